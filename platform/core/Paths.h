@@ -1,0 +1,36 @@
+#pragma once
+// Where the program's files live on Linux. The Windows folders of the original
+// map onto the user's XDG locations; a path a setting names explicitly is used
+// as it is by the callers.
+
+#include <QString>
+
+namespace platform::paths {
+
+// The executable's folder: "quelmirainst.ini", sql/, data/ and the WSDL files.
+// QUELMIRA_PROGRAM_DIR overrides it (tests, running from the build tree).
+QString programDir();
+void setProgramDir(const QString &dir);   // empty restores the default
+
+// The user's data location: <XDG data>/Quelmira/Data ("quelmira.ini", herds,
+// report file); its sub-folders in the same spirit.
+QString dataDir();
+QString backupDir();          // Data/Backup
+QString kommDataDir();        // Data/KommData
+QString oldDataDir();         // Data/KtoData  (old dBase generation)
+QString xmlDumpDir();         // Data/Xml      (what "c:\temp\" was for /PRINTXML)
+QString backupServiceDir();       // Data/BackupService
+QString backupServiceLocalDir();  // Data/BackupService/Local
+
+// The SQL stand-in's instances: <XDG data>/Quelmira/Databases/<INSTANCE>.
+QString databasesRoot();
+
+// <XDG config>/Quelmira: "MSKSTAT.INI" and the registry store.
+QString configDir();
+// <XDG cache>/Quelmira: the trace file "Quelmira.log" and "uppdnorf.bat".
+QString cacheDir();
+
+// Joins and normalises with forward slashes.
+QString join(const QString &dir, const QString &name);
+
+} // namespace platform::paths

@@ -1,0 +1,3 @@
+#include "app/shell/MainWindow.h"
+
+int main(int argc, char **argv) { return shell::RunQuelmira(argc, argv); }

@@ -1,0 +1,34 @@
+#include "platform/core/Exceptions.h"
+#include "platform/core/Paths.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace platform;
+
+TEST(Paths, LiveInsideTheTestSandbox)
+{
+    const QString root = testsupport::sandboxRoot();
+    ASSERT_FALSE(root.isEmpty());
+    for (const QString &p : {paths::dataDir(), paths::configDir(), paths::cacheDir(), paths::databasesRoot()})
+        EXPECT_TRUE(p.startsWith(root)) << p.toStdString();
+    EXPECT_TRUE(paths::dataDir().endsWith(QStringLiteral("/Quelmira/Data")));
+    EXPECT_EQ(paths::backupDir(), paths::dataDir() + QStringLiteral("/Backup"));
+}
+
+TEST(Paths, ProgramDirOverride)
+{
+    paths::setProgramDir(QStringLiteral("/opt/x/../y"));
+    EXPECT_EQ(paths::programDir(), QStringLiteral("/opt/y"));
+    paths::setProgramDir(QString());
+    EXPECT_NE(paths::programDir(), QStringLiteral("/opt/y"));
+}
+
+TEST(Exceptions, AbortIsSilentException)
+{
+    try {
+        Abort();
+    } catch (const Exception &e) {
+        EXPECT_NE(dynamic_cast<const EAbort *>(&e), nullptr);
+    }
+}

@@ -1,0 +1,27 @@
+// Test entry point: a QApplication on the offscreen platform, with the XDG
+// folders moved into a private temporary folder for the whole process.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QTemporaryDir>
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir sandbox(QDir::tempPath() + QStringLiteral("/qmsandbox-XXXXXX"));
+    const QByteArray root = sandbox.path().toUtf8();
+    qputenv("QUELMIRA_TEST_SANDBOX", root);
+    qputenv("XDG_DATA_HOME", root + "/data");
+    qputenv("XDG_CONFIG_HOME", root + "/config");
+    qputenv("XDG_CACHE_HOME", root + "/cache");
+    qputenv("XDG_RUNTIME_DIR", root + "/runtime");
+    QDir().mkpath(sandbox.path() + QStringLiteral("/runtime"));
+    QFile::setPermissions(sandbox.path() + QStringLiteral("/runtime"),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    ::testing::InitGoogleTest(&argc, argv);
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Quelmira"));
+    return RUN_ALL_TESTS();
+}
