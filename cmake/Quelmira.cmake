@@ -31,3 +31,36 @@ function(quelmira_benchmark target)
   add_executable(${target} ${ARG_SOURCES})
   target_link_libraries(${target} PRIVATE benchmark::benchmark ${ARG_DEPS})
 endfunction()
+
+# quelmira_folder_library(<target> [DEPS <targets...>])
+# The folder's library from every .cpp/.h in it (not its sub-folders that are
+# targets of their own). DEPS that are not targets yet are skipped, so folders
+# built by different hands join in any order.
+function(quelmira_folder_library target)
+  cmake_parse_arguments(ARG "" "" "DEPS;EXCLUDE" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h
+       ${CMAKE_CURRENT_SOURCE_DIR}/*.qrc)
+  foreach(ex IN LISTS ARG_EXCLUDE)
+    list(FILTER sources EXCLUDE REGEX "/${ex}$")
+  endforeach()
+  add_library(${target} STATIC ${sources})
+  target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
+  foreach(dep IN LISTS ARG_DEPS)
+    target_link_libraries(${target} PUBLIC $<TARGET_NAME_IF_EXISTS:${dep}>)
+    if(dep MATCHES "::")
+      target_link_libraries(${target} PUBLIC ${dep})
+    endif()
+  endforeach()
+endfunction()
+
+# quelmira_folder_tests(<target> [DEPS <targets...>])
+# One test program from every *Test.cpp (and helper .cpp/.h) in the folder.
+function(quelmira_folder_tests target)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  set(deps)
+  foreach(dep IN LISTS ARG_DEPS)
+    list(APPEND deps $<TARGET_NAME_IF_EXISTS:${dep}>)
+  endforeach()
+  quelmira_test(${target} SOURCES ${sources} DEPS ${deps})
+endfunction()
