@@ -1,0 +1,232 @@
+#include "platform/sql/Connection.h"
+
+#include "platform/core/Exceptions.h"
+#include "platform/sql/Instance.h"
+#include "platform/sql/Monitor.h"
+#include "platform/sql/Sqlite.h"
+
+#include <QAtomicInteger>
+#include <QFileInfo>
+#include <QHash>
+#include <QMutex>
+#include <QRegularExpression>
+#include <QSqlDriver>
+#include <QSqlError>
+
+#include <sqlite3.h>
+
+namespace platform::sql {
+
+namespace {
+QMutex openFilesMutex;
+QHash<QString, int> &openFiles()
+{
+    static QHash<QString, int> files;
+    return files;
+}
+
+QString canonicalKey(const QString &path)
+{
+    const QFileInfo fi(path);
+    const QString c = fi.canonicalFilePath();
+    return c.isEmpty() ? fi.absoluteFilePath() : c;
+}
+
+void registerOpen(const QString &path, int delta)
+{
+    QMutexLocker lock(&openFilesMutex);
+    const QString key = canonicalKey(path);
+    int &n = openFiles()[key];
+    n += delta;
+    if (n <= 0)
+        openFiles().remove(key);
+}
+
+int traceStatement(unsigned type, void *ctx, void *, void *x)
+{
+    if (type != SQLITE_TRACE_STMT)
+        return 0;
+    auto *conn = static_cast<Connection *>(ctx);
+    const char *text = static_cast<const char *>(x);
+    // Statements inside triggers arrive as "-- ..." comments; keep top-level ones.
+    if (conn->monitor() && text && !(text[0] == '-' && text[1] == '-'))
+        conn->monitor()->record(conn->databaseName(), QString::fromUtf8(text));
+    return 0;
+}
+
+[[noreturn]] void throwQueryError(const QSqlQuery &q, const QString &sql)
+{
+    const QSqlError e = q.lastError();
+    QString text = e.databaseText();
+    if (text.isEmpty())
+        text = e.text();
+    throw EDatabaseError(text.isEmpty() ? QStringLiteral("SQL error in: %1").arg(sql) : text);
+}
+} // namespace
+
+bool isDatabaseFileOpen(const QString &filePath)
+{
+    QMutexLocker lock(&openFilesMutex);
+    return openFiles().contains(canonicalKey(filePath));
+}
+
+QString quoteIdentifier(const QString &name)
+{
+    static const QRegularExpression valid(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]{0,127}$"));
+    if (!valid.match(name).hasMatch())
+        throw EDatabaseError(QStringLiteral("Invalid identifier: '%1'").arg(name));
+    return QLatin1Char('"') + name + QLatin1Char('"');
+}
+
+Connection::Connection()
+{
+    static QAtomicInteger<quint64> counter;
+    connectionName_ = QStringLiteral("qlm_sql_%1").arg(++counter);
+}
+
+Connection::~Connection()
+{
+    close();
+    if (QSqlDatabase::contains(connectionName_))
+        QSqlDatabase::removeDatabase(connectionName_);
+}
+
+void Connection::open(const Instance &instance, const QString &database)
+{
+    open(instance.databaseFile(database), database);
+}
+
+void Connection::open(const QString &filePath, const QString &databaseName)
+{
+    close();
+    if (!QFileInfo::exists(filePath))
+        throw EDatabaseError(QStringLiteral("Cannot open database \"%1\". The database does not exist.")
+                                 .arg(databaseName.isEmpty() ? QFileInfo(filePath).completeBaseName() : databaseName));
+    QSqlDatabase db = QSqlDatabase::contains(connectionName_) ? QSqlDatabase::database(connectionName_, false)
+                                                              : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName_);
+    db.setDatabaseName(filePath);
+    if (!db.open())
+        throw EDatabaseError(db.lastError().text());
+    databaseName_ = databaseName.isEmpty() ? QFileInfo(filePath).completeBaseName() : databaseName;
+    filePath_ = filePath;
+    registerOpen(filePath_, +1);
+    try {
+        prepareHandle(handle());
+    } catch (...) {
+        close();
+        throw;
+    }
+    applyMonitor();
+}
+
+void Connection::close()
+{
+    if (!QSqlDatabase::contains(connectionName_))
+        return;
+    QSqlDatabase db = QSqlDatabase::database(connectionName_, false);
+    if (db.isOpen()) {
+        db.close();
+        registerOpen(filePath_, -1);
+    }
+}
+
+bool Connection::isOpen() const
+{
+    return QSqlDatabase::contains(connectionName_) && QSqlDatabase::database(connectionName_, false).isOpen();
+}
+
+QSqlDatabase Connection::database() const { return QSqlDatabase::database(connectionName_, false); }
+
+sqlite3 *Connection::handle() const
+{
+    if (!isOpen())
+        return nullptr;
+    const QVariant v = database().driver()->handle();
+    if (!v.isValid() || qstrcmp(v.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3 *const *>(v.constData());
+}
+
+bool Connection::inTransaction() const
+{
+    sqlite3 *h = handle();
+    return h && sqlite3_get_autocommit(h) == 0;
+}
+
+namespace {
+sqlite3 *requireHandle(const Connection &c)
+{
+    sqlite3 *h = c.handle();
+    if (!h)
+        throw EDatabaseError(QStringLiteral("No database connection."));
+    return h;
+}
+} // namespace
+
+void Connection::startTransaction() { execRaw(requireHandle(*this), QStringLiteral("BEGIN")); }
+
+void Connection::commit() { execRaw(requireHandle(*this), QStringLiteral("COMMIT")); }
+
+void Connection::rollback() { execRaw(requireHandle(*this), QStringLiteral("ROLLBACK")); }
+
+void Connection::setSavepoint(const QString &name)
+{
+    execRaw(requireHandle(*this), QStringLiteral("SAVEPOINT ") + quoteIdentifier(name));
+}
+
+void Connection::rollbackToSavepoint(const QString &name)
+{
+    const QString id = quoteIdentifier(name);
+    sqlite3 *h = requireHandle(*this);
+    execRaw(h, QStringLiteral("ROLLBACK TO SAVEPOINT ") + id);
+    execRaw(h, QStringLiteral("RELEASE SAVEPOINT ") + id);
+}
+
+void Connection::releaseSavepoint(const QString &name)
+{
+    execRaw(requireHandle(*this), QStringLiteral("RELEASE SAVEPOINT ") + quoteIdentifier(name));
+}
+
+QSqlQuery Connection::query(const QString &sql, const QVariantList &values)
+{
+    requireHandle(*this);
+    QSqlQuery q(database());
+    q.setForwardOnly(true);
+    if (!q.prepare(sql))
+        throwQueryError(q, sql);
+    for (const QVariant &v : values)
+        q.addBindValue(v);
+    if (!q.exec())
+        throwQueryError(q, sql);
+    return q;
+}
+
+void Connection::exec(const QString &sql, const QVariantList &values)
+{
+    QSqlQuery q = query(sql, values);
+    q.finish();
+}
+
+QVariant Connection::scalar(const QString &sql, const QVariantList &values)
+{
+    QSqlQuery q = query(sql, values);
+    QVariant v;
+    if (q.next())
+        v = q.value(0);
+    q.finish();
+    return v;
+}
+
+void Connection::setMonitor(SqlMonitor *monitor)
+{
+    monitor_ = monitor;
+    applyMonitor();
+}
+
+void Connection::applyMonitor()
+{
+    if (sqlite3 *h = handle())
+        sqlite3_trace_v2(h, monitor_ ? SQLITE_TRACE_STMT : 0, monitor_ ? traceStatement : nullptr, this);
+}
+
+} // namespace platform::sql

@@ -1,0 +1,84 @@
+#pragma once
+// A connection to one database of the stand-in: a Qt QSQLITE connection with a
+// unique connection name, prepared like every connection of the program (SV_CI
+// collation, WAL, busy time-out). The data-set layer builds its tables and
+// queries on database(); transactions and the script runner work through the
+// same sqlite3 handle, so everything on one Connection shares its transaction.
+//
+// Transactions follow the server's model: startTransaction() is BEGIN, nested
+// work uses savepoints, inTransaction() asks SQLite itself.
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+#include <QVariant>
+#include <QVariantList>
+
+struct sqlite3;
+
+namespace platform::sql {
+
+class Instance;
+class SqlMonitor;
+
+class Connection {
+public:
+    Connection();
+    ~Connection();
+    Connection(const Connection &) = delete;
+    Connection &operator=(const Connection &) = delete;
+
+    // Opens an existing database file (closing what was open). Throws
+    // EDatabaseError when the file is missing or cannot be opened.
+    void open(const QString &filePath, const QString &databaseName = QString());
+    void open(const Instance &instance, const QString &database);
+    // Closes; an open transaction is rolled back by SQLite.
+    void close();
+    bool isOpen() const;
+
+    // The database name ("Common", "SE001234") and its file.
+    QString databaseName() const { return databaseName_; }
+    QString filePath() const { return filePath_; }
+    // The Qt connection for tables and queries (valid while open).
+    QSqlDatabase database() const;
+    QString connectionName() const { return connectionName_; }
+    sqlite3 *handle() const;
+
+    // Transactions. All throw EDatabaseError with SQLite's text on failure.
+    bool inTransaction() const;
+    void startTransaction();
+    void commit();
+    void rollback();
+    void setSavepoint(const QString &name);
+    // Rolls back to the savepoint and releases it.
+    void rollbackToSavepoint(const QString &name);
+    void releaseSavepoint(const QString &name);
+
+    // Runs one statement with bound values; throws EDatabaseError.
+    void exec(const QString &sql, const QVariantList &values = {});
+    // Prepares, binds and runs a query positioned before its first row.
+    QSqlQuery query(const QString &sql, const QVariantList &values = {});
+    // First field of the first row, or an invalid QVariant without a row.
+    QVariant scalar(const QString &sql, const QVariantList &values = {});
+
+    // Statements of this connection go to the monitor while it is active.
+    void setMonitor(SqlMonitor *monitor);
+    SqlMonitor *monitor() const { return monitor_; }
+
+private:
+    void applyMonitor();
+
+    QString connectionName_;
+    QString databaseName_;
+    QString filePath_;
+    SqlMonitor *monitor_ = nullptr;
+};
+
+// True when a Connection of this process has the file open.
+bool isDatabaseFileOpen(const QString &filePath);
+
+// Quotes an identifier that code or a caller names ("rv_besreg", a savepoint):
+// letters, digits and "_" only, else EDatabaseError. Never for outside text.
+QString quoteIdentifier(const QString &name);
+
+} // namespace platform::sql

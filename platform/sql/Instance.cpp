@@ -1,0 +1,190 @@
+#include "platform/sql/Instance.h"
+
+#include "platform/core/Exceptions.h"
+#include "platform/core/Paths.h"
+#include "platform/sql/Connection.h"
+#include "platform/sql/Sqlite.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QTemporaryFile>
+
+namespace platform::sql {
+
+namespace {
+const QString Suffix = QStringLiteral(".sqlite");
+
+bool isAbsoluteServer(const QString &server) { return QDir::isAbsolutePath(server.trimmed()); }
+
+QString instancePart(const QString &server)
+{
+    const qsizetype slash = server.indexOf(QLatin1Char('\\'));
+    return slash < 0 ? QString() : server.mid(slash + 1).trimmed();
+}
+} // namespace
+
+QString instanceName(const QString &server)
+{
+    if (isAbsoluteServer(server))
+        return QFileInfo(QDir::cleanPath(server.trimmed())).fileName();
+    return instancePart(server);
+}
+
+QString instanceFolder(const QString &server)
+{
+    if (isAbsoluteServer(server))
+        return QDir::cleanPath(server.trimmed());
+    const QString inst = instancePart(server);
+    static const QRegularExpression valid(QStringLiteral("^[A-Za-z0-9_$#-]{1,64}$"));
+    if (!valid.match(inst).hasMatch())
+        return QString();
+    return paths::join(paths::databasesRoot(), inst.toUpper());
+}
+
+bool isValidDatabaseName(const QString &name)
+{
+    static const QRegularExpression valid(QStringLiteral("^[A-Za-z0-9_-][A-Za-z0-9_.-]{0,127}$"));
+    return valid.match(name).hasMatch() && !name.contains(QStringLiteral(".."));
+}
+
+QStringList companionFiles(const QString &databaseFile)
+{
+    return {databaseFile + QStringLiteral("-wal"), databaseFile + QStringLiteral("-shm"),
+            databaseFile + QStringLiteral("-journal")};
+}
+
+Instance::Instance(const QString &server)
+    : server_(server.trimmed().isEmpty() ? defaultServer() : server.trimmed()),
+      name_(instanceName(server_)),
+      folder_(instanceFolder(server_))
+{
+}
+
+QString Instance::defaultServer() { return QStringLiteral("(local)\\QUELMIRA"); }
+
+bool Instance::ensureUsable(QString *error) const
+{
+    auto fail = [error](const QString &why) {
+        if (error)
+            *error = why;
+        return false;
+    };
+    if (folder_.isEmpty())
+        return fail(QStringLiteral("No instance folder for \"%1\"").arg(server_));
+    if (!QDir().mkpath(folder_))
+        return fail(QStringLiteral("Cannot create the folder %1").arg(folder_));
+    QTemporaryFile probe(folder_ + QStringLiteral("/.probe-XXXXXX"));
+    if (!probe.open())
+        return fail(QStringLiteral("Cannot write in the folder %1: %2").arg(folder_, probe.errorString()));
+    return true;
+}
+
+QString Instance::databaseFile(const QString &database) const
+{
+    if (!isValidDatabaseName(database))
+        throw EDatabaseError(QStringLiteral("Invalid database name: '%1'").arg(database));
+    if (folder_.isEmpty())
+        throw EDatabaseError(QStringLiteral("No instance folder for \"%1\"").arg(server_));
+    return folder_ + QLatin1Char('/') + database + Suffix;
+}
+
+bool Instance::exists(const QString &database) const
+{
+    if (!isValidDatabaseName(database) || folder_.isEmpty())
+        return false;
+    // The folder listing gives the exact spelling, so "common" does not find "Common".
+    return databases().contains(database);
+}
+
+void Instance::create(const QString &database) const
+{
+    const QString file = databaseFile(database);
+    if (databases().contains(database, Qt::CaseInsensitive))
+        throw EDatabaseError(QStringLiteral("Database '%1' already exists.").arg(database));
+    QString why;
+    if (!ensureUsable(&why))
+        throw EDatabaseError(why);
+    try {
+        RawDb db(file, RawDb::Create);
+        // Writes the file header, so the database is a real file from now on.
+        execRaw(db.handle(), QStringLiteral("PRAGMA user_version=0"));
+    } catch (...) {
+        QFile::remove(file);
+        for (const QString &f : companionFiles(file))
+            QFile::remove(f);
+        throw;
+    }
+}
+
+void Instance::drop(const QString &database) const
+{
+    const QString file = databaseFile(database);
+    if (!QFileInfo::exists(file))
+        return;
+    if (isDatabaseFileOpen(file))
+        throw EDatabaseError(
+            QStringLiteral("Cannot drop database \"%1\" because it is currently in use.").arg(database));
+    if (!QFile::remove(file))
+        throw EDatabaseError(QStringLiteral("Cannot remove %1").arg(file));
+    for (const QString &f : companionFiles(file))
+        QFile::remove(f);
+}
+
+QStringList Instance::databases() const
+{
+    if (folder_.isEmpty())
+        return {};
+    QStringList names;
+    const QStringList files = QDir(folder_).entryList({QStringLiteral("*") + Suffix}, QDir::Files, QDir::Name);
+    for (const QString &f : files) {
+        const QString name = f.left(f.size() - Suffix.size());
+        if (isValidDatabaseName(name) && f.endsWith(Suffix))
+            names << name;
+    }
+    return names;
+}
+
+QString Instance::setAside(const QString &database) const
+{
+    const QString file = databaseFile(database);
+    if (!QFileInfo::exists(file))
+        return QString();
+    if (isDatabaseFileOpen(file))
+        throw EDatabaseError(
+            QStringLiteral("Cannot drop database \"%1\" because it is currently in use.").arg(database));
+    const QString aside = folder_ + QStringLiteral("/.") + database + QStringLiteral(".dropped-")
+                          + QString::number(QDateTime::currentMSecsSinceEpoch());
+    QFile::remove(file + QStringLiteral("-shm"));
+    if (!QFile::rename(file, aside))
+        throw EDatabaseError(QStringLiteral("Cannot move %1 aside").arg(file));
+    for (const QString &suffix : {QStringLiteral("-wal"), QStringLiteral("-journal")})
+        if (QFileInfo::exists(file + suffix))
+            QFile::rename(file + suffix, aside + suffix);
+    return aside;
+}
+
+void Instance::putBack(const QString &database, const QString &asidePath) const
+{
+    if (asidePath.isEmpty())
+        return;
+    const QString file = databaseFile(database);
+    if (!QFile::rename(asidePath, file))
+        throw EDatabaseError(QStringLiteral("Cannot move %1 back to %2").arg(asidePath, file));
+    for (const QString &suffix : {QStringLiteral("-wal"), QStringLiteral("-journal")})
+        if (QFileInfo::exists(asidePath + suffix))
+            QFile::rename(asidePath + suffix, file + suffix);
+}
+
+void Instance::discard(const QString &asidePath) const
+{
+    if (asidePath.isEmpty())
+        return;
+    QFile::remove(asidePath);
+    for (const QString &f : companionFiles(asidePath))
+        QFile::remove(f);
+}
+
+} // namespace platform::sql

@@ -1,0 +1,106 @@
+#include "platform/sql/Sqlite.h"
+
+#include "platform/core/Exceptions.h"
+
+#if __has_include("platform/core/SwedishCollation.h")
+#include "platform/core/SwedishCollation.h"
+#define QUELMIRA_CORE_SWEDISH 1
+#else
+#include <QCollator>
+#include <QLocale>
+#endif
+
+#include <sqlite3.h>
+
+namespace platform::sql {
+
+int compareSvCi(QStringView a, QStringView b)
+{
+#ifdef QUELMIRA_CORE_SWEDISH
+    const int r = SwedishCompare(a, b);
+#else
+    // Until the core order is in the tree: the Swedish locale's own order.
+    thread_local QCollator collator = [] {
+        QCollator c(QLocale(QLocale::Swedish, QLocale::Sweden));
+        c.setCaseSensitivity(Qt::CaseInsensitive);
+        c.setNumericMode(false);
+        c.setIgnorePunctuation(false);
+        return c;
+    }();
+    const int r = collator.compare(a, b);
+#endif
+    return r < 0 ? -1 : (r > 0 ? 1 : 0);
+}
+
+namespace {
+int svCiCollation(void *, int lenA, const void *a, int lenB, const void *b)
+{
+    const QStringView va(static_cast<const char16_t *>(a), lenA / 2);
+    const QStringView vb(static_cast<const char16_t *>(b), lenB / 2);
+    return compareSvCi(va, vb);
+}
+} // namespace
+
+[[noreturn]] void throwSqliteError(sqlite3 *db, const QString &what)
+{
+    const QString text = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("no connection");
+    throw EDatabaseError(what.isEmpty() ? text : what + QStringLiteral(": ") + text);
+}
+
+void execRaw(sqlite3 *db, const QString &sql)
+{
+    char *err = nullptr;
+    if (sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &err) != SQLITE_OK) {
+        const QString text = err ? QString::fromUtf8(err) : QString::fromUtf8(sqlite3_errmsg(db));
+        sqlite3_free(err);
+        throw EDatabaseError(text);
+    }
+}
+
+void prepareHandle(sqlite3 *db, bool wal)
+{
+    if (sqlite3_create_collation_v2(db, "SV_CI", SQLITE_UTF16, nullptr, svCiCollation, nullptr) != SQLITE_OK)
+        throwSqliteError(db, QStringLiteral("SV_CI"));
+    sqlite3_busy_timeout(db, BusyTimeoutMs);
+    sqlite3_extended_result_codes(db, 1);
+    if (wal && !sqlite3_db_readonly(db, "main")) {
+        execRaw(db, QStringLiteral("PRAGMA journal_mode=WAL"));
+        // Every commit reaches the disk before it returns: a crash or a power
+        // cut never takes a committed row.
+        execRaw(db, QStringLiteral("PRAGMA synchronous=FULL"));
+    }
+}
+
+RawDb::RawDb(const QString &file, Mode mode, bool wal)
+{
+    int flags = SQLITE_OPEN_NOMUTEX;
+    switch (mode) {
+    case ReadOnly: flags |= SQLITE_OPEN_READONLY; break;
+    case ReadWrite: flags |= SQLITE_OPEN_READWRITE; break;
+    case Create: flags |= SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE; break;
+    }
+    if (sqlite3_open_v2(file.toUtf8().constData(), &db_, flags, nullptr) != SQLITE_OK) {
+        const QString text = db_ ? QString::fromUtf8(sqlite3_errmsg(db_)) : QStringLiteral("out of memory");
+        sqlite3_close_v2(db_);
+        db_ = nullptr;
+        throw EDatabaseError(QStringLiteral("Cannot open %1: %2").arg(file, text));
+    }
+    try {
+        prepareHandle(db_, wal && mode != ReadOnly);
+    } catch (...) {
+        close();
+        throw;
+    }
+}
+
+RawDb::~RawDb() { close(); }
+
+void RawDb::close()
+{
+    if (db_) {
+        sqlite3_close_v2(db_);
+        db_ = nullptr;
+    }
+}
+
+} // namespace platform::sql

@@ -1,0 +1,45 @@
+#pragma once
+// Low-level SQLite pieces shared by the stand-in: what every connection gets
+// (collation, WAL, busy time-out) and a small owner of a private sqlite3
+// connection for backups and checks.
+
+#include <QString>
+
+struct sqlite3;
+
+namespace platform::sql {
+
+// The Swedish case-insensitive order (a-z, then å ä ö; "A" equals "a") that
+// the " CIS" index notation and name look-ups use. Registered as "SV_CI" on
+// every connection.
+int compareSvCi(QStringView a, QStringView b);
+
+// Milliseconds a statement waits for another connection's lock.
+constexpr int BusyTimeoutMs = 10000;
+
+// Registers the collation SV_CI and sets the busy time-out, WAL and the sync
+// level on a fresh connection. Throws EDatabaseError.
+void prepareHandle(sqlite3 *db, bool wal = true);
+
+// Throws EDatabaseError with the connection's last error text, prefixed.
+[[noreturn]] void throwSqliteError(sqlite3 *db, const QString &what);
+
+// Runs statements without results; throws EDatabaseError.
+void execRaw(sqlite3 *db, const QString &sql);
+
+// A private connection (no Qt), closed when the object goes.
+class RawDb {
+public:
+    enum Mode { ReadOnly, ReadWrite, Create };
+    RawDb(const QString &file, Mode mode, bool wal = true);
+    ~RawDb();
+    RawDb(const RawDb &) = delete;
+    RawDb &operator=(const RawDb &) = delete;
+    sqlite3 *handle() const { return db_; }
+    void close();
+
+private:
+    sqlite3 *db_ = nullptr;
+};
+
+} // namespace platform::sql

@@ -1,0 +1,146 @@
+#include "platform/core/Exceptions.h"
+#include "platform/core/Paths.h"
+#include "platform/sql/Connection.h"
+#include "platform/sql/Instance.h"
+#include "platform/sql/Monitor.h"
+#include "platform/sql/Sqlite.h"
+#include "SqlTestUtil.h"
+#include "TestSupport.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSqlQuery>
+
+#include <gtest/gtest.h>
+
+using namespace platform;
+using namespace platform::sql;
+
+TEST(Instance, FolderFromServerText)
+{
+    EXPECT_EQ(instanceFolder(QStringLiteral("(local)\\QUELMIRA")), paths::databasesRoot() + QStringLiteral("/QUELMIRA"));
+    EXPECT_EQ(instanceFolder(QStringLiteral("(local)\\norfor")), paths::databasesRoot() + QStringLiteral("/NORFOR"));
+    EXPECT_EQ(instanceFolder(QStringLiteral("/srv/dbs/x/")), QStringLiteral("/srv/dbs/x"));
+    EXPECT_EQ(instanceName(QStringLiteral("/srv/dbs/x")), QStringLiteral("x"));
+    EXPECT_EQ(instanceName(QStringLiteral("(local)\\QUELMIRA")), QStringLiteral("QUELMIRA"));
+    EXPECT_EQ(instanceName(QStringLiteral("(local)")), QString());
+    EXPECT_TRUE(instanceFolder(QStringLiteral("(local)")).isEmpty());
+    EXPECT_TRUE(instanceFolder(QStringLiteral("(local)\\..\\x")).isEmpty());
+    EXPECT_EQ(Instance().folder(), paths::databasesRoot() + QStringLiteral("/QUELMIRA"));
+}
+
+TEST(Instance, DatabasesAreFiles)
+{
+    testsupport::TempDir dir;
+    const Instance inst(dir.path());
+    ASSERT_TRUE(inst.ensureUsable());
+    EXPECT_FALSE(inst.exists(QStringLiteral("Common")));
+    inst.create(QStringLiteral("Common"));
+    inst.create(QStringLiteral("SE001234"));
+    EXPECT_TRUE(QFileInfo::exists(dir.file(QStringLiteral("Common.sqlite"))));
+    EXPECT_TRUE(inst.exists(QStringLiteral("Common")));
+    EXPECT_FALSE(inst.exists(QStringLiteral("common")));   // exact spelling
+    EXPECT_THROW(inst.create(QStringLiteral("COMMON")), EDatabaseError);
+    EXPECT_THROW(inst.create(QStringLiteral("../evil")), EDatabaseError);
+    EXPECT_EQ(inst.databases(), (QStringList{QStringLiteral("Common"), QStringLiteral("SE001234")}));
+
+    {
+        Connection c;
+        c.open(inst, QStringLiteral("SE001234"));
+        EXPECT_THROW(inst.drop(QStringLiteral("SE001234")), EDatabaseError);   // open
+    }
+    inst.drop(QStringLiteral("SE001234"));
+    inst.drop(QStringLiteral("SE001234"));   // missing is fine
+    EXPECT_EQ(inst.databases(), QStringList{QStringLiteral("Common")});
+}
+
+TEST(Instance, SetAsideAndPutBack)
+{
+    testsupport::TempDir dir;
+    const Instance inst(dir.path());
+    inst.create(QStringLiteral("SE000007"));
+    const QString aside = inst.setAside(QStringLiteral("SE000007"));
+    EXPECT_FALSE(inst.exists(QStringLiteral("SE000007")));
+    EXPECT_TRUE(inst.databases().isEmpty());
+    inst.putBack(QStringLiteral("SE000007"), aside);
+    EXPECT_TRUE(inst.exists(QStringLiteral("SE000007")));
+    inst.discard(inst.setAside(QStringLiteral("SE000007")));
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+}
+
+TEST(Connection, OpensWithWalCollationAndUniqueNames)
+{
+    testsupport::TempDir dir;
+    const Instance inst(dir.path());
+    inst.create(QStringLiteral("Common"));
+    Connection a, b;
+    EXPECT_NE(a.connectionName(), b.connectionName());
+    EXPECT_THROW(a.open(inst, QStringLiteral("Missing")), EDatabaseError);
+    EXPECT_FALSE(inst.exists(QStringLiteral("Missing")));
+    a.open(inst, QStringLiteral("Common"));
+    b.open(inst, QStringLiteral("Common"));
+    EXPECT_EQ(a.databaseName(), QStringLiteral("Common"));
+    EXPECT_EQ(a.scalar(QStringLiteral("PRAGMA journal_mode")).toString(), QStringLiteral("wal"));
+    EXPECT_EQ(a.scalar(QStringLiteral("PRAGMA busy_timeout")).toInt(), BusyTimeoutMs);
+
+    a.exec(QStringLiteral("CREATE TABLE t (name TEXT COLLATE SV_CI PRIMARY KEY)"));
+    for (const char *n : {"Ödla", "apa", "Åsa", "zebra", "Ärta", "Bertil"})
+        a.exec(QStringLiteral("INSERT INTO t VALUES (?)"), {QString::fromUtf8(n)});
+    QStringList order;
+    QSqlQuery q = b.query(QStringLiteral("SELECT name FROM t ORDER BY name"));
+    while (q.next())
+        order << q.value(0).toString();
+    EXPECT_EQ(order.join(QLatin1Char(',')), QStringLiteral("apa,Bertil,zebra,Åsa,Ärta,Ödla"));
+    // Case-insensitive equality, also for the Swedish letters.
+    EXPECT_EQ(b.scalar(QStringLiteral("SELECT count(*) FROM t WHERE name = ?"), {QStringLiteral("ÅSA")}).toInt(), 1);
+    EXPECT_THROW(a.exec(QStringLiteral("INSERT INTO t VALUES ('APA')")), EDatabaseError);
+}
+
+TEST(Connection, TransactionsAndSavepoints)
+{
+    testsupport::TempDir dir;
+    const Instance inst(dir.path());
+    inst.create(QStringLiteral("Common"));
+    Connection c, other;
+    c.open(inst, QStringLiteral("Common"));
+    other.open(inst, QStringLiteral("Common"));
+    c.exec(QStringLiteral("CREATE TABLE t (v INTEGER)"));
+    EXPECT_FALSE(c.inTransaction());
+    c.startTransaction();
+    EXPECT_TRUE(c.inTransaction());
+    c.exec(QStringLiteral("INSERT INTO t VALUES (1)"));
+    c.setSavepoint(QStringLiteral("Common_Savepoint1"));
+    c.exec(QStringLiteral("INSERT INTO t VALUES (2)"));
+    c.rollbackToSavepoint(QStringLiteral("Common_Savepoint1"));
+    EXPECT_TRUE(c.inTransaction());
+    EXPECT_THROW(c.releaseSavepoint(QStringLiteral("Common_Savepoint1")), EDatabaseError);   // already released
+    EXPECT_EQ(other.scalar(QStringLiteral("SELECT count(*) FROM t")).toInt(), 0);
+    c.commit();
+    EXPECT_FALSE(c.inTransaction());
+    EXPECT_EQ(other.scalar(QStringLiteral("SELECT group_concat(v) FROM t")).toString(), QStringLiteral("1"));
+    EXPECT_THROW(c.setSavepoint(QStringLiteral("x; DROP TABLE t")), EDatabaseError);
+}
+
+TEST(Connection, MonitorRecordsStatementsWithoutBoundValues)
+{
+    testsupport::TempDir dir;
+    const Instance inst(dir.path());
+    inst.create(QStringLiteral("Common"));
+    SqlMonitor monitor;
+    monitor.setLogFile(dir.file(QStringLiteral("monitor.log")));
+    Connection c;
+    c.open(inst, QStringLiteral("Common"));
+    c.setMonitor(&monitor);
+    c.exec(QStringLiteral("CREATE TABLE login (pw TEXT)"));
+    EXPECT_TRUE(monitor.entries().isEmpty());   // off
+    monitor.setActive(true);
+    c.exec(QStringLiteral("INSERT INTO login VALUES (?)"), {QStringLiteral("hemligt")});
+    ASSERT_EQ(monitor.entries().size(), 1);
+    EXPECT_TRUE(monitor.entries().first().sql.startsWith(QStringLiteral("INSERT INTO login VALUES (")));
+    EXPECT_EQ(monitor.entries().first().database, QStringLiteral("Common"));
+    QFile log(monitor.logFile());
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QByteArray text = log.readAll();
+    EXPECT_TRUE(text.contains("INSERT INTO login VALUES ("));
+    EXPECT_FALSE(text.contains("hemligt"));
+}
