@@ -1,0 +1,24 @@
+#pragma once
+// Text files written by the Windows generation of the program are in code
+// page 1252; everything this program writes is UTF-8. These helpers read
+// either and write 1252 where a file format asks for it.
+
+#include <QByteArray>
+#include <QString>
+
+namespace platform {
+
+// Decodes code page 1252 (the five unassigned bytes map to their C1 controls).
+QString DecodeCp1252(const QByteArray &bytes);
+
+// Encodes into code page 1252; characters it cannot hold become '?'.
+QByteArray EncodeCp1252(QStringView text);
+
+// True when the bytes are well-formed UTF-8.
+bool IsValidUtf8(const QByteArray &bytes);
+
+// UTF-8 when the bytes are well-formed UTF-8 (a leading byte-order mark is
+// dropped), otherwise code page 1252.
+QString DecodeUtf8Or1252(const QByteArray &bytes);
+
+} // namespace platform
