@@ -1,6 +1,7 @@
 #include "platform/sql/Sqlite.h"
 
 #include "platform/core/Exceptions.h"
+#include "platform/sql/Admin.h"
 
 #if __has_include("platform/core/SwedishCollation.h")
 #include "platform/core/SwedishCollation.h"
@@ -61,6 +62,7 @@ void prepareHandle(sqlite3 *db, bool wal)
 {
     if (sqlite3_create_collation_v2(db, "SV_CI", SQLITE_UTF16, nullptr, svCiCollation, nullptr) != SQLITE_OK)
         throwSqliteError(db, QStringLiteral("SV_CI"));
+    registerPrimaryKeys(db);
     sqlite3_busy_timeout(db, BusyTimeoutMs);
     sqlite3_extended_result_codes(db, 1);
     if (wal && !sqlite3_db_readonly(db, "main")) {

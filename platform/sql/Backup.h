@@ -1,0 +1,36 @@
+#pragma once
+// Backups: SQLite's online backup API copies a database (its committed state,
+// WAL content included) into a ".bak" file, which is switched to a rollback
+// journal and gets the label table `backup_label` (media name, description,
+// version). A restore checks the file (a database, sound, labelled) and copies
+// it with the backup API into the target database in one step, so open
+// connections of other parts see either the old or the new content, and then
+// drops the label there.
+
+#include <QString>
+
+namespace platform::sql {
+
+inline constexpr const char *LabelTable = "backup_label";
+
+struct BackupLabel {
+    QString mediaName;
+    QString description;
+    QString version;   // the database's stamped structure version at backup time
+};
+
+// Copies the database file into backupFile (replaced atomically when it exists)
+// and writes the label (its version is read from the copy). Throws EDatabaseError.
+void backupDatabase(const QString &databaseFile, const QString &backupFile, const BackupLabel &label);
+
+// The label of a backup file. Throws EDatabaseError for a missing file, a file
+// that is not a database or one without a label.
+BackupLabel readBackupLabel(const QString &backupFile);
+
+// Replaces the target database (created when missing) with the backup's
+// content and drops the label there. The file is checked first (label and
+// integrity); a refused or failing restore leaves the target as it was. Throws
+// EDatabaseError.
+void restoreDatabase(const QString &backupFile, const QString &databaseFile);
+
+} // namespace platform::sql
