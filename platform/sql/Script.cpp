@@ -160,11 +160,25 @@ ScriptResult runScript(Connection &connection, const QString &script)
         throw EDatabaseError(QStringLiteral("No database connection."));
     static int depth = 0;
     const bool own = !connection.inTransaction();
-    const QString savepoint = QStringLiteral("script_run_%1").arg(++depth);
+    const QString savepoint = QStringLiteral("script_run_%1").arg(depth + 1);
     if (own)
         connection.startTransaction();
     else
         connection.setSavepoint(savepoint);
+    ++depth;
+    // Undoes the script's work; the error that led here is the one to report.
+    auto undo = [&] {
+        --depth;
+        if (sqlite3_get_autocommit(db))
+            return;
+        try {
+            if (own)
+                connection.rollback();
+            else
+                connection.rollbackToSavepoint(savepoint);
+        } catch (...) {
+        }
+    };
 
     ScriptResult result;
     try {
@@ -181,38 +195,15 @@ ScriptResult runScript(Connection &connection, const QString &script)
             }
         }
         result.versionAfter = current;
-    } catch (...) {
-        --depth;
-        if (!sqlite3_get_autocommit(db)) {
-            try {
-                if (own)
-                    connection.rollback();
-                else
-                    connection.rollbackToSavepoint(savepoint);
-            } catch (...) {
-                // the script's own error is the one to report
-            }
-        }
-        throw;
-    }
-    --depth;
-    try {
         if (own)
             connection.commit();
         else
             connection.releaseSavepoint(savepoint);
     } catch (...) {
-        if (!sqlite3_get_autocommit(db)) {
-            try {
-                if (own)
-                    connection.rollback();
-                else
-                    connection.rollbackToSavepoint(savepoint);
-            } catch (...) {
-            }
-        }
+        undo();
         throw;
     }
+    --depth;
     return result;
 }
 

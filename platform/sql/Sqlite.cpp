@@ -1,15 +1,8 @@
 #include "platform/sql/Sqlite.h"
 
 #include "platform/core/Exceptions.h"
-#include "platform/sql/Admin.h"
-
-#if __has_include("platform/core/SwedishCollation.h")
 #include "platform/core/SwedishCollation.h"
-#define QUELMIRA_CORE_SWEDISH 1
-#else
-#include <QCollator>
-#include <QLocale>
-#endif
+#include "platform/sql/Admin.h"
 
 #include <sqlite3.h>
 
@@ -17,19 +10,7 @@ namespace platform::sql {
 
 int compareSvCi(QStringView a, QStringView b)
 {
-#ifdef QUELMIRA_CORE_SWEDISH
     const int r = SwedishCompare(a, b);
-#else
-    // Until the core order is in the tree: the Swedish locale's own order.
-    thread_local QCollator collator = [] {
-        QCollator c(QLocale(QLocale::Swedish, QLocale::Sweden));
-        c.setCaseSensitivity(Qt::CaseInsensitive);
-        c.setNumericMode(false);
-        c.setIgnorePunctuation(false);
-        return c;
-    }();
-    const int r = collator.compare(a, b);
-#endif
     return r < 0 ? -1 : (r > 0 ? 1 : 0);
 }
 
