@@ -162,6 +162,13 @@ QString IniFile::ReadString(const QString &section, const QString &key, const QS
     return line ? unquoted(line->value) : defaultValue;
 }
 
+QString IniFile::ReadRawString(const QString &section, const QString &key, const QString &defaultValue) const
+{
+    refresh();
+    const Line *line = findKey(section, key);
+    return line ? line->value : defaultValue;
+}
+
 void IniFile::WriteString(const QString &section, const QString &key, const QString &value)
 {
     const QString name = key.trimmed();

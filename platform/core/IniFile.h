@@ -61,6 +61,8 @@ public:
 
     QString ReadString(const QString &section, const QString &key, const QString &defaultValue) const;
     void WriteString(const QString &section, const QString &key, const QString &value);
+    // The value as stored (blanks trimmed, enclosing quotes kept).
+    QString ReadRawString(const QString &section, const QString &key, const QString &defaultValue) const;
     int ReadInteger(const QString &section, const QString &key, int defaultValue) const;
     void WriteInteger(const QString &section, const QString &key, int value);
     bool ReadBool(const QString &section, const QString &key, bool defaultValue) const;

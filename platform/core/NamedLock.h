@@ -1,0 +1,36 @@
+#pragma once
+// Named locks between the processes of one user: what the named mutexes of the
+// Windows generation did for the single-instance rules ("Quelmira",
+// "Rekonstruera databas - Quelmira", "Säkerhetskopiera Quelmira").
+//
+// A lock is a file in the user's runtime folder ($XDG_RUNTIME_DIR/Quelmira/
+// locks, else the cache folder) carrying an open-file-description lock of the
+// kernel: it is held exactly as long as the holding process lives; a process
+// that dies, also by kill -9, releases it. Lock names are case-sensitive like
+// mutex names. The files are not inherited by started programs.
+//
+// Inside one process the held locks are kept per name: taking a lock the
+// process already holds succeeds again (like re-taking an owned mutex).
+
+#include <QString>
+
+namespace platform {
+
+// Takes the lock for the rest of the process's life (or until
+// ReleaseNamedLock). True when this process holds it afterwards (newly or
+// already), false when another process holds it.
+bool AcquireNamedLock(const QString &name);
+
+// True when the lock is held, by another process or by this one.
+bool NamedLockExists(const QString &name);
+
+// True when this process holds the lock.
+bool NamedLockHeldHere(const QString &name);
+
+// Gives up a lock this process holds; nothing happens for one it does not hold.
+void ReleaseNamedLock(const QString &name);
+
+// The folder of the lock files.
+QString NamedLockDir();
+
+} // namespace platform
