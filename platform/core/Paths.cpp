@@ -45,4 +45,14 @@ QString databasesRoot() { return join(xdg(QStandardPaths::GenericDataLocation), 
 QString configDir() { return join(xdg(QStandardPaths::GenericConfigLocation), QStringLiteral("Quelmira")); }
 QString cacheDir() { return join(xdg(QStandardPaths::GenericCacheLocation), QStringLiteral("Quelmira")); }
 
+bool makeDir(const QString &dir) { return !dir.isEmpty() && QDir().mkpath(dir); }
+
+bool makeUserDirs()
+{
+    bool ok = true;
+    for (const QString &dir : {dataDir(), backupDir(), kommDataDir(), xmlDumpDir(), configDir(), cacheDir(), databasesRoot()})
+        ok = makeDir(dir) && ok;
+    return ok;
+}
+
 } // namespace platform::paths

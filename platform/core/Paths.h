@@ -33,4 +33,11 @@ QString cacheDir();
 // Joins and normalises with forward slashes.
 QString join(const QString &dir, const QString &name);
 
+// Creates the folder with its missing parents; true when it exists afterwards.
+bool makeDir(const QString &dir);
+// Creates the program's own folders in the user's locations (data with its
+// backup, KommData and Xml folders, configuration, cache, instance root);
+// true when all exist afterwards.
+bool makeUserDirs();
+
 } // namespace platform::paths

@@ -2,6 +2,8 @@
 #include "platform/core/Paths.h"
 #include "TestSupport.h"
 
+#include <QFileInfo>
+
 #include <gtest/gtest.h>
 
 using namespace platform;
@@ -14,6 +16,15 @@ TEST(Paths, LiveInsideTheTestSandbox)
         EXPECT_TRUE(p.startsWith(root)) << p.toStdString();
     EXPECT_TRUE(paths::dataDir().endsWith(QStringLiteral("/Quelmira/Data")));
     EXPECT_EQ(paths::backupDir(), paths::dataDir() + QStringLiteral("/Backup"));
+}
+
+TEST(Paths, MakeUserDirsCreatesTheFolders)
+{
+    EXPECT_TRUE(paths::makeUserDirs());
+    for (const QString &p : {paths::dataDir(), paths::backupDir(), paths::kommDataDir(), paths::xmlDumpDir(),
+                             paths::configDir(), paths::cacheDir(), paths::databasesRoot()})
+        EXPECT_TRUE(QFileInfo(p).isDir()) << p.toStdString();
+    EXPECT_FALSE(paths::makeDir(QString()));
 }
 
 TEST(Paths, ProgramDirOverride)
