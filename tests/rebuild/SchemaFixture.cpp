@@ -1,9 +1,9 @@
 #include "SchemaFixture.h"
 #include "TestSupport.h"
+#include "platform/sql/Instance.h"
 
 #include <QFile>
 #include <QRegularExpression>
-#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -12,44 +12,10 @@
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <atomic>
 
 namespace schematest {
 
 namespace {
-
-// Swedish order without regard to case: a-z, then å, ä, ö (æ sorts as ä, ø as ö).
-int swedishWeight(QChar c)
-{
-    const QChar l = c.toLower();
-    switch (l.unicode()) {
-    case 0x00E5: return 'z' + 1;           // å
-    case 0x00E4: case 0x00E6: return 'z' + 2; // ä æ
-    case 0x00F6: case 0x00F8: return 'z' + 3; // ö ø
-    default: return l.unicode() < 'z' + 1 ? l.unicode() : l.unicode() + 3;
-    }
-}
-
-int svCiCompare(void *, int n1, const void *p1, int n2, const void *p2)
-{
-    const QString a = QString::fromUtf8(static_cast<const char *>(p1), n1);
-    const QString b = QString::fromUtf8(static_cast<const char *>(p2), n2);
-    const int n = std::min(a.size(), b.size());
-    for (int i = 0; i < n; ++i) {
-        const int d = swedishWeight(a.at(i)) - swedishWeight(b.at(i));
-        if (d != 0)
-            return d < 0 ? -1 : 1;
-    }
-    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
-}
-
-sqlite3 *handleOf(QSqlDatabase &db)
-{
-    const QVariant v = db.driver()->handle();
-    if (!v.isValid() || qstrcmp(v.typeName(), "sqlite3*") != 0)
-        return nullptr;
-    return *static_cast<sqlite3 *const *>(v.data());
-}
 
 QString sqliteExec(sqlite3 *h, const QString &sql)
 {
@@ -71,29 +37,16 @@ double versionNumber(const QString &v)
 
 } // namespace
 
-Db::Db(const QString &file)
+Db::Db(const QString &instanceFolder, const QString &database)
 {
-    static std::atomic<int> counter{0};
-    name_ = QStringLiteral("schematest-%1").arg(++counter);
-    db_ = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name_);
-    db_.setDatabaseName(file);
-    if (db_.open()) {
-        if (sqlite3 *h = handleOf(db_))
-            sqlite3_create_collation_v2(h, "SV_CI", SQLITE_UTF8, nullptr, svCiCompare, nullptr);
-        exec(QStringLiteral("PRAGMA journal_mode=WAL"));
-    }
-}
-
-Db::~Db()
-{
-    db_.close();
-    db_ = QSqlDatabase();
-    QSqlDatabase::removeDatabase(name_);
+    const platform::sql::Instance instance(instanceFolder);
+    instance.create(database);
+    conn_.open(instance, database);
 }
 
 QString Db::exec(const QString &sql)
 {
-    QSqlQuery q(db_);
+    QSqlQuery q(conn_.database());
     if (!q.exec(sql))
         return q.lastError().text();
     return QString();
@@ -101,7 +54,7 @@ QString Db::exec(const QString &sql)
 
 QVariant Db::scalar(const QString &sql)
 {
-    QSqlQuery q(db_);
+    QSqlQuery q(conn_.database());
     if (q.exec(sql) && q.next())
         return q.value(0);
     return QVariant();
@@ -110,7 +63,7 @@ QVariant Db::scalar(const QString &sql)
 std::vector<QVariantList> Db::rows(const QString &sql)
 {
     std::vector<QVariantList> out;
-    QSqlQuery q(db_);
+    QSqlQuery q(conn_.database());
     if (!q.exec(sql))
         return out;
     while (q.next()) {
@@ -231,7 +184,7 @@ QString runScript(Db &db, const QString &path)
     }
     endBatch();
 
-    sqlite3 *h = handleOf(db.conn());
+    sqlite3 *h = db.conn().handle();
     if (!h)
         return QStringLiteral("no sqlite handle");
     QString err = sqliteExec(h, QStringLiteral("BEGIN"));

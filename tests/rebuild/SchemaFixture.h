@@ -4,7 +4,8 @@
 // lines, one transaction, version-tagged sections stamped in the one-row version table), and readers of
 // the tab-separated data files.
 
-#include <QSqlDatabase>
+#include "platform/sql/Connection.h"
+
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -14,15 +15,14 @@
 
 namespace schematest {
 
-// One database file on its own connection.
+// One database of an instance folder, created empty, on a connection of the SQL stand-in.
 class Db {
 public:
-    explicit Db(const QString &file);
-    ~Db();
+    Db(const QString &instanceFolder, const QString &database);
     Db(const Db &) = delete;
     Db &operator=(const Db &) = delete;
 
-    QSqlDatabase &conn() { return db_; }
+    platform::sql::Connection &conn() { return conn_; }
     // Runs one statement (no result rows wanted); returns the error text, empty on success.
     QString exec(const QString &sql);
     // First column of the first row, or an invalid value.
@@ -31,8 +31,7 @@ public:
     std::vector<QVariantList> rows(const QString &sql);
 
 private:
-    QString name_;
-    QSqlDatabase db_;
+    platform::sql::Connection conn_;
 };
 
 struct ColumnInfo {

@@ -27,8 +27,8 @@ class Schema : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        common = std::make_unique<Db>(dir.file(QStringLiteral("Common.sqlite")));
-        herd = std::make_unique<Db>(dir.file(QStringLiteral("SE001234.sqlite")));
+        common = std::make_unique<Db>(dir.path(), QStringLiteral("Common"));
+        herd = std::make_unique<Db>(dir.path(), QStringLiteral("SE001234"));
         ASSERT_EQ(runScript(*common, script("CreateCommonDbDefaultItems.sql")), QString());
         ASSERT_EQ(runScript(*herd, script("CreateSeDbDefaultItems.sql")), QString());
     }
