@@ -1913,11 +1913,7 @@ SELECT * FROM (SELECT 9, 52, 1, 'NEL_bal', NULL UNION ALL SELECT 9, 52, 2, 'AAT_
 WHERE NOT EXISTS (SELECT 1 FROM rv_rappdefnf WHERE IDGROUP = 9 AND IDREPORT = 52)
 GO
 -- Structure version.
-CREATE TABLE IF NOT EXISTS dbversion (
-  version TEXT NOT NULL
-)
+CREATE TABLE IF NOT EXISTS dbversion (id INTEGER PRIMARY KEY CHECK (id = 1), version TEXT NOT NULL)
 GO
-DELETE FROM dbversion
-GO
-INSERT INTO dbversion (version) VALUES ('6.40')
+INSERT OR REPLACE INTO dbversion (id, version) VALUES (1, '6.40')
 GO

@@ -1,41 +1,18 @@
 #include "SchemaFixture.h"
 #include "TestSupport.h"
 #include "platform/sql/Instance.h"
+#include "platform/sql/Script.h"
+#include "platform/sql/Version.h"
 
 #include <QFile>
-#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTextStream>
 
-#include <sqlite3.h>
-
 #include <algorithm>
 
 namespace schematest {
-
-namespace {
-
-QString sqliteExec(sqlite3 *h, const QString &sql)
-{
-    char *err = nullptr;
-    const int rc = sqlite3_exec(h, sql.toUtf8().constData(), nullptr, nullptr, &err);
-    if (rc == SQLITE_OK)
-        return QString();
-    QString text = err ? QString::fromUtf8(err) : QStringLiteral("error %1").arg(rc);
-    sqlite3_free(err);
-    return text;
-}
-
-double versionNumber(const QString &v)
-{
-    bool ok = false;
-    const double d = v.trimmed().toDouble(&ok);
-    return ok ? d : 0.0;
-}
-
-} // namespace
 
 Db::Db(const QString &instanceFolder, const QString &database)
 {
@@ -138,86 +115,17 @@ QStringList schemaSql(Db &db)
 
 QString dbVersion(Db &db)
 {
-    const QVariant v = db.scalar(QStringLiteral("SELECT version FROM dbversion"));
-    return v.isValid() ? v.toString() : QString();
-}
-
-int compareVersions(const QString &a, const QString &b)
-{
-    const double x = versionNumber(a), y = versionNumber(b);
-    return x < y ? -1 : (x > y ? 1 : 0);
+    return platform::sql::readVersion(db.conn());
 }
 
 QString runScript(Db &db, const QString &path)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
-        return QStringLiteral("cannot read ") + path;
-    const QStringList lines = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'));
-
-    struct Section {
-        QString version;   // empty for the part before the first section
-        QStringList batches;
-    };
-    static const QRegularExpression sectionLine(QStringLiteral("^--\\s*version\\s+(\\S+)\\s*$"),
-                                                QRegularExpression::CaseInsensitiveOption);
-    std::vector<Section> sections(1);
-    QString current;
-    auto endBatch = [&]() {
-        if (!current.trimmed().isEmpty())
-            sections.back().batches << current;
-        current.clear();
-    };
-    for (const QString &line : lines) {
-        const QString t = line.trimmed();
-        if (t.compare(QLatin1String("GO"), Qt::CaseInsensitive) == 0) {
-            endBatch();
-            continue;
-        }
-        const auto m = sectionLine.match(t);
-        if (m.hasMatch()) {
-            endBatch();
-            sections.push_back({m.captured(1), {}});
-            continue;
-        }
-        current += line + QLatin1Char('\n');
+    try {
+        platform::sql::runScriptFile(db.conn(), path);
+        return QString();
+    } catch (const platform::Exception &e) {
+        return e.message();
     }
-    endBatch();
-
-    sqlite3 *h = db.conn().handle();
-    if (!h)
-        return QStringLiteral("no sqlite handle");
-    QString err = sqliteExec(h, QStringLiteral("BEGIN"));
-    if (!err.isEmpty())
-        return err;
-    for (const Section &s : sections) {
-        if (!s.version.isEmpty() && compareVersions(dbVersion(db), s.version) >= 0)
-            continue;
-        for (const QString &b : s.batches) {
-            // a batch that holds only comments is skipped
-            bool onlyComments = true;
-            for (const QString &l : b.split(QLatin1Char('\n')))
-                if (!l.trimmed().isEmpty() && !l.trimmed().startsWith(QLatin1String("--")))
-                    onlyComments = false;
-            if (onlyComments)
-                continue;
-            err = sqliteExec(h, b);
-            if (!err.isEmpty()) {
-                sqliteExec(h, QStringLiteral("ROLLBACK"));
-                return err + QStringLiteral("\nin batch:\n") + b.left(400);
-            }
-        }
-        if (!s.version.isEmpty()) {
-            err = sqliteExec(h, QStringLiteral("CREATE TABLE IF NOT EXISTS dbversion (version TEXT NOT NULL);"
-                                               "DELETE FROM dbversion;"
-                                               "INSERT INTO dbversion (version) VALUES ('%1')").arg(s.version));
-            if (!err.isEmpty()) {
-                sqliteExec(h, QStringLiteral("ROLLBACK"));
-                return err;
-            }
-        }
-    }
-    return sqliteExec(h, QStringLiteral("COMMIT"));
 }
 
 std::vector<QStringList> readTsv(const QString &relativePath)

@@ -1,8 +1,6 @@
 #pragma once
-// Helpers of the database-script checks: a database file opened on a QSQLITE connection that registers
-// the SV_CI collation, a small script runner that keeps to the script conventions (batches split at "GO"
-// lines, one transaction, version-tagged sections stamped in the one-row version table), and readers of
-// the tab-separated data files.
+// Helpers of the database-script checks: a database of a temporary instance folder on a connection of
+// the SQL stand-in, structure queries, and readers of the tab-separated data files.
 
 #include "platform/sql/Connection.h"
 
@@ -54,17 +52,10 @@ std::vector<std::vector<IndexColumn>> tableIndexes(Db &db, const QString &table)
 QStringList objectNames(Db &db, const QString &type);                          // "table", "view", ...
 QStringList schemaSql(Db &db);                                                 // every object's SQL, sorted
 
-// Structure version as the scripts keep it; empty when the table or row is missing.
-QString dbVersion(Db &db);
-
-// Runs a script file. Without sections every batch runs; with sections ("-- version X") the batches
-// before the first section always run and each section only when the database is older than X, after
-// which X is stamped. Everything runs in one transaction; the first failing batch rolls all back.
-// Returns the error text, empty on success.
+// Runs a script file through the SQL stand-in's runner; returns the error text, empty on success.
 QString runScript(Db &db, const QString &path);
-
-// Decimal comparison of version texts ("6.4" above "6.36"; empty or non-numeric counts as 0).
-int compareVersions(const QString &a, const QString &b);
+// The stamped structure version.
+QString dbVersion(Db &db);
 
 // Lines of a tab-separated data file below the source tree, without comment lines.
 std::vector<QStringList> readTsv(const QString &relativePath);

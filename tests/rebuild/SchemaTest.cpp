@@ -400,10 +400,3 @@ TEST_F(Schema, UpdateKeepsTheUsersOwnSelections)
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0][0].toString(), QStringLiteral("X"));
 }
-
-TEST(SchemaVersions, CompareAsDecimalNumbers)
-{
-    EXPECT_GT(compareVersions(QStringLiteral("6.4"), QStringLiteral("6.36")), 0);
-    EXPECT_GT(compareVersions(QStringLiteral("10.00"), QStringLiteral("9.99")), 0);
-    EXPECT_EQ(compareVersions(QString(), QStringLiteral("x")), 0);
-}
