@@ -400,3 +400,30 @@ TEST_F(Schema, UpdateKeepsTheUsersOwnSelections)
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0][0].toString(), QStringLiteral("X"));
 }
+
+TEST_F(Schema, DefaultSelectionsAndBreedsUseTheComponentsReferenceData)
+{
+    const auto frc = readTsv(QStringLiteral("data/norfor/FRCParameter.tsv"));
+    const auto ofc = readTsv(QStringLiteral("data/norfor/OFCParameter.tsv"));
+    const auto animal = readTsv(QStringLiteral("data/norfor/AnimalParameter.tsv"));
+    if (frc.empty() || ofc.empty() || animal.empty())
+        GTEST_SKIP() << "NorFor reference data not in the source tree";
+    QSet<QString> frcIds, ofcIds, races;
+    for (const QStringList &r : frc)
+        frcIds << r[0];
+    for (const QStringList &r : ofc)
+        ofcIds << r[0];
+    for (const QStringList &r : animal)
+        if (r[0] == QLatin1String("Race"))
+            for (const QString &f : r)
+                if (f.contains(QLatin1Char(';')))
+                    for (const QString &race : f.split(QLatin1Char(';')))
+                        races << race;
+    for (const auto &r : herd->rows(QStringLiteral("SELECT IDGROUP, PARAMID FROM rv_rappdefnf"))) {
+        const QSet<QString> &ids = r[0].toInt() == 9 ? ofcIds : frcIds;
+        EXPECT_TRUE(ids.contains(r[1].toString())) << r[0].toInt() << " " << r[1].toString().toStdString();
+    }
+    ASSERT_FALSE(races.isEmpty());
+    for (const auto &r : common->rows(QStringLiteral("SELECT BENFFRCRAS FROM rv_rasins WHERE BENFFRCRAS IS NOT NULL")))
+        EXPECT_TRUE(races.contains(r[0].toString())) << r[0].toString().toStdString();
+}
