@@ -72,13 +72,13 @@ TEST_F(Schema, EveryMappedColumnExistsWithAFittingType)
 {
     const auto rows = readTsv(QStringLiteral("rebuild/columnmaps.tsv"));
     ASSERT_EQ(rows.size(), 1131u);   // 37 maps
-    QSet<QString> mapped;
+    std::map<QString, QString> mapped;   // table -> database
     std::map<QString, QStringList> keyOfMap;
     for (const QStringList &r : rows) {
         ASSERT_EQ(r.size(), 12) << r.join(QLatin1Char('|')).toStdString();
         const QString table = r[0], db = r[2], column = r[3], letter = r[5];
         const int decimals = r[7].toInt();
-        mapped << table;
+        mapped[table] = db;
         const auto cols = tableColumns(dbOf(db), table);
         const auto it = cols.find(column.toUpper());
         ASSERT_NE(it, cols.end()) << (table + QLatin1Char('.') + column).toStdString();
@@ -95,12 +95,9 @@ TEST_F(Schema, EveryMappedColumnExistsWithAFittingType)
             EXPECT_EQ(it->second.defaultValue, r[11]) << qualified.toStdString();
         }
     }
-    EXPECT_EQ(mapped.size(), 37);
+    EXPECT_EQ(mapped.size(), 37u);
     for (const auto &[table, keys] : keyOfMap) {
-        const QString db = table == QLatin1String("rv_besreg") || table.startsWith(QLatin1String("rv_s"))
-                                   || table == QLatin1String("rv_ktovar")
-                               ? QStringLiteral("common")
-                               : QStringLiteral("herd");
+        const QString db = mapped[table];
         QStringList expected = keys;
         for (const QString &added : kKeyAdded)
             if (added.startsWith(table + QLatin1Char('.')))
