@@ -1,0 +1,108 @@
+#include "CommonSql/BackupService.h"
+
+#include "CommonSql/DbHost.h"
+#include "platform/core/Exceptions.h"
+#include "platform/core/Paths.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace {
+QString clean(const QString &path) { return QDir::cleanPath(QDir(path).absolutePath()); }
+
+// True when folder is `protectedPath` or one of its parents.
+bool covers(const QString &folder, const QString &protectedPath)
+{
+    if (protectedPath.isEmpty())
+        return false;
+    const QString f = clean(folder), p = clean(protectedPath);
+    return p == f || p.startsWith(f == QStringLiteral("/") ? f : f + QLatin1Char('/'));
+}
+
+bool refused(const QString &folder)
+{
+    if (folder.trimmed().isEmpty())
+        return true;
+    const TDbSettings s = DbHost().Settings();
+    const QStringList guarded{platform::paths::dataDir(), platform::paths::backupDir(), s.BackupPath,
+                              platform::paths::databasesRoot(), platform::paths::programDir(), QDir::homePath()};
+    for (const QString &g : guarded)
+        if (covers(folder, g))
+            return true;
+    return false;
+}
+
+// Copies a file, replacing the target, and gives the copy the source's dates.
+bool copyKeepDate(const QString &source, const QString &target)
+{
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly))
+        return false;
+    QSaveFile out(target);
+    if (!out.open(QIODevice::WriteOnly))
+        return false;
+    char buffer[8192];
+    qint64 n;
+    while ((n = in.read(buffer, sizeof buffer)) > 0)
+        if (out.write(buffer, n) != n)
+            return false;
+    if (n < 0 || !out.commit())
+        return false;
+    QFile copy(target);
+    if (copy.open(QIODevice::ReadWrite)) {
+        const QFileInfo info(source);
+        copy.setFileTime(info.lastModified(), QFileDevice::FileModificationTime);
+    }
+    return true;
+}
+
+QString xmlEscaped(const QString &text) { return text.toHtmlEscaped(); }
+} // namespace
+
+bool TBackupServiceHandler::ClearFolder()
+{
+    if (refused(Folder))
+        return false;
+    QDir dir(Folder);
+    if (!dir.exists())
+        return true;
+    bool ok = true;
+    for (const QString &f : dir.entryList(QDir::Files | QDir::Hidden | QDir::System))
+        ok = QFile::remove(dir.filePath(f)) && ok;
+    return ok;
+}
+
+QString TBackupServiceHandler::ListText(const QStringList &copies)
+{
+    const QString crlf = QStringLiteral("\r\n");
+    QString text = QStringLiteral("<Configuration>") + crlf + QStringLiteral("  <BackupServiceSet>") + crlf
+                   + QStringLiteral("    <FileSet>") + crlf;
+    for (const QString &c : copies)
+        text += QStringLiteral("      <PathFileName>") + xmlEscaped(c) + QStringLiteral("</PathFileName>") + crlf;
+    text += QStringLiteral("    </FileSet>") + crlf + QStringLiteral("  </BackupServiceSet>") + crlf
+            + QStringLiteral("</Configuration>") + crlf;
+    return text;
+}
+
+bool TBackupServiceHandler::Execute()
+{
+    if (refused(Folder))
+        return false;
+    ClearFolder();
+    if (!QFileInfo(QFileInfo(ListFile).absolutePath()).isDir())
+        return false;
+    QStringList copies;
+    for (const QString &file : FileList) {
+        if (!QDir().mkpath(Folder))
+            continue;
+        const QString copy = QDir(Folder).absoluteFilePath(QFileInfo(file).fileName());
+        if (copyKeepDate(file, copy))
+            copies << copy;
+    }
+    QSaveFile list(ListFile);
+    if (!list.open(QIODevice::WriteOnly) || list.write(ListText(copies).toUtf8()) < 0 || !list.commit())
+        throw platform::EFCreateError(QStringLiteral("Kan inte skapa filen %1").arg(ListFile));
+    return true;
+}

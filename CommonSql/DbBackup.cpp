@@ -1,0 +1,337 @@
+// Backup and restore of TDbGlobals.
+#include "CommonSql/BackupService.h"
+#include "CommonSql/DbDef.h"
+
+#include "platform/core/Exceptions.h"
+#include "platform/core/Paths.h"
+#include "platform/sql/Instance.h"
+#include "platform/sql/Version.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QSqlQuery>
+
+#include <algorithm>
+#include <functional>
+
+namespace sql = platform::sql;
+
+namespace {
+const QString Master = QStringLiteral("master");
+const QString Common = QStringLiteral("Common");
+
+QString normalFolder(const QString &folder) { return QDir::cleanPath(QDir(folder).absolutePath()).toLower() + QLatin1Char('/'); }
+
+// The herd number of a herd database name ("SE001234" -> 1234), -1 for others.
+int herdNumberOf(const QString &database)
+{
+    bool ok = false;
+    const int n = database.mid(2, 6).toInt(&ok);
+    return ok && database.mid(2, 6).size() > 0 ? n : -1;
+}
+} // namespace
+
+QString TDbGlobals::BackupTimeStamp() { return QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd HHmmss")); }
+
+QString TDbGlobals::BackupFileNameAt(const QString &database, const QString &stamp) const
+{
+    QString name = Settings().ShortName + QLatin1Char(' ');
+    if (database == Master)
+        name += QStringLiteral("master ") + stamp;
+    else if (database == Common)
+        name += QStringLiteral("Gemensam ") + stamp;
+    else
+        name += database + QLatin1Char(' ') + stamp;
+    return name + QStringLiteral(".bak");
+}
+
+QString TDbGlobals::BackupFileName(const QString &database) const { return BackupFileNameAt(database, BackupTimeStamp()); }
+
+QString TDbGlobals::BackupFileNameOfHerd(int association, int herd) const
+{
+    if (association == -2 || herd == -2)
+        return BackupFileName(Master);
+    if (association == -1 || herd == -1)
+        return BackupFileName(Common);
+    return BackupFileName(PaddedHerdId(association, herd));
+}
+
+QString TDbGlobals::BackupFileMask(const QString &label) const
+{
+    QString mask = Settings().ShortName + QLatin1Char(' ');
+    if (label == Master)
+        return mask + QStringLiteral("master*.bak");
+    if (label == Common)
+        return mask + QStringLiteral("Gemensam*.bak");
+    return mask + label + QStringLiteral("*") + QStringLiteral(".bak");
+}
+
+QString TDbGlobals::BackupFileMaskOfHerd(int association, int herd) const
+{
+    if (association == -1 || herd == -1)
+        return BackupFileMask(Common);
+    return BackupFileMask(PaddedHerdId(association, herd));
+}
+
+QString TDbGlobals::BackupMediaName(const QString &database) const
+{
+    return sql::instanceName(sql::Instance(DbHostName()).server()) + QLatin1Char('.') + database;
+}
+
+QString TDbGlobals::BackupDescription(const QString &database) const
+{
+    return QStringLiteral("Full backup instance [") + sql::instanceName(sql::Instance(DbHostName()).server())
+           + QStringLiteral("] database [") + database + QStringLiteral("] version ") + Settings().DatabaseVersion;
+}
+
+QString TDbGlobals::BackupDescriptionVersion(const QString &description)
+{
+    const qsizetype at = description.indexOf(QStringLiteral("version "));
+    return at < 0 ? QStringLiteral("0.00") : description.mid(at + 8);
+}
+
+void TDbGlobals::PruneBackups(const QString &file, const QString &mask)
+{
+    const TDbSettings s = Settings();
+    const QString folder = QFileInfo(file).absolutePath();
+    if (s.NoAutoBackup || normalFolder(folder) != normalFolder(s.BackupPath))
+        return;
+    // Name order is age order within one database: the oldest go first.
+    const QStringList files = QDir(folder).entryList({mask}, QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    const int keep = std::max(0, s.AutoBackupMaxGenerations);
+    for (int i = 0; i < files.size() - keep; ++i)
+        QFile::remove(QDir(folder).filePath(files[i]));
+}
+
+bool TDbGlobals::BackupOne(const QString &database, const QString &mask, const QString &file)
+{
+    bool ok = false;
+    try {
+        ok = ::BackupDatabase(DbHostName(), database, false, BackupDescription(database), BackupMediaName(database), file);
+    } catch (const platform::Exception &e) {
+        DbHost().PlainMessage(e.message(), dmkError);
+    }
+    if (ok)
+        PruneBackups(file, mask);
+    return ok;
+}
+
+namespace {
+// One backup with its status text, cursor and closing message.
+bool singleBackup(bool quiet, QWidget *statusBar, const std::function<bool()> &backup)
+{
+    TDbWaitCursor cursor;
+    DbHost().StatusText(statusBar, QStringLiteral("Säkerhetskopierar databas..."));
+    if (backup()) {
+        if (!quiet) {
+            cursor.Restore();
+            DbHost().StatusText(statusBar, QString());
+            DbHost().MessageDlg(QStringLiteral("Säkerhetskopiering klar!"), dmkInformation, dmbOK);
+        }
+        return true;
+    }
+    cursor.Restore();
+    DbHost().StatusText(statusBar, QString());
+    DbHost().MessageDlg(QStringLiteral("Fel vid säkerhetskopiering!"), dmkError, dmbOK);
+    return false;
+}
+} // namespace
+
+bool TDbGlobals::BackupHerd(int association, int herd, bool quiet, QWidget *statusBar, const QString &file)
+{
+    const QString database = DbNameOfHerd(herd);
+    const QString mask = BackupFileMaskOfHerd(association, herd);
+    return singleBackup(quiet, statusBar, [&] { return BackupOne(database, mask, file); });
+}
+
+bool TDbGlobals::BackupDatabase(const QString &database, const QString &file, bool quiet, QWidget *statusBar)
+{
+    const QString mask = BackupFileMask(database);
+    return singleBackup(quiet, statusBar, [&] { return BackupOne(database, mask, file); });
+}
+
+bool TDbGlobals::ListDatabases(QStringList &names, QStringList &labels, bool onlyMarked)
+{
+    struct Reg {
+        int association, herd;
+        bool marked;
+    };
+    const QString server = DbHostName();
+    const sql::Instance inst(server);
+    // The instance must be reachable; "master" is always there.
+    NewSqlServerConnection(server, Master);
+    const QStringList databases = inst.databases();
+
+    QList<Reg> register_;
+    if (databases.contains(Common)) {
+        try {
+            TSqlConnectionPtr common = NewSqlServerConnection(server, Common);
+            QSqlQuery q = common->query(QStringLiteral("SELECT idfornr, idbesnr, kdappl3 FROM rv_besreg"));
+            while (q.next())
+                register_.append(Reg{q.value(0).toInt(), q.value(1).toInt(), q.value(2).toInt() == 1});
+        } catch (const platform::Exception &e) {
+            DB_TRACE(QStringLiteral("ListDatabases: ") + e.message());
+        }
+    }
+    struct Row {
+        QString name, label;
+    };
+    QList<Row> rows;
+    for (const QString &name : databases) {
+        const int herd = herdNumberOf(name);
+        bool joined = false;
+        for (const Reg &r : register_) {
+            if (herd < 0 || r.herd != herd)
+                continue;
+            joined = true;
+            if (!onlyMarked || name == Master || name == Common || r.marked)
+                rows.append(Row{name, PaddedHerdId(r.association, r.herd)});
+        }
+        if (!joined && (!onlyMarked || name == Master || name == Common))
+            rows.append(Row{name, name});
+    }
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const Row &a, const Row &b) { return a.name.compare(b.name, Qt::CaseInsensitive) < 0; });
+    for (const Row &r : rows) {
+        names << r.name;
+        labels << r.label;
+    }
+    return !rows.isEmpty();
+}
+
+bool TDbGlobals::BackupAllDatabases(const QString &folder, QWidget *statusBar, bool noClosingMessage, bool onlyMarked,
+                                    bool showProgress)
+{
+    std::unique_ptr<TDbProgress> progress;
+    if (showProgress) {
+        progress = DbHost().NewProgress();
+        DbHost().StatusText(statusBar, QStringLiteral("Säkerhetskopierar databas..."));
+    }
+    TDbWaitCursor cursor;
+    QStringList names, labels;
+    bool listed = false;
+    try {
+        listed = ListDatabases(names, labels, onlyMarked);
+    } catch (const platform::Exception &e) {
+        DbHost().PlainMessage(e.message(), dmkError);
+    }
+    if (!listed) {
+        if (progress)
+            progress->Close();
+        return false;
+    }
+    if (progress) {
+        progress->SetMax(int(names.size()));
+        progress->SetCaption(QStringLiteral("Säkerhetskopiering"));
+        progress->SetInfo(QStringLiteral("Vänta..."));
+        progress->Show();
+    }
+    bool allOk = true;
+    QStringList files;
+    QList<int> backedUpHerds;
+    for (int i = 0; i < names.size(); ++i) {
+        const QString &name = names[i];
+        if (progress)
+            progress->SetGauge(QStringLiteral("Säkerhetskopierar ") + name);
+        const QString file = QDir::cleanPath(folder) + QLatin1Char('/') + BackupFileName(labels[i]);
+        if (BackupOne(name, BackupFileMask(labels[i]), file)) {
+            files << file;
+            if (herdNumberOf(name) >= 0)
+                backedUpHerds << herdNumberOf(name);
+        } else {
+            allOk = false;
+            if (progress)
+                DbHost().MessageDlg(QStringLiteral("Fel vid säkerhetskopiering av ") + name, dmkError, dmbOK);
+        }
+        if (progress)
+            progress->StepIt();
+    }
+
+    // Only the herds whose backup succeeded lose their mark.
+    if (!backedUpHerds.isEmpty()) {
+        try {
+            TSqlConnectionPtr common = NewSqlServerConnection(DbHostName(), Common);
+            common->startTransaction();
+            for (int herd : backedUpHerds)
+                common->exec(QStringLiteral("UPDATE rv_besreg SET kdappl3 = 0 WHERE kdappl3 = 1 AND idbesnr = ?"), {herd});
+            common->commit();
+        } catch (const platform::Exception &e) {
+            DbHost().MessageDlg(e.message(), dmkError, dmbOK);
+        }
+    }
+
+    const TDbSettings s = Settings();
+    if (s.UseBackupService) {
+        TBackupServiceHandler handler;
+        handler.FileList = files;
+        handler.Folder = s.BackupServiceLocalDataPath;
+        handler.ListFile = platform::paths::join(s.BackupServiceDataPath, QStringLiteral("quelmira.config"));
+        try {
+            handler.Execute();
+        } catch (const platform::Exception &e) {
+            DB_TRACE(QStringLiteral("Backup service: ") + e.message());
+        }
+    }
+    if (progress)
+        progress->Close();
+    if (showProgress && !noClosingMessage && allOk) {
+        cursor.Restore();
+        DbHost().StatusText(statusBar, QString());
+        DbHost().MessageDlg(QStringLiteral("Säkerhetskopiering klar!"), dmkInformation, dmbOK);
+    }
+    return allOk;
+}
+
+void TDbGlobals::BackupOnExit(QWidget *statusBar)
+{
+    if (!NoAutoBackup())
+        BackupAllDatabases(BackupPath(), statusBar, true, true, true);
+}
+
+bool TDbGlobals::CheckRestoreFile(const QString &database, const QString &file)
+{
+    QString mediaName, description;
+    ReadBackupLabel(DbHostName(), file, mediaName, description);
+    if (SkipRestoreChecks())
+        return true;
+    auto versionAccepted = [&] {
+        const QString version = BackupDescriptionVersion(description);
+        if (sql::compareVersions(version, Settings().DatabaseVersion) > 0) {
+            DbHost().MessageDlg(QStringLiteral("Felaktigt databasversion '") + version
+                                    + QStringLiteral("', säkerhetskopian kan inte återställas!"),
+                                dmkError, dmbOK);
+            return false;
+        }
+        return true;
+    };
+    if (mediaName == BackupMediaName(database))
+        return versionAccepted();
+    // A backup of the same database made under another instance.
+    const qsizetype dot = mediaName.indexOf(QLatin1Char('.'));
+    if (dot >= 0 && mediaName.mid(dot + 1) == database)
+        return versionAccepted();
+    DbHost().MessageDlg(QStringLiteral("Felaktigt medianamn '") + mediaName
+                            + QStringLiteral("', säkerhetskopian kan inte återställas!"),
+                        dmkError, dmbOK);
+    return false;
+}
+
+bool TDbGlobals::RestoreDatabase(const QString &database, const QString &file, QWidget *statusBar)
+{
+    TDbWaitCursor cursor;
+    DbHost().StatusText(statusBar, QStringLiteral("Återställer databas..."));
+    bool ok = false;
+    try {
+        ok = ::RestoreDatabase(DbHostName(), database, false, file);
+    } catch (const platform::Exception &e) {
+        DbHost().PlainMessage(e.message(), dmkError);
+    }
+    cursor.Restore();
+    DbHost().StatusText(statusBar, QString());
+    if (ok)
+        DbHost().MessageDlg(QStringLiteral("Återställning klar!"), dmkInformation, dmbOK);
+    else
+        DbHost().MessageDlg(QStringLiteral("Fel vid återställning!"), dmkError, dmbOK);
+    return ok;
+}

@@ -1,0 +1,146 @@
+#pragma once
+// TDbGlobals: the one database object of both programs. It holds the
+// connections to "Common" and to the current herd's database, names databases,
+// herd folders and tables, keeps the table of former index definitions, lists
+// the data files of the older dBase generation, and carries the database
+// lifecycle (Common, herd databases) and backup and restore.
+//
+// Settings come from the host (DbHost.h) at each call; messages, trace lines,
+// status texts and small windows go to the host as well.
+
+#include "CommonSql/DbHost.h"
+#include "CommonSql/SqlUtils.h"
+#include "platform/sql/Monitor.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <array>
+
+class QWidget;
+
+// "rv_" + the former table name, lower-cased (kind 2, every table of the system).
+QString DbTableName(int kind, const QString &name);
+
+class TDbGlobals {
+public:
+    static constexpr int SqlIndexSlots = 263;
+
+    TDbGlobals();
+    ~TDbGlobals();
+    TDbGlobals(const TDbGlobals &) = delete;
+    TDbGlobals &operator=(const TDbGlobals &) = delete;
+
+    // The data files of the older dBase generation (the rebuild program names
+    // them OldCommonFiles, OldHerdFiles and OldHerdSubFiles).
+    QStringList CommonDbfFiles;    // 33
+    QStringList ImportDbfFiles;    // never filled
+    QStringList HerdDbfFiles;      // 28
+    QStringList HerdSubDbfFiles;   // 20
+    QStringList &OldCommonFiles = CommonDbfFiles;
+    QStringList &OldHerdFiles = HerdDbfFiles;
+    QStringList &OldHerdSubFiles = HerdSubDbfFiles;
+
+    QString DbVersion;   // the version last read by UpdateStructure, before its update
+    std::array<TSqlIndex, SqlIndexSlots> SqlIndexes;
+    QStringList ViewKeyColumns;   // "rv_view_indpm2|idfodid;idpnr1;idpnr2"
+
+    TSqlConnectionPtr CommonConnection;
+    TSqlConnectionPtr CurBesConnection;
+    bool CommonCreated = false;
+    bool CommonVersionError = false;
+    bool CurBesVersionError = false;
+
+    // The SQL monitor of the Common and herd connections (DBMonitorMoskel).
+    platform::sql::SqlMonitor Monitor;
+
+    bool CurBesConnected() const;
+    // The program folder with a trailing "/"; the scripts lie in its "sql/".
+    QString ExeDir() const;
+    QString ScriptFile(const QString &name) const;
+
+    // Settings passed on from the settings object, read at each call.
+    TDbSettings Settings() const { return DbHost().Settings(); }
+    QString BackupPath() const { return Settings().BackupPath; }
+    QString BackupServiceDataPath() const { return Settings().BackupServiceDataPath; }
+    QString BackupServiceLocalDataPath() const { return Settings().BackupServiceLocalDataPath; }
+    bool UseBackupService() const { return Settings().UseBackupService; }
+    bool NoAutoBackup() const { return Settings().NoAutoBackup; }
+    int AutoBackupMaxGenerations() const { return Settings().AutoBackupMaxGenerations; }
+    bool SkipRestoreChecks() const { return Settings().SkipRestoreChecks; }
+    QString InstIniFile() const { return Settings().InstIniFile; }
+    QString IniFile() const { return Settings().IniFile; }
+    QString DbHostName() const { return Settings().DbHostName; }
+    QString DbUserName() const { return Settings().DbUserName; }
+
+    // Naming rules.
+    static qint64 HerdKey(int association, int herd);
+    static QString PaddedHerdId(int association, int herd);
+    static QString HerdNumberText(int association, int herd);
+    static QString HerdDbName(int herd);
+    static QString HerdDbNameFromText(const QString &herd);
+    static QString HerdDataFolder(const QString &folder, int herd);
+    static QString DbNameOfHerd(int number);
+    static QString DbTableName(int kind, const QString &name) { return ::DbTableName(kind, name); }
+
+    // Index look-up (names compared after upper-casing; the first row wins).
+    QString IndexFields(const QString &tableName, const QString &indexName) const;
+    void IndexFieldsList(QStringList &list, const QString &tableName, const QStringList &indexNames) const;
+    void TableIndexNames(QStringList &list, const QString &tableName) const;
+    void SingleFieldIndexNames(QStringList &list, const QString &tableName) const;
+    QString IndexNameOfFields(const QString &tableName, const QString &fields) const;
+
+    // Common database lifecycle.
+    bool EnsureServerRunning();
+    bool CommonExists();
+    static bool OldDataExists(const QString &folder);
+    bool RunRebuildProgram();
+    bool RebuildVersionMatches();
+    QString RebuildProgramFile() const;
+    bool OpenCommon(bool showVersionError);
+    bool CreateCommon(TSqlConnectionPtr &connection);
+    bool UpdateStructure(TSqlConnection *connection, const QString &scriptFile);
+    void ShowVersionError(const QString &databaseName, bool flag);
+    bool CloseCommon();
+
+    // Herd databases.
+    bool HerdDbExists(int number);
+    bool OpenDatabase(TSqlConnectionPtr &connection, bool &versionError, bool showErrors, const QString &databaseName);
+    bool OpenCurBes(const QString &databaseName, bool showErrors);
+    bool CloseCurBes();
+    bool AddBesSQLDatabase(TSqlConnectionPtr &commonConnection, TSqlConnectionPtr &herdConnection, int association,
+                           int herd, const QString &herdName = QString(), bool doRegister = false);
+    bool ChangeHerd(TSqlConnection *commonConnection, TSqlConnection *herdConnection, int oldAssociation,
+                    int newAssociation, int herd, const QString &herdName, bool imported);
+    bool DeleteHerdDatabase(TSqlConnection *commonConnection, int association, int herd);
+
+    // Backup and restore.
+    static QString BackupTimeStamp();
+    QString BackupFileNameAt(const QString &database, const QString &stamp) const;
+    QString BackupFileName(const QString &database) const;
+    QString BackupFileNameOfHerd(int association, int herd) const;
+    QString BackupFileMask(const QString &label) const;
+    QString BackupFileMaskOfHerd(int association, int herd) const;
+    QString BackupMediaName(const QString &database) const;
+    QString BackupDescription(const QString &database) const;
+    static QString BackupDescriptionVersion(const QString &description);
+    bool BackupHerd(int association, int herd, bool quiet, QWidget *statusBar, const QString &file);
+    bool BackupDatabase(const QString &database, const QString &file, bool quiet, QWidget *statusBar);
+    bool ListDatabases(QStringList &names, QStringList &labels, bool onlyMarked);
+    bool BackupAllDatabases(const QString &folder, QWidget *statusBar, bool noClosingMessage, bool onlyMarked,
+                            bool showProgress);
+    void BackupOnExit(QWidget *statusBar);
+    bool CheckRestoreFile(const QString &database, const QString &file);
+    bool RestoreDatabase(const QString &database, const QString &file, QWidget *statusBar);
+
+private:
+    void InitIndexDefs();
+    void AttachMonitor(TSqlConnection *connection);
+    bool BackupOne(const QString &database, const QString &label, const QString &file);
+    void PruneBackups(const QString &file, const QString &mask);
+    bool HerdRegistered(TSqlConnection *common, int association, int herd);
+    bool HerdRegisteredAnyFlag(TSqlConnection *common, int association, int herd);
+};
+
+// The one database object, created by the program start.
+extern TDbGlobals *DbGlobals;

@@ -1,0 +1,476 @@
+// The database lifecycle of TDbGlobals: the instance, the Common database and
+// the herd databases.
+#include "CommonSql/DbDef.h"
+
+#include "platform/core/Exceptions.h"
+#include "platform/core/IniFile.h"
+#include "platform/core/Paths.h"
+#include "platform/core/Process.h"
+#include "platform/core/VersionInfo.h"
+#include "platform/sql/Instance.h"
+#include "platform/sql/Script.h"
+#include "platform/sql/Version.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace sql = platform::sql;
+
+namespace {
+const QString Common = QStringLiteral("Common");
+const QString CR2 = QStringLiteral("\r\r");
+
+// A transaction this routine started, rolled back unless committed.
+class TLocalTransaction {
+public:
+    explicit TLocalTransaction(TSqlConnection *c) : c_(c), own_(c && !c->inTransaction())
+    {
+        if (own_)
+            c_->startTransaction();
+    }
+    ~TLocalTransaction() { Rollback(); }
+    bool Own() const { return own_; }
+    void Commit()
+    {
+        if (own_ && c_->inTransaction())
+            c_->commit();
+        own_ = false;
+    }
+    void Rollback()
+    {
+        if (own_ && c_->isOpen() && c_->inTransaction()) {
+            try {
+                c_->rollback();
+            } catch (...) {
+            }
+        }
+        own_ = false;
+    }
+
+private:
+    TSqlConnection *c_;
+    bool own_;
+};
+
+// Shows the information window for the life of the object.
+class TInfoWindow {
+public:
+    explicit TInfoWindow(const QString &text) { DbHost().ShowInfoWindow(DbHost().Settings().AppTitle, text); }
+    ~TInfoWindow() { DbHost().CloseInfoWindow(); }
+};
+} // namespace
+
+// ---- The instance and the rebuild program --------------------------------------
+
+bool TDbGlobals::EnsureServerRunning() { return StartSqlServerService(DbHostName()); }
+
+bool TDbGlobals::CommonExists() { return DatabaseExists(DbHostName(), Common); }
+
+bool TDbGlobals::OldDataExists(const QString &folder)
+{
+    return QFileInfo::exists(platform::paths::join(folder, QStringLiteral("besreg.dbf")));
+}
+
+QString TDbGlobals::RebuildProgramFile() const
+{
+    const QString fallback = ExeDir() + QStringLiteral("velkatun");
+    const QString inst = InstIniFile();
+    if (inst.isEmpty() || !QFileInfo::exists(inst))
+        return fallback;
+    try {
+        return platform::IniFile(inst).ReadString(QStringLiteral("Sökvägar"), QStringLiteral("Rekonstruera databas"), fallback);
+    } catch (...) {
+        return fallback;
+    }
+}
+
+bool TDbGlobals::RunRebuildProgram()
+{
+    try {
+        const QString file = RebuildProgramFile();
+        if (!QFileInfo(file).isFile())
+            return false;
+        int exitCode = -1;
+        if (!platform::RunAndWait(file, {QStringLiteral("/ALLOWSTART")}, QFileInfo(file).absolutePath(), exitCode))
+            return false;
+        return exitCode == 0;
+    } catch (...) {
+        return false;
+    }
+}
+
+bool TDbGlobals::RebuildVersionMatches()
+{
+    try {
+        const QString program = platform::version::ReadVersionValue(RebuildProgramFile(), QStringLiteral("DatabaseVersion"));
+        const QString written = platform::IniFile(IniFile()).ReadString(QStringLiteral("Rekonstruktion"),
+                                                                        QStringLiteral("Version"), program);
+        return sql::compareVersions(program, written) <= 0;
+    } catch (...) {
+        return false;
+    }
+}
+
+// ---- Common -------------------------------------------------------------------
+
+void TDbGlobals::ShowVersionError(const QString &databaseName, bool flag)
+{
+    if (!flag)
+        return;
+    QString advice;
+    if (databaseName == QStringLiteral("master"))
+        advice = QStringLiteral("Systemdata...");
+    else if (databaseName == Common)
+        advice = QStringLiteral("Gemensam data...");
+    else
+        advice = QStringLiteral("Aktuell besättning...");
+    DbHost().MessageDlg(QStringLiteral("Fel version av databas: ") + databaseName + CR2
+                            + QStringLiteral("Välj Arkiv - Återställning - ") + advice,
+                        dmkError, dmbOK);
+}
+
+bool TDbGlobals::UpdateStructure(TSqlConnection *connection, const QString &scriptFile)
+{
+    DbVersion = GetDbVersion(connection);
+    const QString program = Settings().DatabaseVersion;
+    if (DbVersion == program)
+        return true;
+    TDbWaitCursor cursor;
+    if (!QFileInfo(scriptFile).isFile())
+        return false;
+    TInfoWindow info(QStringLiteral("Uppdaterar databasstruktur..."));
+    // One transaction (a savepoint inside the caller's): a failing statement
+    // undoes the whole script, and its error goes to the caller.
+    sql::runScriptFile(*connection, scriptFile);
+    return GetDbVersion(connection) == program;
+}
+
+bool TDbGlobals::CreateCommon(TSqlConnectionPtr &connection)
+{
+    TDbWaitCursor cursor;
+    const QString script = ScriptFile(QStringLiteral("CreateCommonDbDefaultItems.sql"));
+    if (!QFileInfo(script).isFile()) {
+        cursor.Restore();
+        DbHost().MessageDlg(QStringLiteral("Skriptfil saknas: ") + script, dmkError, dmbOK);
+        return false;
+    }
+    const QString server = DbHostName();
+    const bool created = CreateDatabase(server, Common);
+    bool open = created && OpenDatabaseConnection(connection, server, Common);
+    if (!open && !OpenDatabaseConnection(connection, server, Common))
+        return false;
+    AttachMonitor(connection.get());
+    TInfoWindow info(QStringLiteral("Skapar databas..."));
+    try {
+        sql::runScriptFile(*connection, script);
+        return true;
+    } catch (const platform::Exception &e) {
+        DB_TRACE(QStringLiteral("CreateCommon: ") + e.message());
+        if (created) {
+            connection.reset();
+            DropDatabase(server, Common);
+        }
+        return false;
+    }
+}
+
+bool TDbGlobals::OpenCommon(bool showVersionError)
+{
+    bool result = true;
+    CommonCreated = false;
+    const QString server = DbHostName();
+    if (!DatabaseExists(server, Common)) {
+        CommonCreated = CreateCommon(CommonConnection);
+        if (!CommonConnection || !CommonConnection->isOpen()) {
+            // The silent abort ends the start without a message; the trace keeps why.
+            DB_TRACE(QStringLiteral("Error creating or connecting to database: Common"));
+            throw platform::EAbort();
+        }
+    } else {
+        if (CommonConnection && CommonConnection->inTransaction())
+            DB_TRACE(QStringLiteral("CommonConnection.InTransaction"));
+        // A connection that does not open is a failed open, with its reason shown.
+        if (!OpenDatabaseConnection(CommonConnection, server, Common, false, true))
+            return false;
+    }
+    AttachMonitor(CommonConnection.get());
+    try {
+        CommonVersionError = !UpdateStructure(CommonConnection.get(), ScriptFile(QStringLiteral("UpdateCommonDbItems.sql")));
+        if (!CommonVersionError)
+            RebuildAllIndexes(CommonConnection.get());
+    } catch (const platform::Exception &e) {
+        DB_TRACE(QStringLiteral("OpenCommon: ") + e.message());
+        CommonConnection->close();
+        DbHost().MessageDlg(QStringLiteral("Fel vid uppdatering av databas: Common") + CR2 + QStringLiteral("Kontakta Kundsupport!"),
+                            dmkError, dmbOK);
+        result = false;
+    }
+    if (showVersionError)
+        ShowVersionError(Common, CommonVersionError);
+    if (result)
+        CreateGetPrimaryKeysProc(CommonConnection.get(), ViewKeyColumns);
+    return result;
+}
+
+bool TDbGlobals::CloseCommon()
+{
+    if (!CommonConnection)
+        return true;
+    if (CommonConnection->inTransaction())
+        DB_TRACE(QStringLiteral("CommonConnection.InTransaction"));
+    CommonConnection->close();
+    return !CommonConnection->isOpen();
+}
+
+// ---- Herd databases -----------------------------------------------------------
+
+bool TDbGlobals::HerdDbExists(int number) { return DatabaseExists(DbHostName(), DbNameOfHerd(number)); }
+
+bool TDbGlobals::OpenDatabase(TSqlConnectionPtr &connection, bool &versionError, bool showErrors,
+                              const QString &databaseName)
+{
+    if (connection && connection->inTransaction())
+        DB_TRACE(QStringLiteral("CurBesConnection.InTransaction"));
+    if (!OpenDatabaseConnection(connection, DbHostName(), databaseName)) {
+        if (showErrors)
+            DbHost().MessageDlg(QStringLiteral("Fel vid öppning av databas: ") + databaseName + CR2
+                                    + QStringLiteral("Välj Arkiv - Återställning - Aktuell besättning..."),
+                                dmkError, dmbOK);
+        return false;
+    }
+    AttachMonitor(connection.get());
+    bool result = true;
+    try {
+        versionError = !UpdateStructure(connection.get(), ScriptFile(QStringLiteral("UpdateSeDbItems.sql")));
+        if (versionError) {
+            connection->close();
+            result = false;
+            if (showErrors)
+                ShowVersionError(databaseName, versionError);
+        } else {
+            RebuildAllIndexes(connection.get());
+        }
+    } catch (const platform::Exception &e) {
+        DB_TRACE(QStringLiteral("OpenDatabase: ") + e.message());
+        connection->close();
+        result = false;
+        DbHost().MessageDlg(QStringLiteral("Fel vid uppdatering av databas: ") + databaseName + CR2
+                                + QStringLiteral("Kontakta Kundsupport!"),
+                            dmkError, dmbOK);
+    }
+    if (result)
+        CreateGetPrimaryKeysProc(connection.get(), ViewKeyColumns);
+    return result;
+}
+
+bool TDbGlobals::OpenCurBes(const QString &databaseName, bool showErrors)
+{
+    return OpenDatabase(CurBesConnection, CurBesVersionError, showErrors, databaseName);
+}
+
+bool TDbGlobals::CloseCurBes()
+{
+    if (!CurBesConnection)
+        return true;
+    if (CurBesConnection->inTransaction())
+        DB_TRACE(QStringLiteral("CurBesConnection.InTransaction"));
+    CurBesConnection->close();
+    return !CurBesConnection->isOpen();
+}
+
+bool TDbGlobals::AddBesSQLDatabase(TSqlConnectionPtr &commonConnection, TSqlConnectionPtr &herdConnection,
+                                   int association, int herd, const QString &herdName, bool doRegister)
+{
+    TDbWaitCursor cursor;
+    QStringList log{QStringLiteral("Start: AddBesSQLDatabase")};
+    auto finish = [&](bool result) {
+        log << QStringLiteral("End: AddBesSQLDatabase");
+        for (const QString &line : log)
+            DB_TRACE(line);
+        return result;
+    };
+    const QString script = ScriptFile(QStringLiteral("CreateSeDbDefaultItems.sql"));
+    if (!QFileInfo(script).isFile()) {
+        cursor.Restore();
+        DbHost().MessageDlg(QStringLiteral("Skriptfil saknas: ") + script, dmkError, dmbOK);
+        return finish(false);
+    }
+    log << QStringLiteral("Scriptfile OK");
+    const QString server = DbHostName();
+    const QString database = HerdDbName(herd);
+    const QString previous = herdConnection && herdConnection->isOpen() ? herdConnection->databaseName() : QString();
+    log << QStringLiteral("CurBesDatabase saved");
+
+    bool created = false;
+    if (DatabaseExists(server, database)) {
+        if (OpenDatabaseConnection(herdConnection, server, database))
+            log << QStringLiteral("Existing Database connected");
+    } else if (CreateDatabase(server, database)) {
+        created = true;
+        log << QStringLiteral("Database created");
+        if (OpenDatabaseConnection(herdConnection, server, database))
+            log << QStringLiteral("Created Database connected");
+    }
+    if (!herdConnection || !herdConnection->isOpen()) {
+        if (created)
+            DropDatabase(server, database);
+        return finish(false);
+    }
+    AttachMonitor(herdConnection.get());
+    CreateGetPrimaryKeysProc(herdConnection.get(), ViewKeyColumns);
+
+    // The herd's own database with its identity row comes first and is
+    // committed; only then is the herd registered in Common. A failure of the
+    // registration drops a database made here, so no registered herd is left
+    // without its database.
+    bool herdDone = false;
+    try {
+        {
+            TLocalTransaction herdTx(herdConnection.get());
+            log << QStringLiteral("LocalCurBesTransaction started");
+            if (created) {
+                sql::runScriptFile(*herdConnection, script);
+                log << QStringLiteral("Create script executed");
+            }
+            if (doRegister) {
+                herdConnection->exec(QStringLiteral("INSERT INTO rv_besupp (idfornr, idbesnr) SELECT ?, ? "
+                                                    "WHERE NOT EXISTS (SELECT 1 FROM rv_besupp)"),
+                                     {association, herd});
+                log << QStringLiteral("UPDATE/INSERT rv_besupp executed");
+            }
+            herdTx.Commit();
+            log << QStringLiteral("LocalCurBesTransaction commited");
+        }
+        herdDone = true;
+        if (doRegister) {
+            if (!commonConnection || !commonConnection->isOpen())
+                throw platform::EDatabaseError(QStringLiteral("No database connection."));
+            TLocalTransaction commonTx(commonConnection.get());
+            log << QStringLiteral("LocalCommonTransaction started");
+            if (HerdRegisteredAnyFlag(commonConnection.get(), association, herd))
+                commonConnection->exec(QStringLiteral("UPDATE rv_besreg SET bebesnamn = ?, kdappl1 = 1 "
+                                                      "WHERE idfornr = ? AND idbesnr = ?"),
+                                       {herdName, association, herd});
+            else
+                commonConnection->exec(QStringLiteral("INSERT INTO rv_besreg (idfornr, idbesnr, bebesnamn, kdappl1) "
+                                                      "VALUES (?, ?, ?, 1)"),
+                                       {association, herd, herdName});
+            log << QStringLiteral("UPDATE/INSERT rv_besreg executed");
+            commonTx.Commit();
+            log << QStringLiteral("LocalCommonTransaction commited");
+        }
+        return finish(true);
+    } catch (const platform::Exception &e) {
+        log << e.message();
+        log << (herdDone ? QStringLiteral("LocalCommonTransaction rolled back") : QStringLiteral("LocalCurBesTransaction rolled back"));
+        if (created) {
+            try {
+                if (previous.isEmpty()) {
+                    herdConnection->close();
+                } else {
+                    OpenDatabaseConnection(herdConnection, server, previous, true);
+                }
+                log << QStringLiteral("CurBesDatabase restored");
+            } catch (...) {
+                log << QStringLiteral("Error - Restore CurBesDatabase");
+                herdConnection->close();
+                log << QStringLiteral("Closing current connection");
+            }
+            if (database.compare(Common, Qt::CaseInsensitive) != 0 && DropDatabase(server, database))
+                log << QStringLiteral("Database dropped");
+            else
+                log << QStringLiteral("Error - Dropping database");
+        }
+        return finish(false);
+    }
+}
+
+bool TDbGlobals::HerdRegisteredAnyFlag(TSqlConnection *common, int association, int herd)
+{
+    return common->scalar(QStringLiteral("SELECT count(*) FROM rv_besreg WHERE idfornr = ? AND idbesnr = ?"),
+                          {association, herd})
+               .toInt()
+           > 0;
+}
+
+bool TDbGlobals::HerdRegistered(TSqlConnection *common, int association, int herd)
+{
+    return common->scalar(QStringLiteral("SELECT count(*) FROM rv_besreg WHERE idfornr = ? AND idbesnr = ? AND kdappl1 = 1"),
+                          {association, herd})
+               .toInt()
+           > 0;
+}
+
+bool TDbGlobals::ChangeHerd(TSqlConnection *commonConnection, TSqlConnection *herdConnection, int oldAssociation,
+                            int newAssociation, int herd, const QString &herdName, bool imported)
+{
+    if (!commonConnection || !herdConnection)
+        return false;
+    try {
+        if (newAssociation != oldAssociation && HerdRegistered(commonConnection, newAssociation, herd))
+            return false;
+        TDbWaitCursor cursor;
+        TLocalTransaction herdTx(herdConnection);
+        herdConnection->exec(QStringLiteral("UPDATE rv_besupp SET idfornr = ? WHERE idfornr = ? AND idbesnr = ?"),
+                             {newAssociation, oldAssociation, herd});
+        TLocalTransaction commonTx(commonConnection);
+        commonConnection->exec(QStringLiteral("UPDATE rv_besreg SET idfornr = ?, bebesnamn = ?, kdimport = ? "
+                                              "WHERE idfornr = ? AND idbesnr = ?"),
+                               {newAssociation, herdName, imported ? 1 : 0, oldAssociation, herd});
+        const bool herdOwn = herdTx.Own();
+        herdTx.Commit();
+        try {
+            commonTx.Commit();
+        } catch (...) {
+            // Two files, no common transaction: undo the herd's part.
+            if (herdOwn && newAssociation != oldAssociation)
+                herdConnection->exec(QStringLiteral("UPDATE rv_besupp SET idfornr = ? WHERE idfornr = ? AND idbesnr = ?"),
+                                     {oldAssociation, newAssociation, herd});
+            throw;
+        }
+        return true;
+    } catch (const platform::Exception &e) {
+        DB_TRACE(QStringLiteral("ChangeHerd: ") + e.message());
+        return false;
+    }
+}
+
+bool TDbGlobals::DeleteHerdDatabase(TSqlConnection *commonConnection, int association, int herd)
+{
+    if (!commonConnection)
+        return false;
+    TDbWaitCursor cursor;
+    const sql::Instance inst(DbHostName());
+    const QString database = HerdDbName(herd);
+    QString aside;
+    try {
+        TLocalTransaction tx(commonConnection);
+        commonConnection->exec(QStringLiteral("DELETE FROM rv_besreg WHERE idbesnr = ?"), {herd});
+        for (const QString &entry : ImportDbfFiles) {
+            if (!entry.endsWith(QStringLiteral(".DBF"), Qt::CaseInsensitive))
+                continue;
+            const QString table = sql::quoteIdentifier(DbTableName(2, entry.left(entry.size() - 4)));
+            commonConnection->exec(QStringLiteral("DELETE FROM ") + table + QStringLiteral(" WHERE idbforbes = ?"),
+                                   {HerdKey(association, herd)});
+        }
+        // The database is moved aside, not dropped, until the register rows are
+        // committed: a failure puts it back. An open database is refused.
+        try {
+            aside = inst.setAside(database);
+        } catch (const platform::Exception &e) {
+            DbHost().PlainMessage(e.message(), dmkError);
+            return false;
+        }
+        tx.Commit();
+    } catch (const platform::Exception &e) {
+        DB_TRACE(QStringLiteral("DeleteHerdDatabase: ") + e.message());
+        try {
+            inst.putBack(database, aside);
+        } catch (const platform::Exception &back) {
+            DbHost().PlainMessage(back.message(), dmkError);
+        }
+        return false;
+    }
+    inst.discard(aside);
+    return true;
+}

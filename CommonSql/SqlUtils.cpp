@@ -1,0 +1,450 @@
+#include "CommonSql/SqlUtils.h"
+
+#include "CommonSql/DbHost.h"
+#include "platform/core/Exceptions.h"
+#include "platform/sql/Admin.h"
+#include "platform/sql/Backup.h"
+#include "platform/sql/Instance.h"
+#include "platform/sql/Sqlite.h"
+#include "platform/sql/Version.h"
+
+#include <QFileInfo>
+#include <QSqlQuery>
+
+
+using platform::EDatabaseError;
+namespace sql = platform::sql;
+
+// ---- Index-definition indexSlots -------------------------------------------------
+
+int FirstFreeSqlIndex(std::span<const TSqlIndex> indexSlots)
+{
+    for (size_t i = 0; i < indexSlots.size(); ++i)
+        if (indexSlots[i].TableName.isEmpty())
+            return int(i);
+    return -1;
+}
+
+int AddSqlIndex(std::span<TSqlIndex> indexSlots, const QString &tableName, const QString &indexName, const QString &fields)
+{
+    const int slot = FirstFreeSqlIndex(indexSlots);
+    if (slot < 0)
+        throw platform::ERangeError(QStringLiteral("SqlIndexes out of range: ") + tableName + QLatin1Char('.') + indexName);
+    indexSlots[slot] = TSqlIndex{tableName, indexName, fields};
+    return slot;
+}
+
+// ---- Savepoint names ----------------------------------------------------------
+
+namespace {
+// Exists only while at least one name is in use.
+std::unique_ptr<QStringList> &savepointNames()
+{
+    static std::unique_ptr<QStringList> names;
+    return names;
+}
+} // namespace
+
+QString SavepointName(const TSqlConnection *connection, int n)
+{
+    return connection->databaseName() + QStringLiteral("_Savepoint") + QString::number(n);
+}
+
+QString NewSavepointName(const TSqlConnection *connection)
+{
+    if (!connection || !connection->isOpen())
+        throw EDatabaseError(QStringLiteral("No database connection."));
+    auto &names = savepointNames();
+    QString name;
+    if (!names || names->isEmpty()) {
+        name = SavepointName(connection, 1);
+    } else {
+        int n = 1;
+        int lastFound = 0;
+        for (const QString &entry : *names) {
+            if (entry.contains(SavepointName(connection, n))) {
+                lastFound = n;
+                ++n;
+            }
+        }
+        name = SavepointName(connection, lastFound + 1);
+    }
+    if (!names)
+        names = std::make_unique<QStringList>();
+    names->append(name);
+    return name;
+}
+
+void ReleaseSavepointName(const QString &name)
+{
+    auto &names = savepointNames();
+    if (!names || names->isEmpty())
+        return;
+    for (qsizetype i = 0; i < names->size(); ++i) {
+        if (names->at(i).compare(name, Qt::CaseInsensitive) == 0) {
+            names->removeAt(i);
+            break;
+        }
+    }
+    if (names->isEmpty())
+        names.reset();
+}
+
+QStringList SavepointNamesInUse() { return savepointNames() ? *savepointNames() : QStringList(); }
+
+// ---- Transactions -------------------------------------------------------------
+
+void StartSqlTransaction(TSqlConnection *connection, TSqlTransaction &transaction)
+{
+    transaction.Connection = connection;
+    transaction.Savepoint.clear();
+    if (!connection || !connection->isOpen())
+        throw EDatabaseError(QStringLiteral("No database connection."));
+    if (connection->inTransaction()) {
+        const QString name = NewSavepointName(connection);
+        transaction.Savepoint = name;
+        try {
+            connection->setSavepoint(name);
+        } catch (...) {
+            ReleaseSavepointName(name);
+            transaction.Savepoint.clear();
+            throw;
+        }
+    } else {
+        connection->startTransaction();
+    }
+}
+
+void CommitSqlTransaction(TSqlTransaction &transaction)
+{
+    if (!transaction.Connection)
+        throw EDatabaseError(QStringLiteral("Transaction not started."));
+    TSqlConnection *c = transaction.Connection;
+    if (!c->inTransaction())
+        return;
+    const QString savepoint = transaction.Savepoint;
+    transaction.Savepoint.clear();
+    transaction.Connection = nullptr;
+    if (!savepoint.isEmpty()) {
+        // The savepoint's work joins the outer transaction.
+        ReleaseSavepointName(savepoint);
+        try {
+            c->releaseSavepoint(savepoint);
+        } catch (...) {
+            try {
+                c->rollbackToSavepoint(savepoint);
+            } catch (...) {
+            }
+            throw;
+        }
+        return;
+    }
+    try {
+        c->commit();
+    } catch (...) {
+        // Never leave a transaction open that no record stands for.
+        try {
+            if (c->inTransaction())
+                c->rollback();
+        } catch (...) {
+        }
+        throw;
+    }
+}
+
+void RollbackSqlTransaction(TSqlTransaction &transaction)
+{
+    if (!transaction.Connection)
+        throw EDatabaseError(QStringLiteral("Transaction not started."));
+    TSqlConnection *c = transaction.Connection;
+    if (!c->inTransaction())
+        return;
+    const QString savepoint = transaction.Savepoint;
+    transaction.Savepoint.clear();
+    transaction.Connection = nullptr;
+    if (!savepoint.isEmpty()) {
+        ReleaseSavepointName(savepoint);
+        // A failure is passed on: the cancelled work must not be committed
+        // with the outer transaction.
+        c->rollbackToSavepoint(savepoint);
+        return;
+    }
+    c->rollback();
+}
+
+bool SqlTransactionStarted(const TSqlTransaction &transaction) { return transaction.Connection != nullptr; }
+
+QString SqlTransactionName(const TSqlTransaction &transaction)
+{
+    if (!transaction.Connection)
+        return QString();
+    return transaction.Savepoint.isEmpty() ? transaction.Connection->databaseName() : transaction.Savepoint;
+}
+
+// ---- SQL helpers --------------------------------------------------------------
+
+QString SqlNString(const QString &text)
+{
+    QString quoted = text;
+    quoted.replace(QLatin1Char('\''), QStringLiteral("''"));
+    return QLatin1Char('\'') + quoted + QLatin1Char('\'');
+}
+
+QString QuotedChoice(bool flag, const QString &first, const QString &second)
+{
+    return SqlNString(flag ? first : second);
+}
+
+bool ExecSqlText(TSqlConnection *connection, const QString &text)
+{
+    try {
+        if (!connection || !connection->handle())
+            return false;
+        sql::execRaw(connection->handle(), text);
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+bool ExecSqlText(TSqlConnection *connection, const QString &text, const QVariantList &values)
+{
+    try {
+        if (!connection)
+            return false;
+        connection->exec(text, values);
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+bool ExecSqlLines(TSqlConnection *connection, const QStringList &lines)
+{
+    return ExecSqlText(connection, lines.join(QLatin1Char('\n')));
+}
+
+bool QueryBoolean(TSqlConnection *connection, const QString &text, bool &value, const QVariantList &values)
+{
+    if (!connection)
+        throw EDatabaseError(QStringLiteral("No database connection."));
+    QSqlQuery q = connection->query(text, values);
+    if (!q.next())
+        return false;
+    const QVariant v = q.value(0);
+    if (v.isNull())
+        return false;
+    value = v.toBool();
+    return true;
+}
+
+bool DeleteTableRows(TSqlConnection *connection, const QString &tableName, const QString &condition,
+                     const QVariantList &values)
+{
+    try {
+        if (!connection)
+            return false;
+        const QString table = sql::quoteIdentifier(tableName);
+        if (connection->scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE"),
+                               {tableName})
+                .toInt()
+            == 0)
+            return true;
+        QString text = QStringLiteral("DELETE FROM ") + table;
+        if (!condition.isEmpty())
+            text += QStringLiteral(" WHERE ") + condition;
+        connection->exec(text, values);
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+// ---- The instance -------------------------------------------------------------
+
+namespace {
+// The instance of a server text, which must exist as a folder (the server runs).
+sql::Instance reachInstance(const QString &server)
+{
+    sql::Instance inst(server);
+    if (inst.folder().isEmpty() || !QFileInfo(inst.folder()).isDir())
+        throw EDatabaseError(QStringLiteral("Cannot connect to %1: the instance folder %2 does not exist.")
+                                 .arg(inst.server(), inst.folder().isEmpty() ? QStringLiteral("-") : inst.folder()));
+    return inst;
+}
+
+// Runs an operation that may fail: raised when asked, else shown; false then.
+template <typename F>
+bool guarded(bool passOnErrors, F &&operation)
+{
+    try {
+        operation();
+        return true;
+    } catch (const platform::Exception &e) {
+        if (passOnErrors)
+            throw;
+        DbHost().PlainMessage(e.message(), dmkError, e.helpContext);
+        return false;
+    }
+}
+} // namespace
+
+TSqlConnectionPtr NewSqlServerConnection(const QString &server, const QString &database)
+{
+    const sql::Instance inst = reachInstance(server);
+    auto connection = std::make_unique<TSqlConnection>();
+    connection->open(inst, database);
+    return connection;
+}
+
+bool OpenDatabaseConnection(TSqlConnectionPtr &connection, const QString &server, const QString &database,
+                            bool passOnErrors, bool showErrors)
+{
+    try {
+        if (connection) {
+            connection->close();
+            connection->open(reachInstance(server), database);
+        } else {
+            connection = NewSqlServerConnection(server, database);
+        }
+        return connection->isOpen();
+    } catch (const platform::Exception &e) {
+        if (passOnErrors)
+            throw;
+        if (showErrors)
+            DbHost().PlainMessage(e.message(), dmkError, e.helpContext);
+        return false;
+    }
+}
+
+QString SqlServiceDisplayName(const QString &server)
+{
+    return QStringLiteral("SQL Server (%1)").arg(sql::instanceName(sql::Instance(server).server()));
+}
+
+bool StartSqlServerService(const QString &server, const QString &productText)
+{
+    const sql::Instance inst(server);
+    if (inst.folder().isEmpty())
+        throw platform::Exception(
+            QStringLiteral("The specified service does not exist as an installed service (MSSQL$%1).")
+                .arg(sql::instanceName(inst.server())));
+    const QString display = SqlServiceDisplayName(server);
+    const QFileInfo folder(inst.folder());
+    if (!folder.isDir() || !folder.isWritable()) {
+        // Starting the service: the instance folder is made.
+        if (!inst.ensureUsable())
+            DbHost().PlainMessage(QStringLiteral("Tjänsten ") + display + QStringLiteral(" kunde inte startas."),
+                                  dmkInformation);
+    }
+    try {
+        QString why;
+        if (!inst.ensureUsable(&why))
+            throw EDatabaseError(why);
+        if (!inst.exists(QStringLiteral("master")))
+            inst.create(QStringLiteral("master"));
+        NewSqlServerConnection(server, QStringLiteral("master"));
+        return true;
+    } catch (const platform::Exception &) {
+        DbHost().PlainMessage(QStringLiteral("Tjänsten ") + display + QStringLiteral(" är inte startad.") + QStringLiteral("\r\r")
+                                  + QStringLiteral("Detta kan bero på att tjänsten är stoppad, pausad, avinstallerad")
+                                  + QStringLiteral("\r") + QStringLiteral("eller att installationen inte har slutförts korrekt.")
+                                  + QStringLiteral("\r\r") + QStringLiteral("1. Kontrollera att ") + productText
+                                  + QStringLiteral(" är installerad") + QStringLiteral("\r")
+                                  + QStringLiteral("2. Installera om programmet") + QStringLiteral("\r")
+                                  + QStringLiteral("3. Kontakta Kundsupport"),
+                              dmkInformation);
+        return false;
+    }
+}
+
+bool DatabaseExists(const QString &server, const QString &database)
+{
+    return reachInstance(server).exists(database);
+}
+
+bool CreateDatabase(const QString &server, const QString &database, bool passOnErrors)
+{
+    const sql::Instance inst = reachInstance(server);
+    return guarded(passOnErrors, [&] { inst.create(database); });
+}
+
+bool DropDatabase(const QString &server, const QString &database, bool passOnErrors)
+{
+    const sql::Instance inst = reachInstance(server);
+    return guarded(passOnErrors, [&] { inst.drop(database); });
+}
+
+bool BackupDatabase(const QString &server, const QString &database, bool passOnErrors, const QString &mediaDescription,
+                    const QString &mediaName, const QString &file)
+{
+    const sql::Instance inst = reachInstance(server);
+    return guarded(passOnErrors, [&] {
+        sql::backupDatabase(inst.databaseFile(database), file, sql::BackupLabel{mediaName, mediaDescription, QString()});
+    });
+}
+
+bool ReadBackupLabel(const QString &server, const QString &file, QString &mediaName, QString &mediaDescription)
+{
+    mediaName.clear();
+    mediaDescription.clear();
+    reachInstance(server);
+    const sql::BackupLabel label = sql::readBackupLabel(file);
+    mediaName = label.mediaName;
+    mediaDescription = label.description;
+    return true;
+}
+
+bool RestoreDatabase(const QString &server, const QString &database, bool passOnErrors, const QString &file)
+{
+    const sql::Instance inst = reachInstance(server);
+    return guarded(passOnErrors, [&] { sql::restoreDatabase(file, inst.databaseFile(database)); });
+}
+
+bool GetServerVersion(TSqlConnection *connection, QString &productVersion, QString &fullVersion)
+{
+    productVersion.clear();
+    fullVersion.clear();
+    if (!connection || !connection->isOpen())
+        throw EDatabaseError(QStringLiteral("No database connection."));
+    productVersion = connection->scalar(QStringLiteral("SELECT sqlite_version()")).toString();
+    fullVersion = QStringLiteral("SQLite ") + productVersion + QLatin1Char(' ')
+                  + connection->scalar(QStringLiteral("SELECT sqlite_source_id()")).toString();
+    return !productVersion.isEmpty();
+}
+
+bool RebuildAllIndexes(TSqlConnection *connection, bool passOnErrors)
+{
+    return guarded(passOnErrors, [&] {
+        if (!connection)
+            throw EDatabaseError(QStringLiteral("No database connection."));
+        sql::reindex(*connection);
+    });
+}
+
+bool RebuildAllIndexesOf(const QString &server, const QString &database, bool passOnErrors)
+{
+    TSqlConnectionPtr connection = NewSqlServerConnection(server, database);
+    return RebuildAllIndexes(connection.get(), passOnErrors);
+}
+
+bool CreateGetPrimaryKeysProc(TSqlConnection *connection, const QStringList &viewKeys, bool passOnErrors)
+{
+    try {
+        if (!connection || !connection->handle())
+            throw EDatabaseError(QStringLiteral("No database connection."));
+        sql::registerPrimaryKeys(connection->handle(), viewKeys);
+        return true;
+    } catch (const platform::Exception &) {
+        if (passOnErrors)
+            throw;
+        return false;
+    }
+}
+
+QString GetDbVersion(TSqlConnection *connection)
+{
+    if (!connection || !connection->isOpen())
+        return QString();
+    return sql::readVersion(*connection);
+}
