@@ -212,15 +212,21 @@ bool TDbGlobals::OpenCommon(bool showVersionError)
     return result;
 }
 
-bool TDbGlobals::CloseCommon()
+namespace {
+// Disconnects a connection (the object stays for the next open); a
+// transaction still open is traced under the connection's name.
+bool closeConnection(TSqlConnection *connection, const QString &traceName)
 {
-    if (!CommonConnection)
+    if (!connection)
         return true;
-    if (CommonConnection->inTransaction())
-        DB_TRACE(QStringLiteral("CommonConnection.InTransaction"));
-    CommonConnection->close();
-    return !CommonConnection->isOpen();
+    if (connection->inTransaction())
+        DB_TRACE(traceName + QStringLiteral(".InTransaction"));
+    connection->close();
+    return !connection->isOpen();
 }
+} // namespace
+
+bool TDbGlobals::CloseCommon() { return closeConnection(CommonConnection.get(), QStringLiteral("CommonConnection")); }
 
 // ---- Herd databases -----------------------------------------------------------
 
@@ -268,15 +274,7 @@ bool TDbGlobals::OpenCurBes(const QString &databaseName, bool showErrors)
     return OpenDatabase(CurBesConnection, CurBesVersionError, showErrors, databaseName);
 }
 
-bool TDbGlobals::CloseCurBes()
-{
-    if (!CurBesConnection)
-        return true;
-    if (CurBesConnection->inTransaction())
-        DB_TRACE(QStringLiteral("CurBesConnection.InTransaction"));
-    CurBesConnection->close();
-    return !CurBesConnection->isOpen();
-}
+bool TDbGlobals::CloseCurBes() { return closeConnection(CurBesConnection.get(), QStringLiteral("CurBesConnection")); }
 
 bool TDbGlobals::AddBesSQLDatabase(TSqlConnectionPtr &commonConnection, TSqlConnectionPtr &herdConnection,
                                    int association, int herd, const QString &herdName, bool doRegister)

@@ -115,16 +115,29 @@ void StartSqlTransaction(TSqlConnection *connection, TSqlTransaction &transactio
     }
 }
 
-void CommitSqlTransaction(TSqlTransaction &transaction)
+namespace {
+// Takes the connection and savepoint out of a started record whose connection
+// is still in its transaction; nullptr when there is nothing to end.
+TSqlConnection *takeTransaction(TSqlTransaction &transaction, QString &savepoint)
 {
     if (!transaction.Connection)
         throw EDatabaseError(QStringLiteral("Transaction not started."));
     TSqlConnection *c = transaction.Connection;
     if (!c->inTransaction())
-        return;
-    const QString savepoint = transaction.Savepoint;
+        return nullptr;
+    savepoint = transaction.Savepoint;
     transaction.Savepoint.clear();
     transaction.Connection = nullptr;
+    return c;
+}
+} // namespace
+
+void CommitSqlTransaction(TSqlTransaction &transaction)
+{
+    QString savepoint;
+    TSqlConnection *c = takeTransaction(transaction, savepoint);
+    if (!c)
+        return;
     if (!savepoint.isEmpty()) {
         // The savepoint's work joins the outer transaction.
         ReleaseSavepointName(savepoint);
@@ -154,14 +167,10 @@ void CommitSqlTransaction(TSqlTransaction &transaction)
 
 void RollbackSqlTransaction(TSqlTransaction &transaction)
 {
-    if (!transaction.Connection)
-        throw EDatabaseError(QStringLiteral("Transaction not started."));
-    TSqlConnection *c = transaction.Connection;
-    if (!c->inTransaction())
+    QString savepoint;
+    TSqlConnection *c = takeTransaction(transaction, savepoint);
+    if (!c)
         return;
-    const QString savepoint = transaction.Savepoint;
-    transaction.Savepoint.clear();
-    transaction.Connection = nullptr;
     if (!savepoint.isEmpty()) {
         ReleaseSavepointName(savepoint);
         // A failure is passed on: the cancelled work must not be committed
