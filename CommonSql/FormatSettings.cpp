@@ -746,3 +746,22 @@ QString DateTimeToText(const QDateTime &value)
         out += QLatin1Char(' ') + FormatDateTime(fs.LongTimeFormat, value);
     return out;
 }
+
+QString VariantToText(const QVariant &value)
+{
+    if (!value.isValid() || value.isNull())
+        return QString();
+    switch (value.typeId()) {
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return FloatToText(value.toDouble());
+    case QMetaType::Bool:
+        return value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    case QMetaType::QDate:
+        return FormatDateTime(FormatSettings().ShortDateFormat, value.toDate());
+    case QMetaType::QDateTime:
+        return DateTimeToText(value.toDateTime());
+    default:
+        return value.toString();
+    }
+}

@@ -11,6 +11,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QString>
+#include <QVariant>
 
 struct TFormatSettings {
     QChar DecimalSeparator = QLatin1Char(',');
@@ -94,3 +95,7 @@ QDate TextToDateLocale(const QString &s);
 QDateTime TextToDateTimeLocale(const QString &s);
 // The platform's DateTimeToStr: short date, and the long time when not midnight.
 QString DateTimeToText(const QDateTime &value);
+
+// The platform's VarToStr: null gives empty text, reals FloatToText, dates the
+// short date form, date-times DateTimeToText, Booleans "True"/"False".
+QString VariantToText(const QVariant &value);

@@ -6,6 +6,8 @@
 #include <QLineEdit>
 #include <QWidget>
 
+#include "QStringPrint.h"
+
 #include <gtest/gtest.h>
 
 namespace {

@@ -1,6 +1,8 @@
 #include "CommonSql/FormatSettings.h"
 #include "platform/core/Exceptions.h"
 
+#include "QStringPrint.h"
+
 #include <gtest/gtest.h>
 
 namespace {

@@ -1,0 +1,182 @@
+#include "CommonSql/ExtData.h"
+
+#include "CommonSql/ExtUtils.h"
+#include "CommonSql/FormatSettings.h"
+#include "platform/core/Exceptions.h"
+#include "platform/core/TextCodec.h"
+
+#include <QRandomGenerator>
+
+namespace {
+
+QByteArray &keyStore()
+{
+    static QByteArray key = QByteArrayLiteral("kN4#vQ8r!Lm2$Tz7");
+    return key;
+}
+
+QString quoted(const QString &s)
+{
+    QString r = s;
+    r.replace(QLatin1Char('\''), QStringLiteral("''"));
+    return QLatin1Char('\'') + r + QLatin1Char('\'');
+}
+
+int hexValue(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u >= u'0' && u <= u'9')
+        return u - u'0';
+    if (u >= u'a' && u <= u'f')
+        return u - u'a' + 10;
+    if (u >= u'A' && u <= u'F')
+        return u - u'A' + 10;
+    return -1;
+}
+
+int hexPair(const QString &s, qsizetype i)
+{
+    const int hi = i < s.size() ? hexValue(s.at(i)) : -1;
+    const int lo = i + 1 < s.size() ? hexValue(s.at(i + 1)) : -1;
+    if (hi < 0 || lo < 0)
+        throw platform::EConvertError(
+            QStringLiteral("'%1' is not a valid integer value").arg(QLatin1Char('$') + s.mid(i, 2)));
+    return hi * 16 + lo;
+}
+
+} // namespace
+
+QString AddCondition(QString &filter, const QString &condition, const QString &op)
+{
+    if (!filter.isEmpty())
+        filter += QLatin1Char(' ') + op + QLatin1Char(' ');
+    filter += condition;
+    return filter;
+}
+
+QString PrefixRangeFilter(const QString &fieldName, const QString &value, int width)
+{
+    if (IsBlank(value))
+        return QString();
+    const QString v = TrimText(value);
+    for (QChar c : v)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return QString();
+    QString filter = fieldName + QLatin1Char('=') + v;
+    for (int k = 1; k <= width - int(v.size()); ++k)
+        filter += QStringLiteral(" OR %1>=%2%3 AND %1<=%2%4")
+                      .arg(fieldName, v, QString(k, QLatin1Char('0')), QString(k, QLatin1Char('9')));
+    return QLatin1Char('(') + filter + QLatin1Char(')');
+}
+
+QString FormatRangeMessage(const QVariant &value, const QString &fieldName, const QVariant &minimum,
+                           const QVariant &maximum, QMetaType::Type fieldType)
+{
+    const bool quote = fieldType == QMetaType::QString || fieldType == QMetaType::QDate
+                       || fieldType == QMetaType::UnknownType;
+    auto text = [quote](const QVariant &v) {
+        const QString s = VariantToText(v);
+        return quote ? quoted(s) : s;
+    };
+    QString msg = text(value);
+    if (!fieldName.isEmpty())
+        msg += QStringLiteral(" är inte ett giltigt värde för fältet ") + quoted(fieldName) + QLatin1Char('.');
+    else
+        msg += QStringLiteral(" är inte ett giltigt värde.");
+    return msg + QStringLiteral(" Giltigt område är ") + text(minimum) + QStringLiteral(" till ") + text(maximum);
+}
+
+QString TranslateDbErrorText(const QString &text)
+{
+    QString s = text;
+    if (s.contains(QStringLiteral("- ~")))
+        ReplaceFirst(s, QStringLiteral("- ~"), QStringLiteral(" "));
+    else if (s.contains(QStringLiteral("-~")))
+        ReplaceFirst(s, QStringLiteral("-~"), QString());
+    else if (s.contains(QStringLiteral("~ ")))
+        ReplaceFirst(s, QStringLiteral("~ "), QString());
+    else
+        ReplaceFirst(s, QStringLiteral("~"), QStringLiteral(" "));
+    return ReplaceFirst(s, QStringLiteral("Field value required"), QStringLiteral("Fältet måste ha ett värde"));
+}
+
+QString FormatFixedWidth(const QVariant &value, int w, int d)
+{
+    if (!value.isValid() || value.isNull())
+        return BlankString(w);
+    double x = 0;
+    if (value.typeId() == QMetaType::QString) {
+        x = TextToFloat(value.toString());
+    } else {
+        bool ok = false;
+        x = value.toDouble(&ok);
+        if (!ok)
+            throw platform::EConvertError(
+                QStringLiteral("Could not convert variant of type (%1) into type (Double)")
+                    .arg(QString::fromLatin1(value.typeName())));
+    }
+    const QString formatted = FormatFloat(QStringLiteral("0.") + ZeroString(d), x);
+    QString digits = formatted;
+    const qsizetype sep = digits.indexOf(FormatSettings().DecimalSeparator);
+    if (sep >= 0)
+        digits.remove(sep, 1);
+    if (digits.size() > w)
+        throw platform::Exception(
+            QStringLiteral("Värdet %1 får inte plats i ett fält med %2 tecken.").arg(formatted).arg(w));
+    return RightJustify(digits, w);
+}
+
+void VarArrayAppend(QVariant &array, const QVariant &value)
+{
+    if (array.typeId() == QMetaType::QVariantList) {
+        QVariantList list = array.toList();
+        const bool emptyText = value.typeId() == QMetaType::QString && value.toString().isEmpty();
+        list.append(emptyText ? QVariant() : value);
+        array = list;
+    } else {
+        array = QVariantList{value};
+    }
+}
+
+QString ScrambleText(const QString &mode, const QString &text)
+{
+    const QByteArray &key = keyStore();
+    if (mode == QLatin1String("E")) {
+        const QByteArray plain = platform::EncodeCp1252(text);
+        int a = int(QRandomGenerator::global()->bounded(256));
+        QString out = QStringLiteral("%1").arg(a, 2, 16, QLatin1Char('0'));
+        for (qsizetype i = 0; i < plain.size(); ++i) {
+            const int ch = static_cast<unsigned char>(plain.at(i));
+            a = ((a + ch) % 255) ^ static_cast<unsigned char>(key.at(i % key.size()));
+            out += QStringLiteral("%1").arg(a, 2, 16, QLatin1Char('0'));
+        }
+        return out.toUpper();
+    }
+    if (mode == QLatin1String("D")) {
+        if (text.isEmpty())
+            return QString();
+        int a = hexPair(text, 0);
+        QByteArray plain;
+        for (qsizetype i = 2, k = 0; i < text.size(); i += 2, ++k) {
+            const int b = hexPair(text, i);
+            const int c = b ^ static_cast<unsigned char>(key.at(k % key.size()));
+            plain.append(char(a < c ? c - a : c - a + 255));
+            a = b;
+        }
+        return platform::DecodeCp1252(plain);
+    }
+    return QString();
+}
+
+QByteArray ScramblerKey() { return keyStore(); }
+
+bool SetScramblerKey(const QByteArray &key)
+{
+    if (key.size() != 16)
+        return false;
+    for (char c : key)
+        if (c < 0x20 || c > 0x7E)
+            return false;
+    keyStore() = key;
+    return true;
+}
