@@ -58,6 +58,11 @@ void CopyFileKeepDate(const QString &source, const QString &target, bool keepCur
     if (QFileInfo(targetPath).isDir())
         targetPath = joinPath(targetPath, QFileInfo(source).fileName());
 
+    // Copying a file onto itself would truncate it before reading: it already holds its content.
+    const QString canonicalSource = QFileInfo(source).canonicalFilePath();
+    if (!canonicalSource.isEmpty() && canonicalSource == QFileInfo(targetPath).canonicalFilePath())
+        return;
+
     const QDateTime sourceDate = QFileInfo(source).lastModified();
     QFile in(source);
     if (!QFileInfo(source).isFile() || !in.open(QIODevice::ReadOnly))

@@ -82,6 +82,11 @@ TEST(CopyFileKeepDate, BlocksDatesAndFolders)
     ASSERT_TRUE(copied.exists());
     EXPECT_EQ(copied.lastModified(), old);
 
+    CopyFileKeepDate(src, src, false);   // onto itself: the content survives
+    EXPECT_EQ(readFile(src), QByteArray("abc"));
+    CopyFileKeepDate(src, dir.path(), false);
+    EXPECT_EQ(readFile(src), QByteArray("abc"));
+
     CopyFileKeepDate(src, dir.file(q("ny.txt")), true);
     EXPECT_GT(QFileInfo(dir.file(q("ny.txt"))).lastModified(), old.addYears(1));
 }
