@@ -1122,6 +1122,7 @@ void DataSet::masterChanged()
     CheckBrowseMode();
     masterValues_ = values;
     masterValid_ = valid;
+    masterReload();
     resyncView(false);
     First();
 }
@@ -1228,7 +1229,7 @@ void DataSet::Prior() { MoveBy(-1); }
 // ---------------------------------------------------------------------------
 // editing
 
-bool DataSet::CanModify() const { return Active() && !readOnly_; }
+bool DataSet::CanModify() const { return Active() && !readOnly_ && writable(); }
 
 void DataSet::CheckBrowseMode()
 {

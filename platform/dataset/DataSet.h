@@ -327,10 +327,14 @@ protected:
     virtual void doRefresh();
     // Identity of a row across a reload (primary key); defaults to the row id.
     virtual QVariant rowKey(const detail::Row *row) const;
-    // The master's values changed; defaults to re-filtering.
-    virtual void masterChanged();
+    // The master's values changed: posts, re-reads for the new values, goes first.
+    void masterChanged();
+    // Re-reads the rows for new master values (SQL tables); in memory nothing.
+    virtual void masterReload() {}
     // Whether auto-increment fields are numbered here (false: by the database).
     virtual bool localAutoInc() const { return true; }
+    // Whether rows can be written at all (a query over a join cannot).
+    virtual bool writable() const { return true; }
     // Reads the master's link values; false when there is no active master.
     bool readMasterValues(QVariantList &values) const;
     // Field declared by the store but not by the data set.
@@ -355,6 +359,8 @@ protected:
 
 private:
     friend class ClientDataSet;
+    friend class SqlDataSet;
+    friend class SqlTable;
     struct KeyPart {
         Field *field = nullptr;
         bool desc = false;

@@ -698,3 +698,4 @@ TEST(ClientDataSet, EmptyDataSetAndBufferRows)
     EXPECT_EQ(clone.RecordCount(), 0);
     EXPECT_TRUE(cds.Eof() && cds.Bof());
 }
+

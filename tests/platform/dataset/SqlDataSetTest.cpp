@@ -1,0 +1,281 @@
+#include <gtest/gtest.h>
+
+#include "TestSupport.h"
+#include "platform/core/Exceptions.h"
+#include "platform/dataset/DataSource.h"
+#include "platform/dataset/SqlDataSet.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QUuid>
+
+using namespace platform::ds;
+using platform::EDatabaseError;
+
+namespace {
+
+// A real SQLite file in a temporary folder, opened as the tests' own connection.
+class SqlFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        name_ = QUuid::createUuid().toString();
+        db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name_);
+        db.setDatabaseName(dir.file(QStringLiteral("test.sqlite")));
+        ASSERT_TRUE(db.open());
+        exec("CREATE TABLE rv_besfod (IDFODNR INTEGER NOT NULL, IDPNR INTEGER NOT NULL, BENAMN VARCHAR(30) NOT NULL,"
+             " VIPRIS REAL, KDAKTIV BOOLEAN NOT NULL DEFAULT 0 CHECK (KDAKTIV IN (0,1)), DAINK DATE,"
+             " DAUPDATE DATETIME, PRIMARY KEY (IDPNR, IDFODNR))");
+        exec("INSERT INTO rv_besfod VALUES (1, 202401, 'Korn', 1.85, 1, '2024-01-15', '2024-01-15T08:30:00')");
+        exec("INSERT INTO rv_besfod VALUES (2, 202401, 'Ärtor', 3.2, 0, NULL, NULL)");
+        exec("INSERT INTO rv_besfod VALUES (3, 202401, 'Vete', NULL, 1, NULL, NULL)");
+        exec("INSERT INTO rv_besfod VALUES (1, 202402, 'Korn', 1.90, 1, NULL, NULL)");
+        exec("CREATE TABLE rv_logg (TEXT1 TEXT, ANTAL INTEGER)");
+        exec("INSERT INTO rv_logg VALUES ('a', 1), ('b', 2), ('c', 3)");
+    }
+    void TearDown() override
+    {
+        db.close();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(name_);
+    }
+    void exec(const char *sql)
+    {
+        QSqlQuery q(db);
+        ASSERT_TRUE(q.exec(QString::fromUtf8(sql))) << q.lastError().text().toStdString();
+    }
+    QVariant scalar(const char *sql)
+    {
+        QSqlQuery q(db);
+        EXPECT_TRUE(q.exec(QString::fromUtf8(sql)));
+        return q.next() ? q.value(0) : QVariant();
+    }
+    testsupport::TempDir dir;
+    QSqlDatabase db;
+    QString name_;
+};
+
+} // namespace
+
+TEST_F(SqlFixture, FieldKindsFromDeclaredTypes)
+{
+    SqlTable t(db, "RV_BESFOD");
+    t.Open();
+    EXPECT_EQ(t.RecordCount(), 4);
+    EXPECT_EQ(t.FieldByName("idfodnr").DataType(), FieldType::Integer);
+    EXPECT_EQ(t.FieldByName("BENAMN").DataType(), FieldType::String);
+    EXPECT_EQ(t.FieldByName("BENAMN").Size(), 30);
+    EXPECT_TRUE(t.FieldByName("BENAMN").Required());
+    EXPECT_FALSE(t.FieldByName("KDAKTIV").Required());   // has a default
+    EXPECT_EQ(t.FieldByName("VIPRIS").DataType(), FieldType::Float);
+    EXPECT_EQ(t.FieldByName("KDAKTIV").DataType(), FieldType::Boolean);
+    EXPECT_EQ(t.FieldByName("DAINK").DataType(), FieldType::Date);
+    EXPECT_EQ(t.FieldByName("DAUPDATE").DataType(), FieldType::DateTime);
+    t.First();
+    EXPECT_TRUE(t.FieldByName("KDAKTIV").AsBoolean());
+    EXPECT_EQ(t.FieldByName("DAINK").AsDate(), QDate(2024, 1, 15));
+    EXPECT_EQ(t.FieldByName("DAUPDATE").AsDateTime(), QDateTime(QDate(2024, 1, 15), QTime(8, 30)));
+    EXPECT_DOUBLE_EQ(t.FieldByName("VIPRIS").AsFloat(), 1.85);
+    t.SetIndexFieldNames("BENAMN CIS;IDPNR DESC");
+    t.First();
+    EXPECT_EQ(t.FieldByName("IDPNR").AsInteger(), 202402);
+    t.Last();
+    EXPECT_EQ(t.FieldByName("BENAMN").AsString(), "Ärtor");
+    // text filter in memory, Booleans bare or quoted
+    t.SetFilter("KDAKTIV <> True");
+    t.SetFiltered(true);
+    EXPECT_EQ(t.RecordCount(), 1);
+    t.SetFilter("KDAKTIV = 'True' AND VIPRIS = Null");
+    EXPECT_EQ(t.RecordCount(), 1);
+}
+
+TEST_F(SqlFixture, PostAndDeleteWriteThroughByPrimaryKey)
+{
+    SqlTable t(db, "rv_besfod");
+    t.Open();
+    ASSERT_TRUE(t.Locate("IDFODNR;IDPNR", QVariantList({2, 202401})));
+    t.Edit();
+    t.FieldByName("VIPRIS").SetAsFloat(3.5);
+    t.FieldByName("KDAKTIV").SetAsBoolean(true);
+    t.FieldByName("DAINK").SetAsDate(QDate(2024, 2, 1));
+    t.Post();
+    EXPECT_DOUBLE_EQ(scalar("SELECT VIPRIS FROM rv_besfod WHERE IDFODNR=2").toDouble(), 3.5);
+    EXPECT_EQ(scalar("SELECT KDAKTIV FROM rv_besfod WHERE IDFODNR=2").toInt(), 1);
+    EXPECT_EQ(scalar("SELECT DAINK FROM rv_besfod WHERE IDFODNR=2").toString(), "2024-02-01");
+
+    // a changed key is found by its old value
+    t.Edit();
+    t.FieldByName("IDFODNR").SetAsInteger(20);
+    t.Post();
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM rv_besfod WHERE IDFODNR=20").toInt(), 1);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM rv_besfod WHERE IDFODNR=2").toInt(), 0);
+
+    // insert: the default is read back
+    t.Append();
+    t.FieldByName("IDFODNR").SetAsInteger(7);
+    t.FieldByName("IDPNR").SetAsInteger(202401);
+    t.FieldByName("BENAMN").SetAsString("Havre");
+    t.FieldByName("DAUPDATE").SetAsDateTime(QDateTime(QDate(2024, 3, 1), QTime(12, 0, 5)));
+    t.Post();
+    EXPECT_FALSE(t.FieldByName("KDAKTIV").IsNull());
+    EXPECT_FALSE(t.FieldByName("KDAKTIV").AsBoolean());
+    EXPECT_EQ(scalar("SELECT DAUPDATE FROM rv_besfod WHERE IDFODNR=7").toString(), "2024-03-01T12:00:05");
+
+    t.Locate("IDFODNR", 1);
+    t.Delete();
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM rv_besfod").toInt(), 4);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM rv_besfod WHERE IDFODNR=1").toInt(), 1);   // the other period's row stays
+}
+
+TEST_F(SqlFixture, TableWithoutPrimaryKeyWritesByRowid)
+{
+    SqlTable t(db, "rv_logg");
+    t.Open();
+    t.Locate("TEXT1", "b");
+    t.Edit();
+    t.FieldByName("ANTAL").SetAsInteger(20);
+    t.Post();
+    EXPECT_EQ(scalar("SELECT ANTAL FROM rv_logg WHERE TEXT1='b'").toInt(), 20);
+    t.Delete();
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM rv_logg").toInt(), 2);
+    t.AppendRecord({"d", 4});
+    t.Edit();
+    t.FieldByName("ANTAL").SetAsInteger(40);
+    t.Post();
+    EXPECT_EQ(scalar("SELECT ANTAL FROM rv_logg WHERE TEXT1='d'").toInt(), 40);
+}
+
+TEST_F(SqlFixture, FailedWriteLeavesTheRowInEditState)
+{
+    SqlTable t(db, "rv_besfod");
+    t.Open();
+    t.First();
+    t.Edit();
+    t.FieldByName("BENAMN").SetAsString("Korn 2");
+    exec("CREATE TRIGGER stop BEFORE UPDATE ON rv_besfod BEGIN SELECT RAISE(ABORT, 'nej tack'); END");
+    try {
+        t.Post();
+        FAIL();
+    } catch (const EDatabaseError &e) {
+        EXPECT_TRUE(e.message().contains("nej tack"));
+    }
+    EXPECT_EQ(t.State(), DataSetState::Edit);
+    EXPECT_EQ(t.FieldByName("BENAMN").AsString(), "Korn 2");
+    exec("DROP TRIGGER stop");
+    t.Post();
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM rv_besfod WHERE BENAMN='Korn 2'").toInt(), 1);
+
+    // a duplicate key on insert
+    t.Append();
+    t.FieldByName("IDFODNR").SetAsInteger(3);
+    t.FieldByName("IDPNR").SetAsInteger(202401);
+    t.FieldByName("BENAMN").SetAsString("Dubblett");
+    EXPECT_THROW(t.Post(), EDatabaseError);
+    EXPECT_EQ(t.State(), DataSetState::Insert);
+    t.Cancel();
+    EXPECT_EQ(t.RecordCount(), 4);
+}
+
+TEST_F(SqlFixture, WritesJoinTheConnectionsTransaction)
+{
+    SqlTable t(db, "rv_besfod");
+    t.Open();
+    ASSERT_TRUE(db.transaction());
+    t.First();
+    t.Delete();
+    t.AppendRecord({9, 202401, "Råg"});
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM rv_besfod").toInt(), 4);
+    ASSERT_TRUE(db.rollback());
+    t.Refresh();
+    EXPECT_EQ(t.RecordCount(), 4);
+    EXPECT_FALSE(t.Locate("IDFODNR", 9));
+}
+
+TEST_F(SqlFixture, RefreshKeepsPositionAfterTheCurrentRowWasDeleted)
+{
+    SqlTable t(db, "rv_besfod");
+    t.SetIndexFieldNames("IDPNR;IDFODNR");
+    t.Open();
+    int afterRefresh = 0, scrolls = 0;
+    t.AfterRefresh = [&](DataSet &) { ++afterRefresh; };
+    t.AfterScroll = [&](DataSet &) { ++scrolls; };
+    t.Locate("IDFODNR;IDPNR", QVariantList({2, 202401}));
+    scrolls = 0;
+    exec("UPDATE rv_besfod SET BENAMN='Gula ärtor' WHERE IDFODNR=2");
+    t.Refresh();
+    EXPECT_EQ(t.FieldByName("BENAMN").AsString(), "Gula ärtor");   // same row, new values
+    exec("DELETE FROM rv_besfod WHERE IDFODNR=2");
+    t.Refresh();
+    EXPECT_EQ(t.RecordCount(), 3);
+    EXPECT_EQ(t.FieldByName("IDFODNR").AsInteger(), 3);   // the row now at its place
+    EXPECT_EQ(afterRefresh, 2);
+    EXPECT_EQ(scrolls, 0);
+}
+
+TEST_F(SqlFixture, SqlFilterParametersAndMasterDetail)
+{
+    SqlTable t(db, "rv_besfod");
+    t.SetFilterSQL("IDPNR = ? AND BENAMN <> ?", {202401, "Vete"});
+    t.Open();
+    EXPECT_EQ(t.RecordCount(), 2);
+    t.SetFilterSQL("IDPNR = ?", {QString("202401' OR 1=1 --")});
+    EXPECT_EQ(t.RecordCount(), 0);   // a value, never SQL text
+
+    SqlTable periods(db, "rv_besfod");
+    periods.SetFilterSQL("IDFODNR = 1");
+    periods.SetIndexFieldNames("IDPNR");
+    periods.Open();
+    DataSource src(&periods);
+    SqlTable detail(db, "rv_besfod");
+    detail.SetMasterSource(&src);
+    detail.SetMasterFields("IDPNR");
+    detail.Open();
+    EXPECT_EQ(detail.RecordCount(), 3);
+    periods.Next();
+    EXPECT_EQ(detail.RecordCount(), 1);
+    detail.Append();
+    EXPECT_EQ(detail.FieldByName("IDPNR").AsInteger(), 202402);
+    detail.FieldByName("IDFODNR").SetAsInteger(5);
+    detail.FieldByName("BENAMN").SetAsString("Ensilage");
+    detail.Post();
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM rv_besfod WHERE IDPNR=202402").toInt(), 2);
+}
+
+TEST_F(SqlFixture, QueriesWithParametersUpdatableOrReadOnly)
+{
+    SqlQuery q(db, "SELECT IDFODNR, BENAMN, VIPRIS FROM rv_besfod WHERE IDPNR = :PNR AND BENAMN <> :N ORDER BY IDFODNR");
+    ASSERT_EQ(q.Params().size(), 2);
+    q.ParamByName("pnr").SetAsInteger(202401);
+    q.ParamByName("N").SetAsString("Vete");
+    q.Open();
+    EXPECT_EQ(q.RecordCount(), 2);
+    EXPECT_EQ(q.FieldByName("VIPRIS").DataType(), FieldType::Float);
+    // the primary key is not among the columns: writes need it
+    q.Edit();
+    q.FieldByName("VIPRIS").SetAsFloat(2);
+    EXPECT_THROW(q.Post(), EDatabaseError);
+    q.Cancel();
+
+    SqlQuery upd(db, "SELECT * FROM rv_besfod WHERE IDPNR = :PNR");
+    upd.ParamByName("PNR").SetValue(202402);
+    upd.Open();
+    upd.Edit();
+    upd.FieldByName("VIPRIS").SetAsFloat(2.25);
+    upd.Post();
+    EXPECT_DOUBLE_EQ(scalar("SELECT VIPRIS FROM rv_besfod WHERE IDPNR=202402").toDouble(), 2.25);
+
+    SqlQuery joined(db, "SELECT a.BENAMN, b.ANTAL FROM rv_besfod a JOIN rv_logg b ON b.ANTAL = a.IDFODNR");
+    joined.Open();
+    EXPECT_EQ(joined.RecordCount(), 4);
+    EXPECT_THROW(joined.Edit(), EDatabaseError);
+    EXPECT_EQ(joined.State(), DataSetState::Browse);
+
+    SqlQuery agg(db, "SELECT COUNT(*) AS N, SUM(VIPRIS) AS S FROM rv_besfod");
+    agg.Open();
+    EXPECT_EQ(agg.FieldByName("N").AsInteger(), 4);
+    EXPECT_EQ(agg.FieldByName("N").DataType(), FieldType::LargeInt);
+
+    SqlQuery del(db, "DELETE FROM rv_logg WHERE ANTAL >= :A");
+    del.ParamByName("A").SetAsInteger(2);
+    EXPECT_EQ(del.ExecSQL(), 2);
+}
