@@ -572,11 +572,19 @@ void SqlTable::SetTableName(const QString &name)
 
 void SqlTable::SetFilterSQL(const QString &condition, const QVariantList &values)
 {
+    if (Active())
+        CheckBrowseMode();
     filterSql_ = condition;
     filterValues_ = values;
     if (Active()) {
-        CheckBrowseMode();
-        Refresh();
+        QStringList names;
+        positionalSql(filterSql_, names);
+        for (const QString &n : names)
+            if (!FindParam(n))
+                params_ << Param(n);
+        masterReload();   // re-reads with the new condition
+        resyncView(false);
+        dataEvent(DataEvent::DataSetChange);
     }
 }
 
