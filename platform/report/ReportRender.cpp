@@ -195,9 +195,9 @@ QList<int> choosePages(const PageChoice &choice, int pageCount)
         add(choice.from, choice.to);
         break;
     case PageChoice::Selection: {
-        static const QRegularExpression part(QStringLiteral("^\\s*(\\d*)\\s*(-?)\\s*(\\d*)\\s*$"));
+        static const QRegularExpression tokenPattern(QStringLiteral("^\\s*(\\d*)\\s*(-?)\\s*(\\d*)\\s*$"));
         for (const QString &token : choice.selection.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
-            const QRegularExpressionMatch m = part.match(token);
+            const QRegularExpressionMatch m = tokenPattern.match(token);
             if (!m.hasMatch() || (m.captured(1).isEmpty() && m.captured(3).isEmpty()))
                 continue;
             const int a = m.captured(1).isEmpty() ? 1 : m.captured(1).toInt();

@@ -11,15 +11,6 @@ using namespace platform::report;
 
 namespace {
 
-ReportDocument sampleDocument(int rows)
-{
-    ReportFiler r;
-    r.SetPortraitGeometry({});
-    sample::bind(r, rows);
-    r.Execute();
-    return r.Document();
-}
-
 QByteArray bytesOf(const ReportDocument &doc)
 {
     QByteArray bytes;
@@ -64,7 +55,7 @@ TEST(ReportFile, WrittenAndReadBackIdentically)
 TEST(ReportFile, RejectsForeignDamagedAndNewerFiles)
 {
     testsupport::TempDir dir;
-    const QByteArray good = bytesOf(sampleDocument(10));
+    const QByteArray good = bytesOf(sample::document(10));
 
     auto readBytes = [](QByteArray bytes) {
         QBuffer buf(&bytes);

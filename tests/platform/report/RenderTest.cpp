@@ -14,79 +14,28 @@
 
 using namespace platform::report;
 
-namespace {
-
-QString run(const QString &program, const QStringList &args)
-{
-    QProcess p;
-    p.start(program, args);
-    if (!p.waitForFinished(60000) || p.exitCode() != 0)
-        return QStringLiteral("<failed: %1>").arg(QString::fromLocal8Bit(p.readAllStandardError()));
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
-int pdfPages(const QString &pdf)
-{
-    const QString info = run(QStringLiteral("pdfinfo"), {pdf});
-    for (const QString &line : info.split(QLatin1Char('\n')))
-        if (line.startsWith(QStringLiteral("Pages:")))
-            return line.mid(6).trimmed().toInt();
-    return -1;
-}
-
-ReportDocument sampleDocument(int rows, Orientation o = Orientation::Portrait)
-{
-    ReportFiler r;
-    r.SetPortraitGeometry({});
-    r.SetOrientation(o);
-    sample::bind(r, rows);
-    r.Execute();
-    return r.Document();
-}
-
-// Mean absolute difference of two same-sized images, 0..255, after both are
-// reduced fourfold so that the two rasterisers' anti-aliasing evens out while
-// anything misplaced still shows.
-double meanDifference(const QImage &a, const QImage &b)
-{
-    const QSize small = a.size() / 4;
-    const QImage x = a.convertToFormat(QImage::Format_RGB32).scaled(small, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    const QImage y = b.convertToFormat(QImage::Format_RGB32).scaled(small, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    double sum = 0;
-    for (int row = 0; row < x.height(); ++row) {
-        const QRgb *p = reinterpret_cast<const QRgb *>(x.constScanLine(row));
-        const QRgb *q = reinterpret_cast<const QRgb *>(y.constScanLine(row));
-        for (int col = 0; col < x.width(); ++col)
-            sum += (std::abs(qRed(p[col]) - qRed(q[col])) + std::abs(qGreen(p[col]) - qGreen(q[col])) +
-                    std::abs(qBlue(p[col]) - qBlue(q[col]))) / 3.0;
-    }
-    return sum / (double(x.width()) * x.height());
-}
-
-} // namespace
-
 TEST(PdfOutput, PopplerReadsEveryPageTextAndJpegImages)
 {
     testsupport::TempDir dir;
-    const ReportDocument doc = sampleDocument(170);
+    const ReportDocument doc = sample::document(170);
     ASSERT_GE(doc.pageCount(), 3);
     const QString pdf = dir.file(QStringLiteral("RPFIL.PDF"));
     renderToPdf(doc, pdf);
-    EXPECT_EQ(pdfPages(pdf), doc.pageCount());
+    EXPECT_EQ(sample::pdfPages(pdf), doc.pageCount());
 
     const QString prefix = dir.file(QStringLiteral("sida"));
-    ASSERT_FALSE(run(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("30"), QStringLiteral("-png"), pdf, prefix})
+    ASSERT_FALSE(sample::run(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("30"), QStringLiteral("-png"), pdf, prefix})
                      .startsWith(QStringLiteral("<failed")));
     EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("sida*.png")}).size(), doc.pageCount());
 
     // The text is real text with the Swedish letters intact.
-    const QString text = run(QStringLiteral("pdftotext"), {QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
+    const QString text = sample::run(QStringLiteral("pdftotext"), {QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
                                                            QStringLiteral("1"), pdf, QStringLiteral("-")});
     EXPECT_TRUE(text.contains(QStringLiteral("Gården Åkerö – Björkängen"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("Betfor, ärtor & åkerböna"))) << text.toStdString();
 
     // The logo is embedded JPEG-coded.
-    const QString images = run(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf});
+    const QString images = sample::run(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf});
     EXPECT_TRUE(images.contains(QStringLiteral(" jpeg "))) << images.toStdString();
 
     if (const QString keep = qEnvironmentVariable("QUELMIRA_SAMPLE_DIR"); !keep.isEmpty()) {
@@ -98,10 +47,10 @@ TEST(PdfOutput, PopplerReadsEveryPageTextAndJpegImages)
 TEST(PdfOutput, LandscapePagesAndUnwritableFile)
 {
     testsupport::TempDir dir;
-    const ReportDocument doc = sampleDocument(20, Orientation::Landscape);
+    const ReportDocument doc = sample::document(20, Orientation::Landscape);
     const QString pdf = dir.file(QStringLiteral("liggande.pdf"));
     renderToPdf(doc, pdf);
-    const QString info = run(QStringLiteral("pdfinfo"), {pdf});
+    const QString info = sample::run(QStringLiteral("pdfinfo"), {pdf});
     EXPECT_TRUE(info.contains(QStringLiteral("841.89 x 595.276")) || info.contains(QStringLiteral("842 x 595")))
         << info.toStdString();
     EXPECT_THROW(renderToPdf(doc, dir.file(QStringLiteral("saknas/mapp/x.pdf"))), platform::EFCreateError);
@@ -110,11 +59,11 @@ TEST(PdfOutput, LandscapePagesAndUnwritableFile)
 TEST(PdfOutput, PreviewPageMatchesThePdfPage)
 {
     testsupport::TempDir dir;
-    const ReportDocument doc = sampleDocument(60);
+    const ReportDocument doc = sample::document(60);
     const QString pdf = dir.file(QStringLiteral("jmf.pdf"));
     renderToPdf(doc, pdf);
     const QString prefix = dir.file(QStringLiteral("jmf"));
-    run(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("100"), QStringLiteral("-png"), QStringLiteral("-f"),
+    sample::run(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("100"), QStringLiteral("-png"), QStringLiteral("-f"),
                                      QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("1"),
                                      QStringLiteral("-singlefile"), pdf, prefix});
     const QImage fromPdf(prefix + QStringLiteral(".png"));
@@ -124,17 +73,16 @@ TEST(PdfOutput, PreviewPageMatchesThePdfPage)
         preview.save(keep + QStringLiteral("/preview-1.png"));
         fromPdf.save(keep + QStringLiteral("/pdf-1.png"));
     }
-    // Page sizes round to whole pixels differently; compare the common part.
+    // Page sizes round to whole pixels differently; compare the common area.
     ASSERT_LE(std::abs(preview.width() - fromPdf.width()), 1);
     ASSERT_LE(std::abs(preview.height() - fromPdf.height()), 1);
-    const QRect common(0, 0, qMin(preview.width(), fromPdf.width()), qMin(preview.height(), fromPdf.height()));
-    const double diff = meanDifference(preview.copy(common), fromPdf.copy(common));
+        const double diff = sample::meanDifference(preview, fromPdf);
     EXPECT_LT(diff, 3.0);
     std::printf("preview/pdf difference %.3f\n", diff);
 
     // A page that differs (the second) is told apart.
     const QImage other = renderPageImage(doc, 1, 100);
-    const double otherDiff = meanDifference(other.copy(common), fromPdf.copy(common));
+    const double otherDiff = sample::meanDifference(other, fromPdf);
     std::printf("other page difference %.3f\n", otherDiff);
     EXPECT_GT(otherDiff, diff * 3);
 }
@@ -151,14 +99,14 @@ TEST(JpegCoding, RoundTripsAtTheAskedQualityAndResolution)
     EXPECT_EQ((quint8(q90[14]) << 8) | quint8(q90[15]), 300);
     const QImage back = decodeJpeg(q90);
     ASSERT_EQ(back.size(), logo.size());
-    EXPECT_LT(meanDifference(back, logo), 2.0);
+    EXPECT_LT(sample::meanDifference(back, logo), 2.0);
     EXPECT_TRUE(decodeJpeg(QByteArray("inte en bild")).isNull());
 }
 
 TEST(PrinterOutput, PageRangesAndCopyPasses)
 {
     testsupport::TempDir dir;
-    const ReportDocument doc = sampleDocument(170);
+    const ReportDocument doc = sample::document(170);
     ASSERT_GE(doc.pageCount(), 3);
     QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
@@ -168,7 +116,7 @@ TEST(PrinterOutput, PageRangesAndCopyPasses)
     options.pages.from = 2;
     options.pages.to = 3;
     EXPECT_EQ(printDocument(doc, printer, options), 1);
-    EXPECT_EQ(pdfPages(dir.file(QStringLiteral("urval.pdf"))), 2);
+    EXPECT_EQ(sample::pdfPages(dir.file(QStringLiteral("urval.pdf"))), 2);
 
     options.pages.kind = PageChoice::Selection;
     options.pages.selection = QStringLiteral("1, 3-");
@@ -176,7 +124,7 @@ TEST(PrinterOutput, PageRangesAndCopyPasses)
     printer.setOutputFileName(dir.file(QStringLiteral("kopior.pdf")));
     const int passes = printDocument(doc, printer, options);
     EXPECT_EQ(passes, printer.supportsMultipleCopies() ? 1 : 3);
-    EXPECT_EQ(pdfPages(dir.file(QStringLiteral("kopior.pdf"))), doc.pageCount() - 1);
+    EXPECT_EQ(sample::pdfPages(dir.file(QStringLiteral("kopior.pdf"))), doc.pageCount() - 1);
 }
 
 TEST(PrinterOutput, PageChoices)
@@ -206,6 +154,6 @@ TEST(PrinterOutput, ReportPrinterStreamsPagesToThePrinter)
     r.Printer().setOutputFileName(dir.file(QStringLiteral("direkt.pdf")));
     sample::bind(r, 120);
     r.Execute();
-    EXPECT_EQ(pdfPages(dir.file(QStringLiteral("direkt.pdf"))), r.PagesPrinted());
+    EXPECT_EQ(sample::pdfPages(dir.file(QStringLiteral("direkt.pdf"))), r.PagesPrinted());
     EXPECT_GE(r.PagesPrinted(), 2);
 }

@@ -1,6 +1,9 @@
 #include "SampleReport.h"
 
+#include "platform/report/ReportOutputs.h"
+
 #include <QPainter>
+#include <QProcess>
 
 using namespace platform::report;
 
@@ -17,6 +20,23 @@ QImage logo()
     p.setPen(QPen(Qt::black, 4));
     p.drawRect(2, 2, 156, 76);
     return img;
+}
+
+double meanDifference(const QImage &a, const QImage &b)
+{
+    const QRect common(0, 0, qMin(a.width(), b.width()), qMin(a.height(), b.height()));
+    const QSize small = common.size() / 4;
+    const QImage x = a.copy(common).convertToFormat(QImage::Format_RGB32).scaled(small, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    const QImage y = b.copy(common).convertToFormat(QImage::Format_RGB32).scaled(small, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    double sum = 0;
+    for (int row = 0; row < x.height(); ++row) {
+        const QRgb *p = reinterpret_cast<const QRgb *>(x.constScanLine(row));
+        const QRgb *q = reinterpret_cast<const QRgb *>(y.constScanLine(row));
+        for (int col = 0; col < x.width(); ++col)
+            sum += (std::abs(qRed(p[col]) - qRed(q[col])) + std::abs(qGreen(p[col]) - qGreen(q[col])) +
+                    std::abs(qBlue(p[col]) - qBlue(q[col]))) / 3.0;
+    }
+    return sum / (double(x.width()) * x.height());
 }
 
 void bind(BaseReport &r, int rows)
@@ -92,6 +112,34 @@ void bind(BaseReport &r, int rows)
                      r.MarginLeft() + 3, top + 2, r.PageWidth() - r.MarginRight() - 3, top + 28);
         r.SetItalic(false);
     };
+}
+
+ReportDocument document(int rows, Orientation o)
+{
+    ReportFiler r;
+    r.SetPortraitGeometry({});
+    r.SetOrientation(o);
+    bind(r, rows);
+    r.Execute();
+    return r.Document();
+}
+
+QString run(const QString &program, const QStringList &args)
+{
+    QProcess p;
+    p.start(program, args);
+    if (!p.waitForFinished(60000) || p.exitCode() != 0)
+        return QStringLiteral("<failed: %1>").arg(QString::fromLocal8Bit(p.readAllStandardError()));
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+int pdfPages(const QString &pdf)
+{
+    const QString info = run(QStringLiteral("pdfinfo"), {pdf});
+    for (const QString &line : info.split(QLatin1Char('\n')))
+        if (line.startsWith(QStringLiteral("Pages:")))
+            return line.mid(6).trimmed().toInt();
+    return -1;
 }
 
 } // namespace sample
