@@ -1,0 +1,346 @@
+#include "platform/dataset/DataControls.h"
+
+#include "platform/core/Exceptions.h"
+
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+
+namespace platform::ds {
+
+FieldControl::FieldControl()
+{
+    link_.OnDataChange = [this] {
+        showing_ = true;
+        showValue();
+        showing_ = false;
+        updateReadOnly(!editable());
+    };
+    link_.OnUpdateData = [this] { writeValue(); };
+    link_.OnActiveChange = [this] { updateReadOnly(!editable()); };
+    link_.OnEditingChange = [this] { updateReadOnly(!editable()); };
+    link_.OnFocusControl = [this] {
+        if (QWidget *w = widget())
+            w->setFocus();
+    };
+}
+
+FieldControl::~FieldControl() = default;
+
+void FieldControl::SetDataSource(DataSource *source) { link_.SetDataSource(source); }
+
+void FieldControl::SetDataField(const QString &fieldName) { link_.SetFieldName(fieldName); }
+
+void FieldControl::SetReadOnly(bool on)
+{
+    readOnly_ = on;
+    link_.ReadOnly = on;
+    updateReadOnly(!editable());
+}
+
+bool FieldControl::editable() const
+{
+    Field *f = link_.GetField();
+    return !readOnly_ && f && f->Kind() == FieldKind::Data && !f->ReadOnly() && f->GetDataSet().CanModify();
+}
+
+bool FieldControl::beginChange()
+{
+    if (showing_)
+        return false;
+    bool ok = false;
+    GuardDataAction([&] { ok = editable() && link_.Edit(); });
+    if (!ok) {
+        showing_ = true;
+        showValue();   // refused: the field's value comes back
+        showing_ = false;
+    }
+    return ok;
+}
+
+bool FieldControl::finishInput()
+{
+    if (!link_.IsModified())
+        return true;
+    const bool ok = GuardDataAction([this] {
+        writeValue();
+    });
+    if (ok)
+        link_.Reset();
+    else if (QWidget *w = widget())
+        w->setFocus();
+    return ok;
+}
+
+// ---------------------------------------------------------------------------
+
+DBEdit::DBEdit(QWidget *parent) : QLineEdit(parent)
+{
+    connect(this, &QLineEdit::textEdited, this, [this] {
+        if (link_.Editing())
+            link_.Modified();
+    });
+}
+
+void DBEdit::showValue()
+{
+    Field *f = GetField();
+    if (!f) {
+        setText(QString());
+        return;
+    }
+    setMaxLength(f->DataType() == FieldType::String && f->Size() > 0 ? f->Size() : 32767);
+    setAlignment(f->Alignment());
+    setText(hasFocus() && link_.Editing() ? f->Text() : f->DisplayText());
+}
+
+void DBEdit::writeValue()
+{
+    if (Field *f = GetField())
+        f->SetText(text());
+}
+
+void DBEdit::focusInEvent(QFocusEvent *e)
+{
+    if (Field *f = GetField(); f && !link_.IsModified())
+        setText(f->Text());
+    QLineEdit::focusInEvent(e);
+}
+
+void DBEdit::focusOutEvent(QFocusEvent *e)
+{
+    QLineEdit::focusOutEvent(e);
+    if (finishInput()) {
+        showing_ = true;
+        showValue();
+        showing_ = false;
+    }
+}
+
+void DBEdit::keyPressEvent(QKeyEvent *e)
+{
+    if (e->key() == Qt::Key_Escape && link_.IsModified()) {
+        link_.Reset();
+        return;
+    }
+    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
+        finishInput();
+        QLineEdit::keyPressEvent(e);
+        return;
+    }
+    const bool changes = (!e->text().isEmpty() && e->text().at(0).isPrint()) || e->key() == Qt::Key_Backspace
+                         || e->key() == Qt::Key_Delete || e->matches(QKeySequence::Paste)
+                         || e->matches(QKeySequence::Cut);
+    if (changes && !link_.Editing()) {
+        // the data set goes into edit state before the text changes
+        const QString typed = text();
+        const int cursor = cursorPosition();
+        if (!beginChange())
+            return;
+        setText(typed);
+        setCursorPosition(cursor);
+    }
+    QLineEdit::keyPressEvent(e);
+}
+
+// ---------------------------------------------------------------------------
+
+DBText::DBText(QWidget *parent) : QLabel(parent) {}
+
+void DBText::showValue()
+{
+    Field *f = GetField();
+    setText(f ? f->DisplayText() : QString());
+    if (f)
+        setAlignment(f->Alignment() | Qt::AlignVCenter);
+}
+
+// ---------------------------------------------------------------------------
+
+DBCheckBox::DBCheckBox(QWidget *parent) : QCheckBox(parent) {}
+
+void DBCheckBox::showValue()
+{
+    Field *f = GetField();
+    setChecked(f && f->AsBoolean());
+}
+
+void DBCheckBox::nextCheckState()
+{
+    const bool next = !isChecked();
+    if (!beginChange())
+        return;
+    setChecked(next);
+    link_.Modified();
+    finishInput();
+}
+
+void DBCheckBox::writeValue()
+{
+    if (Field *f = GetField())
+        f->SetAsBoolean(isChecked());
+}
+
+// ---------------------------------------------------------------------------
+
+DBComboBox::DBComboBox(QWidget *parent) : QComboBox(parent)
+{
+    connect(this, &QComboBox::activated, this, [this](int index) {
+        const QString chosen = itemText(index);
+        if (!beginChange())
+            return;
+        setCurrentIndex(index);
+        if (isEditable())
+            setEditText(chosen);
+        link_.Modified();
+        finishInput();
+    });
+}
+
+void DBComboBox::showValue()
+{
+    Field *f = GetField();
+    const QString t = f ? f->Text() : QString();
+    const int i = findText(t);
+    if (isEditable())
+        setEditText(t);
+    else
+        setCurrentIndex(i);
+}
+
+void DBComboBox::writeValue()
+{
+    if (Field *f = GetField())
+        f->SetText(currentText());
+}
+
+// ---------------------------------------------------------------------------
+
+class DBLookupComboBox::ListLink : public DataLink {
+public:
+    explicit ListLink(DBLookupComboBox *c) : combo_(c) {}
+
+protected:
+    void ActiveChanged() override { combo_->fillList(); }
+    void DataSetChanged() override {}
+    void DataSetScrolled(int) override {}
+    void LayoutChanged() override { combo_->fillList(); }
+
+private:
+    DBLookupComboBox *combo_;
+};
+
+DBLookupComboBox::DBLookupComboBox(QWidget *parent)
+    : QComboBox(parent), listLink_(std::make_unique<ListLink>(this))
+{
+    connect(this, &QComboBox::activated, this, [this](int index) {
+        if (!beginChange())
+            return;
+        setCurrentIndex(index);
+        link_.Modified();
+        finishInput();
+    });
+}
+
+DBLookupComboBox::~DBLookupComboBox() = default;
+
+void DBLookupComboBox::SetListSource(DataSource *source)
+{
+    listLink_->SetDataSource(source);
+    fillList();
+}
+
+void DBLookupComboBox::fillList()
+{
+    const bool wasShowing = showing_;
+    showing_ = true;
+    clear();
+    DataSet *ds = listLink_->GetDataSet();
+    if (ds && ds->Active() && !keyField_.isEmpty() && !listField_.isEmpty()) {
+        Field *key = ds->FindField(keyField_);
+        Field *text = ds->FindField(listField_);
+        if (key && text)
+            for (int r = 0; r < ds->BufferRowCount(); ++r)
+                addItem(ds->BufferText(r, *text), ds->BufferValue(r, *key));
+    }
+    showValue();
+    showing_ = wasShowing;
+}
+
+void DBLookupComboBox::showValue()
+{
+    Field *f = GetField();
+    if (!f || f->IsNull()) {
+        setCurrentIndex(-1);
+        return;
+    }
+    const QVariant v = f->Value();
+    for (int i = 0; i < count(); ++i)
+        if (CompareFieldValues(itemData(i), v, f->DataType(), false) == 0) {
+            setCurrentIndex(i);
+            return;
+        }
+    setCurrentIndex(-1);
+}
+
+void DBLookupComboBox::writeValue()
+{
+    if (Field *f = GetField())
+        f->SetValue(currentIndex() < 0 ? QVariant() : itemData(currentIndex()));
+}
+
+// ---------------------------------------------------------------------------
+
+DBDateEdit::DBDateEdit(QWidget *parent) : QDateEdit(parent)
+{
+    setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    setCalendarPopup(true);
+    setSpecialValueText(QStringLiteral(" "));
+    setMinimumDate(QDate(1899, 12, 30));
+    connect(this, &QDateEdit::dateChanged, this, [this](const QDate &d) {
+        if (showing_ || !beginChange())
+            return;
+        showing_ = true;
+        setDate(d);
+        showing_ = false;
+        null_ = d == minimumDate();
+        link_.Modified();
+    });
+}
+
+void DBDateEdit::showValue()
+{
+    Field *f = GetField();
+    null_ = !f || f->IsNull();
+    setDate(null_ ? minimumDate() : f->AsDate());
+}
+
+void DBDateEdit::writeValue()
+{
+    if (Field *f = GetField())
+        f->SetAsDate(null_ ? QDate() : date());
+}
+
+void DBDateEdit::focusOutEvent(QFocusEvent *e)
+{
+    QDateEdit::focusOutEvent(e);
+    finishInput();
+}
+
+void DBDateEdit::keyPressEvent(QKeyEvent *e)
+{
+    if ((e->key() == Qt::Key_Delete || e->key() == Qt::Key_Backspace) && lineEdit()->selectedText() == lineEdit()->text()) {
+        if (beginChange()) {
+            null_ = true;
+            showing_ = true;
+            setDate(minimumDate());
+            showing_ = false;
+            link_.Modified();
+            finishInput();
+        }
+        return;
+    }
+    QDateEdit::keyPressEvent(e);
+}
+
+} // namespace platform::ds

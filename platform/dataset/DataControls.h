@@ -1,0 +1,147 @@
+#pragma once
+// Data-aware controls: each shows one field of its data source's current
+// record and writes the user's input back (through OnSetText) when the input
+// is finished or the record is posted. Typing puts the data set into edit
+// state when the data source's AutoEdit allows it. Errors of writing are
+// reported through ReportDataError and leave the focus on the control.
+
+#include "platform/dataset/DataSetModel.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLabel>
+#include <QLineEdit>
+
+#include <memory>
+
+namespace platform::ds {
+
+// The link and the shared behaviour of the controls.
+class FieldControl {
+public:
+    virtual ~FieldControl();
+    void SetDataSource(DataSource *source);
+    DataSource *GetDataSource() const { return link_.GetDataSource(); }
+    void SetDataField(const QString &fieldName);
+    const QString &DataField() const { return link_.FieldName(); }
+    Field *GetField() const { return link_.GetField(); }
+    bool ReadOnly() const { return readOnly_; }
+    void SetReadOnly(bool on);
+
+protected:
+    FieldControl();
+    // Shows the field's value (or nothing without a field).
+    virtual void showValue() = 0;
+    // Writes the control's input into the field.
+    virtual void writeValue() = 0;
+    virtual void updateReadOnly(bool readOnly) = 0;
+    virtual QWidget *widget() = 0;
+    // The user changed the input: start editing (false when that is refused).
+    bool beginChange();
+    // The input is finished (focus leaves, Enter): write it now.
+    bool finishInput();
+    bool editable() const;
+    FieldDataLink link_;
+    bool readOnly_ = false;
+    bool showing_ = false;
+};
+
+class DBEdit : public QLineEdit, public FieldControl {
+    Q_OBJECT
+public:
+    explicit DBEdit(QWidget *parent = nullptr);
+
+protected:
+    void showValue() override;
+    void writeValue() override;
+    void updateReadOnly(bool ro) override { QLineEdit::setReadOnly(ro); }
+    QWidget *widget() override { return this; }
+    void focusInEvent(QFocusEvent *e) override;
+    void focusOutEvent(QFocusEvent *e) override;
+    void keyPressEvent(QKeyEvent *e) override;
+};
+
+class DBText : public QLabel, public FieldControl {
+    Q_OBJECT
+public:
+    explicit DBText(QWidget *parent = nullptr);
+
+protected:
+    void showValue() override;
+    void writeValue() override {}
+    void updateReadOnly(bool) override {}
+    QWidget *widget() override { return this; }
+};
+
+class DBCheckBox : public QCheckBox, public FieldControl {
+    Q_OBJECT
+public:
+    explicit DBCheckBox(QWidget *parent = nullptr);
+
+protected:
+    void showValue() override;
+    void writeValue() override;
+    void updateReadOnly(bool ro) override { setEnabled(!ro); }
+    QWidget *widget() override { return this; }
+    void nextCheckState() override;
+};
+
+// A combo box whose items are the texts the field may hold.
+class DBComboBox : public QComboBox, public FieldControl {
+    Q_OBJECT
+public:
+    explicit DBComboBox(QWidget *parent = nullptr);
+
+protected:
+    void showValue() override;
+    void writeValue() override;
+    void updateReadOnly(bool ro) override { setEnabled(!ro); }
+    QWidget *widget() override { return this; }
+};
+
+// A combo box listing the rows of another data set: shows ListField, writes
+// KeyField of the chosen row into the field.
+class DBLookupComboBox : public QComboBox, public FieldControl {
+    Q_OBJECT
+public:
+    explicit DBLookupComboBox(QWidget *parent = nullptr);
+    ~DBLookupComboBox() override;
+    void SetListSource(DataSource *source);
+    void SetKeyField(const QString &name) { keyField_ = name; fillList(); }
+    void SetListField(const QString &name) { listField_ = name; fillList(); }
+    // Re-reads the list (after the list data set changed).
+    void fillList();
+
+protected:
+    void showValue() override;
+    void writeValue() override;
+    void updateReadOnly(bool ro) override { setEnabled(!ro); }
+    QWidget *widget() override { return this; }
+
+private:
+    class ListLink;
+    std::unique_ptr<ListLink> listLink_;
+    QString keyField_, listField_;
+};
+
+// A date editor; an empty field shows as blank ("    -  -  ") and clearing
+// the text clears the field.
+class DBDateEdit : public QDateEdit, public FieldControl {
+    Q_OBJECT
+public:
+    explicit DBDateEdit(QWidget *parent = nullptr);
+
+protected:
+    void showValue() override;
+    void writeValue() override;
+    void updateReadOnly(bool ro) override { QDateEdit::setReadOnly(ro); }
+    QWidget *widget() override { return this; }
+    void focusOutEvent(QFocusEvent *e) override;
+    void keyPressEvent(QKeyEvent *e) override;
+
+private:
+    bool null_ = true;
+};
+
+} // namespace platform::ds

@@ -1,0 +1,611 @@
+#include "platform/dataset/DataGrid.h"
+
+#include "platform/core/Exceptions.h"
+
+#include <QAbstractSpinBox>
+#include <QDoubleSpinBox>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QSpinBox>
+#include <QStyledItemDelegate>
+
+namespace platform::ds {
+
+bool ParseColumnLine(const QString &line, GridColumn &column)
+{
+    const QStringList parts = line.split(QLatin1Char('\t'));
+    if (parts.value(0).trimmed().isEmpty())
+        return false;
+    column.FieldName = parts.value(0).trimmed();
+    column.Width = parts.value(1).trimmed().toInt();
+    column.Title = parts.value(2);
+    column.ReadOnly = parts.value(3).trimmed().compare(QLatin1String("T"), Qt::CaseInsensitive) == 0;
+    column.Group = parts.value(4);
+    return true;
+}
+
+QString FormatColumnLine(const GridColumn &c)
+{
+    return QStringLiteral("%1\t%2\t%3\t%4\t%5")
+        .arg(c.FieldName)
+        .arg(c.Width)
+        .arg(c.Title, c.ReadOnly ? QStringLiteral("T") : QStringLiteral("F"), c.Group);
+}
+
+// ---------------------------------------------------------------------------
+
+namespace {
+
+class CellDelegate : public QStyledItemDelegate {
+public:
+    CellDelegate(DataGrid *grid) : QStyledItemDelegate(grid), grid_(grid) {}
+
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        CellAttributes attrs;
+        attrs.Font = option->font;
+        attrs.Text = option->palette.color(QPalette::Text);
+        const bool highlight = option->state & QStyle::State_Selected;
+        grid_->calcCellAttributes(index.row(), index.column(), highlight, attrs);
+        option->font = attrs.Font;
+        option->palette.setColor(QPalette::Text, attrs.Text);
+        if (highlight)
+            option->palette.setColor(QPalette::HighlightedText, attrs.Text == grid_->palette().color(QPalette::Text)
+                                                                    ? grid_->palette().color(QPalette::HighlightedText)
+                                                                    : attrs.Text);
+        if (attrs.Background.isValid())
+            option->backgroundBrush = attrs.Background;
+    }
+
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        if (Field *f = grid_->Model()->FieldAt(index.column()))
+            if (QWidget *w = grid_->createCellEditor(f->FieldName(), parent))
+                return w;
+        return QStyledItemDelegate::createEditor(parent, option, index);
+    }
+
+    void setEditorData(QWidget *editor, const QModelIndex &index) const override
+    {
+        Field *f = grid_->Model()->FieldAt(index.column());
+        if (auto *d = qobject_cast<QDoubleSpinBox *>(editor); d && f) {
+            d->setValue(grid_->GetDataSet()->BufferValue(index.row(), *f).toDouble());
+            return;
+        }
+        if (auto *s = qobject_cast<QSpinBox *>(editor); s && f) {
+            s->setValue(grid_->GetDataSet()->BufferValue(index.row(), *f).toInt());
+            return;
+        }
+        QStyledItemDelegate::setEditorData(editor, index);
+    }
+
+    void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override
+    {
+        if (auto *d = qobject_cast<QDoubleSpinBox *>(editor)) {
+            d->interpretText();
+            model->setData(index, FloatToText(d->value()));
+            return;
+        }
+        if (auto *s = qobject_cast<QSpinBox *>(editor)) {
+            s->interpretText();
+            model->setData(index, QString::number(s->value()));
+            return;
+        }
+        QStyledItemDelegate::setModelData(editor, model, index);
+    }
+
+private:
+    DataGrid *grid_;
+};
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+
+GroupHeader::GroupHeader(DataGrid *grid) : QHeaderView(Qt::Horizontal, grid), grid_(grid)
+{
+    setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    setHighlightSections(false);
+    setSectionsClickable(true);
+}
+
+bool GroupHeader::HasGroups() const
+{
+    if (!model())
+        return false;
+    for (int i = 0; i < count(); ++i)
+        if (!model()->headerData(i, Qt::Horizontal, DataSetModel::GroupRole).toString().isEmpty())
+            return true;
+    return false;
+}
+
+QSize GroupHeader::sizeHint() const
+{
+    QSize s = QHeaderView::sizeHint();
+    const int line = fontMetrics().lineSpacing();
+    s.setHeight(std::max(1, grid_->TitleLines()) * line + 6);
+    return s;
+}
+
+void GroupHeader::paintEvent(QPaintEvent *e) { QHeaderView::paintEvent(e); }
+
+void GroupHeader::paintSection(QPainter *painter, const QRect &rect, int section) const
+{
+    if (!rect.isValid() || !model())
+        return;
+    painter->save();
+    const QString group = model()->headerData(section, Qt::Horizontal, DataSetModel::GroupRole).toString();
+    const QString title = model()->headerData(section, Qt::Horizontal, Qt::DisplayRole).toString();
+    TitleAttributes attrs;
+    attrs.Font = font();
+    attrs.Alignment = Qt::Alignment(model()->headerData(section, Qt::Horizontal, Qt::TextAlignmentRole).toInt());
+    grid_->calcTitleAttributes(section, attrs);
+    const QColor bg = attrs.Background.isValid() ? attrs.Background : palette().color(QPalette::Button);
+    const QColor line = palette().color(QPalette::Mid);
+    const bool grouped = !group.isEmpty();
+    const int mid = MidY();
+    QRect titleRect = grouped ? QRect(rect.left(), mid, rect.width(), rect.bottom() - mid + 1) : rect;
+    painter->fillRect(titleRect, bg);
+    painter->setPen(line);
+    painter->drawLine(titleRect.topRight(), titleRect.bottomRight());
+    painter->drawLine(rect.bottomLeft(), rect.bottomRight());
+    painter->setFont(attrs.Font);
+    painter->setPen(palette().color(QPalette::ButtonText));
+    painter->drawText(titleRect.adjusted(3, 1, -3, -1), int(attrs.Alignment) | Qt::TextWordWrap, title);
+    if (grouped) {
+        // the group caption spans the run of neighbouring columns of the same group
+        const int visual = visualIndex(section);
+        int first = visual, last = visual;
+        auto groupAt = [&](int v) {
+            const int l = logicalIndex(v);
+            return l < 0 || isSectionHidden(l) ? QString()
+                                                : model()->headerData(l, Qt::Horizontal, DataSetModel::GroupRole).toString();
+        };
+        while (first > 0 && groupAt(first - 1) == group)
+            --first;
+        while (last + 1 < count() && groupAt(last + 1) == group)
+            ++last;
+        const int x0 = sectionViewportPosition(logicalIndex(first));
+        const int x1 = sectionViewportPosition(logicalIndex(last)) + sectionSize(logicalIndex(last));
+        const QRect span(x0, rect.top(), x1 - x0, mid - rect.top());
+        const QRect upper(rect.left(), rect.top(), rect.width(), mid - rect.top());
+        painter->fillRect(upper, palette().color(QPalette::Button));
+        painter->setPen(line);
+        painter->drawLine(upper.bottomLeft(), upper.bottomRight());
+        if (visual == last)
+            painter->drawLine(upper.topRight(), upper.bottomRight());
+        painter->setClipRect(upper);
+        QFont gf = font();
+        painter->setFont(gf);
+        painter->setPen(palette().color(QPalette::ButtonText));
+        painter->drawText(span.adjusted(3, 1, -3, -1), Qt::AlignCenter | Qt::TextWordWrap, group);
+    }
+    painter->restore();
+}
+
+// ---------------------------------------------------------------------------
+
+DataGrid::DataGrid(QWidget *parent) : QTableView(parent), model_(new DataSetModel(this))
+{
+    header_ = new GroupHeader(this);
+    setHorizontalHeader(header_);
+    setModel(model_);
+    setItemDelegate(new CellDelegate(this));
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setSelectionBehavior(QAbstractItemView::SelectItems);
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
+    verticalHeader()->setFixedWidth(14);
+    verticalHeader()->setDefaultAlignment(Qt::AlignCenter);
+    setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
+                    | QAbstractItemView::AnyKeyPressed);
+    header_->setSectionResizeMode(QHeaderView::Interactive);
+    header_->setSectionsMovable(false);
+    connect(model_, &DataSetModel::currentRowChanged, this, &DataGrid::syncToDataSet);
+    connect(model_, &QAbstractItemModel::modelReset, this, [this] {
+        applyColumnWidths();
+        updateFrozen();
+        syncToDataSet(model_->CurrentRow());
+    });
+    connect(this, &QAbstractItemView::doubleClicked, this, [this] {
+        if (OnDblClick)
+            GuardDataAction([this] { OnDblClick(*this); });
+    });
+    viewport()->installEventFilter(this);
+    header_->viewport()->installEventFilter(this);
+    header_->installEventFilter(this);
+    verticalHeader()->viewport()->installEventFilter(this);
+    setMouseTracking(true);
+    viewport()->setMouseTracking(true);
+    header_->setMouseTracking(true);
+}
+
+DataGrid::~DataGrid() = default;
+
+void DataGrid::SetDataSource(DataSource *source) { model_->SetDataSource(source); }
+
+void DataGrid::SetSelected(const QStringList &lines)
+{
+    selected_ = lines;
+    ApplySelected();
+}
+
+void DataGrid::ApplySelected()
+{
+    QList<GridColumn> cols;
+    for (const QString &line : selected_) {
+        GridColumn c;
+        if (ParseColumnLine(line, c))
+            cols << c;
+    }
+    SetColumns(cols);
+}
+
+void DataGrid::SetColumns(const QList<GridColumn> &columns)
+{
+    model_->SetColumns(columns);
+    applyColumnWidths();
+    updateFrozen();
+    header_->updateGeometry();
+}
+
+int DataGrid::CharWidth() const { return std::max(1, fontMetrics().averageCharWidth()); }
+
+void DataGrid::applyColumnWidths()
+{
+    const int n = model_->columnCount();
+    for (int i = 0; i < n; ++i) {
+        const GridColumn c = model_->ColumnAt(i);
+        if (c.Width > 0)
+            setColumnWidth(i, c.Width * CharWidth() + 8);
+    }
+    fillLast();
+}
+
+Field *DataGrid::SelectedField() const { return model_->FieldAt(currentIndex().column()); }
+
+void DataGrid::SetSelectedField(const QString &fieldName)
+{
+    const int c = model_->ColumnOfField(fieldName);
+    if (c < 0)
+        return;
+    const int row = std::max(0, model_->CurrentRow());
+    if (row < model_->rowCount())
+        setCurrentIndex(model_->index(row, c));
+}
+
+void DataGrid::SetTitleLines(int lines)
+{
+    titleLines_ = std::max(1, lines);
+    header_->setFixedHeight(header_->sizeHint().height());
+    updateGeometries();
+}
+
+void DataGrid::SetShowIndicator(bool on)
+{
+    indicator_ = on;
+    verticalHeader()->setVisible(on);
+}
+
+void DataGrid::SetFixedCols(int n)
+{
+    fixedCols_ = std::max(0, n);
+    updateFrozen();
+}
+
+void DataGrid::SetAlternatingRowColor(const QColor &c)
+{
+    altColor_ = c;
+    viewport()->update();
+}
+
+void DataGrid::SetColumnMoving(bool on)
+{
+    moving_ = on;
+    header_->setSectionsMovable(on);
+}
+
+void DataGrid::SetColumnSizing(bool on)
+{
+    sizing_ = on;
+    header_->setSectionResizeMode(on ? QHeaderView::Interactive : QHeaderView::Fixed);
+}
+
+void DataGrid::SetReadOnly(bool on)
+{
+    model_->ReadOnly = on;
+    setEditTriggers(on ? QAbstractItemView::NoEditTriggers
+                       : QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
+                             | QAbstractItemView::AnyKeyPressed);
+}
+
+void DataGrid::SetRowSelect(bool on)
+{
+    setSelectionBehavior(on ? QAbstractItemView::SelectRows : QAbstractItemView::SelectItems);
+}
+
+void DataGrid::SetFillLastColumn(bool on)
+{
+    fillLast_ = on;
+    fillLast();
+}
+
+void DataGrid::fillLast()
+{
+    const int n = model_->columnCount();
+    if (!fillLast_ || n == 0)
+        return;
+    const int lines = showGrid() ? 1 : 0;
+    int sum = indicator_ ? verticalHeader()->width() + lines : 0;
+    const int lastLogical = header_->logicalIndex(n - 1);
+    for (int v = 0; v < n - 1; ++v)
+        sum += columnWidth(header_->logicalIndex(v)) + lines;
+    const int client = viewport()->width() + (indicator_ ? verticalHeader()->width() : 0);
+    if (n == 1 || sum < client)
+        setColumnWidth(lastLogical, std::max(10, client - sum));
+}
+
+int DataGrid::TitleHeight() const { return header_->height(); }
+
+GridCoord DataGrid::MouseCoord(int x, int y) const
+{
+    GridCoord c;
+    const QRect hdr = header_->geometry();
+    const QRect vhdr = verticalHeader()->isVisible() ? verticalHeader()->geometry() : QRect();
+    const QRect vp = viewport()->geometry();
+    const int ind = indicator_ ? 1 : 0;
+    if (y >= hdr.top() && y <= hdr.bottom()) {
+        if (indicator_ && x >= vhdr.left() && x <= vhdr.right()) {
+            c.X = 0;
+            c.Y = 0;
+            return c;
+        }
+        if (x < vp.left() || x > vp.right())
+            return c;
+        const int logical = header_->logicalIndexAt(x - vp.left());
+        if (logical < 0)
+            return c;
+        c.X = header_->visualIndex(logical) + ind;
+        c.Y = 0;
+        return c;
+    }
+    if (y < vp.top() || y > vp.bottom())
+        return c;
+    const int row = rowAt(y - vp.top());
+    if (row < 0)
+        return c;
+    if (indicator_ && x >= vhdr.left() && x <= vhdr.right()) {
+        c.X = 0;
+        c.Y = row + 1;
+        return c;
+    }
+    if (x < vp.left() || x > vp.right())
+        return c;
+    const int logical = columnAt(x - vp.left());
+    if (logical < 0)
+        return c;
+    c.X = header_->visualIndex(logical) + ind;
+    c.Y = row + 1;
+    return c;
+}
+
+QRect DataGrid::CellRect(int col, int row) const
+{
+    const QRect vp = viewport()->geometry();
+    const QRect hdr = header_->geometry();
+    int left, width;
+    if (indicator_ && col == 0) {
+        left = verticalHeader()->geometry().left();
+        width = verticalHeader()->width();
+    } else {
+        const int logical = header_->logicalIndex(col - (indicator_ ? 1 : 0));
+        if (logical < 0)
+            return QRect();
+        left = vp.left() + columnViewportPosition(logical);
+        width = columnWidth(logical);
+    }
+    if (row == 0)
+        return QRect(left, hdr.top(), width, hdr.height());
+    return QRect(left, vp.top() + rowViewportPosition(row - 1), width, rowHeight(row - 1));
+}
+
+void DataGrid::calcCellAttributes(int row, int column, bool highlight, CellAttributes &attrs) const
+{
+    if (IsAlternateRow(row))
+        attrs.Background = altColor_;
+    if (!OnCalcCellColors)
+        return;
+    DataSet *ds = GetDataSet();
+    Field *f = model_->FieldAt(column);
+    if (!ds || !f)
+        return;
+    paintingRow_ = row;
+    try {
+        ds->WithBufferRow(row, [&] { OnCalcCellColors(const_cast<DataGrid &>(*this), f, highlight, attrs); });
+    } catch (const platform::Exception &) {
+    }
+    paintingRow_ = -1;
+}
+
+void DataGrid::calcTitleAttributes(int column, TitleAttributes &attrs) const
+{
+    if (OnCalcTitleAttributes)
+        OnCalcTitleAttributes(const_cast<DataGrid &>(*this), model_->FieldAt(column), attrs);
+}
+
+void DataGrid::SetCellEditor(const QString &fieldName, std::function<QWidget *(QWidget *)> factory)
+{
+    editors_.insert(fieldName.toUpper(), std::move(factory));
+}
+
+QWidget *DataGrid::createCellEditor(const QString &fieldName, QWidget *parent) const
+{
+    const auto it = editors_.constFind(fieldName.toUpper());
+    return it == editors_.cend() ? nullptr : (*it)(parent);
+}
+
+void DataGrid::syncToDataSet(int row)
+{
+    if (syncing_)
+        return;
+    syncing_ = true;
+    if (row >= 0 && row < model_->rowCount()) {
+        const int col = std::max(0, currentIndex().column());
+        const QModelIndex idx = model_->index(row, std::min(col, std::max(0, model_->columnCount() - 1)));
+        if (idx.isValid() && currentIndex() != idx) {
+            selectionModel()->setCurrentIndex(idx, QItemSelectionModel::ClearAndSelect
+                                                       | (selectionBehavior() == SelectRows ? QItemSelectionModel::Rows
+                                                                                             : QItemSelectionModel::NoUpdate));
+            QTableView::scrollTo(idx);
+        }
+    }
+    verticalHeader()->viewport()->update();
+    syncing_ = false;
+}
+
+void DataGrid::currentChanged(const QModelIndex &current, const QModelIndex &previous)
+{
+    QTableView::currentChanged(current, previous);
+    if (syncing_ || !current.isValid())
+        return;
+    if (current.row() != model_->CurrentRow()) {
+        bool ok = GuardDataAction([&] { model_->SetCurrentRow(current.row()); });
+        if (!ok || current.row() != model_->CurrentRow()) {
+            // vetoed or failed: the selection goes back to the data set's row
+            const int back = model_->CurrentRow();
+            syncing_ = true;
+            if (back >= 0 && back < model_->rowCount())
+                selectionModel()->setCurrentIndex(model_->index(back, current.column()),
+                                                  QItemSelectionModel::ClearAndSelect);
+            syncing_ = false;
+            return;
+        }
+    }
+    if (current.column() != lastColumn_) {
+        lastColumn_ = current.column();
+        if (OnColEnter)
+            GuardDataAction([this] { OnColEnter(*this); });
+    }
+    verticalHeader()->viewport()->update();
+}
+
+QModelIndex DataGrid::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers)
+{
+    return QTableView::moveCursor(cursorAction, modifiers);
+}
+
+void DataGrid::keyPressEvent(QKeyEvent *e)
+{
+    if (e->key() == Qt::Key_Escape && state() != EditingState) {
+        if (DataSet *ds = GetDataSet())
+            GuardDataAction([ds] { ds->Cancel(); });
+        return;
+    }
+    QTableView::keyPressEvent(e);
+}
+
+bool DataGrid::eventFilter(QObject *watched, QEvent *event)
+{
+    const auto type = event->type();
+    if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease || type == QEvent::MouseMove) {
+        auto *w = qobject_cast<QWidget *>(watched);
+        auto *me = static_cast<QMouseEvent *>(event);
+        if (w) {
+            const QPoint p = w->mapTo(this, me->position().toPoint());
+            if (type == QEvent::MouseButtonPress && OnMouseDown)
+                GuardDataAction([&] { OnMouseDown(*this, me->button(), me->modifiers(), p.x(), p.y()); });
+            else if (type == QEvent::MouseButtonRelease && OnMouseUp)
+                GuardDataAction([&] { OnMouseUp(*this, me->button(), me->modifiers(), p.x(), p.y()); });
+            else if (type == QEvent::MouseMove && OnMouseMove)
+                GuardDataAction([&] { OnMouseMove(*this, me->modifiers(), p.x(), p.y()); });
+        }
+    }
+    return QTableView::eventFilter(watched, event);
+}
+
+void DataGrid::resizeEvent(QResizeEvent *e)
+{
+    QTableView::resizeEvent(e);
+    fillLast();
+    updateFrozen();
+}
+
+void DataGrid::updateGeometries()
+{
+    header_->setFixedHeight(header_->sizeHint().height());
+    QTableView::updateGeometries();
+    if (frozen_) {
+        const int w = [this] {
+            int sum = 0;
+            for (int v = 0; v < fixedCols_ && v < model_->columnCount(); ++v)
+                sum += columnWidth(header_->logicalIndex(v));
+            return sum;
+        }();
+        frozen_->setGeometry(viewport()->x() - (indicator_ ? verticalHeader()->width() : 0), header_->y(),
+                             w + (indicator_ ? verticalHeader()->width() : 0) + frameWidth(),
+                             viewport()->height() + header_->height());
+    }
+}
+
+void DataGrid::scrollTo(const QModelIndex &index, ScrollHint hint)
+{
+    // a frozen column never scrolls out of view sideways
+    if (index.column() >= fixedCols_)
+        QTableView::scrollTo(index, hint);
+    else if (index.isValid())
+        QTableView::scrollTo(model_->index(index.row(), std::min(fixedCols_, model_->columnCount() - 1)), hint);
+}
+
+void DataGrid::updateFrozen()
+{
+    const bool want = fixedCols_ > 0 && model_->columnCount() > fixedCols_;
+    if (!want) {
+        if (frozen_) {
+            frozen_->hide();
+            frozen_->deleteLater();
+            frozen_ = nullptr;
+        }
+        return;
+    }
+    if (!frozen_) {
+        frozen_ = new QTableView(this);
+        auto *fh = new GroupHeader(this);
+        frozen_->setHorizontalHeader(fh);
+        frozen_->setModel(model_);
+        frozen_->setSelectionModel(selectionModel());
+        frozen_->setItemDelegate(itemDelegate());
+        frozen_->setFocusPolicy(Qt::NoFocus);
+        frozen_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        frozen_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        frozen_->setEditTriggers(editTriggers());
+        frozen_->setFrameShape(QFrame::NoFrame);
+        frozen_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+        frozen_->verticalHeader()->setDefaultSectionSize(verticalHeader()->defaultSectionSize());
+        frozen_->verticalHeader()->setFixedWidth(verticalHeader()->width());
+        frozen_->verticalHeader()->setVisible(indicator_);
+        frozen_->viewport()->installEventFilter(this);
+        fh->viewport()->installEventFilter(this);
+        fh->setSectionResizeMode(QHeaderView::Fixed);
+        connect(frozen_->verticalScrollBar(), &QAbstractSlider::valueChanged, verticalScrollBar(), &QAbstractSlider::setValue);
+        connect(verticalScrollBar(), &QAbstractSlider::valueChanged, frozen_->verticalScrollBar(), &QAbstractSlider::setValue);
+        connect(frozen_, &QAbstractItemView::doubleClicked, this, [this] {
+            if (OnDblClick)
+                GuardDataAction([this] { OnDblClick(*this); });
+        });
+        viewport()->stackUnder(frozen_);
+    }
+    auto *fh = static_cast<GroupHeader *>(frozen_->horizontalHeader());
+    fh->setFixedHeight(header_->sizeHint().height());
+    for (int c = 0; c < model_->columnCount(); ++c) {
+        const int visual = header_->visualIndex(c);
+        frozen_->setColumnHidden(c, visual >= fixedCols_);
+        frozen_->setColumnWidth(c, columnWidth(c));
+    }
+    frozen_->show();
+    updateGeometries();
+}
+
+} // namespace platform::ds
