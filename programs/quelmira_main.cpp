@@ -1,3 +1,3 @@
-#include "app/shell/MainWindow.h"
+#include "app/shell/Startup.h"
 
 int main(int argc, char **argv) { return shell::RunQuelmira(argc, argv); }

@@ -1,26 +1,1386 @@
 #include "app/shell/MainWindow.h"
 
+#include "app/shell/ShellSupport.h"
+#include "CommonSql/DbDef.h"
+#include "platform/core/Exceptions.h"
+#include "platform/core/Fpu.h"
+
+#include <QAction>
 #include <QApplication>
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QLabel>
 #include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QPainter>
 #include <QStatusBar>
+#include <QStatusTipEvent>
+#include <QTabBar>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using namespace Qt::Literals::StringLiterals;
 
 namespace shell {
 
-MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), mdi_(new QMdiArea(this))
+namespace {
+
+TMainForm *gMainForm = nullptr;
+
+// The object name of status panel 0, the one the shared status-text routine writes.
+constexpr const char *kPanel0Name = "StatusPanel0";
+
+const std::array<const char *, 4> kNavNames = {"NavFirst", "NavPrior", "NavNext", "NavLast"};
+const std::array<QString, 4> kNavHints = {u"Första"_s, u"Föregående"_s, u"Nästa"_s, u"Sista"_s};
+const std::array<QString, 4> kPanelHints = {u"Information|Information"_s,
+                                            u"Räknar med NorFor fodervärdering|Räknar med NorFor fodervärdering"_s,
+                                            u"Senaste synkroniseringsdatum NorFor|Senaste synkroniseringsdatum NorFor"_s,
+                                            u"Vald besättning|Vald besättning"_s};
+
+QString shortHint(const QString &hint) { return hint.section(u'|', 0, 0); }
+QString longHint(const QString &hint) { return hint.contains(u'|') ? hint.section(u'|', 1) : hint; }
+
+// The tab strip: a tab changes only when the frame allows it.
+class TTabSet : public QTabBar {
+public:
+    explicit TTabSet(QWidget *parent) : QTabBar(parent) {}
+    std::function<bool(int)> canChange;
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override
+    {
+        const int index = tabAt(event->position().toPoint());
+        if (index >= 0 && index != currentIndex() && canChange && !canChange(index)) {
+            event->accept();
+            return;
+        }
+        QTabBar::mousePressEvent(event);
+    }
+};
+
+// Panel 1: the NorFor sign, drawn by the frame.
+class TNorForPanel : public QLabel {
+public:
+    using QLabel::QLabel;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), palette().button());
+        p.setPen(QColor(0, 102, 51));
+        QFont f = font();
+        f.setBold(true);
+        p.setFont(f);
+        p.drawText(rect(), Qt::AlignCenter, u"N"_s);
+    }
+};
+
+} // namespace
+
+TMainForm *MainForm() { return gMainForm; }
+
+void ProcessPendingMessages()
 {
-    setWindowTitle(QStringLiteral("Quelmira"));
-    setCentralWidget(mdi_);
-    statusBar();
-    resize(1024, 720);
+    QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
-int RunQuelmira(int argc, char **argv)
+TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
 {
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Quelmira"));
-    MainWindow window;
-    window.show();
-    return app.exec();
+    gMainForm = this;
+    setObjectName(u"MainForm"_s);
+    platform::fpu::ResetControlWord();
+    FpuCheckOn = true;
+    setWindowTitle(u"Quelmira"_s);
+    setProperty("helpContext", 1);
+    setMinimumSize(640, 480);
+
+    auto *central = new QWidget(this);
+    auto *layout = new QVBoxLayout(central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    mdi_ = new QMdiArea(central);
+    mdi_->setObjectName(u"MdiArea"_s);
+    mdi_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    mdi_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    auto *tabs = new TTabSet(central);
+    tabs->setObjectName(u"TabSet"_s);
+    tabs->setShape(QTabBar::RoundedSouth);
+    tabs->setExpanding(false);
+    tabs->setDrawBase(false);
+    tabs->canChange = [this](int index) { return onTabChanging(index); };
+    tabs_ = tabs;
+    tabs_->setVisible(false);
+    layout->addWidget(mdi_, 1);
+    layout->addWidget(tabs_);
+    setCentralWidget(central);
+    connect(tabs_, &QTabBar::tabBarClicked, this, [this](int index) { onTabClicked(index); });
+    connect(mdi_, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow *w) { onSubWindowActivated(w); });
+
+    buildMenus();
+    buildToolBar();
+    buildStatusBar();
+
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (state == Qt::ApplicationActive)
+            AppActivate();
+        else if (state == Qt::ApplicationInactive)
+            AppDeactivate();
+    });
+    auto *idle = new QTimer(this);
+    idle->setInterval(500);
+    connect(idle, &QTimer::timeout, this, [this] {
+        UpdateStatusPanels(1);
+        if (FpuCheckOn && platform::fpu::ControlWord() != platform::fpu::kProgramControlWord) {
+            QApplication::beep();
+            panels_[0]->setText(u"8087 $%1"_s.arg(platform::fpu::ControlWord(), 0, 16));
+        }
+    });
+    idle->start();
+
+    AppActivating = AppDeactivating = false;
+    CalcAllowed = true;
+    NorForFeedStuffsLoaded = false;
+    SetChildButtons(0);
+    SourceFlags = SourceMode = 0;
+    MemoOpen = false;
+}
+
+TMainForm::~TMainForm()
+{
+    ClearActiveDataSource();
+    if (gMainForm == this)
+        gMainForm = nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Building the frame
+
+void TMainForm::buildMenus()
+{
+    for (int m = 0; m < kMenuCount; ++m) {
+        const TMenuInfo &info = MenuInfo(TMenu(m));
+        QMenu *menu = menuBar()->addMenu(info.caption);
+        menu->setObjectName(QString::fromLatin1(info.objectName));
+        menu->setProperty("helpContext", info.helpContext);
+        menu->setToolTipsVisible(false);
+        menus_[size_t(m)] = menu;
+    }
+    std::array<QMenu *, kCmdCount> submenus{};
+    for (int c = 0; c < kCmdCount; ++c) {
+        const TCmdInfo &info = CmdInfo(TCmd(c));
+        QMenu *parentMenu = info.parent == TCmd::Count ? menus_[size_t(info.menu)] : submenus[size_t(info.parent)];
+        if (info.separatorBefore && !parentMenu->actions().isEmpty())
+            parentMenu->addSeparator();
+        QAction *action = nullptr;
+        if (info.isSubmenu) {
+            QMenu *sub = parentMenu->addMenu(info.caption);
+            sub->setObjectName(QString::fromLatin1(info.objectName).replace(u"Item"_s, u"Menu"_s));
+            submenus[size_t(c)] = sub;
+            action = sub->menuAction();
+        } else {
+            action = parentMenu->addAction(info.caption);
+            const TCmd cmd = TCmd(c);
+            connect(action, &QAction::triggered, this, [this, cmd] { RunCommand(cmd); });
+        }
+        action->setObjectName(QString::fromLatin1(info.objectName));
+        action->setShortcut(info.shortcut);
+        action->setShortcutContext(Qt::WindowShortcut);
+        action->setProperty("helpContext", info.helpContext);
+        action->setToolTip(shortHint(info.hint));
+        action->setStatusTip(longHint(info.hint));
+        items_[size_t(c)] = action;
+    }
+    // Every window may be reached by F1 on the menu; the hidden window list of
+    // the platform is not needed (the tab strip lists the windows).
+}
+
+void TMainForm::buildToolBar()
+{
+    toolBar_ = addToolBar(u"ToolBar"_s);
+    toolBar_->setObjectName(u"ToolBar"_s);
+    toolBar_->setMovable(false);
+    toolBar_->setFloatable(false);
+    toolBar_->setIconSize(QSize(20, 20));
+    toolBar_->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    auto addButton = [this](TBtn b) {
+        const TBtnInfo &info = BtnInfo(b);
+        if (info.separatorBefore)
+            toolBar_->addSeparator();
+        QAction *action = toolBar_->addAction(shortHint(info.hint));
+        action->setObjectName(QString::fromLatin1(info.objectName));
+        action->setToolTip(shortHint(info.hint));
+        action->setStatusTip(longHint(info.hint));
+        action->setCheckable(info.checkable);
+        connect(action, &QAction::triggered, this, [this, b] { triggerButton(b); });
+        buttons_[size_t(b)] = action;
+    };
+    for (TBtn b : {TBtn::CloseBtn, TBtn::PrintBtn, TBtn::SyncCurrentBtn, TBtn::FindBtn, TBtn::SortBtn})
+        addButton(b);
+    toolBar_->addSeparator();
+    for (int i = 0; i < 4; ++i) {
+        QAction *action = toolBar_->addAction(QString::fromUtf8(i == 0 ? "|◀" : i == 1 ? "◀" : i == 2 ? "▶" : "▶|"));
+        action->setObjectName(QString::fromLatin1(kNavNames[size_t(i)]));
+        action->setToolTip(kNavHints[size_t(i)]);
+        action->setStatusTip(kNavHints[size_t(i)]);
+        connect(action, &QAction::triggered, this, [this, i] { navigate(i); });
+        nav_[size_t(i)] = action;
+    }
+    for (int b = int(TBtn::NewBtn); b < kBtnCount; ++b)
+        addButton(TBtn(b));
+}
+
+void TMainForm::buildStatusBar()
+{
+    QStatusBar *bar = statusBar();
+    bar->setObjectName(u"StatusBar"_s);
+    bar->setSizeGripEnabled(true);
+    auto *p0 = new QLabel(bar);
+    p0->setObjectName(QString::fromLatin1(kPanel0Name));
+    p0->setMinimumWidth(60);
+    auto *p1 = new TNorForPanel(bar);
+    p1->setObjectName(u"StatusPanel1"_s);
+    p1->setFixedWidth(20);
+    auto *p2 = new QLabel(bar);
+    p2->setObjectName(u"StatusPanel2"_s);
+    p2->setFixedWidth(53);
+    auto *p3 = new QLabel(bar);
+    p3->setObjectName(u"StatusPanel3"_s);
+    p3->setFixedWidth(250);
+    panels_ = {p0, p1, p2, p3};
+    bar->addWidget(p0, 1);
+    bar->addPermanentWidget(p1);
+    bar->addPermanentWidget(p2);
+    bar->addPermanentWidget(p3);
+    for (int i = 0; i < 4; ++i) {
+        panels_[size_t(i)]->setToolTip(shortHint(kPanelHints[size_t(i)]));
+        panels_[size_t(i)]->installEventFilter(this);
+        panels_[size_t(i)]->setMouseTracking(true);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Menu and button states
+
+TFrameState TMainForm::FrameState() const
+{
+    TFrameState s;
+    const QList<TShellChild *> children = Children();
+    s.childOpen = !children.isEmpty();
+    s.activeChildClass = ActiveChildClass();
+    if (DbGlobals) {
+        s.herdDbConnected = DbGlobals->CurBesConnected();
+        s.commonVersionError = DbGlobals->CommonVersionError;
+    }
+    s.childButtons = ChildButtons;
+    s.childEnabled = ChildEnabled;
+    s.calcAllowed = CalcAllowed;
+    s.sourceBound = source_ != nullptr;
+    s.sourceFlags = SourceFlags;
+    if (source_ && source_->Active()) {
+        const bool bof = source_->Bof(), eof = source_->Eof();
+        s.navigatorEnabled = {!bof, !bof, !eof, !eof};
+    }
+    s.previousNorForFeedEnabled = previousNorForFeedEnabled_;
+    for (const QString &name : RegisteredWindows())
+        s.registered.insert(name);
+    return s;
+}
+
+void TMainForm::UpdateMenuItems()
+{
+    const TFrameState state = FrameState();
+    applyStates(ComputeCommandStates(state));
+}
+
+void TMainForm::applyStates(const TCommandStates &states)
+{
+    for (int c = 0; c < kCmdCount; ++c) {
+        QAction *a = items_[size_t(c)];
+        a->setVisible(states.items[size_t(c)].visible);
+        a->setEnabled(states.items[size_t(c)].enabled);
+    }
+    for (int b = 0; b < kBtnCount; ++b) {
+        QAction *a = buttons_[size_t(b)];
+        a->setVisible(states.buttons[size_t(b)].visible);
+        a->setEnabled(states.buttons[size_t(b)].enabled);
+    }
+    for (int i = 0; i < 4; ++i)
+        nav_[size_t(i)]->setEnabled(states.item(TCmd(int(TCmd::EditFirst) + i)).enabled);
+    previousNorForFeedEnabled_ = states.item(TCmd::RegNorForFeed).enabled;
+}
+
+void TMainForm::updateNavigator() { UpdateMenuItems(); }
+
+void TMainForm::navigate(int button)
+{
+    if (!source_)
+        return;
+    try {
+        switch (button) {
+        case 0: source_->First(); break;
+        case 1: source_->Prior(); break;
+        case 2: source_->Next(); break;
+        default: source_->Last(); break;
+        }
+    } catch (...) {
+        ReportException(std::current_exception());
+    }
+    UpdateMenuItems();
+}
+
+void TMainForm::RunCommand(TCmd cmd)
+{
+    QAction *action = items_[size_t(cmd)];
+    if (!action->isEnabled())
+        return;
+    try {
+        switch (cmd) {
+        case TCmd::FileClose: FileCloseItemClick(); break;
+        case TCmd::FileCloseAll: FileCloseAllItemClick(); break;
+        case TCmd::FileMemo: FileMemoItemClick(); break;
+        case TCmd::FileExport: FileExportItemClick(); break;
+        case TCmd::FilePrint: FilePrintItemClick(); break;
+        case TCmd::FileExit: close(); break;
+        case TCmd::EditUndo:
+        case TCmd::EditCut:
+        case TCmd::EditCopy:
+        case TCmd::EditPaste: {
+            static const char *editSlots[] = {"undo", "cut", "copy", "paste"};
+            if (QWidget *w = QApplication::focusWidget())
+                QMetaObject::invokeMethod(w, editSlots[int(cmd) - int(TCmd::EditUndo)]);
+            break;
+        }
+        case TCmd::EditFind: EditFindItemClick(); break;
+        case TCmd::EditSort: EditSortItemClick(); break;
+        case TCmd::EditNew: EditNewItemClick(action); break;
+        case TCmd::EditDelete: EditDeleteItemClick(action); break;
+        case TCmd::EditAddRemove: EditAddRemoveItemClick(); break;
+        case TCmd::EditFirst: navigate(0); break;
+        case TCmd::EditPrior: navigate(1); break;
+        case TCmd::EditNext: navigate(2); break;
+        case TCmd::EditLast: navigate(3); break;
+        case TCmd::EditCalc: EditCalcItemClick(); break;
+        case TCmd::EditCalcMany: EditCalcManyItemClick(); break;
+        case TCmd::FuncQlmst: FuncQlmstItemClick(); break;
+        case TCmd::FuncUdFst: FuncUdFstItemClick(); break;
+        case TCmd::FuncMedLakt: FuncMedLaktItemClick(); break;
+        case TCmd::FuncEfk: FuncEfkItemClick(); break;
+        case TCmd::FuncFodBdg: FuncFodBdgItemClick(); break;
+        case TCmd::RegHerdFeed: RegHerdFeedItemClick(); break;
+        case TCmd::RegMix: RegMixItemClick(); break;
+        case TCmd::RegNorForFeed: RegNorForFeedItemClick(); break;
+        case TCmd::InstFstGrp: InstFstGrpItemClick(); break;
+        case TCmd::InstFsk: InstFskItemClick(); break;
+        case TCmd::InstQlmst: InstQlmstItemClick(); break;
+        case TCmd::InstQlmsm: InstQlmsmItemClick(); break;
+        case TCmd::InstUdFst: InstUdFstItemClick(); break;
+        case TCmd::InstGrp: InstGrpItemClick(); break;
+        case TCmd::InstRas: InstRasItemClick(); break;
+        case TCmd::InstOpt: InstOptItemClick(); break;
+        case TCmd::InstEfk: InstEfkItemClick(); break;
+        case TCmd::InstKomm: InstKommItemClick(); break;
+        case TCmd::InstAnv: InstAnvItemClick(); break;
+        case TCmd::HelpContents: HelpContentsItemClick(); break;
+        case TCmd::HelpUse: HelpUseItemClick(); break;
+        default: break;
+        }
+    } catch (...) {
+        QApplication::restoreOverrideCursor();
+        ReportException(std::current_exception());
+    }
+}
+
+void TMainForm::triggerButton(TBtn btn)
+{
+    QAction *button = buttons_[size_t(btn)];
+    const TBtnInfo &info = BtnInfo(btn);
+    try {
+        if (info.command != TCmd::Count) {
+            if (!items_[size_t(info.command)]->isEnabled())
+                return;
+            if (btn == TBtn::NewBtn)
+                EditNewItemClick(button);
+            else if (btn == TBtn::DeleteBtn)
+                EditDeleteItemClick(button);
+            else
+                RunCommand(info.command);
+            return;
+        }
+        switch (btn) {
+        case TBtn::FormBtn: FormBtnClick(); break;
+        case TBtn::FsmBtn: FsmBtnClick(); break;
+        case TBtn::InstBtn: InstBtnClick(); break;
+        case TBtn::HideBtn: HideBtnClick(); break;
+        case TBtn::SelectionBtn: SelectionBtnClick(); break;
+        case TBtn::CreateFeedMixBtn: CreateFeedMixBtnClick(); break;
+        default: break;
+        }
+    } catch (...) {
+        QApplication::restoreOverrideCursor();
+        ReportException(std::current_exception());
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Child-window protocol
+
+void TMainForm::SetChildButtons(std::uint16_t word)
+{
+    ChildButtons = word | cap::Memo;
+    ChildEnabled = ChildEnabled | en::AllButtons;
+    UpdateMenuItems();
+}
+
+void TMainForm::SetChildEnabled(std::uint16_t word)
+{
+    ChildEnabled = word;
+    UpdateMenuItems();
+}
+
+void TMainForm::SetCalcAllowed(bool allowed)
+{
+    CalcAllowed = allowed;
+    UpdateMenuItems();
+}
+
+bool TMainForm::SetActiveDataSource(TShellChild *child, TBoundSource *source, std::uint8_t flags, std::uint8_t mode)
+{
+    bool positioned = false;
+    if (source && source->IsSqlTable() && RememberedChild && IsChildOpen(RememberedChild) && RememberedTable &&
+        RememberedTable != source && source->TableName().toUpper() == RememberedTable->TableName().toUpper()) {
+        try {
+            positioned = source->GotoCurrentOf(*RememberedTable);
+        } catch (...) {
+            positioned = false;
+        }
+    }
+    if (source_ && source_ != source)
+        source_->OnChanged = nullptr;
+    source_ = source;
+    if (source_)
+        source_->OnChanged = [this] { updateNavigator(); };
+    SourceMode = mode;
+    SourceFlags = flags;
+    if (source && source->IsSqlTable()) {
+        RememberedChild = child;
+        RememberedTable = source;
+    }
+    UpdateMenuItems();
+    return positioned;
+}
+
+void TMainForm::ClearActiveDataSource()
+{
+    if (source_)
+        source_->OnChanged = nullptr;
+    source_ = nullptr;
+    SourceFlags = SourceMode = 0;
+    if (items_[0])
+        UpdateMenuItems();
+}
+
+void TMainForm::ChildClosing(TShellChild *child)
+{
+    const QList<TShellChild *> children = Children();
+    if (children.size() == 1 && children.first() == child) {
+        try {
+            child->FormDeactivate(child);
+        } catch (...) {
+        }
+    }
+    if (RememberedChild == child) {
+        RememberedChild = nullptr;
+        RememberedTable = nullptr;
+    }
+    if (lastActive_ == child)
+        lastActive_ = nullptr;
+    if (Children().isEmpty())
+        formChange();
+}
+
+void TMainForm::UpdateTabSet(TShellChild *child)
+{
+    selectingTab_ = true;
+    if (child) {
+        const QString caption = child->windowTitle();
+        int found = -1;
+        for (int i = tabs_->count() - 1; i >= 0; --i)
+            if (tabs_->tabText(i) == caption) {
+                found = i;
+                break;
+            }
+        if (found < 0)
+            found = tabs_->addTab(caption);
+        tabs_->setCurrentIndex(found);
+    }
+    selectingTab_ = false;
+    tabs_->setVisible(tabs_->count() > 0);
+}
+
+void TMainForm::RemoveTab(TShellChild *child)
+{
+    if (tabs_->currentIndex() >= 0) {
+        const QString caption = child->windowTitle();
+        for (int i = tabs_->count() - 1; i >= 0; --i)
+            if (tabs_->tabText(i) == caption) {
+                tabs_->removeTab(i);
+                break;
+            }
+    }
+    tabs_->setVisible(tabs_->count() > 0);
+}
+
+bool TMainForm::onTabChanging(int)
+{
+    if (selectingTab_)
+        return false;
+    return CanLeaveActiveChild();
+}
+
+void TMainForm::onTabClicked(int index)
+{
+    if (index < 0)
+        return;
+    CloseNorForFeedStuffView();
+    CloseHerdFeedStuffEditor();
+    const QString caption = tabs_->tabText(index);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    for (TShellChild *child : Children())
+        if (child->windowTitle() == caption && child->SubWindow()) {
+            try {
+                child->SubWindow()->showMaximized();
+                mdi_->setActiveSubWindow(child->SubWindow());
+            } catch (...) {
+            }
+        }
+    QApplication::restoreOverrideCursor();
+}
+
+bool TMainForm::IsChildOpen(const QWidget *window) const
+{
+    if (!window)
+        return false;
+    for (TShellChild *child : Children())
+        if (child == window)
+            return true;
+    return false;
+}
+
+bool TMainForm::IsFormOpen(const QString &className) const { return FindChild(className) != nullptr; }
+
+TShellChild *TMainForm::FindChild(const QString &className) const
+{
+    for (TShellChild *child : Children())
+        if (child->ChildClass() == className)
+            return child;
+    return nullptr;
+}
+
+QList<TShellChild *> TMainForm::Children() const
+{
+    QList<TShellChild *> out;
+    for (QMdiSubWindow *sub : mdi_->subWindowList(QMdiArea::CreationOrder))
+        if (auto *child = qobject_cast<TShellChild *>(sub->widget()); child && !child->Closing())
+            out << child;
+    return out;
+}
+
+TShellChild *TMainForm::ActiveChild() const
+{
+    QMdiSubWindow *sub = mdi_->currentSubWindow();
+    auto *child = sub ? qobject_cast<TShellChild *>(sub->widget()) : nullptr;
+    return child && !child->Closing() ? child : nullptr;
+}
+
+QString TMainForm::ActiveChildClass() const
+{
+    TShellChild *child = ActiveChild();
+    return child ? child->ChildClass() : QString();
+}
+
+bool TMainForm::HerdWindowsOpen() const
+{
+    for (TShellChild *child : Children())
+        if (child->Tag() == 1)
+            return true;
+    return false;
+}
+
+void TMainForm::CloseChild(TShellChild *child)
+{
+    if (!child)
+        return;
+    if (RememberedChild == child) {
+        RememberedChild = nullptr;
+        RememberedTable = nullptr;
+    }
+    try {
+        if (QMdiSubWindow *sub = child->SubWindow())
+            sub->close();
+        else
+            child->close();
+    } catch (...) {
+    }
+}
+
+bool TMainForm::CloseHerdWindows()
+{
+    try {
+        if (memo_) {
+            memo_->close();
+            MemoOpen = false;
+            ProcessPendingMessages();
+        }
+        const QList<TShellChild *> children = Children();
+        for (auto it = children.rbegin(); it != children.rend(); ++it) {
+            QPointer<TShellChild> child = *it;
+            if (child && child->Tag() == 1) {
+                CloseChild(child);
+                ProcessPendingMessages();
+            }
+        }
+        return !HerdWindowsOpen();
+    } catch (...) {
+        UpdateTabSet(nullptr);
+        return false;
+    }
+}
+
+void TMainForm::CloseNorForFeedStuffView()
+{
+    if (norForView_) {
+        try {
+            norForView_->close();
+        } catch (...) {
+        }
+    }
+}
+
+void TMainForm::CloseHerdFeedStuffEditor()
+{
+    if (herdFeedEditor_) {
+        try {
+            herdFeedEditor_->close();
+        } catch (...) {
+        }
+    }
+}
+
+bool TMainForm::GetMemoTabs(int &textTab, int &pageTab) const
+{
+    if (!memo_)
+        return false;
+    textTab = memo_->TextTab();
+    pageTab = memo_->PageTab();
+    return true;
+}
+
+bool TMainForm::PostActiveData()
+{
+    if (!source_)
+        return true;
+    try {
+        return source_->CheckBrowseMode();
+    } catch (...) {
+        ReportException(std::current_exception());
+        return false;
+    }
+}
+
+void TMainForm::RefreshActiveData()
+{
+    if (!source_)
+        return;
+    if (source_->IsSqlTable()) {
+        try {
+            source_->Refresh(true);
+        } catch (...) {
+        }
+        return;
+    }
+    source_->DisableControls();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    try {
+        source_->Refresh(true);
+    } catch (...) {
+    }
+    if (source_)
+        source_->EnableControls();
+    QApplication::restoreOverrideCursor();
+}
+
+bool TMainForm::CanLeaveActiveChild()
+{
+    if (LeaveCheckArmed) {
+        TShellChild *child = ActiveChild();
+        if (child && child->ChildClass() == wnd::HerdFeed) {
+            try {
+                return child->CheckFeedStuffs();
+            } catch (...) {
+                return true;
+            }
+        }
+    }
+    return true;
+}
+
+void TMainForm::AddChild(TShellChild *child)
+{
+    QMdiSubWindow *sub = mdi_->addSubWindow(child);
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    sub->setWindowTitle(child->windowTitle());
+    connect(child, &QWidget::windowTitleChanged, sub, &QWidget::setWindowTitle);
+    UpdateTabSet(child);
+    sub->showMaximized();
+    mdi_->setActiveSubWindow(sub);
+}
+
+void TMainForm::onSubWindowActivated(QMdiSubWindow *window)
+{
+    auto *child = window ? qobject_cast<TShellChild *>(window->widget()) : nullptr;
+    if (!window && !Children().isEmpty())
+        return;   // the application lost the focus: AppDeactivate tells the child
+    if (child == lastActive_)
+        return;
+    QPointer<TShellChild> previous = lastActive_;
+    lastActive_ = child;
+    if (previous && !previous->Closing()) {
+        try {
+            previous->FormDeactivate(previous);
+        } catch (...) {
+            ReportException(std::current_exception());
+        }
+    }
+    if (child && !child->Closing()) {
+        try {
+            child->FormActivate(child);
+        } catch (...) {
+            ReportException(std::current_exception());
+        }
+    }
+    formChange();
+}
+
+void TMainForm::formChange()
+{
+    const QString active = ActiveChildClass();
+    if (active != wnd::NorForFeed)
+        CloseNorForFeedStuffView();
+    if (active != wnd::HerdFeed && active != wnd::Mix)
+        CloseHerdFeedStuffEditor();
+    if (Children().isEmpty()) {
+        if (source_)
+            ClearActiveDataSource();
+        SetChildButtons(cap::NoChild);
+    }
+    UpdateMenuItems();
+}
+
+// ---------------------------------------------------------------------------
+// Application events
+
+void TMainForm::AppActivate()
+{
+    AppActivating = true;
+    try {
+        if (TShellChild *child = ActiveChild())
+            child->FormActivate(this);
+    } catch (...) {
+        AppActivating = false;
+        throw;
+    }
+    AppActivating = false;
+}
+
+void TMainForm::AppDeactivate()
+{
+    AppDeactivating = true;
+    try {
+        if (TShellChild *child = ActiveChild())
+            child->FormDeactivate(this);
+    } catch (...) {
+        AppDeactivating = false;
+        throw;
+    }
+    AppDeactivating = false;
+}
+
+void TMainForm::AppMessage()
+{
+    if (isMinimized())
+        showNormal();
+    show();
+    raise();
+    activateWindow();
+}
+
+bool TMainForm::event(QEvent *event)
+{
+    if (event->type() == QEvent::StatusTip) {
+        panels_[0]->setText(static_cast<QStatusTipEvent *>(event)->tip().section(u'\n', 0, 0));
+        return true;
+    }
+    return QMainWindow::event(event);
+}
+
+// ---------------------------------------------------------------------------
+// Status bar
+
+void TMainForm::UpdateStatusPanels(int flags)
+{
+    Q_UNUSED(flags);
+}
+
+int TMainForm::StatusPanelAt(int x) const
+{
+    const QWidget *bar = statusBar();
+    for (int i = 0; i < 4; ++i) {
+        const QLabel *panel = panels_[size_t(i)];
+        const int left = panel->mapTo(bar, QPoint(0, 0)).x();
+        if (x >= left + 2 && x <= left + panel->width())
+            return i;
+    }
+    return -1;
+}
+
+QString TMainForm::StatusPanelHint(int x) const
+{
+    const int panel = StatusPanelAt(x);
+    return panel < 0 ? QString() : kPanelHints[size_t(panel)];
+}
+
+void TMainForm::StatusPanelDoubleClick(int panel) { Q_UNUSED(panel); }
+
+bool TMainForm::eventFilter(QObject *watched, QEvent *event)
+{
+    for (int i = 0; i < 4; ++i) {
+        QLabel *panel = panels_[size_t(i)];
+        if (watched != panel)
+            continue;
+        if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick ||
+            event->type() == QEvent::MouseMove) {
+            const auto *me = static_cast<QMouseEvent *>(event);
+            const int x = panel->mapTo(statusBar(), me->position().toPoint()).x();
+            const int at = StatusPanelAt(x);
+            if (event->type() == QEvent::MouseMove) {
+                panel->setToolTip(shortHint(StatusPanelHint(x)));
+            } else if (event->type() == QEvent::MouseButtonPress) {
+                pressedPanel_ = at;
+            } else {
+                QApplication::setOverrideCursor(Qt::WaitCursor);
+                const int chosen = pressedPanel_;
+                QApplication::restoreOverrideCursor();
+                StatusPanelDoubleClick(chosen);
+                return true;
+            }
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+// ---------------------------------------------------------------------------
+// Commands
+
+TShellChild *TMainForm::OpenChildWindow(const QString &className)
+{
+    TShellChild *open = FindChild(className);
+    if (open && open == ActiveChild())
+        return open;
+    if (!CanLeaveActiveChild())
+        return nullptr;
+    if (open) {
+        open->SubWindow()->showMaximized();
+        mdi_->setActiveSubWindow(open->SubWindow());
+        return open;
+    }
+    TChildFactory factory = ChildFactory(className);
+    if (!factory)
+        return nullptr;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    TShellChild *child = nullptr;
+    try {
+        child = factory(*this);
+    } catch (...) {
+        QApplication::restoreOverrideCursor();
+        throw;
+    }
+    QApplication::restoreOverrideCursor();
+    if (child)
+        AddChild(child);
+    return child;
+}
+
+int TMainForm::RunDialog(const QString &name, QVariantMap &io)
+{
+    TDialogRunner runner = DialogRunner(name);
+    if (!runner)
+        return srCancel;
+    return runner(*this, io);
+}
+
+int TMainForm::RunDialog(const QString &name)
+{
+    QVariantMap io;
+    return RunDialog(name, io);
+}
+
+void TMainForm::FileCloseItemClick()
+{
+    if (!CanLeaveActiveChild())
+        return;
+    CloseChild(ActiveChild());
+    UpdateTabSet(nullptr);
+}
+
+void TMainForm::FileCloseAllItemClick()
+{
+    if (!CanLeaveActiveChild())
+        return;
+    while (TShellChild *child = ActiveChild()) {
+        const int before = Children().size();
+        CloseChild(child);
+        ProcessPendingMessages();
+        if (Children().size() >= before)
+            break;   // a window that refuses to close ends the loop
+    }
+    UpdateTabSet(nullptr);
+}
+
+void TMainForm::EditFindItemClick()
+{
+    if (!CanLeaveActiveChild() || !PostActiveData())
+        return;
+}
+
+void TMainForm::EditSortItemClick()
+{
+    if (!CanLeaveActiveChild() || !PostActiveData())
+        return;
+}
+
+void TMainForm::EditNewItemClick(QObject *sender)
+{
+    TShellChild *child = ActiveChild();
+    const QString cls = child ? child->ChildClass() : QString();
+    if (cls == wnd::Qlmst || cls == wnd::UdFst || cls == wnd::Efk)
+        child->EditRecord(sender);
+    else if (cls == wnd::FodBdg)
+        child->NewRecord();
+    else if (source_ && source_->CanModify())
+        source_->Insert();
+}
+
+void TMainForm::EditDeleteItemClick(QObject *sender)
+{
+    TShellChild *child = ActiveChild();
+    const QString cls = child ? child->ChildClass() : QString();
+    try {
+        if (cls == wnd::Qlmst || cls == wnd::UdFst || cls == wnd::Efk)
+            child->EditRecord(sender);
+        else if (cls == wnd::FodBdg)
+            child->DeleteRecord();
+        else if (source_ && !source_->IsEmpty()) {
+            if (ShellMessage(u"Ta bort post?"_s, smConfirmation, sbOKCancel) == srOk)
+                source_->Delete();
+        }
+    } catch (...) {
+    }
+}
+
+void TMainForm::EditAddRemoveItemClick()
+{
+    if (!PostActiveData())
+        return;
+    TShellChild *child = ActiveChild();
+    if (child && (child->ChildClass() == wnd::HerdFeed || child->ChildClass() == wnd::Mix))
+        child->AddRemove();
+}
+
+void TMainForm::runTransactionCommand(bool many)
+{
+    if (!CalcAllowed)
+        return;
+    TShellChild *child = ActiveChild();
+    const QString cls = child ? child->ChildClass() : QString();
+    if (cls == wnd::Qlmst || cls == wnd::UdFst)
+        child->PostGrids();
+    else if (cls == wnd::FodBdg && !many)
+        child->CommitActiveGrid();
+    ProcessPendingMessages();
+    child = ActiveChild();
+    if (!child || child->ChildClass() != cls)
+        return;
+    if (!PostActiveData())
+        return;
+    if (!DbGlobals || !DbGlobals->CurBesConnected())
+        return;
+
+    TSqlTransaction transaction;
+    try {
+        StartSqlTransaction(DbGlobals->CurBesConnection.get(), transaction);
+        SHELL_TRACE(u"StartTransaction(CurBesTransaction) "_s + SqlTransactionName(transaction));
+        if (!many) {
+            if (cls == wnd::MedLakt)
+                child->RecalculateCurves();
+            else if (cls == wnd::Qlmst || cls == wnd::UdFst)
+                child->RecalculateRation(1, QString());
+            else if (cls == wnd::Efk)
+                child->Calculate(0);
+            else if (cls == wnd::FodBdg)
+                child->Recalculate();
+            else if (cls == wnd::HerdFeed)
+                child->RecalculateFeedStuffs();
+        } else if (cls == wnd::Qlmst || cls == wnd::UdFst) {
+            const bool qlmst = cls == wnd::Qlmst;
+            const QString id = qlmst ? u"IDQLMST"_s : u"IDUDFST"_s;
+            QVariantMap io;
+            io[u"Mode"_s] = qlmst ? 1 : 2;
+            io[u"Id"_s] = child->CurrentValue(id);
+            io[u"Column"_s] = qlmst ? child->CurrentValue(u"IDQLMSTK"_s) : QVariant(99);
+            io[u"Alternative"_s] = child->CurrentValue(u"IDFSTGRP"_s);
+            if (RunDialog(wnd::FstBerVal, io) == srOk) {
+                const int choice = io.value(u"Choice"_s).toInt();
+                const int kind = io.value(u"Kind"_s).toInt();
+                QString selection;
+                if (choice == 99)
+                    selection = u"ALL"_s;
+                else if (choice > 0)
+                    selection = id + u'=' + QString::number(child->CurrentValue(id).toLongLong()) + u" AND "_s + id +
+                                u"K="_s + QString::number(choice);
+                child->RecalculateRation(kind, selection);
+            }
+        }
+        const QString name = SqlTransactionName(transaction);
+        CommitSqlTransaction(transaction);
+        SHELL_TRACE(u"CommitTransaction(CurBesTransaction) "_s + name);
+    } catch (...) {
+        const std::exception_ptr error = std::current_exception();
+        const QString name = SqlTransactionStarted(transaction) ? SqlTransactionName(transaction) : QString();
+        if (SqlTransactionStarted(transaction)) {
+            try {
+                RollbackSqlTransaction(transaction);
+            } catch (...) {
+            }
+        }
+        SHELL_TRACE(u"RollbackTransaction(CurBesTransaction) "_s + name + u" Exception"_s);
+        // What reaches the frame was shown by no routine (the calculation
+        // routines catch and show their own errors).
+        ReportException(error);
+    }
+    UpdateMenuItems();
+}
+
+void TMainForm::EditCalcItemClick() { runTransactionCommand(false); }
+
+void TMainForm::EditCalcManyItemClick() { runTransactionCommand(true); }
+
+void TMainForm::FuncMedLaktItemClick()
+{
+    if (!CalcAllowed || !PostActiveData())
+        return;
+    OpenChildWindow(wnd::MedLakt);
+}
+
+void TMainForm::RegHerdFeedItemClick()
+{
+    if (!IsHerdFeedStuffFormOpen() && CanLeaveActiveChild())
+        buttons_[size_t(TBtn::HideBtn)]->setChecked(true);
+    OpenChildWindow(wnd::HerdFeed);
+}
+
+void TMainForm::RegNorForFeedItemClick()
+{
+    ProcessPendingMessages();
+    EnsureNorForFeedStuffs();
+    OpenChildWindow(wnd::NorForFeed);
+}
+
+bool TMainForm::EnsureNorForFeedStuffs() { return NorForFeedStuffsLoaded; }
+
+void TMainForm::FormBtnClick()
+{
+    if (!PostActiveData())
+        return;
+    TShellChild *child = ActiveChild();
+    if (child && (child->ChildClass() == wnd::NorForFeed || child->ChildClass() == wnd::HerdFeed ||
+                  child->ChildClass() == wnd::Mix))
+        child->EditFormClick();
+}
+
+void TMainForm::HideBtnClick()
+{
+    TShellChild *child = ActiveChild();
+    if (child && (child->ChildClass() == wnd::NorForFeed || child->ChildClass() == wnd::HerdFeed ||
+                  child->ChildClass() == wnd::Mix))
+        child->SetShowSelection(buttons_[size_t(TBtn::HideBtn)]->isChecked());
+}
+
+void TMainForm::SelectionBtnClick()
+{
+    TShellChild *child = ActiveChild();
+    if (!child)
+        return;
+    const QString cls = child->ChildClass();
+    int mode;
+    if (cls == wnd::NorForFeed) {
+        child->SaveSelection();
+        mode = 2;
+    } else if (cls == wnd::HerdFeed) {
+        child->SaveSelection();
+        child->EndBatchEntry();
+        mode = 0;
+    } else if (cls == wnd::Mix) {
+        mode = 0;
+    } else {
+        return;
+    }
+    QVariantMap io;
+    io[u"Mode"_s] = mode;
+    io[u"FeedStuffID"_s] = child->CurrentValue(u"FeedStuffID"_s);
+    io[u"ChildClass"_s] = cls;
+    if (RunDialog(wnd::SelNFPar, io) == srOk) {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        child->ApplySelection();
+        QApplication::restoreOverrideCursor();
+    }
+}
+
+void TMainForm::CreateFeedMixBtnClick()
+{
+    TShellChild *child = ActiveChild();
+    if (child && (child->ChildClass() == wnd::Qlmst || child->ChildClass() == wnd::UdFst))
+        child->CreateFeedMixture();
+}
+
+void TMainForm::FsmBtnClick()
+{
+    if (!PostActiveData())
+        return;
+    TShellChild *child = ActiveChild();
+    if (child && child->ChildClass() == wnd::Qlmst)
+        child->QlmsmClick();
+}
+
+void TMainForm::InstQlmsmItemClick()
+{
+    TShellChild *child = ActiveChild();
+    if (child && child->ChildClass() == wnd::Qlmst)
+        child->QlmsmClick();
+}
+
+void TMainForm::InstFstGrpItemClick()
+{
+    if (!CanLeaveActiveChild() || !PostActiveData())
+        return;
+    TShellChild *child = ActiveChild();
+    if (child && (child->ChildClass() == wnd::Qlmst || child->ChildClass() == wnd::UdFst)) {
+        child->FstGrpEdit();
+        return;
+    }
+    QVariantMap io;
+    io[u"StartAlternative"_s] = 1;
+    if (RunDialog(wnd::FstGrpEdit, io) == srOk)
+        RefreshActiveData();
+}
+
+void TMainForm::InstFskItemClick()
+{
+    if (!CanLeaveActiveChild() || !PostActiveData())
+        return;
+    TShellChild *child = ActiveChild();
+    if (child && (child->ChildClass() == wnd::Qlmst || child->ChildClass() == wnd::UdFst) && child->isVisible()) {
+        child->ControlsEdit();
+        return;
+    }
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    QApplication::restoreOverrideCursor();
+    RunDialog(wnd::FskEdit);
+    RefreshActiveData();
+}
+
+void TMainForm::InstQlmstItemClick()
+{
+    TShellChild *child = ActiveChild();
+    if (child && child->ChildClass() == wnd::Qlmst)
+        child->EditRecord(nullptr);
+    else
+        RunDialog(wnd::QlmstEdit);
+}
+
+void TMainForm::InstUdFstItemClick()
+{
+    TShellChild *child = ActiveChild();
+    if (child && child->ChildClass() == wnd::UdFst)
+        child->EditRecord(nullptr);
+    else
+        RunDialog(wnd::UdFstEdit);
+}
+
+void TMainForm::InstEfkItemClick()
+{
+    TShellChild *child = ActiveChild();
+    if (child && child->ChildClass() == wnd::Efk)
+        child->EditRecord(nullptr);
+    else
+        RunDialog(wnd::EfkEdit);
+}
+
+void TMainForm::InstGrpItemClick()
+{
+    try {
+        RunDialog(wnd::GrpEdit);
+    } catch (...) {
+        RefreshActiveData();
+        throw;
+    }
+    RefreshActiveData();
+}
+
+void TMainForm::InstRasItemClick()
+{
+    if (RunDialog(wnd::RasEdit) == srOk)
+        RefreshActiveData();
+}
+
+void TMainForm::InstOptItemClick()
+{
+    if (!CanLeaveActiveChild() || !PostActiveData())
+        return;
+    QVariantMap io;
+    io[u"OptParMode"_s] = ActiveChildClass() == wnd::UdFst ? 1 : 0;
+    RunDialog(wnd::OptInst, io);
+}
+
+void TMainForm::InstKommItemClick()
+{
+    if (!CanLeaveActiveChild() || !PostActiveData())
+        return;
+    RunDialog(wnd::KommInst);
+}
+
+void TMainForm::InstAnvItemClick() { RunDialog(wnd::AnvInst); }
+
+void TMainForm::InstBtnClick()
+{
+    if (!CalcAllowed || !PostActiveData())
+        return;
+    const QString cls = ActiveChildClass();
+    if (cls == wnd::Qlmst)
+        RunCommand(TCmd::InstQlmst);
+    else if (cls == wnd::UdFst)
+        RunCommand(TCmd::InstUdFst);
+    else if (cls == wnd::Efk)
+        RunCommand(TCmd::InstEfk);
+    else
+        RunCommand(TCmd::InstOvr);
+}
+
+void TMainForm::FileExportItemClick()
+{
+    if (!CanLeaveActiveChild() || !PostActiveData())
+        return;
+    if (RunDialog(wnd::Export) == srOk) {
+        RefreshActiveData();
+        UpdateMenuItems();
+    }
+}
+
+void TMainForm::FileMemoItemClick()
+{
+    if (!CanLeaveActiveChild() || !PostActiveData())
+        return;
+    if (memo_) {
+        memo_->show();
+        memo_->raise();
+        memo_->activateWindow();
+        return;
+    }
+    TMemoFactory factory = MemoFactory();
+    if (!factory)
+        return;
+    memo_ = factory(*this);
+    if (!memo_)
+        return;
+    memo_->setAttribute(Qt::WA_DeleteOnClose);
+    connect(memo_, &QObject::destroyed, this, [this] { MemoOpen = false; });
+    MemoOpen = true;
+    memo_->show();
+}
+
+void TMainForm::FilePrintItemClick()
+{
+    if (!CanLeaveActiveChild() || !PostActiveData())
+        return;
+    TShellChild *child = ActiveChild();
+    if (child) {
+        try {
+            child->FormDeactivate(nullptr);
+        } catch (...) {
+        }
+    }
+    int textTab = 0, pageTab = 0;
+    const bool memoWasOpen = GetMemoTabs(textTab, pageTab);
+    QVariantMap io;
+    const QString cls = child ? child->ChildClass() : QString();
+    auto preselect = [&](int group, int report) {
+        io[u"Group"_s] = group;
+        io[u"Report"_s] = report;
+    };
+    if (cls == wnd::NorForFeed) {
+        preselect(0, 0);
+    } else if (cls == wnd::HerdFeed) {
+        preselect(0, 2);
+    } else if (cls == wnd::Mix) {
+        preselect(0, 5);
+        if (!child->CurrentValue(u"FormattedFeedStuffID"_s).toString().trimmed().isEmpty())
+            io[u"Object"_s] = child->CurrentValue(u"FeedStuffID"_s);
+    } else if (cls == wnd::Qlmst) {
+        preselect(8, 0);
+        io[u"ObjectNumber"_s] = child->CurrentValue(u"IDQLMST"_s);
+    } else if (cls == wnd::UdFst) {
+        preselect(7, 0);
+        io[u"ObjectNumber"_s] = child->CurrentValue(u"IDUDFST"_s);
+    } else if (cls == wnd::Efk) {
+        preselect(9, 0);
+        io[u"ObjectNumber"_s] = child->CurrentValue(u"IDEFK"_s);
+    } else if (cls == wnd::FodBdg) {
+        preselect(10, 0);
+        io[u"ObjectNumber"_s] = child->CurrentValue(u"IDFB"_s);
+    }
+    try {
+        RunDialog(wnd::PrintCentral, io);
+    } catch (...) {
+        ReportException(std::current_exception());
+    }
+    if (child && IsChildOpen(child)) {
+        try {
+            child->FormActivate(nullptr);
+        } catch (...) {
+        }
+    }
+    if (memoWasOpen) {
+        FileMemoItemClick();
+        if (memo_)
+            memo_->SetTabs(textTab, pageTab);
+    }
+}
+
+void TMainForm::HelpContentsItemClick()
+{
+    if (!CanLeaveActiveChild())
+        return;
+}
+
+void TMainForm::HelpUseItemClick()
+{
+    if (!CanLeaveActiveChild())
+        return;
 }
 
 } // namespace shell

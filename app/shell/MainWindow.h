@@ -1,23 +1,215 @@
 #pragma once
-// The MDI frame of the program.
+// TMainForm: the program's main window. An MDI frame with the main menu, a
+// tool bar with the record navigator, a tab strip with one tab per child
+// window and a status bar with four panels. It hosts the child-window
+// protocol (ChildWindow.h), decides which commands are visible and enabled
+// (CommandTable.h) and runs the commands.
+
+#include "app/shell/ChildWindow.h"
+#include "app/shell/CommandTable.h"
 
 #include <QMainWindow>
+#include <QPointer>
 
+#include <array>
+#include <cstdint>
+#include <memory>
+
+class QAction;
+class QLabel;
 class QMdiArea;
+class QMdiSubWindow;
+class QMenu;
+class QTabBar;
+class QToolBar;
 
 namespace shell {
 
-class MainWindow : public QMainWindow {
+class TMainForm : public QMainWindow {
     Q_OBJECT
 public:
-    explicit MainWindow(QWidget *parent = nullptr);
-    QMdiArea *mdiArea() const { return mdi_; }
+    explicit TMainForm(QWidget *parent = nullptr);
+    ~TMainForm() override;
+
+    // --- State of the child-window protocol ---
+    std::uint16_t ChildButtons = 0;
+    std::uint16_t ChildEnabled = 0;
+    bool CalcAllowed = true;
+    std::uint8_t SourceFlags = 0;
+    std::uint8_t SourceMode = 0;
+    QPointer<TShellChild> RememberedChild;
+    TBoundSource *RememberedTable = nullptr;
+    bool AppActivating = false;
+    bool AppDeactivating = false;
+    bool FpuCheckOn = true;
+    bool NorForFeedStuffsLoaded = false;
+    bool MemoOpen = false;
+    bool HerdSwitching = false;
+    // Set by the herd feedstuff window once its check on leaving applies.
+    bool LeaveCheckArmed = false;
+
+    // --- Protocol operations the children call ---
+    void SetChildButtons(std::uint16_t word);
+    void SetChildEnabled(std::uint16_t word);
+    void SetCalcAllowed(bool allowed);
+    bool SetActiveDataSource(TShellChild *child, TBoundSource *source, std::uint8_t flags, std::uint8_t mode);
+    void ClearActiveDataSource();
+    void ChildClosing(TShellChild *child);
+    void UpdateTabSet(TShellChild *child);
+    void RemoveTab(TShellChild *child);
+    bool IsChildOpen(const QWidget *window) const;
+    bool IsFormOpen(const QString &className) const;
+    bool IsQlmstFormOpen() const { return IsFormOpen(wnd::Qlmst); }
+    bool IsUdFstFormOpen() const { return IsFormOpen(wnd::UdFst); }
+    bool IsEfkFormOpen() const { return IsFormOpen(wnd::Efk); }
+    bool IsFodBdgFormOpen() const { return IsFormOpen(wnd::FodBdg); }
+    bool IsMedLaktFormOpen() const { return IsFormOpen(wnd::MedLakt); }
+    bool IsHerdFeedStuffFormOpen() const { return IsFormOpen(wnd::HerdFeed); }
+    bool IsFeedMixtureFormOpen() const { return IsFormOpen(wnd::Mix); }
+    bool IsNorForFeedStuffFormOpen() const { return IsFormOpen(wnd::NorForFeed); }
+    bool HerdWindowsOpen() const;
+    void CloseChild(TShellChild *child);
+    bool CloseHerdWindows();
+    // The detail windows of the feedstuff tables register themselves here
+    // while they exist (nullptr when they go).
+    void SetNorForFeedStuffView(QWidget *window) { norForView_ = window; }
+    void SetHerdFeedStuffEditor(QWidget *window) { herdFeedEditor_ = window; }
+    bool NorForFeedStuffViewOpen() const { return !norForView_.isNull(); }
+    bool HerdFeedStuffEditorOpen() const { return !herdFeedEditor_.isNull(); }
+    void CloseNorForFeedStuffView();
+    void CloseHerdFeedStuffEditor();
+    bool GetMemoTabs(int &textTab, int &pageTab) const;
+    bool PostActiveData();
+    void RefreshActiveData();
+    bool CanLeaveActiveChild();
+
+    // The open children, first to last, and the active one.
+    QList<TShellChild *> Children() const;
+    TShellChild *ActiveChild() const;
+    QString ActiveChildClass() const;
+    TShellChild *FindChild(const QString &className) const;
+    // Shows a newly created child: adds its tab, makes it an MDI child and
+    // activates it maximised.
+    void AddChild(TShellChild *child);
+    TBoundSource *BoundSource() const { return source_; }
+
+    // --- Application-wide events ---
+    void AppActivate();
+    void AppDeactivate();
+    void AppMessage();   // a second start asks this window to come to the front
+
+    // --- Menus and tool bar ---
+    void UpdateMenuItems();
+    TFrameState FrameState() const;
+    QAction *Action(TCmd cmd) const { return items_[size_t(cmd)]; }
+    QAction *Button(TBtn btn) const { return buttons_[size_t(btn)]; }
+    QAction *NavigatorAction(int i) const { return nav_[size_t(i)]; }   // 0 First .. 3 Last
+    QMenu *Menu(TMenu menu) const { return menus_[size_t(menu)]; }
+    QTabBar *TabSet() const { return tabs_; }
+    QMdiArea *MdiArea() const { return mdi_; }
+    // Runs a command as its menu item does (only when it is enabled).
+    void RunCommand(TCmd cmd);
+
+    // --- Status bar ---
+    QLabel *StatusPanel(int index) const { return panels_[size_t(index)]; }
+    void UpdateStatusPanels(int flags);
+    // The hint of the status-bar panel at x (pixels from the bar's left edge); empty outside.
+    QString StatusPanelHint(int x) const;
+    int StatusPanelAt(int x) const;
+    void StatusPanelDoubleClick(int panel);
+
+    // --- Commands (handlers named after their menu items) ---
+    void FileCloseItemClick();
+    void FileCloseAllItemClick();
+    void EditFindItemClick();
+    void EditSortItemClick();
+    void EditNewItemClick(QObject *sender = nullptr);
+    void EditDeleteItemClick(QObject *sender = nullptr);
+    void EditAddRemoveItemClick();
+    void EditCalcItemClick();
+    void EditCalcManyItemClick();
+    void FuncQlmstItemClick() { OpenChildWindow(wnd::Qlmst); }
+    void FuncUdFstItemClick() { OpenChildWindow(wnd::UdFst); }
+    void FuncEfkItemClick() { OpenChildWindow(wnd::Efk); }
+    void FuncFodBdgItemClick() { OpenChildWindow(wnd::FodBdg); }
+    void FuncMedLaktItemClick();
+    void RegHerdFeedItemClick();
+    void RegMixItemClick() { OpenChildWindow(wnd::Mix); }
+    void RegNorForFeedItemClick();
+    void FormBtnClick();
+    void HideBtnClick();
+    void SelectionBtnClick();
+    void CreateFeedMixBtnClick();
+    void FsmBtnClick();
+    void InstQlmsmItemClick();
+    void InstFstGrpItemClick();
+    void InstFskItemClick();
+    void InstQlmstItemClick();
+    void InstUdFstItemClick();
+    void InstEfkItemClick();
+    void InstGrpItemClick();
+    void InstRasItemClick();
+    void InstOptItemClick();
+    void InstKommItemClick();
+    void InstAnvItemClick();
+    void InstBtnClick();
+    void FileExportItemClick();
+    void FileMemoItemClick();
+    void FilePrintItemClick();
+    void HelpContentsItemClick();
+    void HelpUseItemClick();
+    bool EnsureNorForFeedStuffs();
+
+    // Opens a data window (at most one per class): nothing when it is the
+    // active child or the active child may not be left; maximised when open,
+    // else created through its registered factory. The window, or nullptr.
+    TShellChild *OpenChildWindow(const QString &className);
+    // Runs a registered modal dialog; mrCancel (2) when none is registered.
+    int RunDialog(const QString &name, QVariantMap &io);
+    int RunDialog(const QString &name);
+
+protected:
+    bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    QMdiArea *mdi_;
+    void buildMenus();
+    void buildToolBar();
+    void buildStatusBar();
+    void applyStates(const TCommandStates &states);
+    void onSubWindowActivated(QMdiSubWindow *window);
+    void formChange();
+    void updateNavigator();
+    void navigate(int button);
+    void layoutStatusPanels();
+    void onTabClicked(int index);
+    bool onTabChanging(int index);
+    void triggerButton(TBtn btn);
+    void runTransactionCommand(bool many);
+
+    QMdiArea *mdi_ = nullptr;
+    QTabBar *tabs_ = nullptr;
+    QToolBar *toolBar_ = nullptr;
+    std::array<QMenu *, kMenuCount> menus_{};
+    std::array<QAction *, kCmdCount> items_{};
+    std::array<QAction *, kBtnCount> buttons_{};
+    std::array<QAction *, 4> nav_{};
+    std::array<QLabel *, 4> panels_{};
+    QMenu *windowMenu_ = nullptr;
+    TBoundSource *source_ = nullptr;
+    QPointer<TShellChild> lastActive_;
+    QPointer<QWidget> norForView_;
+    QPointer<QWidget> herdFeedEditor_;
+    QPointer<TShellMemo> memo_;
+    bool selectingTab_ = false;
+    bool previousNorForFeedEnabled_ = false;
+    int pressedPanel_ = -1;
 };
 
-// Runs the program: start-up, main window, message loop. Returns the exit code.
-int RunQuelmira(int argc, char **argv);
+// The frame (nullptr before it is created and after it is destroyed).
+TMainForm *MainForm();
+
+// Processes pending messages, including the deletion of closed windows.
+void ProcessPendingMessages();
 
 } // namespace shell

@@ -1,0 +1,87 @@
+#include "app/shell/ChildWindow.h"
+
+#include "app/shell/MainWindow.h"
+
+#include <QCloseEvent>
+#include <QHash>
+#include <QMdiSubWindow>
+
+namespace shell {
+
+TShellChild::TShellChild(TMainForm &frame, const QString &className, int tag)
+    : QWidget(nullptr), frame_(frame), className_(className), tag_(tag)
+{
+    setObjectName(className.mid(1));
+}
+
+TShellChild::~TShellChild() = default;
+
+QMdiSubWindow *TShellChild::SubWindow() const { return qobject_cast<QMdiSubWindow *>(parentWidget()); }
+
+void TShellChild::closeEvent(QCloseEvent *event)
+{
+    if (!closing_ && !FormCloseQuery()) {
+        event->ignore();
+        return;
+    }
+    closing_ = true;
+    event->accept();
+    frame_.RemoveTab(this);
+    frame_.ChildClosing(this);
+}
+
+namespace {
+
+struct Registry {
+    QHash<QString, TChildFactory> children;
+    QHash<QString, TDialogRunner> dialogs;
+    TMemoFactory memo;
+};
+
+Registry &registry()
+{
+    static Registry r;
+    return r;
+}
+
+} // namespace
+
+void RegisterChildWindow(const QString &className, TChildFactory factory)
+{
+    registry().children.insert(className, std::move(factory));
+}
+
+void RegisterMemoWindow(TMemoFactory factory) { registry().memo = std::move(factory); }
+
+void RegisterDialog(const QString &name, TDialogRunner runner) { registry().dialogs.insert(name, std::move(runner)); }
+
+void UnregisterWindow(const QString &name)
+{
+    registry().children.remove(name);
+    registry().dialogs.remove(name);
+    if (name == wnd::Memo)
+        registry().memo = nullptr;
+}
+
+void ClearWindowRegistry() { registry() = Registry(); }
+
+bool IsWindowRegistered(const QString &name)
+{
+    if (name == wnd::Memo)
+        return bool(registry().memo);
+    return registry().children.contains(name) || registry().dialogs.contains(name);
+}
+
+QStringList RegisteredWindows()
+{
+    QStringList names = registry().children.keys() + registry().dialogs.keys();
+    if (registry().memo)
+        names << wnd::Memo;
+    return names;
+}
+
+TChildFactory ChildFactory(const QString &className) { return registry().children.value(className); }
+TMemoFactory MemoFactory() { return registry().memo; }
+TDialogRunner DialogRunner(const QString &name) { return registry().dialogs.value(name); }
+
+} // namespace shell

@@ -1,0 +1,162 @@
+#pragma once
+// The child-window protocol as the frame's children see it, and the registry
+// through which the windows and dialogs of the other parts of the program
+// reach the frame without the frame including their headers.
+//
+// A data window derives from TShellChild, names its class ("TQlmstForm") and
+// its tag (1 for the windows of one herd, closed before a herd switch), and
+// overrides the operations the frame dispatches to it. On activation it calls
+// the frame's SetChildButtons / SetActiveDataSource / SetChildEnabled /
+// UpdateTabSet, on deactivation ClearActiveDataSource; the frame's
+// AppActivate/AppDeactivate call its handlers with the frame as sender while
+// AppActivating/AppDeactivating is set.
+//
+// Registration (from the program's main, once, before the frame is created):
+//
+//     shell::RegisterChildWindow(shell::wnd::Qlmst, [](shell::TMainForm &f) { return new TQlmstForm(f); });
+//     shell::RegisterDialog(shell::wnd::GrpEdit, [](shell::TMainForm &f, QVariantMap &io) {
+//         TGrpEditDlg d(&f); return d.exec(); });
+
+#include <QObject>
+#include <QString>
+#include <QVariantMap>
+#include <QWidget>
+
+#include <functional>
+
+class QMdiSubWindow;
+
+namespace shell {
+
+class TMainForm;
+
+// The bound data source of the frame's navigator and its Find, Sort, New and
+// Delete commands, as the frame needs it. Children wrap their data sources in
+// an implementation of this (see DataSourceBinding.h for the data-set one).
+class TBoundSource {
+public:
+    virtual ~TBoundSource() = default;
+    // The data set is an SQL table of the herd or Common database.
+    virtual bool IsSqlTable() const = 0;
+    // The table's name (SQL tables); empty otherwise.
+    virtual QString TableName() const { return {}; }
+    // Positions on the row whose key equals the other table's current row
+    // (the first row when there is none); true when that row was found.
+    // Database errors are thrown.
+    virtual bool GotoCurrentOf(const TBoundSource &other) { return false; }
+    // Posts a pending edit or insert; true when browsing afterwards. Errors are thrown.
+    virtual bool CheckBrowseMode() = 0;
+    // Re-reads the rows (keeping the current one when asked).
+    virtual void Refresh(bool keepPosition) = 0;
+    virtual bool IsEmpty() const = 0;
+    virtual void Insert() = 0;
+    virtual void Delete() = 0;
+    virtual void First() = 0;
+    virtual void Prior() = 0;
+    virtual void Next() = 0;
+    virtual void Last() = 0;
+    virtual bool Bof() const = 0;
+    virtual bool Eof() const = 0;
+    virtual bool Active() const = 0;
+    virtual bool CanModify() const { return true; }
+    virtual void DisableControls() {}
+    virtual void EnableControls() {}
+    // The frame's navigator listens here; implementations call it after every
+    // scroll, state change and refresh.
+    std::function<void()> OnChanged;
+
+protected:
+    void changed()
+    {
+        if (OnChanged)
+            OnChanged();
+    }
+};
+
+// A data window of the frame (an MDI child).
+class TShellChild : public QWidget {
+    Q_OBJECT
+public:
+    TShellChild(TMainForm &frame, const QString &className, int tag);
+    ~TShellChild() override;
+
+    const QString &ChildClass() const { return className_; }
+    int Tag() const { return tag_; }
+    void SetTag(int tag) { tag_ = tag; }
+    TMainForm &Frame() const { return frame_; }
+    QMdiSubWindow *SubWindow() const;
+    bool Closing() const { return closing_; }
+
+    // Activation and deactivation (sender: the child itself for a change of
+    // child, the frame for an application switch, nullptr for printing).
+    virtual void FormActivate(QObject *sender) {}
+    virtual void FormDeactivate(QObject *sender) {}
+    // Closing: false keeps the window open. Saving the layout belongs here.
+    virtual bool FormCloseQuery() { return true; }
+
+    // --- What the frame dispatches on the class of the active child ---
+    virtual void PostGrids() {}                          // ration windows: post their grids
+    virtual void CommitActiveGrid() {}                   // feed budget
+    virtual void RecalculateRation(int kind, const QString &selection) {}   // type rations, young stock
+    virtual void RecalculateCurves() {}                  // lactation curves
+    virtual void Calculate(int mode) {}                  // one-day check
+    virtual void Recalculate() {}                        // feed budget
+    virtual void RecalculateFeedStuffs() {}              // herd feedstuff table
+    virtual void EditRecord(QObject *sender) {}          // QlmstEdit / UdFstEdit / EfkEdit
+    virtual void NewRecord() {}                          // feed budget
+    virtual void DeleteRecord() {}                       // feed budget
+    virtual void AddRemove() {}                          // AddRemoveFeedStuffs / EditRecipe
+    virtual void EditFormClick() {}                      // detail window of the current feedstuff
+    virtual void SetShowSelection(bool show) {}          // HideBtn's down state
+    virtual void SaveSelection() {}
+    virtual void ApplySelection() {}
+    virtual void EndBatchEntry() {}
+    virtual void CreateFeedMixture() {}
+    virtual void QlmsmClick() {}                         // feed-amount dialog
+    virtual void FstGrpEdit() {}                         // its alternatives command
+    virtual void ControlsEdit() {}                       // its ration controls (dbgKontrollDblClick)
+    virtual bool CheckFeedStuffs() { return true; }      // leave check of the herd feedstuff table
+    // Current values the frame reads: "IDQLMST", "IDQLMSTK", "IDFSTGRP",
+    // "IDUDFST", "IDUDFSTK", "IDEFK", "IDFB", "FeedStuffID", "FormattedFeedStuffID".
+    virtual QVariant CurrentValue(const QString &name) const { return {}; }
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    TMainForm &frame_;
+    QString className_;
+    int tag_;
+    bool closing_ = false;
+};
+
+// The notes window (not an MDI child).
+class TShellMemo : public QWidget {
+    Q_OBJECT
+public:
+    explicit TShellMemo(QWidget *parent = nullptr) : QWidget(parent, Qt::Window) {}
+    virtual int TextTab() const = 0;
+    virtual int PageTab() const = 0;
+    virtual void SetTabs(int textTab, int pageTab) = 0;
+    virtual void SetStayOnTop(bool onTop) = 0;
+};
+
+using TChildFactory = std::function<TShellChild *(TMainForm &)>;
+using TMemoFactory = std::function<TShellMemo *(TMainForm &)>;
+// A modal dialog: arguments in and results out through the map; returns the modal result.
+using TDialogRunner = std::function<int(TMainForm &, QVariantMap &io)>;
+
+void RegisterChildWindow(const QString &className, TChildFactory factory);
+void RegisterMemoWindow(TMemoFactory factory);
+void RegisterDialog(const QString &name, TDialogRunner runner);
+// Removes a registration (tests).
+void UnregisterWindow(const QString &name);
+void ClearWindowRegistry();
+
+bool IsWindowRegistered(const QString &name);
+QStringList RegisteredWindows();
+TChildFactory ChildFactory(const QString &className);
+TMemoFactory MemoFactory();
+TDialogRunner DialogRunner(const QString &name);
+
+} // namespace shell

@@ -1,0 +1,32 @@
+#pragma once
+// The few services of the program's shared units the frame uses everywhere:
+// the message dialog, the trace log and the exception report. One place, so
+// that every window of the frame reaches them the same way.
+
+#include <QString>
+
+#include <exception>
+
+namespace shell {
+
+// Message kinds and buttons as the program's message dialog numbers them.
+enum TShellMsgKind { smWarning = 0, smError = 1, smInformation = 2, smConfirmation = 3 };
+enum TShellButtons : unsigned { sbOK = 4, sbYesNo = 3, sbOKCancel = 12, sbYesCancel = 9 };
+enum TShellResult { srOk = 1, srCancel = 2, srYes = 6, srNo = 7 };
+
+// The program's message dialog (centred on the main window).
+int ShellMessage(const QString &text, TShellMsgKind kind, unsigned buttons = sbOK, int helpContext = 0);
+// The platform's plain message box.
+int ShellPlainMessage(const QString &text, TShellMsgKind kind, unsigned buttons = sbOK, int helpContext = 0);
+// One line of the trace log.
+void ShellTrace(const QString &text, const char *file, int line);
+#define SHELL_TRACE(text) ::shell::ShellTrace((text), __FILE__, __LINE__)
+
+// Reports an exception that no routine showed: a silent abort shows nothing;
+// a database error is shown tidied; a conversion error with its date text in
+// Swedish; any other error in the platform's error box. Every report is traced.
+void ReportException(std::exception_ptr error);
+// The text ReportException shows for an error (empty for a silent abort).
+QString ExceptionText(std::exception_ptr error);
+
+} // namespace shell
