@@ -176,12 +176,13 @@ bool ReportSystem::Execute()
     return true;
 }
 
-bool PrintStringList(ReportSystem &system, const QStringList &lines)
+bool PrintStringList(ReportSystem &system, const QStringList &lines, double marginLeft, double marginTop,
+                     double marginBottom)
 {
-    system.OnBeforePrint = [](BaseReport &r) {
-        r.SetMarginLeft(15);
-        r.SetMarginTop(8);
-        r.SetMarginBottom(12);
+    system.OnBeforePrint = [=](BaseReport &r) {
+        r.SetMarginLeft(marginLeft);
+        r.SetMarginTop(marginTop);
+        r.SetMarginBottom(marginBottom);
     };
     system.OnPrint = [lines](BaseReport &r) {
         for (const QString &line : lines) {

@@ -100,8 +100,9 @@ private:
     bool aborted_ = false;
 };
 
-// Prints text lines through a report system: margins left 15, top 8 and
-// bottom 12 mm, a new page whenever no line is left.
-bool PrintStringList(ReportSystem &system, const QStringList &lines);
+// Prints text lines through a report system (margins in mm, by default left
+// 15, top 8 and bottom 12), a new page whenever no line is left.
+bool PrintStringList(ReportSystem &system, const QStringList &lines, double marginLeft = 15, double marginTop = 8,
+                     double marginBottom = 12);
 
 } // namespace platform::report
