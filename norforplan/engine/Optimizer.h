@@ -1,0 +1,56 @@
+#pragma once
+// Optimisation and auto-balancing of one animal's ration as linear programmes.
+//
+// Variables are the feeds' amounts (kg DM) within their limits. Every limit on a
+// result parameter becomes a row: linear parameters directly, ratios
+// (per kg DM, shares, AAT/NEL ...) as numerator - limit x denominator. The
+// intake-dependent feed values are frozen at an intake, the programme solved,
+// and the intake of the answer used for the next round until it stays put.
+//
+// Maximum profit: milk (or gain) income minus feed cost, with the product a
+// variable bounded by the animal's yield (or target gain) and by what the
+// ration's energy and AAT allow. Auto-balancing: the least deviation from the
+// energy and AAT requirements, without prices. When the programme has no
+// optimum, the compromise: every limit elastic, the weighted violation least.
+
+#include "norforplan/engine/LpSolver.h"
+#include "norforplan/engine/RationModel.h"
+
+namespace norforplan::engine {
+
+struct ParameterLimit {
+    int parameter = -1;        // RationModel index
+    QString parameterId;
+    std::optional<double> min;
+    std::optional<double> max;
+};
+
+struct AnimalProgramme {
+    AnimalProfile animal;
+    std::vector<const FeedModel *> feeds;  // offered feeds
+    std::vector<double> lower;             // kg DM
+    std::vector<double> upper;             // kg DM, LpInfinity when open
+    std::vector<ParameterLimit> limits;    // rows with a min or a max
+    bool autoBalance = false;
+};
+
+struct AnimalOutcome {
+    int code = StatusInternalError;
+    std::vector<double> amounts;
+    RationSums sums;
+    QStringList conflicts;  // limits the answer misses
+    int rounds = 0;
+};
+
+enum class ProgrammeMode { Main, Elastic };
+
+// The programme of one round, at an intake and with the non-linear parameters
+// linearised at a point (the sums of the previous answer).
+LpProblem buildProgramme(const AnimalProgramme &p, double dmi, const QuantityVector &point, ProgrammeMode mode);
+
+// The starting point of the rounds.
+QuantityVector startingPoint(const AnimalProgramme &p, double *dmi);
+
+AnimalOutcome optimiseAnimal(const AnimalProgramme &p, const LogSink &log);
+
+} // namespace norforplan::engine
