@@ -263,6 +263,15 @@ AnimalOutcome optimiseAnimal(const AnimalProgramme &p, const LogSink &log)
         return out;
     }
 
+    // Limits on a parameter this animal has no value for stay out of the programme.
+    {
+        double dmi = 0;
+        const QuantityVector point = startingPoint(p, &dmi);
+        const RationModel model(p.animal, dmi, point);
+        for (const auto &l : p.limits)
+            if (!model.form(l.parameter).available)
+                note(QStringLiteral("gränsen för %1 gäller inte detta djur och lämnas utanför").arg(l.parameterId));
+    }
     // Values the offered feeds lack count as 0 in the programme.
     for (const FeedModel *f : p.feeds)
         if (f->missing().any())

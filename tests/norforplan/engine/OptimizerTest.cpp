@@ -269,6 +269,23 @@ TEST(EngineOptimisation, PricesSteerTheChoice)
     EXPECT_LE(cost(result), cost(balanced) + 1e-6);
 }
 
+// Young stock: income from the gain; a limit on a cow-only id stays out.
+TEST(EngineOptimisation, YoungStockGainAndLimitsThatDoNotApply)
+{
+    QStringList log;
+    const Engine engine([&](const QString &line) { log << line; });
+    const QList<OptimizationConstraint> limits = {limit("NEL_bal", "4", 98.0, 110.0), limit("AAT_bal", "4", 100.0, {}),
+                                                  limit("FV_IC", "4", {}, 100.0), limit("ECM_NEL", "4", 10.0, {}),
+                                                  limit("ADG_NEL", "4", {}, {})};
+    const auto result = engine.optimizeRation({heifer("4", 300, 800)}, {GrassSilage1, Straw, Barley, RapeseedMeal}, {},
+                                              limits, testFeeds(), false);
+    ASSERT_EQ(codeOf(result, "4"), StatusOptimal);
+    EXPECT_FALSE(hasValue(valueOf(result.values, "4", "ECM_NEL")));
+    EXPECT_GE(valueOf(result.values, "4", "NEL_bal"), 98 - 1e-3);
+    EXPECT_GT(valueOf(result.values, "4", "ADG_NEL"), 700);
+    EXPECT_TRUE(std::any_of(log.begin(), log.end(), [](const QString &l) { return l.contains("ECM_NEL"); }));
+}
+
 TEST(EngineOptimisation, ConstraintDocumentErrors)
 {
     const SmallProgramme p;
