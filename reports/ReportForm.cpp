@@ -1,0 +1,152 @@
+#include "reports/ReportForm.h"
+
+#include "platform/report/ReportRender.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QLabel>
+#include <QPrinter>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTimer>
+#include <QVBoxLayout>
+
+using namespace platform::report;
+
+TReportForm::TReportForm(const QString &reportFile, QWidget *parent) : QDialog(parent)
+{
+    setWindowTitle(QStringLiteral("Utskriftstatus"));
+    auto *layout = new QVBoxLayout(this);
+    Label1 = new QLabel(QStringLiteral("Skrivarstatus"), this);
+    Label1->setAlignment(Qt::AlignCenter);
+    layout->addWidget(Label1, 1);
+    BitBtn1 = new QPushButton(QStringLiteral("Avbryt"), this);
+    layout->addWidget(BitBtn1, 0, Qt::AlignHCenter);
+    connect(BitBtn1, &QPushButton::clicked, this, &TReportForm::BitBtn1Click);
+    Timer1 = new QTimer(this);
+    Timer1->setSingleShot(true);
+    Timer1->setInterval(1000);
+    connect(Timer1, &QTimer::timeout, this, [this] {
+        QApplication::restoreOverrideCursor();
+        done(aborted_ ? ResultAborted : ResultDone);
+    });
+
+    for (BaseReport *r : {static_cast<BaseReport *>(&ReportPrinter1), static_cast<BaseReport *>(&ReportFiler1)}) {
+        r->SetMarginLeft(15);
+        r->SetMarginRight(10);
+        r->SetMarginTop(10);
+        r->SetMarginBottom(10);
+        r->SetTitle(QStringLiteral("Moskelvard Rapport"));
+        r->SetStatusFormat(QStringLiteral("Skriver sidan %p"));
+        r->OnStatus = [this](const QString &text) {
+            Label1->setText(text);
+            QApplication::processEvents();
+        };
+    }
+    ReportFiler1.SetFileName(reportFile);
+}
+
+TReportForm::~TReportForm() = default;
+
+BaseReport &TReportForm::Report()
+{
+    if (Choices.Preview || Choices.CreatePdf)
+        return ReportFiler1;
+    return ReportPrinter1;
+}
+
+int TReportForm::RunJob()
+{
+    BaseReport &r = Report();
+    const auto orientation = Choices.Landscape ? Orientation::Landscape : Orientation::Portrait;
+    r.SetOrientation(orientation);
+    ReportPrinter1.Printer().setPageOrientation(Choices.Landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
+    BindReport(r);
+    // The margins never lie inside the device's unprintable borders.
+    auto before = r.OnBeforePrint;
+    r.OnBeforePrint = [before](BaseReport &rep) {
+        if (rep.LeftWaste() > rep.MarginLeft())
+            rep.SetMarginLeft(rep.LeftWaste());
+        if (rep.RightWaste() > rep.MarginRight())
+            rep.SetMarginRight(rep.RightWaste());
+        if (before)
+            before(rep);
+    };
+    try {
+        r.Execute();
+        aborted_ = r.Aborted();
+    } catch (...) {
+        QApplication::restoreOverrideCursor();
+        aborted_ = true;
+        Timer1->start();
+        throw;
+    }
+    r.SetStatusFormat(aborted_ ? QStringLiteral("\\rRapporten avbruten!") : QStringLiteral("\\rRapporten klar!"));
+    r.UpdateStatus();
+    Timer1->start();
+    return aborted_ ? ResultAborted : ResultDone;
+}
+
+void TReportForm::BitBtn1Click()
+{
+    Report().Abort();
+    Report().SetStatusFormat(QStringLiteral("Rapportutskrift avbruten!"));
+    Label1->setText(QStringLiteral("Rapportutskrift avbruten!"));
+}
+
+void TReportForm::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (activated_)
+        return;
+    activated_ = true;
+    QTimer::singleShot(0, this, [this] { RunJob(); });
+}
+
+QString PdfFileFor(const QString &reportFile)
+{
+    QString pdf = reportFile;
+    const qsizetype at = pdf.indexOf(QStringLiteral(".RPT"), 0, Qt::CaseInsensitive);
+    if (at >= 0)
+        pdf.replace(at, 4, QStringLiteral(".PDF"));
+    return pdf;
+}
+
+void RunReportOutput(const QString &reportFile, bool createPdf, bool preview, bool printed, const TReportOutputUi &ui)
+{
+    struct RemoveReportFile {
+        const QString &file;
+        ~RemoveReportFile()
+        {
+            if (QFile::exists(file))
+                QFile::remove(file);
+        }
+    } cleanup{reportFile};
+
+    if (createPdf && printed) {
+        if (!QFile::exists(reportFile)) {
+            if (ui.showInfo)
+                ui.showInfo(QStringLiteral("Rapportfil saknas!"));
+            printed = false;
+        }
+        if (printed) {
+            const ReportDocument doc = ReportDocument::load(reportFile);
+            if (preview) {
+                const QString pdf = PdfFileFor(reportFile);
+                renderToPdf(doc, pdf);
+                if (ui.openFile)
+                    ui.openFile(pdf);
+            } else {
+                const QString name = ui.askPdfFileName ? ui.askPdfFileName() : QString();
+                if (!name.isEmpty()) {
+                    renderToPdf(doc, name);
+                    if (ui.showInfo)
+                        ui.showInfo(QStringLiteral("Acrobat reader fil skapad med namnet: ") + name);
+                }
+            }
+        }
+    } else if (preview && printed) {
+        if (QFile::exists(reportFile) && ui.showPreview)
+            ui.showPreview();
+    }
+}
