@@ -1,6 +1,10 @@
 #include "reports/ReportPages.h"
 
+#include "CommonSql/DbDef.h"
+#include "platform/sql/Connection.h"
+
 #include <QFileInfo>
+#include <QSqlQuery>
 #include <QHash>
 
 using platform::report::BaseReport;
@@ -175,4 +179,14 @@ void PrintCoverPage(BaseReport &r, const QString &title, int a, const TReportPag
                      QLatin1Char(')'),
                  rightEdge);
     r.ResetSection();
+}
+
+QString ReadCoverNotes(platform::sql::Connection &herd, int group)
+{
+    // The column comes from the fixed list above, never from outside.
+    QSqlQuery q = herd.query(QStringLiteral("SELECT %1 FROM %2 LIMIT 1")
+                                 .arg(CoverNotesColumn(group), DbTableName(2, QStringLiteral("BESVAR"))));
+    if (!q.next())
+        return {};
+    return q.value(0).toString();
 }

@@ -54,5 +54,12 @@ void PrintCoverPage(BaseReport &report, const QString &title, int baseSize, cons
 // The memo column of the herd settings row that holds a report group's
 // cover-page notes: 7 UDFSTMEMO, 8 QLMSTMEMO, 9 EFKMEMO, any other PREPAGMEMO.
 QString CoverNotesColumn(int group);
+// The herd's cover-page notes for a report group, read from the herd
+// settings table; empty when the table has no row or the notes are null.
+namespace platform::sql {
+class Connection;
+}
+QString ReadCoverNotes(platform::sql::Connection &herd, int group);
+
 // The text of the missing-bitmap error box.
 QString MissingBitmapText(const QString &path);

@@ -2,6 +2,7 @@
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/report/ReportOutputs.h"
 #include "reports/PReport.h"
+#include "PageOps.h"
 #include "TestSupport.h"
 
 #include <QApplication>
@@ -43,15 +44,6 @@ struct Job {
     const ReportPage &page() { return r.Document().pages.at(0); }
 };
 
-QList<PageOp> ops(const ReportPage &p, OpCode c)
-{
-    QList<PageOp> out;
-    for (const PageOp &op : p.ops)
-        if (op.code == c)
-            out << op;
-    return out;
-}
-
 } // namespace
 
 TEST(ReportColumnsTest, TabbedLineStylesAndTabMapping)
@@ -82,8 +74,8 @@ TEST(ReportColumnsTest, TabbedLineStylesAndTabMapping)
     EXPECT_NEAR(job.r.GetTab(2).margin, 2, 1e-9); // right-justified: the margin
     EXPECT_EQ(job.r.GetTab(2).justify, Justify::Right);
 
-    const auto fonts = ops(job.page(), OpCode::Font);
-    const auto texts = ops(job.page(), OpCode::Text);
+    const auto fonts = opsOf(job.page(), OpCode::Font);
+    const auto texts = opsOf(job.page(), OpCode::Text);
     ASSERT_EQ(texts.size(), 2);
     EXPECT_EQ(texts[0].text, QStringLiteral("A"));
     EXPECT_NEAR(texts[0].a, 15, 1e-4);

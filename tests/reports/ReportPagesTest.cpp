@@ -2,24 +2,19 @@
 #include "platform/report/ReportFont.h"
 #include "platform/report/ReportOutputs.h"
 #include "platform/report/ReportRender.h"
+#include "platform/sql/Connection.h"
+#include "platform/sql/Script.h"
 #include "reports/ReportPages.h"
+#include "PageOps.h"
 #include "TestSupport.h"
 
+#include <QFile>
 #include <QPainter>
 #include <gtest/gtest.h>
 
 using namespace platform::report;
 
 namespace {
-
-QList<PageOp> opsOf(const ReportPage &p, OpCode c)
-{
-    QList<PageOp> out;
-    for (const PageOp &op : p.ops)
-        if (op.code == c)
-            out << op;
-    return out;
-}
 
 const PageOp *textOp(const ReportPage &p, const QString &text)
 {
@@ -216,4 +211,26 @@ TEST(CoverPage, ComponentErrorPassesOutWithTheMarginRestored)
     EXPECT_EQ(CoverNotesColumn(9), QStringLiteral("EFKMEMO"));
     EXPECT_EQ(CoverNotesColumn(0), QStringLiteral("PREPAGMEMO"));
     EXPECT_EQ(CoverNotesColumn(10), QStringLiteral("PREPAGMEMO"));
+}
+
+TEST(CoverPage, NotesComeFromTheHerdSettingsRowByGroup)
+{
+    testsupport::TempDir dir;
+    const QString file = dir.file(QStringLiteral("SE001234.sqlite"));
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    platform::sql::Connection herd;
+    herd.open(file, QStringLiteral("SE001234"));
+    platform::sql::runScriptFile(herd, testsupport::sourceDir() + QStringLiteral("/sql/CreateSeDbDefaultItems.sql"));
+    EXPECT_EQ(ReadCoverNotes(herd, 8), QString());
+    herd.exec(QStringLiteral("UPDATE rv_besvar SET QLMSTMEMO = ?, PREPAGMEMO = ?, EFKMEMO = ?, UDFSTMEMO = ?"),
+              {QStringLiteral("Foderlistor: vinterfoderstat"), QStringLiteral("Allmänt om gården"),
+               QStringLiteral("Kontroll i mars"), QStringLiteral("Ungdjur på bete")});
+    EXPECT_EQ(ReadCoverNotes(herd, 8), QStringLiteral("Foderlistor: vinterfoderstat"));
+    EXPECT_EQ(ReadCoverNotes(herd, 0), QStringLiteral("Allmänt om gården"));
+    EXPECT_EQ(ReadCoverNotes(herd, 10), QStringLiteral("Allmänt om gården"));
+    EXPECT_EQ(ReadCoverNotes(herd, 9), QStringLiteral("Kontroll i mars"));
+    EXPECT_EQ(ReadCoverNotes(herd, 7), QStringLiteral("Ungdjur på bete"));
 }
