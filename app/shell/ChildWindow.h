@@ -26,52 +26,13 @@
 
 class QMdiSubWindow;
 
+namespace platform::ds {
+class DataSource;
+}
+
 namespace shell {
 
 class TMainForm;
-
-// The bound data source of the frame's navigator and its Find, Sort, New and
-// Delete commands, as the frame needs it. Children wrap their data sources in
-// an implementation of this (see DataSourceBinding.h for the data-set one).
-class TBoundSource {
-public:
-    virtual ~TBoundSource() = default;
-    // The data set is an SQL table of the herd or Common database.
-    virtual bool IsSqlTable() const = 0;
-    // The table's name (SQL tables); empty otherwise.
-    virtual QString TableName() const { return {}; }
-    // Positions on the row whose key equals the other table's current row
-    // (the first row when there is none); true when that row was found.
-    // Database errors are thrown.
-    virtual bool GotoCurrentOf(const TBoundSource &other) { return false; }
-    // Posts a pending edit or insert; true when browsing afterwards. Errors are thrown.
-    virtual bool CheckBrowseMode() = 0;
-    // Re-reads the rows (keeping the current one when asked).
-    virtual void Refresh(bool keepPosition) = 0;
-    virtual bool IsEmpty() const = 0;
-    virtual void Insert() = 0;
-    virtual void Delete() = 0;
-    virtual void First() = 0;
-    virtual void Prior() = 0;
-    virtual void Next() = 0;
-    virtual void Last() = 0;
-    virtual bool Bof() const = 0;
-    virtual bool Eof() const = 0;
-    virtual bool Active() const = 0;
-    virtual bool CanModify() const { return true; }
-    virtual void DisableControls() {}
-    virtual void EnableControls() {}
-    // The frame's navigator listens here; implementations call it after every
-    // scroll, state change and refresh.
-    std::function<void()> OnChanged;
-
-protected:
-    void changed()
-    {
-        if (OnChanged)
-            OnChanged();
-    }
-};
 
 // A data window of the frame (an MDI child).
 class TShellChild : public QWidget {

@@ -1,5 +1,6 @@
 #include "app/shell/MainWindow.h"
 
+#include "app/NewCtrls.h"
 #include "app/shell/ShellSupport.h"
 #include "CommonSql/DbDef.h"
 #include "platform/core/Exceptions.h"
@@ -223,14 +224,18 @@ void TMainForm::buildToolBar()
     for (TBtn b : {TBtn::CloseBtn, TBtn::PrintBtn, TBtn::SyncCurrentBtn, TBtn::FindBtn, TBtn::SortBtn})
         addButton(b);
     toolBar_->addSeparator();
-    for (int i = 0; i < 4; ++i) {
-        QAction *action = toolBar_->addAction(QString::fromUtf8(i == 0 ? "|◀" : i == 1 ? "◀" : i == 2 ? "▶" : "▶|"));
-        action->setObjectName(QString::fromLatin1(kNavNames[size_t(i)]));
-        action->setToolTip(kNavHints[size_t(i)]);
-        action->setStatusTip(kNavHints[size_t(i)]);
-        connect(action, &QAction::triggered, this, [this, i] { navigate(i); });
-        nav_[size_t(i)] = action;
-    }
+    navigator_ = new TDBNavigatorNew(toolBar_);
+    navigator_->setObjectName(u"DBNavigatorNew"_s);
+    navigator_->SetVisibleButtons(NavButtonBit(nbFirst) | NavButtonBit(nbPrior) | NavButtonBit(nbNext) |
+                                  NavButtonBit(nbLast));
+    navigator_->SetFlat(true);
+    QStringList hints = DefaultNavigatorHints();
+    for (int i = 0; i < 4; ++i)
+        hints[i] = kNavHints[size_t(i)];
+    navigator_->SetHints(hints);
+    navigator_->OnButtonChanged = [this](TDBNavigatorNew &, TNavButtonSet) { UpdateMenuItems(); };
+    navigator_->OnClick = [this](TDBNavigatorNew &, int) { UpdateMenuItems(); };
+    toolBar_->addWidget(navigator_);
     for (int b = int(TBtn::NewBtn); b < kBtnCount; ++b)
         addButton(TBtn(b));
 }
@@ -280,12 +285,11 @@ TFrameState TMainForm::FrameState() const
     s.childButtons = ChildButtons;
     s.childEnabled = ChildEnabled;
     s.calcAllowed = CalcAllowed;
-    s.sourceBound = source_ != nullptr;
+    s.sourceBound = BoundSource() != nullptr;
     s.sourceFlags = SourceFlags;
-    if (source_ && source_->Active()) {
-        const bool bof = source_->Bof(), eof = source_->Eof();
-        s.navigatorEnabled = {!bof, !bof, !eof, !eof};
-    }
+    if (navigator_ && BoundDataSet())
+        for (int i = 0; i < 4; ++i)
+            s.navigatorEnabled[size_t(i)] = navigator_->Button(i)->isEnabled();
     s.previousNorForFeedEnabled = previousNorForFeedEnabled_;
     for (const QString &name : RegisteredWindows())
         s.registered.insert(name);
@@ -310,27 +314,22 @@ void TMainForm::applyStates(const TCommandStates &states)
         a->setVisible(states.buttons[size_t(b)].visible);
         a->setEnabled(states.buttons[size_t(b)].enabled);
     }
-    for (int i = 0; i < 4; ++i)
-        nav_[size_t(i)]->setEnabled(states.item(TCmd(int(TCmd::EditFirst) + i)).enabled);
     previousNorForFeedEnabled_ = states.item(TCmd::RegNorForFeed).enabled;
 }
 
-void TMainForm::updateNavigator() { UpdateMenuItems(); }
+TDataSource *TMainForm::BoundSource() const { return navigator_ ? navigator_->DataSource() : nullptr; }
+
+TDataSet *TMainForm::BoundDataSet() const
+{
+    TDataSource *source = BoundSource();
+    return source ? source->GetDataSet() : nullptr;
+}
 
 void TMainForm::navigate(int button)
 {
-    if (!source_)
+    if (!BoundSource())
         return;
-    try {
-        switch (button) {
-        case 0: source_->First(); break;
-        case 1: source_->Prior(); break;
-        case 2: source_->Next(); break;
-        default: source_->Last(); break;
-        }
-    } catch (...) {
-        ReportException(std::current_exception());
-    }
+    navigator_->BtnClick(button);
     UpdateMenuItems();
 }
 
@@ -449,27 +448,30 @@ void TMainForm::SetCalcAllowed(bool allowed)
     UpdateMenuItems();
 }
 
-bool TMainForm::SetActiveDataSource(TShellChild *child, TBoundSource *source, std::uint8_t flags, std::uint8_t mode)
+bool TMainForm::SetActiveDataSource(TShellChild *child, TDataSource *source, std::uint8_t flags, std::uint8_t mode)
 {
     bool positioned = false;
-    if (source && source->IsSqlTable() && RememberedChild && IsChildOpen(RememberedChild) && RememberedTable &&
-        RememberedTable != source && source->TableName().toUpper() == RememberedTable->TableName().toUpper()) {
+    TDataSet *ds = source ? source->GetDataSet() : nullptr;
+    auto *table = dynamic_cast<TUniTable *>(ds);
+    if (table && RememberedChild && IsChildOpen(RememberedChild) && RememberedTable && RememberedTable != table &&
+        table->TableName().toUpper() == RememberedTable->TableName().toUpper()) {
         try {
-            positioned = source->GotoCurrentOf(*RememberedTable);
-        } catch (...) {
+            TUniBookmark bookmark;
+            GetUniBookmark(*RememberedTable, bookmark);
+            table->First();
+            GotoUniBookmark(*table, bookmark);
+            positioned = UniBookmarkValid(bookmark) &&
+                         GetKeyValues(*table, bookmark.KeyFields) == bookmark.KeyValues;
+        } catch (const platform::EDatabaseError &) {
             positioned = false;
         }
     }
-    if (source_ && source_ != source)
-        source_->OnChanged = nullptr;
-    source_ = source;
-    if (source_)
-        source_->OnChanged = [this] { updateNavigator(); };
+    navigator_->SetDataSource(source);
     SourceMode = mode;
     SourceFlags = flags;
-    if (source && source->IsSqlTable()) {
+    if (table) {
         RememberedChild = child;
-        RememberedTable = source;
+        RememberedTable = table;
     }
     UpdateMenuItems();
     return positioned;
@@ -477,9 +479,8 @@ bool TMainForm::SetActiveDataSource(TShellChild *child, TBoundSource *source, st
 
 void TMainForm::ClearActiveDataSource()
 {
-    if (source_)
-        source_->OnChanged = nullptr;
-    source_ = nullptr;
+    if (navigator_)
+        navigator_->SetDataSource(nullptr);
     SourceFlags = SourceMode = 0;
     if (items_[0])
         UpdateMenuItems();
@@ -683,10 +684,12 @@ bool TMainForm::GetMemoTabs(int &textTab, int &pageTab) const
 
 bool TMainForm::PostActiveData()
 {
-    if (!source_)
+    TDataSet *ds = BoundDataSet();
+    if (!ds)
         return true;
     try {
-        return source_->CheckBrowseMode();
+        ds->CheckBrowseMode();
+        return ds->State() == platform::ds::DataSetState::Browse || !ds->Active();
     } catch (...) {
         ReportException(std::current_exception());
         return false;
@@ -695,23 +698,25 @@ bool TMainForm::PostActiveData()
 
 void TMainForm::RefreshActiveData()
 {
-    if (!source_)
+    TDataSet *ds = BoundDataSet();
+    if (!ds)
         return;
-    if (source_->IsSqlTable()) {
+    if (dynamic_cast<TUniTable *>(ds)) {
         try {
-            source_->Refresh(true);
+            RefreshDataSet(*ds, true);
         } catch (...) {
         }
         return;
     }
-    source_->DisableControls();
+    // The NorFor client data sets: the herd feedstuff list keeps its row.
+    ds->DisableControls();
     QApplication::setOverrideCursor(Qt::WaitCursor);
     try {
-        source_->Refresh(true);
+        RefreshDataSet(*ds, true);
     } catch (...) {
     }
-    if (source_)
-        source_->EnableControls();
+    if (TDataSet *still = BoundDataSet(); still == ds)
+        ds->EnableControls();
     QApplication::restoreOverrideCursor();
 }
 
@@ -775,7 +780,7 @@ void TMainForm::formChange()
     if (active != wnd::HerdFeed && active != wnd::Mix)
         CloseHerdFeedStuffEditor();
     if (Children().isEmpty()) {
-        if (source_)
+        if (BoundSource())
             ClearActiveDataSource();
         SetChildButtons(cap::NoChild);
     }
@@ -972,8 +977,8 @@ void TMainForm::EditNewItemClick(QObject *sender)
         child->EditRecord(sender);
     else if (cls == wnd::FodBdg)
         child->NewRecord();
-    else if (source_ && source_->CanModify())
-        source_->Insert();
+    else if (BoundSource())
+        navigator_->BtnClick(nbInsert);
 }
 
 void TMainForm::EditDeleteItemClick(QObject *sender)
@@ -985,10 +990,8 @@ void TMainForm::EditDeleteItemClick(QObject *sender)
             child->EditRecord(sender);
         else if (cls == wnd::FodBdg)
             child->DeleteRecord();
-        else if (source_ && !source_->IsEmpty()) {
-            if (ShellMessage(u"Ta bort post?"_s, smConfirmation, sbOKCancel) == srOk)
-                source_->Delete();
-        }
+        else if (TDataSet *ds = BoundDataSet(); ds && ds->Active() && !ds->IsEmpty())
+            navigator_->BtnClick(nbDelete);
     } catch (...) {
     }
 }

@@ -6,6 +6,7 @@
 // (CommandTable.h) and runs the commands.
 
 #include "app/shell/ChildWindow.h"
+#include "CommonSql/SqlDataSets.h"
 #include "app/shell/CommandTable.h"
 
 #include <QMainWindow>
@@ -22,6 +23,7 @@ class QMdiSubWindow;
 class QMenu;
 class QTabBar;
 class QToolBar;
+class TDBNavigatorNew;
 
 namespace shell {
 
@@ -38,7 +40,7 @@ public:
     std::uint8_t SourceFlags = 0;
     std::uint8_t SourceMode = 0;
     QPointer<TShellChild> RememberedChild;
-    TBoundSource *RememberedTable = nullptr;
+    TUniTable *RememberedTable = nullptr;
     bool AppActivating = false;
     bool AppDeactivating = false;
     bool FpuCheckOn = true;
@@ -52,7 +54,7 @@ public:
     void SetChildButtons(std::uint16_t word);
     void SetChildEnabled(std::uint16_t word);
     void SetCalcAllowed(bool allowed);
-    bool SetActiveDataSource(TShellChild *child, TBoundSource *source, std::uint8_t flags, std::uint8_t mode);
+    bool SetActiveDataSource(TShellChild *child, TDataSource *source, std::uint8_t flags, std::uint8_t mode);
     void ClearActiveDataSource();
     void ChildClosing(TShellChild *child);
     void UpdateTabSet(TShellChild *child);
@@ -91,7 +93,9 @@ public:
     // Shows a newly created child: adds its tab, makes it an MDI child and
     // activates it maximised.
     void AddChild(TShellChild *child);
-    TBoundSource *BoundSource() const { return source_; }
+    // The navigator's data source and its data set (nullptr when none is bound).
+    TDataSource *BoundSource() const;
+    TDataSet *BoundDataSet() const;
 
     // --- Application-wide events ---
     void AppActivate();
@@ -103,7 +107,7 @@ public:
     TFrameState FrameState() const;
     QAction *Action(TCmd cmd) const { return items_[size_t(cmd)]; }
     QAction *Button(TBtn btn) const { return buttons_[size_t(btn)]; }
-    QAction *NavigatorAction(int i) const { return nav_[size_t(i)]; }   // 0 First .. 3 Last
+    TDBNavigatorNew *DBNavigatorNew() const { return navigator_; }
     QMenu *Menu(TMenu menu) const { return menus_[size_t(menu)]; }
     QTabBar *TabSet() const { return tabs_; }
     QMdiArea *MdiArea() const { return mdi_; }
@@ -179,7 +183,6 @@ private:
     void applyStates(const TCommandStates &states);
     void onSubWindowActivated(QMdiSubWindow *window);
     void formChange();
-    void updateNavigator();
     void navigate(int button);
     void layoutStatusPanels();
     void onTabClicked(int index);
@@ -193,10 +196,9 @@ private:
     std::array<QMenu *, kMenuCount> menus_{};
     std::array<QAction *, kCmdCount> items_{};
     std::array<QAction *, kBtnCount> buttons_{};
-    std::array<QAction *, 4> nav_{};
+    TDBNavigatorNew *navigator_ = nullptr;
     std::array<QLabel *, 4> panels_{};
     QMenu *windowMenu_ = nullptr;
-    TBoundSource *source_ = nullptr;
     QPointer<TShellChild> lastActive_;
     QPointer<QWidget> norForView_;
     QPointer<QWidget> herdFeedEditor_;

@@ -11,6 +11,10 @@
 #include <QMdiArea>
 #include <QTabBar>
 
+#include "app/NewCtrls.h"
+#include "platform/core/Exceptions.h"
+#include "platform/dataset/ClientDataSet.h"
+
 using namespace shell;
 using namespace shelltest;
 
@@ -31,7 +35,7 @@ protected:
         ClearWindowRegistry();
     }
 
-    FakeChild *open(const QString &cls, int tag, std::uint16_t caps, std::uint8_t flags, FakeSource *source,
+    FakeChild *open(const QString &cls, int tag, std::uint16_t caps, std::uint8_t flags, TDataSource *source,
                     const QString &caption)
     {
         RegisterChildWindow(cls, [=](TMainForm &f) { return new FakeChild(f, cls, tag, caps, flags, source, caption); });
@@ -40,6 +44,22 @@ protected:
         return child;
     }
 
+    // An in-memory list (the NorFor data module's kind of data set).
+    struct Memory {
+        std::unique_ptr<TClientDataSet> set = std::make_unique<TClientDataSet>();
+        std::unique_ptr<TDataSource> source;
+        explicit Memory(std::initializer_list<int> keys)
+        {
+            set->AddField(u"ID"_s, platform::ds::FieldType::Integer);
+            set->CreateDataSet();
+            for (int k : keys)
+                set->AppendRecord({k});
+            set->First();
+            source = std::make_unique<TDataSource>(set.get());
+        }
+    };
+
+    HerdDbFixture herd;
     std::unique_ptr<TMainForm> frame;
 };
 
@@ -47,14 +67,14 @@ protected:
 
 TEST_F(ChildProtocol, ActivationRegistersButtonsSourceAndTab)
 {
-    FakeSource herdTable(u"rv_bestyp"_s, {1, 2, 3});
-    FakeChild *child = open(wnd::Qlmst, 1, 0x4680, 12, &herdTable, u"Quelmirastat"_s);
+    auto herdTable = herd.open(u"rv_bestyp"_s);
+    FakeChild *child = open(wnd::Qlmst, 1, 0x4680, 12, herdTable.source.get(), u"Quelmirastat"_s);
     ASSERT_NE(child, nullptr);
     EXPECT_EQ(frame->ActiveChild(), child);
     EXPECT_EQ(frame->ChildButtons, 0x4680 | cap::Memo);
     EXPECT_EQ(frame->ChildEnabled & en::AllButtons, en::AllButtons);
     EXPECT_EQ(frame->SourceFlags, 12);
-    EXPECT_EQ(frame->BoundSource(), &herdTable);
+    EXPECT_EQ(frame->BoundSource(), herdTable.source.get());
     EXPECT_TRUE(frame->TabSet()->isVisible());
     EXPECT_EQ(frame->TabSet()->tabText(frame->TabSet()->currentIndex()), u"Quelmirastat"_s);
     EXPECT_TRUE(frame->Button(TBtn::CreateFeedMixBtn)->isVisible());
@@ -71,8 +91,8 @@ TEST_F(ChildProtocol, ActivationRegistersButtonsSourceAndTab)
 
 TEST_F(ChildProtocol, ClosingTheOnlyChildUnbindsAndHidesTheTabs)
 {
-    FakeSource table(u"rv_besefk"_s, {1});
-    FakeChild *child = open(wnd::Efk, 1, 0x0200, 12, &table, u"Endagars utfodringskontroll"_s);
+    auto table = herd.open(u"rv_bestyp"_s);
+    FakeChild *child = open(wnd::Efk, 1, 0x0200, 12, table.source.get(), u"Endagars utfodringskontroll"_s);
     ASSERT_NE(child, nullptr);
     QPointer<FakeChild> watch = child;
     frame->RunCommand(TCmd::FileClose);
@@ -87,28 +107,30 @@ TEST_F(ChildProtocol, ClosingTheOnlyChildUnbindsAndHidesTheTabs)
 
 TEST_F(ChildProtocol, SecondWindowOnTheSameTableTakesTheRememberedRecord)
 {
-    FakeSource first(u"RV_BESTYP"_s, {10, 20, 30});
-    FakeSource second(u"rv_bestyp"_s, {30, 20, 10});
-    FakeSource other(u"rv_besudf"_s, {20, 30});
-    first.SetPos(1);   // record 20
-    open(wnd::Qlmst, 1, 0x4680, 12, &first, u"Quelmirastat"_s);
-    FakeChild *b = open(wnd::FodBdg, 1, 0x0200, 12, &second, u"Foderbudget"_s);
+    auto first = herd.open(u"RV_BESTYP"_s);
+    auto second = herd.open(u"rv_bestyp"_s);
+    auto other = herd.open(u"rv_besudf"_s);
+    ASSERT_TRUE(first.table->Locate(u"IDQLMST"_s, 20));
+    open(wnd::Qlmst, 1, 0x4680, 12, first.source.get(), u"Quelmirastat"_s);
+    FakeChild *b = open(wnd::FodBdg, 1, 0x0200, 12, second.source.get(), u"Foderbudget"_s);
     EXPECT_TRUE(b->positioned);
-    EXPECT_EQ(second.Current(), 20);
-    // Another table name is left where it is.
-    FakeChild *c = open(wnd::UdFst, 1, 0x4600, 12, &other, u"Ungdjursfoderstat"_s);
+    EXPECT_EQ(second.table->FieldByName(u"IDQLMST"_s).AsInteger(), 20);
+    // Another table is left where it is.
+    other.table->Last();
+    FakeChild *c = open(wnd::UdFst, 1, 0x4600, 12, other.source.get(), u"Ungdjursfoderstat"_s);
     EXPECT_FALSE(c->positioned);
-    EXPECT_EQ(other.Current(), 20);
+    EXPECT_EQ(other.table->FieldByName(u"IDUDFST"_s).AsInteger(), 30);
 }
 
 TEST_F(ChildProtocol, CloseHerdWindowsKeepsTheNorForTable)
 {
-    FakeSource norfor(u""_s, {1}, false);
-    FakeSource herdFeed(u""_s, {1}, false);
-    FakeSource rations(u"rv_bestyp"_s, {1});
-    QPointer<FakeChild> nf = open(wnd::NorForFeed, 0, 0x3020, 1, &norfor, u"NorFor fodermedelstabell"_s);
-    QPointer<FakeChild> hf = open(wnd::HerdFeed, 1, 0x3222, 9, &herdFeed, u"Besättningens fodermedelstabell"_s);
-    QPointer<FakeChild> q = open(wnd::Qlmst, 1, 0x4680, 12, &rations, u"Quelmirastat"_s);
+    Memory norfor{1, 2};
+    Memory herdFeed{1};
+    auto rations = herd.open(u"rv_bestyp"_s);
+    QPointer<FakeChild> nf = open(wnd::NorForFeed, 0, 0x3020, 1, norfor.source.get(), u"NorFor fodermedelstabell"_s);
+    QPointer<FakeChild> hf =
+        open(wnd::HerdFeed, 1, 0x3222, 9, herdFeed.source.get(), u"Besättningens fodermedelstabell"_s);
+    QPointer<FakeChild> q = open(wnd::Qlmst, 1, 0x4680, 12, rations.source.get(), u"Quelmirastat"_s);
     EXPECT_TRUE(frame->HerdWindowsOpen());
     EXPECT_TRUE(frame->CloseHerdWindows());
     ProcessPendingMessages();
@@ -119,13 +141,13 @@ TEST_F(ChildProtocol, CloseHerdWindowsKeepsTheNorForTable)
     EXPECT_EQ(frame->Children().size(), 1);
     EXPECT_EQ(frame->TabSet()->count(), 1);
     EXPECT_EQ(frame->ActiveChild(), nf.data());
-    EXPECT_EQ(frame->BoundSource(), &norfor);
+    EXPECT_EQ(frame->BoundSource(), norfor.source.get());
 }
 
 TEST_F(ChildProtocol, ApplicationSwitchReachesTheChildWithTheFrameAsSender)
 {
-    FakeSource table(u"rv_bestyp"_s, {1});
-    FakeChild *child = open(wnd::Qlmst, 1, 0x4680, 12, &table, u"Quelmirastat"_s);
+    auto table = herd.open(u"rv_bestyp"_s);
+    FakeChild *child = open(wnd::Qlmst, 1, 0x4680, 12, table.source.get(), u"Quelmirastat"_s);
     child->ignoresAppSwitch = true;
     child->log.clear();
     frame->AppDeactivate();
@@ -134,13 +156,13 @@ TEST_F(ChildProtocol, ApplicationSwitchReachesTheChildWithTheFrameAsSender)
     EXPECT_FALSE(frame->AppActivating);
     EXPECT_FALSE(frame->AppDeactivating);
     // The ration window ignored the switch: still bound.
-    EXPECT_EQ(frame->BoundSource(), &table);
+    EXPECT_EQ(frame->BoundSource(), table.source.get());
 }
 
 TEST_F(ChildProtocol, LeaveCheckOfTheHerdFeedTableCanKeepTheUserThere)
 {
-    FakeSource table(u""_s, {1}, false);
-    FakeChild *hf = open(wnd::HerdFeed, 1, 0x3222, 9, &table, u"Besättningens fodermedelstabell"_s);
+    Memory table{1};
+    FakeChild *hf = open(wnd::HerdFeed, 1, 0x3222, 9, table.source.get(), u"Besättningens fodermedelstabell"_s);
     frame->LeaveCheckArmed = true;
     hf->leaveAnswer = false;
     RegisterChildWindow(wnd::Mix, [](TMainForm &f) {
@@ -154,27 +176,41 @@ TEST_F(ChildProtocol, LeaveCheckOfTheHerdFeedTableCanKeepTheUserThere)
 
 TEST_F(ChildProtocol, RecordCommandsActOnTheSourceOrTheActiveWindow)
 {
-    FakeSource mixes(u""_s, {1, 2, 3}, false);
-    FakeChild *mix = open(wnd::Mix, 1, 0x3022, 13, &mixes, u"Foderblandningar"_s);
+    Memory mixes{1, 2, 3};
+    FakeChild *mix = open(wnd::Mix, 1, 0x3022, 13, mixes.source.get(), u"Foderblandningar"_s);
     frame->RunCommand(TCmd::EditNew);
-    EXPECT_EQ(mixes.inserts, 1);
-    // A pending insert that cannot be posted refuses the commands that post.
-    mixes.stayEditing = true;
+    EXPECT_EQ(mixes.set->State(), platform::ds::DataSetState::Insert);
+    // An insert that cannot be posted refuses the commands that post.
+    mixes.set->BeforePost = [](TDataSet &) { platform::Abort(); };
+    mixes.set->FieldByName(u"ID"_s).SetValue(4);
     EXPECT_FALSE(frame->PostActiveData());
-    mixes.stayEditing = false;
+    mixes.set->BeforePost = nullptr;
     EXPECT_TRUE(frame->PostActiveData());
+    EXPECT_EQ(mixes.set->RecordCount(), 4);
 
     // Navigator: Last then Prior.
     frame->RunCommand(TCmd::EditLast);
-    EXPECT_EQ(mixes.Current(), 3);
     EXPECT_FALSE(frame->Action(TCmd::EditNext)->isEnabled());
     frame->RunCommand(TCmd::EditPrior);
-    EXPECT_EQ(mixes.Current(), 2);
     EXPECT_TRUE(frame->Action(TCmd::EditNext)->isEnabled());
+    EXPECT_TRUE(frame->Action(TCmd::EditFirst)->isEnabled());
+
+    // Delete asks the navigator's question.
+    int asked = 0;
+    auto saved = TDBNavigatorNew::ConfirmHook();
+    TDBNavigatorNew::ConfirmHook() = [&](const QString &text) {
+        ++asked;
+        EXPECT_EQ(text, u"Ta bort post?"_s);
+        return true;
+    };
+    frame->RunCommand(TCmd::EditDelete);
+    TDBNavigatorNew::ConfirmHook() = saved;
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(mixes.set->RecordCount(), 3);
 
     // The type-ration window handles New itself.
-    FakeSource rations(u"rv_bestyp"_s, {1});
-    FakeChild *q = open(wnd::Qlmst, 1, 0x4680, 12, &rations, u"Quelmirastat"_s);
+    auto rations = herd.open(u"rv_bestyp"_s);
+    FakeChild *q = open(wnd::Qlmst, 1, 0x4680, 12, rations.source.get(), u"Quelmirastat"_s);
     frame->RunCommand(TCmd::EditNew);
     EXPECT_TRUE(q->log.contains(u"EditRecord"_s));
     EXPECT_FALSE(mix->log.contains(u"EditRecord"_s));

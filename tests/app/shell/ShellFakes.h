@@ -5,6 +5,10 @@
 
 #include "app/shell/ChildWindow.h"
 #include "app/shell/MainWindow.h"
+#include "CommonSql/DbDef.h"
+#include "TestSupport.h"
+
+#include <QSqlQuery>
 
 #include <QStringList>
 
@@ -14,67 +18,67 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace shelltest {
 
-// A row list with a cursor, standing in for an SQL table.
-class FakeSource : public shell::TBoundSource {
+// A herd database on a real SQLite file, connected as the current herd's
+// database of the database object, with two small tables.
+class HerdDbFixture {
 public:
-    FakeSource(QString table, QList<int> keys, bool sqlTable = true)
-        : table_(std::move(table)), keys_(std::move(keys)), sql_(sqlTable) {}
-    bool IsSqlTable() const override { return sql_; }
-    QString TableName() const override { return table_; }
-    bool GotoCurrentOf(const shell::TBoundSource &other) override
+    HerdDbFixture()
     {
-        const auto &o = static_cast<const FakeSource &>(other);
-        const int i = keys_.indexOf(o.Current());
-        pos_ = i < 0 ? 0 : i;
-        changed();
-        return i >= 0;
+        previous_ = DbGlobals;
+        DbGlobals = &db_;
+        db_.CurBesConnection = std::make_unique<TSqlConnection>();
+        QFile::remove(dir_.file(u"SE001234.sqlite"_s));
+        {
+            QSqlDatabase raw = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"herd-setup"_s);
+            raw.setDatabaseName(dir_.file(u"SE001234.sqlite"_s));
+            raw.open();
+            QSqlQuery q(raw);
+            q.exec(u"CREATE TABLE rv_bestyp (IDQLMST INTEGER PRIMARY KEY, BENAMN TEXT)"_s);
+            q.exec(u"INSERT INTO rv_bestyp VALUES (10, 'Tio'), (20, 'Tjugo'), (30, 'Trettio')"_s);
+            q.exec(u"CREATE TABLE rv_besudf (IDUDFST INTEGER PRIMARY KEY, BENAMN TEXT)"_s);
+            q.exec(u"INSERT INTO rv_besudf VALUES (20, 'Kvigor'), (30, 'Tjurar')"_s);
+            raw.close();
+        }
+        QSqlDatabase::removeDatabase(u"herd-setup"_s);
+        db_.CurBesConnection->open(dir_.file(u"SE001234.sqlite"_s), u"SE001234"_s);
     }
-    bool CheckBrowseMode() override
+    ~HerdDbFixture()
     {
-        if (failPost)
-            throw std::runtime_error("post failed");
-        if (editing && !stayEditing)
-            editing = false;
-        return !editing;
+        db_.CurBesConnection.reset();
+        DbGlobals = previous_;
     }
-    void Refresh(bool) override { ++refreshes; }
-    bool IsEmpty() const override { return keys_.isEmpty(); }
-    void Insert() override { editing = true; ++inserts; }
-    void Delete() override
+    TSqlConnection *herd() const { return db_.CurBesConnection.get(); }
+    QVariant scalar(const QString &sql) const
     {
-        keys_.removeAt(pos_);
-        pos_ = qMin(pos_, int(keys_.size()) - 1);
-        changed();
+        QSqlQuery q = herd()->query(sql);
+        return q.next() ? q.value(0) : QVariant();
     }
-    void First() override { pos_ = 0; changed(); }
-    void Prior() override { pos_ = qMax(0, pos_ - 1); changed(); }
-    void Next() override { pos_ = qMin(int(keys_.size()) - 1, pos_ + 1); changed(); }
-    void Last() override { pos_ = int(keys_.size()) - 1; changed(); }
-    bool Bof() const override { return pos_ <= 0; }
-    bool Eof() const override { return pos_ >= int(keys_.size()) - 1; }
-    bool Active() const override { return true; }
-    int Current() const { return pos_ >= 0 && pos_ < keys_.size() ? keys_[pos_] : -1; }
-    void SetPos(int p) { pos_ = p; }
-    int Count() const { return int(keys_.size()); }
-
-    bool editing = false;
-    bool stayEditing = false;
-    bool failPost = false;
-    int refreshes = 0;
-    int inserts = 0;
+    // A table of the herd database with its data source, opened.
+    struct Table {
+        std::unique_ptr<TUniTable> table;
+        std::unique_ptr<TDataSource> source;
+    };
+    Table open(const QString &name) const
+    {
+        Table t;
+        t.table = std::make_unique<TUniTable>(herd()->database(), name);
+        t.table->Open();
+        t.source = std::make_unique<TDataSource>(t.table.get());
+        return t;
+    }
 
 private:
-    QString table_;
-    QList<int> keys_;
-    bool sql_;
-    int pos_ = 0;
+    testsupport::TempDir dir_;
+    TDbGlobals db_;
+    TDbGlobals *previous_ = nullptr;
 };
+
 
 // A data window that registers like the real ones and records the calls.
 class FakeChild : public shell::TShellChild {
 public:
     FakeChild(shell::TMainForm &frame, const QString &cls, int tag, std::uint16_t caps, std::uint8_t flags,
-              FakeSource *source, QString caption)
+              TDataSource *source, QString caption)
         : TShellChild(frame, cls, tag), caps_(caps), flags_(flags), source_(source)
     {
         setWindowTitle(caption);
@@ -126,7 +130,7 @@ public:
 private:
     std::uint16_t caps_;
     std::uint8_t flags_;
-    FakeSource *source_;
+    TDataSource *source_;
 };
 
 } // namespace shelltest
