@@ -259,10 +259,12 @@ inline constexpr int OptimisationMaxRounds = 12;
 inline constexpr double OptimisationIntakeTolerance = 0.005;
 inline constexpr int SimplexMaxIterations = 20000;
 // Auto-balancing: weight of 1 % deviation from the energy and protein
-// requirement, and of one kg of concentrate DM (tie-break towards forage).
+// requirement, of one kg of concentrate DM (tie-break towards forage) and the
+// reward of one fill unit up to the intake capacity (forage to appetite).
 inline constexpr double BalanceEnergyWeight = 1.0;
 inline constexpr double BalanceProteinWeight = 0.5;
 inline constexpr double BalanceConcentrateWeight = 0.01;
+inline constexpr double BalanceFillWeight = 0.05;
 // Compromise programme: weight of 1 % violation of a limit.
 inline constexpr double ElasticViolationWeight = 100.0;
 // A limit counts as violated when missed by more than this (relative, absolute).

@@ -46,6 +46,14 @@ void addBalanceObjective(LpProblem &lp, const AnimalProgramme &p, const std::vec
     deviationRow(QAat, req.aat(), c::BalanceProteinWeight);
     for (int i = 0; i < nf; ++i)
         lp.objective[i] += weightFactor * c::BalanceConcentrateWeight * (1.0 - q[i][QForage]);
+    // Forage fed to appetite: the fill up to the intake capacity earns a little.
+    const int fill = lp.addColumn(0, req.intakeCapacity, -weightFactor * c::BalanceFillWeight);
+    LpRow row;
+    for (int i = 0; i < nf; ++i)
+        row.elements.push_back({i, -q[i][QFill]});
+    row.elements.push_back({fill, 1.0});
+    row.upper = 0;
+    lp.rows.push_back(row);
 }
 
 bool addProfitObjective(LpProblem &lp, const AnimalProgramme &p, const std::vector<QuantityVector> &q,

@@ -90,7 +90,7 @@ void enumerate(const SmallProgramme &p, const QStringList &ids, F visit)
             }
 }
 
-const QStringList kSearchIds = {"FV_IC", "For_pct", "NEL_bal", "AAT_bal", "NEL", "NEL_req",
+const QStringList kSearchIds = {"FV_IC", "For_pct", "NEL_bal", "AAT_bal", "NEL", "NEL_req", "FV", "IC",
                                 "AAT", "AAT_req", "ECM", "ECM_NEL", "ECM_AAT", "FCost"};
 
 // Profit as the optimiser defines it: milk income for the ECM the ration
@@ -106,7 +106,7 @@ double balanceOf(const QList<ParameterValue> &rows, double concentrate)
 {
     const auto v = [&](const char *id) { return valueOf(rows, "1-3", id); };
     return std::abs(v("NEL") - v("NEL_req")) / v("NEL_req") * 100 + 0.5 * std::abs(v("AAT") - v("AAT_req")) / v("AAT_req") * 100
-           + 0.01 * concentrate;
+           + 0.01 * concentrate - 0.05 * std::min(v("FV"), v("IC"));
 }
 
 } // namespace
@@ -267,6 +267,46 @@ TEST(EngineOptimisation, PricesSteerTheChoice)
     };
     ASSERT_EQ(codeOf(balanced, "1"), StatusOptimal);
     EXPECT_LE(cost(result), cost(balanced) + 1e-6);
+}
+
+// The program's way: the recommended limits of the standard set become the
+// constraint rows, and the optimiser's ration lies within Nordic ranges.
+TEST(EngineOptimisation, RecommendedLimitsGiveRationsWithinNordicRanges)
+{
+    const QStringList recommended = {"FV_IC", "NEL_bal", "AAT_bal", "PBV_DM", "NDF_DM", "ST_DM",
+                                     "CT_DM", "Fat_DM", "Ca", "P"};
+    const QList<qint64> offered = {GrassSilage1, Hay, Straw, Barley, Oats, RapeseedMeal, SoybeanMeal, Concentrate18, Mineral};
+    struct Case {
+        AnimalInput animal;
+        bool autoBalance;
+        double dmiLo, dmiHi;
+    };
+    const Case cases[] = {{cow("1-5", 650, 35, 100), false, 19, 25},
+                          {dryCow("4-1", 680, 250), true, 8, 14},
+                          {heifer("7", 300, 800), true, 5, 8.5}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.animal.animalId.toStdString());
+        const QString id = c.animal.animalId;
+        QList<OptimizationConstraint> limits;
+        for (const auto &r : Engine().getRecommendations({c.animal}, recommended))
+            limits.append({r.parameterId, id, hasValue(r.minRecommendation) ? std::optional(r.minRecommendation) : std::nullopt,
+                           hasValue(r.maxRecommendation) ? std::optional(r.maxRecommendation) : std::nullopt});
+        for (const char *shown : {"DMI", "For_pct", "NEL", "NEL_req", "AAT", "AAT_req", "CP_DM", "FCost"})
+            limits.append({shown, id, std::nullopt, std::nullopt});
+        const auto result = Engine().optimizeRation({c.animal}, offered, {}, limits, testFeeds(), c.autoBalance);
+        ASSERT_EQ(codeOf(result, id), StatusOptimal);
+        QString failed;
+        EXPECT_TRUE(withinLimits(result.values, limits, id, 1e-3, &failed)) << failed.toStdString();
+        const auto v = [&](const char *p) { return valueOf(result.values, id, p); };
+        EXPECT_GE(v("DMI"), c.dmiLo);
+        EXPECT_LE(v("DMI"), c.dmiHi);
+        EXPECT_GE(v("For_pct"), 40);
+        EXPECT_GE(v("NEL_bal"), 98 - 1e-3);
+        EXPECT_LE(v("NEL_bal"), 105 + 1e-3);
+        EXPECT_GE(v("AAT_bal"), 100 - 1e-3);
+        EXPECT_LT(v("CP_DM"), 200);
+        EXPECT_GT(v("FCost"), 0);
+    }
 }
 
 // Young stock: income from the gain; a limit on a cow-only id stays out.
