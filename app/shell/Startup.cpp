@@ -1,18 +1,174 @@
 #include "app/shell/Startup.h"
 
 #include "app/shell/MainWindow.h"
+#include "app/shell/ShellSupport.h"
+#include "app/shell/SingleInstance.h"
+#include "CommonSql/DbDef.h"
+#include "CommonSql/ExtSystem.h"
+#include "platform/core/Fpu.h"
+#include "platform/core/Paths.h"
+#include "platform/core/VersionInfo.h"
 
 #include <QApplication>
+#include <QChart>
+
+#include <memory>
+
+using namespace Qt::Literals::StringLiterals;
 
 namespace shell {
+
+TCommandLine ParseCommandLine(const QStringList &arguments)
+{
+    TCommandLine result;
+    for (int i = 1; i <= 4; ++i) {
+        const QString p = i < arguments.size() ? arguments.at(i) : QString();
+        if (p.contains(u"/PASSWORD:"_s))
+            result.PasswordGiven = true;
+        else if (p == u"/TESTSERVICE"_s)
+            result.UseTestService = true;
+        else if (p == u"/SWETESTSERVICE"_s)
+            result.UseSweTestService = true;
+        else if (p == u"/PRINTXML"_s)
+            result.PrintXml = true;
+    }
+    return result;
+}
+
+QString RebuildLockName()
+{
+    QString product = platform::version::Velkatun().value(u"ProductName"_s);
+    if (product.isEmpty())
+        product = u"Quelmira"_s;
+    return u"Rekonstruera databas - "_s + product;
+}
+
+QString RebuildRunningMessage()
+{
+    const QString name = u"Rekonstruera databas"_s;
+    return u"Quelmira kan inte startas då "_s + name + u" körs."_s + u"\r\r"_s + u"Avsluta "_s + name +
+           u" och försök igen!"_s + u"\r"_s;
+}
+
+int RunStartup(TStartupSteps &steps, const QStringList &arguments)
+{
+    steps.TraceInit(platform::fpu::ControlWordText());
+    steps.ResetFpu();
+    if (!steps.OsSupported()) {
+        steps.ShowMessage(u"Programmet kan inte startas under detta operativsystem!"_s, TStartupMsgKind::Information);
+        return 0;
+    }
+    steps.DisableGhosting();
+    steps.ProbeChartControl();
+    steps.Trace(platform::fpu::ControlWordText());
+    steps.ResetFpu();
+
+    if (steps.OtherInstanceRunning()) {
+        steps.ActivateRunningInstance();
+        return 0;
+    }
+    if (steps.RebuildProgramRunning()) {
+        steps.ShowMessage(RebuildRunningMessage(), TStartupMsgKind::Information);
+        return 0;
+    }
+    steps.SetStartCursor();
+    steps.CreateDbGlobals();
+    steps.CreateGlobals();
+    steps.ApplyCommandLine(ParseCommandLine(arguments));
+    steps.InitApplication();
+    steps.Trace(u"Version: %1"_s.arg(steps.FileVersion()));
+
+    if (!steps.EnsureServerRunning())
+        return 0;
+    bool rebuilt = false;
+    if (!steps.CommonExists() && steps.OldDataExists()) {
+        rebuilt = true;
+        if (!steps.RunRebuildProgram()) {
+            steps.ShowMessage(u"Rekonstruktion av databas är inte möjlig!"_s, TStartupMsgKind::Error);
+            return 0;
+        }
+        if (!steps.CommonExists() || !steps.RebuildVersionMatches()) {
+            steps.ShowMessage(u"Rekonstruktion av databas har inte slutförts!"_s, TStartupMsgKind::Error);
+            return 0;
+        }
+    }
+    if (!steps.OpenCommon())
+        return 0;
+    if (rebuilt)
+        steps.BackupAllDatabases();
+    steps.CreateMainWindow();
+    steps.RunMessageLoop();
+    return 0;
+}
+
+namespace {
+
+// The real steps of the program.
+class TProgramSteps : public TStartupSteps {
+public:
+    TProgramSteps(QApplication &app) : app_(app) {}
+
+    void TraceInit(const QString &text) override { SHELL_TRACE(text); }
+    void Trace(const QString &text) override { SHELL_TRACE(text); }
+    void ResetFpu() override { platform::fpu::ResetControlWord(); }
+    bool OsSupported() override { return IsWindows2000OrLater(); }
+    void DisableGhosting() override { DisableWindowsGhosting(); }
+    void ProbeChartControl() override { std::make_unique<QChart>().reset(); }
+    bool OtherInstanceRunning() override { return instance_.OtherInstanceRunning(); }
+    void ActivateRunningInstance() override { instance_.SignalRunningInstance(); }
+    bool RebuildProgramRunning() override { return MutexExists(RebuildLockName()); }
+    void ShowMessage(const QString &text, TStartupMsgKind kind) override
+    {
+        ShellMessage(text, kind == TStartupMsgKind::Error ? smError : smInformation);
+    }
+    void SetStartCursor() override { QApplication::setOverrideCursor(Qt::BusyCursor); }
+    void CreateDbGlobals() override
+    {
+        if (!DbGlobals)
+            DbGlobals = new TDbGlobals();
+    }
+    void CreateGlobals() override { platform::paths::makeUserDirs(); }
+    void ApplyCommandLine(const TCommandLine &commandLine) override { commandLine_ = commandLine; }
+    void InitApplication() override
+    {
+        QApplication::setApplicationName(u"Quelmira"_s);
+        QApplication::setApplicationDisplayName(u"Quelmira"_s);
+        instance_.Listen();
+    }
+    QString FileVersion() override { return platform::version::Quelmira().value(u"FileVersion"_s); }
+    bool EnsureServerRunning() override { return DbGlobals->EnsureServerRunning(); }
+    bool CommonExists() override { return DbGlobals->CommonExists(); }
+    bool OldDataExists() override { return TDbGlobals::OldDataExists(platform::paths::oldDataDir()); }
+    bool RunRebuildProgram() override { return DbGlobals->RunRebuildProgram(); }
+    bool RebuildVersionMatches() override { return DbGlobals->RebuildVersionMatches(); }
+    bool OpenCommon() override { return DbGlobals->OpenCommon(false); }
+    void BackupAllDatabases() override
+    {
+        DbGlobals->BackupAllDatabases(DbGlobals->BackupPath(), nullptr, true, false, false);
+    }
+    void CreateMainWindow() override
+    {
+        window_ = std::make_unique<TMainForm>();
+        QObject::connect(&instance_, &TSingleInstance::bringToFront, window_.get(), &TMainForm::AppMessage);
+        QApplication::restoreOverrideCursor();
+        window_->show();
+    }
+    int RunMessageLoop() override { return app_.exec(); }
+
+private:
+    QApplication &app_;
+    TSingleInstance instance_;
+    TCommandLine commandLine_;
+    std::unique_ptr<TMainForm> window_;
+};
+
+} // namespace
 
 int RunQuelmira(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Quelmira"));
-    TMainForm window;
-    window.show();
-    return app.exec();
+    TProgramSteps steps(app);
+    return RunStartup(steps, QApplication::arguments());
 }
 
 } // namespace shell

@@ -1,7 +1,76 @@
 #pragma once
-// The program's entry sequence, from process start until the message loop.
+// The program's entry sequence, from process start until the message loop:
+// one copy per user, not beside a running rebuild program, settings and
+// command line, the database instance, the hand-over to the rebuild program
+// when only old data exist, Common opened (created, upgraded), a backup after
+// a rebuild, the main window and the message loop.
+//
+// The decisions live in RunStartup; every step that reaches outside (locks,
+// messages, databases, processes, windows) is a virtual of TStartupSteps, so
+// the tests run the sequence with fakes.
+
+#include <QString>
+#include <QStringList>
 
 namespace shell {
+
+// The switches of the command line (parameters 1 to 4 only).
+struct TCommandLine {
+    bool UseTestService = false;
+    bool UseSweTestService = false;
+    bool PrintXml = false;
+    // A parameter held "/PASSWORD:". The databases have no login, so the value
+    // is not kept anywhere; the flag only tells that the switch was there.
+    bool PasswordGiven = false;
+};
+
+// Reads parameters 1 to 4 of the arguments (index 0 is the program); the first
+// matching rule of each parameter applies.
+TCommandLine ParseCommandLine(const QStringList &arguments);
+
+// The message shown while the rebuild program runs.
+QString RebuildRunningMessage();
+// The name of the rebuild program's running lock.
+QString RebuildLockName();
+
+enum class TStartupMsgKind { Information, Error };
+
+class TStartupSteps {
+public:
+    virtual ~TStartupSteps() = default;
+    virtual void TraceInit(const QString &text) = 0;
+    virtual void Trace(const QString &text) = 0;
+    virtual void ResetFpu() = 0;
+    virtual bool OsSupported() = 0;
+    virtual void DisableGhosting() = 0;
+    // Creates and frees the chart control; throws when it cannot be made.
+    virtual void ProbeChartControl() = 0;
+    // Takes the single-instance lock; true when another copy holds it.
+    virtual bool OtherInstanceRunning() = 0;
+    // Asks the running copy to come to the front.
+    virtual void ActivateRunningInstance() = 0;
+    virtual bool RebuildProgramRunning() = 0;
+    virtual void ShowMessage(const QString &text, TStartupMsgKind kind) = 0;
+    virtual void SetStartCursor() = 0;
+    virtual void CreateDbGlobals() = 0;
+    virtual void CreateGlobals() = 0;
+    virtual void ApplyCommandLine(const TCommandLine &commandLine) = 0;
+    virtual void InitApplication() = 0;
+    virtual QString FileVersion() = 0;
+    virtual bool EnsureServerRunning() = 0;
+    virtual bool CommonExists() = 0;
+    virtual bool OldDataExists() = 0;
+    virtual bool RunRebuildProgram() = 0;
+    virtual bool RebuildVersionMatches() = 0;
+    virtual bool OpenCommon() = 0;
+    virtual void BackupAllDatabases() = 0;
+    virtual void CreateMainWindow() = 0;
+    virtual int RunMessageLoop() = 0;
+};
+
+// The start-up sequence; returns the process's exit code (0 on every path
+// that ends the program early).
+int RunStartup(TStartupSteps &steps, const QStringList &arguments);
 
 // Runs the program: start-up, main window, message loop. Returns the exit code.
 int RunQuelmira(int argc, char **argv);

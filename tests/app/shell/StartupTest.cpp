@@ -1,0 +1,189 @@
+// The start-up decisions with fakes for every outside step, the command line,
+// and the single-instance hand-over over the local socket.
+#include "app/shell/SingleInstance.h"
+#include "app/shell/Startup.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
+
+using namespace shell;
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// Records the steps in order and answers the questions as set.
+class FakeSteps : public TStartupSteps {
+public:
+    QStringList log;
+    bool os = true, otherInstance = false, rebuildRunning = false, server = true;
+    bool commonExists = false, oldData = false, rebuildOk = true, commonAfterRebuild = true, versionMatches = true;
+    bool openCommon = true;
+    TCommandLine commandLine;
+
+    void TraceInit(const QString &t) override { log << u"traceinit"_s; traces << t; }
+    void Trace(const QString &t) override { traces << t; }
+    void ResetFpu() override {}
+    bool OsSupported() override { log << u"os"_s; return os; }
+    void DisableGhosting() override {}
+    void ProbeChartControl() override { log << u"chart"_s; }
+    bool OtherInstanceRunning() override { log << u"instance"_s; return otherInstance; }
+    void ActivateRunningInstance() override { log << u"activate-running"_s; }
+    bool RebuildProgramRunning() override { log << u"rebuild-running?"_s; return rebuildRunning; }
+    void ShowMessage(const QString &text, TStartupMsgKind kind) override
+    {
+        log << u"message"_s;
+        messages << text;
+    }
+    void SetStartCursor() override {}
+    void CreateDbGlobals() override { log << u"dbglobals"_s; }
+    void CreateGlobals() override { log << u"globals"_s; }
+    void ApplyCommandLine(const TCommandLine &c) override { commandLine = c; }
+    void InitApplication() override {}
+    QString FileVersion() override { return u"6.40.0.1"_s; }
+    bool EnsureServerRunning() override { log << u"server"_s; return server; }
+    bool CommonExists() override
+    {
+        log << u"common?"_s;
+        return commonExists || (rebuilt && commonAfterRebuild);
+    }
+    bool OldDataExists() override { log << u"olddata?"_s; return oldData; }
+    bool RunRebuildProgram() override { log << u"rebuild"_s; rebuilt = rebuildOk; return rebuildOk; }
+    bool RebuildVersionMatches() override { log << u"version?"_s; return versionMatches; }
+    bool OpenCommon() override { log << u"opencommon"_s; return openCommon; }
+    void BackupAllDatabases() override { log << u"backup-all"_s; }
+    void CreateMainWindow() override { log << u"mainwindow"_s; }
+    int RunMessageLoop() override { log << u"loop"_s; return 0; }
+
+    QStringList messages, traces;
+    bool rebuilt = false;
+};
+
+} // namespace
+
+TEST(Startup, FreshInstallationCreatesCommonWithoutTheRebuildProgram)
+{
+    FakeSteps s;
+    EXPECT_EQ(RunStartup(s, {u"quelmira"_s}), 0);
+    EXPECT_EQ(s.log, (QStringList{u"traceinit"_s, u"os"_s, u"chart"_s, u"instance"_s, u"rebuild-running?"_s,
+                                  u"dbglobals"_s, u"globals"_s, u"server"_s, u"common?"_s, u"olddata?"_s,
+                                  u"opencommon"_s, u"mainwindow"_s, u"loop"_s}));
+    EXPECT_TRUE(s.messages.isEmpty());
+    EXPECT_TRUE(s.traces.contains(u"Version: 6.40.0.1"_s));
+}
+
+TEST(Startup, EarlyEndsAndTheirMessages)
+{
+    struct Case {
+        const char *name;
+        std::function<void(FakeSteps &)> setUp;
+        QString message;        // empty: none
+        QString lastStep;
+    };
+    const Case cases[] = {
+        {"unsupported system", [](FakeSteps &s) { s.os = false; },
+         u"Programmet kan inte startas under detta operativsystem!"_s, u"message"_s},
+        {"second start", [](FakeSteps &s) { s.otherInstance = true; }, QString(), u"activate-running"_s},
+        {"rebuild program running", [](FakeSteps &s) { s.rebuildRunning = true; },
+         u"Quelmira kan inte startas då Rekonstruera databas körs.\r\rAvsluta Rekonstruera databas och försök igen!\r"_s,
+         u"message"_s},
+        {"no server", [](FakeSteps &s) { s.server = false; }, QString(), u"server"_s},
+        {"rebuild fails", [](FakeSteps &s) { s.oldData = true; s.rebuildOk = false; },
+         u"Rekonstruktion av databas är inte möjlig!"_s, u"message"_s},
+        {"rebuild leaves no Common", [](FakeSteps &s) { s.oldData = true; s.commonAfterRebuild = false; },
+         u"Rekonstruktion av databas har inte slutförts!"_s, u"message"_s},
+        {"rebuild version differs", [](FakeSteps &s) { s.oldData = true; s.versionMatches = false; },
+         u"Rekonstruktion av databas har inte slutförts!"_s, u"message"_s},
+        {"Common cannot be opened", [](FakeSteps &s) { s.openCommon = false; }, QString(), u"opencommon"_s},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeSteps s;
+        c.setUp(s);
+        EXPECT_EQ(RunStartup(s, {u"quelmira"_s}), 0);
+        EXPECT_EQ(s.log.last(), c.lastStep);
+        EXPECT_FALSE(s.log.contains(u"mainwindow"_s));
+        if (c.message.isEmpty())
+            EXPECT_TRUE(s.messages.isEmpty());
+        else
+            EXPECT_EQ(s.messages, QStringList{c.message});
+    }
+}
+
+TEST(Startup, HandOverToTheRebuildProgramIsFollowedByAFullBackup)
+{
+    FakeSteps s;
+    s.oldData = true;
+    RunStartup(s, {u"quelmira"_s});
+    const QStringList tail = s.log.mid(s.log.indexOf(u"server"_s));
+    EXPECT_EQ(tail, (QStringList{u"server"_s, u"common?"_s, u"olddata?"_s, u"rebuild"_s, u"common?"_s, u"version?"_s,
+                                 u"opencommon"_s, u"backup-all"_s, u"mainwindow"_s, u"loop"_s}));
+
+    // Common already there: old data are not even looked at.
+    FakeSteps t;
+    t.commonExists = true;
+    t.oldData = true;
+    RunStartup(t, {u"quelmira"_s});
+    EXPECT_FALSE(t.log.contains(u"olddata?"_s));
+    EXPECT_FALSE(t.log.contains(u"backup-all"_s));
+}
+
+TEST(Startup, CommandLineReadsFourParametersAndKeepsNoPassword)
+{
+    struct Case {
+        QStringList args;
+        bool test, swe, xml, password;
+    };
+    const Case cases[] = {
+        {{u"q"_s, u"/TESTSERVICE"_s}, true, false, false, false},
+        {{u"q"_s, u"/TESTSERVICE"_s, u"/TESTSERVICE"_s}, true, false, false, false},
+        {{u"q"_s, u"a"_s, u"b"_s, u"c"_s, u"d"_s, u"/TESTSERVICE"_s}, false, false, false, false},   // fifth
+        {{u"q"_s, u"/TESTSERVICEX"_s}, false, false, false, false},
+        {{u"q"_s, u"/testservice"_s}, false, false, false, false},
+        {{u"q"_s, u"/SWETESTSERVICE"_s, u"/PRINTXML"_s}, false, true, true, false},
+        {{u"q"_s, u"abc/PASSWORD:hemligt"_s}, false, false, false, true},
+        {{u"q"_s, u"/password:hemligt"_s}, false, false, false, false},
+        {{u"q"_s, u"/PASSWORD:/PRINTXML"_s}, false, false, false, true},   // first rule wins
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.args.join(u' ').toStdString());
+        const TCommandLine cl = ParseCommandLine(c.args);
+        EXPECT_EQ(cl.UseTestService, c.test);
+        EXPECT_EQ(cl.UseSweTestService, c.swe);
+        EXPECT_EQ(cl.PrintXml, c.xml);
+        EXPECT_EQ(cl.PasswordGiven, c.password);
+    }
+    // The password never reaches the trace.
+    FakeSteps s;
+    RunStartup(s, {u"q"_s, u"/PASSWORD:hemligt"_s});
+    EXPECT_TRUE(s.commandLine.PasswordGiven);
+    for (const QString &t : s.traces)
+        EXPECT_FALSE(t.contains(u"hemligt"_s)) << t.toStdString();
+}
+
+TEST(SingleInstance, SecondStartBringsTheRunningCopyToTheFront)
+{
+    const QString name = u"QuelmiraTest-%1"_s.arg(QCoreApplication::applicationPid());
+    TSingleInstance first(name);
+    ASSERT_FALSE(first.OtherInstanceRunning());
+    ASSERT_TRUE(first.Listen());
+    int fronted = 0;
+    QObject::connect(&first, &TSingleInstance::bringToFront, [&] { ++fronted; });
+
+    // The second start waits for the answer; the first copy answers from its event loop.
+    std::atomic<bool> answered{false};
+    std::unique_ptr<QThread> second(QThread::create([&] { answered = TSingleInstance(name).SignalRunningInstance(); }));
+    second->start();
+    QElapsedTimer timer;
+    timer.start();
+    while (!second->isFinished() && timer.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    second->wait();
+    EXPECT_TRUE(answered);
+    EXPECT_EQ(fronted, 1);
+
+    // Nobody listening: the second start ends all the same.
+    EXPECT_FALSE(TSingleInstance(name + u"-none"_s).SignalRunningInstance(200));
+}
