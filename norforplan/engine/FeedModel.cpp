@@ -17,10 +17,12 @@ public:
     std::optional<double> get(const char *name) const
     {
         const auto it = v_.constFind(QLatin1String(name));
-        if (it == v_.constEnd() || !hasValue(it.value()))
+        if (it == v_.constEnd())
             return std::nullopt;
         if (!std::isfinite(it.value()))
             throwParameterError(QStringLiteral("Fodermedel %1: parametern %2 har inget giltigt tal").arg(id_).arg(QLatin1String(name)));
+        if (!hasValue(it.value()))
+            return std::nullopt; // -1e180: no value
         return it.value();
     }
 

@@ -317,6 +317,10 @@ TEST(EngineInput, MalformedDocumentsGiveClearErrors)
     heavy.decimalValues["BW_cur"] = std::nan("");
     EXPECT_FALSE(errorOf([&] { engine.getRecommendations({heavy}, {"NEL"}); }).isEmpty());
 
+    FeedTable broken = feeds;
+    broken[Barley]["NDF"] = std::nan("");
+    text = errorOf([&] { engine.calculateRation({cow("1", 650, 30, 100)}, ration("1", {{Barley, 5}}), broken, {"NEL"}); });
+    EXPECT_TRUE(text.contains("NDF")) << text.toStdString();
     text = errorOf([&] { engine.calculateRation({cow("1", 650, 30, 100)}, ration("1", {{999999, 5}}), feeds, {"NEL"}); });
     EXPECT_TRUE(text.startsWith("ExceptionType:BusinessLogicValidationFailed message=")) << text.toStdString();
     EXPECT_TRUE(text.contains("999999"));

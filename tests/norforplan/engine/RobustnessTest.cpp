@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace enginetest;
@@ -46,7 +47,8 @@ TEST(EngineRobustness, RandomRationsGiveNumbersOrTheMissingValue)
 {
     QRandomGenerator rng(20240611);
     const FeedTable feeds = testFeeds();
-    const QList<qint64> ids = feeds.keys();
+    QList<qint64> ids = feeds.keys();
+    std::sort(ids.begin(), ids.end()); // hash order differs between runs
     for (int round = 0; round < 150; ++round) {
         const QList<AnimalInput> animals = someAnimals(rng);
         QList<RationIngredient> r;
@@ -67,7 +69,8 @@ TEST(EngineRobustness, RandomProgrammesGiveKnownCodesAndBoundedAmounts)
 {
     QRandomGenerator rng(77);
     const FeedTable feeds = testFeeds();
-    const QList<qint64> ids = feeds.keys();
+    QList<qint64> ids = feeds.keys();
+    std::sort(ids.begin(), ids.end()); // hash order differs between runs
     const QStringList limitIds = {"NEL_bal", "AAT_bal", "FV_IC", "For_pct", "PBV_DM", "NDF_DM", "ST_DM", "CT_DM",
                                   "Fat_DM", "DMI", "AAT_NEL", "Ca_P", "CP_DM", "ADG_NEL", "IOFC", "N_excreted"};
     const QList<int> known = {StatusOptimal, StatusInfeasible, StatusUnbounded, StatusStopped, StatusInvalidInput};
