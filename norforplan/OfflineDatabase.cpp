@@ -2,53 +2,21 @@
 
 #include "norforplan/OfflineSchema.h"
 #include "platform/core/Exceptions.h"
-#include "platform/core/Paths.h"
-
-#include <QAtomicInteger>
-#include <QDir>
-#include <QFileInfo>
-#include <QSqlError>
-#include <QSqlQuery>
+#include "platform/sql/Connection.h"
+#include "platform/sql/Instance.h"
 
 namespace norforplan {
-namespace {
-
-QString nextConnectionName()
-{
-    static QAtomicInteger<int> counter;
-    return QStringLiteral("norforplan-offline-%1").arg(counter.fetchAndAddOrdered(1) + 1);
-}
-
-void pragma(QSqlDatabase db, const QString &sql)
-{
-    QSqlQuery q(db);
-    if (!q.exec(sql))
-        throw platform::EDatabaseError(q.lastError().text());
-}
-
-} // namespace
-
-QString instanceFolder(const QString &host)
-{
-    const QString h = host.trimmed();
-    if (QDir::isAbsolutePath(h) && !h.startsWith(QLatin1String("\\\\")))
-        return QDir::cleanPath(h);
-    // "(local)\NORFOR", ".\NORFOR", "localhost\NORFOR", "SERVER\NORFOR": the instance part names the
-    // folder; a host without an instance is the default instance.
-    const int slash = h.lastIndexOf(QLatin1Char('\\'));
-    QString instance = slash >= 0 ? h.mid(slash + 1) : QString();
-    if (instance.isEmpty())
-        instance = QStringLiteral("MSSQLSERVER");
-    return platform::paths::join(platform::paths::databasesRoot(), instance.toUpper());
-}
 
 QString offlineDatabaseFile(const QString &host, const QString &name)
 {
-    return platform::paths::join(instanceFolder(host), name.trimmed() + QStringLiteral(".sqlite"));
+    const platform::sql::Instance instance(host.trimmed());
+    if (host.trimmed().isEmpty() || instance.folder().isEmpty())
+        throw platform::EDatabaseError(QStringLiteral("No instance folder for \"%1\"").arg(host));
+    return instance.databaseFile(name.trimmed());
 }
 
 OfflineDatabase::OfflineDatabase(Options options)
-    : options_(std::move(options)), connectionName_(nextConnectionName())
+    : options_(std::move(options)), connection_(std::make_unique<platform::sql::Connection>())
 {
     if (options_.referenceDataDir.isEmpty())
         options_.referenceDataDir = defaultReferenceDataDir();
@@ -67,25 +35,13 @@ void OfflineDatabase::open()
 {
     if (isOpen())
         return;
-    const QString folder = QFileInfo(file_).absolutePath();
-    if (!QDir().mkpath(folder))
-        throw platform::EFCreateError(QStringLiteral("Kan inte skapa mappen %1").arg(folder));
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName_);
-        db.setDatabaseName(file_);
-        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
-        if (!db.open()) {
-            const QString err = db.lastError().text();
-            db = QSqlDatabase();
-            QSqlDatabase::removeDatabase(connectionName_);
-            throw platform::EDatabaseError(err);
-        }
-    }
+    const platform::sql::Instance instance(options_.host.trimmed());
+    const QString name = options_.name.trimmed();
+    if (!instance.exists(name))
+        instance.create(name);
+    connection_->open(instance, name);
     try {
-        QSqlDatabase db = connection();
-        pragma(db, QStringLiteral("PRAGMA journal_mode=WAL"));
-        pragma(db, QStringLiteral("PRAGMA busy_timeout=10000"));
-        createSchema(db);
+        createSchema(connection());
         ensureReferenceData();
     } catch (...) {
         close();
@@ -93,29 +49,18 @@ void OfflineDatabase::open()
     }
 }
 
-void OfflineDatabase::close()
-{
-    if (!QSqlDatabase::contains(connectionName_))
-        return;
-    {
-        QSqlDatabase db = QSqlDatabase::database(connectionName_, false);
-        if (db.isOpen())
-            db.close();
-    }
-    QSqlDatabase::removeDatabase(connectionName_);
-}
+void OfflineDatabase::close() { connection_->close(); }
 
-bool OfflineDatabase::isOpen() const
-{
-    return QSqlDatabase::contains(connectionName_) && QSqlDatabase::database(connectionName_, false).isOpen();
-}
+bool OfflineDatabase::isOpen() const { return connection_->isOpen(); }
 
-QSqlDatabase OfflineDatabase::connection() const
+platform::sql::Connection &OfflineDatabase::sqlConnection() const
 {
     if (!isOpen())
         throw platform::EDatabaseError(QStringLiteral("The NorFor offline database is not open"));
-    return QSqlDatabase::database(connectionName_, false);
+    return *connection_;
 }
+
+QSqlDatabase OfflineDatabase::connection() const { return sqlConnection().database(); }
 
 bool OfflineDatabase::ensureReferenceData()
 {
@@ -136,6 +81,6 @@ void OfflineDatabase::refreshReferenceData()
 
 ReferenceDataVersion OfflineDatabase::version() const { return storedReferenceDataVersion(connection()); }
 
-void OfflineDatabase::rebuildIndexes() { pragma(connection(), QStringLiteral("REINDEX")); }
+void OfflineDatabase::rebuildIndexes() { sqlConnection().exec(QStringLiteral("REINDEX")); }
 
 } // namespace norforplan

@@ -10,6 +10,11 @@
 #include <QSqlDatabase>
 #include <QString>
 #include <functional>
+#include <memory>
+
+namespace platform::sql {
+class Connection;
+}
 
 namespace norforplan {
 
@@ -20,11 +25,9 @@ using LogSink = std::function<void(const QString &)>;
 inline constexpr const char *kDefaultNorForDBHost = "(local)\\NORFOR";
 inline constexpr const char *kDefaultNorForDBName = "NorForOffline";
 
-// The instance folder a host setting names: "(local)\NORFOR" is <databasesRoot>/NORFOR; an
-// absolute path is used as it is.
-QString instanceFolder(const QString &host);
-
-// <instance folder>/<name>.sqlite.
+// The database file a host and a database name give: "(local)\NORFOR" and "NorForOffline" are
+// <databasesRoot>/NORFOR/NorForOffline.sqlite; an absolute host path is the instance folder itself.
+// Raises platform::EDatabaseError when the host names no instance or the name is no database name.
 QString offlineDatabaseFile(const QString &host, const QString &name);
 
 class OfflineDatabase {
@@ -48,6 +51,8 @@ public:
     bool isOpen() const;
 
     QSqlDatabase connection() const;
+    // The platform connection (transactions, savepoints, raw handle) behind connection().
+    platform::sql::Connection &sqlConnection() const;
     QString fileName() const { return file_; }
     QString referenceDataDir() const { return options_.referenceDataDir; }
 
@@ -65,7 +70,7 @@ public:
 private:
     Options options_;
     QString file_;
-    QString connectionName_;
+    std::unique_ptr<platform::sql::Connection> connection_;
 };
 
 } // namespace norforplan

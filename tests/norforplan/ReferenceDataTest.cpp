@@ -4,6 +4,7 @@
 #include "norforplan/OfflineSchema.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/Paths.h"
+#include "platform/sql/Connection.h"
 
 #include <QDir>
 #include <QFile>
@@ -145,6 +146,18 @@ TEST(OfflineLocation, HostSettingNamesTheInstanceFolder)
               QStringLiteral("/srv/nf/NorForOffline.sqlite"));
     norforplan::OfflineDatabase::Options defaults;
     EXPECT_EQ(norforplan::OfflineDatabase(defaults).fileName(), root + QStringLiteral("/NORFOR/NorForOffline.sqlite"));
+    EXPECT_THROW(offlineDatabaseFile(QStringLiteral("(local)"), QStringLiteral("NorForOffline")), platform::EDatabaseError);
+    EXPECT_THROW(offlineDatabaseFile(QStringLiteral("(local)\\NORFOR"), QStringLiteral("../x")), platform::EDatabaseError);
+}
+
+TEST_F(OfflineDbTest, TheConnectionIsThePlatformsWithItsSwedishCollation)
+{
+    // Å, Ä, Ö sort after Z in the platform's SV_CI collation; NOCASE would put them elsewhere.
+    const QStringList names = column(QStringLiteral("SELECT Name FROM NorForFeedStuff WHERE Name LIKE '_ker%' OR Name LIKE 'Ä%' "
+                                                    "OR Name LIKE 'Vatten' ORDER BY Name COLLATE SV_CI"));
+    ASSERT_FALSE(names.isEmpty());
+    EXPECT_EQ(names.last().left(1), QStringLiteral("Ä"));
+    EXPECT_TRUE(db->sqlConnection().isOpen());
 }
 
 TEST_F(OfflineDbTest, IdColumnsCompareWithoutRegardToCase)
