@@ -1,5 +1,6 @@
 #include "norforplan/OfflineSchema.h"
 
+#include "norforplan/SqlSavepoint.h"
 #include "platform/core/Exceptions.h"
 
 #include <QRegularExpression>
@@ -271,9 +272,8 @@ QString quotedIdentifier(const QString &name)
 
 void createSchema(QSqlDatabase db)
 {
-    if (!db.transaction())
-        throw platform::EDatabaseError(db.lastError().text());
-    try {
+    SqlSavepoint unit(db, "norforplan_schema");
+    {
         QSqlQuery q(db);
         for (const TableDef *t : allTables()) {
             QStringList parts;
@@ -297,12 +297,8 @@ void createSchema(QSqlDatabase db)
                                "ON \"Ingredient\" (\"FeedStuffID\")"));
         exec(q, QStringLiteral("CREATE INDEX IF NOT EXISTS \"IX_FSTParameterSetting_Parameter\" "
                                "ON \"FSTParameterSetting\" (\"FSTParameterID\")"));
-        if (!db.commit())
-            throw platform::EDatabaseError(db.lastError().text());
-    } catch (...) {
-        db.rollback();
-        throw;
     }
+    unit.commit();
 }
 
 } // namespace norforplan

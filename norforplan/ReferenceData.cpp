@@ -1,6 +1,7 @@
 #include "norforplan/ReferenceData.h"
 
 #include "norforplan/OfflineSchema.h"
+#include "norforplan/SqlSavepoint.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/Paths.h"
 
@@ -311,9 +312,8 @@ ReferenceDataVersion storedReferenceDataVersion(QSqlDatabase db)
 void loadReferenceData(QSqlDatabase db, const QString &dir)
 {
     const ReferenceDataVersion ver = readReferenceDataVersion(dir);
-    if (!db.transaction())
-        throw platform::EDatabaseError(db.lastError().text());
-    try {
+    SqlSavepoint unit(db, "norforplan_reference_data");
+    {
         for (const TableDef *t : allTables())
             if (t->reference)
                 execSql(db, QStringLiteral("DELETE FROM %1").arg(quotedIdentifier(t->name)));
@@ -327,12 +327,8 @@ void loadReferenceData(QSqlDatabase db, const QString &dir)
         storeInfo(db, QStringLiteral("Published"), ver.published);
         storeInfo(db, QStringLiteral("ReferenceDataLoaded"),
                   QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")));
-        if (!db.commit())
-            throw platform::EDatabaseError(db.lastError().text());
-    } catch (...) {
-        db.rollback();
-        throw;
     }
+    unit.commit();
 }
 
 qint64 norForFeedStuffId(int feedGroupId, int feedCode) { return qint64(feedGroupId) * 10000 + feedCode; }

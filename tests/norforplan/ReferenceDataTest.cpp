@@ -169,3 +169,23 @@ TEST_F(OfflineDbTest, IdColumnsCompareWithoutRegardToCase)
               QStringLiteral("Vatten"));
     db->rebuildIndexes();
 }
+
+TEST_F(OfflineDbTest, ALoadInsideTheCallersTransactionIsPartOfIt)
+{
+    platform::sql::Connection &c = db->sqlConnection();
+    c.startTransaction();
+    exec(QStringLiteral("INSERT INTO HerdFeedStuff (FeedStuffID, FormattedFeedStuffID, HerdID, Name) VALUES (7, '001-0001-001', 1000001, 'x')"));
+    exec(QStringLiteral("DELETE FROM Origin"));
+    db->refreshReferenceData();
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Origin")).toInt(), 4);
+    // a faulty load undoes only itself
+    const QString copy = tmp.path() + QStringLiteral("/data");
+    copyDir(nftest::shippedDataDir(), copy);
+    appendLine(copy + QStringLiteral("/Region.tsv"), QStringLiteral("1\t\tDubblett"));
+    EXPECT_THROW(loadReferenceData(conn(), copy), platform::Exception);
+    EXPECT_TRUE(c.inTransaction());
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM HerdFeedStuff")).toInt(), 1);
+    c.rollback();
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM HerdFeedStuff")).toInt(), 0);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Origin")).toInt(), 4);
+}
