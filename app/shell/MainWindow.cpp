@@ -1,6 +1,8 @@
 #include "app/shell/MainWindow.h"
 
 #include "app/NewCtrls.h"
+#include "app/shell/AboutDlg.h"
+#include "app/shell/HelpViewer.h"
 #include "app/shell/ShellSupport.h"
 #include "CommonSql/DbDef.h"
 #include "platform/core/Exceptions.h"
@@ -387,6 +389,7 @@ void TMainForm::RunCommand(TCmd cmd)
         case TCmd::InstAnv: InstAnvItemClick(); break;
         case TCmd::HelpContents: HelpContentsItemClick(); break;
         case TCmd::HelpUse: HelpUseItemClick(); break;
+        case TCmd::HelpAbout: HelpAboutItemClick(); break;
         default: break;
         }
     } catch (...) {
@@ -1027,6 +1030,12 @@ void TMainForm::runTransactionCommand(bool many)
     TSqlTransaction transaction;
     try {
         StartSqlTransaction(DbGlobals->CurBesConnection.get(), transaction);
+    } catch (...) {
+        // Nothing was started, so nothing is rolled back (an outer transaction stays).
+        ReportException(std::current_exception());
+        return;
+    }
+    try {
         SHELL_TRACE(u"StartTransaction(CurBesTransaction) "_s + SqlTransactionName(transaction));
         if (!many) {
             if (cls == wnd::MedLakt)
@@ -1378,12 +1387,22 @@ void TMainForm::HelpContentsItemClick()
 {
     if (!CanLeaveActiveChild())
         return;
+    ShowHelp(1);
 }
 
 void TMainForm::HelpUseItemClick()
 {
     if (!CanLeaveActiveChild())
         return;
+    ShowHelp(kHelpOnHelpContext);
+}
+
+void TMainForm::HelpAboutItemClick()
+{
+    if (!CanLeaveActiveChild())
+        return;
+    TAboutBox box(this);
+    ExecDialog(box);
 }
 
 } // namespace shell

@@ -162,6 +162,7 @@ public:
     void FilePrintItemClick();
     void HelpContentsItemClick();
     void HelpUseItemClick();
+    void HelpAboutItemClick();
     bool EnsureNorForFeedStuffs();
 
     // Opens a data window (at most one per class): nothing when it is the

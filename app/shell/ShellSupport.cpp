@@ -3,6 +3,7 @@
 #include "platform/core/Exceptions.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QMessageBox>
 
 namespace shell {
@@ -33,8 +34,25 @@ const char *captions[] = {"Varning", "Fel", "Information", "Bekräfta"};
 
 } // namespace
 
+namespace {
+TMessageHook &messageHook()
+{
+    static TMessageHook hook;
+    return hook;
+}
+} // namespace
+
+TMessageHook SetShellMessageHook(TMessageHook hook)
+{
+    TMessageHook previous = std::move(messageHook());
+    messageHook() = std::move(hook);
+    return previous;
+}
+
 int ShellMessage(const QString &text, TShellMsgKind kind, unsigned buttons, int helpContext)
 {
+    if (messageHook())
+        return messageHook()(text, kind, buttons);
     QMessageBox box(QApplication::activeWindow());
     box.setWindowTitle(QString::fromUtf8(captions[kind]));
     box.setText(QString(text).replace(QLatin1Char('\r'), QLatin1Char('\n')));
@@ -45,6 +63,28 @@ int ShellMessage(const QString &text, TShellMsgKind kind, unsigned buttons, int 
 int ShellPlainMessage(const QString &text, TShellMsgKind kind, unsigned buttons, int helpContext)
 {
     return ShellMessage(text, kind, buttons, helpContext);
+}
+
+namespace {
+TDialogExecutor &executor()
+{
+    static TDialogExecutor e;
+    return e;
+}
+} // namespace
+
+int ExecDialog(QDialog &dialog)
+{
+    if (executor())
+        return executor()(dialog);
+    return dialog.exec();
+}
+
+TDialogExecutor SetDialogExecutor(TDialogExecutor e)
+{
+    TDialogExecutor previous = std::move(executor());
+    executor() = std::move(e);
+    return previous;
 }
 
 void ShellTrace(const QString &, const char *, int) {}

@@ -6,6 +6,9 @@
 #include <QString>
 
 #include <exception>
+#include <functional>
+
+class QDialog;
 
 namespace shell {
 
@@ -16,6 +19,9 @@ enum TShellResult { srOk = 1, srCancel = 2, srYes = 6, srNo = 7 };
 
 // The program's message dialog (centred on the main window).
 int ShellMessage(const QString &text, TShellMsgKind kind, unsigned buttons = sbOK, int helpContext = 0);
+// Tests answer the messages here instead of windows (nullptr: the windows).
+using TMessageHook = std::function<int(const QString &text, TShellMsgKind kind, unsigned buttons)>;
+TMessageHook SetShellMessageHook(TMessageHook hook);
 // The platform's plain message box.
 int ShellPlainMessage(const QString &text, TShellMsgKind kind, unsigned buttons = sbOK, int helpContext = 0);
 // One line of the trace log.
@@ -28,5 +34,11 @@ void ShellTrace(const QString &text, const char *file, int line);
 void ReportException(std::exception_ptr error);
 // The text ReportException shows for an error (empty for a silent abort).
 QString ExceptionText(std::exception_ptr error);
+
+// Shows a modal dialog of the frame and returns its result. Tests install an
+// executor that works the dialog without a modal loop (nullptr: the real one).
+int ExecDialog(QDialog &dialog);
+using TDialogExecutor = std::function<int(QDialog &)>;
+TDialogExecutor SetDialogExecutor(TDialogExecutor executor);
 
 } // namespace shell

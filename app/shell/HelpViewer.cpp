@@ -1,0 +1,96 @@
+#include "app/shell/HelpViewer.h"
+
+#include "platform/core/Paths.h"
+
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QTextBrowser>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <QWidget>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace shell {
+
+namespace {
+
+QPointer<QWidget> gWindow;
+QPointer<QTextBrowser> gBrowser;
+
+QWidget *ensureWindow()
+{
+    if (gWindow)
+        return gWindow;
+    auto *window = new QWidget(nullptr, Qt::Window);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->setObjectName(u"HelpWindow"_s);
+    window->setWindowTitle(u"Quelmira - Hjälp"_s);
+    window->resize(640, 560);
+    auto *layout = new QVBoxLayout(window);
+    auto *buttons = new QHBoxLayout;
+    auto *contents = new QPushButton(u"&Innehåll"_s, window);
+    auto *back = new QPushButton(u"&Bakåt"_s, window);
+    auto *forward = new QPushButton(u"&Framåt"_s, window);
+    auto *close = new QPushButton(u"&Stäng"_s, window);
+    buttons->addWidget(contents);
+    buttons->addWidget(back);
+    buttons->addWidget(forward);
+    buttons->addStretch(1);
+    buttons->addWidget(close);
+    auto *browser = new QTextBrowser(window);
+    browser->setObjectName(u"HelpBrowser"_s);
+    browser->setOpenExternalLinks(false);
+    browser->setSearchPaths({HelpFolder()});
+    layout->addLayout(buttons);
+    layout->addWidget(browser, 1);
+    QObject::connect(contents, &QPushButton::clicked, browser, [browser] {
+        browser->setSource(QUrl::fromLocalFile(HelpPageFile(1)));
+    });
+    QObject::connect(back, &QPushButton::clicked, browser, &QTextBrowser::backward);
+    QObject::connect(forward, &QPushButton::clicked, browser, &QTextBrowser::forward);
+    QObject::connect(browser, &QTextBrowser::backwardAvailable, back, &QPushButton::setEnabled);
+    QObject::connect(browser, &QTextBrowser::forwardAvailable, forward, &QPushButton::setEnabled);
+    QObject::connect(close, &QPushButton::clicked, window, &QWidget::close);
+    back->setEnabled(false);
+    forward->setEnabled(false);
+    gWindow = window;
+    gBrowser = browser;
+    return window;
+}
+
+} // namespace
+
+QString HelpFolder() { return platform::paths::join(platform::paths::programDir(), u"data/help"_s); }
+
+QString HelpPageFile(int helpContext)
+{
+    const QString name = helpContext == kHelpOnHelpContext ? u"hjalp"_s : QString::number(helpContext);
+    const QString file = platform::paths::join(HelpFolder(), name + u".html"_s);
+    if (QFileInfo::exists(file))
+        return file;
+    return platform::paths::join(HelpFolder(), u"1.html"_s);
+}
+
+void ShowHelp(int helpContext)
+{
+    QWidget *window = ensureWindow();
+    gBrowser->setSource(QUrl::fromLocalFile(HelpPageFile(helpContext <= 0 && helpContext != kHelpOnHelpContext
+                                                              ? 1
+                                                              : helpContext)));
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
+QWidget *HelpWindow() { return gWindow; }
+QTextBrowser *HelpBrowser() { return gBrowser; }
+
+void QuitHelp()
+{
+    if (gWindow)
+        gWindow->close();
+}
+
+} // namespace shell

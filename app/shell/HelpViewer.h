@@ -1,0 +1,30 @@
+#pragma once
+// The help viewer: HTML pages by help context number. Each context n has the
+// page "<n>.html" in the program folder's data/help/; "1.html" holds the
+// contents. A context without a page of its own shows the contents.
+
+#include <QPointer>
+#include <QString>
+
+class QTextBrowser;
+class QWidget;
+
+namespace shell {
+
+// The folder of the help pages.
+QString HelpFolder();
+// The page file of a context (the contents page when the context has none).
+QString HelpPageFile(int helpContext);
+
+// The help on using help (the menu item "&Använda hjälp").
+inline constexpr int kHelpOnHelpContext = -1;
+
+// Shows the page of the context in the help window (created on first use).
+void ShowHelp(int helpContext);
+// The help window, when it exists (tests).
+QWidget *HelpWindow();
+QTextBrowser *HelpBrowser();
+// Closes the help window (the program's end).
+void QuitHelp();
+
+} // namespace shell

@@ -1,0 +1,96 @@
+#pragma once
+// The program's databases for the shell tests: a database host whose
+// instance and backup folders lie in a temporary folder, the shipped SQL
+// scripts, Common created by the real lifecycle and herds created in it.
+
+#include "CommonSql/DbDef.h"
+#include "CommonSql/DbHost.h"
+#include "platform/core/Paths.h"
+#include "platform/core/VersionInfo.h"
+#include "TestSupport.h"
+
+#include <QDir>
+#include <QSqlQuery>
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+namespace shelltest {
+
+class ShellDbHost : public TDbHost {
+public:
+    TDbSettings settings;
+    QStringList messages;
+    QStringList traces;
+
+    explicit ShellDbHost(const QString &root)
+    {
+        settings.DbHostName = root + QStringLiteral("/instance/QUELMIRA");
+        settings.BackupPath = root + QStringLiteral("/Backup");
+        settings.BackupServiceDataPath = root + QStringLiteral("/service");
+        settings.BackupServiceLocalDataPath = root + QStringLiteral("/service/local");
+        settings.UseBackupService = false;
+        settings.IniFile = root + QStringLiteral("/quelmira.ini");
+        settings.InstIniFile = root + QStringLiteral("/quelmirainst.ini");
+        settings.DatabaseVersion = platform::version::Quelmira().value(QStringLiteral("DatabaseVersion"));
+        QDir().mkpath(settings.BackupPath);
+    }
+    TDbSettings Settings() const override { return settings; }
+    void PlainMessage(const QString &text, TDbMsgKind, int) override { messages << text; }
+    int MessageDlg(const QString &text, TDbMsgKind, TDbMsgButtons, int) override
+    {
+        messages << text;
+        return DbMrOK;
+    }
+    void Trace(const QString &text, const char *, int) override { traces << text; }
+    void StatusText(QWidget *, const QString &) override {}
+    void ShowInfoWindow(const QString &, const QString &) override {}
+    void CloseInfoWindow() override {}
+    std::unique_ptr<TDbProgress> NewProgress() override { return nullptr; }
+};
+
+// DbGlobals with Common open; herds are added on demand.
+class ShellDbEnv {
+public:
+    ShellDbEnv() : host(dir.path())
+    {
+        platform::paths::setProgramDir(testsupport::sourceDir());
+        SetDbHost(&host);
+        previous_ = DbGlobals;
+        DbGlobals = &db;
+        EXPECT_TRUE(db.EnsureServerRunning());
+        EXPECT_TRUE(db.OpenCommon(false));
+    }
+    ~ShellDbEnv()
+    {
+        db.CloseCurBes();
+        db.CloseCommon();
+        DbGlobals = previous_;
+        SetDbHost(nullptr);
+        platform::paths::setProgramDir(QString());
+    }
+    // Creates and registers the herd (its database becomes the current one).
+    bool AddHerd(int association, int herd, const QString &name)
+    {
+        return db.AddBesSQLDatabase(db.CommonConnection, db.CurBesConnection, association, herd, name, true);
+    }
+    QVariant HerdScalar(const QString &sql, const QVariantList &values = {}) const
+    {
+        QSqlQuery q = db.CurBesConnection->query(sql, values);
+        return q.next() ? q.value(0) : QVariant();
+    }
+    QVariant CommonScalar(const QString &sql, const QVariantList &values = {}) const
+    {
+        QSqlQuery q = db.CommonConnection->query(sql, values);
+        return q.next() ? q.value(0) : QVariant();
+    }
+
+    testsupport::TempDir dir;
+    ShellDbHost host;
+    TDbGlobals db;
+
+private:
+    TDbGlobals *previous_ = nullptr;
+};
+
+} // namespace shelltest
