@@ -618,10 +618,10 @@ void DataSet::setFieldValue(Field &f, const QVariant &value)
 // ---------------------------------------------------------------------------
 // order, filter, range, master
 
-DataSet::KeySpec DataSet::parseKeySpec(const QString &spec) const
+DataSet::KeySpec DataSet::parseKeySpec(const QString &keyList) const
 {
     KeySpec out;
-    for (const QString &item : spec.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+    for (const QString &item : keyList.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
         const QStringList words = item.split(QLatin1Char(' '), Qt::SkipEmptyParts);
         if (words.isEmpty())
             continue;
@@ -905,10 +905,10 @@ void DataSet::applyOrder()
 void DataSet::SetIndexFieldNames(const QString &names)
 {
     if (Active()) {
-        KeySpec spec = parseKeySpec(names);   // raises for an unknown field before anything changes
+        KeySpec keyList = parseKeySpec(names);   // raises for an unknown field before anything changes
         indexFieldNames_ = names;
         indexName_.clear();
-        keySpec_ = spec;
+        keySpec_ = keyList;
         applyOrder();
     } else {
         indexFieldNames_ = names;
@@ -919,16 +919,16 @@ void DataSet::SetIndexFieldNames(const QString &names)
 void DataSet::SetIndexName(const QString &name)
 {
     if (Active()) {
-        KeySpec spec;
+        KeySpec keyList;
         if (!name.isEmpty()) {
             const IndexDef *def = FindIndexDef(name);
             if (!def)
                 databaseError(QStringLiteral("Index '%1' not found").arg(name));
-            spec = indexDefSpec(*def);
+            keyList = indexDefSpec(*def);
         }
         indexName_ = name;
         indexFieldNames_.clear();
-        keySpec_ = spec;
+        keySpec_ = keyList;
         applyOrder();
     } else {
         indexName_ = name;
@@ -1394,10 +1394,10 @@ void DataSet::checkUnique(const Row &buffer, const Row *self) const
     for (const IndexDef &def : store_->indexDefs) {
         if (!(def.Options & (ixUnique | ixPrimary)))
             continue;
-        const KeySpec spec = indexDefSpec(def);
+        const KeySpec keyList = indexDefSpec(def);
         auto keyOf = [&](const Row *r) {
             QString k;
-            for (const KeyPart &p : spec) {
+            for (const KeyPart &p : keyList) {
                 if (p.field->kind_ != FieldKind::Data)
                     continue;
                 k += uniqueKeyPart(r->values.value(p.field->slot_), p.field->type_, p.ci);

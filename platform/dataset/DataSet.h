@@ -383,7 +383,7 @@ private:
     bool rowLess(const detail::Row *a, const detail::Row *b) const;
     int compareRowKeys(const detail::Row *a, const detail::Row *b) const;
     int insertPosition(const detail::Row *row) const;
-    KeySpec parseKeySpec(const QString &spec) const;
+    KeySpec parseKeySpec(const QString &keyList) const;
     KeySpec indexDefSpec(const IndexDef &def) const;
     void applyOrder();
     int findInView(const detail::Row *row) const;
