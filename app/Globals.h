@@ -1,0 +1,225 @@
+#pragma once
+// TGlobals: the one program-wide settings object. It knows where the program's
+// files are, reads and writes the settings files, keeps the command-line flags,
+// the current herd and period, the web-service settings and the animal-list
+// sort keys.
+//
+// Files (see platform/core/Paths.h for the folders):
+//  - "quelmirainst.ini" in the program folder: read only; names the folders
+//    (section `Sökvägar`) and holds the switches of section `Special`;
+//  - "quelmira.ini" in the data folder: read at construction and by
+//    ReadSettings, written by WriteSettings; other windows keep their own
+//    sections in it through `IniFileName`;
+//  - "MSKSTAT.INI" in the configuration folder: `Sökvägar` `ProgPath` and
+//    `KommDataPath`, `Antal` "Ej sända".
+// The start-up sequence creates the object and sets the global `Globals`.
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+#include <array>
+
+class TGlobals {
+public:
+    // The folders the object works on. An empty folder is the platform's
+    // default: the program folder, the user's data folder (the default of the
+    // installation file's `Data` and of the folders under it) and the user's
+    // configuration folder.
+    struct Folders {
+        QString programDir;
+        QString dataDir;
+        QString configDir;
+    };
+
+    TGlobals();
+    explicit TGlobals(const Folders &folders);
+    virtual ~TGlobals();
+    TGlobals(const TGlobals &) = delete;
+    TGlobals &operator=(const TGlobals &) = delete;
+
+    // --- Files and switches (set by the constructor) ---
+    QString InstIniFileName;   // program folder + "quelmirainst.ini"
+    QString IniFileName;       // DataPath() + "/quelmira.ini"
+    bool Param1 = false;       // no backup at exit, no pruning of old backups
+    bool Param2 = false;       // restore skips its media-name and version checks
+    bool DBMonitorMoskel = false;
+    bool DBMonitorNorFor = false;
+    int AutoBackupMaxGenerations = 30;
+    QString DBHostName;        // SQL host and instance of the program's databases
+    QString StartDir;          // the process's current folder at construction
+    // A failure while reading the settings files during construction
+    // ("Fel vid läsning av <file>"); empty when none. The object then goes on
+    // with the defaults of the keys it could not read.
+    QString LoadError;
+
+    // --- Database logins ---
+    QString NorForDbUserName;  // "sa"
+    QString NorForDbPassword;  // the installation's administrator password; "/PASSWORD:" replaces it
+    QString NorForDBHost;      // `Sökvägar` `NorForDBHost`
+    QString NorForDBName;      // `Sökvägar` `NorForDBName`
+
+    // --- Command-line flags (set by start-up after construction) ---
+    bool UseTestService = false;
+    bool UseSweTestService = false;
+    bool PrintXml = false;
+
+    // --- Current herd and period (0 / null = none) ---
+    int IDFORNR = 0;           // association number
+    int IDBESNR = 0;           // herd number
+    QString CurrentHerdName;   // at most 28 characters
+    QDateTime DAANDRING, DAHAMTNING, DAPROV, DTLASTSYNC;
+    bool KDIMPORT = false;
+    int CowPlaces = 0;         // KOPLATSER of the herd
+    bool KDFSTFLAG = false, KDPARAFLAG = false;
+    bool KDSKVIFST = false, KDSKVIPML = false, KDSKVISJK = false;
+    bool KDSAMIFST = false, KDSAMIPML = false, KDSAMISJK = false;
+    int IdPnr = 0;             // YYYYMM
+    QDateTime DAPROVMJK, DAPERSLUT, DAPERSTART;
+
+    int HerdKey() const;                   // association x 1000000 + herd
+    QString CurrentHerdNumberText() const; // "association-herd" without leading zeros
+
+    // --- Animal-list sort keys ---
+    static constexpr int kListKinds = 5;
+    std::array<QString, kListKinds> ListSortKeys;   // the herd's chosen key per list kind
+    QStringList SortKeys;          // every key, in order
+    QStringList SortKeyCaptionList;// the caption of each key (parallel)
+    QStringList SortKeysKind2, SortKeysKind3, SortKeysKind4;   // keys allowed in kinds 2, 3, 4
+    // The caption of a key; empty when it is not a sort key.
+    QString SortKeyCaption(const QString &key) const;
+    // Fills `captions` with the caption of each key that holds no "^" and is a
+    // sort key; `keyIndexes` gets each caption's index in SortKeys.
+    void SortKeyCaptions(QStringList &captions, QList<int> &keyIndexes, const QStringList &keys) const;
+    // The key of an item of a caption list (its attached index); empty for -1
+    // or an index out of range.
+    QString SortKeyOfItem(const QList<int> &keyIndexes, int item) const;
+
+    // --- Parameter-selection modes ---
+    // Sets the group and report of a selection mode (0 to 19; masked with
+    // 0x7F); modes 11, 13, 15, 17 and 19 leave the report as it is; a mode
+    // above 19 sets neither.
+    void ReportDefKey(int mode, int &report, int &group, int variant = 0) const;
+    // "IDGROUP = <group> AND IDREPORT = <report>"; empty for a mode above 19.
+    QString ReportDefFilter(int mode, int variant = 0) const;
+
+    // --- Web services ---
+    QString WebServiceUser;        // held in clear in memory only
+    QString WebServicePassword;
+    QString WebServiceURL;         // fetch address
+    QString WebServiceURLSend;     // send address
+    int WebServiceFunction = 11;
+    int WebServiceFunctionSend = 0;
+    int Mejupp = 35;
+    int WebServiceFetchMethod = 0;
+    int WebServiceSendMethod = 0;
+    bool SendAfterFetch = true;
+    int KommBrowser = 0;
+    QString KommProgPath;
+    QString WebGatlaURL;
+
+    // --- Other settings of the settings file ---
+    QString KtoDataPath;           // folder of the former dBase data
+    double SpinStepMJPerECM = 0.1;
+    double SpinStepAATPerECM = 0.5;
+    double SpinStepAATPerMJ = 0.1;
+    double SpinStepFoder = 0.1;
+    double SpinStepMinFoder = 0.001;   // stored in grams, held in kilograms
+    bool ScalerFoderstat = true;       // `Scaler` `Foderstatsberäkning`
+    bool ScalerMedLakt = true;         // `Scaler` `Medellaktationskurva`
+    int ScalerPercent = 100;
+    bool StayOnTopUtfodring = true;    // `StayOnTop` `Utfodringsutrustning`
+    bool StayOnTopAnteckningar = true; // the notes window
+    bool StayOnTopDjuruppgifter = true;
+    bool ShowNotes = false;            // `Anteckningar` `Show`
+    bool ShowErrors = true;            // `Optimering` `ShowErrors`
+    bool HeaderLogo = true;            // `Utskrift` `HeaderLogo`
+    bool HideGraphs = false;           // `Foderstatsberäkning` `HideGraphs`
+    bool Hints = true;                 // `Övrigt` `Hints`
+    int AvkStart = 20, AvkStep = 2, AvkEnd = 30;
+
+    // --- "MSKSTAT.INI" ---
+    QString ProgPath;
+    QString StatKommDataPath;
+    int UnsentCount = 0;
+
+    // Month abbreviations, months 1 to 12 at indexes 0 to 11.
+    QStringList MonthNames;
+
+    // --- Operations ---
+    bool ReadSettings(bool readCurrentHerd);
+    bool WriteSettings();
+    bool WriteCurrentHerd();
+    void ReadCurrentHerd(int &association, int &herd);
+    bool ReadStatIni();
+    bool WriteUnsentCount();
+
+    QString ReadInstIniString(const QString &section, const QString &key, const QString &defaultValue) const;
+    QString ReadIniString(const QString &section, const QString &key, const QString &defaultValue) const;
+    // Raises platform::EIniFileException when the file cannot be written.
+    void WriteIniString(const QString &section, const QString &key, const QString &value);
+
+    // Folders of the installation file (read on every call), without a
+    // trailing separator.
+    QString DataPath() const;
+    QString KommDataPath() const;
+    QString BackupPath() const;
+    QString BackupServiceDataPath() const;
+    QString BackupServiceLocalDataPath() const;
+    QString WSvcUtilPath() const;
+    QString ExeDir() const;          // the program folder with a trailing "/"
+    QString ImagesPath() const;      // DataPath() + "/Images"
+    QString LogoBitmapPath() const;  // ImagesPath() + "/Quelmira_mini.bmp"
+    QString StatIniName() const { return QStringLiteral("MSKSTAT.INI"); }
+    QString StatIniFileName() const; // the configuration folder's "MSKSTAT.INI"
+
+    bool UseBackupService() const;   // `Settings` `BackupService` (read now) is "1"
+    int OfcMaxLength() const;        // `Settings` `OFCMaxLength` (read now); 45 when absent, 0 or no number
+
+    QString DbUserName() const { return QStringLiteral("sa"); }
+    QString DbDefaultPassword() const;
+
+    QString GetProductName() const;
+    QString GetFileDescription() const;
+    QString GetProductVersion() const;
+    QString GetFileVersion() const;
+    QString GetLegalCopyright() const;
+    QString GetCompanyName() const;
+    QString GetDatabaseVersion() const;
+    QString GetShortName() const;
+
+    bool HideAlternativeFeedLimits() const { return true; }
+
+    // Web-service addresses: the defaults and the former addresses that the
+    // settings file may still hold (replaced on reading).
+    static QString DefaultFetchURL();
+    static QString FormerFetchURL();
+    static QString DefaultSendURL();
+    static QString FormerSendURL();
+    static QString DefaultPortalURL();
+    static QString FormerPortalURL();
+
+private:
+    void construct();
+    void fillSortKeyLists();
+    QString installationFolder(const QString &key, const QString &defaultFolder) const;
+    QString defaultDataFolder(const QString &under) const;
+
+    Folders folders_;
+};
+
+// The settings object, set by the start-up sequence.
+extern TGlobals *Globals;
+
+// Whether a key is allowed in a list kind: kinds 0 and 1 allow every key,
+// kinds 2, 3 and 4 their own lists; any other kind none.
+bool IsListSortKey(int kind, const QString &key);
+
+// The folder of the browser program from the registry store's application
+// path of "IEXPLORE.EXE", upper-cased, without "\IEXPLORE.EXE"; empty on any
+// failure (and on this platform usually empty).
+QString InternetExplorerPath();
+
+// Switches the application's tool tips on or off.
+void SetApplicationHints(bool on);
+bool ApplicationHints();
