@@ -141,11 +141,12 @@ void TGlobals::construct()
             ini.WriteString(kSettings, QStringLiteral("AutoBackupMaxGenerations"), QStringLiteral("30"));
         DBHostName = ini.ReadString(kSettings, QStringLiteral("DBHostName"), QStringLiteral("(local)\\QUELMIRA"));
     } catch (const std::exception &) {
-        // The program goes on with the defaults; start-up reports the text.
+        // The user is told and the program goes on with the defaults.
         LoadError = QStringLiteral("Fel vid läsning av ") + failedFile;
         if (IniFileName.isEmpty())
             IniFileName = platform::paths::join(DataPath(), kSettingsIni);
         Trace(LoadError, TRACE_LOCATION);
+        ShowMessageDlg(LoadError, mtError, mbOKOnly);
     }
     DAANDRING = DAHAMTNING = DAPROV = DTLASTSYNC = QDateTime();
     DAPROVMJK = DAPERSLUT = DAPERSTART = QDateTime();

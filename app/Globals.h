@@ -49,8 +49,8 @@ public:
     QString DBHostName;        // SQL host and instance of the program's databases
     QString StartDir;          // the process's current folder at construction
     // A failure while reading the settings files during construction
-    // ("Fel vid läsning av <file>"); empty when none. The object then goes on
-    // with the defaults of the keys it could not read.
+    // ("Fel vid läsning av <file>", shown as an error); empty when none. The
+    // object then goes on with the defaults of the keys it could not read.
     QString LoadError;
 
     // --- Database logins ---

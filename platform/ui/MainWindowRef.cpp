@@ -21,7 +21,6 @@ void centreOver(QWidget *window, QWidget *over)
 {
     if (!window)
         return;
-    window->adjustSize();
     QRect area;
     if (over && over->isVisible()) {
         area = over->window()->frameGeometry();

@@ -110,6 +110,7 @@ void MessageDialog::keyPressEvent(QKeyEvent *event)
 int execMessageDialog(const MessageRequest &request)
 {
     MessageDialog dialog(request, request.centreOn ? request.centreOn->window() : nullptr);
+    dialog.adjustSize();
     centreOver(&dialog, request.centreOn);
     return dialog.exec();
 }
