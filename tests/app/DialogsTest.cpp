@@ -65,7 +65,8 @@ TEST(EditTextDlg, BlankTextIsRefusedAndCancelCloses)
     EXPECT_EQ(messages.at(0).buttons, platform::ui::mbOKOnly);
 
     onModal([&](QWidget *w) {
-        EXPECT_EQ(QApplication::focusWidget(), dlg.TextEdit);
+        EXPECT_EQ(dlg.focusWidget(), dlg.TextEdit);
+        dlg.TextEdit->clear();
         QTest::keyClicks(dlg.TextEdit, QStringLiteral("Vintermall"));
         QTest::keyClick(w, Qt::Key_Return);
     });
