@@ -1,5 +1,6 @@
 #include "app/EditText.h"
 
+#include "CommonSql/ExtUtils.h"
 #include "platform/ui/MainWindowRef.h"
 #include "platform/ui/MessageSeam.h"
 
@@ -12,15 +13,6 @@ namespace {
 constexpr int kBevelWidth = 145;
 constexpr int kEditWidth = 129;
 constexpr int kButtonLeft = 160;
-
-bool isBlank(const QString &text)
-{
-    for (const QChar c : text) {
-        if (c.unicode() > u' ')
-            return false;
-    }
-    return true;
-}
 } // namespace
 
 TEditTextDlg::TEditTextDlg(QWidget *parent) : QDialog(parent)
@@ -62,7 +54,7 @@ void TEditTextDlg::SetMaxLength(int n)
 
 void TEditTextDlg::accept()
 {
-    if (isBlank(TextEdit->text())) {
+    if (IsBlank(TextEdit->text())) {
         platform::ui::MessageDlg(PromptLabel->text() + QStringLiteral(" måste anges!"), platform::ui::mtInformation,
                                  platform::ui::mbOKOnly);
         TextEdit->setFocus();

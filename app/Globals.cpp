@@ -1,5 +1,6 @@
 #include "app/Globals.h"
 
+#include "app/AppDbHost.h"
 #include "app/GlobalsSupport.h"
 #include "app/MessageDlg.h"
 #include "app/Trace.h"
@@ -104,12 +105,19 @@ TGlobals::TGlobals(const Folders &folders) : folders_(folders)
 
 TGlobals::~TGlobals()
 {
+    if (&DbHost() == dbHost_.get())
+        SetDbHost(nullptr);
     if (Globals == this)
         Globals = nullptr;
 }
 
 void TGlobals::construct()
 {
+    // From here on the database layer reads its settings from this object
+    // and shows its messages and windows through the program's units.
+    dbHost_ = std::make_unique<TAppDbHost>(*this);
+    SetDbHost(dbHost_.get());
+
     MonthNames = {QStringLiteral("Jan"), QStringLiteral("Feb"), QStringLiteral("Mar"), QStringLiteral("Apr"),
                   QStringLiteral("Maj"), QStringLiteral("Jun"), QStringLiteral("Jul"), QStringLiteral("Aug"),
                   QStringLiteral("Sep"), QStringLiteral("Okt"), QStringLiteral("Nov"), QStringLiteral("Dec")};

@@ -19,6 +19,9 @@
 #include <QStringList>
 
 #include <array>
+#include <memory>
+
+class TAppDbHost;
 
 class TGlobals {
 public:
@@ -206,6 +209,7 @@ private:
     QString defaultDataFolder(const QString &under) const;
 
     Folders folders_;
+    std::unique_ptr<TAppDbHost> dbHost_;   // the database layer's host while this object lives
 };
 
 // The settings object, set by the start-up sequence.

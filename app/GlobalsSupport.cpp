@@ -1,25 +1,23 @@
 #include "app/GlobalsSupport.h"
 
+#include "CommonSql/ExtSystem.h"
+#include "CommonSql/FmxUtils.h"
 #include "app/Globals.h"
 #include "platform/core/IniFile.h"
 #include "platform/core/Paths.h"
 
-#include <QFileInfo>
+#include <QCoreApplication>
 
 bool LogFileNeedsRotation(const QString &programDir)
 {
-    const QFileInfo file(platform::paths::join(programDir, QStringLiteral("Log-file.txt")));
-    return file.exists() && file.size() > kLogFileRotateSize;
+    return FileSizeOf(platform::paths::join(programDir, QStringLiteral("Log-file.txt"))) > kLogFileRotateSize;
 }
 
 bool RotateLogFileAtStart(const QString &programDir)
 {
     if (!LogFileNeedsRotation(programDir))
         return false;
-    // ROTATION CALL SITE: the numbered-file rotation of the file utilities
-    // (program folder, "Log-file", "txt", 5 generations, moving) goes here
-    // once it is on main.
-    return false;
+    return RotateNumberedFiles(programDir, QStringLiteral("Log-file"), QStringLiteral("txt"), 5, false);
 }
 
 QString InstallationDbPassword(const QString &installationFile)
@@ -29,11 +27,19 @@ QString InstallationDbPassword(const QString &installationFile)
 
 QString ProgramVersionValue(const QString &name)
 {
-    Q_UNUSED(name);
-    return QString();
+    return GetVersionInfoValue(QCoreApplication::applicationFilePath(), name);
 }
 
 QString InternetExplorerPath()
 {
-    return QString();
+    try {
+        QString path = GetAppPath(QStringLiteral("IEXPLORE.EXE")).toUpper();
+        const QString exe = QStringLiteral("\\IEXPLORE.EXE");
+        const int at = path.indexOf(exe);
+        if (at >= 0)
+            path.remove(at, exe.size());
+        return path;
+    } catch (...) {
+        return QString();
+    }
 }

@@ -318,19 +318,36 @@ TEST_F(GlobalsTest, UnwritableSettingsFileIsReportedAndDefaultsKept)
     EXPECT_FALSE(g->WriteSettings());
 }
 
-TEST_F(GlobalsTest, LogFileRotationBoundary)
+TEST_F(GlobalsTest, LogFileRotatedAtStartAboveTenMillionBytes)
 {
     const QString log = program() + QStringLiteral("/Log-file.txt");
+    const QString copy1 = program() + QStringLiteral("/Log-file.001");
     QDir().mkpath(program());
-    struct Case { qint64 size; bool rotate; };
+    struct Case { qint64 size; bool rotated; };
     for (const Case c : {Case{10000000, false}, Case{10000001, true}}) {
+        QFile::remove(copy1);
         QFile f(log);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         ASSERT_TRUE(f.resize(c.size));
         f.close();
-        EXPECT_EQ(LogFileNeedsRotation(program()), c.rotate) << c.size;
+        auto g = make();
+        EXPECT_EQ(QFile::exists(copy1), c.rotated) << c.size;
+        EXPECT_EQ(QFile::exists(log), !c.rotated) << c.size;
+        if (c.rotated) {
+            EXPECT_EQ(QFileInfo(copy1).size(), c.size);
+        }
     }
-    QFile::remove(log);
+    // Older copies move up; at most five remain.
+    for (int n = 1; n <= 5; ++n)
+        writeText(program() + QStringLiteral("/Log-file.%1").arg(n, 3, 10, QLatin1Char('0')), QString::number(n));
+    QFile f(log);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_TRUE(f.resize(10000001));
+    f.close();
+    make();
+    EXPECT_FALSE(QFile::exists(program() + QStringLiteral("/Log-file.006")));
+    EXPECT_EQ(readText(program() + QStringLiteral("/Log-file.005")), QStringLiteral("4"));
+    EXPECT_EQ(QFileInfo(program() + QStringLiteral("/Log-file.001")).size(), 10000001);
     EXPECT_FALSE(LogFileNeedsRotation(program()));
 }
 
