@@ -184,6 +184,7 @@ void ClientDataSet::CancelUpdates()
         }
         if (r->original)
             r->values = *r->original;
+            r->sortKeys.clear();
         r->original.reset();
         r->status = UpdateStatus::Unmodified;
         r->calcOwner = nullptr;
@@ -208,6 +209,7 @@ void ClientDataSet::RevertRecord()
     } else {
         if (r->original)
             r->values = *r->original;
+            r->sortKeys.clear();
         r->original.reset();
         r->status = UpdateStatus::Unmodified;
         r->calcOwner = nullptr;

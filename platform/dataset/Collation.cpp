@@ -56,7 +56,25 @@ namespace platform::ds::detail {
 
 QByteArray TextSortKey(QStringView text, bool caseInsensitive)
 {
-    QByteArray key = platform::SwedishSortKey(text);
+    // The Swedish key holds 3-byte primary weights, three zero bytes, then the
+    // folded characters. Primary weights fit in two bytes: the shorter form
+    // keeps the order and halves what a sort compares.
+    const QByteArray full = platform::SwedishSortKey(text);
+    QByteArray key;
+    key.reserve(full.size() + text.size() + 1);
+    int i = 0;
+    const auto *b = reinterpret_cast<const uchar *>(full.constData());
+    for (; i + 2 < full.size(); i += 3) {
+        if (b[i] == 0 && b[i + 1] == 0 && b[i + 2] == 0)
+            break;
+        if (b[i] != 0) {
+            key.append(char(0xFF)).append(char(0xFF));
+        } else {
+            key.append(char(b[i + 1])).append(char(b[i + 2]));
+        }
+    }
+    key.append(2, '\0');
+    key.append(full.constData() + std::min<qsizetype>(i + 3, full.size()), full.size() - std::min<qsizetype>(i + 3, full.size()));
     if (!caseInsensitive) {
         // case decides last: lower case first
         key.append('\0');

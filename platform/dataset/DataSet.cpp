@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace platform::ds {
 
@@ -764,6 +765,7 @@ void DataSet::rebuildView() const
             bool text = false, desc = false;
             std::vector<double> num;
             std::vector<QByteArray> key;
+            std::vector<quint64> prefix;   // the key's first 8 bytes, big-endian
             std::vector<char> null;
         };
         std::vector<Col> cols(keySpec_.size());
@@ -777,30 +779,51 @@ void DataSet::rebuildView() const
                 c.key.resize(n);
             else
                 c.num.resize(n);
+            if (c.text)
+                c.prefix.resize(n);
+            const bool cacheable = c.text && p.field->kind_ == FieldKind::Data;
+            const size_t k2 = cacheable ? size_t(p.field->slot_) * 2 + (p.ci ? 1 : 0) : 0;
             for (int i = 0; i < n; ++i) {
-                const QVariant v = rowValue(view_.at(i), p.field);
+                Row *r = view_.at(i);
+                if (c.text) {
+                    if (cacheable && r->sortKeys.size() > k2 && !r->sortKeys[k2].isNull()) {
+                        c.key[i] = r->sortKeys[k2];   // kept from an earlier sort; empty: null
+                    } else {
+                        const QVariant v = rowValue(r, p.field);
+                        c.key[i] = isNullValue(v) ? QByteArray("") : detail::TextSortKey(v.toString(), p.ci);
+                        if (cacheable) {
+                            if (r->sortKeys.size() <= k2)
+                                r->sortKeys.resize(k2 + 1);
+                            r->sortKeys[k2] = c.key[i];
+                        }
+                    }
+                    const QByteArray &k = c.key[i];
+                    c.null[i] = k.isEmpty();
+                    quint64 pre = 0;
+                    for (int b = 0; b < 8; ++b)
+                        pre = (pre << 8) | (b < k.size() ? quint64(uchar(k.at(b))) : 0);
+                    c.prefix[i] = pre;
+                    continue;
+                }
+                const QVariant v = rowValue(r, p.field);
                 c.null[i] = isNullValue(v);
                 if (c.null[i])
                     continue;
-                if (c.text)
-                    c.key[i] = detail::TextSortKey(v.toString(), p.ci);
-                else {
-                    switch (p.field->type_) {
-                    case FieldType::Date:
-                        c.num[i] = double(v.toDate().toJulianDay());
-                        break;
-                    case FieldType::DateTime:
-                        c.num[i] = double(v.toDateTime().toMSecsSinceEpoch());
-                        break;
-                    case FieldType::Time:
-                        c.num[i] = double(v.toTime().msecsSinceStartOfDay());
-                        break;
-                    case FieldType::Boolean:
-                        c.num[i] = v.toBool() ? 1 : 0;
-                        break;
-                    default:
-                        c.num[i] = v.toDouble();
-                    }
+                switch (p.field->type_) {
+                case FieldType::Date:
+                    c.num[i] = double(v.toDate().toJulianDay());
+                    break;
+                case FieldType::DateTime:
+                    c.num[i] = double(v.toDateTime().toMSecsSinceEpoch());
+                    break;
+                case FieldType::Time:
+                    c.num[i] = double(v.toTime().msecsSinceStartOfDay());
+                    break;
+                case FieldType::Boolean:
+                    c.num[i] = v.toBool() ? 1 : 0;
+                    break;
+                default:
+                    c.num[i] = v.toDouble();
                 }
             }
         }
@@ -815,7 +838,18 @@ void DataSet::rebuildView() const
                     r = c.null[a] == c.null[b] ? 0 : (c.null[a] ? -1 : 1);
                 else if (c.text)
                     r = c.key[a].compare(c.key[b]);
-                else
+                else if (c.text) {
+                    if (c.prefix[a] != c.prefix[b])
+                        r = c.prefix[a] < c.prefix[b] ? -1 : 1;
+                    else {
+                        const QByteArray &ka = c.key[a], &kb = c.key[b];
+                        const qsizetype la = ka.size(), lb = kb.size();
+                        const qsizetype m = std::min(la, lb);
+                        r = m > 8 ? std::memcmp(ka.constData() + 8, kb.constData() + 8, size_t(m - 8)) : 0;
+                        if (r == 0)
+                            r = la < lb ? -1 : (la > lb ? 1 : 0);
+                    }
+                } else
                     r = c.num[a] < c.num[b] ? -1 : (c.num[a] > c.num[b] ? 1 : 0);
                 if (r != 0)
                     return c.desc ? r > 0 : r < 0;
@@ -1498,6 +1532,7 @@ void DataSet::postInternal()
         }
         posted->values = editRow_->values;
         posted->rowid = editRow_->rowid;
+        posted->sortKeys.clear();
         ++store_->version;
         store_->uniqueDirty = true;
     }
@@ -1507,7 +1542,10 @@ void DataSet::postInternal()
     editTarget_ = nullptr;
     insertPos_ = -1;
     ensureView();
-    int old = findInView(posted);
+    // a new row is not in the view yet; an edited one is normally where the cursor is
+    int old = -1;
+    if (!inserting)
+        old = (cur_ >= 0 && cur_ < view_.size() && view_.at(cur_) == posted) ? cur_ : findInView(posted);
     if (old >= 0)
         view_.remove(old);
     if (rowVisible(posted)) {
@@ -1607,6 +1645,7 @@ void DataSet::Delete()
             row->original = std::make_unique<QVector<QVariant>>(row->values);
         else
             row->values = *row->original;
+            row->sortKeys.clear();
         row->status = UpdateStatus::Deleted;
         ++store_->version;
         store_->uniqueDirty = true;

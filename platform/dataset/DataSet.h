@@ -99,6 +99,8 @@ struct Row {
     std::unique_ptr<QVector<QVariant>> original;   // before-image of a changed row
     UpdateStatus status = UpdateStatus::Unmodified;
     QVariant rowid;       // SQL rowid of a table without primary key
+    // sort keys of text columns (slot * 2 + case-insensitive), made when first sorted on
+    std::vector<QByteArray> sortKeys;
     // calculated values of the cursor that computed them last
     const DataSet *calcOwner = nullptr;
     quint64 calcGen = 0;
