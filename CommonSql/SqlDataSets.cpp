@@ -4,6 +4,7 @@
 #include "CommonSql/FormatSettings.h"
 #include "platform/core/Exceptions.h"
 #include "platform/sql/Admin.h"
+#include "platform/ui/MessageSeam.h"
 
 #include <QRegularExpression>
 #include <QSqlQuery>
@@ -420,6 +421,23 @@ QString StripSortFieldSuffix(const QString &fieldList)
 {
     QString s = fieldList;
     return s.remove(QStringLiteral("_SF"));
+}
+
+// ---------------------------------------------------------------------------
+// Range messages
+
+void ShowRangeMessage(const QVariant &value, const QString &fieldName, const QVariant &minimum,
+                      const QVariant &maximum, QMetaType::Type fieldType)
+{
+    platform::ui::MessageDlg(FormatRangeMessage(value, fieldName, minimum, maximum, fieldType),
+                             platform::ui::mtInformation, platform::ui::mbOKOnly);
+}
+
+void ShowFloatRangeMessage(const QVariant &value, const QString &fieldName, int precision, double minimum,
+                           double maximum, int decimals, QMetaType::Type fieldType)
+{
+    ShowRangeMessage(value, fieldName, FloatToTextFixed(minimum, precision, decimals),
+                     FloatToTextFixed(maximum, precision, decimals), fieldType);
 }
 
 // ---------------------------------------------------------------------------

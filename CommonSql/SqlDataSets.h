@@ -136,6 +136,16 @@ QString UseSortFields(const TDataSet &dataSet, const QString &fieldList);
 // The field list with every "_SF" removed (index look-up by field list).
 QString StripSortFieldSuffix(const QString &fieldList);
 
+// ---- Range messages --------------------------------------------------------------
+
+// Shows FormatRangeMessage in the platform's plain message box (information, OK).
+void ShowRangeMessage(const QVariant &value, const QString &fieldName, const QVariant &minimum,
+                      const QVariant &maximum, QMetaType::Type fieldType);
+// The same with minimum and maximum in fixed-point notation with the given
+// precision (significant digits) and decimals.
+void ShowFloatRangeMessage(const QVariant &value, const QString &fieldName, int precision, double minimum,
+                           double maximum, int decimals, QMetaType::Type fieldType);
+
 // ---- Second cursor ---------------------------------------------------------------
 
 // Makes dest a second cursor over source's records: with reset false it takes

@@ -1,10 +1,10 @@
 #include "app/NewCtrls.h"
 
 #include "platform/dataset/DataSetModel.h"
+#include "platform/ui/MessageSeam.h"
 
 #include <QEvent>
 #include <QKeyEvent>
-#include <QMessageBox>
 #include <QStyle>
 
 using namespace platform::ds;
@@ -28,16 +28,6 @@ QStringList DefaultNavigatorHints()
 void TNavDataLinkNew::ActiveChanged() { navigator_->ActiveChanged(); }
 void TNavDataLinkNew::DataSetChanged() { navigator_->DataChanged(); }
 void TNavDataLinkNew::EditingChanged() { navigator_->EditingChanged(); }
-
-std::function<bool(const QString &)> &TDBNavigatorNew::ConfirmHook()
-{
-    static std::function<bool(const QString &)> hook = [](const QString &text) {
-        return QMessageBox::question(nullptr, QString(), text, QMessageBox::Ok | QMessageBox::Cancel,
-                                     QMessageBox::Cancel)
-               == QMessageBox::Ok;
-    };
-    return hook;
-}
 
 TDBNavigatorNew::TDBNavigatorNew(QWidget *parent) : QWidget(parent), link_(std::make_unique<TNavDataLinkNew>(this))
 {
@@ -185,7 +175,10 @@ void TDBNavigatorNew::BtnClick(int index)
             case nbLast: ds->Last(); break;
             case nbInsert: ds->Insert(); break;
             case nbDelete:
-                if (!ConfirmDelete || ConfirmHook()(QStringLiteral("Ta bort post?")))
+                if (!ConfirmDelete
+                    || platform::ui::MessageDlg(QStringLiteral("Ta bort post?"), platform::ui::mtConfirmation,
+                                                platform::ui::mbOKCancel)
+                           == platform::ui::mrOk)
                     ds->Delete();
                 break;
             case nbEdit: ds->Edit(); break;

@@ -81,10 +81,6 @@ public:
     std::function<void(TDBNavigatorNew &)> OnReposition;
     std::function<void(TDBNavigatorNew &, TNavButtonSet)> OnButtonChanged;
 
-    // How "Ta bort post?" is asked (OK = true); the default is the platform's
-    // confirmation box. Tests and the program's message seam replace it.
-    static std::function<bool(const QString &)> &ConfirmHook();
-
     // Notifications from the data link.
     void DataChanged();
     void EditingChanged();

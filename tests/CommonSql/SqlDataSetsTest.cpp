@@ -2,6 +2,7 @@
 #include "CommonSql/SqlUtils.h"
 #include "DbTestHost.h"
 #include "platform/core/Exceptions.h"
+#include "platform/ui/ScriptedMessages.h"
 
 #include <gtest/gtest.h>
 
@@ -302,4 +303,30 @@ TEST(SqlDataSets, TypedKeyValuesAndClonedCursor)
     EXPECT_EQ(reset.FieldByName(QStringLiteral("I")).AsInteger(), 1);
     CloneClientCursor(v, reset, false);   // the earlier settings are dropped
     EXPECT_EQ(reset.RecordCount(), 2);
+}
+
+TEST(SqlDataSets, RangeMessagesInThePlainBox)
+{
+    platform::ui::ScriptedMessages messages;
+    ShowRangeMessage(500, QStringLiteral("Avkastning"), 0, 100, QMetaType::Int);
+    ShowFloatRangeMessage(12.5, QString(), 15, 0.5, 9.75, 1, QMetaType::Double);
+    ASSERT_EQ(messages.count(), 2);
+    EXPECT_EQ(messages.at(0).text,
+              QStringLiteral("500 är inte ett giltigt värde för fältet 'Avkastning'. Giltigt område är 0 till 100"));
+    EXPECT_EQ(messages.at(0).kind, platform::ui::mtInformation);
+    EXPECT_EQ(messages.at(0).buttons, platform::ui::mbOKOnly);
+    EXPECT_EQ(messages.at(1).text, QStringLiteral("12,5 är inte ett giltigt värde. Giltigt område är 0,5 till 9,8"));
+}
+
+TEST(SqlDataSets, ClosedInMemoryTableKeepsItsRows)
+{
+    TVirtualTable v;
+    v.AddField(QStringLiteral("ID"), FieldType::Integer);
+    v.CreateDataSet();
+    v.AppendRecord({1});
+    v.AppendRecord({2});
+    v.Close();
+    EXPECT_EQ(v.RecordCount(), 0);
+    v.Open();
+    EXPECT_EQ(v.RecordCount(), 2);
 }

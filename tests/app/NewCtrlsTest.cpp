@@ -6,6 +6,7 @@
 #include "app/SpinNew.h"
 #include "platform/core/Exceptions.h"
 #include "platform/dataset/ClientDataSet.h"
+#include "platform/ui/ScriptedMessages.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -97,24 +98,22 @@ TEST(DBNavigatorNew, ClicksConfirmDeleteAndBeforeAction)
     DataSource src(&cds);
     TDBNavigatorNew nav;
     nav.SetDataSource(&src);
-    QStringList asked;
-    bool answer = false;
-    TDBNavigatorNew::ConfirmHook() = [&](const QString &q) {
-        asked << q;
-        return answer;
-    };
+    platform::ui::ScriptedMessages messages;
+    messages.press(platform::ui::mbCancel).press(platform::ui::mbOK);
     QList<int> clicks;
     nav.OnClick = [&](TDBNavigatorNew &, int b) { clicks << b; };
     nav.BtnClick(nbDelete);
-    EXPECT_EQ(asked, QStringList({"Ta bort post?"}));
+    ASSERT_EQ(messages.count(), 1);
+    EXPECT_EQ(messages.at(0).text, "Ta bort post?");
+    EXPECT_EQ(messages.at(0).kind, platform::ui::mtConfirmation);
+    EXPECT_EQ(messages.at(0).buttons, platform::ui::mbOKCancel);
     EXPECT_EQ(cds.RecordCount(), 3);   // Cancel keeps the record
-    answer = true;
     nav.BtnClick(nbDelete);
     EXPECT_EQ(cds.RecordCount(), 2);
     nav.ConfirmDelete = false;
     nav.BtnClick(nbDelete);
     EXPECT_EQ(cds.RecordCount(), 1);
-    EXPECT_EQ(asked.size(), 2);
+    EXPECT_EQ(messages.count(), 2);
     nav.BeforeAction = [](TDBNavigatorNew &n, int b) { n.Continue = b != nbInsert; };
     nav.BtnClick(nbInsert);
     EXPECT_EQ(cds.State(), DataSetState::Browse);
@@ -125,7 +124,6 @@ TEST(DBNavigatorNew, ClicksConfirmDeleteAndBeforeAction)
     // a veto from the data set reaches the caller
     cds.BeforeEdit = [](DataSet &) { platform::Abort(); };
     EXPECT_THROW(nav.BtnClick(nbEdit), platform::EAbort);
-    TDBNavigatorNew::ConfirmHook() = nullptr;
 }
 
 TEST(MaskEditNew, AlignedWhenNotFocusedLeftWhileEditing)
