@@ -29,6 +29,15 @@ void TNavDataLinkNew::ActiveChanged() { navigator_->ActiveChanged(); }
 void TNavDataLinkNew::DataSetChanged() { navigator_->DataChanged(); }
 void TNavDataLinkNew::EditingChanged() { navigator_->EditingChanged(); }
 
+std::function<bool(const QString &)> &TDBNavigatorNew::ConfirmHook()
+{
+    static std::function<bool(const QString &)> hook = [](const QString &text) {
+        return platform::ui::MessageDlg(text, platform::ui::mtConfirmation, platform::ui::mbOKCancel)
+               == platform::ui::mrOk;
+    };
+    return hook;
+}
+
 TDBNavigatorNew::TDBNavigatorNew(QWidget *parent) : QWidget(parent), link_(std::make_unique<TNavDataLinkNew>(this))
 {
     setFocusPolicy(Qt::NoFocus);   // not a tab stop by default
@@ -175,10 +184,7 @@ void TDBNavigatorNew::BtnClick(int index)
             case nbLast: ds->Last(); break;
             case nbInsert: ds->Insert(); break;
             case nbDelete:
-                if (!ConfirmDelete
-                    || platform::ui::MessageDlg(QStringLiteral("Ta bort post?"), platform::ui::mtConfirmation,
-                                                platform::ui::mbOKCancel)
-                           == platform::ui::mrOk)
+                if (!ConfirmDelete || ConfirmHook()(QStringLiteral("Ta bort post?")))
                     ds->Delete();
                 break;
             case nbEdit: ds->Edit(); break;

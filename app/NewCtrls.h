@@ -81,6 +81,10 @@ public:
     std::function<void(TDBNavigatorNew &)> OnReposition;
     std::function<void(TDBNavigatorNew &, TNavButtonSet)> OnButtonChanged;
 
+    // How "Ta bort post?" is asked (true: OK). The default asks through the
+    // platform's plain message box (confirmation, OK and Cancel).
+    static std::function<bool(const QString &)> &ConfirmHook();
+
     // Notifications from the data link.
     void DataChanged();
     void EditingChanged();
