@@ -1,77 +1,51 @@
 #include "app/shell/ShellSupport.h"
 
+#include "app/MessageDlg.h"
+#include "app/Trace.h"
+#include "CommonSql/ExtData.h"
 #include "platform/core/Exceptions.h"
 
 #include <QApplication>
 #include <QDialog>
-#include <QMessageBox>
+
+using namespace Qt::Literals::StringLiterals;
 
 namespace shell {
 
 namespace {
 
-QMessageBox::StandardButtons standardButtons(unsigned buttons)
+platform::ui::TMsgDlgButtons seamButtons(unsigned buttons)
 {
     switch (buttons) {
-    case sbYesNo: return QMessageBox::Yes | QMessageBox::No;
-    case sbOKCancel: return QMessageBox::Ok | QMessageBox::Cancel;
-    case sbYesCancel: return QMessageBox::Yes | QMessageBox::Cancel;
-    default: return QMessageBox::Ok;
+    case sbYesNo: return platform::ui::mbYesNo;
+    case sbOKCancel: return platform::ui::mbOKCancel;
+    case sbYesCancel: return platform::ui::mbYesCancel;
+    default: return platform::ui::mbOKOnly;
     }
 }
 
-int resultOf(int button)
+QString location(const char *file, int line)
 {
-    switch (button) {
-    case QMessageBox::Yes: return srYes;
-    case QMessageBox::No: return srNo;
-    case QMessageBox::Cancel: return srCancel;
-    default: return srOk;
-    }
+    return u"("_s + QString::fromUtf8(file) + u", line "_s + QString::number(line) + u")"_s;
 }
 
-const char *captions[] = {"Varning", "Fel", "Information", "Bekräfta"};
-
-} // namespace
-
-namespace {
-TMessageHook &messageHook()
-{
-    static TMessageHook hook;
-    return hook;
-}
-} // namespace
-
-TMessageHook SetShellMessageHook(TMessageHook hook)
-{
-    TMessageHook previous = std::move(messageHook());
-    messageHook() = std::move(hook);
-    return previous;
-}
-
-int ShellMessage(const QString &text, TShellMsgKind kind, unsigned buttons, int helpContext)
-{
-    if (messageHook())
-        return messageHook()(text, kind, buttons);
-    QMessageBox box(QApplication::activeWindow());
-    box.setWindowTitle(QString::fromUtf8(captions[kind]));
-    box.setText(QString(text).replace(QLatin1Char('\r'), QLatin1Char('\n')));
-    box.setStandardButtons(standardButtons(buttons));
-    return resultOf(box.exec());
-}
-
-int ShellPlainMessage(const QString &text, TShellMsgKind kind, unsigned buttons, int helpContext)
-{
-    return ShellMessage(text, kind, buttons, helpContext);
-}
-
-namespace {
 TDialogExecutor &executor()
 {
     static TDialogExecutor e;
     return e;
 }
+
 } // namespace
+
+int ShellMessage(const QString &text, TShellMsgKind kind, unsigned buttons, int helpContext)
+{
+    return ShowMessageDlg(text, platform::ui::TMsgDlgType(kind), seamButtons(buttons), helpContext);
+}
+
+int ShellPlainMessage(const QString &text, TShellMsgKind kind, unsigned buttons, int helpContext)
+{
+    return platform::ui::MessageDlg(text, platform::ui::TMsgDlgType(kind), seamButtons(buttons), helpContext);
+}
 
 int ExecDialog(QDialog &dialog)
 {
@@ -87,7 +61,9 @@ TDialogExecutor SetDialogExecutor(TDialogExecutor e)
     return previous;
 }
 
-void ShellTrace(const QString &, const char *, int) {}
+void ShellTrace(const QString &text, const char *file, int line) { Trace(text, location(file, line)); }
+
+void ShellTraceInit(const QString &text, const char *file, int line) { TraceInit(text, location(file, line)); }
 
 QString ExceptionText(std::exception_ptr error)
 {
@@ -95,18 +71,21 @@ QString ExceptionText(std::exception_ptr error)
         std::rethrow_exception(error);
     } catch (const platform::EAbort &) {
         return {};
+    } catch (const platform::EDatabaseError &e) {
+        return TranslateDbErrorText(e.message());
     } catch (const platform::EConvertError &e) {
         QString text = e.message();
-        const int at = text.indexOf(QLatin1String("is not a valid date"));
+        const QString english = u"is not a valid date"_s;
+        const int at = text.indexOf(english);
         if (at >= 0)
-            text.replace(at, int(qstrlen("is not a valid date")), QStringLiteral("är inte ett giltigt datum"));
+            text.replace(at, int(english.size()), u"är inte ett giltigt datum"_s);
         return text;
     } catch (const platform::Exception &e) {
         return e.message();
     } catch (const std::exception &e) {
         return QString::fromUtf8(e.what());
     } catch (...) {
-        return QStringLiteral("Okänt fel");
+        return u"Okänt fel"_s;
     }
 }
 
@@ -115,8 +94,17 @@ void ReportException(std::exception_ptr error)
     const QString text = ExceptionText(error);
     if (text.isEmpty())
         return;
-    ShellTrace(text, __FILE__, __LINE__);
-    ShellMessage(text, smError);
+    ShellTrace(u"Exception: "_s + text, __FILE__, __LINE__);
+    try {
+        std::rethrow_exception(error);
+    } catch (const platform::EDatabaseError &) {
+        ShellMessage(text, smInformation);
+    } catch (const platform::EConvertError &) {
+        ShellMessage(text, smInformation);
+    } catch (...) {
+        // Any other error: the platform's standard error box.
+        ShellPlainMessage(text, smError);
+    }
 }
 
 } // namespace shell

@@ -19,13 +19,11 @@ enum TShellResult { srOk = 1, srCancel = 2, srYes = 6, srNo = 7 };
 
 // The program's message dialog (centred on the main window).
 int ShellMessage(const QString &text, TShellMsgKind kind, unsigned buttons = sbOK, int helpContext = 0);
-// Tests answer the messages here instead of windows (nullptr: the windows).
-using TMessageHook = std::function<int(const QString &text, TShellMsgKind kind, unsigned buttons)>;
-TMessageHook SetShellMessageHook(TMessageHook hook);
 // The platform's plain message box.
 int ShellPlainMessage(const QString &text, TShellMsgKind kind, unsigned buttons = sbOK, int helpContext = 0);
-// One line of the trace log.
+// One line of the trace log; ShellTraceInit re-reads the trace settings first.
 void ShellTrace(const QString &text, const char *file, int line);
+void ShellTraceInit(const QString &text, const char *file, int line);
 #define SHELL_TRACE(text) ::shell::ShellTrace((text), __FILE__, __LINE__)
 
 // Reports an exception that no routine showed: a silent abort shows nothing;

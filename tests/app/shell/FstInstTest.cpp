@@ -1,6 +1,6 @@
 // The feed-calculation settings dialog: spin rules, and its undo transaction
 // on a real herd database.
-#include "ShellMessages.h"
+#include "platform/ui/ScriptedMessages.h"
 #include "ShellTestEnv.h"
 
 #include "app/SpinNew.h"
@@ -92,7 +92,7 @@ class FstInstDb : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(env.AddHerd(7, 123, u"Testgården"_s)); }
     ShellDbEnv env;
-    RecordedMessages messages;
+    platform::ui::ScriptedMessages messages;
 };
 
 } // namespace
@@ -118,7 +118,7 @@ TEST_F(FstInstDb, CancelUndoesTheRowAndKeepsTheYieldLevels)
     EXPECT_EQ(levels, (TYieldLevels{20, 2, 30}));
     EXPECT_EQ(saved, 0);
     EXPECT_FALSE(env.db.CurBesConnection->inTransaction());
-    EXPECT_TRUE(messages.texts.isEmpty());
+    EXPECT_TRUE(messages.texts().isEmpty());
 }
 
 TEST_F(FstInstDb, OkCommitsInsideAnOpenTransactionAsASavepoint)
@@ -168,6 +168,6 @@ TEST_F(FstInstDb, NoUndoWhenTheTransactionCannotStart)
     dlg.show();
     EXPECT_FALSE(dlg.UndoActive());
     EXPECT_FALSE(dlg.CancelButton()->isEnabled());
-    EXPECT_EQ(messages.texts, QStringList{u"Ångrafunktion ej aktiverad pga ett fel!"_s});
+    EXPECT_EQ(messages.texts(), QStringList{u"Ångrafunktion ej aktiverad pga ett fel!"_s});
     dlg.reject();
 }

@@ -1,8 +1,9 @@
 // F11 and F12: the recalculation of the active child in one herd transaction,
 // committed, rolled back, nested as a savepoint, and the F12 selection texts.
 #include "ShellFakes.h"
-#include "ShellMessages.h"
+#include "platform/ui/ScriptedMessages.h"
 
+#include "app/shell/ShellSupport.h"
 #include "platform/core/Exceptions.h"
 
 #include <gtest/gtest.h>
@@ -42,7 +43,7 @@ protected:
 
     HerdDbFixture herd;
     HerdDbFixture::Table rations;
-    RecordedMessages messages;
+    platform::ui::ScriptedMessages messages;
     std::unique_ptr<TMainForm> frame;
     FakeChild *child = nullptr;
 };
@@ -60,7 +61,7 @@ TEST_F(Recalc, F11CommitsWhatTheWindowWrote)
     EXPECT_EQ(child->log, (QStringList{u"PostGrids"_s, u"RecalculateRation 1 []"_s}));
     EXPECT_FALSE(herd.herd()->inTransaction());
     EXPECT_EQ(rowCount(), 3);
-    EXPECT_TRUE(messages.texts.isEmpty());
+    EXPECT_TRUE(messages.texts().isEmpty());
 }
 
 TEST_F(Recalc, F11RollsBackAndShowsAnErrorThatReachedTheFrame)
@@ -72,17 +73,17 @@ TEST_F(Recalc, F11RollsBackAndShowsAnErrorThatReachedTheFrame)
     frame->RunCommand(TCmd::EditCalc);
     EXPECT_FALSE(herd.herd()->inTransaction());
     EXPECT_EQ(rowCount(), 2);
-    EXPECT_EQ(messages.texts, QStringList{u"UNIQUE constraint failed: rv_besqlm.IDRADNR"_s});
+    EXPECT_EQ(messages.texts(), QStringList{u"UNIQUE constraint failed: rv_besqlm.IDRADNR"_s});
 
     // A silent abort is rolled back and shows nothing.
-    messages.texts.clear();
+    messages.clear();
     child->onCalc = [&] {
         insertRow(42);
         platform::Abort();
     };
     frame->RunCommand(TCmd::EditCalc);
     EXPECT_EQ(rowCount(), 2);
-    EXPECT_TRUE(messages.texts.isEmpty());
+    EXPECT_TRUE(messages.texts().isEmpty());
 }
 
 TEST_F(Recalc, InsideAnOpenTransactionOnlyTheSavepointIsUndone)

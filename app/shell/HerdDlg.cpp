@@ -1,0 +1,544 @@
+#include "app/shell/HerdDlg.h"
+
+#include "app/Globals.h"
+#include "app/shell/HelpViewer.h"
+#include "app/shell/HerdServices.h"
+#include "app/shell/MainWindow.h"
+#include "app/shell/ShellHooks.h"
+#include "app/shell/ShellSupport.h"
+#include "CommonSql/DbDef.h"
+#include "platform/core/Exceptions.h"
+
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace shell {
+
+namespace {
+
+const QString kFormatMessage =
+    u"Nummer ska anges i formen: FF-BBBBBB"_s + u"\r"_s + u"där FF är föreningsnummer och BBBBBB är besättningsnummer!"_s;
+
+class TWaitCursor {
+public:
+    TWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~TWaitCursor() { QApplication::restoreOverrideCursor(); }
+};
+
+QDateTime toDateTime(const QVariant &v)
+{
+    if (v.isNull())
+        return {};
+    QDateTime d = v.toDateTime();
+    return d.isValid() ? d : QDateTime(v.toDate(), QTime(0, 0));
+}
+
+bool parses(const QString &text, int &association, int &herd)
+{
+    try {
+        return herd::ParseHerdNumber(text, association, herd);
+    } catch (const platform::EConvertError &) {
+        return false;
+    }
+}
+
+QDialogButtonBox *okCancelHelp(QDialog *dialog, int helpContext)
+{
+    auto *buttons = new QDialogButtonBox(dialog);
+    QPushButton *ok = buttons->addButton(u"OK"_s, QDialogButtonBox::AcceptRole);
+    buttons->addButton(u"Avbryt"_s, QDialogButtonBox::RejectRole);
+    QPushButton *help = buttons->addButton(u"&Hjälp"_s, QDialogButtonBox::HelpRole);
+    ok->setDefault(true);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+    QObject::connect(help, &QPushButton::clicked, dialog, [helpContext] { ShowHelp(helpContext); });
+    return buttons;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+
+THerdNumberDlg::THerdNumberDlg(QWidget *owner, const QString &caption, int helpContext) : QDialog(owner)
+{
+    setWindowTitle(caption);
+    setProperty("helpContext", helpContext);
+    auto *layout = new QVBoxLayout(this);
+    auto *form = new QFormLayout;
+    number_ = new QLineEdit(this);
+    number_->setObjectName(u"NumberEdit"_s);
+    number_->setMaxLength(9);
+    number_->installEventFilter(this);
+    name_ = new QLineEdit(this);
+    name_->setObjectName(u"NameEdit"_s);
+    name_->setMaxLength(28);
+    auto *numberLabel = new QLabel(u"&Nr:"_s, this);
+    numberLabel->setBuddy(number_);
+    auto *nameLabel = new QLabel(u"&Gårdsnamn:"_s, this);
+    nameLabel->setBuddy(name_);
+    form->addRow(numberLabel, number_);
+    form->addRow(nameLabel, name_);
+    layout->addLayout(form);
+    layout->addWidget(okCancelHelp(this, helpContext));
+}
+
+bool THerdNumberDlg::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == number_ && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        const QString text = key->text();
+        if (!text.isEmpty() && text.at(0).isPrint() && !text.at(0).isDigit() && text.at(0) != u'-') {
+            QApplication::beep();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void THerdNumberDlg::accept()
+{
+    if (CanClose && !CanClose())
+        return;
+    QDialog::accept();
+}
+
+TRadKlientDlg::TRadKlientDlg(QWidget *owner, const QString &numberText, const QString &name) : QDialog(owner)
+{
+    setWindowTitle(u"Radera besättning"_s);
+    setProperty("helpContext", 88);
+    auto *layout = new QVBoxLayout(this);
+    auto *box = new QGroupBox(u"Vald besättning för radering"_s, this);
+    auto *form = new QFormLayout(box);
+    auto *number = new QLabel(numberText, box);
+    number->setObjectName(u"HerdNumber"_s);
+    auto *farm = new QLabel(name, box);
+    farm->setObjectName(u"HerdName"_s);
+    form->addRow(u"Besättning:"_s, number);
+    form->addRow(u"Gårdsnamn:"_s, farm);
+    layout->addWidget(box);
+    layout->addWidget(okCancelHelp(this, 88));
+}
+
+void TRadKlientDlg::accept()
+{
+    if (ShellMessage(u"Är du säker?"_s, smConfirmation, sbYesCancel) == srYes)
+        QDialog::accept();
+}
+
+// ---------------------------------------------------------------------------
+
+TKlientDlg::TKlientDlg(TMainForm &frame) : QDialog(&frame), frame_(frame)
+{
+    TWaitCursor wait;
+    setObjectName(u"KlientDlg"_s);
+    setWindowTitle(u"Besättningsval"_s);
+    setProperty("helpContext", 6);
+    resize(480, 360);
+    auto *layout = new QVBoxLayout(this);
+    list_ = new QTableWidget(this);
+    list_->setObjectName(u"HerdList"_s);
+    list_->setColumnCount(5);
+    list_->setHorizontalHeaderLabels({u" Nr"_s, u"Gårdsnamn"_s, u"Synkroniserad"_s, u"Hämtad"_s, u"Uppdaterad"_s});
+    list_->setColumnHidden(3, true);
+    list_->setColumnHidden(4, true);
+    list_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    list_->setSelectionMode(QAbstractItemView::SingleSelection);
+    list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    list_->verticalHeader()->setVisible(false);
+    list_->horizontalHeader()->setStretchLastSection(false);
+    list_->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
+    list_->setColumnWidth(0, 90);
+    list_->setColumnWidth(2, 130);
+    connect(list_, &QTableWidget::cellDoubleClicked, this, [this] {
+        if (!rows_.isEmpty())
+            accept();
+    });
+    layout->addWidget(list_, 1);
+
+    auto *buttons = new QHBoxLayout;
+    ok_ = new QPushButton(u"OK"_s, this);
+    ok_->setDefault(true);
+    auto *cancel = new QPushButton(u"Avbryt"_s, this);
+    auto *help = new QPushButton(u"&Hjälp"_s, this);
+    new_ = new QPushButton(u"&Ny..."_s, this);
+    change_ = new QPushButton(u"&Ändra..."_s, this);
+    delete_ = new QPushButton(u"&Radera"_s, this);
+    for (QPushButton *b : {new_, change_, delete_})
+        buttons->addWidget(b);
+    buttons->addStretch(1);
+    for (QPushButton *b : {ok_, cancel, help})
+        buttons->addWidget(b);
+    layout->addLayout(buttons);
+    connect(ok_, &QPushButton::clicked, this, &QDialog::accept);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(help, &QPushButton::clicked, this, [] { ShowHelp(6); });
+    connect(new_, &QPushButton::clicked, this, &TKlientDlg::NewClick);
+    connect(change_, &QPushButton::clicked, this, &TKlientDlg::ChangeClick);
+    connect(delete_, &QPushButton::clicked, this, &TKlientDlg::DeleteClick);
+
+    fillList();
+    int association = Globals ? Globals->IDFORNR : 0;
+    int herd = Globals ? Globals->IDBESNR : 0;
+    if ((association == 0 || herd == 0) && Globals)
+        Globals->ReadCurrentHerd(association, herd);
+    if (association > 0 && herd > 0)
+        GotoHerd(association, herd);
+    updateButtons();
+}
+
+void TKlientDlg::fillList()
+{
+    rows_.clear();
+    if (DbGlobals && DbGlobals->CommonConnection && DbGlobals->CommonConnection->isOpen()) {
+        QSqlQuery q = DbGlobals->CommonConnection->query(
+            u"SELECT IDFORNR, IDBESNR, BEBESNAMN, DAANDRING, DAHAMTNING, KDIMPORT, DAPROV, DTLASTSYNC FROM rv_besreg "
+            u"WHERE KDAPPL1 = 1 ORDER BY IDFORNR, IDBESNR"_s);
+        while (q.next()) {
+            THerdRow r;
+            r.association = q.value(0).toInt();
+            r.herd = q.value(1).toInt();
+            r.name = q.value(2).toString();
+            r.numberText = u" "_s + QString::number(r.association) + u" - "_s + QString::number(r.herd);
+            const QDateTime sync = toDateTime(q.value(7));
+            r.lastSync = sync.isValid() ? sync.toString(u"yy-MM-dd hh:mm:ss"_s) : QString();
+            const QDateTime fetched = toDateTime(q.value(4));
+            if (fetched.isValid())
+                r.fetched = fetched.toString(u"yy-MM-dd"_s) + (q.value(5).toInt() == 1 ? u"  !"_s : QString());
+            r.dbExists = DbGlobals->HerdDbExists(r.herd);
+            rows_ << r;
+        }
+    }
+    const QSignalBlocker block(list_);
+    list_->setRowCount(int(rows_.size()));
+    const QColor grey = palette().color(QPalette::Disabled, QPalette::Text);
+    for (int i = 0; i < rows_.size(); ++i) {
+        const THerdRow &r = rows_[i];
+        const QString cells[] = {r.numberText, r.name, r.lastSync, r.fetched, QString()};
+        for (int c = 0; c < 5; ++c) {
+            auto *item = new QTableWidgetItem(cells[c]);
+            if (!r.dbExists)
+                item->setForeground(grey);
+            else if (c == 3 && r.fetched.contains(u'!'))
+                item->setForeground(Qt::red);
+            list_->setItem(i, c, item);
+        }
+    }
+    if (!rows_.isEmpty() && list_->currentRow() < 0)
+        list_->setCurrentCell(0, 0);
+}
+
+void TKlientDlg::RefreshList()
+{
+    const THerdRow *h = Highlighted();
+    const int association = h ? h->association : 0, herd = h ? h->herd : 0;
+    const int row = HighlightedIndex();
+    fillList();
+    if (!GotoHerd(association, herd) && !rows_.isEmpty())
+        SetHighlightedIndex(qBound(0, row, int(rows_.size()) - 1));
+    updateButtons();
+}
+
+const THerdRow *TKlientDlg::Highlighted() const
+{
+    const int row = HighlightedIndex();
+    return row >= 0 && row < rows_.size() ? &rows_[row] : nullptr;
+}
+
+int TKlientDlg::HighlightedIndex() const { return rows_.isEmpty() ? -1 : list_->currentRow(); }
+
+void TKlientDlg::SetHighlightedIndex(int row)
+{
+    if (row >= 0 && row < rows_.size())
+        list_->setCurrentCell(row, 0);
+}
+
+bool TKlientDlg::GotoHerd(int association, int herd)
+{
+    for (int i = 0; i < rows_.size(); ++i)
+        if (rows_[i].association == association && rows_[i].herd == herd) {
+            list_->setCurrentCell(i, 0);
+            return true;
+        }
+    return false;
+}
+
+void TKlientDlg::SetHerdWindowsOpen(bool open)
+{
+    herdWindowsOpen_ = open;
+    updateButtons();
+}
+
+void TKlientDlg::updateButtons()
+{
+    const bool any = !rows_.isEmpty();
+    ok_->setEnabled(any);
+    change_->setEnabled(any && !herdWindowsOpen_);
+    delete_->setEnabled(any && !herdWindowsOpen_);
+    new_->setEnabled(!herdWindowsOpen_);
+}
+
+void TKlientDlg::SelectRowHerd(bool withMessages)
+{
+    const THerdRow *h = Highlighted();
+    if (!h || !Globals)
+        return;
+    QSqlQuery q = DbGlobals->CommonConnection->query(
+        u"SELECT BEBESNAMN, DAANDRING, DAHAMTNING, KDIMPORT, DAPROV, DTLASTSYNC FROM rv_besreg "
+        u"WHERE IDFORNR = ? AND IDBESNR = ?"_s,
+        {h->association, h->herd});
+    herd::TRegisterValues v;
+    QString name = h->name;
+    if (q.next()) {
+        name = q.value(0).toString();
+        v.DAANDRING = toDateTime(q.value(1));
+        v.DAHAMTNING = toDateTime(q.value(2));
+        v.KDIMPORT = q.value(3).toInt() == 1;
+        v.DAPROV = toDateTime(q.value(4));
+        v.DTLASTSYNC = toDateTime(q.value(5));
+    }
+    herd::SelectHerd(*Globals, h->association, h->herd, name, v, true, withMessages);
+}
+
+void TKlientDlg::SelectRowHerdClosed()
+{
+    const THerdRow *h = Highlighted();
+    if (h && Globals)
+        herd::SelectHerd(*Globals, h->association, h->herd, h->name, {}, false, false);
+    DbGlobals->CloseCurBes();
+}
+
+bool TKlientDlg::authorized(int association, int herd, const QString &deniedText)
+{
+    TShellNorFor *norFor = ShellNorFor();
+    if (!norFor) {
+        SHELL_TRACE(u"Herd rights not checked: NorFor Plan not available"_s);
+        return true;
+    }
+    if (norFor->IsHerdAuthorized(TDbGlobals::HerdKey(association, herd)))
+        return true;
+    ShellMessage(deniedText, smInformation);
+    return false;
+}
+
+void TKlientDlg::NewClick()
+{
+    if (!Globals)
+        return;
+    SelectRowHerd(false);
+    THerdNumberDlg dlg(this, u"Ny besättning"_s, 13);
+    dlg.setObjectName(u"NyKlientDlg"_s);
+    dlg.CanClose = [&] {
+        if (herd::SelectHerdByNumber(*Globals, dlg.NumberEdit()->text(), dlg.NameEdit()->text(), {}))
+            return true;
+        ShellMessage(kFormatMessage, smError);
+        dlg.NumberEdit()->setFocus();
+        dlg.NumberEdit()->selectAll();
+        return false;
+    };
+    if (ExecDialog(dlg) == QDialog::Accepted) {
+        TWaitCursor wait;
+        const int association = Globals->IDFORNR, herd = Globals->IDBESNR;
+        if (!authorized(association, herd, u"Du är inte behörig till denna besättning!"_s))
+            return;
+        bool exists = false;
+        for (const THerdRow &r : rows_)
+            exists = exists || r.herd == herd;
+        if (exists) {
+            ShellMessage(u"Besättningen finns redan med annat föreningsnummer!"_s, smInformation);
+        } else if (DbGlobals->AddBesSQLDatabase(DbGlobals->CommonConnection, DbGlobals->CurBesConnection, association,
+                                                herd, dlg.NameEdit()->text(), true)) {
+            RefreshList();
+            GotoHerd(association, herd);
+            updateButtons();
+            SelectRowHerd(false);
+        } else {
+            ShellMessage(u"Fel vid skapande av ny besättning!"_s, smError);
+        }
+    }
+    SelectRowHerd(false);
+    Globals->WriteSettings();
+    Globals->KDFSTFLAG = Globals->KDPARAFLAG = false;
+    herd::WriteCalcFlags(*Globals);
+    frame_.UpdateStatusPanels(7);
+}
+
+void TKlientDlg::ChangeClick()
+{
+    if (!Globals || !Highlighted())
+        return;
+    SelectRowHerd(false);
+    const int oldAssociation = Globals->IDFORNR;
+    const int herdNumber = Globals->IDBESNR;
+    const QString shown = Globals->CurrentHerdNumberText();
+    const bool wasImported = Globals->KDIMPORT;
+    THerdNumberDlg dlg(this, u"Ändra besättningsinformation"_s, 89);
+    dlg.setObjectName(u"KliAndraDlg"_s);
+    dlg.NumberEdit()->setText(shown);
+    dlg.NameEdit()->setText(Globals->CurrentHerdName);
+    dlg.CanClose = [&] {
+        int a1 = 0, h1 = 0, a2 = 0, h2 = 0;
+        if (!parses(dlg.NumberEdit()->text(), a1, h1) || !parses(shown, a2, h2) || h1 != h2) {
+            ShellMessage(u"Besättningsnummer får inte ändras!"_s, smInformation);
+            return false;
+        }
+        herd::TRegisterValues v = herd::CurrentValues(*Globals);
+        v.KDIMPORT = wasImported && shown == Globals->CurrentHerdNumberText();
+        if (herd::SelectHerdByNumber(*Globals, dlg.NumberEdit()->text(), dlg.NameEdit()->text(), v))
+            return true;
+        ShellMessage(kFormatMessage, smError);
+        return false;
+    };
+    if (ExecDialog(dlg) != QDialog::Accepted) {
+        SelectRowHerd(false);
+        return;
+    }
+    const int newAssociation = Globals->IDFORNR;
+    if (!authorized(newAssociation, herdNumber, u"Du är inte behörig till angivet besättningsnummer!"_s)) {
+        GotoHerd(oldAssociation, herdNumber);
+        SelectRowHerd(false);
+        return;
+    }
+    list_->setEnabled(false);
+    bool ok = false;
+    if (newAssociation != oldAssociation && herd::HerdExists(newAssociation, herdNumber)) {
+        ShellMessage(u"Besättningen finns redan!"_s, smInformation);
+    } else {
+        try {
+            ok = DbGlobals->ChangeHerd(DbGlobals->CommonConnection.get(), DbGlobals->CurBesConnection.get(),
+                                       oldAssociation, newAssociation, herdNumber, dlg.NameEdit()->text(),
+                                       Globals->KDIMPORT);
+        } catch (...) {
+            ok = false;
+        }
+    }
+    if (ok) {
+        RefreshList();
+        GotoHerd(newAssociation, herdNumber);
+    } else {
+        GotoHerd(oldAssociation, herdNumber);
+    }
+    updateButtons();
+    SelectRowHerd(false);
+    Globals->WriteSettings();
+    list_->setEnabled(true);
+    frame_.UpdateStatusPanels(7);
+}
+
+void TKlientDlg::DeleteClick()
+{
+    const THerdRow *h = Highlighted();
+    if (!h || !Globals)
+        return;
+    const int association = h->association, herdNumber = h->herd;
+    // Deleting a herd is a choice of that herd: its rights are checked first.
+    if (!authorized(association, herdNumber, u"Du är inte behörig till vald besättning!"_s))
+        return;
+    SelectRowHerdClosed();
+    if (Globals->IDFORNR <= 0 || Globals->IDBESNR <= 0)
+        return;
+    TRadKlientDlg dlg(this, Globals->CurrentHerdNumberText(), Globals->CurrentHerdName);
+    dlg.setObjectName(u"RadKlientDlg"_s);
+    if (ExecDialog(dlg) == QDialog::Accepted) {
+        if (!DbGlobals->CurBesConnected() &&
+            DbGlobals->DeleteHerdDatabase(DbGlobals->CommonConnection.get(), association, herdNumber)) {
+            RefreshList();
+            const QString folder = TDbGlobals::HerdDataFolder(Globals->DataPath(), herdNumber);
+            QDir dir(folder);
+            if (dir.exists() && dir.isEmpty())
+                QDir().rmdir(folder);
+        } else {
+            ShellMessage(u"Fel vid borttag av besättning!"_s, smError);
+        }
+    }
+    SelectRowHerd(false);
+    Globals->WriteSettings();
+    frame_.UpdateStatusPanels(7);
+}
+
+void TKlientDlg::done(int result)
+{
+    if (!Globals || !DbGlobals) {
+        QDialog::done(result);
+        return;
+    }
+    TWaitCursor wait;
+    const bool wasConnected = DbGlobals->CurBesConnected();
+    const THerdRow *h = Highlighted();
+    const bool ok = result == QDialog::Accepted && h;
+    if (result == QDialog::Accepted && !h) {
+        QDialog::done(QDialog::Rejected);
+        return;
+    }
+    auto dropCurrentHerd = [&] {
+        herd::SelectHerd(*Globals, 0, 0, QString(), {}, true, false);
+        frame_.UpdateStatusPanels(7);
+    };
+    if (ok) {
+        if (!authorized(h->association, h->herd, u"Du är inte behörig till vald besättning!"_s)) {
+            const bool current = Globals->IDFORNR > 0 && Globals->IDBESNR > 0;
+            if (!current || !GotoHerd(Globals->IDFORNR, Globals->IDBESNR))
+                dropCurrentHerd();
+            QDialog::done(result);
+            return;
+        }
+        Globals->WriteSettings();
+    }
+    const int association = h ? h->association : 0, herdNumber = h ? h->herd : 0;
+    const QString chosenText = TDbGlobals::HerdNumberText(association, herdNumber);
+    const QString currentText = TDbGlobals::HerdNumberText(Globals->IDFORNR, Globals->IDBESNR);
+    if (h && chosenText != currentText) {
+        frame_.HerdSwitching = true;
+        frame_.CloseHerdWindows();
+        frame_.HerdSwitching = false;
+    }
+    if ((h && chosenText != currentText) || !wasConnected) {
+        hide();
+        if (ok) {
+            SelectRowHerd(true);
+        } else {
+            const bool current = Globals->IDFORNR > 0 && Globals->IDBESNR > 0;
+            if (current && GotoHerd(Globals->IDFORNR, Globals->IDBESNR)) {
+                SelectRowHerd(false);
+            } else {
+                dropCurrentHerd();
+                QDialog::done(result);
+                return;
+            }
+        }
+        if (DbGlobals->CurBesConnected()) {
+            herd::LoadCurrentHerd(*Globals);
+            herd::MarkForBackup(Globals->IDFORNR, Globals->IDBESNR);
+        }
+    }
+    if (Globals->IDFORNR > 0 && Globals->IDBESNR > 0) {
+        if (DbGlobals->CurBesConnected()) {
+            SHELL_TRACE(u"List sort keys of the herd are read by the report definitions"_s);
+            herd::ReadCalcFlags(*Globals);
+            if (Globals->KDPARAFLAG)
+                Globals->KDFSTFLAG = false;
+            else if (herd::FirstStartedPeriod() > 0)
+                Globals->KDFSTFLAG = true;
+            herd::WriteCalcFlags(*Globals);
+            herd::UpdateHerdAnimalGroup();
+        }
+        Globals->WriteCurrentHerd();
+    }
+    frame_.UpdateStatusPanels(7);
+    QDialog::done(result);
+}
+
+} // namespace shell
