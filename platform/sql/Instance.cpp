@@ -138,7 +138,7 @@ QStringList Instance::databases() const
     if (folder_.isEmpty())
         return {};
     QStringList names;
-    const QStringList files = QDir(folder_).entryList({QStringLiteral("*") + Suffix}, QDir::Files, QDir::Name);
+    const QStringList files = QDir(folder_).entryList({QStringLiteral("*") + Suffix}, QDir::Files, QDir::Name | QDir::IgnoreCase);
     for (const QString &f : files) {
         const QString name = f.left(f.size() - Suffix.size());
         if (isValidDatabaseName(name) && f.endsWith(Suffix))

@@ -51,7 +51,8 @@ public:
     // does not exist is no error. Throws EDatabaseError when a connection of this
     // process has it open or a file cannot be removed.
     void drop(const QString &database) const;
-    // The databases of the instance, from the files in its folder, in name order.
+    // The databases of the instance, from the files in its folder, in name order
+    // (without regard to case).
     QStringList databases() const;
 
     // Moving a database out of the way so that a deletion can be undone:
