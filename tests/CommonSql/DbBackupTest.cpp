@@ -1,0 +1,274 @@
+#include "CommonSql/BackupService.h"
+#include "CommonSql/DbDef.h"
+#include "DbTestHost.h"
+#include "platform/core/Exceptions.h"
+#include "platform/sql/Backup.h"
+#include "platform/sql/Instance.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+namespace {
+struct Backups : TestDbHost {
+    TDbGlobals db;
+    Backups()
+    {
+        writeDefaultScripts();
+        EXPECT_TRUE(db.EnsureServerRunning());
+        EXPECT_TRUE(db.OpenCommon(false));
+        EXPECT_TRUE(db.AddBesSQLDatabase(db.CommonConnection, db.CurBesConnection, 7, 1234, QStringLiteral("Gård"), true));
+        db.CurBesConnection->exec(QStringLiteral("INSERT INTO rv_bestyp VALUES (1, 'före')"));
+    }
+    QStringList backupFiles(const QString &folder) const
+    {
+        return QDir(folder).entryList({QStringLiteral("*.bak")}, QDir::Files, QDir::Name);
+    }
+    QString herdValue() { return db.CurBesConnection->scalar(QStringLiteral("SELECT group_concat(benamn) FROM rv_bestyp")).toString(); }
+    void writeFile(const QString &path, const QByteArray &bytes)
+    {
+        QFile f(path);
+        f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        f.write(bytes);
+    }
+    // A backup file with a label of our choice.
+    QString labelled(const QString &name, const QString &mediaName, const QString &description)
+    {
+        const QString file = dir.file(name);
+        platform::sql::backupDatabase(platform::sql::Instance(instanceFolder()).databaseFile(QStringLiteral("SE001234")), file,
+                                      {mediaName, description, QString()});
+        return file;
+    }
+};
+} // namespace
+
+TEST(Backup, NamesMasksAndLabels)
+{
+    Backups t;
+    const QString stamp = QStringLiteral("20240131 235959");
+    EXPECT_EQ(t.db.BackupFileNameAt(QStringLiteral("master"), stamp), QStringLiteral("QN master 20240131 235959.bak"));
+    EXPECT_EQ(t.db.BackupFileNameAt(QStringLiteral("Common"), stamp), QStringLiteral("QN Gemensam 20240131 235959.bak"));
+    EXPECT_EQ(t.db.BackupFileNameAt(QStringLiteral("07001234"), stamp), QStringLiteral("QN 07001234 20240131 235959.bak"));
+    EXPECT_EQ(t.db.BackupFileNameAt(QStringLiteral("common"), stamp), QStringLiteral("QN common 20240131 235959.bak"));
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^QN 07001234 \\d{8} \\d{6}\\.bak$")).match(t.db.BackupFileNameOfHerd(7, 1234)).hasMatch());
+    EXPECT_TRUE(t.db.BackupFileNameOfHerd(-2, 5).startsWith(QStringLiteral("QN master ")));
+    EXPECT_TRUE(t.db.BackupFileNameOfHerd(7, -1).startsWith(QStringLiteral("QN Gemensam ")));
+    EXPECT_EQ(t.db.BackupFileMask(QStringLiteral("master")), QStringLiteral("QN master*.bak"));
+    EXPECT_EQ(t.db.BackupFileMaskOfHerd(-1, -1), QStringLiteral("QN Gemensam*.bak"));
+    EXPECT_EQ(t.db.BackupFileMaskOfHerd(7, 1234), QStringLiteral("QN 07001234*.bak"));
+    EXPECT_EQ(t.db.BackupMediaName(QStringLiteral("SE001234")), QStringLiteral("QUELMIRA.SE001234"));
+    EXPECT_EQ(t.db.BackupDescription(QStringLiteral("Common")),
+              QStringLiteral("Full backup instance [QUELMIRA] database [Common] version 6.40"));
+    EXPECT_EQ(TDbGlobals::BackupDescriptionVersion(QStringLiteral("Full backup version 6.36")), QStringLiteral("6.36"));
+    EXPECT_EQ(TDbGlobals::BackupDescriptionVersion(QStringLiteral("Full backup")), QStringLiteral("0.00"));
+}
+
+TEST(Backup, HerdRoundTripThroughTheDatabaseObject)
+{
+    Backups t;
+    const QString file = t.settings.BackupPath + QLatin1Char('/') + t.db.BackupFileNameOfHerd(7, 1234);
+    ASSERT_TRUE(t.db.BackupHerd(7, 1234, false, nullptr, file));
+    EXPECT_EQ(t.messages.last(), QStringLiteral("dlg 2: Säkerhetskopiering klar!"));
+    EXPECT_EQ(t.status, (QStringList{QStringLiteral("Säkerhetskopierar databas..."), QString()}));
+
+    t.db.CurBesConnection->exec(QStringLiteral("UPDATE rv_bestyp SET benamn = 'efter'"));
+    ASSERT_TRUE(t.db.CheckRestoreFile(QStringLiteral("SE001234"), file));
+    // The herd connection stays open (its WAL holds the change) during the restore.
+    ASSERT_TRUE(t.db.RestoreDatabase(QStringLiteral("SE001234"), file, nullptr));
+    EXPECT_EQ(t.messages.last(), QStringLiteral("dlg 2: Återställning klar!"));
+    ASSERT_TRUE(t.db.OpenCurBes(QStringLiteral("SE001234"), true));
+    EXPECT_EQ(t.herdValue(), QStringLiteral("före"));
+
+    // A damaged file: refused, the database untouched.
+    t.db.CurBesConnection->exec(QStringLiteral("UPDATE rv_bestyp SET benamn = 'kvar'"));
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    f.seek(f.size() - 4096);
+    f.write(QByteArray(4096, '\x5A'));
+    f.close();
+    t.messages.clear();
+    EXPECT_FALSE(t.db.RestoreDatabase(QStringLiteral("SE001234"), file, nullptr));
+    ASSERT_EQ(t.messages.size(), 2);
+    EXPECT_TRUE(t.messages[0].startsWith(QStringLiteral("plain 1: ")));
+    EXPECT_EQ(t.messages[1], QStringLiteral("dlg 1: Fel vid återställning!"));
+    EXPECT_EQ(t.herdValue(), QStringLiteral("kvar"));
+
+    // A file that is no backup at all: the label cannot be read.
+    const QString text = t.dir.file(QStringLiteral("QN 07001234 20200101 000000.bak"));
+    t.writeFile(text, "not a backup");
+    EXPECT_THROW(t.db.CheckRestoreFile(QStringLiteral("SE001234"), text), platform::EDatabaseError);
+    EXPECT_FALSE(t.db.RestoreDatabase(QStringLiteral("SE001234"), text, nullptr));
+    EXPECT_EQ(t.herdValue(), QStringLiteral("kvar"));
+}
+
+TEST(Backup, RestoreCheckMatrix)
+{
+    Backups t;
+    const QString herd = QStringLiteral("SE001234");
+    struct Case {
+        const char *media, *description;
+        bool skipChecks, accepted;
+        const char *message;
+    } cases[] = {
+        {"QUELMIRA.SE001234", "Full backup instance [QUELMIRA] database [SE001234] version 6.40", false, true, ""},
+        {"QUELMIRA.SE001234", "... version 6.36", false, true, ""},
+        {"QUELMIRA.SE001234", "no version at all", false, true, ""},
+        {"QUELMIRA.SE001234", "... version 6.5", false, false, "Felaktigt databasversion '6.5', säkerhetskopian kan inte återställas!"},
+        {"QUELMIRA.SE001234", "... version 10.00", false, false, "Felaktigt databasversion '10.00', säkerhetskopian kan inte återställas!"},
+        {"OTHER.SE001234", "... version 6.36", false, true, ""},   // same database under another instance
+        {"OTHER.SE001234", "... version 6.41", false, false, "Felaktigt databasversion '6.41', säkerhetskopian kan inte återställas!"},
+        {"QUELMIRA.SE004321", "... version 6.40", false, false, "Felaktigt medianamn 'QUELMIRA.SE004321', säkerhetskopian kan inte återställas!"},
+        {"SE001234", "... version 6.40", false, false, "Felaktigt medianamn 'SE001234', säkerhetskopian kan inte återställas!"},
+        {"QUELMIRA.se001234", "... version 6.40", false, false, "Felaktigt medianamn 'QUELMIRA.se001234', säkerhetskopian kan inte återställas!"},
+        {"QUELMIRA.SE004321", "... version 9.00", true, true, ""},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        t.settings.SkipRestoreChecks = c.skipChecks;
+        t.messages.clear();
+        const QString file = t.labelled(QStringLiteral("case%1.bak").arg(n++), QString::fromUtf8(c.media), QString::fromUtf8(c.description));
+        EXPECT_EQ(t.db.CheckRestoreFile(herd, file), c.accepted) << c.media << " / " << c.description;
+        if (c.accepted)
+            EXPECT_TRUE(t.messages.isEmpty()) << c.media;
+        else
+            EXPECT_EQ(t.messages, QStringList{QStringLiteral("dlg 1: ") + QString::fromUtf8(c.message)}) << c.media;
+    }
+}
+
+TEST(Backup, PruningKeepsTheNewestGenerations)
+{
+    Backups t;
+    t.settings.AutoBackupMaxGenerations = 3;
+    // Older backups of this herd and one of another database, in name order.
+    for (const char *stamp : {"20240101 000000", "20240102 000000", "20240103 000000"})
+        t.writeFile(t.settings.BackupPath + QStringLiteral("/QN 07001234 ") + QString::fromLatin1(stamp) + QStringLiteral(".bak"), "old");
+    t.writeFile(t.settings.BackupPath + QStringLiteral("/QN Gemensam 20240101 000000.bak"), "old");
+    const QString file = t.settings.BackupPath + QStringLiteral("/QN 07001234 20991231 235959.bak");
+    ASSERT_TRUE(t.db.BackupHerd(7, 1234, true, nullptr, file));
+    EXPECT_EQ(t.backupFiles(t.settings.BackupPath),
+              (QStringList{QStringLiteral("QN 07001234 20240102 000000.bak"), QStringLiteral("QN 07001234 20240103 000000.bak"),
+                           QStringLiteral("QN 07001234 20991231 235959.bak"), QStringLiteral("QN Gemensam 20240101 000000.bak")}));
+    EXPECT_TRUE(t.messages.isEmpty());   // quiet
+
+    // Another folder is never pruned; NoAutoBackup prunes nothing either.
+    const QString other = t.dir.file(QStringLiteral("elsewhere"));
+    QDir().mkpath(other);
+    for (const char *stamp : {"20240101 000000", "20240102 000000", "20240103 000000", "20240104 000000"})
+        t.writeFile(other + QStringLiteral("/QN Gemensam ") + QString::fromLatin1(stamp) + QStringLiteral(".bak"), "old");
+    ASSERT_TRUE(t.db.BackupDatabase(QStringLiteral("Common"), other + QLatin1Char('/') + t.db.BackupFileName(QStringLiteral("Common")), true, nullptr));
+    EXPECT_EQ(t.backupFiles(other).size(), 5);
+    t.settings.NoAutoBackup = true;
+    ASSERT_TRUE(t.db.BackupHerd(7, 1234, true, nullptr, t.settings.BackupPath + QStringLiteral("/QN 07001234 21000101 000000.bak")));
+    EXPECT_EQ(t.backupFiles(t.settings.BackupPath).size(), 5);
+
+    // A failing backup: the error text, then the Part's message.
+    t.messages.clear();
+    EXPECT_FALSE(t.db.BackupHerd(7, 99, false, nullptr, t.settings.BackupPath + QStringLiteral("/x.bak")));
+    ASSERT_EQ(t.messages.size(), 2);
+    EXPECT_EQ(t.messages[1], QStringLiteral("dlg 1: Fel vid säkerhetskopiering!"));
+}
+
+TEST(Backup, AllDatabasesMarksResultAndHandOver)
+{
+    Backups t;
+    ASSERT_TRUE(t.db.AddBesSQLDatabase(t.db.CommonConnection, t.db.CurBesConnection, 7, 2, QStringLiteral("Två"), true));
+    ASSERT_TRUE(t.db.AddBesSQLDatabase(t.db.CommonConnection, t.db.CurBesConnection, 8, 3, QStringLiteral("Tre"), true));
+    // Herd 3's database is damaged: its backup fails.
+    t.db.CloseCurBes();
+    t.writeFile(platform::sql::Instance(t.instanceFolder()).databaseFile(QStringLiteral("SE000003")), QByteArray(4096, 'x'));
+    t.db.CommonConnection->exec(QStringLiteral("UPDATE rv_besreg SET kdappl3 = 1 WHERE idbesnr IN (2, 3)"));
+
+    QStringList names, labels;
+    ASSERT_TRUE(t.db.ListDatabases(names, labels, true));
+    EXPECT_EQ(names, (QStringList{QStringLiteral("Common"), QStringLiteral("master"), QStringLiteral("SE000002"), QStringLiteral("SE000003")}));
+    EXPECT_EQ(labels, (QStringList{QStringLiteral("Common"), QStringLiteral("master"), QStringLiteral("07000002"), QStringLiteral("08000003")}));
+    QStringList all, allLabels;
+    ASSERT_TRUE(t.db.ListDatabases(all, allLabels, false));
+    EXPECT_EQ(all.size(), 5);
+
+    t.settings.UseBackupService = true;
+    QDir().mkpath(t.settings.BackupServiceLocalDataPath);
+    t.writeFile(t.settings.BackupServiceLocalDataPath + QStringLiteral("/stale.bak"), "earlier run");
+    t.messages.clear();
+    EXPECT_FALSE(t.db.BackupAllDatabases(t.settings.BackupPath, nullptr, false, true, true));
+    EXPECT_TRUE(t.messages.contains(QStringLiteral("dlg 1: Fel vid säkerhetskopiering av SE000003")));
+    EXPECT_FALSE(t.messages.contains(QStringLiteral("dlg 2: Säkerhetskopiering klar!")));
+    EXPECT_EQ(t.progress.mid(0, 5), (QStringList{QStringLiteral("max 4"), QStringLiteral("caption Säkerhetskopiering"),
+                                                 QStringLiteral("info Vänta..."), QStringLiteral("show"),
+                                                 QStringLiteral("gauge Säkerhetskopierar Common")}));
+    EXPECT_EQ(t.progress.last(), QStringLiteral("close"));
+    const QStringList files = t.backupFiles(t.settings.BackupPath);
+    EXPECT_EQ(files.size(), 3);
+    EXPECT_TRUE(files.filter(QStringLiteral("QN 07000002 ")).size() == 1);
+    EXPECT_TRUE(files.filter(QStringLiteral("QN master ")).size() == 1);
+    // The mark of the herd whose backup failed stays.
+    EXPECT_EQ(t.db.CommonConnection->scalar(QStringLiteral("SELECT group_concat(idbesnr) FROM rv_besreg WHERE kdappl3 = 1")).toString(),
+              QStringLiteral("3"));
+    // The hand-over: the stale copy is gone, the three backups are copied and listed.
+    EXPECT_EQ(t.backupFiles(t.settings.BackupServiceLocalDataPath).size(), 3);
+    QFile list(t.settings.BackupServiceDataPath + QStringLiteral("/quelmira.config"));
+    ASSERT_TRUE(list.open(QIODevice::ReadOnly));
+    const QString listText = QString::fromUtf8(list.readAll());
+    EXPECT_EQ(listText.count(QStringLiteral("<PathFileName>")), 3);
+    EXPECT_TRUE(listText.startsWith(QStringLiteral("<Configuration>\r\n  <BackupServiceSet>\r\n    <FileSet>\r\n      <PathFileName>")));
+
+    // Everything sound: true and the closing message.
+    QFile::remove(platform::sql::Instance(t.instanceFolder()).databaseFile(QStringLiteral("SE000003")));
+    t.messages.clear();
+    EXPECT_TRUE(t.db.BackupAllDatabases(t.dir.file(QStringLiteral("Backup")), nullptr, false, false, true));
+    EXPECT_EQ(t.messages, QStringList{QStringLiteral("dlg 2: Säkerhetskopiering klar!")});
+    t.messages.clear();
+    t.db.BackupOnExit(nullptr);   // without the closing message
+    EXPECT_TRUE(t.messages.isEmpty());
+}
+
+TEST(BackupService, HandOverRules)
+{
+    TestDbHost host;
+    const QString source = host.dir.file(QStringLiteral("src"));
+    QDir().mkpath(source);
+    QFile a(source + QStringLiteral("/QN a&b <1>.bak"));
+    a.open(QIODevice::WriteOnly);
+    a.write("data");
+    a.close();
+
+    TBackupServiceHandler h;
+    h.Folder = host.dir.file(QStringLiteral("handover/local"));
+    h.ListFile = host.dir.file(QStringLiteral("list/quelmira.config"));
+    h.FileList = {a.fileName(), source + QStringLiteral("/missing.bak")};
+    EXPECT_FALSE(h.Execute());   // the list's folder does not exist
+    EXPECT_FALSE(QDir(h.Folder).exists());
+    QDir().mkpath(host.dir.file(QStringLiteral("list")));
+    EXPECT_TRUE(h.Execute());
+    QFile list(h.ListFile);
+    ASSERT_TRUE(list.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(list.readAll()),
+              QStringLiteral("<Configuration>\r\n  <BackupServiceSet>\r\n    <FileSet>\r\n      <PathFileName>") + h.Folder
+                  + QStringLiteral("/QN a&amp;b &lt;1&gt;.bak</PathFileName>\r\n    </FileSet>\r\n  </BackupServiceSet>\r\n</Configuration>\r\n"));
+    list.close();
+    EXPECT_EQ(QFileInfo(h.Folder + QStringLiteral("/QN a&b <1>.bak")).lastModified(), QFileInfo(a.fileName()).lastModified());
+
+    // An empty list: the fixed lines only, the earlier copy removed.
+    h.FileList.clear();
+    EXPECT_TRUE(h.Execute());
+    EXPECT_TRUE(QDir(h.Folder).entryList(QDir::Files).isEmpty());
+    ASSERT_TRUE(list.open(QIODevice::ReadOnly));
+    EXPECT_EQ(list.readAll().count('\n'), 6);
+
+    // The data and backup folders (and their parents) are never emptied.
+    for (const QString &folder : {platform::paths::dataDir(), platform::paths::backupDir(), host.settings.BackupPath,
+                                  QFileInfo(platform::paths::dataDir()).absolutePath(), QStringLiteral("/")}) {
+        h.Folder = folder;
+        EXPECT_FALSE(h.ClearFolder()) << folder.toStdString();
+    }
+    h.Folder = host.settings.BackupPath;
+    host.settings.BackupPath = host.dir.file(QStringLiteral("Backup"));
+    QFile keep(host.settings.BackupPath + QStringLiteral("/keep.bak"));
+    keep.open(QIODevice::WriteOnly);
+    keep.close();
+    h.FileList = {keep.fileName()};
+    EXPECT_FALSE(h.Execute());
+    EXPECT_TRUE(QFileInfo::exists(keep.fileName()));
+}
