@@ -1,6 +1,7 @@
 #include "CommonSql/BackupService.h"
 
 #include "CommonSql/DbHost.h"
+#include "CommonSql/FmxUtils.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/Paths.h"
 
@@ -34,30 +35,6 @@ bool refused(const QString &folder)
     return false;
 }
 
-// Copies a file, replacing the target, and gives the copy the source's dates.
-bool copyKeepDate(const QString &source, const QString &target)
-{
-    QFile in(source);
-    if (!in.open(QIODevice::ReadOnly))
-        return false;
-    QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly))
-        return false;
-    char buffer[8192];
-    qint64 n;
-    while ((n = in.read(buffer, sizeof buffer)) > 0)
-        if (out.write(buffer, n) != n)
-            return false;
-    if (n < 0 || !out.commit())
-        return false;
-    QFile copy(target);
-    if (copy.open(QIODevice::ReadWrite)) {
-        const QFileInfo info(source);
-        copy.setFileTime(info.lastModified(), QFileDevice::FileModificationTime);
-    }
-    return true;
-}
-
 QString xmlEscaped(const QString &text) { return text.toHtmlEscaped(); }
 } // namespace
 
@@ -65,13 +42,13 @@ bool TBackupServiceHandler::ClearFolder()
 {
     if (refused(Folder))
         return false;
-    QDir dir(Folder);
-    if (!dir.exists())
+    try {
+        if (QDir(Folder).exists())
+            DeleteFilesMatching(Folder, QStringLiteral("*.*"));
         return true;
-    bool ok = true;
-    for (const QString &f : dir.entryList(QDir::Files | QDir::Hidden | QDir::System))
-        ok = QFile::remove(dir.filePath(f)) && ok;
-    return ok;
+    } catch (...) {
+        return false;
+    }
 }
 
 QString TBackupServiceHandler::ListText(const QStringList &copies)
@@ -98,8 +75,12 @@ bool TBackupServiceHandler::Execute()
         if (!QDir().mkpath(Folder))
             continue;
         const QString copy = QDir(Folder).absoluteFilePath(QFileInfo(file).fileName());
-        if (copyKeepDate(file, copy))
+        try {
+            CopyFileKeepDate(file, copy, false);
             copies << copy;
+        } catch (const platform::Exception &) {
+            // left out of the list, the others go on
+        }
     }
     QSaveFile list(ListFile);
     if (!list.open(QIODevice::WriteOnly) || list.write(ListText(copies).toUtf8()) < 0 || !list.commit())

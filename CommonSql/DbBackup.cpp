@@ -1,6 +1,7 @@
 // Backup and restore of TDbGlobals.
 #include "CommonSql/BackupService.h"
 #include "CommonSql/DbDef.h"
+#include "CommonSql/FmxUtils.h"
 
 #include "platform/core/Exceptions.h"
 #include "platform/core/Paths.h"
@@ -98,10 +99,7 @@ void TDbGlobals::PruneBackups(const QString &file, const QString &mask)
     if (s.NoAutoBackup || normalFolder(folder) != normalFolder(s.BackupPath))
         return;
     // Name order is age order within one database: the oldest go first.
-    const QStringList files = QDir(folder).entryList({mask}, QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
-    const int keep = std::max(0, s.AutoBackupMaxGenerations);
-    for (int i = 0; i < files.size() - keep; ++i)
-        QFile::remove(QDir(folder).filePath(files[i]));
+    PruneOldFiles(folder, mask, std::max(0, s.AutoBackupMaxGenerations));
 }
 
 bool TDbGlobals::BackupOne(const QString &database, const QString &mask, const QString &file)

@@ -133,9 +133,33 @@ void TDbGlobals::SingleFieldIndexNames(QStringList &list, const QString &tableNa
 QString TDbGlobals::IndexNameOfFields(const QString &tableName, const QString &fields) const
 {
     const QString table = tableName.toUpper();
-    const QString wanted = fields.toUpper().remove(QStringLiteral("_SF"));
+    const QString wanted = StripSortFieldSuffix(fields.toUpper());
     for (const TSqlIndex &slot : SqlIndexes)
         if (!slot.TableName.isEmpty() && slot.TableName == table && slot.Fields == wanted)
             return slot.IndexName;
     return QString();
+}
+
+// ---- Sort orders ----------------------------------------------------------------
+
+void TDbGlobals::SetIndexFields(TDataSet &dataSet, const QString &fields) const
+{
+    const QString names = UseSortFields(dataSet, fields);
+    if (names != dataSet.IndexFieldNames())
+        dataSet.SetIndexFieldNames(names);
+}
+
+void TDbGlobals::SetQueryIndex(TDataSet &dataSet, const QString &tableName, const QString &indexName) const
+{
+    SetIndexFields(dataSet, IndexFields(tableName, indexName));
+}
+
+void TDbGlobals::SetIndex(TUniTable &table, const QString &indexName) const
+{
+    const QString names = UseSortFields(table, IndexFields(table.TableName(), indexName));
+    if (names.isEmpty())
+        DbHost().PlainMessage(QStringLiteral("Index: ") + indexName + QStringLiteral(" not found for table ") + table.TableName(),
+                              dmkInformation);
+    if (names != table.IndexFieldNames())
+        table.SetIndexFieldNames(names);
 }

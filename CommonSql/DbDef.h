@@ -9,6 +9,7 @@
 // status texts and small windows go to the host as well.
 
 #include "CommonSql/DbHost.h"
+#include "CommonSql/SqlDataSets.h"
 #include "CommonSql/SqlUtils.h"
 #include "platform/sql/Monitor.h"
 
@@ -89,6 +90,16 @@ public:
     void TableIndexNames(QStringList &list, const QString &tableName) const;
     void SingleFieldIndexNames(QStringList &list, const QString &tableName) const;
     QString IndexNameOfFields(const QString &tableName, const QString &fields) const;
+
+    // Choosing a sort order by a former index name: the table's IndexFieldNames
+    // become the index's fields (with the table's "_SF" sort columns), set only
+    // when they differ. A name the table does not have shows "Index: <name> not
+    // found for table <table>" and clears the order.
+    void SetIndex(TUniTable &table, const QString &indexName) const;
+    // The same for a data set whose table name the caller gives, without the message.
+    void SetQueryIndex(TDataSet &dataSet, const QString &tableName, const QString &indexName) const;
+    // IndexFieldNames from a field list in index notation, when it differs.
+    void SetIndexFields(TDataSet &dataSet, const QString &fields) const;
 
     // Common database lifecycle.
     bool EnsureServerRunning();

@@ -57,3 +57,39 @@ TEST(DbGlobals, NamingRules)
     EXPECT_EQ(TDbGlobals::HerdDataFolder(QStringLiteral("/data/"), 5), QStringLiteral("/data/SE000005"));
     EXPECT_EQ(DbTableName(2, QStringLiteral("BesReg")), QStringLiteral("rv_besreg"));
 }
+
+TEST(DbGlobals, SetIndexChoosesTheSortOrderByFormerIndexName)
+{
+    TestDbHost host;
+    TDbGlobals db;
+    ASSERT_TRUE(StartSqlServerService(host.instanceFolder()));
+    ASSERT_TRUE(CreateDatabase(host.instanceFolder(), QStringLiteral("Common")));
+    TSqlConnectionPtr c = NewSqlServerConnection(host.instanceFolder(), QStringLiteral("Common"));
+    c->exec(QStringLiteral("CREATE TABLE rv_besreg (idfornr INTEGER, idbesnr INTEGER, bebesnamn TEXT, PRIMARY KEY (idfornr, idbesnr))"));
+    c->exec(QStringLiteral("INSERT INTO rv_besreg VALUES (7, 3, 'Östgården'), (8, 1, 'ågården'), (7, 2, 'Björkbacken')"));
+    TUniTable table(c->database(), QStringLiteral("rv_besreg"));
+    table.Open();
+    auto names = [&] {
+        QStringList n;
+        for (table.First(); !table.Eof(); table.Next())
+            n << table.FieldByName(QStringLiteral("bebesnamn")).AsString();
+        return n.join(QLatin1Char(','));
+    };
+    db.SetIndex(table, QStringLiteral("besnamn"));
+    EXPECT_EQ(table.IndexFieldNames(), QStringLiteral("BEBESNAMN CIS"));
+    EXPECT_EQ(names(), QStringLiteral("Björkbacken,ågården,Östgården"));
+    db.SetIndex(table, QStringLiteral("BESNR"));
+    EXPECT_EQ(names(), QStringLiteral("Björkbacken,Östgården,ågården"));
+    EXPECT_TRUE(host.messages.isEmpty());
+    db.SetIndex(table, QStringLiteral("NOPE"));
+    EXPECT_EQ(host.messages, QStringList{QStringLiteral("plain 2: Index: NOPE not found for table rv_besreg")});
+    EXPECT_EQ(table.IndexFieldNames(), QString());
+
+    TUniQuery query;
+    query.SetConnection(c->database());
+    db.SetQueryIndex(query, QStringLiteral("RV_BESREG"), QStringLiteral("BESNAMN"));
+    EXPECT_EQ(query.IndexFieldNames(), QStringLiteral("BEBESNAMN CIS"));
+    db.SetQueryIndex(query, QStringLiteral("RV_BESREG"), QStringLiteral("NOPE"));
+    EXPECT_EQ(query.IndexFieldNames(), QString());
+    EXPECT_EQ(host.messages.size(), 1);
+}
