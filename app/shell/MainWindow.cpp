@@ -1,6 +1,12 @@
 #include "app/shell/MainWindow.h"
 
+#include "app/Globals.h"
 #include "app/NewCtrls.h"
+#include "app/StatusText.h"
+#include "app/shell/HerdServices.h"
+#include "app/shell/ShellHooks.h"
+#include "platform/ui/MainWindowRef.h"
+#include "platform/ui/MessageSeam.h"
 #include "app/shell/AboutDlg.h"
 #include "app/shell/HelpViewer.h"
 #include "app/shell/ShellSupport.h"
@@ -97,6 +103,11 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
 {
     gMainForm = this;
     setObjectName(u"MainForm"_s);
+    platform::ui::setMainWindow(this);
+    platform::ui::setHelpHandler([](int context) { ShowHelp(context); });
+    if (DbGlobals && Globals)
+        DbGlobals->Monitor.setActive(Globals->DBMonitorMoskel);
+    SHELL_TRACE(platform::fpu::ControlWordText());
     platform::fpu::ResetControlWord();
     FpuCheckOn = true;
     setWindowTitle(u"Quelmira"_s);
@@ -156,7 +167,19 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
 
 TMainForm::~TMainForm()
 {
+    destroying_ = true;
     ClearActiveDataSource();
+    SavePlacement();
+    if (TShellNorFor *norFor = ShellNorFor()) {
+        try {
+            norFor->FreeDataModule();
+        } catch (...) {
+        }
+    }
+    if (OwnsGlobals) {
+        delete Globals;
+        Globals = nullptr;
+    }
     if (gMainForm == this)
         gMainForm = nullptr;
 }
@@ -240,6 +263,8 @@ void TMainForm::buildToolBar()
     toolBar_->addWidget(navigator_);
     for (int b = int(TBtn::NewBtn); b < kBtnCount; ++b)
         addButton(TBtn(b));
+    if (QWidget *sync = toolBar_->widgetForAction(buttons_[size_t(TBtn::SyncCurrentBtn)]))
+        sync->installEventFilter(this);
 }
 
 void TMainForm::buildStatusBar()
@@ -293,6 +318,20 @@ TFrameState TMainForm::FrameState() const
         for (int i = 0; i < 4; ++i)
             s.navigatorEnabled[size_t(i)] = navigator_->Button(i)->isEnabled();
     s.previousNorForFeedEnabled = previousNorForFeedEnabled_;
+    if (DbGlobals) try {
+        if (Globals) {
+            s.periodHasStart = Globals->IdPnr > 0 && Globals->DAPERSTART.isValid();
+            s.paraFlagAndLatestCalculated = s.herdDbConnected && Globals->KDPARAFLAG && herd::LatestPeriodCalculated();
+            s.herdDbExists = Globals->IDBESNR > 0 && DbGlobals->HerdDbExists(Globals->IDBESNR);
+        }
+        s.commonExists = DbGlobals->CommonConnection && DbGlobals->CommonConnection->isOpen();
+    } catch (...) {
+        // A database that cannot be asked leaves its commands disabled.
+    }
+    if (const TShellNorFor *norFor = ShellNorFor()) {
+        s.norForModuleExists = norFor->DataModuleExists();
+        s.norForParametersReady = s.norForModuleExists && norFor->ParametersReady();
+    }
     for (const QString &name : RegisteredWindows())
         s.registered.insert(name);
     return s;
@@ -300,6 +339,8 @@ TFrameState TMainForm::FrameState() const
 
 void TMainForm::UpdateMenuItems()
 {
+    if (destroying_)
+        return;
     const TFrameState state = FrameState();
     applyStates(ComputeCommandStates(state));
 }
@@ -343,6 +384,18 @@ void TMainForm::RunCommand(TCmd cmd)
     try {
         switch (cmd) {
         case TCmd::FileClose: FileCloseItemClick(); break;
+        case TCmd::FileBesVal: FileBesValItemClick(); break;
+        case TCmd::FileSyncBasic: FileSyncBasicItemClick(); break;
+        case TCmd::FileSyncCurrent: FileSyncCurrentItemClick(); break;
+        case TCmd::FileSyncSelected: FileSyncSelectedItemClick(); break;
+        case TCmd::FileBackupHerd: FileBackupHerdItemClick(); break;
+        case TCmd::FileBackupCommon: FileBackupCommonItemClick(); break;
+        case TCmd::FileBackupAll: FileBackupAllItemClick(); break;
+        case TCmd::FileRestoreHerd: FileRestoreHerdItemClick(); break;
+        case TCmd::FileRestoreCommon: FileRestoreCommonItemClick(); break;
+        case TCmd::FilePrinterSetup: FilePrinterSetupItemClick(); break;
+        case TCmd::InstFst: InstFstItemClick(); break;
+        case TCmd::InstOvr: InstOvrItemClick(); break;
         case TCmd::FileCloseAll: FileCloseAllItemClick(); break;
         case TCmd::FileMemo: FileMemoItemClick(); break;
         case TCmd::FileExport: FileExportItemClick(); break;
@@ -415,6 +468,7 @@ void TMainForm::triggerButton(TBtn btn)
             return;
         }
         switch (btn) {
+        case TBtn::SyncCurrentBtn: SyncCurrentBtnClick(); break;
         case TBtn::FormBtn: FormBtnClick(); break;
         case TBtn::FsmBtn: FsmBtnClick(); break;
         case TBtn::InstBtn: InstBtnClick(); break;
@@ -817,6 +871,10 @@ void TMainForm::AppDeactivate()
         throw;
     }
     AppDeactivating = false;
+    if (Globals) {
+        Globals->WriteSettings();
+        Globals->WriteUnsentCount();
+    }
 }
 
 void TMainForm::AppMessage()
@@ -842,7 +900,21 @@ bool TMainForm::event(QEvent *event)
 
 void TMainForm::UpdateStatusPanels(int flags)
 {
-    Q_UNUSED(flags);
+    if (flags & 1) {
+        const QDateTime last = Globals ? Globals->DTLASTSYNC : QDateTime();
+        panels_[2]->setText(last.isValid() ? last.toString(u"yy-MM-dd"_s) : QString());
+    }
+    if (flags & 4) {
+        QString text;
+        if (Globals && Globals->HerdKey() > 0) {
+            try {
+                herd::LoadCurrentHerd(*Globals);
+            } catch (...) {
+            }
+            text = Globals->CurrentHerdNumberText() + u' ' + Globals->CurrentHerdName;
+        }
+        panels_[3]->setText(text);
+    }
 }
 
 int TMainForm::StatusPanelAt(int x) const
@@ -863,10 +935,30 @@ QString TMainForm::StatusPanelHint(int x) const
     return panel < 0 ? QString() : kPanelHints[size_t(panel)];
 }
 
-void TMainForm::StatusPanelDoubleClick(int panel) { Q_UNUSED(panel); }
+void TMainForm::StatusPanelDoubleClick(int panel)
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    try {
+        if (panel == 2 && IsWindowRegistered(wnd::Synchronize))
+            FileSyncSelectedItemClick();
+        else if (panel == 3 && items_[size_t(TCmd::FileBesVal)]->isEnabled())
+            FileBesValItemClick();
+    } catch (...) {
+        QApplication::restoreOverrideCursor();
+        ReportException(std::current_exception());
+        return;
+    }
+    QApplication::restoreOverrideCursor();
+}
 
 bool TMainForm::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::Enter && toolBar_ &&
+        watched == toolBar_->widgetForAction(buttons_[size_t(TBtn::SyncCurrentBtn)])) {
+        const QString hint = SyncButtonHint();
+        buttons_[size_t(TBtn::SyncCurrentBtn)]->setToolTip(hint);
+        buttons_[size_t(TBtn::SyncCurrentBtn)]->setStatusTip(hint);
+    }
     for (int i = 0; i < 4; ++i) {
         QLabel *panel = panels_[size_t(i)];
         if (watched != panel)
@@ -1096,6 +1188,8 @@ void TMainForm::FuncMedLaktItemClick()
 {
     if (!CalcAllowed || !PostActiveData())
         return;
+    if (!IsMedLaktFormOpen() && !herd::HasLactationCurves() && RunDialog(wnd::BesLakt) != srOk)
+        return;
     OpenChildWindow(wnd::MedLakt);
 }
 
@@ -1113,7 +1207,22 @@ void TMainForm::RegNorForFeedItemClick()
     OpenChildWindow(wnd::NorForFeed);
 }
 
-bool TMainForm::EnsureNorForFeedStuffs() { return NorForFeedStuffsLoaded; }
+bool TMainForm::EnsureNorForFeedStuffs()
+{
+    if (NorForFeedStuffsLoaded)
+        return true;
+    TShellNorFor *norFor = ShellNorFor();
+    if (!norFor)
+        return false;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    try {
+        NorForFeedStuffsLoaded = norFor->LoadNorForFeedStuffs();
+    } catch (...) {
+        // The next call tries again.
+    }
+    QApplication::restoreOverrideCursor();
+    return NorForFeedStuffsLoaded;
+}
 
 void TMainForm::FormBtnClick()
 {

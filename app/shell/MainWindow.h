@@ -13,6 +13,7 @@
 #include <QPointer>
 
 #include <array>
+#include <functional>
 #include <cstdint>
 #include <memory>
 
@@ -165,6 +166,60 @@ public:
     void HelpAboutItemClick();
     bool EnsureNorForFeedStuffs();
 
+    // --- Herd choice ---
+    void FileBesValItemClick();
+    void SelectHerdAtStart();
+    void SelectHerdNoneRegistered() { SelectHerdAtStart(); }
+    void SelectHerdAfterFailedOpen() { SelectHerdAtStart(); }
+    bool OpenHerd(int association, int herd, bool withMessages);
+
+    // --- Synchronisation ---
+    // Runs the synchronisation dialog with the mode flags (1 herd lists
+    // editable, 2 the choice stored in the herd register, 8 started by
+    // itself); its success. False when no synchronisation dialog is registered.
+    bool RunSynchronize(int flags, const QString &herdNumber = QString());
+    void FileSyncCurrentItemClick();
+    void FileSyncSelectedItemClick();
+    void FileSyncBasicItemClick() { FileSyncSelectedItemClick(); }
+    void SyncCurrentBtnClick();
+    QString SyncButtonHint() const;
+
+    // --- Settings, printer, backup and restore ---
+    void InstFstItemClick();
+    void InstOvrItemClick();
+    void FilePrinterSetupItemClick();
+    void FileBackupHerdItemClick();
+    void FileBackupCommonItemClick();
+    void FileBackupAllItemClick();
+    void FileRestoreHerdItemClick();
+    void FileRestoreCommonItemClick();
+
+    // A file or folder the user picks (tests answer here instead of the file dialogs).
+    struct TFileRequest {
+        enum Kind { Save, Open, Folder } kind = Save;
+        QString title;
+        QString filter;     // "Name (mask);;Name (mask)"
+        QString fileName;   // proposed name
+        QString folder;     // starting folder
+    };
+    using TFileChooser = std::function<QString(QWidget *owner, const TFileRequest &request)>;
+    static TFileChooser SetFileChooser(TFileChooser chooser);
+
+    // --- First activation and shutdown ---
+    // Set by the start-up: the first activation runs when the window is first
+    // shown, and the window frees the settings object when it goes.
+    bool RunFirstActivation = false;
+    int SplashMilliseconds = 5000;
+    bool OwnsGlobals = false;
+    void FirstActivation();
+    bool FirstActivationDone() const { return !firstActivationPending_; }
+    // The program was ended during the first activation.
+    bool ApplicationEnded() const { return applicationEnded_; }
+    bool FormCloseQuery();
+    void FormClose();
+    void RestorePlacement();
+    void SavePlacement();
+
     // Opens a data window (at most one per class): nothing when it is the
     // active child or the active child may not be left; maximised when open,
     // else created through its registered factory. The window, or nullptr.
@@ -175,6 +230,8 @@ public:
 
 protected:
     bool event(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -190,6 +247,12 @@ private:
     bool onTabChanging(int index);
     void triggerButton(TBtn btn);
     void runTransactionCommand(bool many);
+    void loadHerdNorForData(bool offerSynchronisation);
+    void openNotesAfterHerdChoice();
+    void reloadAfterSynchronisation(bool norForWindowActive);
+    bool loadNorForBasicData();
+    void endApplication();
+    QString chooseFile(const TFileRequest &request);
 
     QMdiArea *mdi_ = nullptr;
     QTabBar *tabs_ = nullptr;
@@ -207,6 +270,10 @@ private:
     bool selectingTab_ = false;
     bool previousNorForFeedEnabled_ = false;
     int pressedPanel_ = -1;
+    bool firstActivationPending_ = true;
+    bool applicationEnded_ = false;
+    bool closing_ = false;
+    bool destroying_ = false;
 };
 
 // The frame (nullptr before it is created and after it is destroyed).

@@ -1,5 +1,6 @@
 #include "app/shell/Startup.h"
 
+#include "app/Globals.h"
 #include "app/shell/MainWindow.h"
 #include "app/shell/ShellSupport.h"
 #include "app/shell/SingleInstance.h"
@@ -108,7 +109,7 @@ class TProgramSteps : public TStartupSteps {
 public:
     TProgramSteps(QApplication &app) : app_(app) {}
 
-    void TraceInit(const QString &text) override { SHELL_TRACE(text); }
+    void TraceInit(const QString &text) override { ShellTraceInit(text, __FILE__, __LINE__); }
     void Trace(const QString &text) override { SHELL_TRACE(text); }
     void ResetFpu() override { platform::fpu::ResetControlWord(); }
     bool OsSupported() override { return IsWindows2000OrLater(); }
@@ -127,8 +128,17 @@ public:
         if (!DbGlobals)
             DbGlobals = new TDbGlobals();
     }
-    void CreateGlobals() override { platform::paths::makeUserDirs(); }
-    void ApplyCommandLine(const TCommandLine &commandLine) override { commandLine_ = commandLine; }
+    void CreateGlobals() override
+    {
+        platform::paths::makeUserDirs();
+        Globals = new TGlobals();   // it installs the database layer's host
+    }
+    void ApplyCommandLine(const TCommandLine &commandLine) override
+    {
+        Globals->UseTestService = Globals->UseTestService || commandLine.UseTestService;
+        Globals->UseSweTestService = Globals->UseSweTestService || commandLine.UseSweTestService;
+        Globals->PrintXml = Globals->PrintXml || commandLine.PrintXml;
+    }
     void InitApplication() override
     {
         QApplication::setApplicationName(u"Quelmira"_s);
@@ -138,7 +148,11 @@ public:
     QString FileVersion() override { return platform::version::Quelmira().value(u"FileVersion"_s); }
     bool EnsureServerRunning() override { return DbGlobals->EnsureServerRunning(); }
     bool CommonExists() override { return DbGlobals->CommonExists(); }
-    bool OldDataExists() override { return TDbGlobals::OldDataExists(platform::paths::oldDataDir()); }
+    bool OldDataExists() override
+    {
+        const QString folder = Globals->KtoDataPath.isEmpty() ? platform::paths::oldDataDir() : Globals->KtoDataPath;
+        return TDbGlobals::OldDataExists(folder);
+    }
     bool RunRebuildProgram() override { return DbGlobals->RunRebuildProgram(); }
     bool RebuildVersionMatches() override { return DbGlobals->RebuildVersionMatches(); }
     bool OpenCommon() override { return DbGlobals->OpenCommon(false); }
@@ -149,16 +163,22 @@ public:
     void CreateMainWindow() override
     {
         window_ = std::make_unique<TMainForm>();
+        window_->RunFirstActivation = true;
+        window_->OwnsGlobals = true;
+        window_->setEnabled(false);   // the first activation enables it
         QObject::connect(&instance_, &TSingleInstance::bringToFront, window_.get(), &TMainForm::AppMessage);
-        QApplication::restoreOverrideCursor();
         window_->show();
     }
-    int RunMessageLoop() override { return app_.exec(); }
+    int RunMessageLoop() override
+    {
+        const int code = app_.exec();
+        window_.reset();
+        return code;
+    }
 
 private:
     QApplication &app_;
     TSingleInstance instance_;
-    TCommandLine commandLine_;
     std::unique_ptr<TMainForm> window_;
 };
 

@@ -94,3 +94,93 @@ private:
 };
 
 } // namespace shelltest
+
+#include "app/Globals.h"
+#include "platform/core/IniFile.h"
+#include "app/shell/ShellSupport.h"
+
+#include <QDialog>
+#include <deque>
+#include <functional>
+
+namespace shelltest {
+
+// The settings object on folders of its own, set as the program's one. Its
+// settings file names the test's database instance, so the database layer
+// goes on working on the same databases through the program's own host.
+class GlobalsEnv {
+public:
+    GlobalsEnv(const QString &root, const QString &dbHostName)
+    {
+        TGlobals::Folders f;
+        f.programDir = root + QStringLiteral("/program");
+        f.dataDir = root + QStringLiteral("/data");
+        f.configDir = root + QStringLiteral("/config");
+        for (const QString &d : {f.programDir, f.dataDir, f.configDir})
+            QDir().mkpath(d);
+        {
+            platform::IniFile ini(f.dataDir + QStringLiteral("/quelmira.ini"), platform::IniFile::Mode::WriteThrough);
+            ini.WriteString(QStringLiteral("Settings"), QStringLiteral("DBHostName"), dbHostName);
+        }
+        previous_ = Globals;
+        globals = std::make_unique<TGlobals>(f);
+        Globals = globals.get();
+    }
+    ~GlobalsEnv()
+    {
+        globals.reset();
+        Globals = previous_;
+    }
+    std::unique_ptr<TGlobals> globals;
+
+private:
+    TGlobals *previous_ = nullptr;
+};
+
+// Works the frame's modal dialogs from a script: each dialog shown takes the
+// next step, which fills it in and closes it (accept/reject) and returns its result.
+class DialogScript {
+public:
+    using Step = std::function<int(QDialog &)>;
+    DialogScript()
+    {
+        previous_ = shell::SetDialogExecutor([this](QDialog &dialog) {
+            shown << dialog.windowTitle();
+            if (steps.empty()) {
+                ++unscripted;
+                dialog.reject();
+                return int(QDialog::Rejected);
+            }
+            Step step = std::move(steps.front());
+            steps.pop_front();
+            dialog.show();
+            return step(dialog);
+        });
+    }
+    ~DialogScript() { shell::SetDialogExecutor(previous_); }
+    DialogScript &then(Step step)
+    {
+        steps.push_back(std::move(step));
+        return *this;
+    }
+    std::deque<Step> steps;
+    QStringList shown;
+    int unscripted = 0;
+
+private:
+    shell::TDialogExecutor previous_;
+};
+
+// Closes a dialog the way its button would, returning what exec would.
+inline int Accept(QDialog &d)
+{
+    d.accept();
+    return d.result();
+}
+inline int Reject(QDialog &d)
+{
+    d.reject();
+    return d.result();
+}
+
+} // namespace shelltest

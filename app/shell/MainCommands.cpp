@@ -1,0 +1,678 @@
+// The main window's herd choice, synchronisation, settings, backup and
+// restore commands, its first activation and its shutdown.
+#include "app/shell/MainWindow.h"
+
+#include "app/Globals.h"
+#include "app/StatusText.h"
+#include "app/shell/AboutDlg.h"
+#include "app/shell/FstInst.h"
+#include "app/shell/HelpViewer.h"
+#include "app/shell/HerdDlg.h"
+#include "app/shell/HerdServices.h"
+#include "app/shell/OvrInst.h"
+#include "app/shell/ShellHooks.h"
+#include "app/shell/ShellSupport.h"
+#include "CommonSql/DbDef.h"
+#include "CommonSql/ExtSystem.h"
+#include "platform/core/Fpu.h"
+#include "platform/core/IniFile.h"
+#include "platform/core/Paths.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QEventLoop>
+#include <QFileDialog>
+#include <QPointer>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QScreen>
+#include <QStatusBar>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace shell {
+
+namespace {
+
+class TWaitCursor {
+public:
+    TWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~TWaitCursor() { QApplication::restoreOverrideCursor(); }
+};
+
+TMainForm::TFileChooser &fileChooser()
+{
+    static TMainForm::TFileChooser chooser;
+    return chooser;
+}
+
+bool herdConnected() { return DbGlobals && DbGlobals->CurBesConnected(); }
+
+void createHerdFolder()
+{
+    if (Globals && Globals->IDBESNR > 0)
+        QDir().mkpath(TDbGlobals::HerdDataFolder(Globals->DataPath(), Globals->IDBESNR));
+}
+
+const QString kFetching = u"Hämtar data från NorFor Plan..."_s;
+const QString kUpdating = u"Uppdaterar databas..."_s;
+
+} // namespace
+
+TMainForm::TFileChooser TMainForm::SetFileChooser(TFileChooser chooser)
+{
+    TFileChooser previous = std::move(fileChooser());
+    fileChooser() = std::move(chooser);
+    return previous;
+}
+
+QString TMainForm::chooseFile(const TFileRequest &r)
+{
+    if (fileChooser())
+        return fileChooser()(this, r);
+    switch (r.kind) {
+    case TFileRequest::Folder:
+        return BrowseForFolder(this, r.title, r.folder, true);
+    case TFileRequest::Open:
+        return QFileDialog::getOpenFileName(this, r.title, QDir(r.folder).filePath(r.fileName), r.filter);
+    default:
+        return QFileDialog::getSaveFileName(this, r.title, QDir(r.folder).filePath(r.fileName), r.filter);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Herd choice
+
+void TMainForm::loadHerdNorForData(bool offerSynchronisation)
+{
+    createHerdFolder();
+    TShellNorFor *norFor = ShellNorFor();
+    {
+        TWaitCursor wait;
+        ShowStatusText(statusBar(), kFetching);
+        if (norFor) {
+            try {
+                norFor->LoadHerdFeedStuffs(Globals->HerdKey());
+                norFor->LoadIngredientLookup();
+            } catch (...) {
+                ReportException(std::current_exception());
+            }
+        } else {
+            SHELL_TRACE(u"Herd feedstuffs not loaded: NorFor Plan not available"_s);
+        }
+    }
+    const TUpdateHerdMixtures &mixtures = UpdateHerdMixturesHook();
+    if (!offerSynchronisation || Globals->DTLASTSYNC.isValid()) {
+        ShowStatusText(statusBar(), kUpdating);
+        if (mixtures)
+            mixtures(false);
+        else
+            SHELL_TRACE(u"Herd mixtures not brought up to date: no mixture update installed"_s);
+    } else {
+        ShowStatusText(statusBar(), QString());
+        if (!IsWindowRegistered(wnd::Synchronize)) {
+            SHELL_TRACE(u"Herd never synchronised; no synchronisation available"_s);
+        } else if (ShellMessage(u"Besättningen är inte synkroniserad enligt besättningsregistret!"_s + u"\r\r"_s +
+                                    u"Vill du göra en synkronisering nu?"_s,
+                                smConfirmation, sbYesNo) == srYes) {
+            FileSyncCurrentItemClick();
+        }
+    }
+    ShowStatusText(statusBar(), QString());
+}
+
+void TMainForm::openNotesAfterHerdChoice()
+{
+    if (Globals && Globals->ShowNotes && herdConnected())
+        FileMemoItemClick();
+}
+
+void TMainForm::FileBesValItemClick()
+{
+    if (!Globals || !CanLeaveActiveChild() || !PostActiveData())
+        return;
+    const QString remembered = herdConnected() ? Globals->CurrentHerdNumberText() : QString();
+    {
+        TKlientDlg dlg(*this);
+        if (HerdWindowsOpen())
+            dlg.SetHerdWindowsOpen(true);
+        ExecDialog(dlg);
+    }
+    if (herdConnected() && Globals->CurrentHerdNumberText() != remembered) {
+        TWaitCursor wait;
+        createHerdFolder();
+        ShowStatusText(statusBar(), kFetching);
+        if (TShellNorFor *norFor = ShellNorFor()) {
+            try {
+                norFor->LoadHerdFeedStuffs(Globals->HerdKey());
+                norFor->LoadIngredientLookup();
+            } catch (...) {
+                ReportException(std::current_exception());
+            }
+        }
+        ShowStatusText(statusBar(), kUpdating);
+        if (const TUpdateHerdMixtures &mixtures = UpdateHerdMixturesHook())
+            mixtures(false);
+        ShowStatusText(statusBar(), QString());
+    }
+    openNotesAfterHerdChoice();
+    UpdateStatusPanels(7);
+    UpdateMenuItems();
+}
+
+void TMainForm::SelectHerdAtStart()
+{
+    if (!Globals || !PostActiveData())
+        return;
+    int result;
+    {
+        TKlientDlg dlg(*this);
+        if (HerdWindowsOpen())
+            dlg.SetHerdWindowsOpen(true);
+        result = ExecDialog(dlg);
+    }
+    if (result != QDialog::Accepted && Globals->HerdKey() > 0) {
+        TShellNorFor *norFor = ShellNorFor();
+        if (norFor && !norFor->IsHerdAuthorized(Globals->HerdKey()))
+            herd::SelectHerd(*Globals, 0, 0, QString(), {}, true, false);
+    }
+    if (herdConnected())
+        loadHerdNorForData(true);
+    openNotesAfterHerdChoice();
+    UpdateStatusPanels(7);
+    UpdateMenuItems();
+}
+
+bool TMainForm::OpenHerd(int association, int herdNumber, bool withMessages)
+{
+    if (!Globals)
+        return false;
+    bool result = false;
+    if (herdNumber > 0)
+        QDir().mkpath(TDbGlobals::HerdDataFolder(Globals->DataPath(), herdNumber));
+    herd::OpenHerd(*Globals, association, herdNumber, withMessages);
+    Globals->WriteSettings();
+    if (herdConnected() && herd::LoadCurrentHerd(*Globals)) {
+        herd::ReadCalcFlags(*Globals);
+        herd::WriteCalcFlags(*Globals);
+        herd::LoadCurrentPeriod(*Globals);
+        herd::UpdateHerdAnimalGroup();
+        loadHerdNorForData(true);
+        result = true;
+    }
+    UpdateStatusPanels(7);
+    openNotesAfterHerdChoice();
+    UpdateMenuItems();
+    return result;
+}
+
+// ---------------------------------------------------------------------------
+// Synchronisation
+
+bool TMainForm::RunSynchronize(int flags, const QString &herdNumber)
+{
+    if (!IsWindowRegistered(wnd::Synchronize))
+        return false;
+    QVariantMap io;
+    if (Globals && Globals->UseTestService)
+        io[u"TestMode"_s] = 1;
+    else if (Globals && Globals->UseSweTestService)
+        io[u"TestMode"_s] = 2;
+    io[u"HideProductVersion"_s] = true;
+    io[u"Flags"_s] = flags;
+    if (!herdNumber.isEmpty())
+        io[u"HerdNumber"_s] = herdNumber;
+    RunDialog(wnd::Synchronize, io);
+    QApplication::restoreOverrideCursor();
+    return io.value(u"Success"_s).toBool();
+}
+
+void TMainForm::reloadAfterSynchronisation(bool norForWindowActive)
+{
+    TWaitCursor wait;
+    ShowStatusText(statusBar(), kFetching);
+    if (TShellNorFor *norFor = ShellNorFor()) {
+        try {
+            norFor->OpenBasicData();
+            norFor->LoadHerdFeedStuffs(Globals->HerdKey());
+            norFor->LoadIngredientLookup();
+            if (NorForFeedStuffsLoaded)
+                norFor->LoadNorForFeedStuffs();
+            if (norForWindowActive)
+                RefreshActiveData();
+        } catch (...) {
+            // The next herd switch loads again.
+        }
+    }
+    ShowStatusText(statusBar(), kUpdating);
+    if (const TUpdateHerdMixtures &mixtures = UpdateHerdMixturesHook()) {
+        try {
+            mixtures(true);
+        } catch (...) {
+        }
+    }
+    ShowStatusText(statusBar(), QString());
+    UpdateStatusPanels(7);
+}
+
+void TMainForm::FileSyncCurrentItemClick()
+{
+    if (!CloseHerdWindows())
+        return;
+    const bool norForActive = ActiveChildClass() == wnd::NorForFeed;
+    const bool ok = RunSynchronize(1, Globals ? Globals->CurrentHerdNumberText() : QString());
+    if (!herdConnected() || !ok)
+        return;
+    reloadAfterSynchronisation(norForActive);
+}
+
+void TMainForm::FileSyncSelectedItemClick()
+{
+    if (!CloseHerdWindows())
+        return;
+    const bool norForActive = ActiveChildClass() == wnd::NorForFeed;
+    const bool ok = RunSynchronize(3);
+    if (!herdConnected() || !ok)
+        return;
+    reloadAfterSynchronisation(norForActive);
+}
+
+void TMainForm::SyncCurrentBtnClick()
+{
+    if (HerdOpen(FrameState()))
+        FileSyncCurrentItemClick();
+    else
+        FileSyncSelectedItemClick();
+}
+
+QString TMainForm::SyncButtonHint() const
+{
+    QString hint = Action(TCmd::FileSyncBasic)->isVisible() ? u"Synkronisera basdata"_s : u"Synkronisera besättning"_s;
+    if (Globals && Globals->HerdKey() > 0) {
+        const QDateTime last = herd::LastSync(Globals->IDFORNR, Globals->IDBESNR);
+        if (last.isValid())
+            hint += u" (senaste synkronisering: "_s + last.toString(u"yyyy-MM-dd hh:mm:ss"_s) + u")"_s;
+    }
+    return hint;
+}
+
+// ---------------------------------------------------------------------------
+// Settings dialogs and printer
+
+void TMainForm::InstFstItemClick()
+{
+    if (!Globals || !CanLeaveActiveChild() || !PostActiveData())
+        return;
+    TShellChild *active = ActiveChild();
+    const bool qlmstActive = active && active->ChildClass() == wnd::Qlmst;
+    TYieldLevels levels{Globals->AvkStart, Globals->AvkStep, Globals->AvkEnd};
+    int result;
+    {
+        TFstInstDlg dlg(this, levels, [&] {
+            Globals->AvkStart = levels.start;
+            Globals->AvkStep = levels.step;
+            Globals->AvkEnd = levels.end;
+            Globals->WriteSettings();
+        });
+        result = ExecDialog(dlg);
+    }
+    if (result == QDialog::Accepted && qlmstActive && IsChildOpen(active))
+        active->FormActivate(nullptr);
+    RefreshActiveData();
+}
+
+void TMainForm::InstOvrItemClick()
+{
+    if (!CanLeaveActiveChild())
+        return;
+    int result;
+    {
+        TOvrInstDlg dlg(this, IsMedLaktFormOpen());
+        result = ExecDialog(dlg);
+    }
+    if (result == QDialog::Accepted && memo_ && Globals)
+        memo_->SetStayOnTop(Globals->StayOnTopAnteckningar);
+    RefreshActiveData();
+}
+
+void TMainForm::FilePrinterSetupItemClick()
+{
+    if (!CanLeaveActiveChild() || QPrinterInfo::availablePrinters().isEmpty())
+        return;
+    FpuCheckOn = false;
+    {
+        static QPrinter printer;
+        QPrintDialog dlg(&printer, this);
+        dlg.setWindowTitle(u"Skrivarinställning"_s);
+        dlg.setOption(QAbstractPrintDialog::PrintToFile, false);
+        ExecDialog(dlg);
+    }
+    SHELL_TRACE(platform::fpu::ControlWordText());
+    platform::fpu::ResetControlWord();
+    FpuCheckOn = true;
+}
+
+// ---------------------------------------------------------------------------
+// Backup and restore
+
+namespace {
+
+QString herdFilter(const QString &mask)
+{
+    return u"Besättningens säkerhetskopior ("_s + mask + u");;Alla säkerhetskopior (*.bak)"_s;
+}
+
+QString commonFilter(const QString &mask)
+{
+    return u"Gemensamma säkerhetskopior ("_s + mask + u");;Alla säkerhetskopior (*.bak)"_s;
+}
+
+} // namespace
+
+void TMainForm::FileBackupHerdItemClick()
+{
+    if (!Globals || !DbGlobals)
+        return;
+    const int a = Globals->IDFORNR, h = Globals->IDBESNR;
+    TFileRequest r;
+    r.kind = TFileRequest::Save;
+    r.title = u"Säkerhetskopiera aktuell besättning"_s;
+    r.filter = herdFilter(DbGlobals->BackupFileMaskOfHerd(a, h));
+    r.fileName = DbGlobals->BackupFileNameOfHerd(a, h);
+    r.folder = DbGlobals->BackupPath();
+    const QString file = chooseFile(r);
+    if (file.isEmpty())
+        return;
+    DbGlobals->BackupHerd(a, h, false, statusBar(), file);
+}
+
+void TMainForm::FileBackupCommonItemClick()
+{
+    if (!DbGlobals)
+        return;
+    const QString common = u"Common"_s;
+    TFileRequest r;
+    r.kind = TFileRequest::Save;
+    r.title = u"Säkerhetskopiera gemensam data"_s;
+    r.filter = commonFilter(DbGlobals->BackupFileMask(common));
+    r.fileName = DbGlobals->BackupFileName(common);
+    r.folder = DbGlobals->BackupPath();
+    const QString file = chooseFile(r);
+    if (!file.isEmpty() && DbGlobals->BackupDatabase(common, file, false, statusBar()))
+        DbGlobals->BackupDatabase(u"master"_s, QDir(DbGlobals->BackupPath()).filePath(DbGlobals->BackupFileName(u"master"_s)),
+                                  false, statusBar());
+    QApplication::restoreOverrideCursor();
+}
+
+void TMainForm::FileBackupAllItemClick()
+{
+    if (!DbGlobals)
+        return;
+    TFileRequest r;
+    r.kind = TFileRequest::Folder;
+    r.title = u"Databaserna kommer att säkerhetskopieras till den valda mappen."_s;
+    r.folder = DbGlobals->BackupPath();
+    const QString folder = chooseFile(r);
+    if (folder.isEmpty())
+        return;
+    TWaitCursor wait;
+    DbGlobals->BackupAllDatabases(folder, statusBar(), false, false, true);
+}
+
+void TMainForm::FileRestoreHerdItemClick()
+{
+    if (!Globals || !DbGlobals)
+        return;
+    const int a = Globals->IDFORNR, h = Globals->IDBESNR;
+    TFileRequest r;
+    r.kind = TFileRequest::Open;
+    r.title = u"Återställning av aktuell besättning"_s;
+    const QString mask = DbGlobals->BackupFileMaskOfHerd(a, h);
+    r.filter = herdFilter(mask);
+    r.fileName = mask;
+    r.folder = DbGlobals->BackupPath();
+    const QString file = chooseFile(r);
+    if (file.isEmpty() ||
+        ShellMessage(u"Är du säker att du vill återställa aktuell besättning?"_s, smConfirmation, sbYesNo) != srYes)
+        return;
+    const QString database = TDbGlobals::HerdDbName(h);
+    if (!DbGlobals->CheckRestoreFile(database, file) || !CloseHerdWindows())
+        return;
+    {
+        TWaitCursor wait;
+        DbGlobals->CloseCurBes();
+        DbGlobals->RestoreDatabase(database, file, statusBar());
+    }
+    if (!OpenHerd(a, h, true))
+        ShellMessage(u"Fel vid öppning av besättningsdatabas!"_s, smError);
+}
+
+void TMainForm::FileRestoreCommonItemClick()
+{
+    if (!Globals || !DbGlobals)
+        return;
+    const QString common = u"Common"_s;
+    TFileRequest r;
+    r.kind = TFileRequest::Open;
+    r.title = u"Återställning av gemensam data"_s;
+    const QString mask = DbGlobals->BackupFileMask(common);
+    r.filter = commonFilter(mask);
+    r.fileName = mask;
+    r.folder = DbGlobals->BackupPath();
+    const QString file = chooseFile(r);
+    if (file.isEmpty() ||
+        ShellMessage(u"Är du verkligen säker att du vill återställa gemensam data?"_s, smConfirmation, sbYesNo) != srYes)
+        return;
+    if (!DbGlobals->CheckRestoreFile(common, file) || !CloseHerdWindows())
+        return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    DbGlobals->CloseCommon();
+    DbGlobals->CloseCurBes();
+    DbGlobals->RestoreDatabase(common, file, statusBar());
+    if (DbGlobals->OpenCommon(true)) {
+        bool opened = false;
+        const int a = Globals->IDFORNR, h = Globals->IDBESNR;
+        if (a > 0 && h > 0 && herd::HerdExists(a, h))
+            opened = OpenHerd(a, h, true);
+        else if (a > 0 && h > 0)
+            ShellMessage(u"Den aktuella besättningen saknas i besättningsregistret men databasen finns kvar."_s +
+                             u"\r"_s + u"Återställ gemensam data igen eller lägg till besättningen på nytt!"_s,
+                         smInformation);
+        if (herd::CountHerds() == 0)
+            SelectHerdNoneRegistered();
+        else if (!opened)
+            SelectHerdAfterFailedOpen();
+    }
+    UpdateMenuItems();
+    QApplication::restoreOverrideCursor();
+}
+
+// ---------------------------------------------------------------------------
+// First activation
+
+bool TMainForm::loadNorForBasicData()
+{
+    TShellNorFor *norFor = ShellNorFor();
+    ShowStatusText(statusBar(), kFetching);
+    TWaitCursor wait;
+    bool result = false;
+    try {
+        result = norFor->OpenBasicData();
+    } catch (...) {
+        ShowStatusText(statusBar(), QString());
+        throw;
+    }
+    ShowStatusText(statusBar(), QString());
+    return result;
+}
+
+void TMainForm::endApplication()
+{
+    applicationEnded_ = true;
+    QApplication::restoreOverrideCursor();
+    QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+}
+
+void TMainForm::RestorePlacement()
+{
+    const QRect screen = this->screen() ? this->screen()->geometry() : QRect(0, 0, 800, 600);
+    bool maximized = false;
+    int top = qMax(0, (screen.height() - 600) / 2), height = 600;
+    int left = qMax(0, (screen.width() - 800) / 2), width = 800;
+    if (Globals) {
+        try {
+            const platform::IniFile ini(Globals->IniFileName, platform::IniFile::Mode::WriteThrough);
+            const QString s = u"Fönster"_s;
+            maximized = ini.ReadBool(s, u"Maximized"_s, false);
+            top = ini.ReadInteger(s, u"Top"_s, top);
+            height = ini.ReadInteger(s, u"Height"_s, height);
+            left = ini.ReadInteger(s, u"Left"_s, left);
+            width = ini.ReadInteger(s, u"Width"_s, width);
+        } catch (const std::exception &) {
+        }
+    }
+    if (maximized) {
+        showMaximized();
+    } else {
+        showNormal();
+        setGeometry(left, top, width, height);
+    }
+    QApplication::processEvents();
+}
+
+void TMainForm::SavePlacement()
+{
+    if (!Globals)
+        return;
+    try {
+        platform::IniFile ini(Globals->IniFileName, platform::IniFile::Mode::WriteThrough);
+        const QString s = u"Fönster"_s;
+        const QRect r = isMaximized() ? normalGeometry() : geometry();
+        ini.WriteBool(s, u"Maximized"_s, isMaximized());
+        ini.WriteInteger(s, u"Top"_s, r.top());
+        ini.WriteInteger(s, u"Height"_s, r.height());
+        ini.WriteInteger(s, u"Left"_s, r.left());
+        ini.WriteInteger(s, u"Width"_s, r.width());
+    } catch (const std::exception &) {
+    }
+}
+
+void TMainForm::FirstActivation()
+{
+    if (!firstActivationPending_)
+        return;
+    firstActivationPending_ = false;
+    RestorePlacement();
+
+    QPointer<TSplashDlg> splash = new TSplashDlg(this, SplashMilliseconds);
+    splash->show();
+    splash->repaint();
+
+    if (Globals && !Globals->NorForDBHost.isEmpty() && !Globals->NorForDBName.isEmpty()) {
+        try {
+            if (DatabaseExists(Globals->NorForDBHost, Globals->NorForDBName))
+                RebuildAllIndexesOf(Globals->NorForDBHost, Globals->NorForDBName, true);
+        } catch (...) {
+        }
+    }
+    TShellNorFor *norFor = ShellNorFor();
+    if (norFor) {
+        try {
+            norFor->CreateDataModule();
+            loadNorForBasicData();
+        } catch (...) {
+        }
+    } else {
+        SHELL_TRACE(u"NorFor data module not available: basic data not loaded"_s);
+    }
+
+    if (splash) {
+        QEventLoop wait;
+        connect(splash, &TSplashDlg::closed, &wait, &QEventLoop::quit);
+        if (splash && splash->isVisible())
+            wait.exec();
+    }
+
+    if (norFor && (!norFor->DataModuleExists() || !norFor->LoggedIn())) {
+        if (!IsWindowRegistered(wnd::Synchronize)) {
+            SHELL_TRACE(u"No NorFor login and no synchronisation available: the start goes on"_s);
+        } else if (!RunSynchronize(8)) {
+            ShellMessage(u"Synkronisering slutfördes inte. Programmet kommer att avslutas!"_s, smInformation);
+            endApplication();
+            return;
+        } else {
+            try {
+                if (!norFor->DataModuleExists())
+                    norFor->CreateDataModule();
+                loadNorForBasicData();
+            } catch (...) {
+                ShellMessage(u"Fel vid anslutning till NorForOffline: "_s + ExceptionText(std::current_exception()) +
+                                 u"\r\r"_s + u"Programmet kommer att avslutas!"_s,
+                             smError);
+                endApplication();
+                return;
+            }
+        }
+    }
+
+    SelectHerdAtStart();
+    setEnabled(true);
+    if (DbGlobals && DbGlobals->CommonVersionError)
+        DbGlobals->ShowVersionError(u"Common"_s, true);
+    QApplication::restoreOverrideCursor();
+    UpdateMenuItems();
+}
+
+// ---------------------------------------------------------------------------
+// Shutdown
+
+bool TMainForm::FormCloseQuery()
+{
+    if (!CanLeaveActiveChild())
+        return false;
+    return ShellMessage(u" Avsluta Quelmira ? "_s, smConfirmation, sbYesNo) == srYes;
+}
+
+void TMainForm::FormClose()
+{
+    while (TShellChild *child = ActiveChild() ? ActiveChild() : (Children().isEmpty() ? nullptr : Children().last())) {
+        const int before = int(Children().size());
+        CloseChild(child);
+        ProcessPendingMessages();
+        if (Children().size() >= before)
+            break;   // a window that refuses to close is left; the program ends all the same
+    }
+    if (DbGlobals) {
+        DbGlobals->CloseCommon();
+        DbGlobals->CloseCurBes();
+    }
+    QuitHelp();
+    if (DbGlobals)
+        DbGlobals->BackupOnExit(statusBar());
+}
+
+void TMainForm::closeEvent(QCloseEvent *event)
+{
+    if (applicationEnded_ || closing_) {
+        event->accept();
+        return;
+    }
+    if (!FormCloseQuery()) {
+        event->ignore();
+        return;
+    }
+    closing_ = true;
+    FormClose();
+    event->accept();
+}
+
+void TMainForm::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (RunFirstActivation && firstActivationPending_)
+        QMetaObject::invokeMethod(this, &TMainForm::FirstActivation, Qt::QueuedConnection);
+}
+
+} // namespace shell

@@ -1,0 +1,342 @@
+// The herd register and the herd switch on real databases: parsing, the herd
+// dialog and its new/change/delete dialogs with their refusals, the rights
+// check, and what a switch closes and keeps.
+#include "ShellFakes.h"
+#include "ShellTestEnv.h"
+
+#include "app/shell/HerdDlg.h"
+#include "app/shell/HerdServices.h"
+#include "app/shell/MainWindow.h"
+#include "app/shell/ShellHooks.h"
+#include "platform/core/Exceptions.h"
+#include "platform/core/IniFile.h"
+#include "platform/ui/ScriptedMessages.h"
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+
+using namespace shell;
+using namespace shelltest;
+
+namespace {
+
+// The rights check of the NorFor data module: every herd but the denied ones.
+class FakeNorFor : public TShellNorFor {
+public:
+    QSet<qint64> denied;
+    QStringList log;
+    bool CreateDataModule() override { return exists = true; }
+    bool DataModuleExists() const override { return exists; }
+    void FreeDataModule() override { exists = false; }
+    bool LoggedIn() const override { return exists; }
+    bool OpenBasicData() override { return true; }
+    bool IsHerdAuthorized(qint64 key) override
+    {
+        log << u"rights %1"_s.arg(key);
+        return !denied.contains(key);
+    }
+    bool LoadHerdFeedStuffs(qint64 key) override
+    {
+        log << u"feedstuffs %1"_s.arg(key);
+        return true;
+    }
+    bool LoadIngredientLookup() override { return true; }
+    bool LoadNorForFeedStuffs() override { return true; }
+    bool ParametersReady() const override { return true; }
+    bool ForageAppetiteRange(int &, int &) override { return false; }
+    QStringList VersionTexts() override { return {}; }
+    void ApplyParamSelection(bool, const QVariant &, int) override {}
+    bool exists = true;
+};
+
+class Herds : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        SetShellNorFor(&norFor);
+        frame = std::make_unique<TMainForm>();
+        frame->show();
+    }
+    void TearDown() override
+    {
+        frame.reset();
+        SetShellNorFor(nullptr);
+        ClearWindowRegistry();
+    }
+
+    // Creates a herd through the dialogs as a user would: Besättningsval, Ny..., number and name, OK, OK.
+    void createHerd(const QString &number, const QString &name)
+    {
+        script.then([&, number, name](QDialog &d) {
+                  static_cast<TKlientDlg &>(d).NewClick();
+                  return Accept(d);
+              })
+            .then([number, name](QDialog &d) {
+                auto &dlg = static_cast<THerdNumberDlg &>(d);
+                dlg.NumberEdit()->setText(number);
+                dlg.NameEdit()->setText(name);
+                return Accept(d);
+            });
+        frame->FileBesValItemClick();
+    }
+    // Chooses a listed herd in the herd dialog.
+    void chooseHerd(int association, int herdNumber, bool ok = true)
+    {
+        script.then([=](QDialog &d) {
+            EXPECT_TRUE(static_cast<TKlientDlg &>(d).GotoHerd(association, herdNumber));
+            return ok ? Accept(d) : Reject(d);
+        });
+        frame->FileBesValItemClick();
+    }
+
+    ShellDbEnv env;
+    GlobalsEnv globals{env.dir.path(), env.host.settings.DbHostName};
+    FakeNorFor norFor;
+    platform::ui::ScriptedMessages messages;
+    DialogScript script;
+    std::unique_ptr<TMainForm> frame;
+};
+
+} // namespace
+
+TEST(HerdNumber, Parsing)
+{
+    struct Case {
+        QString text;
+        bool ok;
+        int association, herd;
+    };
+    const Case cases[] = {
+        {u"7-123"_s, true, 7, 123},
+        {u"07-000123"_s, true, 7, 123},
+        {u"12-345678"_s, true, 12, 345678},
+        {u"123-4"_s, false, 0, 0},
+        {u"-5"_s, false, 0, 0},
+        {u"1-0"_s, false, 0, 0},
+        {u"0-5"_s, false, 0, 0},
+        {u"5"_s, false, 0, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        int a = 0, h = 0;
+        EXPECT_EQ(herd::ParseHerdNumber(c.text, a, h), c.ok);
+        if (c.ok) {
+            EXPECT_EQ(a, c.association);
+            EXPECT_EQ(h, c.herd);
+        }
+    }
+    int a = 0, h = 0;
+    EXPECT_THROW(herd::ParseHerdNumber(u"7-12-3"_s, a, h), platform::EConvertError);
+}
+
+TEST_F(Herds, NewHerdIsCreatedAndChosen)
+{
+    createHerd(u"7-123"_s, u"Testgården"_s);
+    EXPECT_EQ(script.shown, (QStringList{u"Besättningsval"_s, u"Ny besättning"_s}));
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(u'|').toStdString();
+    EXPECT_EQ(Globals->IDFORNR, 7);
+    EXPECT_EQ(Globals->IDBESNR, 123);
+    EXPECT_TRUE(env.db.CurBesConnected());
+    EXPECT_EQ(env.db.CurBesConnection->databaseName(), u"SE000123"_s);
+    EXPECT_EQ(env.CommonScalar(u"SELECT BEBESNAMN FROM rv_besreg WHERE IDFORNR = 7 AND IDBESNR = 123"_s).toString(),
+              u"Testgården"_s);
+    EXPECT_EQ(frame->StatusPanel(3)->text(), u"7-123 Testgården"_s);
+    const platform::IniFile ini(Globals->IniFileName, platform::IniFile::Mode::WriteThrough);
+    EXPECT_EQ(ini.ReadInteger(u"Aktuell"_s, u"Förening"_s, 0), 7);
+    EXPECT_EQ(ini.ReadInteger(u"Aktuell"_s, u"Besättning"_s, 0), 123);
+    EXPECT_TRUE(norFor.log.contains(u"rights 7000123"_s));
+    EXPECT_TRUE(norFor.log.contains(u"feedstuffs 7000123"_s));
+    // The herd commands are open now.
+    EXPECT_TRUE(frame->Action(TCmd::InstFst)->isEnabled());
+    EXPECT_TRUE(frame->Action(TCmd::FileBackupHerd)->isEnabled());
+}
+
+TEST_F(Herds, NewHerdDialogRefusals)
+{
+    createHerd(u"7-123"_s, u"Första"_s);
+    messages.clear();
+
+    // A badly formed number keeps the dialog open with the format message.
+    bool stayedOpen = false;
+    script.then([&](QDialog &d) {
+              static_cast<TKlientDlg &>(d).NewClick();
+              return Reject(d);
+          })
+        .then([&](QDialog &d) {
+            auto &dlg = static_cast<THerdNumberDlg &>(d);
+            dlg.NumberEdit()->setText(u"123-4"_s);
+            Accept(d);
+            stayedOpen = d.isVisible();
+            return Reject(d);
+        });
+    frame->FileBesValItemClick();
+    EXPECT_TRUE(stayedOpen);
+    ASSERT_GE(messages.count(), 1);
+    EXPECT_EQ(messages.at(0).text,
+              u"Nummer ska anges i formen: FF-BBBBBB\rdär FF är föreningsnummer och BBBBBB är besättningsnummer!"_s);
+    messages.clear();
+
+    // The same herd number under another association.
+    createHerd(u"8-123"_s, u"Andra"_s);
+    EXPECT_EQ(messages.texts(), QStringList{u"Besättningen finns redan med annat föreningsnummer!"_s});
+    EXPECT_EQ(env.CommonScalar(u"SELECT COUNT(*) FROM rv_besreg"_s).toInt(), 1);
+    messages.clear();
+
+    // No right to the new herd.
+    norFor.denied.insert(9000456);
+    createHerd(u"9-456"_s, u"Tredje"_s);
+    EXPECT_TRUE(messages.texts().contains(u"Du är inte behörig till denna besättning!"_s));
+    EXPECT_EQ(env.CommonScalar(u"SELECT COUNT(*) FROM rv_besreg WHERE IDBESNR = 456"_s).toInt(), 0);
+}
+
+TEST_F(Herds, NumberFieldTakesOnlyDigitsAndHyphen)
+{
+    THerdNumberDlg dlg(frame.get(), u"Ny besättning"_s, 13);
+    dlg.show();
+    QTest::keyClicks(dlg.NumberEdit(), u"7a-1b23"_s);
+    EXPECT_EQ(dlg.NumberEdit()->text(), u"7-123"_s);
+    EXPECT_EQ(dlg.NumberEdit()->maxLength(), 9);
+    EXPECT_EQ(dlg.NameEdit()->maxLength(), 28);
+}
+
+TEST_F(Herds, ChoosingWithoutRightsFallsBackToTheCurrentHerd)
+{
+    createHerd(u"7-123"_s, u"Första"_s);
+    createHerd(u"7-456"_s, u"Andra"_s);
+    chooseHerd(7, 123);
+    ASSERT_EQ(Globals->IDBESNR, 123);
+    messages.clear();
+    norFor.denied.insert(7000456);
+    chooseHerd(7, 456);
+    EXPECT_EQ(messages.texts(), QStringList{u"Du är inte behörig till vald besättning!"_s});
+    EXPECT_EQ(Globals->IDBESNR, 123);
+    EXPECT_EQ(env.db.CurBesConnection->databaseName(), u"SE000123"_s);
+}
+
+TEST_F(Herds, SwitchingClosesTheHerdWindowsAndKeepsTheNorForTable)
+{
+    createHerd(u"7-123"_s, u"Första"_s);
+    createHerd(u"7-456"_s, u"Andra"_s);
+    for (const QString &cls : {wnd::NorForFeed, wnd::HerdFeed, wnd::Qlmst, wnd::FodBdg})
+        RegisterChildWindow(cls, [cls](TMainForm &f) {
+            return new FakeChild(f, cls, cls == wnd::NorForFeed ? 0 : 1, 0x0200, 0, nullptr, cls);
+        });
+    for (const QString &cls : {wnd::NorForFeed, wnd::HerdFeed, wnd::Qlmst, wnd::FodBdg})
+        frame->OpenChildWindow(cls);
+    ProcessPendingMessages();
+    ASSERT_EQ(frame->Children().size(), 4);
+
+    // The herd already current: nothing closes, nothing reloads, no backup mark.
+    env.db.CommonConnection->exec(u"UPDATE rv_besreg SET KDAPPL3 = 0"_s);
+    norFor.log.clear();
+    chooseHerd(7, 456);
+    ProcessPendingMessages();
+    EXPECT_EQ(frame->Children().size(), 4);
+    EXPECT_FALSE(norFor.log.contains(u"feedstuffs 7000456"_s));
+    EXPECT_EQ(env.CommonScalar(u"SELECT KDAPPL3 FROM rv_besreg WHERE IDBESNR = 456"_s).toInt(), 0);
+
+    // Another herd while herd windows are open: only choosing is allowed.
+    script.then([&](QDialog &d) {
+        auto &dlg = static_cast<TKlientDlg &>(d);
+        EXPECT_FALSE(dlg.NewButton()->isEnabled());
+        EXPECT_FALSE(dlg.ChangeButton()->isEnabled());
+        EXPECT_FALSE(dlg.DeleteButton()->isEnabled());
+        dlg.GotoHerd(7, 123);
+        return Accept(d);
+    });
+    frame->FileBesValItemClick();
+    ProcessPendingMessages();
+    ASSERT_EQ(frame->Children().size(), 1);
+    EXPECT_EQ(frame->Children().first()->ChildClass(), wnd::NorForFeed);
+    EXPECT_EQ(Globals->IDBESNR, 123);
+    EXPECT_TRUE(norFor.log.contains(u"feedstuffs 7000123"_s));
+    EXPECT_EQ(frame->TabSet()->count(), 1);
+    // The herd opened is marked for the backup at exit.
+    EXPECT_EQ(env.CommonScalar(u"SELECT KDAPPL3 FROM rv_besreg WHERE IDBESNR = 123"_s).toInt(), 1);
+}
+
+TEST_F(Herds, ChangeKeepsTheHerdNumber)
+{
+    createHerd(u"7-123"_s, u"Första"_s);
+    messages.clear();
+    script.then([&](QDialog &d) {
+              static_cast<TKlientDlg &>(d).ChangeClick();
+              return Accept(d);
+          })
+        .then([&](QDialog &d) {
+            auto &dlg = static_cast<THerdNumberDlg &>(d);
+            EXPECT_EQ(dlg.NumberEdit()->text(), u"7-123"_s);
+            dlg.NumberEdit()->setText(u"7-124"_s);
+            Accept(d);
+            EXPECT_TRUE(d.isVisible());
+            dlg.NumberEdit()->setText(u"8-123"_s);
+            dlg.NameEdit()->setText(u"Nytt namn"_s);
+            return Accept(d);
+        });
+    frame->FileBesValItemClick();
+    EXPECT_EQ(messages.texts(), QStringList{u"Besättningsnummer får inte ändras!"_s});
+    EXPECT_EQ(env.CommonScalar(u"SELECT IDFORNR FROM rv_besreg WHERE IDBESNR = 123"_s).toInt(), 8);
+    EXPECT_EQ(env.CommonScalar(u"SELECT BEBESNAMN FROM rv_besreg WHERE IDBESNR = 123"_s).toString(), u"Nytt namn"_s);
+    EXPECT_EQ(Globals->IDFORNR, 8);
+    EXPECT_EQ(frame->StatusPanel(3)->text(), u"8-123 Nytt namn"_s);
+}
+
+TEST_F(Herds, DeleteAsksAndChecksTheRights)
+{
+    createHerd(u"7-123"_s, u"Första"_s);
+    createHerd(u"7-456"_s, u"Andra"_s);
+    messages.clear();
+
+    // Without the right to the herd nothing is deleted.
+    norFor.denied.insert(7000123);
+    script.then([&](QDialog &d) {
+        auto &dlg = static_cast<TKlientDlg &>(d);
+        dlg.GotoHerd(7, 123);
+        dlg.DeleteClick();
+        return Reject(d);
+    });
+    frame->FileBesValItemClick();
+    EXPECT_EQ(messages.texts(), QStringList{u"Du är inte behörig till vald besättning!"_s});
+    EXPECT_EQ(script.shown.count(u"Radera besättning"_s), 0);
+    EXPECT_EQ(env.CommonScalar(u"SELECT COUNT(*) FROM rv_besreg"_s).toInt(), 2);
+    norFor.denied.clear();
+    messages.clear();
+
+    // "Är du säker?" Yes deletes the register row and the database.
+    messages.answer(platform::ui::mrYes);
+    script.then([&](QDialog &d) {
+              auto &dlg = static_cast<TKlientDlg &>(d);
+              dlg.GotoHerd(7, 123);
+              dlg.DeleteClick();
+              EXPECT_EQ(dlg.Rows().size(), 1);
+              return Accept(d);
+          })
+        .then([&](QDialog &d) {
+            EXPECT_EQ(d.findChild<QLabel *>(u"HerdNumber"_s)->text(), u"7-123"_s);
+            return Accept(d);
+        });
+    frame->FileBesValItemClick();
+    EXPECT_EQ(messages.texts(), QStringList{u"Är du säker?"_s});
+    EXPECT_EQ(env.CommonScalar(u"SELECT COUNT(*) FROM rv_besreg"_s).toInt(), 1);
+    EXPECT_FALSE(env.db.HerdDbExists(123));
+    EXPECT_EQ(Globals->IDBESNR, 456);
+}
+
+TEST_F(Herds, CancelAtStartDropsAHerdWithoutRights)
+{
+    createHerd(u"7-123"_s, u"Första"_s);
+    env.db.CloseCurBes();
+    norFor.denied.insert(7000123);
+    messages.clear();
+    script.then(Reject);
+    frame->SelectHerdAtStart();
+    EXPECT_TRUE(messages.texts().isEmpty());
+    EXPECT_EQ(Globals->HerdKey(), 0);
+    EXPECT_FALSE(env.db.CurBesConnected());
+    EXPECT_FALSE(frame->Action(TCmd::FuncQlmst)->isEnabled());
+}
