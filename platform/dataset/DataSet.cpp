@@ -183,8 +183,10 @@ DataSet::~DataSet()
     if (store_)
         store_->cursors.removeAll(this);
     masterLink_.reset();
-    for (DataSource *src : sources_)
-        src->dataSet_ = nullptr;
+    // controls let go of the fields before they go
+    const QList<DataSource *> sources = sources_;
+    for (DataSource *src : sources)
+        src->SetDataSet(nullptr);
     qDeleteAll(fields_);
 }
 
@@ -372,6 +374,7 @@ void DataSet::Open()
     doOpen();
     createFieldsFromStore();
     bindFieldsToStore();
+    fieldsBound();
     if (!store_->cursors.contains(this))
         store_->cursors.append(this);
     keySpec_.clear();
@@ -1359,6 +1362,9 @@ void DataSet::beginInsertAppend(bool append)
     bof_ = eof_ = false;
     dataEvent(DataEvent::UpdateState);
     try {
+        for (Field *f : fields_)
+            if (f->kind_ == FieldKind::Data && f->default_.isValid())
+                slotRef(*f) = ConvertToFieldType(f->default_, f->type_, f->size_);
         if (masterSource_ && masterValid_) {
             const QStringList names = SplitFieldNames(DetailFields());
             for (int i = 0; i < names.size(); ++i) {

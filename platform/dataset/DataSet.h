@@ -333,6 +333,8 @@ protected:
     void masterChanged();
     // Re-reads the rows for new master values (SQL tables); in memory nothing.
     virtual void masterReload() {}
+    // The fields are bound to the store's columns (Open).
+    virtual void fieldsBound() {}
     // Whether auto-increment fields are numbered here (false: by the database).
     virtual bool localAutoInc() const { return true; }
     // Whether rows can be written at all (a query over a join cannot).

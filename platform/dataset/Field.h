@@ -121,6 +121,10 @@ public:
     double MaxValue() const { return maxValue_; }
     void SetMinValue(double v) { minValue_ = v; }
     void SetMaxValue(double v) { maxValue_ = v; }
+    // The value a new record starts with (before OnNewRecord); invalid for none.
+    // SQL tables take it from a constant DEFAULT of the column.
+    const QVariant &DefaultValue() const { return default_; }
+    void SetDefaultValue(const QVariant &v) { default_ = v; }
     int Precision() const { return precision_; }   // significant digits of AsString for reals (15)
     void SetPrecision(int p) { precision_ = p; }
     int Tag = 0;
@@ -212,6 +216,7 @@ private:
     QString displayValues_ = QStringLiteral("True;False");
     double minValue_ = 0, maxValue_ = 0;
     int precision_ = 15;
+    QVariant default_;
     QString keyFields_, lookupKeyFields_, lookupResultField_;
     DataSet *lookupDataSet_ = nullptr;
     QString expression_;

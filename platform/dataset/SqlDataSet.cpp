@@ -360,14 +360,25 @@ void SqlDataSet::load()
         store->fields[c].type = t;
     }
     // required: NOT NULL columns without a default (from the table's information)
+    QHash<QString, QVariant> defaults;
     if (!infoTable_.isEmpty()) {
         Statement info(h, QStringLiteral("PRAGMA table_info(%1)").arg(quoteIdent(infoTable_)));
         while (info.step()) {
             const int i = store->fieldIndex(info.value(1).toString());
             const bool rowidAlias = info.value(5).toInt() > 0 && primaryKey_.size() == 1
                                     && info.value(2).toString().compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0;
-            if (i >= 0)
-                store->fields[i].required = info.value(3).toInt() != 0 && info.value(4).isNull() && !rowidAlias;
+            if (i < 0)
+                continue;
+            store->fields[i].required = info.value(3).toInt() != 0 && info.value(4).isNull() && !rowidAlias;
+            // a constant default shows in a new record at once
+            const QString dflt = info.value(4).toString().trimmed();
+            QVariant value;
+            static const QRegularExpression number(QStringLiteral("^[-+]?\\d+(\\.\\d+)?$"));
+            if (number.match(dflt).hasMatch())
+                value = dflt.contains(QLatin1Char('.')) ? QVariant(dflt.toDouble()) : QVariant(dflt.toLongLong());
+            else if (dflt.size() >= 2 && dflt.startsWith(QLatin1Char('\'')) && dflt.endsWith(QLatin1Char('\'')))
+                value = dflt.mid(1, dflt.size() - 2).replace(QStringLiteral("''"), QStringLiteral("'"));
+            defaults.insert(info.value(1).toString().toUpper(), value);
         }
     }
     store->rows.reserve(raw.size());
@@ -388,6 +399,17 @@ void SqlDataSet::load()
             const int i = store_->fieldIndex(f->FieldName());
             if (i >= 0 && !f->Required())
                 f->SetRequired(store_->fields.at(i).required);
+        }
+    defaults_ = defaults;
+}
+
+void SqlDataSet::applyColumnDefaults()
+{
+    for (Field *f : fields_)
+        if (f->Kind() == FieldKind::Data && !f->DefaultValue().isValid()) {
+            const QVariant v = defaults_.value(f->FieldName().toUpper());
+            if (v.isValid())
+                f->SetDefaultValue(v);
         }
 }
 

@@ -67,6 +67,7 @@ protected:
     void doRefresh() override;
     QVariant rowKey(const detail::Row *row) const override;
     bool localAutoInc() const override { return false; }
+    void fieldsBound() override { applyColumnDefaults(); }
     bool writable() const override { return !updatingTable().isEmpty(); }
 
     // The statement that reads the rows, with its bound values.
@@ -87,6 +88,8 @@ protected:
     bool isView_ = false;
     QString infoTable_;            // table whose columns are known
     QHash<QString, QString> declared_;   // column (upper) -> declared type
+    QHash<QString, QVariant> defaults_;  // column (upper) -> constant default
+    void applyColumnDefaults();
 };
 
 class SqlTable : public SqlDataSet {

@@ -210,6 +210,13 @@ TEST(ClientDataSet, EditingRulesAndMessages)
     cds.Cancel();
     cds.SetReadOnly(true);
     EXPECT_THROW(cds.Edit(), EDatabaseError);
+    // a default value starts every new record
+    cds.SetReadOnly(false);
+    cds.FieldByName("Deleted").SetDefaultValue(false);
+    cds.Append();
+    EXPECT_FALSE(cds.FieldByName("Deleted").IsNull());
+    EXPECT_FALSE(cds.Modified());
+    cds.Cancel();
     // Edit on an empty data set inserts
     ClientDataSet empty;
     empty.AddField("A", FieldType::Integer);

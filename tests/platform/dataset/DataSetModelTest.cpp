@@ -216,3 +216,23 @@ TEST(DataControls, EditWritesTheFieldAndFollowsTheRecord)
     QTest::keyClicks(&name, "y");
     EXPECT_EQ(cds.State(), DataSetState::Browse);
 }
+
+TEST(DataControls, ControlsLetGoOfADataSetThatGoes)
+{
+    DataSource src;
+    DBEdit name;
+    name.SetDataSource(&src);
+    name.SetDataField("BENAMN");
+    DataGrid grid;
+    grid.SetDataSource(&src);
+    {
+        ClientDataSet cds;
+        makeRations(cds);
+        src.SetDataSet(&cds);
+        EXPECT_EQ(name.text(), "Korn");
+        EXPECT_EQ(grid.Model()->rowCount(), 3);
+    }
+    EXPECT_EQ(src.GetDataSet(), nullptr);
+    EXPECT_EQ(name.GetField(), nullptr);
+    EXPECT_EQ(grid.Model()->rowCount(), 0);
+}

@@ -110,8 +110,10 @@ TEST_F(SqlFixture, PostAndDeleteWriteThroughByPrimaryKey)
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM rv_besfod WHERE IDFODNR=20").toInt(), 1);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM rv_besfod WHERE IDFODNR=2").toInt(), 0);
 
-    // insert: the default is read back
+    // insert: a constant default shows at once, and the stored row is read back
     t.Append();
+    EXPECT_FALSE(t.FieldByName("KDAKTIV").IsNull());
+    EXPECT_FALSE(t.Modified());
     t.FieldByName("IDFODNR").SetAsInteger(7);
     t.FieldByName("IDPNR").SetAsInteger(202401);
     t.FieldByName("BENAMN").SetAsString("Havre");
