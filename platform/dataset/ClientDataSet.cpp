@@ -123,6 +123,50 @@ void ClientDataSet::LoadFrom(DataSet &source)
     }
 }
 
+void ClientDataSet::LoadRecord(QVariantList values, UpdateStatus status, QVariantList original)
+{
+    checkActive();
+    if (State() == DataSetState::Edit || State() == DataSetState::Insert)
+        databaseError(QStringLiteral("Dataset in edit or insert mode"));
+    const int n = store_->fields.size();
+    auto convert = [&](QVariantList &list) {
+        list.resize(n);
+        for (int i = 0; i < n; ++i) {
+            const detail::StoreField &sf = store_->fields.at(i);
+            list[i] = ConvertToFieldType(list.at(i), sf.type, sf.size);
+        }
+    };
+    convert(values);
+    auto row = std::make_unique<Row>();
+    row->values = std::move(values);
+    row->status = status;
+    if (status == UpdateStatus::Modified || status == UpdateStatus::Deleted) {
+        if (original.isEmpty())
+            original = row->values;
+        else
+            convert(original);
+        row->original = std::make_unique<QVector<QVariant>>(std::move(original));
+    }
+    if (status != UpdateStatus::Deleted)
+        checkUnique(*row, nullptr);
+    Row *added = addCheckedRow(std::move(row));
+    for (const detail::StoreField &sf : store_->fields)
+        if (sf.type == FieldType::AutoInc) {
+            const qlonglong v = added->values.value(store_->fieldIndex(sf.name)).toLongLong();
+            store_->nextAutoInc = std::max(store_->nextAutoInc, v + 1);
+        }
+}
+
+void ClientDataSet::EndLoadRecords()
+{
+    checkActive();
+    for (DataSet *c : store_->cursors)
+        if (c != this)
+            c->storeChanged(nullptr, 1);
+    resyncView(false);
+    dataEvent(DataEvent::DataSetChange);
+}
+
 void ClientDataSet::doRefresh()
 {
     if (!provider_)

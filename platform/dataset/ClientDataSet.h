@@ -43,6 +43,18 @@ public:
     void RevertRecord();
     bool HasChanges() const { return ChangeCount() > 0; }
 
+    // ---- rows as a stored change document holds them ----
+    // Stores a row without events or edit state: values in the order of the
+    // data fields, its state in the change log and, for a modified or deleted
+    // row, its values before the change (the row's old values; the current
+    // values when none are given). A deleted row keeps the values given. A
+    // unique index that already holds the key raises the key violation and
+    // nothing is stored. The cursors show the rows after EndLoadRecords.
+    void LoadRecord(QVariantList values, UpdateStatus status = UpdateStatus::Unmodified,
+                    QVariantList original = {});
+    // Brings every cursor on the rows up to date after LoadRecord calls.
+    void EndLoadRecords();
+
     // ---- clones ----
     // Makes this table a second cursor over source's rows (its own current
     // row). reset false: takes over source's index, filter, range and master

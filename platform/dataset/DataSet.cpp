@@ -1427,6 +1427,18 @@ void DataSet::ClearFields()
     dataEvent(DataEvent::RecordChange);
 }
 
+QString DataSet::uniqueKey(const KeySpec &keyList, const Row *row) const
+{
+    QString k;
+    for (const KeyPart &p : keyList) {
+        if (p.field->kind_ != FieldKind::Data)
+            continue;
+        k += uniqueKeyPart(row->values.value(p.field->slot_), p.field->type_, p.ci);
+        k += QChar(0x1F);
+    }
+    return k;
+}
+
 void DataSet::checkUnique(const Row &buffer, const Row *self) const
 {
     if (!store_)
@@ -1434,17 +1446,6 @@ void DataSet::checkUnique(const Row &buffer, const Row *self) const
     for (const IndexDef &def : store_->indexDefs) {
         if (!(def.Options & (ixUnique | ixPrimary)))
             continue;
-        const KeySpec keyList = indexDefSpec(def);
-        auto keyOf = [&](const Row *r) {
-            QString k;
-            for (const KeyPart &p : keyList) {
-                if (p.field->kind_ != FieldKind::Data)
-                    continue;
-                k += uniqueKeyPart(r->values.value(p.field->slot_), p.field->type_, p.ci);
-                k += QChar(0x1F);
-            }
-            return k;
-        };
         QHash<QString, Row *> &map = store_->uniqueMaps[def.Name.toUpper()];
         if (store_->uniqueDirty || map.isEmpty()) {
             for (auto &m : store_->uniqueMaps)
@@ -1457,22 +1458,30 @@ void DataSet::checkUnique(const Row &buffer, const Row *self) const
                 for (auto &r : store_->rows) {
                     if (r->status == UpdateStatus::Deleted)
                         continue;
-                    QString k;
-                    for (const KeyPart &p : s2) {
-                        if (p.field->kind_ != FieldKind::Data)
-                            continue;
-                        k += uniqueKeyPart(r->values.value(p.field->slot_), p.field->type_, p.ci);
-                        k += QChar(0x1F);
-                    }
-                    m2.insert(k, r.get());
+                    m2.insert(uniqueKey(s2, r.get()), r.get());
                 }
             }
             store_->uniqueDirty = false;
         }
-        Row *other = map.value(keyOf(&buffer));
+        Row *other = map.value(uniqueKey(indexDefSpec(def), &buffer));
         if (other && other != self)
             databaseError(QStringLiteral("Key violation."));
     }
+}
+
+Row *DataSet::addCheckedRow(std::unique_ptr<Row> row)
+{
+    // checkUnique has just brought the key maps up to date: extend them by
+    // the new row instead of rebuilding them at the next post
+    const bool keysCurrent = !store_->uniqueDirty;
+    Row *added = store_->addRow(std::move(row));
+    if (!keysCurrent || added->status == UpdateStatus::Deleted)
+        return added;
+    store_->uniqueDirty = false;
+    for (const IndexDef &def : store_->indexDefs)
+        if (def.Options & (ixUnique | ixPrimary))
+            store_->uniqueMaps[def.Name.toUpper()].insert(uniqueKey(indexDefSpec(def), added), added);
+    return added;
 }
 
 void DataSet::postInternal()
@@ -1523,7 +1532,7 @@ void DataSet::postInternal()
             }
             row->order = (lo + beforeInsertRow_->order) / 2;
         }
-        posted = store_->addRow(std::move(row));
+        posted = addCheckedRow(std::move(row));
         for (Field *f : fields_)
             if (f->kind_ == FieldKind::Data && f->type_ == FieldType::AutoInc) {
                 const qlonglong v = posted->values.value(f->slot_).toLongLong();

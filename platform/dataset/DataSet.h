@@ -394,6 +394,9 @@ private:
     int findRow(const QStringList &fields, const QVariantList &values, LocateOptions options,
                 bool *exact = nullptr) const;
     void checkUnique(const detail::Row &buffer, const detail::Row *self) const;
+    QString uniqueKey(const KeySpec &keyList, const detail::Row *row) const;
+    // Stores a row that passed checkUnique, keeping the key maps current.
+    detail::Row *addCheckedRow(std::unique_ptr<detail::Row> row);
     void postInternal();
     void endEditing();
     void beginInsertAppend(bool append);
