@@ -1,0 +1,485 @@
+#include "norfor/xml/DNDataSet.h"
+
+#include "norfor/xml/DNXmlText.h"
+#include "platform/core/Exceptions.h"
+#include "platform/dataset/Collation.h"
+
+#include <QSet>
+
+#include <algorithm>
+
+using namespace platform::ds;
+using dnxml::XmlOut;
+
+// ---------------------------------------------------------------------------
+// TDNDataSetTable
+
+TDNDataSetTable::TDNDataSetTable(const QString &tableName, const QString &targetNamespace, int maxStringLength)
+    : targetNamespace_(targetNamespace)
+{
+    Name = tableName;
+    AddField(QStringLiteral("DiffGramID"), FieldType::String, maxStringLength);
+    AddField(QStringLiteral("DiffGramStatus"), FieldType::Word);
+    // the rows of a reading show in document order: the identity index is
+    // there for writing and for the caller
+    AddIndex(QStringLiteral("DiffGramID"), QStringLiteral("DiffGramID"), ixUnique);
+}
+
+TDNDataSetTable::~TDNDataSetTable() = default;
+
+QString TDNDataSetTable::nextFreeId(int number) const
+{
+    // The identity of a new row is the table name and row counter + id
+    // offset; the offset comes from the first row read only, so the number
+    // may already be taken (sparse identities in the reading). Then the next
+    // free number is used. Deleted rows keep their identity: it stands in
+    // diffgr:before.
+    QSet<QString> taken;
+    if (store_)
+        for (const auto &r : store_->rows)
+            taken.insert(r->values.value(0).toString());
+    QString id = Name + QString::number(number);
+    while (taken.contains(id))
+        id = Name + QString::number(++number);
+    return id;
+}
+
+void TDNDataSetTable::Post()
+{
+    const DataSetState state = State();
+    if (Active() && (state == DataSetState::Edit || state == DataSetState::Insert)) {
+        Field &id = FieldByNumber(0);
+        Field &status = FieldByNumber(1);
+        if (!loading_) {
+            if (state == DataSetState::Edit) {
+                if (status.AsInteger() != 2)
+                    status.SetAsInteger(1);
+            } else {
+                ++rowCounter_;
+                id.SetAsString(nextFreeId(rowCounter_ + idOffset_));
+                status.SetAsInteger(2);
+            }
+        } else if (state == DataSetState::Insert && id.IsNull()) {
+            ++rowCounter_;
+            id.SetAsString(Name + QString::number(rowCounter_));
+            if (status.IsNull())
+                status.SetAsInteger(0);
+        }
+    }
+    ClientDataSet::Post();
+}
+
+void TDNDataSetTable::EndLoading() { loading_ = false; }
+void TDNDataSetTable::BeginLoading() { loading_ = true; }
+
+void TDNDataSetTable::UseDiffGramIndex()
+{
+    savedIndexName_ = IndexName();
+    savedIndexFields_ = IndexFieldNames();
+    if (IndexName() != QLatin1String("DiffGramID"))
+        SetIndexName(QStringLiteral("DiffGramID"));
+}
+
+void TDNDataSetTable::RestoreIndex()
+{
+    if (!savedIndexFields_.isEmpty()) {
+        if (IndexFieldNames() != savedIndexFields_)
+            SetIndexFieldNames(savedIndexFields_);
+    } else if (IndexName() != savedIndexName_ || !IndexFieldNames().isEmpty()) {
+        SetIndexName(savedIndexName_);
+    }
+}
+
+void TDNDataSetTable::PushFilter(const QString &filter)
+{
+    savedFilter_ = Filter();
+    savedFiltered_ = Filtered();
+    SetFilter(filter);
+    if (!filter.isEmpty())
+        SetFiltered(true);
+}
+
+void TDNDataSetTable::PopFilter()
+{
+    SetFilter(savedFilter_);
+    SetFiltered(savedFiltered_);
+}
+
+bool TDNDataSetTable::IsChanged(const QString &diffGramId)
+{
+    if (!Locate(QStringLiteral("DiffGramID"), diffGramId))
+        return true;
+    return FieldByNumber(1).AsInteger() != 0;
+}
+
+void TDNDataSetTable::DeleteRow()
+{
+    Delete();
+    --rowCounter_;
+}
+
+void TDNDataSetTable::CopyRowsFrom(TDNDataSetTable &source)
+{
+    loading_ = true;
+    if (!source.Active())
+        source.Open();
+    if (!Active())
+        Open();
+    // target column <- source field of the same name (the identity is renumbered)
+    const int n = FieldCount();
+    QVector<const Field *> map(n, nullptr);
+    for (int i = 1; i < n; ++i)
+        if (const Field *sf = source.FindField(FieldByNumber(i).FieldName()); sf && sf->Index() > 0)
+            map[i] = sf;
+    try {
+        for (const detail::Row *row : source.view()) {
+            QVariantList values(n);
+            for (int i = 1; i < n; ++i)
+                if (map[i])
+                    values[i] = source.rowValue(row, map[i]);
+            ++rowCounter_;
+            values[0] = Name + QString::number(rowCounter_);
+            LoadRecord(std::move(values));
+        }
+    } catch (...) {
+        EndLoadRecords();
+        RestoreIndex();
+        loading_ = false;
+        throw;
+    }
+    EndLoadRecords();
+    RestoreIndex();
+    loading_ = false;
+}
+
+// ---------------------------------------------------------------------------
+// TDNDataSet
+
+TDNDataSet::TDNDataSet() = default;
+TDNDataSet::~TDNDataSet() = default;
+
+TDNDataSetTable *TDNDataSet::GetTable(int index) const
+{
+    if (index < 0 || index >= int(tables_.size()))
+        return nullptr;
+    return tables_[size_t(index)].get();
+}
+
+TDNDataSetTable *TDNDataSet::GetTable(const QString &name) const
+{
+    for (const auto &t : tables_)
+        if (t->Name == name)
+            return t.get();
+    return nullptr;
+}
+
+void TDNDataSet::ClearTables() { tables_.clear(); }
+
+bool TDNDataSet::HasChanges() const
+{
+    for (const auto &t : tables_)
+        if (t->ChangeCount() > 0)
+            return true;
+    return false;
+}
+
+void TDNDataSet::PushFilters(const QString &filter)
+{
+    for (const auto &t : tables_)
+        t->PushFilter(filter);
+}
+
+void TDNDataSet::PopFilters()
+{
+    for (const auto &t : tables_)
+        t->PopFilter();
+}
+
+void TDNDataSet::BuildDiffGram(TDNDataSet &full, const QString &filter)
+{
+    haveDiffGram_ = false;
+    kept_.clear();
+    source_.clear();
+    full.PushFilters(filter);
+    try {
+        const int n = std::min(TableCount(), full.TableCount());
+        for (int i = 0; i < n; ++i) {
+            TDNDataSetTable &t = *tables_[size_t(i)];
+            t.UseDiffGramIndex();
+            t.SetLogChanges(false);
+            if (!t.Active())
+                t.Open();
+            t.EmptyDataSet();
+            try {
+                t.CopyRowsFrom(*full.tables_[size_t(i)]);
+            } catch (...) {
+                t.SetLogChanges(true);
+                throw;
+            }
+            t.SetLogChanges(true);
+        }
+    } catch (...) {
+        full.PopFilters();
+        throw;
+    }
+    full.PopFilters();
+}
+
+namespace {
+
+enum class WriteKind { Skip, Text, Integer, Float, Boolean, DateTime };
+
+WriteKind writeKindOf(const Field &f)
+{
+    switch (f.DataType()) {
+    case FieldType::Boolean:
+        return WriteKind::Boolean;
+    case FieldType::Float:
+    case FieldType::Currency:
+        return WriteKind::Float;
+    case FieldType::Date:
+    case FieldType::DateTime:
+        return WriteKind::DateTime;
+    case FieldType::Smallint:
+    case FieldType::Integer:
+    case FieldType::Word:
+    case FieldType::LargeInt:
+    case FieldType::AutoInc:
+        return WriteKind::Integer;
+    default:
+        return WriteKind::Text;
+    }
+}
+
+const QString &hasChangesText(int status)
+{
+    static const QString texts[] = {QString(), QStringLiteral("modified"), QStringLiteral("inserted"),
+                                    QStringLiteral("deleted")};
+    return texts[status];
+}
+
+} // namespace
+
+// Rows are written through this class so that it may read the tables' rows
+// by position without moving their cursors.
+class TDNDocumentWriter {
+public:
+    static void writeRows(TDNDataSetTable &t, XmlOut &x)
+    {
+        t.CheckBrowseMode();
+        // every visible row, in ascending order of DiffGramID compared as text
+        std::vector<const detail::Row *> rows(t.view().begin(), t.view().end());
+        const Field &idField = t.FieldByNumber(0);
+        std::vector<std::pair<QByteArray, const detail::Row *>> keyed;
+        keyed.reserve(rows.size());
+        for (const detail::Row *r : rows)
+            keyed.emplace_back(detail::TextSortKey(t.rowValue(r, &idField).toString(), false), r);
+        std::stable_sort(keyed.begin(), keyed.end(),
+                         [](const auto &a, const auto &b) { return a.first < b.first; });
+
+        const int n = t.FieldCount();
+        std::vector<WriteKind> kinds(size_t(n), WriteKind::Skip);
+        for (int i = 1; i < n; ++i)
+            if (t.FieldByNumber(i).Kind() == FieldKind::Data)
+                kinds[size_t(i)] = writeKindOf(t.FieldByNumber(i));
+        const QString &name = t.Name;
+        int order = 0;
+        for (const auto &[key, row] : keyed) {
+            x.raw(QLatin1Char('<'));
+            x.raw(name);
+            x.attribute(QLatin1StringView("diffgr:id"), t.rowValue(row, &idField).toString());
+            x.attribute(QLatin1StringView("msdata:rowOrder"), QString::number(order++));
+            const int status = t.rowValue(row, &t.FieldByNumber(1)).toInt();
+            if (status >= 1 && status <= 3)
+                x.attribute(QLatin1StringView("diffgr:hasChanges"), hasChangesText(status));
+            x.raw(QLatin1Char('>'));
+            for (int i = 1; i < n; ++i) {
+                const WriteKind kind = kinds[size_t(i)];
+                if (kind == WriteKind::Skip)
+                    continue;
+                const Field &f = t.FieldByNumber(i);
+                const QVariant v = t.rowValue(row, &f);
+                if (v.isNull() || !v.isValid())
+                    continue;
+                switch (kind) {
+                case WriteKind::Text:
+                    x.element(f.FieldName(), v.toString());
+                    break;
+                case WriteKind::Integer:
+                    x.element(f.FieldName(), QString::number(v.toLongLong()));
+                    break;
+                case WriteKind::Float:
+                    x.element(f.FieldName(), dnxml::FloatText(v.toDouble()));
+                    break;
+                case WriteKind::Boolean:
+                    x.element(f.FieldName(), v.toBool() ? QStringLiteral("true") : QStringLiteral("false"));
+                    break;
+                case WriteKind::DateTime:
+                    x.element(f.FieldName(), dnxml::DateTimeText(v.typeId() == QMetaType::QDate
+                                                                     ? QDateTime(v.toDate(), QTime(0, 0))
+                                                                     : v.toDateTime()));
+                    break;
+                case WriteKind::Skip:
+                    break;
+                }
+            }
+            x.raw(QLatin1StringView("</"));
+            x.raw(name);
+            x.raw(QLatin1Char('>'));
+        }
+    }
+
+    // identity -> DiffGramStatus of the visible rows
+    static QHash<QString, int> statuses(TDNDataSetTable &t)
+    {
+        QHash<QString, int> out;
+        const Field &idField = t.FieldByNumber(0);
+        const Field &statusField = t.FieldByNumber(1);
+        for (const detail::Row *r : t.view())
+            out.insert(t.rowValue(r, &idField).toString(), t.rowValue(r, &statusField).toInt());
+        return out;
+    }
+};
+
+void TDNDataSet::writeBeforeImages(QString &out)
+{
+    if (!haveDiffGram_ || kept_.empty())
+        return;
+    XmlOut x(out);
+    QHash<QString, QHash<QString, int>> statusByTable;
+    bool opened = false;
+    for (const KeptRow &k : kept_) {
+        TDNDataSetTable *t = GetTable(k.table);
+        if (!t)
+            continue;
+        auto it = statusByTable.find(k.table);
+        if (it == statusByTable.end())
+            it = statusByTable.insert(k.table, TDNDocumentWriter::statuses(*t));
+        const auto found = it->constFind(k.id);
+        if (found != it->constEnd() && found.value() == 0)
+            continue;   // unchanged
+        if (!opened) {
+            x.raw(QLatin1StringView("<diffgr:before>"));
+            opened = true;
+        }
+        const QStringView src(source_);
+        x.raw(src.mid(k.start, k.nameEnd));
+        x.raw(k.namespaces);
+        x.raw(src.mid(k.start + k.nameEnd, k.end - k.start - k.nameEnd));
+    }
+    if (opened)
+        x.raw(QLatin1StringView("</diffgr:before>"));
+}
+
+QString TDNDataSet::WriteXML()
+{
+    if (!haveSchema_)
+        throw platform::Exception(
+            QStringLiteral("DataSet-dokumentet %1 kan inte skrivas: inget schema har lästs").arg(dataSetName_));
+    QString out;
+    qsizetype estimate = schemaElement_.size() + 1024;
+    for (const auto &t : tables_) {
+        if (!t->Active())
+            t->Open();
+        estimate += qsizetype(t->RecordCount()) * 64 * t->FieldCount();
+    }
+    out.reserve(estimate);
+    XmlOut x(out);
+    x.raw(QLatin1StringView("<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\n<"));
+    x.raw(dataSetName_);
+    x.raw(QLatin1StringView("><xs:schema"));
+    x.attribute(QLatin1StringView("id"), dataSetName_);
+    x.attribute(QLatin1StringView("targetNamespace"), targetNamespace_);
+    x.attribute(QLatin1StringView("xmlns:mstns"), targetNamespace_);
+    x.attribute(QLatin1StringView("xmlns"), targetNamespace_);
+    x.attribute(QLatin1StringView("xmlns:xs"), dnxml::XsNamespace());
+    x.attribute(QLatin1StringView("xmlns:msdata"), dnxml::MsDataNamespace());
+    x.raw(QLatin1StringView(" attributeFormDefault=\"qualified\" elementFormDefault=\"qualified\">"));
+    x.raw(schemaElement_);
+    x.raw(QLatin1StringView("</xs:schema><diffgr:diffgram"));
+    x.attribute(QLatin1StringView("xmlns:msdata"), dnxml::MsDataNamespace());
+    x.attribute(QLatin1StringView("xmlns:diffgr"), dnxml::DiffGramNamespace());
+    x.raw(QLatin1StringView("><"));
+    x.raw(dataSetName_);
+    x.attribute(QLatin1StringView("xmlns"), targetNamespace_);
+    x.raw(QLatin1Char('>'));
+    for (const auto &t : tables_)
+        TDNDocumentWriter::writeRows(*t, x);
+    x.raw(QLatin1StringView("</"));
+    x.raw(dataSetName_);
+    x.raw(QLatin1Char('>'));
+    writeBeforeImages(out);
+    x.raw(QLatin1StringView("</diffgr:diffgram></"));
+    x.raw(dataSetName_);
+    x.raw(QLatin1Char('>'));
+    return out;
+}
+
+// ---------------------------------------------------------------------------
+// definitions (component side)
+
+namespace {
+
+QString schemaDocument(const TDNSchema &schema)
+{
+    QString s;
+    XmlOut x(s);
+    x.raw(QLatin1StringView("<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\n<"));
+    x.raw(schema.DataSetName);
+    x.raw(QLatin1StringView("><xs:schema"));
+    x.attribute(QLatin1StringView("id"), schema.DataSetName);
+    x.attribute(QLatin1StringView("targetNamespace"), schema.TargetNamespace);
+    x.attribute(QLatin1StringView("xmlns:mstns"), schema.TargetNamespace);
+    x.attribute(QLatin1StringView("xmlns"), schema.TargetNamespace);
+    x.attribute(QLatin1StringView("xmlns:xs"), dnxml::XsNamespace());
+    x.attribute(QLatin1StringView("xmlns:msdata"), dnxml::MsDataNamespace());
+    x.raw(QLatin1StringView(" attributeFormDefault=\"qualified\" elementFormDefault=\"qualified\">"));
+    x.raw(QLatin1StringView("<xs:element"));
+    x.attribute(QLatin1StringView("name"), schema.DataSetName);
+    x.raw(QLatin1StringView(" msdata:IsDataSet=\"true\"><xs:complexType>"
+                            "<xs:choice minOccurs=\"0\" maxOccurs=\"unbounded\">"));
+    for (const TDNTableSchema &t : schema.Tables) {
+        x.raw(QLatin1StringView("<xs:element"));
+        x.attribute(QLatin1StringView("name"), t.Name);
+        x.raw(QLatin1StringView("><xs:complexType><xs:sequence>"));
+        for (const TDNColumnSchema &c : t.Columns) {
+            x.raw(QLatin1StringView("<xs:element"));
+            x.attribute(QLatin1StringView("name"), c.Name);
+            if (c.ReadOnly)
+                x.raw(QLatin1StringView(" msdata:ReadOnly=\"true\""));
+            if (c.AutoIncrement)
+                x.raw(QLatin1StringView(" msdata:AutoIncrement=\"true\""));
+            x.attribute(QLatin1StringView("type"), c.Type);
+            x.raw(c.Required ? QLatin1StringView(" nillable=\"false\" />") : QLatin1StringView(" minOccurs=\"0\" />"));
+        }
+        x.raw(QLatin1StringView("</xs:sequence></xs:complexType></xs:element>"));
+    }
+    x.raw(QLatin1StringView("</xs:choice></xs:complexType></xs:element></xs:schema><diffgr:diffgram"));
+    x.attribute(QLatin1StringView("xmlns:msdata"), dnxml::MsDataNamespace());
+    x.attribute(QLatin1StringView("xmlns:diffgr"), dnxml::DiffGramNamespace());
+    x.raw(QLatin1StringView(" /></"));
+    x.raw(schema.DataSetName);
+    x.raw(QLatin1Char('>'));
+    return s;
+}
+
+} // namespace
+
+void TDNDataSet::CreateTables(const TDNSchema &schema)
+{
+    ClearTables();
+    ReadXML(schemaDocument(schema), true);
+    for (const auto &t : tables_) {
+        if (!t->Active())
+            t->Open();
+        t->SetLogChanges(false);
+        t->BeginLoading();
+    }
+}
+
+QString TDNSchema::EmptyDocument() const
+{
+    TDNDataSet doc;
+    doc.CreateTables(*this);
+    return doc.WriteXML();
+}
