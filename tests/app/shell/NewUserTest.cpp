@@ -1,0 +1,203 @@
+// The steps of a new user, offscreen: the first activation on a fresh
+// installation (splash, herd choice at start), creating a herd, switching
+// herds, the settings dialogs and the About box. With QUELMIRA_SCREENSHOTS
+// set to a folder the windows are saved there as pictures (run under a real
+// X server for the look of the program).
+#include "ShellTestEnv.h"
+
+#include "app/shell/AboutDlg.h"
+#include "app/shell/FstInst.h"
+#include "app/shell/HelpViewer.h"
+#include "app/shell/HerdDlg.h"
+#include "app/shell/MainWindow.h"
+#include "app/shell/OvrInst.h"
+#include "platform/ui/ScriptedMessages.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QPushButton>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScreen>
+#include <QSlider>
+#include <QTabBar>
+#include <QTextBrowser>
+#include <QElapsedTimer>
+#include <QMouseEvent>
+#include <QTimer>
+
+#include "app/SpinNew.h"
+
+using namespace shell;
+using namespace shelltest;
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+void snapshot(QWidget *widget, const QString &name)
+{
+    const QString folder = qEnvironmentVariable("QUELMIRA_SCREENSHOTS");
+    if (folder.isEmpty() || !widget)
+        return;
+    QDir().mkpath(folder);
+    for (int i = 0; i < 10; ++i)
+        QApplication::processEvents();
+    widget->grab().save(QDir(folder).filePath(name + u".png"_s));
+    if (QScreen *screen = QGuiApplication::primaryScreen())
+        screen->grabWindow(0).save(QDir(folder).filePath(name + u"-screen.png"_s));
+}
+
+class NewUser : public ::testing::Test {
+protected:
+    ShellDbEnv env;
+    GlobalsEnv globals{env.dir.path(), env.host.settings.DbHostName};
+    platform::ui::ScriptedMessages messages;
+    DialogScript script;
+};
+
+} // namespace
+
+TEST_F(NewUser, FirstStartCreateChooseAndSwitchHerdsOpenSettings)
+{
+    TMainForm frame;
+    frame.SplashMilliseconds = 300;
+    frame.setEnabled(false);
+    frame.show();
+
+    // First activation: splash, then the herd dialog with an empty list; the
+    // user creates a herd and chooses it.
+    script.then([&](QDialog &d) {
+              auto &dlg = static_cast<TKlientDlg &>(d);
+              EXPECT_EQ(dlg.windowTitle(), u"Besättningsval"_s);
+              EXPECT_TRUE(dlg.Rows().isEmpty());
+              EXPECT_FALSE(dlg.OkButton()->isEnabled());
+              dlg.NewClick();
+              EXPECT_EQ(dlg.Rows().size(), 1);
+              EXPECT_TRUE(dlg.OkButton()->isEnabled());
+              snapshot(&dlg, u"herd-choice"_s);
+              return Accept(d);
+          })
+        .then([&](QDialog &d) {
+            auto &dlg = static_cast<THerdNumberDlg &>(d);
+            dlg.NumberEdit()->setText(u"7-123"_s);
+            dlg.NameEdit()->setText(u"Solbacka gård"_s);
+            snapshot(&dlg, u"new-herd"_s);
+            return Accept(d);
+        });
+    frame.FirstActivation();
+    EXPECT_TRUE(frame.FirstActivationDone());
+    EXPECT_TRUE(frame.isEnabled());
+    EXPECT_FALSE(frame.ApplicationEnded());
+    EXPECT_EQ(script.shown, (QStringList{u"Besättningsval"_s, u"Ny besättning"_s}));
+    EXPECT_EQ(frame.size(), QSize(800, 600));
+    EXPECT_EQ(frame.StatusPanel(3)->text(), u"7-123 Solbacka gård"_s);
+    // A herd never synchronised: no synchronisation exists here, so nothing is asked.
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(u'|').toStdString();
+    EXPECT_TRUE(frame.Action(TCmd::InstFst)->isEnabled());
+    EXPECT_TRUE(frame.Action(TCmd::InstOvr)->isEnabled());
+    snapshot(&frame, u"main-window"_s);
+
+    // A second herd, then back to the first.
+    script.then([&](QDialog &d) {
+              static_cast<TKlientDlg &>(d).NewClick();
+              return Accept(d);
+          })
+        .then([&](QDialog &d) {
+            auto &dlg = static_cast<THerdNumberDlg &>(d);
+            dlg.NumberEdit()->setText(u"7-456"_s);
+            dlg.NameEdit()->setText(u"Norrgården"_s);
+            return Accept(d);
+        });
+    frame.RunCommand(TCmd::FileBesVal);
+    EXPECT_EQ(frame.StatusPanel(3)->text(), u"7-456 Norrgården"_s);
+    script.then([&](QDialog &d) {
+        static_cast<TKlientDlg &>(d).GotoHerd(7, 123);
+        return Accept(d);
+    });
+    frame.RunCommand(TCmd::FileBesVal);
+    EXPECT_EQ(frame.StatusPanel(3)->text(), u"7-123 Solbacka gård"_s);
+    EXPECT_EQ(env.db.CurBesConnection->databaseName(), u"SE000123"_s);
+
+    // Feed-calculation settings: the milk price and the yield levels.
+    script.then([&](QDialog &d) {
+        auto &dlg = static_cast<TFstInstDlg &>(d);
+        dlg.Table().Edit();
+        dlg.Table().FieldByName(u"PROREECM"_s).SetAsInteger(420);
+        dlg.LevelSpin(1)->OnUpClick(*dlg.LevelSpin(1));
+        snapshot(&dlg, u"feed-calculation-settings"_s);
+        return Accept(d);
+    });
+    frame.RunCommand(TCmd::InstFst);
+    EXPECT_EQ(env.HerdScalar(u"SELECT PROREECM FROM rv_besvar"_s).toInt(), 420);
+    EXPECT_EQ(Globals->AvkStep, 3);
+    EXPECT_EQ(Globals->AvkEnd, 23);
+    EXPECT_FALSE(env.db.CurBesConnection->inTransaction());
+
+    // Other settings: Cancel writes nothing, OK writes the five keys.
+    script.then([&](QDialog &d) {
+        static_cast<TOvrInstDlg &>(d).ShowNotesBox()->setChecked(true);
+        return Reject(d);
+    });
+    frame.RunCommand(TCmd::InstOvr);
+    EXPECT_FALSE(Globals->ShowNotes);
+    script.then([&](QDialog &d) {
+        auto &dlg = static_cast<TOvrInstDlg &>(d);
+        dlg.HintsBox()->setChecked(false);
+        dlg.PercentBar()->setValue(80);
+        snapshot(&dlg, u"other-settings"_s);
+        return Accept(d);
+    });
+    frame.RunCommand(TCmd::InstOvr);
+    EXPECT_FALSE(Globals->Hints);
+    EXPECT_EQ(Globals->ScalerPercent, 80);
+    EXPECT_TRUE(messages.texts().isEmpty());   // no lactation-curve window open: no hint
+
+    // The About box.
+    script.then([&](QDialog &d) {
+        auto &box = static_cast<TAboutBox &>(d);
+        EXPECT_TRUE(box.windowTitle().startsWith(u"Om "_s));
+        EXPECT_TRUE(box.VersionLabel()->text().startsWith(u"Version "_s));
+        EXPECT_TRUE(box.DatabaseVersionLabel()->text().startsWith(u"Databasversion "_s));
+        EXPECT_FALSE(box.DatabaseVersionLabel()->toolTip().isEmpty());
+        EXPECT_EQ(box.NorForLabel(1)->text(), u"FST"_s);   // no NorFor Plan: design texts stay
+        snapshot(&box, u"about"_s);
+        return Accept(d);
+    });
+    frame.RunCommand(TCmd::HelpAbout);
+    EXPECT_EQ(script.unscripted, 0);
+
+    // Help by context: the contents and the page of the herd dialog.
+    frame.RunCommand(TCmd::HelpContents);
+    ASSERT_NE(HelpBrowser(), nullptr);
+    EXPECT_TRUE(HelpBrowser()->source().toLocalFile().endsWith(u"/data/help/1.html"_s));
+    EXPECT_TRUE(HelpBrowser()->toPlainText().contains(u"Quelmira"_s));
+    ShowHelp(6);
+    EXPECT_TRUE(HelpBrowser()->source().toLocalFile().endsWith(u"/data/help/6.html"_s));
+    EXPECT_TRUE(HelpBrowser()->toPlainText().contains(u"Besättningsval"_s));
+    QuitHelp();
+}
+
+TEST_F(NewUser, LaterActivationsDoNothingAndAClickEndsTheSplash)
+{
+    TMainForm frame;
+    frame.SplashMilliseconds = 60000;
+    frame.show();
+    QTimer::singleShot(100, [] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *splash = qobject_cast<TSplashDlg *>(w); splash && splash->isVisible()) {
+                QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton,
+                                  Qt::LeftButton, Qt::NoModifier);
+                QApplication::sendEvent(splash, &press);
+            }
+    });
+    script.then(Reject);
+    QElapsedTimer timer;
+    timer.start();
+    frame.FirstActivation();
+    EXPECT_LT(timer.elapsed(), 30000);
+    EXPECT_EQ(script.shown, QStringList{u"Besättningsval"_s});
+    frame.FirstActivation();   // a later activation does nothing
+    EXPECT_EQ(script.shown.size(), 1);
+}

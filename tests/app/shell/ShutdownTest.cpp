@@ -1,0 +1,131 @@
+// Shutdown: the closing question, closing order, the exit backup and its
+// switch, the window placement kept for the next start.
+#include "ShellFakes.h"
+#include "ShellTestEnv.h"
+
+#include "app/shell/HerdServices.h"
+#include "app/shell/MainWindow.h"
+#include "platform/core/IniFile.h"
+#include "platform/ui/ScriptedMessages.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+
+using namespace shell;
+using namespace shelltest;
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// A data window that records its closing into a shared log.
+class ClosingChild : public FakeChild {
+public:
+    ClosingChild(TMainForm &f, const QString &cls, QStringList *closed)
+        : FakeChild(f, cls, 1, 0x0200, 0, nullptr, cls), closed_(closed)
+    {
+    }
+    bool FormCloseQuery() override
+    {
+        *closed_ << ChildClass() + (DbGlobals->CurBesConnected() ? u" (herd open)"_s : QString());
+        return true;
+    }
+
+private:
+    QStringList *closed_;
+};
+
+class Shutdown : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(env.AddHerd(7, 123, u"Testgården"_s));
+        ASSERT_TRUE(herd::OpenHerd(*Globals, 7, 123, true));
+        frame = std::make_unique<TMainForm>();
+        frame->show();
+        for (const QString &cls : {wnd::Qlmst, wnd::Efk})
+            RegisterChildWindow(cls, [this, cls](TMainForm &f) { return new ClosingChild(f, cls, &closed); });
+        frame->OpenChildWindow(wnd::Qlmst);
+        frame->OpenChildWindow(wnd::Efk);
+        ProcessPendingMessages();
+    }
+    void TearDown() override
+    {
+        frame.reset();
+        ClearWindowRegistry();
+    }
+    QStringList backups() const
+    {
+        return QDir(Globals->BackupPath()).entryList({u"*.bak"_s}, QDir::Files, QDir::Name);
+    }
+
+    ShellDbEnv env;
+    GlobalsEnv globals{env.dir.path(), env.host.settings.DbHostName};
+    platform::ui::ScriptedMessages messages;
+    std::unique_ptr<TMainForm> frame;
+    QStringList closed;
+};
+
+} // namespace
+
+TEST_F(Shutdown, NoKeepsEverythingOpen)
+{
+    messages.answer(platform::ui::mrNo);
+    EXPECT_FALSE(frame->close());
+    EXPECT_EQ(messages.texts(), QStringList{u" Avsluta Quelmira ? "_s});
+    EXPECT_EQ(frame->Children().size(), 2);
+    EXPECT_TRUE(env.db.CurBesConnected());
+    EXPECT_TRUE(closed.isEmpty());
+}
+
+TEST_F(Shutdown, YesClosesWindowsThenDatabasesThenBacksUpTheMarkedHerds)
+{
+    env.db.CommonConnection->exec(u"UPDATE rv_besreg SET KDAPPL3 = 1 WHERE IDBESNR = 123"_s);
+    messages.answer(platform::ui::mrYes);
+    EXPECT_TRUE(frame->close());
+    ProcessPendingMessages();
+    // Each window closed while the herd database was still open.
+    EXPECT_EQ(closed, (QStringList{u"TEfkForm (herd open)"_s, u"TQlmstForm (herd open)"_s}));
+    EXPECT_FALSE(env.db.CurBesConnected());
+    EXPECT_FALSE(env.db.CommonConnection && env.db.CommonConnection->isOpen());
+    const QStringList files = backups();
+    EXPECT_EQ(files.filter(u"master"_s).size(), 1) << files.join(u", "_s).toStdString();
+    EXPECT_EQ(files.filter(u"Gemensam"_s).size(), 1) << files.join(u", "_s).toStdString();
+    EXPECT_EQ(files.filter(u"07000123"_s).size(), 1) << files.join(u", "_s).toStdString();
+}
+
+TEST_F(Shutdown, NoExitBackupWithParam1)
+{
+    Globals->Param1 = true;
+    messages.answer(platform::ui::mrYes);
+    EXPECT_TRUE(frame->close());
+    EXPECT_TRUE(backups().isEmpty());
+}
+
+TEST_F(Shutdown, AnUnmarkedHerdIsNotBackedUp)
+{
+    env.db.CommonConnection->exec(u"UPDATE rv_besreg SET KDAPPL3 = 0"_s);
+    messages.answer(platform::ui::mrYes);
+    EXPECT_TRUE(frame->close());
+    EXPECT_TRUE(backups().filter(u"07000123"_s).isEmpty());
+}
+
+TEST_F(Shutdown, PlacementIsKeptForTheNextStart)
+{
+    frame->setGeometry(40, 50, 900, 640);
+    ProcessPendingMessages();
+    const QRect shown = frame->geometry();
+    messages.answer(platform::ui::mrYes);
+    frame->close();
+    frame.reset();
+    const platform::IniFile ini(Globals->IniFileName, platform::IniFile::Mode::WriteThrough);
+    EXPECT_FALSE(ini.ReadBool(u"Fönster"_s, u"Maximized"_s, true));
+    EXPECT_EQ(ini.ReadInteger(u"Fönster"_s, u"Width"_s, 0), shown.width());
+    EXPECT_EQ(ini.ReadInteger(u"Fönster"_s, u"Height"_s, 0), shown.height());
+    EXPECT_EQ(ini.ReadInteger(u"Fönster"_s, u"Left"_s, -1), shown.left());
+
+    // The next window takes the placement.
+    TMainForm next;
+    next.RestorePlacement();
+    EXPECT_EQ(next.geometry().size(), shown.size());
+}
