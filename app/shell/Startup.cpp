@@ -9,6 +9,7 @@
 #include "platform/core/Fpu.h"
 #include "platform/core/Paths.h"
 #include "platform/core/VersionInfo.h"
+#include "reports/ReportSettings.h"
 
 #include <QApplication>
 #include <QChart>
@@ -143,6 +144,7 @@ public:
     {
         QApplication::setApplicationName(u"Quelmira"_s);
         QApplication::setApplicationDisplayName(u"Quelmira"_s);
+        InstallStrlistPrinter();
         instance_.Listen();
     }
     QString FileVersion() override { return platform::version::Quelmira().value(u"FileVersion"_s); }
