@@ -10,7 +10,7 @@
 using namespace platform::ds;
 
 namespace {
-const char *const glyphs[10] = {"\u23EE", "\u25C0", "\u25B6", "\u23ED", "+", "\u2212", "\u25B2", "\u2713", "\u2717", "\u27F3"};
+const char *const glyphs[10] = {"|\u25C0", "\u25C0", "\u25B6", "\u25B6|", "+", "\u2212", "\u25B2", "\u2713", "\u2717", "\u27F3"};
 const TNavButtonSet scrollBits = NavButtonBit(nbFirst) | NavButtonBit(nbPrior) | NavButtonBit(nbNext)
                                  | NavButtonBit(nbLast) | NavButtonBit(nbDelete);
 const TNavButtonSet editBits = NavButtonBit(nbInsert) | NavButtonBit(nbEdit) | NavButtonBit(nbPost)

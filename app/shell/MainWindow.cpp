@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -45,6 +46,24 @@ constexpr const char *kPanel0Name = "StatusPanel0";
 
 const std::array<const char *, 4> kNavNames = {"NavFirst", "NavPrior", "NavNext", "NavLast"};
 const std::array<QString, 4> kNavHints = {u"Första"_s, u"Föregående"_s, u"Nästa"_s, u"Sista"_s};
+
+// Icons of the tool buttons, by the names of the desktop's icon theme (in
+// TBtn order). A button whose icon the theme lacks shows its caption.
+const std::array<const char *, kBtnCount> kBtnIcons = {
+    "window-close",  "document-print",         "emblem-synchronizing", "edit-find",
+    "view-sort-ascending", "document-new",     "edit-delete",          "document-edit",
+    "accessories-text-editor", "document-properties", "view-list-bullet", "accessories-calculator",
+    "system-run",    "preferences-system",     "view-reveal",          "preferences-other",
+    "insert-object"};
+
+QIcon themeIcon(const char *name)
+{
+    const QString n = QString::fromLatin1(name);
+    QIcon icon = QIcon::fromTheme(n);
+    if (icon.isNull())
+        icon = QIcon::fromTheme(n + u"-symbolic"_s);
+    return icon;
+}
 const std::array<QString, 4> kPanelHints = {u"Information|Information"_s,
                                             u"Räknar med NorFor fodervärdering|Räknar med NorFor fodervärdering"_s,
                                             u"Senaste synkroniseringsdatum NorFor|Senaste synkroniseringsdatum NorFor"_s,
@@ -233,13 +252,18 @@ void TMainForm::buildToolBar()
     toolBar_->setMovable(false);
     toolBar_->setFloatable(false);
     toolBar_->setIconSize(QSize(20, 20));
-    toolBar_->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    toolBar_->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    // Without a desktop (no platform theme) the icons come from the theme
+    // every desktop installation carries.
+    if (QIcon::fallbackThemeName().isEmpty() || QIcon::fallbackThemeName() == u"hicolor"_s)
+        QIcon::setFallbackThemeName(u"Adwaita"_s);
     auto addButton = [this](TBtn b) {
         const TBtnInfo &info = BtnInfo(b);
         if (info.separatorBefore)
             toolBar_->addSeparator();
         QAction *action = toolBar_->addAction(shortHint(info.hint));
         action->setObjectName(QString::fromLatin1(info.objectName));
+        action->setIcon(themeIcon(kBtnIcons[size_t(b)]));
         action->setToolTip(shortHint(info.hint));
         action->setStatusTip(longHint(info.hint));
         action->setCheckable(info.checkable);
@@ -254,6 +278,9 @@ void TMainForm::buildToolBar()
     navigator_->SetVisibleButtons(NavButtonBit(nbFirst) | NavButtonBit(nbPrior) | NavButtonBit(nbNext) |
                                   NavButtonBit(nbLast));
     navigator_->SetFlat(true);
+    // The navigator lays its buttons out on its own size: give it the room of
+    // its four buttons, as the tool bar sizes its widgets by their hints.
+    navigator_->setFixedSize(4 * 23, 22);
     QStringList hints = DefaultNavigatorHints();
     for (int i = 0; i < 4; ++i)
         hints[i] = kNavHints[size_t(i)];
