@@ -6,6 +6,10 @@
 #include "app/shell/SingleInstance.h"
 #include "CommonSql/DbDef.h"
 #include "CommonSql/ExtSystem.h"
+#include "app/MessageDlg.h"
+#include "app/Trace.h"
+#include "norfor/xml/DotNetDataSet.h"
+#include "platform/dataset/DataSetModel.h"
 #include "platform/core/Fpu.h"
 #include "platform/core/Paths.h"
 #include "platform/core/VersionInfo.h"
@@ -133,6 +137,12 @@ public:
     {
         platform::paths::makeUserDirs();
         Globals = new TGlobals();   // it installs the database layer's host
+        // Errors that data-aware controls catch (a row whose post fails when the
+        // grid leaves it, a text that does not convert) are shown like any other.
+        platform::ds::SetDataErrorHandler(
+            [](const QString &text) { ShowMessageDlg(text, mtError, mbOKOnly); });
+        // The NorFor documents trace their reading failures into the program's trace.
+        TDotNetDataSet::SetDefaultTraceSink([](const QString &line) { ::Trace(line, TRACE_LOCATION); });
     }
     void ApplyCommandLine(const TCommandLine &commandLine) override
     {
