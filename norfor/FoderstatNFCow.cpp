@@ -1,0 +1,846 @@
+// Type rations: the cow animal data of a column's levels and the calculation
+// of one column (consequence, optimisation, auto-balancing) or of all active
+// columns of a ration.
+
+#include "norfor/FoderstatNF.h"
+#include "norfor/FoderstatNFSupport.h"
+
+#include "CommonSql/DbHost.h"
+#include "CommonSql/ExtUtils.h"
+#include "app/Globals.h"
+#include "app/KtoBer.h"
+#include "platform/core/Exceptions.h"
+
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+using namespace foderstat;
+
+// ---- Animal data ----------------------------------------------------------------------------------
+
+int TFoderstatNF::ParityOf(int category, int level)
+{
+    switch (category) {
+    case 2: return 1;
+    case 4: return level == 2 ? 1 : 2;
+    case 5: return level >= 3 ? 1 : 2;
+    default: return 2;
+    }
+}
+
+int TFoderstatNF::AnimalTypeIdOf(int kind) { return kind == 1 ? 1 : kind; }
+
+double TFoderstatNF::MilkPriceValue()
+{
+    if (calcKind_ == 2)
+        return 0;
+    if (MilkPrice < 0) {
+        CalcOk = false;
+        if (!MissingNote.contains(u"mjölkpris"_s))
+            MissingNote += u", mjölkpris"_s;
+    }
+    return MilkPrice;
+}
+
+bool TFoderstatNF::CowParameterValue(int index, int level, double &value)
+{
+    const TDataSet &r = *rationRow_;
+    const TDataSet &k = *columnRow_;
+    const QString &id = AnimalParams.at(index).AnimalParameterID;
+    const QString yieldField = nf("VIAVK", level);
+    const bool hasYield = isSet(k, yieldField);
+    const int category = intOf(k, u"IDFSTTYP"_s);
+    const int parity = ParityOf(category, level);
+    const int breed = intOf(r, u"KDRAS"_s);
+    const bool fkWithCows = flag(r, u"KDFKIKO"_s);
+    if (id == u"milk"_s) {
+        if (!hasYield)
+            value = 0;
+        else if (flag(r, u"KDAVKMJK"_s))
+            value = num(k, yieldField);
+        else
+            value = MilkFromEcm(num(k, yieldField), num(k, u"PCFETT"_s), num(k, u"PCPROT"_s), 1);
+        return true;
+    }
+    if (id == u"f_milk"_s || id == u"p_milk"_s) {
+        const QString field = id == u"f_milk"_s ? u"PCFETT"_s : u"PCPROT"_s;
+        if (isSet(k, field)) {
+            value = num(k, field) * 10;
+            return true;
+        }
+        if (hasYield)
+            return false;
+        value = -1;
+        return true;
+    }
+    if (id == u"BW_cur"_s) {
+        const double pcfk = num(r, u"PCFK"_s);
+        if (category >= 1 && category <= 3) {
+            if (!isSet(k, u"VILEVVIKT"_s))
+                return false;
+            if (fkWithCows && isSet(r, u"VILVIKTFK"_s) && isSet(r, u"PCFK"_s))
+                value = (100 - pcfk) / 100 * num(k, u"VILEVVIKT"_s) + pcfk / 100 * num(r, u"VILVIKTFK"_s);
+            else
+                value = num(k, u"VILEVVIKT"_s);
+            return true;
+        }
+        if (fkWithCows && isSet(r, u"VILVIKTSFK"_s) && isSet(r, u"PCFK"_s)) {
+            value = (100 - pcfk) / 100 * num(r, u"VILVIKTSKO"_s) + pcfk / 100 * num(r, u"VILVIKTSFK"_s);
+            return true;
+        }
+        const QString field = parity == 2 ? u"VILVIKTSKO"_s : u"VILVIKTSFK"_s;
+        if (!isSet(r, field))
+            return false;
+        value = num(r, field);
+        return true;
+    }
+    if (id == u"Lactation"_s) {
+        value = parity;
+        return true;
+    }
+    if (id == u"DIM"_s) {
+        value = intOf(k, u"ANDAGEKLV"_s);
+        return true;
+    }
+    if (id == u"gain_P1"_s) {
+        value = 0;
+        if (FirstCalverGainOn) {
+            if (parity == 1)
+                value = FirstCalverGain;
+            else if (fkWithCows)
+                value = num(r, u"PCFK"_s) / 100 * FirstCalverGain;
+        }
+        return true;
+    }
+    if (id == u"animal_count"_s) {
+        value = 1;
+        return true;
+    }
+    if (id == u"BCS_calv"_s) {
+        value = BreedHullStart(breed, 1);
+        return true;
+    }
+    if (id == u"BCS_end"_s) {
+        value = BreedHullEnd(breed, 1);
+        return true;
+    }
+    if (id == u"PricePerKgECM"_s) {
+        value = MilkPriceValue();
+        return true;
+    }
+    if (id == u"kg_BCS"_s) {
+        value = BreedVikdhull(breed, 1);
+        return true;
+    }
+    if (id == u"BW_exp"_s || id == u"BW_calv"_s) {
+        value = BreedAdultWeight(breed, 1);
+        return true;
+    }
+    if (id == u"gest_day"_s) {
+        if (category == 4)
+            value = DryPeriodGestDay();
+        else if (category == 5)
+            value = CloseUpGestDay(level, breed, intOf(r, u"ANTDFKLVKO"_s), intOf(r, u"ANTDFKLVFK"_s));
+        else
+            value = intOf(k, u"ANDRDAG"_s);
+        return true;
+    }
+    return false;
+}
+
+QString TFoderstatNF::StringParameterValue(int index, int level)
+{
+    const QString &id = AnimalParams.at(index).AnimalParameterID;
+    if (id == u"Animal_ID"_s)
+        return ColumnAnimalId(intOf(*columnRow_, u"IDQLMSTK"_s), level);
+    if (id == u"Dry"_s)
+        return intOf(*columnRow_, nf("VIAVK", level)) == 0 ? u"Yes"_s : u"No"_s;
+    if (id == u"FeedingStrategy"_s)
+        return Alternatives.Strategy(CurrentAlternative);
+    if (id == u"Race"_s)
+        return NorForRaceOf(intOf(*rationRow_, u"KDRAS"_s), 0);
+    if (id == u"Stable"_s)
+        return StableOf(intOf(*rationRow_, u"IDDJGRP"_s));
+    return QString();
+}
+
+namespace {
+double clamped(const TAnimalParameterData &p, double v)
+{
+    if (v < p.ValidateMin)
+        return p.ValidateMin;
+    if (v > p.ValidateMax)
+        return p.ValidateMax;
+    return v;
+}
+} // namespace
+
+bool TFoderstatNF::BuildCowAnimals()
+{
+    const int rationId = intOf(*rationRow_, u"IDQLMST"_s);
+    if (calcKind_ != 0) {
+        // A passed price check never clears a finding of an earlier step.
+        if (!LoadFeedPrices(u"rv_bestyp"_s, u"Price_Kg"_s, u"idqlmst = "_s + QString::number(rationId))) {
+            CalcOk = false;
+            return false;
+        }
+    }
+    const int column = intOf(*columnRow_, u"IDQLMSTK"_s);
+    const int category = intOf(*columnRow_, u"IDFSTTYP"_s);
+    bool added = false;
+    for (int n = levelFirst_; n <= levelLast_; ++n) {
+        const QString yieldField = nf("VIAVK", n);
+        if (category >= 1 && category <= 3 && !isSet(*columnRow_, yieldField))
+            continue;
+        const QString animalId = ColumnAnimalId(column, n);
+        AnimalTable->Append();
+        AnimalTable->FieldByName(u"AnimalID"_s).SetAsString(animalId);
+        AnimalTable->FieldByName(u"AnimalTypeID"_s).SetAsInteger(1);
+        AnimalTable->Post();
+        added = true;
+        builtLevels_.insert(n);
+        const QString item = u", parametervärde %1 för avkastningsnivå "_s + columnRow_->FieldByName(yieldField).AsString();
+        for (int i = 0; i < int(AnimalParams.size()); ++i) {
+            const TAnimalParameterData &p = AnimalParams[i];
+            if (IsBlank(p.AnimalParameterID) || (p.AnimalTypeID != 1 && p.AnimalTypeID != 5))
+                continue;
+            if (p.IsDecimal) {
+                double v = 0;
+                if (CowParameterValue(i, n, v)) {
+                    AnimalValueTable->Append();
+                    AnimalValueTable->FieldByName(u"AnimalID"_s).SetAsString(animalId);
+                    AnimalValueTable->FieldByName(u"AnimalParameterID"_s).SetAsString(p.AnimalParameterID);
+                    AnimalValueTable->FieldByName(u"DecimalValue"_s).SetAsFloat(clamped(p, v));
+                    AnimalValueTable->Post();
+                } else if (p.Mandatory) {
+                    CalcOk = false;
+                    AddMissingNote(item.arg(AnimalParameterCaption(p.AnimalParameterID)));
+                }
+            } else {
+                const QString text = StringParameterValue(i, n);
+                if (!IsBlank(text)) {
+                    AnimalValueTable->Append();
+                    AnimalValueTable->FieldByName(u"AnimalID"_s).SetAsString(animalId);
+                    AnimalValueTable->FieldByName(u"AnimalParameterID"_s).SetAsString(p.AnimalParameterID);
+                    AnimalValueTable->FieldByName(u"StringValue"_s).SetAsString(text);
+                    AnimalValueTable->Post();
+                } else if (p.Mandatory) {
+                    CalcOk = false;
+                    MissingNote += item.arg(AnimalParameterCaption(p.AnimalParameterID));
+                }
+            }
+        }
+    }
+    return added;
+}
+
+QString TFoderstatNF::ColumnCaption(int category, int level, const QString &daysCows,
+                                    const QString &daysFirstCalvers) const
+{
+    if (category == 4 && (level == 1 || level == 2))
+        return level == 1 ? u"Äldre kor"_s : u"1:a kalvare"_s;
+    if (category == 5 && level >= 1 && level <= 4) {
+        switch (level) {
+        case 1: return u"Äldre kor -"_s + daysCows + u" f klv"_s;
+        case 2: return u"Äldre kor vid klv"_s;
+        case 3: return u"1:a kalvare -"_s + daysFirstCalvers + u" f klv"_s;
+        default: return u"1:a kalvare vid klv"_s;
+        }
+    }
+    const QString field = nf("VIAVK", level);
+    if (columnRow_ && columnRow_->FindField(field) && isSet(*columnRow_, field)) {
+        const QString yield = columnRow_->FieldByName(field).AsString();
+        return level == 21 ? u"Avkastning (M): "_s + yield
+                           : u"Avkastning ("_s + QString::number(level) + u"): "_s + yield;
+    }
+    return u" "_s;
+}
+
+// ---- Shared pieces of the write-back -----------------------------------------------------------------
+
+void TFoderstatNF::addLimitRow(TDataSet &feed, int n, int feedId, const QString &animalId)
+{
+    const bool locked = flag(feed, nf("KDLAASGI", n));
+    const bool minSet = isSet(feed, nf("VIMINGIV", n));
+    const bool maxSet = isSet(feed, nf("VIMAXGIV", n));
+    const double amount = num(feed, nf("VIGIVA", n));
+    const double mn = num(feed, nf("VIMINGIV", n));
+    const double mx = num(feed, nf("VIMAXGIV", n));
+    if (!(locked || mn > 0 || (maxSet && mx >= 0)))
+        return;
+    const double dm = DmFactor(true);
+    FeedLimitTable->Append();
+    FeedLimitTable->FieldByName(u"FeedStuffId"_s).SetAsInteger(feedId);
+    FeedLimitTable->FieldByName(u"AnimalID"_s).SetAsString(animalId);
+    if (locked && amount == 0) {
+        FeedLimitTable->FieldByName(u"Max"_s).SetAsFloat(0);
+    } else if (locked) {
+        FeedLimitTable->FieldByName(u"Min"_s).SetAsFloat(amount * dm);
+        FeedLimitTable->FieldByName(u"Max"_s).SetAsFloat(amount * dm);
+    } else if (mn == 0 && mx == 0) {
+        FeedLimitTable->FieldByName(u"Max"_s).SetAsFloat(0);
+    } else {
+        if (minSet)
+            FeedLimitTable->FieldByName(u"Min"_s).SetAsFloat(mn * dm);
+        if (maxSet)
+            FeedLimitTable->FieldByName(u"Max"_s).SetAsFloat(mx * dm);
+    }
+    FeedLimitTable->Post();
+}
+
+void TFoderstatNF::addConstraintRows(const QString &animalId, TDataSet &limitRows, bool &hasConstraint)
+{
+    auto add = [&](const QString &param, bool counts) {
+        ConstraintTable->Append();
+        ConstraintTable->FieldByName(u"ParameterID"_s).SetAsString(param);
+        ConstraintTable->FieldByName(u"AnimalID"_s).SetAsString(animalId);
+        if (limitRows.Locate(u"PARAMID"_s, param)) {
+            const TField &mn = limitRows.FieldByName(u"MINVALUE"_s);
+            const TField &mx = limitRows.FieldByName(u"MAXVALUE"_s);
+            if (counts && (!mn.IsNull() || !mx.IsNull()))
+                hasConstraint = true;
+            if (!mn.IsNull())
+                ConstraintTable->FieldByName(u"Min"_s).SetAsFloat(mn.AsFloat());
+            if (!mx.IsNull())
+                ConstraintTable->FieldByName(u"Max"_s).SetAsFloat(mx.AsFloat());
+        }
+        ConstraintTable->Post();
+    };
+    for (const QString &param : ResultParams)
+        if (!CalcParams.contains(param))
+            add(param, true);
+    for (const QString &param : ExtraLimitParams)
+        add(param, false);
+}
+
+void TFoderstatNF::applyLockedLimits(TDataSet &controls, int n, const QString &animalId)
+{
+    if (!flag(controls, nf("KDLAASFK", n)))
+        return;
+    const QString param = controls.FieldByName(u"PARAMID"_s).AsString();
+    if (ConstraintTable->Locate(u"ParameterID;AnimalID"_s, QVariantList{param, animalId})) {
+        ConstraintTable->Edit();
+    } else {
+        ConstraintTable->Append();
+        ConstraintTable->FieldByName(u"ParameterID"_s).SetAsString(param);
+        ConstraintTable->FieldByName(u"AnimalID"_s).SetAsString(animalId);
+    }
+    const TField &mn = controls.FieldByName(nf("MINVARDE", n));
+    const TField &mx = controls.FieldByName(nf("MAXVARDE", n));
+    ConstraintTable->FieldByName(u"Min"_s).SetValue(mn.IsNull() ? QVariant() : QVariant(mn.AsFloat()));
+    ConstraintTable->FieldByName(u"Max"_s).SetValue(mx.IsNull() ? QVariant() : QVariant(mx.AsFloat()));
+    ConstraintTable->Post();
+}
+
+void TFoderstatNF::clearControlValues(TDataSet &controls, int first, int last)
+{
+    for (controls.First(); !controls.Eof(); controls.Next()) {
+        controls.Edit();
+        for (int n = first; n <= last; ++n) {
+            controls.FieldByName(nf("FKVARDE", n)).Clear();
+            if (!flag(controls, nf("KDLAASFK", n))) {
+                controls.FieldByName(nf("MINVARDE", n)).Clear();
+                controls.FieldByName(nf("MAXVARDE", n)).Clear();
+            }
+        }
+        controls.Post();
+    }
+}
+
+void TFoderstatNF::negateRowNumbers(TDataSet &rows)
+{
+    for (rows.First(); !rows.Eof(); rows.Next()) {
+        const int nr = intOf(rows, u"IDRADNR"_s);
+        if (nr > 0) {
+            rows.Edit();
+            rows.FieldByName(u"IDRADNR"_s).SetAsInteger(-nr);
+            rows.Post();
+        }
+    }
+}
+
+void TFoderstatNF::deleteNegativeRows(TDataSet &rows)
+{
+    rows.First();
+    while (!rows.Eof()) {
+        if (intOf(rows, u"IDRADNR"_s) < 0)
+            rows.Delete();
+        else
+            rows.Next();
+    }
+}
+
+int TFoderstatNF::decimalsOf(const QString &param, bool ofc) const
+{
+    TClientDataSet *defs = ofc ? OfcParamDefs.get() : FrcParamDefs.get();
+    const QString key = ofc ? u"OFCParameterID"_s : u"FRCParameterID"_s;
+    if (defs && defs->Active() && defs->Locate(key, param))
+        return defs->FieldByName(u"DecimalPlaces"_s).AsInteger();
+    return 2;
+}
+
+void TFoderstatNF::writeControlValue(TDataSet &controls, TDataSet &limitRows, const QString &param, int position,
+                                     int n, const QString &animalId, const QVariant &value,
+                                     const QVariantMap &newRowKeys)
+{
+    const int decimals = decimalsOf(param, false);
+    if (controls.Locate(u"PARAMID"_s, param)) {
+        controls.Edit();
+    } else {
+        controls.Append();
+        for (auto it = newRowKeys.begin(); it != newRowKeys.end(); ++it)
+            controls.FieldByName(it.key()).SetValue(it.value());
+        controls.FieldByName(u"PARAMID"_s).SetAsString(param);
+    }
+    const bool moved = std::abs(intOf(controls, u"IDRADNR"_s)) != position + 1;
+    controls.FieldByName(u"IDRADNR"_s).SetAsInteger(position + 1);
+    if (HasNorForValue(value))
+        controls.FieldByName(nf("FKVARDE", n)).SetAsFloat(RoundToDecimals(decimals, value.toDouble()));
+    if (!flag(controls, nf("KDLAASFK", n)) || moved) {
+        if (RecommendationTable && RecommendationTable->Active() &&
+            RecommendationTable->Locate(u"AnimalID;FRCParameterID"_s, QVariantList{animalId, param})) {
+            const TField &mn = RecommendationTable->FieldByName(u"MinRecommendation"_s);
+            const TField &mx = RecommendationTable->FieldByName(u"MaxRecommendation"_s);
+            if (HasNorForValue(mn))
+                controls.FieldByName(nf("MINVARDE", n)).SetAsFloat(RoundToDecimals(decimals, mn.AsFloat()));
+            if (HasNorForValue(mx))
+                controls.FieldByName(nf("MAXVARDE", n)).SetAsFloat(RoundToDecimals(decimals, mx.AsFloat()));
+        } else if (limitRows.Locate(u"PARAMID"_s, param)) {
+            const TField &mn = limitRows.FieldByName(u"MINVALUE"_s);
+            const TField &mx = limitRows.FieldByName(u"MAXVALUE"_s);
+            if (!mn.IsNull())
+                controls.FieldByName(nf("MINVARDE", n)).SetAsFloat(mn.AsFloat());
+            if (!mx.IsNull())
+                controls.FieldByName(nf("MAXVARDE", n)).SetAsFloat(mx.AsFloat());
+        }
+    }
+    controls.Post();
+}
+
+QString TFoderstatNF::missingList() const { return TrimLeftBlanks(MissingNote.mid(2)); }
+
+void TFoderstatNF::reportMissing(const QString &lead, const QString &target)
+{
+    if (!BatchMode) {
+        infoBox(lead + missingList() + u" saknas!"_s);
+        return;
+    }
+    const QString text = lead + missingList() + (target.isEmpty() ? QString() : u" för "_s + target) + u" saknas!"_s;
+    if (!Messages.contains(text))
+        Messages << text;
+}
+
+QString TFoderstatNF::componentErrorText(std::exception_ptr error) const
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const platform::EAbort &) {
+        throw;
+    } catch (const platform::Exception &e) {
+        return cleanError(e.message());
+    } catch (const std::exception &e) {
+        return cleanError(QString::fromLocal8Bit(e.what()));
+    }
+}
+
+namespace {
+QString columnTitle(const TDataSet &k)
+{
+    QString text = QlmstCategoryName(intOf(k, u"IDFSTTYP"_s));
+    const bool from = isSet(k, u"ANDAGEKLVF"_s), to = isSet(k, u"ANDAGEKLVT"_s);
+    if (from || to) {
+        text += u' ';
+        if (from)
+            text += k.FieldByName(u"ANDAGEKLVF"_s).AsString() + u'-';
+        text += k.FieldByName(u"ANDAGEKLVT"_s).AsString();
+    }
+    return text;
+}
+} // namespace
+
+// ---- One column ---------------------------------------------------------------------------------------
+
+bool TFoderstatNF::CalcCowRation(const QString &where, int kind, int rationId, int level)
+{
+    if (!BatchMode) {
+        Messages.clear();
+        LoadResultParameters(10);
+    }
+    ExtraLimitParams.clear();
+    MissingNote.clear();
+    CalcOk = true;
+    calcKind_ = kind;
+    const bool optimise = kind != 0;
+    levelFirst_ = level == 99 ? 1 : level;
+    levelLast_ = level == 99 ? 21 : level;
+    RecommendationTable = nullptr;
+
+    std::unique_ptr<TUniTable> typ, typk, qlm, qlmk, rapp;
+    bool done = false;
+    auto finish = [&] { endCalculation({typ.get(), typk.get(), qlm.get(), qlmk.get(), rapp.get()}); };
+    try {
+        openClones(false);
+        typ = herdTable(u"BESTYP"_s, u"IDQLMST"_s);
+        typk = herdTable(u"BESTYPK"_s, u"IDQLMSTK"_s, u"IDQLMST = ?"_s, {rationId});
+        qlm = herdTable(u"BESQLM"_s, u"IDFODNR"_s, u"IDQLMST = ?"_s, {rationId});
+        qlmk = herdTable(u"BESQLMK"_s, u"PARAMID"_s, u"IDQLMST = ?"_s, {rationId});
+        // 3. the ration and the column in scope
+        const bool rationFound = typ->Locate(u"IDQLMST"_s, rationId);
+        if (!rationFound)
+            AddMissingNote(u", quelmirastat kan inte hittas"_s);
+        filterFirst(*typk, where);
+        AnimalGroups.Load();
+        // 4. the feed-ration alternative
+        selectAlternative(rationFound ? intOf(*typ, u"IDFSTGRP"_s) : CurrentAlternative);
+        // 5. the herd's calculation settings
+        readCalcSettings();
+        // 6. the cows' optimisation limits
+        int report = -1, group = -1;
+        if (Globals)
+            Globals->ReportDefKey(12, report, group, 0);
+        rapp = herdTable(u"RAPPDEFNF"_s, u"PARAMID"_s, u"IDGROUP = ? AND IDREPORT = ?"_s, {group, report});
+        if (optimise) {
+            CalcOk = !rapp->IsEmpty();
+            if (!CalcOk)
+                MissingNote += u", optimeringsinställningar"_s;
+        }
+        // 7. the documents
+        bool prepared = false;
+        if (CalcOk) {
+            if (!PrepareAnimalDataset()) {
+                finish();
+                return false;
+            }
+            if (!optimise) {
+                prepared = PrepareRationDataset() && PrepareOptConstraintDataset();
+                if (prepared)
+                    BuildCalcParamArray(*rapp, 0);
+            } else {
+                prepared = PrepareOptFeedDataset() && PrepareOptConstraintDataset();
+                if (prepared) {
+                    AddOptFeeds();
+                    BuildCalcParamArray(*rapp, kind);
+                }
+            }
+            if (!prepared) {
+                finish();
+                return false;
+            }
+        }
+        // 8. the level range of level 99
+        typk->First();
+        if (level == 99 && !typk->Eof()) {
+            const int category = intOf(*typk, u"IDFSTTYP"_s);
+            const bool fk = rationFound && flag(*typ, u"KDFKIKO"_s);
+            if (category == 4) {
+                levelLast_ = fk ? 1 : 2;
+            } else if (category == 5) {
+                levelLast_ = fk ? 2 : 4;
+            } else {
+                levelLast_ = 0;
+                for (int n = 1; n <= 21; ++n)
+                    if (isSet(*typk, nf("VIAVK", n)))
+                        levelLast_ = n;
+            }
+        }
+        // 9. the inputs of the column
+        bool hasConstraint = false;
+        QString categoryName;
+        if (prepared) {
+            for (typk->First(); !typk->Eof(); typk->Next()) {
+                const int rowRation = intOf(*typk, u"IDQLMST"_s);
+                const int column = intOf(*typk, u"IDQLMSTK"_s);
+                if (!typ->Locate(u"IDQLMST"_s, rowRation))
+                    continue;
+                categoryName = QlmstCategoryName(intOf(*typk, u"IDFSTTYP"_s));
+                rationRow_ = typ.get();
+                columnRow_ = typk.get();
+                builtLevels_.clear();
+                bool haveAnimals = BuildCowAnimals();
+                if (haveAnimals) {
+                    filterFirst(*qlm, u"IDQLMSTK = "_s + QString::number(column));
+                    if (qlm->IsEmpty()) {
+                        CalcOk = false;
+                        AddMissingNote(u", foder i foderstatsalternativ: "_s + QString::number(CurrentAlternative));
+                        haveAnimals = false;
+                    }
+                }
+                if (haveAnimals) {
+                    for (qlm->First(); !qlm->Eof(); qlm->Next()) {
+                        const int feedId = HerdFeedStuffIdOf(qlm->FieldByName(u"IDFODNR"_s).AsString());
+                        if (feedId == -1)
+                            continue;
+                        for (int n = levelFirst_; n <= levelLast_; ++n) {
+                            const QString animalId = ColumnAnimalId(column, n);
+                            if (!optimise) {
+                                const double dm = num(*qlm, nf("VIGIVA", n)) * DmFactor(true);
+                                qlm->Edit();
+                                qlm->FieldByName(nf("VIGIVAKGTS", n)).SetAsFloat(dm);
+                                qlm->Post();
+                                // only levels that have an animal get ingredients
+                                if (num(*qlm, nf("VIGIVA", n)) > 0 && builtLevels_.contains(n)) {
+                                    WorkTable->Append();
+                                    WorkTable->FieldByName(u"FeedStuffID"_s).SetAsInteger(feedId);
+                                    WorkTable->FieldByName(u"AnimalID"_s).SetAsString(animalId);
+                                    WorkTable->FieldByName(u"Amount"_s).SetAsFloat(dm);
+                                    WorkTable->Post();
+                                }
+                            } else if (builtLevels_.contains(n)) {
+                                addLimitRow(*qlm, n, feedId, animalId);
+                            }
+                        }
+                    }
+                }
+                // e. a consequence calculation without any amount clears the column's values
+                if (!optimise && WorkTable->IsEmpty()) {
+                    CalcOk = false;
+                    filterFirst(*qlmk, u"IDQLMSTK = "_s + QString::number(column));
+                    clearControlValues(*qlmk, levelFirst_, std::max(levelFirst_, levelLast_));
+                    qlmk->SetFiltered(false);
+                    break;
+                }
+                // f. the constraints of the levels
+                if (optimise)
+                    for (int n = levelFirst_; n <= levelLast_; ++n)
+                        if (builtLevels_.contains(n))
+                            addConstraintRows(ColumnAnimalId(column, n), *rapp, hasConstraint);
+            }
+            // 10. animals at all
+            if (CalcOk && AnimalTable->IsEmpty()) {
+                CalcOk = false;
+                AddMissingNote(u", avkastningsnivåer"_s);
+            }
+            // 11. recommendations
+            if (CalcOk) {
+                try {
+                    const bool filled = LoadRecommendations();
+                    if (!hasConstraint)
+                        hasConstraint = filled;
+                } catch (const platform::EAbort &) {
+                    throw;
+                } catch (const platform::EDatabaseError &) {
+                    throw;
+                } catch (const std::exception &) {
+                    CalcOk = false;
+                }
+                if (CalcOk && optimise && !hasConstraint) {
+                    AddMissingNote(u", optimeringsgränser och/eller foderstatskontroller"_s);
+                    CalcOk = false;
+                }
+            }
+            // 12. constraints at all; locked control limits
+            if (CalcOk) {
+                if (ConstraintTable->IsEmpty()) {
+                    CalcOk = kind == 0;
+                    AddMissingNote(ResultParams.isEmpty() ? u", foderstatskontroller"_s : u", optimeringsinställningar"_s);
+                } else if (optimise) {
+                    ConstraintTable->SetIndexFieldNames(u"ParameterID;AnimalID"_s);
+                    for (typk->First(); !typk->Eof(); typk->Next()) {
+                        const int column = intOf(*typk, u"IDQLMSTK"_s);
+                        filterFirst(*qlmk, u"IDQLMSTK = "_s + QString::number(column));
+                        for (qlmk->First(); !qlmk->Eof(); qlmk->Next())
+                            for (int n = levelFirst_; n <= levelLast_; ++n)
+                                if (builtLevels_.contains(n))
+                                    applyLockedLimits(*qlmk, n, ColumnAnimalId(column, n));
+                    }
+                    qlmk->SetFiltered(false);
+                }
+            }
+        } else if (CalcOk) {
+            CalcOk = false;
+        }
+        // 13. refused
+        if (!CalcOk) {
+            if (optimise) {
+                typk->First();
+                reportMissing(u"Optimering kan inte utföras då "_s, typk->Eof() ? QString() : categoryName);
+            }
+            finish();
+            showCollected(levelFirst_ == levelLast_, u"Information"_s);
+            return false;
+        }
+        // 14. the inputs on file
+        const QString stamp = timeStamp();
+        const QString animalXml = EmptyAnimalDataset.Document().WriteXML();
+        QString rationXml, feedXml, constraintXml;
+        if (optimise) {
+            feedXml = EmptyOptimizationFeedStuff.Document().WriteXML();
+            constraintXml = EmptyOptimizationConstraint.Document().WriteXML();
+            dumpXml(u"optanimal"_s + stamp + u".xml"_s, animalXml);
+            dumpXml(u"optfeedstuff"_s + stamp + u".xml"_s, feedXml);
+            dumpXml(u"optconst"_s + stamp + u".xml"_s, constraintXml);
+        } else {
+            rationXml = EmptyRationDataset.Document().WriteXML();
+            dumpXml(u"consanimal"_s + stamp + u".xml"_s, animalXml);
+            dumpXml(u"consration"_s + stamp + u".xml"_s, rationXml);
+        }
+        // 15. the component
+        QString reply;
+        try {
+            reply = optimise ? XmlClient->OptimizeRation(LoginId(), HerdId(), animalXml, feedXml, constraintXml, kind == 2)
+                             : XmlClient->CalculateRation(LoginId(), HerdId(), animalXml, rationXml, ResultParams);
+        } catch (...) {
+            const QString text = componentErrorText(std::current_exception());
+            if (optimise) {
+                Messages << u"Fel vid beräkning i NorFor ("_s + where + u") "_s + text;
+            } else {
+                infoBox(u"Fel vid konsekvensberäkning! "_s + text);
+            }
+            finish();
+            showCollected(levelFirst_ == levelLast_, u"Information"_s);
+            return false;
+        }
+        EmptyRationDataset.XML = reply;
+        EmptyRationDataset.GetData(false);
+        dumpXml(u"optres"_s + stamp + u".xml"_s, reply);
+        // 16. old control values
+        HerdFeeds->SetIndexFieldNames(u"FeedStuffID"_s);
+        for (typk->First(); !typk->Eof(); typk->Next()) {
+            filterFirst(*qlmk, u"IDQLMSTK = "_s + QString::number(intOf(*typk, u"IDQLMSTK"_s)));
+            clearControlValues(*qlmk, levelFirst_, levelLast_);
+        }
+        qlmk->SetFiltered(false);
+        // 17. write back
+        struct FilterOff {
+            TDataSet *a, *b;
+            ~FilterOff()
+            {
+                a->SetFiltered(false);
+                b->SetFiltered(false);
+            }
+        } filterOff{qlmk.get(), qlm.get()};
+        typk->First();
+        const int column = typk->Eof() ? 0 : intOf(*typk, u"IDQLMSTK"_s);
+        // the control values of the result rows, by the rule of row resynchronisation
+        auto writeResultControls = [&](TDNDataSetTable *values, const QString &idField, bool columnMustExist) {
+            filterFirst(*qlmk, u"IDQLMSTK = "_s + QString::number(column));
+            negateRowNumbers(*qlmk);
+            try {
+                for (values ? values->First() : void(); values && !values->Eof(); values->Next()) {
+                    int col = 0, n = 0;
+                    const QString animalId = values->FieldByName(u"AnimalID"_s).AsString();
+                    ParseAnimalId(animalId, col, n);
+                    if ((columnMustExist && !typk->Locate(u"IDQLMSTK"_s, col)) || n < 1 || n > 21)
+                        continue;
+                    const QString param = values->FieldByName(idField).AsString();
+                    const int position = ResultParams.indexOf(param);
+                    if (position < 0)
+                        continue;
+                    writeControlValue(*qlmk, *rapp, param, position, n, animalId, values->FieldByName(u"Value"_s).Value(),
+                                      {{u"IDQLMST"_s, rationId}, {u"IDQLMSTK"_s, col}});
+                }
+            } catch (...) {
+                deleteNegativeRows(*qlmk);
+                throw;
+            }
+            deleteNegativeRows(*qlmk);
+        };
+        if (optimise) {
+            TDNDataSetTable *status = EmptyRationDataset.GetTable(u"OptimizationStatus"_s);
+            TDNDataSetTable *amounts = EmptyRationDataset.GetTable(u"OptimizedRation"_s);
+            TDNDataSetTable *values = EmptyRationDataset.GetTable(u"OptimizationParameterValue"_s);
+            if (status) {
+                status->SetIndexFieldNames(u"AnimalID"_s);
+                for (typk->First(); !typk->Eof(); typk->Next()) {
+                    const int col = intOf(*typk, u"IDQLMSTK"_s);
+                    bool edited = false;
+                    for (int n = levelFirst_; n <= levelLast_; ++n) {
+                        if (!status->Locate(u"AnimalID"_s, ColumnAnimalId(col, n)))
+                            continue;
+                        if (!edited) {
+                            typk->Edit();
+                            edited = true;
+                        }
+                        const int code = status->FieldByName(u"Code"_s).AsInteger();
+                        typk->FieldByName(nf("KDOPTTYP", n)).SetAsInteger(kind + 1);
+                        typk->FieldByName(nf("DAOPT", n)).SetAsDateTime(QDateTime::currentDateTime());
+                        typk->FieldByName(nf("KDOPTSTA", n)).SetAsInteger(code);
+                        if (!IsLpSuccess(code)) {
+                            columnRow_ = typk.get();
+                            Messages << columnTitle(*typk) + u' ' +
+                                            ColumnCaption(intOf(*typk, u"IDFSTTYP"_s), n,
+                                                          typ->FieldByName(u"ANTDFKLVKO"_s).AsString(),
+                                                          typ->FieldByName(u"ANTDFKLVFK"_s).AsString()) +
+                                            u' ' + LpStatusText(code);
+                        }
+                    }
+                    if (edited)
+                        typk->Post();
+                }
+            }
+            filterFirst(*qlm, u"IDQLMSTK = "_s + QString::number(column));
+            negateRowNumbers(*qlm);
+            try {
+                for (amounts ? amounts->First() : void(); amounts && !amounts->Eof(); amounts->Next()) {
+                    int col = 0, n = 0;
+                    ParseAnimalId(amounts->FieldByName(u"AnimalID"_s).AsString(), col, n);
+                    if (!typk->Locate(u"IDQLMSTK"_s, col) || n < 1 || n > 21)
+                        continue;
+                    const QString formatted = FormattedIdOf(amounts->FieldByName(u"FeedStuffID"_s).AsLargeInt());
+                    if (formatted.isEmpty())
+                        continue;
+                    const int row = FeedRowOf(formatted);
+                    if (row < 0)
+                        continue;
+                    const double amount = amounts->FieldByName(u"Amount"_s).AsFloat();
+                    if (qlm->Locate(u"IDQLMST;IDQLMSTK;IDFODNR"_s, QVariantList{rationId, col, formatted})) {
+                        qlm->Edit();
+                    } else {
+                        qlm->Append();
+                        qlm->FieldByName(u"IDQLMST"_s).SetAsInteger(rationId);
+                        qlm->FieldByName(u"IDQLMSTK"_s).SetAsInteger(col);
+                        qlm->FieldByName(u"IDFODNR"_s).SetAsString(formatted);
+                    }
+                    qlm->FieldByName(u"IDRADNR"_s).SetAsInteger(row);
+                    qlm->FieldByName(nf("VIGIVA", n)).SetAsFloat(RoundToDecimals(2, amount * DmFactor(false)));
+                    qlm->FieldByName(nf("VIGIVAKGTS", n)).SetAsFloat(amount);
+                    qlm->Post();
+                }
+            } catch (...) {
+                deleteNegativeRows(*qlm);
+                throw;
+            }
+            deleteNegativeRows(*qlm);
+            writeResultControls(values, u"ParameterID"_s, true);
+        } else {
+            writeResultControls(EmptyRationDataset.GetTable(u"FRCParameterValue"_s), u"FRCParameterID"_s, false);
+        }
+        done = true;
+    } catch (...) {
+        finish();
+        throw;
+    }
+    finish();
+    // 18. what was collected
+    showCollected(levelFirst_ == levelLast_, u"Information"_s);
+    return done;
+}
+
+// ---- All active columns -----------------------------------------------------------------------------
+
+bool TFoderstatNF::CalcAllCowLevels(int rationId, int kind)
+{
+    Messages.clear();
+    bool all = true;
+    runBatch(u"Beräknar quelmirastat"_s, u"Optimerar foderstat för alla avkastningsnivåer..."_s, u"Information"_s,
+             [&](TDbProgress *progress) {
+                 LoadResultParameters(10);
+                 auto typk = herdTable(u"BESTYPK"_s, u"IDQLMSTK"_s, u"IDQLMST = ? AND KDAKTIV = 1"_s, {rationId});
+                 if (progress) {
+                     progress->SetMax(typk->RecordCount());
+                     progress->Show();
+                 }
+                 for (typk->First(); !typk->Eof(); typk->Next()) {
+                     const int column = intOf(*typk, u"IDQLMSTK"_s);
+                     if (progress) {
+                         progress->SetInfo(u"Quelmiragrupp: "_s + columnTitle(*typk));
+                         progress->StepIt();
+                     }
+                     if (!CalcCowRation(u"IDQLMST="_s + QString::number(rationId) + u" AND IDQLMSTK="_s +
+                                            QString::number(column),
+                                        kind, rationId, 99))
+                         all = false;
+                 }
+             });
+    return all;
+}
