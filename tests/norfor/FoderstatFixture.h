@@ -10,6 +10,7 @@
 #include "CommonSql/DbHost.h"
 #include "app/Globals.h"
 #include "norfor/xml/DNDataSet.h"
+#include "norforplan/ComponentDocuments.h"
 #include "platform/sql/Instance.h"
 #include "platform/sql/Script.h"
 #include "platform/ui/ScriptedMessages.h"
@@ -130,6 +131,10 @@ struct FakeComponent : TFoderstatComponent {
     {
         if (calls->blankSchemas.contains(name))
             return QStringLiteral("  ");
+        // the component's own definitions of the input documents
+        TDNSchema schema;
+        if (norforplan::emptyDataSetSchema(name, schema))
+            return schema.EmptyDocument();
         return schemaOf(name).EmptyDocument();
     }
     QString CalculateRation(const QString &, qint64, const QString &animalXml, const QString &rationXml,

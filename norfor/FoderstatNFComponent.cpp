@@ -1,0 +1,42 @@
+// ComXmlClient as the calculation object's component.
+
+#include "norfor/FoderstatNFComponent.h"
+
+namespace {
+
+class TComXmlClientComponent : public TFoderstatComponent {
+public:
+    explicit TComXmlClientComponent(const norforplan::ComponentSettings &settings) : client_(settings) {}
+
+    QString GetEmptyDataSet(const QString &name) override { return client_.GetEmptyDataSet(name); }
+    QString CalculateRation(const QString &login, qint64 herd, const QString &animalXml, const QString &rationXml,
+                            const QStringList &parameterIds) override
+    {
+        return client_.CalculateRation(login, herd, animalXml, rationXml, parameterIds);
+    }
+    QString GetRecommendations(const QString &login, const QString &animalXml, const QStringList &parameterIds) override
+    {
+        return client_.GetRecommendations(login, animalXml, parameterIds);
+    }
+    QString OptimizeRation(const QString &login, qint64 herd, const QString &animalXml, const QString &feedstuffXml,
+                           const QString &constraintXml, bool autoBalance) override
+    {
+        return client_.OptimizeRation(login, herd, animalXml, feedstuffXml, constraintXml, autoBalance);
+    }
+    QString CalculateFeedingCheck(const QString &login, qint64 herd, const QString &animalXml,
+                                  const QString &rationXml, const QStringList &parameterIds,
+                                  const QDateTime &when) override
+    {
+        return client_.CalculateFeedingCheck(login, herd, animalXml, rationXml, parameterIds, when);
+    }
+
+private:
+    norforplan::ComXmlClient client_;
+};
+
+} // namespace
+
+std::unique_ptr<TFoderstatComponent> NewComXmlClientComponent(const norforplan::ComponentSettings &settings)
+{
+    return std::make_unique<TComXmlClientComponent>(settings);
+}
