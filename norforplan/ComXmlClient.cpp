@@ -2,9 +2,11 @@
 
 #include "norforplan/ComponentDocuments.h"
 #include "norforplan/ComponentTexts.h"
+#include "norforplan/HerdFeedStuffs.h"
 #include "norforplan/OfflineDatabase.h"
 #include "norforplan/OfflineSchema.h"
 #include "norforplan/ServerStore.h"
+#include "norforplan/Synchronization.h"
 #include "platform/sql/Connection.h"
 
 #include <QSqlQuery>
@@ -50,7 +52,10 @@ OfflineDatabase &ComXmlClient::Database()
         db_ = guarded([&] { return std::make_unique<OfflineDatabase>(o); });
     }
     if (!db_->isOpen())
-        guarded([&] { db_->open(); });
+        guarded([&] {
+            db_->open();
+            createSyncTables(*db_);
+        });
     return *db_;
 }
 
@@ -67,12 +72,85 @@ void ComXmlClient::checkLogin(const QString &login) const
         throw ComponentError(QStringLiteral("Ogiltig inloggning till NorFor Plan: logga in först"));
 }
 
+void ComXmlClient::checkHerd(qint64 herd)
+{
+    requireValidHerdKey(herd);
+    if (guarded([&] { return Store().isDenied(herd); }))
+        throw ComponentError(herdNotAuthorizedText(herd));
+}
+
 QString ComXmlClient::Login(int countryId)
 {
     // The offline component accepts every country; the login names the database it works on.
     Database();
     return kLoginPrefix + QString::number(countryId);
 }
+
+// ---- herd feedstuffs and mixtures ----
+
+QString ComXmlClient::AddNorForFeedStuff(const QString &login, qint64 herd, const QString &norForFormattedId,
+                                         const QString &name, const QStringList &parameterIds)
+{
+    checkLogin(login);
+    checkHerd(herd);
+    return guarded([&] { return HerdFeedStuffs(Database()).add(herd, norForFormattedId, name, parameterIds); });
+}
+
+QString ComXmlClient::CopyHerdFeedStuff(const QString &login, qint64 herd, const QString &herdFormattedId,
+                                        const QString &newName, const QStringList &parameterIds)
+{
+    checkLogin(login);
+    checkHerd(herd);
+    return guarded([&] { return HerdFeedStuffs(Database()).copy(herd, herdFormattedId, newName, parameterIds); });
+}
+
+QString ComXmlClient::GetHerdFeedStuff(const QString &login, qint64 herd, const QString &formattedId,
+                                       const QStringList &parameterIds)
+{
+    checkLogin(login);
+    checkHerd(herd);
+    return guarded([&] { return HerdFeedStuffs(Database()).get(herd, formattedId, parameterIds); });
+}
+
+QString ComXmlClient::UpdateHerdFeedStuffs(const QString &login, qint64 herd, const QString &changedXml,
+                                           const QStringList &parameterIds)
+{
+    checkLogin(login);
+    checkHerd(herd);
+    return guarded([&] { return HerdFeedStuffs(Database()).update(herd, changedXml, parameterIds); });
+}
+
+void ComXmlClient::DeleteHerdFeedStuff(const QString &login, qint64 herd, const QString &formattedId)
+{
+    checkLogin(login);
+    checkHerd(herd);
+    guarded([&] { HerdFeedStuffs(Database()).remove(herd, formattedId); });
+}
+
+QString ComXmlClient::NewMixture(const QString &login, qint64 herd, const QString &herdFeedStuffXml,
+                                 const QString &recipeXml)
+{
+    checkLogin(login);
+    checkHerd(herd);
+    return guarded([&] { return HerdFeedStuffs(Database()).newMixture(herd, herdFeedStuffXml, recipeXml); });
+}
+
+QString ComXmlClient::SaveMixture(const QString &login, qint64 herd, const QString &herdFeedStuffXml,
+                                  const QString &recipeXml)
+{
+    checkLogin(login);
+    checkHerd(herd);
+    return guarded([&] { return HerdFeedStuffs(Database()).saveMixture(herd, herdFeedStuffXml, recipeXml); });
+}
+
+QString ComXmlClient::GetRecipe(const QString &login, qint64 herd, const QString &formattedId)
+{
+    checkLogin(login);
+    checkHerd(herd);
+    return guarded([&] { return HerdFeedStuffs(Database()).recipe(herd, formattedId); });
+}
+
+// ---- reference data and versions ----
 
 QString ComXmlClient::GetBasicData(const QString &login)
 {
@@ -113,6 +191,35 @@ QString ComXmlClient::GetOFCVersion(const QString &login)
     checkLogin(login);
     return guarded([&] { return Database().version().ofcVersion; });
 }
+
+// ---- the NorFor servers ----
+
+QString ComXmlClient::exchange(const QString &token, const QList<qint64> &herds, bool upload)
+{
+    return guarded([&] { return synchronizeHerds(Database(), Store(), token, herds, upload); });
+}
+
+QString ComXmlClient::Synchronize(const QString &token, const QList<qint64> &herds)
+{
+    return exchange(token, herds, true);
+}
+
+QString ComXmlClient::DownloadOnly(const QString &token, const QList<qint64> &herds)
+{
+    return exchange(token, herds, false);
+}
+
+void ComXmlClient::ClearLocalDatabase()
+{
+    guarded([&] { clearLocalDatabase(Database()); });
+}
+
+// Our component is installed with the program: there is never a newer version to fetch.
+bool ComXmlClient::IsNewVersionAvailable(const QString &) { return false; }
+
+bool ComXmlClient::IsNewVersionFetched(const QString &) { return false; }
+
+QStringList ComXmlClient::GetNewSoftwareLines(const QString &) { return {}; }
 
 QString ComXmlClient::GetVersion() { return QString::fromLatin1(kComponentVersion); }
 

@@ -78,6 +78,8 @@ public:
 private:
     // Raises unless the text is a login this component gives.
     void checkLogin(const QString &login) const;
+    // Raises the "HerdNotAuthorized" error unless the herd key is valid and not on the store's deny list.
+    void checkHerd(qint64 herd);
     QString exchange(const QString &token, const QList<qint64> &herds, bool upload);
 
     ComponentSettings settings_;

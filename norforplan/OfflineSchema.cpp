@@ -270,6 +270,22 @@ QString quotedIdentifier(const QString &name)
     return QLatin1Char('"') + name + QLatin1Char('"');
 }
 
+QString quotedColumnList(const TableDef &table)
+{
+    QStringList cols;
+    for (const ColumnDef &c : table.columns)
+        cols << quotedIdentifier(c.name);
+    return cols.join(QLatin1String(", "));
+}
+
+QString sqlPlaceholders(qsizetype n)
+{
+    QStringList marks;
+    for (qsizetype i = 0; i < n; ++i)
+        marks << QStringLiteral("?");
+    return marks.join(QLatin1String(", "));
+}
+
 void createSchema(QSqlDatabase db)
 {
     SqlSavepoint unit(db, "norforplan_schema");

@@ -63,5 +63,9 @@ bool isPlainIdentifier(const QString &text);
 
 // A double-quoted SQL identifier (the text must pass isPlainIdentifier).
 QString quotedIdentifier(const QString &name);
+// The table's columns, quoted and separated by commas.
+QString quotedColumnList(const TableDef &table);
+// n bound-value marks "?, ?, ...".
+QString sqlPlaceholders(qsizetype n);
 
 } // namespace norforplan

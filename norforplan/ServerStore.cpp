@@ -6,6 +6,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 namespace norforplan {
@@ -56,6 +57,11 @@ platform::sql::Connection &ServerStore::connection()
 {
     if (!connection_) {
         QDir().mkpath(QFileInfo(path_).absolutePath());
+        if (!QFileInfo::exists(path_)) {
+            QFile file(path_);   // SQLite takes an empty file as a new database
+            if (!file.open(QIODevice::WriteOnly))
+                throw ComponentError(QStringLiteral("Kan inte skapa NorFor-serverns fil %1").arg(path_));
+        }
         auto c = std::make_unique<platform::sql::Connection>();
         c->open(path_, QStringLiteral("NorForServer"));
         connection_ = std::move(c);
