@@ -826,8 +826,7 @@ QString HerdFeedStuffs::newMixture(qint64 herd, const QString &herdFeedStuffXml,
                      QStringLiteral("RegionID"),    QStringLiteral("CountryID"),           QStringLiteral("HerdID"),
                      QStringLiteral("Name"),        QStringLiteral("ProcessingID"),        QStringLiteral("LastEdited"),
                      QStringLiteral("FSTVersion"),  QStringLiteral("FRCVersion"),          QStringLiteral("IsMixture"),
-                     QStringLiteral("InUse"),       QStringLiteral("Archive"),             QStringLiteral("IsSyncDirty"),
-                     QStringLiteral("CreateDate")};
+                     QStringLiteral("InUse"),       QStringLiteral("Archive"),             QStringLiteral("IsSyncDirty")};
     QVariantList values{id,
                         formatHerdFeedStuffId(group, code, batch),
                         group,
@@ -845,8 +844,7 @@ QString HerdFeedStuffs::newMixture(qint64 herd, const QString &herdFeedStuffXml,
                         1,
                         0,
                         0,
-                        1,
-                        stamp};
+                        1};
     // the optional record columns the program filled
     for (const ColumnDef &col : herdFeedStuffTable().columns) {
         if (cols.contains(col.name) || fixedRecordColumns().contains(col.name))
@@ -856,6 +854,10 @@ QString HerdFeedStuffs::newMixture(qint64 herd, const QString &herdFeedStuffXml,
             cols << col.name;
             values << storedValue(col, *f);
         }
+    }
+    if (!cols.contains(QStringLiteral("CreateDate"))) {
+        cols << QStringLiteral("CreateDate");
+        values << stamp;
     }
     QStringList quoted;
     for (const QString &n : cols)

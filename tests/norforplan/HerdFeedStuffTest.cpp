@@ -117,7 +117,7 @@ protected:
         h.FieldByName("Name").SetAsString(name);
         h.FieldByName("FeedCode").SetAsInteger(code);
         h.FieldByName("SequenceNumber").SetAsInteger(1);
-        h.FieldByName("CreateDate").SetAsDateTime(QDateTime(QDate(2024, 5, 2), QTime(10, 30)));
+        h.FieldByName("CreateDate").SetAsString("2024-05-02T10:30:00");   // as the program writes it
         h.Post();
         EXPECT_TRUE(header->UpdateData());
         auto recipeDoc = programRead(client->GetEmptyDataSet("RecipeDataset"));
@@ -273,6 +273,9 @@ TEST_F(HerdFeedStuffTest, MixtureValuesComeFromTwoLevelsOfIngredients)
     EXPECT_EQ(m1, "099-0001-001");
     const QString m2 = newMixture(2, "Fullfoder", {{m1, 5}, {rape, 1}});
     EXPECT_EQ(m2, "099-0002-001");
+    EXPECT_EQ(scalar(*client, "SELECT CreateDate FROM HerdFeedStuff WHERE FormattedFeedStuffID = ?", {m1}).toString(),
+              "2024-05-02T10:30:00");
+    EXPECT_EQ(scalar(*client, "SELECT IsMixture FROM HerdFeedStuff WHERE FormattedFeedStuffID = ?", {m1}).toInt(), 1);
 
     // per kg dry matter: weighted by kg dry matter
     const double nel1 = (4 * v(barley, "NELp20") + 6 * v(silage, "NELp20")) / 10;
