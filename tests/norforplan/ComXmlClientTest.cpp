@@ -92,6 +92,9 @@ TEST_F(ComponentTest, VersionsLoginAndListHelper)
     EXPECT_EQ(client->GetVersion(), kComponentVersion);
     EXPECT_FALSE(errorOf([&] { client->GetBasicData(QString()); }).isEmpty());
     EXPECT_FALSE(errorOf([&] { client->GetFSTVersion("guess"); }).isEmpty());
+    // the program makes a fresh client for every call and passes the login it kept
+    auto fresh = makeClient(QStringLiteral("local"));
+    EXPECT_EQ(fresh->GetFSTVersion(login), "Fodertabell SE 2024.1");
 
     ComHelper helper;
     QStringList list = helper.NewBstrArray(2);
