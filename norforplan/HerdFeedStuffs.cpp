@@ -467,9 +467,9 @@ void HerdFeedStuffs::applyValues(qint64 herd, TDNDataSetTable &rows, QHash<qint6
             throw ComponentError(QStringLiteral("ExceptionType:ParameterValueValidationFailed message=Okänd parameter %1")
                                      .arg(given));
         const QString parameter = p.value(0).toString();
-        entered[id].insert(parameter);
         platform::ds::Field &valueField = rows.FieldByName(QStringLiteral("Value"));
         if (status == UpdateStatus::Deleted || valueField.IsNull() || isMissingValue(valueField.AsFloat())) {
+            entered[id].insert(parameter);
             removeValue(id, parameter);
             continue;
         }
@@ -487,7 +487,14 @@ void HerdFeedStuffs::applyValues(qint64 herd, TDNDataSetTable &rows, QHash<qint6
         const QVariant oldOrigin = originField.OldValue();
         const bool originChanged = status == UpdateStatus::Modified && oldOrigin.isValid()
                                    && oldOrigin.toString().trimmed().toUpper() != origin;
-        if (origin.isEmpty() || (status == UpdateStatus::Modified && !originChanged))
+        const QVariant oldValue = valueField.OldValue();
+        const bool valueChanged = status != UpdateStatus::Modified || !oldValue.isValid() || oldValue.isNull()
+                                  || oldValue.toDouble() != v;
+        if (!valueChanged && !originChanged)
+            continue;   // sent as modified, but nothing of it changed
+        if (valueChanged)
+            entered[id].insert(parameter);
+        if (origin.isEmpty() || (valueChanged && !originChanged))
             origin = QStringLiteral("ENT");
         if (c.scalar(QStringLiteral("SELECT COUNT(*) FROM \"Origin\" WHERE \"OriginID\" = ?"), {origin}).toInt() == 0)
             throw ComponentError(QStringLiteral("ExceptionType:ParameterValueValidationFailed message=Okänt ursprung %1")
