@@ -433,6 +433,8 @@ void HerdFeedStuffs::applyRecord(qint64 herd, TDNDataSetTable &rows, QList<qint6
             QVariant v = storedValue(col, *f);
             if (col.name == QLatin1String("Name") && v.toString().trimmed().isEmpty())
                 validationError(QStringLiteral("Fodermedlet måste ha ett namn"));
+            if (col.name == QLatin1String("ProcessingID") && v.isNull())
+                validationError(QStringLiteral("Fodermedlet måste ha en beredning"));
             sets << quotedIdentifier(col.name) + QStringLiteral(" = ?");
             values << v;
         }

@@ -253,6 +253,20 @@ TEST_F(HerdFeedStuffTest, AFaultyDocumentChangesNothing)
     EXPECT_NE(valueOf(barley, "CP"), 99);
     EXPECT_EQ(valueOf(barley, "DM"), dm);
 
+    // a record without its required processing (a sender that does not check the schema)
+    auto record = programRead(client->GetHerdFeedStuff(login, kHerd, barley, {}));
+    TDNDataSetTable &r = *record->GetTable("HerdFeedStuff");
+    r.FieldByName("ProcessingID").SetRequired(false);
+    r.Edit();
+    r.FieldByName("ProcessingID").Clear();
+    r.FieldByName("Name").SetAsString("Nytt namn");
+    r.Post();
+    ASSERT_TRUE(record->UpdateData());
+    EXPECT_TRUE(errorOf([&] { client->UpdateHerdFeedStuffs(login, kHerd, record->XML, {}); })
+                    .contains("BusinessLogicValidationFailed"));
+    EXPECT_NE(programRead(client->GetHerdFeedStuff(login, kHerd, barley, {}))
+                  ->GetTable("HerdFeedStuff")->FieldByName("Name").AsString(), "Nytt namn");
+
     // the same document sent for another herd: that herd has no such feedstuff
     EXPECT_TRUE(errorOf([&] { client->UpdateHerdFeedStuffs(login, herdKey(7, 1), doc->XML, {}); })
                     .contains("FeedStuffNotFound"));
