@@ -1,0 +1,640 @@
+#include "norforplan/CalcDocuments.h"
+
+#include "norforplan/OfflineDatabase.h"
+#include "norforplan/engine/Engine.h"
+#include "norforplan/engine/EngineError.h"
+#include "norfor/xml/DNXmlText.h"
+#include "platform/dataset/Field.h"
+
+#include <QHash>
+#include <QSet>
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include <cmath>
+#include <new>
+
+namespace norforplan {
+
+namespace {
+
+using namespace engine;
+
+// ---------------------------------------------------------------------------
+// Document definitions
+
+TDNColumnSchema col(const char *name, const char *type, bool required = false)
+{
+    TDNColumnSchema c;
+    c.Name = QString::fromLatin1(name);
+    c.Type = QString::fromLatin1(type);
+    c.Required = required;
+    return c;
+}
+
+TDNSchema schemaOf(const char *name, QList<TDNTableSchema> tables)
+{
+    TDNSchema s;
+    s.DataSetName = QString::fromLatin1(name);
+    s.TargetNamespace = QStringLiteral("http://tempuri.org/%1.xsd").arg(s.DataSetName);
+    s.Tables = std::move(tables);
+    return s;
+}
+
+const char *const kString = "xs:string";
+const char *const kInt = "xs:int";
+const char *const kDouble = "xs:double";
+
+// Text columns of the documents hold ids and short texts; nothing the program
+// sends is cut on the component's side.
+constexpr int kMaxText = 1000;
+
+// ---------------------------------------------------------------------------
+// Errors
+
+[[noreturn]] void structureError(const QString &text, const char *dataset)
+{
+    throwStructureError(text, QString::fromLatin1(dataset));
+}
+
+// Runs an operation; whatever fails leaves it as a ComponentError with the
+// component's prefixes (the engine's texts already carry theirs).
+template <typename F>
+QString guarded(F &&operation)
+{
+    try {
+        return operation();
+    } catch (const ComponentError &) {
+        throw;
+    } catch (const EngineError &e) {
+        throw ComponentError(e.message());
+    } catch (const platform::Exception &e) {
+        throw ComponentError(QStringLiteral("ExceptionType:Systemerror errorDescription=") + e.message());
+    } catch (const std::bad_alloc &) {
+        throw ComponentError(QStringLiteral("ExceptionType:Systemerror errorDescription=Slut på minne"));
+    } catch (const std::exception &e) {
+        throw ComponentError(QStringLiteral("ExceptionType:Systemerror errorDescription=")
+                             + QString::fromUtf8(e.what()));
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Reading the program's documents
+
+class InputDocument {
+public:
+    InputDocument(const QString &text, const char *name) : name_(name)
+    {
+        doc_.KeepRowStates = true;
+        doc_.MaxStringLength = kMaxText;
+        try {
+            doc_.ReadXML(text);
+        } catch (const EngineError &) {
+            throw;
+        } catch (const platform::Exception &e) {
+            // "There is an error in XML document (line, column). ..." and the
+            // refusals of a text that is no DataSet document
+            structureError(e.message(), name_);
+        }
+    }
+
+    TDNDataSetTable &table(const char *tableName) const
+    {
+        TDNDataSetTable *t = doc_.GetTable(QString::fromLatin1(tableName));
+        if (!t)
+            structureError(QStringLiteral("Tabellen %1 saknas").arg(QLatin1String(tableName)), name_);
+        return *t;
+    }
+
+    platform::ds::Field &column(TDNDataSetTable &t, const char *columnName) const
+    {
+        platform::ds::Field *f = t.FindField(QString::fromLatin1(columnName));
+        if (!f)
+            structureError(QStringLiteral("Kolumnen %1 saknas i tabellen %2")
+                               .arg(QLatin1String(columnName), t.TableName()),
+                           name_);
+        return *f;
+    }
+
+    // Optional: nullptr when the table has no such column.
+    platform::ds::Field *optionalColumn(TDNDataSetTable &t, const char *columnName) const
+    {
+        return t.FindField(QString::fromLatin1(columnName));
+    }
+
+    const char *name() const { return name_; }
+
+private:
+    TDNDataSet doc_;
+    const char *name_;
+};
+
+QString textOf(const platform::ds::Field &f)
+{
+    return f.IsNull() ? QString() : f.Value().toString();
+}
+
+// A number of a document field; nullopt for a null. A text that is no number
+// is an error (the column types of a document are the sender's).
+std::optional<double> numberOf(const platform::ds::Field &f, const QString &what)
+{
+    if (f.IsNull())
+        return std::nullopt;
+    const QVariant v = f.Value();
+    double out = 0;
+    bool ok = false;
+    switch (v.typeId()) {
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+        out = v.toDouble(&ok);
+        break;
+    default: {
+        const QString t = v.toString();
+        if (t.trimmed().isEmpty())
+            return std::nullopt;
+        ok = dnxml::ParseFloat(t, out);
+    }
+    }
+    if (!ok || std::isnan(out))
+        throwParameterError(QStringLiteral("%1 har inget giltigt tal (\"%2\")").arg(what, v.toString()));
+    return out;
+}
+
+qint64 wholeNumberOf(const platform::ds::Field &f, const QString &what)
+{
+    const auto v = numberOf(f, what);
+    if (!v)
+        throwParameterError(QStringLiteral("%1 saknas").arg(what));
+    if (!std::isfinite(*v) || std::floor(*v) != *v || std::fabs(*v) > 9.0e15)
+        throwParameterError(QStringLiteral("%1 är inget heltal (%2)").arg(what).arg(*v));
+    return qint64(*v);
+}
+
+// Parameter ids of a list by their lower-case form.
+using IdMap = QHash<QString, QString>;
+
+QString canonical(const IdMap &ids, const QString &id)
+{
+    return ids.value(id.toLower(), id);
+}
+
+IdMap engineResultIds()
+{
+    static const IdMap ids = [] {
+        IdMap m;
+        for (const QString &id : Engine::parameterIds())
+            m.insert(id.toLower(), id);
+        return m;
+    }();
+    return ids;
+}
+
+QSqlQuery prepared(OfflineDatabase &db, const QString &sql)
+{
+    QSqlQuery q(db.connection());
+    if (!q.prepare(sql))
+        throw platform::EDatabaseError(q.lastError().text());
+    return q;
+}
+
+void run(QSqlQuery &q)
+{
+    if (!q.exec())
+        throw platform::EDatabaseError(q.lastError().text());
+}
+
+// The animal parameter ids of the reference data.
+IdMap animalParameterIds(OfflineDatabase &db)
+{
+    IdMap m;
+    QSqlQuery q = prepared(db, QStringLiteral("SELECT AnimalParameterID FROM AnimalParameter"));
+    run(q);
+    while (q.next()) {
+        const QString id = q.value(0).toString();
+        m.insert(id.toLower(), id);
+    }
+    return m;
+}
+
+void ensureOpen(OfflineDatabase &db)
+{
+    if (!db.isOpen())
+        db.open();
+}
+
+QList<AnimalInput> readAnimals(const QString &xml, OfflineDatabase &db)
+{
+    const InputDocument doc(xml, calcdoc::Animal);
+    TDNDataSetTable &animals = doc.table("Animal");
+    auto &animalId = doc.column(animals, "AnimalID");
+    auto &typeId = doc.column(animals, "AnimalTypeID");
+
+    QList<AnimalInput> out;
+    QHash<QString, qsizetype> byId;
+    for (animals.First(); !animals.Eof(); animals.Next()) {
+        AnimalInput a;
+        a.animalId = textOf(animalId);
+        if (a.animalId.trimmed().isEmpty())
+            structureError(QStringLiteral("Djur utan AnimalID"), doc.name());
+        if (byId.contains(a.animalId))
+            structureError(QStringLiteral("Djur %1 förekommer flera gånger").arg(a.animalId), doc.name());
+        const auto type = numberOf(typeId, QStringLiteral("AnimalTypeID för djur %1").arg(a.animalId));
+        if (!type)
+            throwParameterError(QStringLiteral("Djur %1: AnimalTypeID saknas").arg(a.animalId));
+        if (std::floor(*type) != *type || *type < 0 || *type > 1000)
+            throwParameterError(QStringLiteral("Djur %1: okänd djurtyp %2").arg(a.animalId).arg(*type));
+        a.animalTypeId = int(*type);
+        byId.insert(a.animalId, out.size());
+        out.append(a);
+    }
+
+    TDNDataSetTable &values = doc.table("AnimalParameterValue");
+    auto &valueAnimal = doc.column(values, "AnimalID");
+    auto &parameterId = doc.column(values, "AnimalParameterID");
+    auto *decimal = doc.optionalColumn(values, "DecimalValue");
+    auto *text = doc.optionalColumn(values, "StringValue");
+    if (!decimal && !text)
+        doc.column(values, "DecimalValue"); // raises: a value column is needed
+    const IdMap ids = values.RecordCount() > 0 ? animalParameterIds(db) : IdMap();
+    for (values.First(); !values.Eof(); values.Next()) {
+        const QString animal = textOf(valueAnimal);
+        const auto it = byId.constFind(animal);
+        if (it == byId.constEnd())
+            structureError(QStringLiteral("Parametervärde för okänt djur %1").arg(animal), doc.name());
+        const QString sent = textOf(parameterId).trimmed();
+        if (sent.isEmpty())
+            structureError(QStringLiteral("Parametervärde utan AnimalParameterID för djur %1").arg(animal), doc.name());
+        const QString id = canonical(ids, sent);
+        AnimalInput &a = out[*it];
+        if (decimal) {
+            if (const auto v = numberOf(*decimal, QStringLiteral("Djur %1: parameter %2").arg(animal, sent)))
+                a.decimalValues.insert(id, *v);
+        }
+        if (text) {
+            const QString s = textOf(*text);
+            if (!s.trimmed().isEmpty())
+                a.stringValues.insert(id, s);
+        }
+    }
+    return out;
+}
+
+QList<RationIngredient> readRation(const QString &xml)
+{
+    const InputDocument doc(xml, calcdoc::Ration);
+    TDNDataSetTable &t = doc.table("RationIngredient");
+    auto &feed = doc.column(t, "FeedStuffID");
+    auto &animal = doc.column(t, "AnimalID");
+    auto &amount = doc.column(t, "Amount");
+    QList<RationIngredient> out;
+    for (t.First(); !t.Eof(); t.Next()) {
+        RationIngredient r;
+        r.animalId = textOf(animal);
+        r.feedStuffId = wholeNumberOf(feed, QStringLiteral("FeedStuffID i foderstaten för djur %1").arg(r.animalId));
+        const auto kg = numberOf(amount, QStringLiteral("Foderstatsmängd för fodermedel %1, djur %2")
+                                             .arg(r.feedStuffId)
+                                             .arg(r.animalId));
+        if (!kg)
+            throwParameterError(QStringLiteral("Foderstatsmängd för fodermedel %1, djur %2 saknas")
+                                    .arg(r.feedStuffId)
+                                    .arg(r.animalId));
+        r.amount = *kg;
+        out.append(r);
+    }
+    return out;
+}
+
+struct FeedDocument {
+    QList<qint64> offered;
+    QList<FeedstuffLimit> limits;
+};
+
+FeedDocument readFeeds(const QString &xml)
+{
+    const InputDocument doc(xml, calcdoc::OptimizationFeedstuff);
+    FeedDocument out;
+    TDNDataSetTable &offered = doc.table("OptimizationFeedstuff");
+    auto &offeredId = doc.column(offered, "FeedStuffId");
+    for (offered.First(); !offered.Eof(); offered.Next())
+        out.offered.append(wholeNumberOf(offeredId, QStringLiteral("FeedStuffId bland fodermedlen att optimera med")));
+
+    TDNDataSetTable &limits = doc.table("FeedstuffLimit");
+    auto &feed = doc.column(limits, "FeedStuffId");
+    auto &animal = doc.column(limits, "AnimalID");
+    auto &min = doc.column(limits, "Min");
+    auto &max = doc.column(limits, "Max");
+    for (limits.First(); !limits.Eof(); limits.Next()) {
+        FeedstuffLimit l;
+        l.animalId = textOf(animal);
+        l.feedStuffId = wholeNumberOf(feed, QStringLiteral("FeedStuffId i fodermedelsgräns för djur %1").arg(l.animalId));
+        const QString what = QStringLiteral("Gräns för fodermedel %1, djur %2").arg(l.feedStuffId).arg(l.animalId);
+        l.min = numberOf(min, what);
+        l.max = numberOf(max, what);
+        out.limits.append(l);
+    }
+    return out;
+}
+
+// The constraint rows; parameter ids in the engine's spelling, with the
+// spelling sent kept for the answer.
+QList<OptimizationConstraint> readConstraints(const QString &xml, QHash<QString, QString> &sentSpelling)
+{
+    const InputDocument doc(xml, calcdoc::OptimizationConstraint);
+    TDNDataSetTable &t = doc.table("OptimizationConstraint");
+    auto &parameter = doc.column(t, "ParameterID");
+    auto &animal = doc.column(t, "AnimalID");
+    auto &min = doc.column(t, "Min");
+    auto &max = doc.column(t, "Max");
+    const IdMap ids = engineResultIds();
+    QList<OptimizationConstraint> out;
+    for (t.First(); !t.Eof(); t.Next()) {
+        OptimizationConstraint c;
+        c.animalId = textOf(animal);
+        const QString sent = textOf(parameter);
+        if (sent.trimmed().isEmpty())
+            structureError(QStringLiteral("Optimeringsgräns utan ParameterID för djur %1").arg(c.animalId), doc.name());
+        c.parameterId = canonical(ids, sent.trimmed());
+        if (!sentSpelling.contains(c.parameterId))
+            sentSpelling.insert(c.parameterId, sent);
+        const QString what = QStringLiteral("Optimeringsgräns %1, djur %2").arg(sent, c.animalId);
+        c.min = numberOf(min, what);
+        c.max = numberOf(max, what);
+        out.append(c);
+    }
+    return out;
+}
+
+// ---------------------------------------------------------------------------
+// The herd's feedstuffs
+
+QString placeholders(qsizetype n)
+{
+    QString s;
+    for (qsizetype i = 0; i < n; ++i)
+        s += i == 0 ? QStringLiteral("?") : QStringLiteral(",?");
+    return s;
+}
+
+// The FST values of the herd's feedstuffs among `ids`, by FeedStuffID; ids
+// that are no feedstuff of the herd are left out (the engine names them).
+// Parameter ids take the reference table's spelling.
+FeedTable loadHerdFeeds(OfflineDatabase &db, qint64 herd, const QList<qint64> &ids)
+{
+    QList<qint64> wanted;
+    {
+        QSet<qint64> seen;
+        for (qint64 id : ids)
+            if (!seen.contains(id)) {
+                seen.insert(id);
+                wanted.append(id);
+            }
+    }
+    FeedTable out;
+    constexpr qsizetype kChunk = 400;
+    for (qsizetype from = 0; from < wanted.size(); from += kChunk) {
+        const QList<qint64> part = wanted.mid(from, kChunk);
+        const QString in = placeholders(part.size());
+
+        QSqlQuery feeds = prepared(
+            db, QStringLiteral("SELECT FeedStuffID FROM HerdFeedStuff WHERE HerdID = ? AND FeedStuffID IN (%1)").arg(in));
+        feeds.addBindValue(herd);
+        for (qint64 id : part)
+            feeds.addBindValue(id);
+        run(feeds);
+        while (feeds.next())
+            out.insert(feeds.value(0).toLongLong(), FeedParameters());
+
+        QSqlQuery values = prepared(
+            db, QStringLiteral("SELECT v.FeedStuffID, COALESCE(p.FSTParameterID, v.FSTParameterID), v.Value "
+                               "FROM HerdParameterValue v "
+                               "JOIN HerdFeedStuff f ON f.FeedStuffID = v.FeedStuffID "
+                               "LEFT JOIN FSTParameter p ON p.FSTParameterID = v.FSTParameterID "
+                               "WHERE f.HerdID = ? AND v.Value IS NOT NULL AND v.FeedStuffID IN (%1)")
+                    .arg(in));
+        values.addBindValue(herd);
+        for (qint64 id : part)
+            values.addBindValue(id);
+        run(values);
+        while (values.next())
+            out[values.value(0).toLongLong()].insert(values.value(1).toString(), values.value(2).toDouble());
+    }
+    return out;
+}
+
+// The animals, the ration and the herd's feeds of a ration document.
+struct RationInputs {
+    QList<AnimalInput> animals;
+    QList<RationIngredient> ration;
+    FeedTable feeds;
+
+    RationInputs(OfflineDatabase &db, qint64 herd, const QString &animalXml, const QString &rationXml)
+    {
+        ensureOpen(db);
+        animals = readAnimals(animalXml, db);
+        ration = readRation(rationXml);
+        QList<qint64> ids;
+        for (const auto &r : ration)
+            ids.append(r.feedStuffId);
+        feeds = loadHerdFeeds(db, herd, ids);
+    }
+};
+
+// ---------------------------------------------------------------------------
+// Requested result ids: computed in the engine's spelling, answered as sent.
+
+struct RequestedIds {
+    QStringList sent;
+    QStringList engine;
+
+    explicit RequestedIds(const QStringList &ids) : sent(ids)
+    {
+        const IdMap known = engineResultIds();
+        for (const QString &id : ids)
+            engine << canonical(known, id.trimmed());
+    }
+};
+
+// ---------------------------------------------------------------------------
+// Replies
+
+double valueOrMissing(double v)
+{
+    return std::isfinite(v) ? v : constants::MissingValue;
+}
+
+class Reply {
+public:
+    explicit Reply(const char *name)
+    {
+        doc_.MaxStringLength = kMaxText;
+        doc_.CreateTables(calcDocumentSchema(QString::fromLatin1(name)));
+    }
+
+    // Appends a row with the values of the table's columns in their order.
+    void add(const char *tableName, std::initializer_list<QVariant> values)
+    {
+        TDNDataSetTable *t = doc_.GetTable(QString::fromLatin1(tableName));
+        const auto &fields = t->Fields();
+        // the first two fields are the row identity and state
+        t->Append();
+        int i = 2;
+        for (const QVariant &v : values)
+            fields[i++]->SetValue(v);
+        t->Post();
+    }
+
+    QString text() { return doc_.WriteXML(); }
+
+private:
+    TDNDataSet doc_;
+};
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+
+TDNSchema calcDocumentSchema(const QString &name)
+{
+    using T = TDNTableSchema;
+    const QByteArray n = name.toLatin1();
+    if (n == calcdoc::Animal)
+        return schemaOf(calcdoc::Animal,
+                        {T{QStringLiteral("Animal"), {col("AnimalID", kString, true), col("AnimalTypeID", kInt)}},
+                         T{QStringLiteral("AnimalParameterValue"),
+                           {col("AnimalID", kString, true), col("AnimalParameterID", kString, true),
+                            col("DecimalValue", kDouble), col("StringValue", kString)}}});
+    if (n == calcdoc::Ration)
+        return schemaOf(calcdoc::Ration, {T{QStringLiteral("RationIngredient"),
+                                            {col("FeedStuffID", kInt, true), col("AnimalID", kString, true),
+                                             col("Amount", kDouble)}}});
+    if (n == calcdoc::OptimizationFeedstuff)
+        return schemaOf(calcdoc::OptimizationFeedstuff,
+                        {T{QStringLiteral("OptimizationFeedstuff"), {col("FeedStuffId", kInt, true)}},
+                         T{QStringLiteral("FeedstuffLimit"),
+                           {col("FeedStuffId", kInt, true), col("AnimalID", kString, true), col("Min", kDouble),
+                            col("Max", kDouble)}}});
+    if (n == calcdoc::OptimizationConstraint)
+        return schemaOf(calcdoc::OptimizationConstraint,
+                        {T{QStringLiteral("OptimizationConstraint"),
+                           {col("ParameterID", kString, true), col("AnimalID", kString, true), col("Min", kDouble),
+                            col("Max", kDouble)}}});
+    if (n == calcdoc::CalculationResult)
+        return schemaOf(calcdoc::CalculationResult,
+                        {T{QStringLiteral("FRCParameterValue"),
+                           {col("AnimalID", kString), col("FRCParameterID", kString), col("Value", kDouble)}}});
+    if (n == calcdoc::Recommendation)
+        return schemaOf(calcdoc::Recommendation,
+                        {T{QStringLiteral("FRCRecommendation"),
+                           {col("FRCParameterID", kString), col("AnimalID", kString),
+                            col("MinRecommendation", kDouble), col("MaxRecommendation", kDouble)}}});
+    if (n == calcdoc::OptimizationResult)
+        return schemaOf(calcdoc::OptimizationResult,
+                        {T{QStringLiteral("OptimizationStatus"), {col("AnimalID", kString), col("Code", kInt)}},
+                         T{QStringLiteral("OptimizedRation"),
+                           {col("AnimalID", kString), col("FeedStuffID", kInt), col("Amount", kDouble)}},
+                         T{QStringLiteral("OptimizationParameterValue"),
+                           {col("AnimalID", kString), col("ParameterID", kString), col("Value", kDouble)}}});
+    if (n == calcdoc::FeedingCheckResult)
+        return schemaOf(calcdoc::FeedingCheckResult,
+                        {T{QStringLiteral("OFCParameterValue"),
+                           {col("OFCParameterID", kString), col("Value", kDouble),
+                            col("MinRecommendation", kDouble), col("MaxRecommendation", kDouble),
+                            col("AnimalID", kString)}}});
+    return {};
+}
+
+QString CalculateRationDocument(OfflineDatabase &db, qint64 herd, const QString &animalXml,
+                                const QString &rationXml, const QStringList &parameterIds, const LogSink &log)
+{
+    return guarded([&] {
+        const RationInputs in(db, herd, animalXml, rationXml);
+        const RequestedIds ids(parameterIds);
+
+        const QList<ParameterValue> values = Engine(log).calculateRation(in.animals, in.ration, in.feeds, ids.engine);
+        Reply reply(calcdoc::CalculationResult);
+        // one row per animal and requested id, ids in list order
+        for (qsizetype i = 0; i < values.size(); ++i) {
+            const auto &v = values[i];
+            reply.add("FRCParameterValue", {v.animalId, ids.sent[i % ids.sent.size()], valueOrMissing(v.value)});
+        }
+        return reply.text();
+    });
+}
+
+QString GetRecommendationsDocument(OfflineDatabase &db, const QString &animalXml, const QStringList &parameterIds,
+                                   const LogSink &log)
+{
+    return guarded([&] {
+        ensureOpen(db);
+        const QList<AnimalInput> animals = readAnimals(animalXml, db);
+        const RequestedIds ids(parameterIds);
+        const QList<Recommendation> rows = Engine(log).getRecommendations(animals, ids.engine);
+        Reply reply(calcdoc::Recommendation);
+        for (qsizetype i = 0; i < rows.size(); ++i) {
+            const auto &r = rows[i];
+            reply.add("FRCRecommendation", {ids.sent[i % ids.sent.size()], r.animalId,
+                                            valueOrMissing(r.minRecommendation), valueOrMissing(r.maxRecommendation)});
+        }
+        return reply.text();
+    });
+}
+
+QString OptimizeRationDocument(OfflineDatabase &db, qint64 herd, const QString &animalXml,
+                               const QString &feedstuffXml, const QString &constraintXml, bool autoBalance,
+                               const LogSink &log)
+{
+    return guarded([&] {
+        ensureOpen(db);
+        const QList<AnimalInput> animals = readAnimals(animalXml, db);
+        const FeedDocument feedDoc = readFeeds(feedstuffXml);
+        QHash<QString, QString> sentSpelling;
+        const QList<OptimizationConstraint> constraints = readConstraints(constraintXml, sentSpelling);
+        QList<qint64> feedIds = feedDoc.offered;
+        for (const auto &l : feedDoc.limits)
+            feedIds.append(l.feedStuffId);
+        const FeedTable feeds = loadHerdFeeds(db, herd, feedIds);
+
+        const OptimizationResult result =
+            Engine(log).optimizeRation(animals, feedDoc.offered, feedDoc.limits, constraints, feeds, autoBalance);
+        Reply reply(calcdoc::OptimizationResult);
+        for (const auto &s : result.statuses)
+            reply.add("OptimizationStatus", {s.animalId, s.code});
+        for (const auto &r : result.ration)
+            reply.add("OptimizedRation", {r.animalId, r.feedStuffId, valueOrMissing(r.amount)});
+        for (const auto &v : result.values)
+            reply.add("OptimizationParameterValue",
+                      {v.animalId, sentSpelling.value(v.parameterId, v.parameterId), valueOrMissing(v.value)});
+        return reply.text();
+    });
+}
+
+QString CalculateFeedingCheckDocument(OfflineDatabase &db, qint64 herd, const QString &animalXml,
+                                      const QString &rationXml, const QStringList &parameterIds,
+                                      const QDateTime &when, const LogSink &log)
+{
+    Q_UNUSED(when); // the model evaluates the check as a day's ration; the date does not enter it
+    return guarded([&] {
+        const RationInputs in(db, herd, animalXml, rationXml);
+        const RequestedIds ids(parameterIds);
+
+        const QList<FeedingCheckValue> rows =
+            Engine(log).calculateFeedingCheck(in.animals, in.ration, in.feeds, ids.engine);
+        Reply reply(calcdoc::FeedingCheckResult);
+        // one row per requested id, in list order
+        for (qsizetype i = 0; i < rows.size(); ++i) {
+            const auto &r = rows[i];
+            reply.add("OFCParameterValue", {ids.sent[i % ids.sent.size()], valueOrMissing(r.value),
+                                            valueOrMissing(r.minRecommendation),
+                                            valueOrMissing(r.maxRecommendation), r.animalId});
+        }
+        return reply.text();
+    });
+}
+
+} // namespace norforplan
