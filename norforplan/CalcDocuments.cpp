@@ -1,5 +1,6 @@
 #include "norforplan/CalcDocuments.h"
 
+#include "norforplan/ComponentDocuments.h"
 #include "norforplan/OfflineDatabase.h"
 #include "norforplan/engine/Engine.h"
 #include "norforplan/engine/EngineError.h"
@@ -43,6 +44,7 @@ TDNSchema schemaOf(const char *name, QList<TDNTableSchema> tables)
 
 const char *const kString = "xs:string";
 const char *const kInt = "xs:int";
+const char *const kLong = "xs:long"; // record ids, as in the other documents
 const char *const kDouble = "xs:double";
 
 // Text columns of the documents hold ids and short texts; nothing the program
@@ -503,27 +505,13 @@ TDNSchema calcDocumentSchema(const QString &name)
 {
     using T = TDNTableSchema;
     const QByteArray n = name.toLatin1();
-    if (n == calcdoc::Animal)
-        return schemaOf(calcdoc::Animal,
-                        {T{QStringLiteral("Animal"), {col("AnimalID", kString, true), col("AnimalTypeID", kInt)}},
-                         T{QStringLiteral("AnimalParameterValue"),
-                           {col("AnimalID", kString, true), col("AnimalParameterID", kString, true),
-                            col("DecimalValue", kDouble), col("StringValue", kString)}}});
-    if (n == calcdoc::Ration)
-        return schemaOf(calcdoc::Ration, {T{QStringLiteral("RationIngredient"),
-                                            {col("FeedStuffID", kInt, true), col("AnimalID", kString, true),
-                                             col("Amount", kDouble)}}});
-    if (n == calcdoc::OptimizationFeedstuff)
-        return schemaOf(calcdoc::OptimizationFeedstuff,
-                        {T{QStringLiteral("OptimizationFeedstuff"), {col("FeedStuffId", kInt, true)}},
-                         T{QStringLiteral("FeedstuffLimit"),
-                           {col("FeedStuffId", kInt, true), col("AnimalID", kString, true), col("Min", kDouble),
-                            col("Max", kDouble)}}});
-    if (n == calcdoc::OptimizationConstraint)
-        return schemaOf(calcdoc::OptimizationConstraint,
-                        {T{QStringLiteral("OptimizationConstraint"),
-                           {col("ParameterID", kString, true), col("AnimalID", kString, true), col("Min", kDouble),
-                            col("Max", kDouble)}}});
+    // the four documents the program sends: the definitions GetEmptyDataSet gives
+    if (n == calcdoc::Animal || n == calcdoc::Ration || n == calcdoc::OptimizationFeedstuff
+        || n == calcdoc::OptimizationConstraint) {
+        TDNSchema s;
+        emptyDataSetSchema(name, s);
+        return s;
+    }
     if (n == calcdoc::CalculationResult)
         return schemaOf(calcdoc::CalculationResult,
                         {T{QStringLiteral("FRCParameterValue"),
@@ -537,7 +525,7 @@ TDNSchema calcDocumentSchema(const QString &name)
         return schemaOf(calcdoc::OptimizationResult,
                         {T{QStringLiteral("OptimizationStatus"), {col("AnimalID", kString), col("Code", kInt)}},
                          T{QStringLiteral("OptimizedRation"),
-                           {col("AnimalID", kString), col("FeedStuffID", kInt), col("Amount", kDouble)}},
+                           {col("AnimalID", kString), col("FeedStuffID", kLong), col("Amount", kDouble)}},
                          T{QStringLiteral("OptimizationParameterValue"),
                            {col("AnimalID", kString), col("ParameterID", kString), col("Value", kDouble)}}});
     if (n == calcdoc::FeedingCheckResult)

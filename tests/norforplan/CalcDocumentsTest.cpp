@@ -3,6 +3,7 @@
 // and compromise rations, and the errors of malformed documents.
 
 #include "CalcDocFixture.h"
+#include "ComponentFixture.h"
 #include "OfflineFixture.h"
 
 #include "norforplan/engine/Engine.h"
@@ -549,4 +550,86 @@ TEST_F(CalcDocumentsTest, RepliesCarryAllTablesAlways)
         EXPECT_EQ(empty.ds.TableCount(), schema.Tables.size()) << name;
     }
     EXPECT_TRUE(norforplan::calcDocumentSchema("NoSuchDataset").DataSetName.isEmpty());
+}
+
+namespace {
+
+class CalcComponentTest : public nftest::ComponentTest {
+protected:
+    void SetUp() override
+    {
+        ComponentTest::SetUp();
+        insertHerdFeeds(client->Database());
+    }
+};
+
+} // namespace
+
+// The program's round trip through the component: empty documents from
+// GetEmptyDataSet, the recommended limits turned into constraint rows as the
+// program does, the optimised ration and a consequence calculation of it, and
+// a feeding check; the login is checked by every operation.
+TEST_F(CalcComponentTest, RoundTripThroughTheComponent)
+{
+    namespace doc = norforplan::calcdoc;
+    for (const char *name : {doc::Animal, doc::Ration, doc::OptimizationFeedstuff, doc::OptimizationConstraint})
+        EXPECT_EQ(client->GetEmptyDataSet(name), norforplan::calcDocumentSchema(name).EmptyDocument()) << name;
+
+    const QString id = "1-5";
+    const QString animal = animalDocument({cowAnimal(id, 650, 35, 100)});
+    const QStringList recommended = {"FV_IC", "NEL_bal", "AAT_bal", "PBV_DM", "NDF_DM", "ST_DM", "CT_DM", "Fat_DM", "Ca", "P"};
+    const auto recs = read(client->GetRecommendations(login, animal, recommended));
+    QList<Constraint> rows;
+    TDNDataSetTable *r = recs->GetTable("FRCRecommendation");
+    ASSERT_NE(r, nullptr);
+    for (r->First(); !r->Eof(); r->Next()) {
+        const double lo = r->FieldByName("MinRecommendation").AsFloat(), hi = r->FieldByName("MaxRecommendation").AsFloat();
+        rows.append({r->FieldByName("FRCParameterID").AsString(), r->FieldByName("AnimalID").AsString(),
+                     hasValue(lo) ? QVariant(lo) : QVariant(), hasValue(hi) ? QVariant(hi) : QVariant()});
+    }
+    ASSERT_EQ(rows.size(), recommended.size());
+    for (const char *shown : {"DMI", "For_pct", "NEL", "AAT", "CP_DM", "FCost"})
+        rows.append({shown, id, {}, {}});
+    const QList<qint64> offered = {hf(GrassSilage1), hf(Hay),          hf(Straw),       hf(Barley), hf(Oats),
+                                   hf(RapeseedMeal), hf(SoybeanMeal), hf(Concentrate18), hf(Mineral)};
+
+    const auto opt = read(client->OptimizeRation(login, kHerd, animal, feedstuffDocument(offered, {}),
+                                                 constraintDocument(rows), false));
+    TDNDataSetTable *status = opt->GetTable("OptimizationStatus");
+    ASSERT_NE(status, nullptr);
+    ASSERT_EQ(status->RecordCount(), 1);
+    EXPECT_EQ(status->FieldByName("Code").AsInteger(), 1);
+    QList<Ingredient> ration;
+    TDNDataSetTable *amounts = opt->GetTable("OptimizedRation");
+    for (amounts->First(); !amounts->Eof(); amounts->Next())
+        if (amounts->FieldByName("Amount").AsFloat() > 0)
+            ration.append({amounts->FieldByName("FeedStuffID").AsLargeInt(), id, amounts->FieldByName("Amount").AsFloat()});
+    EXPECT_EQ(amounts->RecordCount(), offered.size());
+    QHash<QString, double> optimised;
+    TDNDataSetTable *values = opt->GetTable("OptimizationParameterValue");
+    for (values->First(); !values->Eof(); values->Next())
+        optimised.insert(values->FieldByName("ParameterID").AsString(), values->FieldByName("Value").AsFloat());
+    EXPECT_GE(optimised["NEL_bal"], 98 - 1e-3);
+    EXPECT_LE(optimised["NEL_bal"], 105 + 1e-3);
+
+    // the consequence calculation of the optimised ration agrees with the optimiser
+    const ReplyDocument calc(client->CalculateRation(login, kHerd, animal, rationDocument(ration), {"NEL_bal", "DMI"}));
+    const auto v = valuesOf(calc, id);
+    EXPECT_NEAR(v["NEL_bal"], optimised["NEL_bal"], 1e-3 * optimised["NEL_bal"]);
+    EXPECT_NEAR(v["DMI"], optimised["DMI"], 1e-6 * optimised["DMI"]);
+
+    const ReplyDocument check(client->CalculateFeedingCheck(login, kHerd, animalDocument({cowAnimal("1", 650, 35, 100)}),
+                                                            rationDocument(cowRation("1")), {"DMI", "NEL_bal"},
+                                                            QDateTime::currentDateTime()));
+    EXPECT_EQ(check.rows("OFCParameterValue").size(), 2);
+
+    // the engine's errors reach the caller unchanged; a foreign login is refused
+    EXPECT_TRUE(nftest::errorOf([&] { client->CalculateRation(login, kHerd, animal, rationDocument({{999, id, 1}}), {"DMI"}); })
+                    .startsWith("ExceptionType:BusinessLogicValidationFailed message=Okänt fodermedel 999"));
+    for (const auto &call : std::initializer_list<std::function<void()>>{
+             [&] { client->CalculateRation("nobody", kHerd, animal, rationDocument(ration), {"DMI"}); },
+             [&] { client->GetRecommendations("nobody", animal, {"DMI"}); },
+             [&] { client->OptimizeRation("nobody", kHerd, animal, feedstuffDocument(offered, {}), constraintDocument(rows), true); },
+             [&] { client->CalculateFeedingCheck("nobody", kHerd, animal, rationDocument(ration), {"DMI"}, QDateTime()); }})
+        EXPECT_FALSE(nftest::errorOf(call).isEmpty());
 }
