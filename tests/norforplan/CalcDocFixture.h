@@ -155,6 +155,19 @@ inline Animal heiferInterval(const QString &id, double from, double to, double g
     return a;
 }
 
+// The same animal as the engine's input.
+inline norforplan::engine::AnimalInput engineInput(const Animal &a)
+{
+    norforplan::engine::AnimalInput in;
+    in.animalId = a.id;
+    in.animalTypeId = a.type;
+    for (const auto &[p, v] : a.decimals)
+        in.decimalValues.insert(p, v);
+    for (const auto &[p, t] : a.texts)
+        in.stringValues.insert(p, t);
+    return in;
+}
+
 inline QString animalDocument(const QList<Animal> &animals)
 {
     ProgramDocument doc(norforplan::calcdoc::Animal);

@@ -48,17 +48,6 @@ protected:
     }
 
     // The engine on the same inputs, without documents and database.
-    static AnimalInput inputOf(const Animal &a)
-    {
-        AnimalInput in;
-        in.animalId = a.id;
-        in.animalTypeId = a.type;
-        for (const auto &[p, v] : a.decimals)
-            in.decimalValues.insert(p, v);
-        for (const auto &[p, t] : a.texts)
-            in.stringValues.insert(p, t);
-        return in;
-    }
     static FeedTable herdFeedTable()
     {
         FeedTable out;
@@ -137,7 +126,7 @@ TEST_F(CalcDocumentsTest, CowWorkedCaseThroughTheDocuments)
 
     // The documents and the database change nothing: the barley stored with
     // lower-case parameter ids evaluates like the table's.
-    const auto direct = norforplan::engine::Engine().calculateRation({inputOf(cow)}, engineRation(cowRation("3-5")),
+    const auto direct = norforplan::engine::Engine().calculateRation({engineInput(cow)}, engineRation(cowRation("3-5")),
                                                                      herdFeedTable(), frcIds());
     for (const auto &d : direct)
         if (hasValue(d.value))
@@ -212,7 +201,7 @@ TEST_F(CalcDocumentsTest, RecommendationsForEveryAnimalAndId)
               QStringList({"FRCParameterID", "AnimalID", "MinRecommendation", "MaxRecommendation"}));
     const auto rows = reply.rows("FRCRecommendation");
     ASSERT_EQ(rows.size(), 2 * ids.size());
-    QList<AnimalInput> inputs = {inputOf(animals[0]), inputOf(animals[1])};
+    QList<AnimalInput> inputs = {engineInput(animals[0]), engineInput(animals[1])};
     QStringList engineIds = ids;
     engineIds[4] = "PBV_DM";
     const auto direct = norforplan::engine::Engine().getRecommendations(inputs, engineIds);
