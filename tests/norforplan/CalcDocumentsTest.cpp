@@ -188,6 +188,16 @@ TEST_F(CalcDocumentsTest, DryCowAndYoungStockIntervals)
     EXPECT_LT(h["AAT_req"], 700);
     EXPECT_GT(h["IC"], 5.5);
     EXPECT_LT(h["IC"], 9.5);
+
+    // an interval by age carries the age, not the weight: the weight is derived
+    // (40 kg at the start + 0.8 kg a day for 150 days = 160 kg, as a 140-180 kg interval)
+    Animal byAge = heiferInterval("1", 140, 180, 800);
+    byAge.remove("BW_cur_H").set("Age_actual_day_H", 150);
+    const ReplyDocument ages(calculate({byAge}, {{hf(GrassSilage1), "1", 3.2}, {hf(Barley), "1", 0.2}}, ids));
+    const ReplyDocument weights(calculate({heiferInterval("1", 140, 180, 800)},
+                                          {{hf(GrassSilage1), "1", 3.2}, {hf(Barley), "1", 0.2}}, ids));
+    EXPECT_NEAR(valuesOf(ages, "1")["NEL_req"], valuesOf(weights, "1")["NEL_req"], 1e-9);
+    EXPECT_NEAR(valuesOf(ages, "1")["IC"], valuesOf(weights, "1")["IC"], 1e-9);
 }
 
 // A row for every animal and every requested id, unknown ids with missing values.
@@ -412,33 +422,6 @@ TEST_F(CalcDocumentsTest, OptimisationFailuresGiveCodesAndCompromise)
     EXPECT_EQ(invalid.rows("OptimizedRation").size(), 3);
 }
 
-// The herd's feedstuffs copied from the NorFor feed table (the parameter ids
-// as the reference data spells them) evaluate without a missing value where
-// the table has the analyses.
-TEST_F(CalcDocumentsTest, FeedsCopiedFromTheNorForTableEvaluate)
-{
-    const QList<qint64> reference = {GrassSilage1, Barley, RapeseedMeal};
-    for (qint64 id : reference)
-        if (scalar("SELECT COUNT(*) FROM NorForParameterValue WHERE FeedStuffID = ?", {id}).toInt() == 0)
-            GTEST_SKIP() << "feed " << id << " not in the reference data";
-    for (qint64 id : reference) {
-        exec("INSERT INTO HerdFeedStuff (FeedStuffID, FormattedFeedStuffID, HerdID, Name) VALUES (?, ?, ?, 'kopia')",
-             {4000000 + id, QStringLiteral("x-%1").arg(id), kHerd});
-        exec("INSERT INTO HerdParameterValue (FeedStuffID, FSTParameterID, OriginID, Value) "
-             "SELECT ?, FSTParameterID, 'STD', Value FROM NorForParameterValue WHERE FeedStuffID = ?",
-             {4000000 + id, id});
-    }
-    const ReplyDocument reply(calculate({cowAnimal("1-1", 650, 30, 100)},
-                                        {{4000000 + GrassSilage1, "1-1", 12}, {4000000 + Barley, "1-1", 6},
-                                         {4000000 + RapeseedMeal, "1-1", 2}},
-                                        {"DMI", "NEL", "AAT", "PBV_DM", "NDF_DM", "ST_DM", "CT_DM", "NEL_bal"}));
-    const auto v = valuesOf(reply, "1-1");
-    for (auto it = v.constBegin(); it != v.constEnd(); ++it)
-        EXPECT_TRUE(hasValue(it.value())) << it.key().toStdString();
-    EXPECT_GT(v["NEL_bal"], 70);
-    EXPECT_LT(v["NEL_bal"], 130);
-}
-
 // Malformed or incomplete documents: a clear error with the component's
 // prefixes, never a crash or a silent zero.
 TEST_F(CalcDocumentsTest, MalformedDocumentsGiveClearErrors)
@@ -621,4 +604,34 @@ TEST_F(CalcComponentTest, RoundTripThroughTheComponent)
              [&] { client->OptimizeRation("nobody", kHerd, animal, feedstuffDocument(offered, {}), constraintDocument(rows), true); },
              [&] { client->CalculateFeedingCheck("nobody", kHerd, animal, rationDocument(ration), {"DMI"}, QDateTime()); }})
         EXPECT_FALSE(nftest::errorOf(call).isEmpty());
+}
+
+// Feedstuffs the herd takes from the NorFor feed table through the component
+// are the ids the ration document names, and evaluate without a missing value
+// where the table has the analyses.
+TEST_F(CalcComponentTest, FeedsAddedFromTheNorForTableEvaluate)
+{
+    QList<qint64> ids;
+    for (const char *norForId : {"001-0002", "008-0001", "009-0001"}) {
+        const auto reply = read(client->AddNorForFeedStuff(login, kHerd, norForId, QString(), {}));
+        TDNDataSetTable *t = reply->GetTable("HerdFeedStuff");
+        ASSERT_TRUE(t && t->RecordCount() == 1) << norForId;
+        ids << t->FieldByName("FeedStuffID").AsLargeInt();
+    }
+    const QStringList asked = {"DMI", "NEL", "AAT", "PBV_DM", "NDF_DM", "ST_DM", "CT_DM", "NEL_bal", "CH4_g_NIN"};
+    const ReplyDocument reply(client->CalculateRation(login, kHerd, animalDocument({cowAnimal("1-1", 650, 30, 100)}),
+                                                      rationDocument({{ids[0], "1-1", 12}, {ids[1], "1-1", 6}, {ids[2], "1-1", 2}}),
+                                                      asked));
+    const auto v = valuesOf(reply, "1-1");
+    ASSERT_EQ(v.size(), asked.size());
+    for (auto it = v.constBegin(); it != v.constEnd(); ++it)
+        EXPECT_TRUE(hasValue(it.value())) << it.key().toStdString();
+    EXPECT_NEAR(v["DMI"], 20, 1e-9);
+    EXPECT_GT(v["NEL_bal"], 70);
+    EXPECT_LT(v["NEL_bal"], 130);
+    // the same feeds in another herd are not this herd's
+    EXPECT_TRUE(nftest::errorOf([&] {
+                    client->CalculateRation(login, kOtherHerd, animalDocument({cowAnimal("1-1", 650, 30, 100)}),
+                                            rationDocument({{ids[0], "1-1", 12}}), asked);
+                }).contains("Okänt fodermedel"));
 }
