@@ -170,8 +170,6 @@ int HeiferGestDay(int kind, bool live, int startAge, int endAge, int breed, int 
     return std::min(day, g);
 }
 
-int ConcentratePctByPs(double particleSize) { return particleSize > 6 ? 0 : 100; }
-int ForagePctByPs(double particleSize) { return 100 - ConcentratePctByPs(particleSize); }
 
 QString QlmstCategoryName(int category)
 {

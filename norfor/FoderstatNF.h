@@ -148,8 +148,7 @@ double LinearInterpolate(int x, int x0, int x1, double y1, double y0);
 int DryPeriodGestDay();
 int CloseUpGestDay(int level, int breed, int daysCows, int daysFirstCalvers);
 int HeiferGestDay(int kind, bool live, int startAge, int endAge, int breed, int calvingAgeMonths);
-int ConcentratePctByPs(double particleSize);
-int ForagePctByPs(double particleSize);
+// ConcentratePctByPs and ForagePctByPs are the data module's (NorForDataModule.h).
 // The category names of type-ration columns (IDFSTTYP 1..5); empty outside.
 QString QlmstCategoryName(int category);
 // The category names of cow feeding checks (IDEFKTYP 1..5); empty outside.

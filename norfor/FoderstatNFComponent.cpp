@@ -6,7 +6,7 @@ namespace {
 
 class TComXmlClientComponent : public TFoderstatComponent {
 public:
-    explicit TComXmlClientComponent(const norforplan::ComponentSettings &settings) : client_(settings) {}
+    explicit TComXmlClientComponent(std::unique_ptr<norforplan::ComXmlClient> client) : owned_(std::move(client)), client_(*owned_) {}
 
     QString GetEmptyDataSet(const QString &name) override { return client_.GetEmptyDataSet(name); }
     QString CalculateRation(const QString &login, qint64 herd, const QString &animalXml, const QString &rationXml,
@@ -31,12 +31,18 @@ public:
     }
 
 private:
-    norforplan::ComXmlClient client_;
+    std::unique_ptr<norforplan::ComXmlClient> owned_;
+    norforplan::ComXmlClient &client_;
 };
 
 } // namespace
 
 std::unique_ptr<TFoderstatComponent> NewComXmlClientComponent(const norforplan::ComponentSettings &settings)
 {
-    return std::make_unique<TComXmlClientComponent>(settings);
+    return std::make_unique<TComXmlClientComponent>(std::make_unique<norforplan::ComXmlClient>(settings));
+}
+
+std::unique_ptr<TFoderstatComponent> NewComXmlClientComponent(std::unique_ptr<norforplan::ComXmlClient> client)
+{
+    return std::make_unique<TComXmlClientComponent>(std::move(client));
 }

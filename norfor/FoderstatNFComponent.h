@@ -10,3 +10,5 @@
 #include <memory>
 
 std::unique_ptr<TFoderstatComponent> NewComXmlClientComponent(const norforplan::ComponentSettings &settings);
+// The same over a client the caller made (the data module's NewClient).
+std::unique_ptr<TFoderstatComponent> NewComXmlClientComponent(std::unique_ptr<norforplan::ComXmlClient> client);

@@ -38,8 +38,6 @@ TEST(FoderstatFunctions, SmallCalculations)
     EXPECT_EQ(HeiferGestDay(2, true, 900, 1100, 1, 26), 280);  // capped at the gestation length
     EXPECT_EQ(HeiferGestDay(3, true, 900, 1100, 1, 26), 0);
     EXPECT_EQ(HeiferGestDay(2, false, 900, 1100, 1, 26), 0);
-    EXPECT_EQ(ForagePctByPs(7), 100);
-    EXPECT_EQ(ForagePctByPs(6), 0);
 }
 
 TEST(FoderstatFunctions, ParameterCaptions)
