@@ -1,0 +1,200 @@
+// The calculation object against our NorFor Plan component: a type ration
+// calculated, optimised and balanced, a young-stock ration over its intervals
+// and a feeding check, with the component's own feed evaluation.
+
+#include "FoderstatFixture.h"
+
+#include "norfor/FoderstatNFComponent.h"
+#include "norforplan/OfflineDatabase.h"
+#include "app/KtoBer.h"
+#include "tests/norforplan/CalcDocFixture.h"
+
+#include <QSqlQuery>
+
+#include <gtest/gtest.h>
+
+using namespace ftest;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The herd's feedstuffs in the component's offline database and in the data
+// module's list, and a component the object creates with the same settings.
+class RealHerd : public ::testing::Test {
+protected:
+    Herd h;
+    norforplan::ComponentSettings settings;
+    std::unique_ptr<norforplan::OfflineDatabase> offline;
+    QString login;
+
+    void SetUp() override
+    {
+        settings.dbHost = h.dir.file(u"norfor"_s);
+        settings.dbName = u"NorForOffline"_s;
+        settings.serverStorePath = h.dir.file(u"store.sqlite"_s);
+        settings.referenceDataDir = testsupport::sourceDir() + u"/data/norfor"_s;
+        offline = std::make_unique<norforplan::OfflineDatabase>(norforplan::OfflineDatabase::Options{
+            settings.dbHost, settings.dbName, settings.referenceDataDir, {}});
+        offline->open();
+        calctest::insertHerdFeeds(*offline);
+        const norforplan::engine::FeedTable feeds = enginetest::testFeeds();
+        for (auto it = feeds.constBegin(); it != feeds.constEnd(); ++it)
+            h.addFeed(int(calctest::hf(it.key())), formatted(it.key()), it.value().value(u"DM"_s),
+                      it.value().value(u"Price_Kg"_s, 0), it.value().value(u"Price_Kg"_s, 0));
+        QSqlQuery frc(offline->connection());
+        frc.exec(u"SELECT FRCParameterID, DecimalPlaces FROM FRCParameter"_s);
+        while (frc.next())
+            h.frcParams.AppendRecord({frc.value(0), frc.value(1)});
+        QSqlQuery ofc(offline->connection());
+        ofc.exec(u"SELECT OFCParameterID, DecimalPlaces FROM OFCParameter"_s);
+        while (ofc.next())
+            h.ofcParams.AppendRecord({ofc.value(0), ofc.value(1)});
+        login = norforplan::ComXmlClient(settings).Login(752);
+        h.exec(u"UPDATE rv_besvar SET PROREECM = 450"_s);
+        h.exec(u"INSERT INTO rv_besfgrp (IDPNR, IDFSTGRP, BENAMN, KDUFSYSKRF) VALUES (202701, 1, 'Ett', 0)"_s);
+        int row = 0;
+        for (qint64 feed : {enginetest::GrassSilage1, enginetest::Hay, enginetest::Barley, enginetest::RapeseedMeal,
+                            enginetest::Mineral})
+            h.exec(u"INSERT INTO rv_besffod (IDPNR, IDFSTGRP, IDRADNR, IDFODNR) VALUES (202701, 1, ?, ?)"_s,
+                   {++row, formatted(feed)});
+        h.exec(u"INSERT INTO rv_besrasins (KDRAS, KDKOEN, VIFOEDVIKT, VIFVUXVIKT, VIFVUXVIK2, VIKDHULL, KDHULLSTART, KDHULLSLUT) "
+               "VALUES (1, 2, 40, 650, 0, 40, 3.5, 3.25), (1, 1, 42, 1000, 800, 50, 3, 3)"_s);
+    }
+
+    static QString formatted(qint64 feed)
+    {
+        return u"%1-%2-001"_s.arg(feed / 10000, 3, 10, QLatin1Char('0')).arg(feed % 10000, 4, 10, QLatin1Char('0'));
+    }
+    std::unique_ptr<TFoderstatNF> object()
+    {
+        TFoderstatNFSources s = h.sources();
+        s.LoginId = [this] { return login; };
+        s.NewComponent = [this] { return NewComXmlClientComponent(settings); };
+        return std::make_unique<TFoderstatNF>(s);
+    }
+    QVariant value(const QString &sql, const QVariantList &bind = {}) { return h.scalar(sql, bind); }
+    // The standard recommended limits of a parameter-selection group and report.
+    void standardLimits(int group, int report)
+    {
+        int order = 0;
+        for (const char *id : {"FV_IC", "NEL_bal", "AAT_bal", "PBV_DM", "NDF_DM", "ST_DM", "Fat_DM", "Ca", "P"})
+            h.exec(u"INSERT INTO rv_rappdefnf (IDGROUP, IDREPORT, SORTORDER, PARAMID, KDCALC) VALUES (?, ?, ?, ?, 1)"_s,
+                   {group, report, order++, QString::fromLatin1(id)});
+    }
+    void resultParameters(int group, int report, const QStringList &ids)
+    {
+        int order = 0;
+        for (const QString &id : ids)
+            h.exec(u"INSERT INTO rv_rappdefnf (IDGROUP, IDREPORT, SORTORDER, PARAMID) VALUES (?, ?, ?, ?)"_s,
+                   {group, report, order++, id});
+    }
+};
+
+class RealCowRation : public RealHerd {
+protected:
+    void SetUp() override
+    {
+        RealHerd::SetUp();
+        h.exec(u"INSERT INTO rv_bestyp (IDQLMST, IDFSTGRP, KDRAS, IDDJGRP, KDFKIKO, VILVIKTSKO, VILVIKTSFK, ANTDFKLVKO, ANTDFKLVFK) "
+               "VALUES (1, 1, 1, 0, 0, 650, 560, 21, 30)"_s);
+        h.exec(u"INSERT INTO rv_bestypk (IDQLMST, IDQLMSTK, KDAKTIV, IDFSTTYP, VIAVK1, VIAVK2, PCFETT, PCPROT, VILEVVIKT, "
+               "ANDAGEKLV, ANDRDAG) VALUES (1, 1, 1, 1, 25, 35, 4.2, 3.4, 650, 100, 20)"_s);
+        const std::pair<qint64, std::pair<double, double>> amounts[] = {
+            {enginetest::GrassSilage1, {40, 48}}, {enginetest::Barley, {5, 8}}, {enginetest::RapeseedMeal, {1.5, 3}},
+            {enginetest::Mineral, {0.2, 0.25}}};
+        int row = 0;
+        for (const auto &[feed, kg] : amounts)
+            h.exec(u"INSERT INTO rv_besqlm (IDQLMST, IDQLMSTK, IDRADNR, IDFODNR, VIGIVA1, VIGIVA2) VALUES (1, 1, ?, ?, ?, ?)"_s,
+                   {++row, formatted(feed), kg.first, kg.second});
+        resultParameters(2, 51, {u"DMI"_s, u"NEL_bal"_s, u"AAT_bal"_s, u"ECM_NEL"_s, u"FCost"_s});
+        standardLimits(3, 1);
+    }
+    double control(const QString &param, int level)
+    {
+        return value(u"SELECT FKVARDE"_s + QString::number(level) + u" FROM rv_besqlmk WHERE PARAMID = ?"_s, {param}).toDouble();
+    }
+    double fresh(int level)
+    {
+        return value(u"SELECT sum(VIGIVA"_s + QString::number(level) + u") FROM rv_besqlm WHERE IDQLMSTK = 1"_s).toDouble();
+    }
+};
+
+} // namespace
+
+TEST_F(RealCowRation, ConsequenceOptimisationAndBalancing)
+{
+    auto o = object();
+    // consequence: the user's amounts evaluated
+    ASSERT_TRUE(o->CalcCowRation(u"IDQLMST=1 AND IDQLMSTK=1"_s, 0, 1, 99)) << h.messages.texts().join(u' ').toStdString();
+    EXPECT_EQ(h.messages.count(), 0) << h.messages.texts().join(u' ').toStdString();
+    const double dmi1 = control(u"DMI"_s, 1), dmi2 = control(u"DMI"_s, 2);
+    EXPECT_GT(dmi1, 14);
+    EXPECT_LT(dmi1, 24);
+    EXPECT_GT(dmi2, dmi1);
+    EXPECT_GT(control(u"ECM_NEL"_s, 2), 15);
+    EXPECT_EQ(value(u"SELECT count(*) FROM rv_besqlmk"_s).toInt(), 5);
+    EXPECT_EQ(value(u"SELECT IDRADNR FROM rv_besqlmk WHERE PARAMID = 'FCost'"_s).toInt(), 5);
+
+    // optimisation for maximum profit: statuses, amounts and controls of both levels
+    ASSERT_TRUE(o->CalcCowRation(u"IDQLMST=1 AND IDQLMSTK=1"_s, 1, 1, 99)) << h.lists.join(u' ').toStdString();
+    for (int level : {1, 2}) {
+        EXPECT_EQ(value(u"SELECT KDOPTTYP"_s + QString::number(level) + u" FROM rv_bestypk"_s).toInt(), 2);
+        const QVariant code = value(u"SELECT KDOPTSTA"_s + QString::number(level) + u" FROM rv_bestypk"_s);
+        ASSERT_FALSE(code.isNull());
+        EXPECT_TRUE(IsLpSuccess(code.toInt()) || h.lists.join(u' ').contains(LpStatusText(code.toInt())));
+        EXPECT_GT(fresh(level), 5) << level;
+        EXPECT_GT(control(u"DMI"_s, level), 10) << level;
+    }
+    // the recommended limits stored with the controls
+    EXPECT_FALSE(value(u"SELECT MINVARDE1 FROM rv_besqlmk WHERE PARAMID = 'NEL_bal'"_s).isNull());
+
+    // auto-balancing
+    ASSERT_TRUE(o->CalcCowRation(u"IDQLMST=1 AND IDQLMSTK=1"_s, 2, 1, 1));
+    EXPECT_EQ(value(u"SELECT KDOPTTYP1 FROM rv_bestypk"_s).toInt(), 3);
+    EXPECT_EQ(value(u"SELECT KDOPTTYP2 FROM rv_bestypk"_s).toInt(), 2);
+}
+
+TEST_F(RealHerd, YoungStockOverItsIntervals)
+{
+    h.exec(u"INSERT INTO rv_besudf (IDUDFST, KDUDFTYP, KDDJTYP, KDRAS, IDFSTGRP, KDLIV, KDSTALLTYP, VISTVIKT, VISLVIKT, "
+           "ANMANSL, ANDAGST, PRAVRAKN) VALUES (1, 0, 2, 1, 1, 1, 0, 40, 620, 26, 0, 25)"_s);
+    h.exec(u"INSERT INTO rv_besudfk (IDUDFST, IDUDFSTK, KDAKTIV, FOM, TOM, VITILLVXTD, ANDJUR, ANSTAALDER) VALUES "
+           "(1, 1, 1, 150, 250, 800, 10, 150), (1, 2, 1, 251, 350, 800, 10, 275)"_s);
+    int row = 0;
+    for (qint64 feed : {enginetest::Hay, enginetest::Barley, enginetest::RapeseedMeal, enginetest::Mineral})
+        h.exec(u"INSERT INTO rv_besudff (IDUDFST, IDRADNR, IDFODNR, VIGIVA1, VIGIVA2) VALUES (1, ?, ?, 1, 1)"_s,
+               {++row, formatted(feed)});
+    resultParameters(2, 52, {u"DMI"_s, u"NEL_bal"_s, u"ADG_NEL"_s});
+    standardLimits(3, 2);
+    auto o = object();
+    ASSERT_TRUE(o->CalcYoungStockRation(u"IDUDFST=1 AND IDUDFSTK=1"_s, 0, 1)) << h.messages.texts().join(u' ').toStdString();
+    EXPECT_GT(value(u"SELECT FKVARDE1 FROM rv_besudffk WHERE PARAMID = 'DMI'"_s).toDouble(), 3);
+    EXPECT_TRUE(o->CalcAllGrowthIntervals(1, 2)) << h.lists.join(u' ').toStdString();
+    for (int n : {1, 2}) {
+        EXPECT_EQ(value(u"SELECT KDOPTTYP"_s + QString::number(n) + u" FROM rv_besudf"_s).toInt(), 3);
+        EXPECT_GT(value(u"SELECT sum(VIGIVA"_s + QString::number(n) + u") FROM rv_besudff"_s).toDouble(), 2);
+    }
+}
+
+TEST_F(RealHerd, FeedingCheckPerCategoryAndGroup)
+{
+    h.exec(u"INSERT INTO rv_besefk (IDEFK, KDEFKTYP, IDFSTGRP, KDRAS, IDDJGRP, KDDJTYP, VIPRODMJK, PCFETT, PCPROT, PRORELEVKG) "
+           "VALUES (1, 0, 1, 1, 0, 1, 420, 4.2, 3.4, 450)"_s);
+    h.exec(u"INSERT INTO rv_besefkk (IDEFK, IDEFKTYP, ANDJUR, VILEVVIKT, ANDAGEKLV, ANDRDAG) VALUES (1, 1, 10, 650, 150, 60), "
+           "(1, 2, 0, 700, 0, 0), (1, 3, 5, 560, 120, 30), (1, 4, 0, 600, 0, 0), (1, 5, 0, 500, 0, 0)"_s);
+    h.exec(u"INSERT INTO rv_besefkf (IDEFK, IDRADNR, IDFODNR, VIKONS1, VIKONS3) VALUES (1, 1, ?, 450, 200), (1, 2, ?, 70, 30), "
+           "(1, 3, ?, 20, 8)"_s,
+           {formatted(enginetest::GrassSilage1), formatted(enginetest::Barley), formatted(enginetest::RapeseedMeal)});
+    resultParameters(9, 51, {u"DMI"_s, u"NEL_bal"_s, u"ECM_NEL"_s});
+    auto o = object();
+    ASSERT_TRUE(o->RunFeedingCheck(1, 0)) << h.lists.join(u' ').toStdString();
+    const double group = value(u"SELECT FKVARDE FROM rv_besefkfk WHERE PARAMID = 'DMI'"_s).toDouble();
+    const double older = value(u"SELECT FKVARDE1 FROM rv_besefkfk WHERE PARAMID = 'DMI'"_s).toDouble();
+    const double first = value(u"SELECT FKVARDE3 FROM rv_besefkfk WHERE PARAMID = 'DMI'"_s).toDouble();
+    EXPECT_GT(older, 15);
+    EXPECT_GT(first, 10);
+    EXPECT_LE(std::min(older, first), group);
+    EXPECT_GE(std::max(older, first), group);
+    EXPECT_TRUE(value(u"SELECT FKVARDE2 FROM rv_besefkfk WHERE PARAMID = 'DMI'"_s).isNull());
+    EXPECT_EQ(value(u"SELECT count(*) FROM rv_besefkfk"_s).toInt(), 3);
+}
