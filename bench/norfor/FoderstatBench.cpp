@@ -1,0 +1,170 @@
+// Speed of a type ration recalculated by optimisation end to end: five active
+// columns of 20 yield levels each (CalcAllCowLevels: the herd tables read, the
+// documents built, the component called, amounts, statuses and controls
+// written back) against the time the component itself spends in the same
+// calls, so that the share of our side shows.
+
+#include "tests/norfor/FoderstatFixture.h"
+#include "norfor/FoderstatNFComponent.h"
+#include "norforplan/OfflineDatabase.h"
+#include "tests/norforplan/CalcDocFixture.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QSqlQuery>
+
+#include <benchmark/benchmark.h>
+
+using namespace ftest;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The component with a clock around every call.
+class TimedComponent : public TFoderstatComponent {
+public:
+    TimedComponent(std::unique_ptr<TFoderstatComponent> inner, qint64 *nanoseconds)
+        : inner_(std::move(inner)), ns_(nanoseconds)
+    {
+    }
+    QString GetEmptyDataSet(const QString &name) override { return timed([&] { return inner_->GetEmptyDataSet(name); }); }
+    QString CalculateRation(const QString &l, qint64 h, const QString &a, const QString &r, const QStringList &p) override
+    {
+        return timed([&] { return inner_->CalculateRation(l, h, a, r, p); });
+    }
+    QString GetRecommendations(const QString &l, const QString &a, const QStringList &p) override
+    {
+        return timed([&] { return inner_->GetRecommendations(l, a, p); });
+    }
+    QString OptimizeRation(const QString &l, qint64 h, const QString &a, const QString &f, const QString &c, bool b) override
+    {
+        return timed([&] { return inner_->OptimizeRation(l, h, a, f, c, b); });
+    }
+    QString CalculateFeedingCheck(const QString &l, qint64 h, const QString &a, const QString &r, const QStringList &p,
+                                  const QDateTime &w) override
+    {
+        return timed([&] { return inner_->CalculateFeedingCheck(l, h, a, r, p, w); });
+    }
+
+private:
+    template <class F> QString timed(F f)
+    {
+        QElapsedTimer t;
+        t.start();
+        QString result = f();
+        *ns_ += t.nsecsElapsed();
+        return result;
+    }
+    std::unique_ptr<TFoderstatComponent> inner_;
+    qint64 *ns_;
+};
+
+QString formatted(qint64 feed)
+{
+    return u"%1-%2-001"_s.arg(feed / 10000, 3, 10, QLatin1Char('0')).arg(feed % 10000, 4, 10, QLatin1Char('0'));
+}
+
+struct Setup {
+    Herd h;
+    norforplan::ComponentSettings settings;
+    std::unique_ptr<norforplan::OfflineDatabase> offline;
+    QString login;
+    qint64 componentNs = 0;
+
+    Setup()
+    {
+        settings.dbHost = h.dir.file(u"norfor"_s);
+        settings.serverStorePath = h.dir.file(u"store.sqlite"_s);
+        settings.referenceDataDir = testsupport::sourceDir() + u"/data/norfor"_s;
+        offline = std::make_unique<norforplan::OfflineDatabase>(
+            norforplan::OfflineDatabase::Options{settings.dbHost, settings.dbName, settings.referenceDataDir, {}});
+        offline->open();
+        calctest::insertHerdFeeds(*offline);
+        const auto feeds = enginetest::testFeeds();
+        for (auto it = feeds.constBegin(); it != feeds.constEnd(); ++it)
+            h.addFeed(int(calctest::hf(it.key())), formatted(it.key()), it.value().value(u"DM"_s),
+                      it.value().value(u"Price_Kg"_s, 0), it.value().value(u"Price_Kg"_s, 0));
+        QSqlQuery frc(offline->connection());
+        frc.exec(u"SELECT FRCParameterID, DecimalPlaces FROM FRCParameter"_s);
+        while (frc.next())
+            h.frcParams.AppendRecord({frc.value(0), frc.value(1)});
+        login = norforplan::ComXmlClient(settings).Login(752);
+        h.exec(u"UPDATE rv_besvar SET PROREECM = 450"_s);
+        h.exec(u"INSERT INTO rv_besfgrp (IDPNR, IDFSTGRP, BENAMN, KDUFSYSKRF) VALUES (202701, 1, 'Ett', 0)"_s);
+        h.exec(u"INSERT INTO rv_besrasins (KDRAS, KDKOEN, VIFOEDVIKT, VIFVUXVIKT, VIKDHULL, KDHULLSTART, KDHULLSLUT) "
+               "VALUES (1, 2, 40, 650, 40, 3.5, 3.25)"_s);
+        const qint64 used[] = {enginetest::GrassSilage1, enginetest::MaizeSilage, enginetest::Barley, enginetest::Oats,
+                               enginetest::RapeseedMeal, enginetest::SoybeanMeal, enginetest::Mineral};
+        int row = 0;
+        for (qint64 feed : used)
+            h.exec(u"INSERT INTO rv_besffod (IDPNR, IDFSTGRP, IDRADNR, IDFODNR) VALUES (202701, 1, ?, ?)"_s, {++row, formatted(feed)});
+        h.exec(u"INSERT INTO rv_bestyp (IDQLMST, IDFSTGRP, KDRAS, IDDJGRP, KDFKIKO, VILVIKTSKO, VILVIKTSFK) VALUES (1, 1, 1, 0, 0, 650, 560)"_s);
+        for (int column = 1; column <= 5; ++column) {
+            QString cols = u"IDQLMST, IDQLMSTK, KDAKTIV, IDFSTTYP, PCFETT, PCPROT, VILEVVIKT, ANDAGEKLV, ANDRDAG"_s;
+            QString values = u"1, %1, 1, %2, 4.2, 3.4, %3, %4, 30"_s.arg(column).arg(column == 2 ? 2 : 1)
+                                 .arg(column == 2 ? 560 : 650).arg(40 + column * 40);
+            for (int n = 1; n <= 20; ++n) {
+                cols += u", VIAVK"_s + QString::number(n);
+                values += u", "_s + QString::number(14 + 2 * n);
+            }
+            h.exec(u"INSERT INTO rv_bestypk ("_s + cols + u") VALUES ("_s + values + u")"_s);
+            row = 0;
+            for (qint64 feed : used)
+                h.exec(u"INSERT INTO rv_besqlm (IDQLMST, IDQLMSTK, IDRADNR, IDFODNR) VALUES (1, ?, ?, ?)"_s,
+                       {column, ++row, formatted(feed)});
+        }
+        int order = 0;
+        for (const char *id : {"DMI", "NEL_bal", "AAT_bal", "ECM_NEL", "FCost", "IOFC"})
+            h.exec(u"INSERT INTO rv_rappdefnf (IDGROUP, IDREPORT, SORTORDER, PARAMID) VALUES (2, 51, ?, ?)"_s,
+                   {order++, QString::fromLatin1(id)});
+        order = 0;
+        for (const char *id : {"FV_IC", "NEL_bal", "AAT_bal", "PBV_DM", "NDF_DM", "ST_DM", "Fat_DM", "Ca", "P"})
+            h.exec(u"INSERT INTO rv_rappdefnf (IDGROUP, IDREPORT, SORTORDER, PARAMID, KDCALC) VALUES (3, 1, ?, ?, 1)"_s,
+                   {order++, QString::fromLatin1(id)});
+    }
+
+    std::unique_ptr<TFoderstatNF> object()
+    {
+        TFoderstatNFSources s = h.sources();
+        s.LoginId = [this] { return login; };
+        s.NewComponent = [this] {
+            return std::make_unique<TimedComponent>(NewComXmlClientComponent(settings), &componentNs);
+        };
+        return std::make_unique<TFoderstatNF>(s);
+    }
+};
+
+void BM_RecalculateTypeRationByOptimisation(benchmark::State &state)
+{
+    Setup setup;
+    auto o = setup.object();
+    qint64 totalNs = 0;
+    setup.componentNs = 0;
+    for (auto _ : state) {
+        QElapsedTimer t;
+        t.start();
+        // inside the herd connection's transaction, as the main window runs it
+        setup.h.db.CurBesConnection->startTransaction();
+        benchmark::DoNotOptimize(o->CalcAllCowLevels(1, 1));
+        setup.h.db.CurBesConnection->commit();
+        totalNs += t.nsecsElapsed();
+    }
+    const double runs = double(state.iterations());
+    state.counters["levels"] = 100;
+    state.counters["component_ms"] = setup.componentNs / 1e6 / runs;
+    state.counters["ours_ms"] = (totalNs - setup.componentNs) / 1e6 / runs;
+    state.counters["ours_pct"] = totalNs > 0 ? 100.0 * double(totalNs - setup.componentNs) / double(totalNs) : 0;
+}
+BENCHMARK(BM_RecalculateTypeRationByOptimisation)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
