@@ -1,0 +1,465 @@
+// Changes of the herd's feedstuffs through the component: documents of one
+// feedstuff or recipe, adding NorFor feedstuffs, copying batches, deleting,
+// new mixtures; and the user's parameter edits with the price marks.
+#include "norfor/NorForDataModule.h"
+#include "norfor/NorForDataSupport.h"
+
+#include "app/MessageDlg.h"
+#include "norforplan/ComXmlClient.h"
+#include "platform/core/Exceptions.h"
+
+#include <QDateTime>
+
+using namespace platform::ds;
+using namespace norfordata;
+
+namespace {
+
+const QString kFeedStuffID = QStringLiteral("FeedStuffID");
+const QString kFSTParameterID = QStringLiteral("FSTParameterID");
+const QString kFormattedId = QStringLiteral("FormattedFeedStuffID");
+
+bool isEmptyValue(const QVariant &v)
+{
+    return !v.isValid() || v.isNull() || (v.typeId() == QMetaType::QString && v.toString().trimmed().isEmpty());
+}
+
+// The rows marked "CAL" when a price is entered.
+QStringList relatedPrices(const QString &parameterId)
+{
+    if (parameterId.compare(QLatin1String("Price_Kg"), Qt::CaseInsensitive) == 0)
+        return {QStringLiteral("Price_KgDM"), QStringLiteral("Price_MJ_20")};
+    if (parameterId.compare(QLatin1String("PriceActual_Kg"), Qt::CaseInsensitive) == 0)
+        return {QStringLiteral("PriceActual_KgDM"), QStringLiteral("PriceActual_MJ_20")};
+    if (parameterId.compare(QLatin1String("Price_MJ_20"), Qt::CaseInsensitive) == 0)
+        return {QStringLiteral("Price_Kg"), QStringLiteral("Price_KgDM")};
+    if (parameterId.compare(QLatin1String("PriceActual_MJ_20"), Qt::CaseInsensitive) == 0)
+        return {QStringLiteral("PriceActual_Kg"), QStringLiteral("PriceActual_KgDM")};
+    return {};
+}
+
+} // namespace
+
+bool TNorForData::IsHerdAuthorized(qint64 herdKey)
+{
+    // Granted on a successful probe or on the component's answer that the probed
+    // feedstuff does not exist; every other failure denies, with a message unless
+    // it is the component's explicit denial.
+    TComponentCall call;
+    std::unique_ptr<norforplan::ComXmlClient> client = NewClient();
+    if (LoginId.isEmpty() && !NorForLogin(*client, CountryId))
+        return false;
+    try {
+        client->GetHerdFeedStuff(LoginId, herdKey, QStringLiteral("1-1"), QStringList());
+        return true;
+    } catch (const std::exception &e) {
+        const QString text = ErrorText(e);
+        if (text.contains(QLatin1String("HerdNotAuthorized"), Qt::CaseInsensitive))
+            return false;
+        if (text.contains(QLatin1String("FeedStuffNotFound"), Qt::CaseInsensitive))
+            return true;
+        ShowMessageDlg(CleanNorForError(text), mtError, mbOKOnly);
+        return false;
+    }
+}
+
+// ---------------------------------------------------------------------------
+
+bool TNorForData::LoadHerdFeedStuffData(const QString &formattedId)
+{
+    TNorForLoading loading;
+    TComponentCall call;
+    try {
+        std::unique_ptr<norforplan::ComXmlClient> client = NewClient();
+        if (formattedId.isEmpty()) {
+            DotNetDataSetHerdFeedStuff.XML = client->GetEmptyDataSet(QStringLiteral("HerdFeedStuffDataset"));
+            return DotNetDataSetHerdFeedStuff.GetData(true);
+        }
+        norforplan::ComHelper helper;
+        BuildParameterSetArray(*client, helper, FeedParamSet);
+        if (LoginId.isEmpty() && !NorForLogin(*client, CountryId))
+            return false;
+        DotNetDataSetHerdFeedStuff.XML = client->GetHerdFeedStuff(LoginId, HerdId, formattedId, ParameterSetArray);
+        return DotNetDataSetHerdFeedStuff.GetData(true);
+    } catch (const std::exception &) {
+        return false;
+    }
+}
+
+bool TNorForData::LoadRecipe(const QString &formattedId)
+{
+    TNorForLoading loading;
+    TComponentCall call;
+    try {
+        std::unique_ptr<norforplan::ComXmlClient> client = NewClient();
+        if (formattedId.isEmpty()) {
+            DotNetDataSetRecipe.XML = client->GetEmptyDataSet(QStringLiteral("RecipeDataset"));
+            return DotNetDataSetRecipe.GetData(true);
+        }
+        if (LoginId.isEmpty() && !NorForLogin(*client, CountryId))
+            return false;
+        DotNetDataSetRecipe.XML = client->GetRecipe(LoginId, HerdId, formattedId);
+        return DotNetDataSetRecipe.GetData(true);
+    } catch (const std::exception &) {
+        return false;
+    }
+}
+
+// The FeedStuffID of the reply's "HerdFeedStuff" row; 0 when there is none.
+static qint64 replyFeedStuffId(TDotNetDataSet &reply)
+{
+    reply.TablesClosedAfterGet = false;
+    if (!reply.GetData(true))
+        return 0;
+    TDNDataSetTable *t = reply.GetTable(QStringLiteral("HerdFeedStuff"));
+    if (!t || !t->Active() || t->IsEmpty())
+        return 0;
+    t->First();
+    return t->FieldByName(QStringLiteral("FeedStuffID")).AsLargeInt();
+}
+
+void TNorForData::addOrCopy(bool copy, const QStringList &ids, const QStringList *names, qint64 &feedStuffId)
+{
+    TNorForData &m = *this;
+    feedStuffId = 0;
+    const bool controls = m.cdsHerdFeedStuffs.Active();
+    if (controls)
+        m.cdsHerdFeedStuffs.DisableControls();
+    {
+        TComponentCall call;
+        try {
+            std::unique_ptr<norforplan::ComXmlClient> client = m.NewClient();
+            norforplan::ComHelper helper;
+            m.BuildParameterSetArray(*client, helper, m.FeedParamSet);
+            if (m.LoginId.isEmpty() && !m.NorForLogin(*client, m.CountryId))
+                throw platform::Exception(QStringLiteral("Inloggningen till NorFor Plan misslyckades"));
+            for (int i = 0; i < ids.size(); ++i) {
+                const QString name = names ? names->value(i) : QString();
+                m.DotNetDataSetTempData.XML =
+                    copy ? client->CopyHerdFeedStuff(m.LoginId, m.HerdId, ids.at(i), name, m.ParameterSetArray)
+                         : client->AddNorForFeedStuff(m.LoginId, m.HerdId, ids.at(i), name, m.ParameterSetArray);
+            }
+            if (!ids.isEmpty())
+                feedStuffId = replyFeedStuffId(m.DotNetDataSetTempData);
+        } catch (const std::exception &e) {
+            // the feedstuffs handled before the failure stay added; the user learns why the rest did not
+            ShowMessageDlg(CleanNorForError(ErrorText(e)), mtError, mbOKOnly);
+        }
+    }
+    try {
+        m.reloadAfterChange();
+    } catch (...) {
+        if (controls)
+            m.cdsHerdFeedStuffs.EnableControls();
+        throw;
+    }
+    if (controls)
+        m.cdsHerdFeedStuffs.EnableControls();
+}
+
+void TNorForData::AddNorForFeedStuff(const QString &norForFormattedId, const QString &name, qint64 &feedStuffId)
+{
+    const QStringList names{name};
+    addOrCopy(false, {norForFormattedId}, &names, feedStuffId);
+}
+
+void TNorForData::AddNorForFeedStuffs(const QStringList &ids, const QStringList *names, qint64 &feedStuffId)
+{
+    addOrCopy(false, ids, names, feedStuffId);
+}
+
+void TNorForData::CopyHerdFeedStuff(const QString &herdFormattedId, const QString &newName, qint64 &feedStuffId)
+{
+    const QStringList names{newName};
+    addOrCopy(true, {herdFormattedId}, &names, feedStuffId);
+}
+
+void TNorForData::CopyHerdFeedStuffs(const QStringList &ids, const QStringList *names, qint64 &feedStuffId)
+{
+    addOrCopy(true, ids, names, feedStuffId);
+}
+
+// Stores one record through the component and deletes it there; true when deleted.
+bool TNorForData::deleteRecord(norforplan::ComXmlClient &client)
+{
+    const qint64 id = cdsHerdFeedStuff.FieldByName(kFeedStuffID).AsLargeInt();
+    const QString formatted = cdsHerdFeedStuff.FieldByName(kFormattedId).AsString();
+    const bool mixture = cdsHerdFeedStuff.FieldByName(QStringLiteral("IsMixture")).AsBoolean();
+    Field &inUse = cdsHerdFeedStuff.FieldByName(QStringLiteral("InUse"));
+    if (!inUse.IsNull() && inUse.AsInteger() != 0) {
+        ClientDataSet rec;
+        CloneFor(rec, cdsHerdFeedStuff, kFeedStuffID);
+        if (rec.Locate(kFeedStuffID, id)) {
+            rec.Edit();
+            rec.FieldByName(QStringLiteral("InUse")).SetAsInteger(0);
+            rec.Post();
+        }
+    }
+    const bool stored = mixture ? SaveMixture(formatted, false) : UpdateAndCalcFeedStuff(id, formatted);
+    if (!stored)
+        return false;
+    if (LoginId.isEmpty() && !NorForLogin(client, CountryId))
+        return false;
+    client.DeleteHerdFeedStuff(LoginId, HerdId, formatted);
+    return true;
+}
+
+void TNorForData::DeleteHerdFeedStuff(ClientDataSet &table)
+{
+    if (!table.Active() || table.IsEmpty())
+        return;
+    TControlsOff controls(table);
+    const qint64 currentId = table.FieldByName(kFeedStuffID).AsLargeInt();
+    qint64 nextId = 0;
+    {
+        ClientDataSet cursor;
+        cursor.CloneCursor(table, false);
+        cursor.GotoBookmark(table.GetBookmark());
+        cursor.Next();
+        if (!cursor.Eof())
+            nextId = cursor.FieldByName(kFeedStuffID).AsLargeInt();
+    }
+    bool found = false;
+    {
+        TComponentCall call;
+        try {
+            std::unique_ptr<norforplan::ComXmlClient> client = NewClient();
+            if (cdsHerdFeedStuff.Locate(kFeedStuffID, currentId)) {
+                found = true;
+                deleteRecord(*client);
+            }
+        } catch (const std::exception &e) {
+            ShowMessageDlg(CleanNorForError(ErrorText(e)), mtInformation, mbOKOnly);
+        }
+    }
+    if (found) {
+        reloadAfterChange();
+        if (nextId == 0 || !table.Locate(kFeedStuffID, nextId))
+            table.Last();
+    } else {
+        table.Locate(kFeedStuffID, currentId);
+    }
+}
+
+void TNorForData::DeleteHerdFeedStuffs(const QStringList &ids)
+{
+    if (!cdsHerdFeedStuffs.Active())
+        return;
+    TControlsOff controls(cdsHerdFeedStuffs);
+    const QVariant currentId =
+        cdsHerdFeedStuffs.IsEmpty() ? QVariant() : cdsHerdFeedStuffs.FieldByName(kFeedStuffID).Value();
+    qint64 nextId = 0;
+    if (!ids.isEmpty()) {
+        ClientDataSet cursor;
+        cursor.CloneCursor(cdsHerdFeedStuffs, false);
+        if (cursor.Locate(kFormattedId, ids.last())) {
+            cursor.Next();
+            if (!cursor.Eof())
+                nextId = cursor.FieldByName(kFeedStuffID).AsLargeInt();
+        }
+    }
+    bool found = false;
+    {
+        TComponentCall call;
+        try {
+            std::unique_ptr<norforplan::ComXmlClient> client = NewClient();
+            for (const QString &id : ids) {
+                if (!cdsHerdFeedStuff.Locate(kFormattedId, id, loCaseInsensitive))
+                    continue;
+                found = true;
+                deleteRecord(*client);
+            }
+        } catch (const std::exception &e) {
+            ShowMessageDlg(CleanNorForError(ErrorText(e)), mtInformation, mbOKOnly);
+        }
+    }
+    if (found) {
+        reloadAfterChange();
+        if (nextId == 0 || !cdsHerdFeedStuffs.Locate(kFeedStuffID, nextId))
+            cdsHerdFeedStuffs.Last();
+    } else if (currentId.isValid()) {
+        cdsHerdFeedStuffs.Locate(kFeedStuffID, currentId);
+    }
+}
+
+void TNorForData::appendNewMixtureRow(int feedCode, int feedTypeId, const QString &name)
+{
+    TDNDataSetTable *t = DotNetDataSetHerdFeedStuff.GetTable(QStringLiteral("HerdFeedStuff"));
+    if (!t)
+        throw platform::Exception(QStringLiteral("Tabellen HerdFeedStuff saknas"));
+    if (!t->Active())
+        t->Open();
+    // the new row carries its batch number although the column is read-only to the user
+    Field *sequence = t->FindField(QStringLiteral("SequenceNumber"));
+    const bool sequenceReadOnly = sequence && sequence->ReadOnly();
+    if (sequence)
+        sequence->SetReadOnly(false);
+    try {
+        t->Append();
+        const auto set = [t](const char *field, const QVariant &v) {
+            if (Field *f = t->FindField(QString::fromLatin1(field))) {
+                const bool ro = f->ReadOnly();
+                f->SetReadOnly(false);
+                f->SetValue(v);
+                f->SetReadOnly(ro);
+            }
+        };
+        set("FeedStuffID", -1);
+        set("FormattedFeedStuffID", QStringLiteral("000-0000-000"));
+        set("FeedGroupID", 99);
+        set("FeedTypeID", feedTypeId);
+        set("RegionID", 1);
+        set("ProcessingID", 1);
+        set("CountryID", QStringLiteral("SE"));
+        set("HerdID", HerdId);
+        set("Name", name);
+        set("FeedCode", feedCode);
+        set("SequenceNumber", 1);
+        const QDateTime now = QDateTime::currentDateTime();
+        if (Field *created = t->FindField(QStringLiteral("CreateDate"))) {
+            if (IsTextType(created->DataType()))
+                set("CreateDate", now.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")));
+            else
+                set("CreateDate", QDateTime(now.date(), QTime(now.time().hour(), now.time().minute(),
+                                                              now.time().second())));
+        }
+        t->Post();
+    } catch (...) {
+        if (t->State() == DataSetState::Insert)
+            t->Cancel();
+        if (sequence)
+            sequence->SetReadOnly(sequenceReadOnly);
+        throw;
+    }
+    if (sequence)
+        sequence->SetReadOnly(sequenceReadOnly);
+}
+
+bool TNorForData::NewMixture(int feedCode, int feedTypeId, const QString &name)
+{
+    return NewMixtureFromRecipe(feedCode, feedTypeId, DotNetDataSetRecipe, name);
+}
+
+// ---------------------------------------------------------------------------
+
+bool TNorForData::storeParameterValue(qint64 feedStuffId, const QString &parameterId, const QVariant &value,
+                                      bool appendWhenEmpty)
+{
+    const bool empty = isEmptyValue(value);
+    ClientDataSet values;
+    CloneFor(values, cdsHerdParameterValue, QStringLiteral("FeedStuffID;FSTParameterID"));
+    const QVariantList key{feedStuffId, parameterId};
+    bool write = false;
+    if (values.Locate(QStringLiteral("FeedStuffID;FSTParameterID"), key)) {
+        if (empty) {
+            values.Delete();
+        } else {
+            values.Edit();
+            write = true;
+        }
+    } else if (!empty || appendWhenEmpty) {
+        values.Append();
+        values.FieldByName(kFeedStuffID).SetValue(feedStuffId);
+        values.FieldByName(kFSTParameterID).SetAsString(parameterId);
+        write = true;
+    }
+    if (write) {
+        Field &v = values.FieldByName(QStringLiteral("Value"));
+        if (empty)
+            v.Clear();
+        else
+            v.SetValue(value);
+        values.FieldByName(QStringLiteral("OriginID")).SetAsString(QStringLiteral("ENT"));
+        values.Post();
+    }
+    for (const QString &related : relatedPrices(parameterId))
+        if (values.Locate(QStringLiteral("FeedStuffID;FSTParameterID"), QVariantList{feedStuffId, related})) {
+            values.Edit();
+            values.FieldByName(QStringLiteral("OriginID")).SetAsString(QStringLiteral("CAL"));
+            values.Post();
+        }
+    return write;
+}
+
+void TNorForData::copyModifiedRowsToRecords(ClientDataSet &table)
+{
+    ClientDataSet changed, records;
+    changed.CloneCursor(table, true);
+    changed.SetStatusFilter(usModified);
+    CloneFor(records, cdsHerdFeedStuff, kFeedStuffID);
+    for (changed.First(); !changed.Eof(); changed.Next()) {
+        if (!records.Locate(kFeedStuffID, changed.FieldByName(kFeedStuffID).Value()))
+            continue;
+        bool editing = false;
+        for (Field *f : changed.Fields()) {
+            if (f->Kind() != FieldKind::Data || f->ReadOnly() || f->Tag == 1)
+                continue;
+            Field *target = records.FindField(f->FieldName());
+            if (!target || target->Kind() != FieldKind::Data || target->ReadOnly())
+                continue;
+            const QVariant now = f->Value();
+            if (now.isNull() || now == f->OldValue())
+                continue;
+            if (!editing) {
+                records.Edit();
+                editing = true;
+            }
+            target->SetValue(now);
+        }
+        if (editing)
+            records.Post();
+    }
+}
+
+bool TNorForData::ApplyFieldChange(Field *field, bool mixture)
+{
+    TNorForLoading loading;
+    if (field && &field->GetDataSet() == &cdsHerdFeedStuffs) {
+        const qint64 id = cdsHerdFeedStuffs.FieldByName(kFeedStuffID).AsLargeInt();
+        const QString formatted = cdsHerdFeedStuffs.FieldByName(kFormattedId).AsString();
+        if (field->Tag == 1) {
+            storeParameterValue(id, field->FieldName(), field->Value(), false);
+        } else if (cdsHerdFeedStuffs.State() == DataSetState::Edit || cdsHerdFeedStuffs.State() == DataSetState::Insert) {
+            cdsHerdFeedStuffs.Post();
+        }
+        if (cdsHerdFeedStuffs.HasChanges())
+            copyModifiedRowsToRecords(cdsHerdFeedStuffs);
+        return UpdateAndCalcFeedStuff(id, formatted);
+    }
+    if (field && &field->GetDataSet() == &cdsFeedMixtures) {
+        const qint64 id = cdsFeedMixtures.FieldByName(kFeedStuffID).AsLargeInt();
+        const QString formatted = cdsFeedMixtures.FieldByName(kFormattedId).AsString();
+        if (field->Tag == 1) {
+            ClientDataSet values;
+            CloneFor(values, cdsHerdParameterValue, QStringLiteral("FeedStuffID;FSTParameterID"));
+            if (values.Locate(QStringLiteral("FeedStuffID;FSTParameterID"), QVariantList{id, field->FieldName()})) {
+                values.Edit();
+                values.FieldByName(QStringLiteral("Value")).SetValue(field->Value());
+                values.Post();
+            }
+        } else if (cdsFeedMixtures.State() == DataSetState::Edit || cdsFeedMixtures.State() == DataSetState::Insert) {
+            cdsFeedMixtures.Post();
+        }
+        if (!cdsFeedMixtures.HasChanges())
+            return false;
+        copyModifiedRowsToRecords(cdsFeedMixtures);
+        return SaveMixture(formatted, false);
+    }
+    if (!cdsHerdFeedStuff.Active() || cdsHerdFeedStuff.IsEmpty())
+        return false;
+    const QString formatted = cdsHerdFeedStuff.FieldByName(kFormattedId).AsString();
+    if (mixture)
+        return SaveMixture(formatted, false);
+    return UpdateAndCalcFeedStuff(cdsHerdFeedStuff.FieldByName(kFeedStuffID).AsLargeInt(), formatted);
+}
+
+bool TNorForData::SetHerdParameterValue(const QVariant &value, qint64 feedStuffId, const QString &parameterId,
+                                        const QString &formattedId)
+{
+    TNorForLoading loading;
+    storeParameterValue(feedStuffId, parameterId, value, true);
+    if (cdsHerdFeedStuff.Active() && !cdsHerdFeedStuff.IsEmpty()
+        && cdsHerdFeedStuff.GetUpdateStatus() == UpdateStatus::Modified)
+        ApplyFieldChange(nullptr, cdsHerdFeedStuff.FieldByName(QStringLiteral("IsMixture")).AsBoolean());
+    return UpdateAndCalcFeedStuff(feedStuffId, formattedId);
+}

@@ -1,0 +1,288 @@
+// Herd feedstuff changes through our component: add, copy, delete with the
+// cursor where it belongs, price marks, DiffGrams of edits, mixtures saved
+// and recalculated, new mixtures, and the herd authorisation probe.
+#include "NorForDataFixture.h"
+
+#include "norforplan/ComXmlClient.h"
+#include "norforplan/ServerStore.h"
+
+using namespace nfdtest;
+using namespace platform::ds;
+
+namespace {
+
+class HerdChangesTest : public NorForDataTest {
+protected:
+    QStringList norForIds(int n)
+    {
+        QStringList ids;
+        QSqlQuery q(data->NorForConnection());
+        q.exec(QStringLiteral("SELECT FormattedFeedStuffID FROM NorForFeedStuff ORDER BY FormattedFeedStuffID"));
+        while (ids.size() < n && q.next())
+            ids << q.value(0).toString();
+        return ids;
+    }
+    QVariant stored(qint64 id, const QString &param, const QString &column = QStringLiteral("Value"))
+    {
+        return scalar(QStringLiteral("SELECT %1 FROM HerdParameterValue WHERE FeedStuffID = ? AND FSTParameterID = ?")
+                          .arg(column),
+                      {id, param});
+    }
+    qint64 idOf(const QString &formatted)
+    {
+        return scalar(QStringLiteral("SELECT FeedStuffID FROM HerdFeedStuff WHERE FormattedFeedStuffID = ?"), {formatted})
+            .toLongLong();
+    }
+    platform::ui::ScriptedMessages messages;
+};
+
+} // namespace
+
+TEST_F(HerdChangesTest, AddingThreeNorForFeedStuffsGivesTheThirdsId)
+{
+    loadHerd();
+    const QStringList ids = norForIds(3);
+    qint64 id = -1;
+    data->AddNorForFeedStuffs(ids, nullptr, id);
+    EXPECT_EQ(messages.count(), 0);
+    EXPECT_EQ(data->cdsHerdFeedStuffs.RecordCount(), 3);
+    EXPECT_EQ(id, scalar(QStringLiteral("SELECT MAX(FeedStuffID) FROM HerdFeedStuff WHERE HerdID = ?"), {kHerd}).toLongLong());
+    EXPECT_EQ(scalar(QStringLiteral("SELECT FormattedFeedStuffID FROM HerdFeedStuff WHERE FeedStuffID = ?"), {id})
+                  .toString()
+                  .left(8),
+              ids.at(2));
+    // the value list has every parameter of the new feedstuffs
+    ClientDataSet all;
+    all.CloneCursor(data->cdsHerdParameterValues, true);
+    EXPECT_EQ(all.RecordCount(), 3 * data->cdsFSTParameter.RecordCount());
+}
+
+TEST_F(HerdChangesTest, AFailingAddIsShownAndTheOnesBeforeItStay)
+{
+    loadHerd();
+    const QStringList ids = norForIds(2);
+    messages.answer(platform::ui::mrOk);
+    qint64 id = -1;
+    data->AddNorForFeedStuffs({ids.at(0), QStringLiteral("999-9999"), ids.at(1)}, nullptr, id);
+    EXPECT_EQ(id, 0);
+    ASSERT_EQ(messages.count(), 1);
+    EXPECT_TRUE(messages.last().text.contains(QLatin1String("999-9999")));
+    EXPECT_FALSE(messages.last().text.contains(QLatin1String("ExceptionType:")));
+    EXPECT_EQ(data->cdsHerdFeedStuffs.RecordCount(), 1);
+}
+
+TEST_F(HerdChangesTest, CopyMakesANewBatchWithItsName)
+{
+    loadHerd();
+    qint64 first = 0;
+    data->AddNorForFeedStuff(norForIds(1).at(0), QStringLiteral("Eget ensilage"), first);
+    ASSERT_NE(first, 0);
+    const QString formatted =
+        scalar(QStringLiteral("SELECT FormattedFeedStuffID FROM HerdFeedStuff WHERE FeedStuffID = ?"), {first}).toString();
+    qint64 copy = 0;
+    data->CopyHerdFeedStuff(formatted, QStringLiteral("Kopia"), copy);
+    ASSERT_NE(copy, 0);
+    EXPECT_NE(copy, first);
+    EXPECT_TRUE(data->cdsHerdFeedStuffs.Locate(QStringLiteral("FeedStuffID"), copy));
+    EXPECT_EQ(data->cdsHerdFeedStuffs.FieldByName(QStringLiteral("Name")).AsString(), QStringLiteral("Kopia"));
+    EXPECT_EQ(data->cdsHerdFeedStuffs.FieldByName(QStringLiteral("SequenceNumber")).AsInteger(), 2);
+}
+
+TEST_F(HerdChangesTest, DeletingPutsTheCursorOnTheNextRowOrTheNewLast)
+{
+    herdFeed(1, QStringLiteral("010-0001-001"), QStringLiteral("A"), false);
+    herdFeed(2, QStringLiteral("010-0002-001"), QStringLiteral("B"), false);
+    herdFeed(3, QStringLiteral("010-0003-001"), QStringLiteral("C"), false);
+    herdFeed(4, QStringLiteral("010-0004-001"), QStringLiteral("D"), false);
+    exec(QStringLiteral("UPDATE HerdFeedStuff SET InUse = 16384 WHERE FeedStuffID = 2"));
+    loadHerd();
+    ClientDataSet &t = data->cdsHerdFeedStuffs;
+    t.Last();
+    data->DeleteHerdFeedStuff(t);
+    EXPECT_EQ(t.RecordCount(), 3);
+    EXPECT_EQ(t.FieldByName(QStringLiteral("FeedStuffID")).AsInteger(), 3);   // the new last row
+    ASSERT_TRUE(t.Locate(QStringLiteral("FeedStuffID"), 2));
+    data->DeleteHerdFeedStuff(t);   // stored with usage 0 first, then deleted
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM HerdFeedStuff WHERE FeedStuffID = 2")).toInt(), 0);
+    EXPECT_EQ(t.FieldByName(QStringLiteral("FeedStuffID")).AsInteger(), 3);   // the row after it
+    EXPECT_EQ(messages.count(), 0);
+}
+
+TEST_F(HerdChangesTest, DeletingAListSkipsAnIdNotInTheHerd)
+{
+    herdFeed(1, QStringLiteral("010-0001-001"), QStringLiteral("A"), false);
+    herdFeed(2, QStringLiteral("010-0002-001"), QStringLiteral("B"), false);
+    herdFeed(3, QStringLiteral("010-0003-001"), QStringLiteral("C"), false);
+    loadHerd();
+    data->DeleteHerdFeedStuffs({QStringLiteral("010-0001-001"), QStringLiteral("010-9999-001"),
+                                QStringLiteral("010-0003-001")});
+    EXPECT_EQ(scalar(QStringLiteral("SELECT GROUP_CONCAT(FeedStuffID) FROM HerdFeedStuff")).toString(),
+              QStringLiteral("2"));
+    EXPECT_EQ(data->cdsHerdFeedStuffs.RecordCount(), 1);
+}
+
+TEST_F(HerdChangesTest, ADeleteTheComponentRefusesIsShownCleaned)
+{
+    herdFeed(1, QStringLiteral("010-0001-001"), QStringLiteral("A"), false);
+    herdFeed(11, QStringLiteral("099-0001-001"), QStringLiteral("M"), true);
+    ingredient(11, 1, 5, 1);
+    loadHerd();
+    ASSERT_TRUE(data->cdsHerdFeedStuffs.Locate(QStringLiteral("FeedStuffID"), 1));
+    messages.answer(platform::ui::mrOk);
+    data->DeleteHerdFeedStuff(data->cdsHerdFeedStuffs);
+    ASSERT_EQ(messages.count(), 1);
+    EXPECT_FALSE(messages.last().text.contains(QLatin1String("message=")));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM HerdFeedStuff WHERE FeedStuffID = 1")).toInt(), 1);
+}
+
+TEST_F(HerdChangesTest, AnEnteredPriceMarksItsSiblingsCalculated)
+{
+    herdFeed(1, QStringLiteral("010-0001-001"), QStringLiteral("Korn"), false,
+             {{QStringLiteral("DM"), 400}, {QStringLiteral("Price_Kg"), 100}, {QStringLiteral("Price_KgDM"), 250}});
+    loadHerd();
+    ASSERT_TRUE(data->SetHerdParameterValue(200.0, 1, QStringLiteral("Price_Kg"), QStringLiteral("010-0001-001")));
+    EXPECT_DOUBLE_EQ(stored(1, QStringLiteral("Price_Kg")).toDouble(), 200);
+    EXPECT_EQ(stored(1, QStringLiteral("Price_Kg"), QStringLiteral("OriginID")).toString(), QStringLiteral("ENT"));
+    EXPECT_EQ(stored(1, QStringLiteral("Price_KgDM"), QStringLiteral("OriginID")).toString(), QStringLiteral("CAL"));
+    EXPECT_DOUBLE_EQ(stored(1, QStringLiteral("Price_KgDM")).toDouble(), 500);   // recalculated: 200 x 1000 / 400
+    // the reloaded tables show it
+    EXPECT_DOUBLE_EQ(data->cdsHerdFeedStuffs.Lookup(QStringLiteral("FeedStuffID"), 1, QStringLiteral("Price_KgDM")).toDouble(),
+                     500);
+    EXPECT_EQ(data->cdsHerdParameterValue.ChangeCount(), 0);
+}
+
+TEST_F(HerdChangesTest, GridEditsAreSentAsInsertedAndEmptiedValues)
+{
+    herdFeed(1, QStringLiteral("010-0001-001"), QStringLiteral("Korn"), false,
+             {{QStringLiteral("DM"), 860}, {QStringLiteral("CP"), 120}});
+    loadHerd();
+    ClientDataSet &t = data->cdsHerdFeedStuffs;
+    ASSERT_TRUE(t.Locate(QStringLiteral("FeedStuffID"), 1));
+    // typing into an empty cell: a new "ENT" value
+    t.Edit();
+    t.FieldByName(QStringLiteral("NDF")).SetAsFloat(210);
+    ASSERT_TRUE(data->ApplyFieldChange(&t.FieldByName(QStringLiteral("NDF")), false));
+    EXPECT_DOUBLE_EQ(stored(1, QStringLiteral("NDF")).toDouble(), 210);
+    EXPECT_EQ(stored(1, QStringLiteral("NDF"), QStringLiteral("OriginID")).toString(), QStringLiteral("ENT"));
+    // emptying a stored value: removed locally, sent as missing, gone from the database
+    ASSERT_TRUE(t.Locate(QStringLiteral("FeedStuffID"), 1));
+    t.Edit();
+    t.FieldByName(QStringLiteral("CP")).Clear();
+    ASSERT_TRUE(data->ApplyFieldChange(&t.FieldByName(QStringLiteral("CP")), false));
+    EXPECT_FALSE(stored(1, QStringLiteral("CP")).isValid());
+    // a record field: copied into the record and stored
+    ASSERT_TRUE(t.Locate(QStringLiteral("FeedStuffID"), 1));
+    t.Edit();
+    t.FieldByName(QStringLiteral("Name")).SetAsString(QStringLiteral("Korn, eget"));
+    ASSERT_TRUE(data->ApplyFieldChange(&t.FieldByName(QStringLiteral("Name")), false));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT Name FROM HerdFeedStuff WHERE FeedStuffID = 1")).toString(),
+              QStringLiteral("Korn, eget"));
+}
+
+TEST_F(HerdChangesTest, UpdatingAllChangedFeedStuffsSendsNoMixture)
+{
+    herdFeed(1, QStringLiteral("010-0001-001"), QStringLiteral("Korn"), false, {{QStringLiteral("DM"), 860}});
+    herdFeed(11, QStringLiteral("099-0001-001"), QStringLiteral("M"), true);
+    ingredient(11, 1, 5, 1);
+    loadHerd();
+    ClientDataSet &t = data->cdsHerdFeedStuffs;
+    ASSERT_TRUE(t.Locate(QStringLiteral("FeedStuffID"), 1));
+    t.Edit();
+    t.FieldByName(QStringLiteral("CP")).SetAsFloat(130);
+    t.Post();
+    ASSERT_TRUE(t.Locate(QStringLiteral("FeedStuffID"), 11));
+    t.Edit();
+    t.FieldByName(QStringLiteral("Name")).SetAsString(QStringLiteral("Blandning 2"));
+    t.Post();
+    ASSERT_TRUE(data->UpdateAndCalcFeedStuffs());
+    EXPECT_EQ(data->LastSentFeedStuffs, QStringList{QStringLiteral("010-0001-001")});
+    EXPECT_DOUBLE_EQ(stored(1, QStringLiteral("CP")).toDouble(), 130);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT Name FROM HerdFeedStuff WHERE FeedStuffID = 11")).toString(),
+              QStringLiteral("M"));
+}
+
+TEST_F(HerdChangesTest, AMixtureIsSavedAsComposedAndRecalculated)
+{
+    herdFeed(1, QStringLiteral("010-0001-001"), QStringLiteral("Ensilage"), false, {{QStringLiteral("DM"), 350}});
+    herdFeed(2, QStringLiteral("010-0002-001"), QStringLiteral("Korn"), false, {{QStringLiteral("DM"), 860}});
+    herdFeed(3, QStringLiteral("010-0003-001"), QStringLiteral("Raps"), false, {{QStringLiteral("DM"), 880}});
+    herdFeed(11, QStringLiteral("099-0001-001"), QStringLiteral("Fullfoder"), true);
+    ingredient(11, 1, 6, 1);
+    ingredient(11, 2, 4, 2);
+    loadHerd();
+    ASSERT_TRUE(data->cdsFeedMixtures.Locate(QStringLiteral("FeedStuffID"), 11));
+    ASSERT_TRUE(data->LoadIngredients(11));
+    ClientDataSet &rows = data->cdsIngredientFeedStuffs;
+    ASSERT_TRUE(rows.Locate(QStringLiteral("FeedStuffID"), 1));
+    rows.Edit();
+    rows.FieldByName(QStringLiteral("Amount")).SetAsFloat(5);
+    rows.Post();
+    ASSERT_TRUE(rows.Locate(QStringLiteral("FeedStuffID"), 2));
+    rows.Delete();
+    rows.Append();
+    rows.FieldByName(QStringLiteral("FeedMixtureID")).SetAsInteger(11);
+    rows.FieldByName(QStringLiteral("FeedStuffID")).SetAsInteger(3);
+    rows.FieldByName(QStringLiteral("Amount")).SetAsFloat(2);
+    rows.FieldByName(QStringLiteral("MixOrder")).SetAsInteger(2);
+    rows.Post();
+
+    ASSERT_TRUE(data->SaveMixture(QStringLiteral("099-0001-001"), false));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT GROUP_CONCAT(FeedStuffID || ':' || Amount, ',') FROM "
+                                    "(SELECT * FROM Ingredient WHERE FeedMixtureID = 11 ORDER BY MixOrder)"))
+                  .toString(),
+              QStringLiteral("1:5.0,3:2.0"));
+    // recalculated by NorFor: the mixture's dry matter from its ingredients
+    const double dm = stored(11, QStringLiteral("DM")).toDouble();
+    EXPECT_GT(dm, 350);
+    EXPECT_LT(dm, 880);
+    // and the module shows the saved recipe
+    EXPECT_EQ(data->cdsIngredientFeedStuffs.RecordCount(), 2);
+    EXPECT_DOUBLE_EQ(data->cdsIngredientFeedStuffs.FieldByName(QStringLiteral("AmountTotal")).AsFloat(), 7);
+}
+
+TEST_F(HerdChangesTest, ANewMixtureFromARecipeIsStoredAndCurrent)
+{
+    herdFeed(1, QStringLiteral("010-0001-001"), QStringLiteral("Ensilage"), false, {{QStringLiteral("DM"), 350}});
+    herdFeed(2, QStringLiteral("010-0002-001"), QStringLiteral("Korn"), false, {{QStringLiteral("DM"), 860}});
+    loadHerd();
+    ASSERT_TRUE(data->LoadRecipe(QString()));
+    TDNDataSetTable *ingredients = data->DotNetDataSetRecipe.GetTable(QStringLiteral("Ingredient"));
+    ASSERT_NE(ingredients, nullptr);
+    int order = 1;
+    for (const auto &[id, formatted, amount] :
+         {std::tuple{1, "010-0001-001", 7.5}, std::tuple{2, "010-0002-001", 2.5}}) {
+        ingredients->Append();
+        ingredients->FieldByName(QStringLiteral("FeedMixtureID")).SetAsInteger(-1);
+        ingredients->FieldByName(QStringLiteral("FeedStuffID")).SetAsInteger(id);
+        ingredients->FieldByName(QStringLiteral("FormattedFeedStuffID")).SetAsString(QString::fromLatin1(formatted));
+        ingredients->FieldByName(QStringLiteral("Amount")).SetAsFloat(amount);
+        ingredients->FieldByName(QStringLiteral("MixOrder")).SetAsInteger(order++);
+        ingredients->Post();
+    }
+    ASSERT_TRUE(data->NewMixture(1, 10, QStringLiteral("Ny blandning")));
+    EXPECT_EQ(data->cdsFeedMixtures.RecordCount(), 1);
+    EXPECT_EQ(data->cdsFeedMixtures.FieldByName(QStringLiteral("Name")).AsString(), QStringLiteral("Ny blandning"));
+    const qint64 id = data->cdsFeedMixtures.FieldByName(QStringLiteral("FeedStuffID")).AsLargeInt();
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Ingredient WHERE FeedMixtureID = ?"), {id}).toInt(), 2);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT IsMixture FROM HerdFeedStuff WHERE FeedStuffID = ?"), {id}).toInt(), 1);
+}
+
+TEST_F(HerdChangesTest, TheProbeGrantsOnlyOnSuccessOrNotFound)
+{
+    ASSERT_TRUE(data->OpenBasicData());
+    // the herd has no feedstuff "1-1": the component's not-found answer grants
+    EXPECT_TRUE(data->IsHerdAuthorized(kHerd));
+    herdFeed(1, QStringLiteral("001-0001-000"), QStringLiteral("A"), false);
+    EXPECT_TRUE(data->IsHerdAuthorized(kHerd));
+    EXPECT_EQ(messages.count(), 0);
+    // an explicit denial: no access, no message
+    data->NewClient()->Store().setDenied(6000001, true);
+    EXPECT_FALSE(data->IsHerdAuthorized(6000001));
+    EXPECT_FALSE(data->IsHerdAuthorized(0));
+    EXPECT_EQ(messages.count(), 0);
+    // any other failure denies and says why
+    data->LoginId = QStringLiteral("not a login");
+    messages.answer(platform::ui::mrOk);
+    EXPECT_FALSE(data->IsHerdAuthorized(kHerd));
+    EXPECT_EQ(messages.count(), 1);
+}
