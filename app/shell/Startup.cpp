@@ -2,6 +2,7 @@
 
 #include "app/Globals.h"
 #include "app/shell/MainWindow.h"
+#include "app/shell/NorForDataShell.h"
 #include "app/shell/ShellSupport.h"
 #include "app/shell/SingleInstance.h"
 #include "CommonSql/DbDef.h"
