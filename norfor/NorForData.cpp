@@ -483,3 +483,6 @@ void ResetClientDataSet(ClientDataSet &table)
     table.SetReadOnly(false);
     table.SetProvider(nullptr);
 }
+
+int ConcentratePctByPs(double particleSize) { return particleSize > 6 ? 0 : 100; }
+int ForagePctByPs(double particleSize) { return 100 - ConcentratePctByPs(particleSize); }

@@ -1,7 +1,6 @@
 // The herd's feed mixtures in its feed history, rebuilt from the NorFor
 // database; the resets of the FRC and OFC parameter selections.
 #include "norfor/NorForDataMixtures.h"
-#include "norfor/FoderstatNF.h"
 #include "norfor/NorForDataModule.h"
 #include "norfor/NorForDataSupport.h"
 

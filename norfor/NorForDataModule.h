@@ -316,7 +316,9 @@ bool IsNanValue(double x);
 // Closes an in-memory table and clears its filter, index, master link, read-only flag and provider.
 void ResetClientDataSet(platform::ds::ClientDataSet &table);
 
-// The roughage rule of a particle size (ConcentratePctByPs, ForagePctByPs) is in norfor/FoderstatNF.h.
+// Roughage rule of a particle size (mm): above 6 is roughage (100), else concentrate.
+int ConcentratePctByPs(double particleSize);
+int ForagePctByPs(double particleSize);
 
 // RAII of NorForDataLoading: sets it, clears it at the end (not a counter).
 class TNorForLoading {

@@ -22,6 +22,10 @@ TEST(NorForDataServices, DisplayFormatsSecretParameterAndMissingValues)
     EXPECT_TRUE(IsNanValue(1e180));
     EXPECT_TRUE(IsNanValue(-1e180));
     EXPECT_FALSE(IsNanValue(1e179));
+    EXPECT_EQ(ForagePctByPs(0), 0);
+    EXPECT_EQ(ForagePctByPs(6), 0);
+    EXPECT_EQ(ForagePctByPs(6.5), 100);
+    EXPECT_EQ(ConcentratePctByPs(6), 100);
 }
 
 TEST(NorForDataServices, CleanNorForErrorReplacesEachTextOnceWithoutRegardToCase)
