@@ -297,6 +297,85 @@ QString TNorForData::ParameterValueText(const QString &parameterId, const QVaria
     return FormatFloat(DisplayFormatFor(decimals.toInt()), x);
 }
 
+void TNorForData::attachValueTexts(ClientDataSet &values, bool herd)
+{
+    Field *value = values.FindField(QStringLiteral("Value"));
+    if (!value)
+        return;
+    ClientDataSet *records = herd ? &cdsHerdFeedStuff : &cdsNorForFeedStuff;
+    value->OnGetText = [this, records](Field &field, QString &text, bool) {
+        DataSet &ds = field.GetDataSet();
+        bool secret = false;
+        if (records->Active())
+            secret = records->Lookup(kFeedStuffID, ds.FieldByName(kFeedStuffID).Value(), QStringLiteral("SecretAnalysis"))
+                         .toBool();
+        text = ParameterValueText(ds.FieldByName(kFSTParameterID).AsString(), field.Value(), secret);
+    };
+    value->OnSetText = [records](Field &field, const QString &text) {
+        DataSet &ds = field.GetDataSet();
+        const bool secret =
+            records->Active()
+            && records->Lookup(kFeedStuffID, ds.FieldByName(kFeedStuffID).Value(), QStringLiteral("SecretAnalysis")).toBool();
+        if (IsHiddenValue(ds.FieldByName(kFSTParameterID).AsString(), secret))
+            return;   // a secret analysis value is never typed over
+        field.SetAsString(text);
+    };
+}
+
+void TNorForData::attachPriceViewTexts()
+{
+    for (ClientDataSet *view : {&cdsHerdParameterValuePriceKgDM, &cdsHerdParameterValuePriceActualKgDM}) {
+        Field *value = view->FindField(QStringLiteral("Value"));
+        if (!value)
+            continue;
+        value->OnGetText = [](Field &field, QString &text, bool) {
+            if (field.IsNull())
+                text.clear();
+            else if (IsNanValue(field.AsFloat()))
+                text = QStringLiteral("nan");
+            else
+                text = FormatFloat(QStringLiteral("#0.0"), field.AsFloat());
+        };
+    }
+}
+
+void TNorForData::addMixtureTotals(ClientDataSet &mixtures)
+{
+    // the totals of the loaded ingredients, shown on the row of the mixture they belong to
+    const auto loadedFor = [this](DataSet &ds, double &amountTotal) {
+        if (NorForDataLoading || !cdsIngredientFeedStuffs.Active() || cdsIngredientFeedStuffs.IsEmpty()
+            || !cdsIngredient.Active() || cdsIngredient.IsEmpty())
+            return false;
+        if (ds.FieldByName(kFeedStuffID).AsLargeInt()
+            != cdsIngredient.FieldByName(QStringLiteral("FeedMixtureID")).AsLargeInt())
+            return false;
+        amountTotal = cdsIngredientFeedStuffs.FieldByName(QStringLiteral("AmountTotal")).AsFloat();
+        return true;
+    };
+    Field &pct = mixtures.AddCalculatedField(QStringLiteral("MixturePctTotal"), FieldType::Float);
+    pct.OnGetText = [this](Field &, QString &text, bool) {
+        text = !NorForDataLoading && cdsIngredientFeedStuffs.Active() && !cdsIngredientFeedStuffs.IsEmpty()
+                   ? QStringLiteral("100")
+                   : QString();
+    };
+    Field &dm = mixtures.AddCalculatedField(QStringLiteral("MixtureDMRationTotal"), FieldType::Float);
+    dm.SetDisplayFormat(QStringLiteral("#0.00"));
+    dm.OnGetText = [loadedFor](Field &field, QString &text, bool) {
+        double total = 0;
+        text = loadedFor(field.GetDataSet(), total) && total > 0 ? FormatFloat(field.DisplayFormat(), total) : QString();
+    };
+    Field &kg = mixtures.AddCalculatedField(QStringLiteral("MixtureRationTotal"), FieldType::Float);
+    kg.SetDisplayFormat(QStringLiteral("#0.00"));
+    kg.OnGetText = [loadedFor](Field &field, QString &text, bool) {
+        double total = 0;
+        const Field *dmPct = field.GetDataSet().FindField(QStringLiteral("DM_pct"));
+        const double pctValue = dmPct && !dmPct->IsNull() ? dmPct->AsFloat() : 0;
+        text = loadedFor(field.GetDataSet(), total) && total > 0 && pctValue > 0
+                   ? FormatFloat(field.DisplayFormat(), total * 100 / pctValue)
+                   : QString();
+    };
+}
+
 void TNorForData::CheckRequiredFields(DataSet &ds)
 {
     for (Field *f : ds.Fields()) {

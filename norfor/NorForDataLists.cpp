@@ -183,6 +183,8 @@ void TNorForData::recreateParameterColumns(ClientDataSet &table, bool herdTable,
         table.AddAggregateField(QStringLiteral("MixtureRationTotal"), QStringLiteral("SUM(MixtureRation)"));
         table.AddAggregateField(QStringLiteral("AmountTotal"), QStringLiteral("SUM(Amount)"));
     }
+    if (&table == &cdsFeedMixtures)
+        addMixtureTotals(table);
     for (const QString &id : params) {
         if (table.FindField(id))
             continue;
@@ -267,6 +269,7 @@ void TNorForData::rebuildNorForParameterValues()
     dsrNorForParameterValues.SetEnabled(false);
     ResetClientDataSet(t);
     declareValueFields(t, false);
+    attachValueTexts(t, false);
     t.CreateDataSet();
     {
         TTableLogOff logOff(t);
@@ -375,6 +378,7 @@ bool TNorForData::LoadHerdFeedStuffs(qint64 herd)
         for (ClientDataSet *view : {&cdsHerdParameterValuePriceKg, &cdsHerdParameterValuePriceKgDM,
                                     &cdsHerdParameterValuePriceActualKg, &cdsHerdParameterValuePriceActualKgDM})
             CloneFor(*view, cdsHerdParameterValue, QStringLiteral("FeedStuffID;FSTParameterID"));
+        attachPriceViewTexts();
 
         recreateParameterColumns(cdsHerdFeedStuffs, true, false);
         cdsHerdFeedStuffs.CreateDataSet();
@@ -466,6 +470,7 @@ void TNorForData::BuildHerdParameterValues()
     dsrHerdParameterValues.SetEnabled(false);
     ResetClientDataSet(t);
     declareValueFields(t, true);
+    attachValueTexts(t, true);
     t.CreateDataSet();
     {
         TTableLogOff logOff(t);

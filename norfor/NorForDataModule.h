@@ -292,6 +292,11 @@ private:
     QStringList parameterSetIds(const QString &setName) const;
     bool forwardAllowed() const;
     void fstParameterLookup(const QString &parameterId, QVariant *typeId, QVariant *sortOrder) const;
+    // Display texts of the value lists' Value field, of the two price views per kg dry matter,
+    // and the mixture totals of the mixture list.
+    void attachValueTexts(ClientDataSet &values, bool herd);
+    void attachPriceViewTexts();
+    void addMixtureTotals(ClientDataSet &mixtures);
 
     TNorForConnectionSettings settings_;
     std::unique_ptr<norforplan::OfflineDatabase> database_;

@@ -369,3 +369,30 @@ TEST_F(NorForDataTest, IngredientRowsShowSharesRationsAndMissingValues)
     EXPECT_TRUE(t.FieldByName(QStringLiteral("MixtureRation")).IsNull());
     EXPECT_DOUBLE_EQ(t.FieldByName(QStringLiteral("AmountTotal")).AsFloat(), 10);
 }
+
+TEST_F(NorForDataTest, ValueListsPriceViewsAndMixtureTotalsShowTheirTexts)
+{
+    herdFeed(1, QStringLiteral("010-0001-001"), QStringLiteral("Ensilage"), false,
+             {{QStringLiteral("DM"), 1e180}, {QStringLiteral("Price_KgDM"), 123.456}, {QStringLiteral("ME"), 11.5}}, 10,
+             true);
+    herdFeed(2, QStringLiteral("010-0002-001"), QStringLiteral("Korn"), false, {{QStringLiteral("DM"), 860}});
+    herdFeed(3, QStringLiteral("099-0001-001"), QStringLiteral("Fullfoder"), true, {{QStringLiteral("DM_pct"), 50}});
+    ingredient(3, 1, 6, 1);
+    ingredient(3, 2, 4, 2);
+    loadHerd();
+    ASSERT_TRUE(data->cdsHerdFeedStuffs.Locate(QStringLiteral("FeedStuffID"), 1));
+    ClientDataSet &v = data->cdsHerdParameterValues;
+    ASSERT_TRUE(v.Locate(QStringLiteral("FSTParameterID"), QStringLiteral("DM")));
+    EXPECT_EQ(v.FieldByName(QStringLiteral("Value")).DisplayText(), QStringLiteral("nan"));
+    ASSERT_TRUE(v.Locate(QStringLiteral("FSTParameterID"), QStringLiteral("ME")));
+    EXPECT_EQ(v.FieldByName(QStringLiteral("Value")).DisplayText(), QString());   // secret analysis
+    EXPECT_EQ(data->cdsHerdParameterValuePriceKgDM.FieldByName(QStringLiteral("Value")).DisplayText(),
+              FormatFloat(QStringLiteral("#0.0"), 123.456));
+
+    ASSERT_TRUE(data->cdsFeedMixtures.Locate(QStringLiteral("FeedStuffID"), 3));
+    ASSERT_TRUE(data->LoadIngredients(3));
+    ClientDataSet &m = data->cdsFeedMixtures;
+    EXPECT_EQ(m.FieldByName(QStringLiteral("MixturePctTotal")).DisplayText(), QStringLiteral("100"));
+    EXPECT_EQ(m.FieldByName(QStringLiteral("MixtureDMRationTotal")).DisplayText(), FormatFloat(QStringLiteral("#0.00"), 10));
+    EXPECT_EQ(m.FieldByName(QStringLiteral("MixtureRationTotal")).DisplayText(), FormatFloat(QStringLiteral("#0.00"), 20));
+}
