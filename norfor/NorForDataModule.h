@@ -50,9 +50,6 @@ struct TNorForConnectionSettings {
     std::function<void(const QString &)> Log;
 };
 
-// Action set of a feedstuff change check (bit 0 delete, 1 change, 2 remove from the herd's table).
-enum TFeedStuffAction : unsigned { faDelete = 1, faChange = 2, faRemove = 4 };
-
 // The herd services the module uses (usage bits, change check, the user's parameter
 // selection). The program installs the settings object's operations; until then
 // the module decides with the mixture bit alone, allows every change and has no
@@ -60,7 +57,8 @@ enum TFeedStuffAction : unsigned { faDelete = 1, faChange = 2, faRemove = 4 };
 struct TNorForHerdServices {
     // Usage value of a stored feedstuff id (0x10000 added when inMixture).
     std::function<int(const QString &formattedId, bool inMixture)> FeedStuffUsage;
-    // Shows the refusal or the delete question itself; true when the change may go on.
+    // Shows the refusal or the delete question itself; true when the change may go on. The
+    // actions are the settings object's set: 1 delete, 2 change, 4 remove from the herd's table.
     std::function<bool(int usage, unsigned actions)> CheckFeedStuffChange;
     // The user's chosen parameter ids of a parameter-selection mode, in order.
     std::function<QStringList(int mode)> ReportParams;
@@ -132,6 +130,7 @@ public:
     void EnableEvents();
     static QString DisplayFormatFor(int decimals);
     static bool IsSecretParameter(const QString &parameterId);
+    // actions: the settings object's action set (1 delete, 2 change, 4 remove).
     bool CanChangeFeedStuff(const QVariant &feedStuffId, unsigned actions);
     // Whether a parameter value of a feedstuff must not be shown, edited or copied:
     // the secret parameter of a feedstuff with a secret analysis.

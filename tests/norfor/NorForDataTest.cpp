@@ -396,3 +396,21 @@ TEST_F(NorForDataTest, ValueListsPriceViewsAndMixtureTotalsShowTheirTexts)
     EXPECT_EQ(m.FieldByName(QStringLiteral("MixtureDMRationTotal")).DisplayText(), FormatFloat(QStringLiteral("#0.00"), 10));
     EXPECT_EQ(m.FieldByName(QStringLiteral("MixtureRationTotal")).DisplayText(), FormatFloat(QStringLiteral("#0.00"), 20));
 }
+
+TEST_F(NorForDataTest, ChangeCheckDecidesWithTheFeedStuffsUsage)
+{
+    herdFeed(1, QStringLiteral("010-0001-001"), QStringLiteral("A"), false);
+    ASSERT_TRUE(data->OpenBasicData());
+    data->HerdServices.FeedStuffUsage = [](const QString &, bool) { return 0x4000; };
+    ASSERT_TRUE(data->LoadHerdFeedStuffs(kHerd));
+    QList<std::pair<int, unsigned>> asked;
+    data->HerdServices.CheckFeedStuffChange = [&](int usage, unsigned actions) {
+        asked.append({usage, actions});
+        return usage == 0;
+    };
+    EXPECT_FALSE(data->CanChangeFeedStuff(1, 2));
+    EXPECT_TRUE(data->CanChangeFeedStuff(99, 1 | 4));   // not in the herd's table: usage 0
+    ASSERT_EQ(asked.size(), 2);
+    EXPECT_EQ(asked.at(0), std::make_pair(0x4000, 2u));
+    EXPECT_EQ(asked.at(1), std::make_pair(0, 5u));
+}
