@@ -8,7 +8,6 @@
 #include "platform/ui/ScriptedMessages.h"
 
 #include <QDir>
-#include <QFile>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <gtest/gtest.h>
@@ -28,10 +27,6 @@ protected:
         QDir().mkpath(settings.DBHost);
         settings.DBName = QStringLiteral("NorForOffline");
         settings.ServerStorePath = tmp.path() + QStringLiteral("/server/NorForServer.sqlite");
-        QDir().mkpath(tmp.path() + QStringLiteral("/server"));
-        QFile store(settings.ServerStorePath);
-        store.open(QIODevice::WriteOnly);   // an empty file is a new SQLite database
-        store.close();
         settings.ReferenceDataDir = testsupport::sourceDir() + QStringLiteral("/data/norfor");
         settings.Log = [this](const QString &line) { logLines << line; };
         data = std::make_unique<TNorForData>(settings);
