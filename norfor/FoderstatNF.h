@@ -321,8 +321,14 @@ private:
     void negateRowNumbers(TDataSet &rows);
     void deleteNegativeRows(TDataSet &rows);
     int decimalsOf(const QString &param, bool ofc) const;
-    void writeControlValue(TDataSet &controls, TDataSet &limitRows, const QString &param, int position, int n,
-                           const QString &animalId, const QVariant &value, const QVariantMap &newRowKeys);
+    bool beginControlRow(TDataSet &controls, const QString &param, int position, const QVariantMap &newRowKeys);
+    void setControlLevel(TDataSet &controls, TDataSet &limitRows, const QString &param, int n, const QString &animalId,
+                         const QVariant &value, bool moved);
+    // The control rows from a result table (the value rows of one parameter grouped, each
+    // control row posted once); level(AnimalID, n) tells whether a row counts and its level.
+    void writeResultControls(TDataSet &controls, TDataSet &limitRows, TDNDataSetTable *values, const QString &idField,
+                             const std::function<bool(const QString &, int &)> &level,
+                             const std::function<QVariantMap(const QString &)> &newRowKeys);
     QString missingList() const;
     void reportMissing(const QString &lead, const QString &target);
     QString componentErrorText(std::exception_ptr error) const;

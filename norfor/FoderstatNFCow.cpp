@@ -379,11 +379,9 @@ int TFoderstatNF::decimalsOf(const QString &param, bool ofc) const
     return 2;
 }
 
-void TFoderstatNF::writeControlValue(TDataSet &controls, TDataSet &limitRows, const QString &param, int position,
-                                     int n, const QString &animalId, const QVariant &value,
-                                     const QVariantMap &newRowKeys)
+bool TFoderstatNF::beginControlRow(TDataSet &controls, const QString &param, int position,
+                                   const QVariantMap &newRowKeys)
 {
-    const int decimals = decimalsOf(param, false);
     if (controls.Locate(u"PARAMID"_s, param)) {
         controls.Edit();
     } else {
@@ -394,27 +392,74 @@ void TFoderstatNF::writeControlValue(TDataSet &controls, TDataSet &limitRows, co
     }
     const bool moved = std::abs(intOf(controls, u"IDRADNR"_s)) != position + 1;
     controls.FieldByName(u"IDRADNR"_s).SetAsInteger(position + 1);
+    return moved;
+}
+
+void TFoderstatNF::setControlLevel(TDataSet &controls, TDataSet &limitRows, const QString &param, int n,
+                                   const QString &animalId, const QVariant &value, bool moved)
+{
+    const int decimals = decimalsOf(param, false);
     if (HasNorForValue(value))
         controls.FieldByName(nf("FKVARDE", n)).SetAsFloat(RoundToDecimals(decimals, value.toDouble()));
-    if (!flag(controls, nf("KDLAASFK", n)) || moved) {
-        if (RecommendationTable && RecommendationTable->Active() &&
-            RecommendationTable->Locate(u"AnimalID;FRCParameterID"_s, QVariantList{animalId, param})) {
-            const TField &mn = RecommendationTable->FieldByName(u"MinRecommendation"_s);
-            const TField &mx = RecommendationTable->FieldByName(u"MaxRecommendation"_s);
-            if (HasNorForValue(mn))
-                controls.FieldByName(nf("MINVARDE", n)).SetAsFloat(RoundToDecimals(decimals, mn.AsFloat()));
-            if (HasNorForValue(mx))
-                controls.FieldByName(nf("MAXVARDE", n)).SetAsFloat(RoundToDecimals(decimals, mx.AsFloat()));
-        } else if (limitRows.Locate(u"PARAMID"_s, param)) {
-            const TField &mn = limitRows.FieldByName(u"MINVALUE"_s);
-            const TField &mx = limitRows.FieldByName(u"MAXVALUE"_s);
-            if (!mn.IsNull())
-                controls.FieldByName(nf("MINVARDE", n)).SetAsFloat(mn.AsFloat());
-            if (!mx.IsNull())
-                controls.FieldByName(nf("MAXVARDE", n)).SetAsFloat(mx.AsFloat());
-        }
+    if (flag(controls, nf("KDLAASFK", n)) && !moved)
+        return;
+    if (RecommendationTable && RecommendationTable->Active() &&
+        RecommendationTable->Locate(u"AnimalID;FRCParameterID"_s, QVariantList{animalId, param})) {
+        const TField &mn = RecommendationTable->FieldByName(u"MinRecommendation"_s);
+        const TField &mx = RecommendationTable->FieldByName(u"MaxRecommendation"_s);
+        if (HasNorForValue(mn))
+            controls.FieldByName(nf("MINVARDE", n)).SetAsFloat(RoundToDecimals(decimals, mn.AsFloat()));
+        if (HasNorForValue(mx))
+            controls.FieldByName(nf("MAXVARDE", n)).SetAsFloat(RoundToDecimals(decimals, mx.AsFloat()));
+    } else if (limitRows.Locate(u"PARAMID"_s, param)) {
+        const TField &mn = limitRows.FieldByName(u"MINVALUE"_s);
+        const TField &mx = limitRows.FieldByName(u"MAXVALUE"_s);
+        if (!mn.IsNull())
+            controls.FieldByName(nf("MINVARDE", n)).SetAsFloat(mn.AsFloat());
+        if (!mx.IsNull())
+            controls.FieldByName(nf("MAXVARDE", n)).SetAsFloat(mx.AsFloat());
     }
-    controls.Post();
+}
+
+void TFoderstatNF::writeResultControls(TDataSet &controls, TDataSet &limitRows, TDNDataSetTable *values,
+                                       const QString &idField, const std::function<bool(const QString &, int &)> &level,
+                                       const std::function<QVariantMap(const QString &)> &newRowKeys)
+{
+    // every row of the controls renumbered by the result list; a row edited once for all its levels
+    negateRowNumbers(controls);
+    try {
+        if (values) {
+            values->SetIndexFieldNames(idField + u";AnimalID"_s);
+            QString current;
+            bool moved = false, editing = false;
+            for (values->First(); !values->Eof(); values->Next()) {
+                const QString animalId = values->FieldByName(u"AnimalID"_s).AsString();
+                int n = 0;
+                if (!level(animalId, n))
+                    continue;
+                const QString param = values->FieldByName(idField).AsString();
+                const int position = ResultParams.indexOf(param);
+                if (position < 0)
+                    continue;
+                if (!editing || param != current) {
+                    if (editing)
+                        controls.Post();
+                    moved = beginControlRow(controls, param, position, newRowKeys(animalId));
+                    current = param;
+                    editing = true;
+                }
+                setControlLevel(controls, limitRows, param, n, animalId, values->FieldByName(u"Value"_s).Value(), moved);
+            }
+            if (editing)
+                controls.Post();
+        }
+    } catch (...) {
+        if (controls.State() != platform::ds::DataSetState::Browse)
+            controls.Cancel();
+        deleteNegativeRows(controls);
+        throw;
+    }
+    deleteNegativeRows(controls);
 }
 
 QString TFoderstatNF::missingList() const { return TrimLeftBlanks(MissingNote.mid(2)); }
@@ -712,28 +757,20 @@ bool TFoderstatNF::CalcCowRation(const QString &where, int kind, int rationId, i
         typk->First();
         const int column = typk->Eof() ? 0 : intOf(*typk, u"IDQLMSTK"_s);
         // the control values of the result rows, by the rule of row resynchronisation
-        auto writeResultControls = [&](TDNDataSetTable *values, const QString &idField, bool columnMustExist) {
+        auto writeResultControlsOf = [&](TDNDataSetTable *values, const QString &idField, bool columnMustExist) {
             filterFirst(*qlmk, u"IDQLMSTK = "_s + QString::number(column));
-            negateRowNumbers(*qlmk);
-            try {
-                for (values ? values->First() : void(); values && !values->Eof(); values->Next()) {
-                    int col = 0, n = 0;
-                    const QString animalId = values->FieldByName(u"AnimalID"_s).AsString();
+            writeResultControls(
+                *qlmk, *rapp, values, idField,
+                [&](const QString &animalId, int &n) {
+                    int col = 0;
                     ParseAnimalId(animalId, col, n);
-                    if ((columnMustExist && !typk->Locate(u"IDQLMSTK"_s, col)) || n < 1 || n > 21)
-                        continue;
-                    const QString param = values->FieldByName(idField).AsString();
-                    const int position = ResultParams.indexOf(param);
-                    if (position < 0)
-                        continue;
-                    writeControlValue(*qlmk, *rapp, param, position, n, animalId, values->FieldByName(u"Value"_s).Value(),
-                                      {{u"IDQLMST"_s, rationId}, {u"IDQLMSTK"_s, col}});
-                }
-            } catch (...) {
-                deleteNegativeRows(*qlmk);
-                throw;
-            }
-            deleteNegativeRows(*qlmk);
+                    return !(columnMustExist && !typk->Locate(u"IDQLMSTK"_s, col)) && n >= 1 && n <= 21;
+                },
+                [&](const QString &animalId) {
+                    int col = 0, n = 0;
+                    ParseAnimalId(animalId, col, n);
+                    return QVariantMap{{u"IDQLMST"_s, rationId}, {u"IDQLMSTK"_s, col}};
+                });
         };
         if (optimise) {
             TDNDataSetTable *status = EmptyRationDataset.GetTable(u"OptimizationStatus"_s);
@@ -771,6 +808,10 @@ bool TFoderstatNF::CalcCowRation(const QString &where, int kind, int rationId, i
             filterFirst(*qlm, u"IDQLMSTK = "_s + QString::number(column));
             negateRowNumbers(*qlm);
             try {
+                // the rows of one feed grouped: its feed row posted once for all its levels
+                if (amounts)
+                    amounts->SetIndexFieldNames(u"FeedStuffID;AnimalID"_s);
+                QString editingFeed;
                 for (amounts ? amounts->First() : void(); amounts && !amounts->Eof(); amounts->Next()) {
                     int col = 0, n = 0;
                     ParseAnimalId(amounts->FieldByName(u"AnimalID"_s).AsString(), col, n);
@@ -782,28 +823,37 @@ bool TFoderstatNF::CalcCowRation(const QString &where, int kind, int rationId, i
                     const int row = FeedRowOf(formatted);
                     if (row < 0)
                         continue;
-                    const double amount = amounts->FieldByName(u"Amount"_s).AsFloat();
-                    if (qlm->Locate(u"IDQLMST;IDQLMSTK;IDFODNR"_s, QVariantList{rationId, col, formatted})) {
-                        qlm->Edit();
-                    } else {
-                        qlm->Append();
-                        qlm->FieldByName(u"IDQLMST"_s).SetAsInteger(rationId);
-                        qlm->FieldByName(u"IDQLMSTK"_s).SetAsInteger(col);
-                        qlm->FieldByName(u"IDFODNR"_s).SetAsString(formatted);
+                    const QString key = QString::number(col) + u'|' + formatted;
+                    if (key != editingFeed) {
+                        if (!editingFeed.isEmpty())
+                            qlm->Post();
+                        if (qlm->Locate(u"IDQLMST;IDQLMSTK;IDFODNR"_s, QVariantList{rationId, col, formatted})) {
+                            qlm->Edit();
+                        } else {
+                            qlm->Append();
+                            qlm->FieldByName(u"IDQLMST"_s).SetAsInteger(rationId);
+                            qlm->FieldByName(u"IDQLMSTK"_s).SetAsInteger(col);
+                            qlm->FieldByName(u"IDFODNR"_s).SetAsString(formatted);
+                        }
+                        qlm->FieldByName(u"IDRADNR"_s).SetAsInteger(row);
+                        editingFeed = key;
                     }
-                    qlm->FieldByName(u"IDRADNR"_s).SetAsInteger(row);
+                    const double amount = amounts->FieldByName(u"Amount"_s).AsFloat();
                     qlm->FieldByName(nf("VIGIVA", n)).SetAsFloat(RoundToDecimals(2, amount * DmFactor(false)));
                     qlm->FieldByName(nf("VIGIVAKGTS", n)).SetAsFloat(amount);
-                    qlm->Post();
                 }
+                if (!editingFeed.isEmpty())
+                    qlm->Post();
             } catch (...) {
+                if (qlm->State() != platform::ds::DataSetState::Browse)
+                    qlm->Cancel();
                 deleteNegativeRows(*qlm);
                 throw;
             }
             deleteNegativeRows(*qlm);
-            writeResultControls(values, u"ParameterID"_s, true);
+            writeResultControlsOf(values, u"ParameterID"_s, true);
         } else {
-            writeResultControls(EmptyRationDataset.GetTable(u"FRCParameterValue"_s), u"FRCParameterID"_s, false);
+            writeResultControlsOf(EmptyRationDataset.GetTable(u"FRCParameterValue"_s), u"FRCParameterID"_s, false);
         }
         done = true;
     } catch (...) {

@@ -515,26 +515,13 @@ bool TFoderstatNF::CalcYoungStockRation(const QString &filter, int kind, int rat
         // 11./12. write back
         const QVariantMap keys{{u"IDUDFST"_s, rationId}};
         auto writeValues = [&](TDNDataSetTable *values, const QString &idField) {
-            udffk->First();
-            negateRowNumbers(*udffk);
-            try {
-                for (values ? values->First() : void(); values && !values->Eof(); values->Next()) {
-                    const QString animalId = values->FieldByName(u"AnimalID"_s).AsString();
-                    const int n = animalId.toInt();
-                    if (!processed.contains(n))
-                        continue;
-                    const QString param = values->FieldByName(idField).AsString();
-                    const int position = ResultParams.indexOf(param);
-                    if (position < 0)
-                        continue;
-                    writeControlValue(*udffk, *rapp, param, position, n, animalId,
-                                      values->FieldByName(u"Value"_s).Value(), keys);
-                }
-            } catch (...) {
-                deleteNegativeRows(*udffk);
-                throw;
-            }
-            deleteNegativeRows(*udffk);
+            writeResultControls(
+                *udffk, *rapp, values, idField,
+                [&](const QString &animalId, int &n) {
+                    n = animalId.toInt();
+                    return processed.contains(n);
+                },
+                [&](const QString &) { return keys; });
         };
         if (optimise) {
             if (TDNDataSetTable *status = EmptyRationDataset.GetTable(u"OptimizationStatus"_s)) {
@@ -555,6 +542,10 @@ bool TFoderstatNF::CalcYoungStockRation(const QString &filter, int kind, int rat
             TDNDataSetTable *amounts = EmptyRationDataset.GetTable(u"OptimizedRation"_s);
             negateRowNumbers(*udff);
             try {
+                // the rows of one feed grouped: its feed row posted once for all its intervals
+                if (amounts)
+                    amounts->SetIndexFieldNames(u"FeedStuffID;AnimalID"_s);
+                QString editingFeed;
                 for (amounts ? amounts->First() : void(); amounts && !amounts->Eof(); amounts->Next()) {
                     const int n = amounts->FieldByName(u"AnimalID"_s).AsString().toInt();
                     if (!processed.contains(n))
@@ -565,20 +556,28 @@ bool TFoderstatNF::CalcYoungStockRation(const QString &filter, int kind, int rat
                     const int row = FeedRowOf(formatted);
                     if (row < 0)
                         continue;
-                    const double amount = amounts->FieldByName(u"Amount"_s).AsFloat();
-                    if (udff->Locate(u"IDFODNR"_s, formatted)) {
-                        udff->Edit();
-                    } else {
-                        udff->Append();
-                        udff->FieldByName(u"IDUDFST"_s).SetAsInteger(rationId);
-                        udff->FieldByName(u"IDFODNR"_s).SetAsString(formatted);
+                    if (formatted != editingFeed) {
+                        if (!editingFeed.isEmpty())
+                            udff->Post();
+                        if (udff->Locate(u"IDFODNR"_s, formatted)) {
+                            udff->Edit();
+                        } else {
+                            udff->Append();
+                            udff->FieldByName(u"IDUDFST"_s).SetAsInteger(rationId);
+                            udff->FieldByName(u"IDFODNR"_s).SetAsString(formatted);
+                        }
+                        udff->FieldByName(u"IDRADNR"_s).SetAsInteger(row);
+                        editingFeed = formatted;
                     }
-                    udff->FieldByName(u"IDRADNR"_s).SetAsInteger(row);
+                    const double amount = amounts->FieldByName(u"Amount"_s).AsFloat();
                     udff->FieldByName(nf("VIGIVA", n)).SetAsFloat(RoundToDecimals(2, amount * DmFactor(false)));
                     udff->FieldByName(nf("VIGIVAKGTS", n)).SetAsFloat(amount);
-                    udff->Post();
                 }
+                if (!editingFeed.isEmpty())
+                    udff->Post();
             } catch (...) {
+                if (udff->State() != platform::ds::DataSetState::Browse)
+                    udff->Cancel();
                 deleteNegativeRows(*udff);
                 throw;
             }

@@ -272,3 +272,29 @@ TEST_F(CowRation, AllActiveColumnsUnderAProgressWindow)
     EXPECT_FALSE(o->BatchMode);
     EXPECT_TRUE(h.lists.isEmpty());
 }
+
+TEST_F(CowRation, LevelRangesPerCategory)
+{
+    // category, first-calvers fed with the cows, the animals of level 99
+    struct Case {
+        int category;
+        bool withCows;
+        QStringList animals;
+    };
+    const Case cases[] = {
+        {4, true, {u"1-1"_s}},
+        {4, false, {u"1-1"_s, u"1-2"_s}},
+        {5, true, {u"1-1"_s, u"1-2"_s}},
+        {5, false, {u"1-1"_s, u"1-2"_s, u"1-3"_s, u"1-4"_s}},
+        {1, false, {u"1-2"_s, u"1-3"_s, u"1-5"_s}},   // level 1 without yield, a gap at 4
+    };
+    h.onCalculate = [] { return replyOf(u"FRCResult"_s, {}); };
+    for (const Case &c : cases) {
+        h.exec(u"UPDATE rv_bestyp SET KDFKIKO = ?, PCFK = 30, VILVIKTFK = 560"_s, {c.withCows ? 1 : 0});
+        h.exec(u"UPDATE rv_bestypk SET IDFSTTYP = ?, VIAVK1 = NULL, VIAVK2 = 20, VIAVK3 = 25, VIAVK4 = NULL, VIAVK5 = 30"_s,
+               {c.category});
+        auto o = h.object();
+        ASSERT_TRUE(o->CalcCowRation(where(), 0, 1, 99)) << c.category;
+        EXPECT_EQ(rowsOf(h.calls->animalXml, u"Animal"_s, {u"AnimalID"_s}), c.animals) << c.category << c.withCows;
+    }
+}
