@@ -2,6 +2,7 @@
 // and look-ups, and the small calculation functions of the unit.
 
 #include "norfor/FoderstatNF.h"
+#include "norfor/FoderstatNFComponent.h"
 #include "norfor/FoderstatNFSupport.h"
 
 #include "CommonSql/DbDef.h"
@@ -339,7 +340,7 @@ bool TDjurGrpNF::Load()
 
 // ---- Creation -------------------------------------------------------------------------------
 
-TFoderstatNF::TFoderstatNF(QWidget *owner) : sources_(FoderstatNFSources()) { construct(owner); }
+TFoderstatNF::TFoderstatNF(QWidget *owner) : sources_(DefaultFoderstatNFSources()) { construct(owner); }
 
 TFoderstatNF::TFoderstatNF(const TFoderstatNFSources &sources, QWidget *owner) : sources_(sources)
 {

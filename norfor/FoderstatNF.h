@@ -173,6 +173,7 @@ int HerdDominantBreed();
 
 class TFoderstatNF {
 public:
+    // With the installed sources, else those of the data module that exists (NorForData).
     // Raises platform::Exception when the component is not installed.
     explicit TFoderstatNF(QWidget *owner = nullptr);
     TFoderstatNF(const TFoderstatNFSources &sources, QWidget *owner = nullptr);

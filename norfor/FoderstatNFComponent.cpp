@@ -1,6 +1,7 @@
 // ComXmlClient as the calculation object's component.
 
 #include "norfor/FoderstatNFComponent.h"
+#include "norfor/NorForDataModule.h"
 
 namespace {
 
@@ -45,4 +46,26 @@ std::unique_ptr<TFoderstatComponent> NewComXmlClientComponent(const norforplan::
 std::unique_ptr<TFoderstatComponent> NewComXmlClientComponent(std::unique_ptr<norforplan::ComXmlClient> client)
 {
     return std::make_unique<TComXmlClientComponent>(std::move(client));
+}
+
+TFoderstatNFSources FoderstatNFSourcesOf(TNorForData &data)
+{
+    TFoderstatNFSources s;
+    s.HerdFeedStuffs = &data.cdsHerdFeedStuffs;
+    s.FRCParameters = &data.cdsFRCParameter;
+    s.OFCParameters = &data.cdsOFCParameter;
+    s.AnimalParameters = &data.cdsAnimalParameter;
+    s.LoginId = [&data] { return data.LoginId; };
+    s.CleanNorForError = [](const QString &text) { return CleanNorForError(text); };
+    s.NewComponent = [&data] { return NewComXmlClientComponent(data.NewClient()); };
+    return s;
+}
+
+TFoderstatNFSources DefaultFoderstatNFSources()
+{
+    if (FoderstatNFSources().NewComponent)
+        return FoderstatNFSources();
+    if (NorForData)
+        return FoderstatNFSourcesOf(*NorForData);
+    return {};
 }

@@ -413,3 +413,15 @@ TEST(FoderstatAmounts, InterpolatedBetweenLevels)
     InterpolateQlmstAmounts(table, 1);
     EXPECT_DOUBLE_EQ(amount(20, 1).toDouble(), 11);
 }
+
+TEST(FoderstatObject, CreationNeedsTheComponent)
+{
+    Herd h;
+    SetFoderstatNFSources({});
+    EXPECT_THROW(TFoderstatNF o, platform::Exception);
+    SetFoderstatNFSources(h.sources());
+    TFoderstatNF o;
+    EXPECT_NE(o.XmlClient, nullptr);
+    EXPECT_EQ(o.LoginId(), u"login"_s);
+    SetFoderstatNFSources({});
+}
