@@ -3,6 +3,7 @@
 #include "platform/core/Paths.h"
 
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QTextBrowser>
@@ -91,6 +92,35 @@ void QuitHelp()
 {
     if (gWindow)
         gWindow->close();
+}
+
+int HelpContextOf(const QWidget *widget)
+{
+    for (const QWidget *w = widget; w; w = w->isWindow() ? nullptr : w->parentWidget()) {
+        const int context = w->property("helpContext").toInt();
+        if (context > 0)
+            return context;
+    }
+    return 0;
+}
+
+bool HandleHelpKey(QObject *receiver, QEvent *event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    const auto *key = static_cast<const QKeyEvent *>(event);
+    if (key->key() != Qt::Key_F1 || key->modifiers() != Qt::NoModifier || !receiver->isWidgetType())
+        return false;
+    const auto *widget = static_cast<const QWidget *>(receiver);
+    const QWidget *window = widget->window();
+    // The main window answers F1 with its own menu command; the help window has no context.
+    if (!window || window->inherits("QMainWindow") || window == gWindow)
+        return false;
+    const int context = HelpContextOf(widget);
+    if (context <= 0)
+        return false;
+    ShowHelp(context);
+    return true;
 }
 
 } // namespace shell

@@ -6,6 +6,8 @@
 #include <QPointer>
 #include <QString>
 
+class QEvent;
+class QObject;
 class QTextBrowser;
 class QWidget;
 
@@ -26,5 +28,12 @@ QWidget *HelpWindow();
 QTextBrowser *HelpBrowser();
 // Closes the help window (the program's end).
 void QuitHelp();
+
+// The help context of a widget: its own "helpContext" property, else that of
+// the nearest parent inside its window that has one (0: none).
+int HelpContextOf(const QWidget *widget);
+// F1 in a window without a help command of its own (the dialogs): shows the
+// page of the focused control's context. True when the key was taken.
+bool HandleHelpKey(QObject *receiver, QEvent *event);
 
 } // namespace shell

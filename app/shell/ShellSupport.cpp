@@ -107,4 +107,14 @@ void ReportException(std::exception_ptr error)
     }
 }
 
+bool DeliverGuarded(const std::function<bool()> &deliver)
+{
+    try {
+        return deliver();
+    } catch (...) {
+        ReportException(std::current_exception());
+        return false;
+    }
+}
+
 } // namespace shell

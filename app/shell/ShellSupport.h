@@ -33,6 +33,11 @@ void ReportException(std::exception_ptr error);
 // The text ReportException shows for an error (empty for a silent abort).
 QString ExceptionText(std::exception_ptr error);
 
+// Delivers one event of the application. An exception that leaves an event
+// handler is the program's unhandled error: it is reported (ReportException)
+// and the event counts as not handled; the program goes on.
+bool DeliverGuarded(const std::function<bool()> &deliver);
+
 // Shows a modal dialog of the frame and returns its result. Tests install an
 // executor that works the dialog without a modal loop (nullptr: the real one).
 int ExecDialog(QDialog &dialog);

@@ -1,6 +1,7 @@
 #include "app/shell/Startup.h"
 
 #include "app/Globals.h"
+#include "app/shell/HelpViewer.h"
 #include "app/shell/MainWindow.h"
 #include "app/shell/NorForDataShell.h"
 #include "app/shell/ShellSupport.h"
@@ -197,9 +198,25 @@ private:
 
 } // namespace
 
+namespace {
+
+// The application object: errors that leave an event handler reach the
+// program's exception report instead of ending the program.
+class TQuelmiraApplication : public QApplication {
+public:
+    using QApplication::QApplication;
+    bool notify(QObject *receiver, QEvent *event) override
+    {
+        return DeliverGuarded(
+            [&] { return HandleHelpKey(receiver, event) || QApplication::notify(receiver, event); });
+    }
+};
+
+} // namespace
+
 int RunQuelmira(int argc, char **argv)
 {
-    QApplication app(argc, argv);
+    TQuelmiraApplication app(argc, argv);
     TProgramSteps steps(app);
     return RunStartup(steps, QApplication::arguments());
 }

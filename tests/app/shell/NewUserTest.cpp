@@ -25,6 +25,7 @@
 #include <QTabBar>
 #include <QTextBrowser>
 #include <QElapsedTimer>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QTimer>
 
@@ -176,6 +177,14 @@ TEST_F(NewUser, FirstStartCreateChooseAndSwitchHerdsOpenSettings)
     ShowHelp(6);
     EXPECT_TRUE(HelpBrowser()->source().toLocalFile().endsWith(u"/data/help/6.html"_s));
     EXPECT_TRUE(HelpBrowser()->toPlainText().contains(u"Besättningsval"_s));
+    // F1 in a dialog: the page of the dialog's context; the main window keeps F1 for its menu.
+    TOvrInstDlg other(&frame, false);
+    QKeyEvent f1(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
+    EXPECT_TRUE(HandleHelpKey(other.HintsBox(), &f1));
+    EXPECT_TRUE(HelpBrowser()->source().toLocalFile().endsWith(u"/data/help/127.html"_s));
+    EXPECT_FALSE(HandleHelpKey(&frame, &f1));
+    QKeyEvent shiftF1(QEvent::KeyPress, Qt::Key_F1, Qt::ShiftModifier);
+    EXPECT_FALSE(HandleHelpKey(other.HintsBox(), &shiftF1));
     QuitHelp();
 }
 

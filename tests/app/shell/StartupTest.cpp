@@ -1,12 +1,16 @@
 // The start-up decisions with fakes for every outside step, the command line,
 // and the single-instance hand-over over the local socket.
+#include "app/shell/ShellSupport.h"
 #include "app/shell/SingleInstance.h"
 #include "app/shell/Startup.h"
+#include "platform/core/Exceptions.h"
+#include "platform/ui/ScriptedMessages.h"
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QThread>
 
 using namespace shell;
@@ -186,4 +190,39 @@ TEST(SingleInstance, SecondStartBringsTheRunningCopyToTheFront)
 
     // Nobody listening: the second start ends all the same.
     EXPECT_FALSE(TSingleInstance(name + u"-none"_s).SignalRunningInstance(200));
+}
+
+namespace {
+
+// A window whose event handler fails.
+class FailingReceiver : public QObject {
+public:
+    std::function<void()> fail;
+    bool event(QEvent *e) override
+    {
+        if (e->type() == QEvent::User)
+            fail();
+        return QObject::event(e);
+    }
+};
+
+} // namespace
+
+TEST(Startup, AnErrorLeavingAnEventHandlerIsReportedAndTheProgramGoesOn)
+{
+    platform::ui::ScriptedMessages messages;
+    FailingReceiver receiver;
+    auto deliver = [&] {
+        QEvent event(QEvent::User);
+        return DeliverGuarded([&] { return QCoreApplication::sendEvent(&receiver, &event); });
+    };
+    receiver.fail = [] { throw platform::Exception(u"Fodermedlet kan inte sparas"_s); };
+    EXPECT_FALSE(deliver());
+    ASSERT_EQ(messages.count(), 1);
+    EXPECT_EQ(messages.last().text, u"Fodermedlet kan inte sparas"_s);
+    receiver.fail = [] { platform::Abort(); };   // a silent abort shows nothing
+    EXPECT_FALSE(deliver());
+    EXPECT_EQ(messages.count(), 1);
+    receiver.fail = [] {};
+    EXPECT_TRUE(deliver());
 }
