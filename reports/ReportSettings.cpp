@@ -4,7 +4,9 @@
 #include "app/Globals.h"
 #include "app/StrlistShdlg.h"
 #include "platform/core/IniFile.h"
+#include "norforplan/ComXmlClient.h"
 #include "platform/report/ReportSystem.h"
+#include "platform/ui/MessageSeam.h"
 #include "reports/PReport.h"
 
 #include <QDateTime>
@@ -43,6 +45,17 @@ TReportPageSettings LoadReportPageSettings(const TGlobals &globals, platform::sq
     s.Epost = ini.ReadString(r, u"Epost"_s, QString());
     if (herd)
         s.Notes = ReadCoverNotes(*herd, group);
+
+    // The cover page asks the NorFor Plan component for its version; its errors pass out to the report form.
+    norforplan::ComponentSettings component;
+    if (!globals.NorForDBHost.isEmpty())
+        component.dbHost = globals.NorForDBHost;
+    if (!globals.NorForDBName.isEmpty())
+        component.dbName = globals.NorForDBName;
+    s.NorForVersion = [component] { return norforplan::ComXmlClient(component).GetVersion(); };
+    s.ShowError = [](const QString &text) {
+        platform::ui::MessageDlg(text, platform::ui::mtError, platform::ui::mbOKOnly);
+    };
     return s;
 }
 

@@ -18,8 +18,8 @@ class Connection;
 // Fills the page record for a report group: header logo, herd and product
 // from the settings object, the user block and cover keys from the data
 // settings file (after moving its old logo keys), the herd's notes from the
-// herd connection (when given), today's date in the short date form. The
-// NorFor version and the error box are left to the caller.
+// herd connection (when given), today's date in the short date form; the
+// NorFor version from the NorFor Plan component and the platform's error box.
 TReportPageSettings LoadReportPageSettings(const TGlobals &globals, platform::sql::Connection *herd, int group);
 
 // The preview's INI values in the data settings file.

@@ -3,12 +3,14 @@
 // window's printing through the report platform.
 #include "app/Globals.h"
 #include "app/StrlistShdlg.h"
+#include "norforplan/ComXmlClient.h"
 #include "platform/core/IniFile.h"
 #include "platform/report/ReportOutputs.h"
 #include "platform/report/ReportRender.h"
 #include "platform/report/ReportSystem.h"
 #include "platform/sql/Connection.h"
 #include "platform/sql/Script.h"
+#include "platform/ui/ScriptedMessages.h"
 #include "reports/PReport.h"
 #include "reports/ReportSettings.h"
 #include "PageOps.h"
@@ -109,7 +111,14 @@ TEST_F(ReportSettingsEnv, PageRecordFromTheSettingsObjectAndTheMigratedSettingsF
     EXPECT_EQ(s.Adress, QString());
     EXPECT_EQ(s.Epost, u"asa@example.se"_s);
     EXPECT_EQ(s.Notes, QString());
-    EXPECT_FALSE(s.NorForVersion);
+    ASSERT_TRUE(s.NorForVersion);
+    EXPECT_EQ(s.NorForVersion(), norforplan::ComXmlClient().GetVersion());
+    ASSERT_TRUE(s.ShowError);
+    platform::ui::ScriptedMessages messages;
+    s.ShowError(MissingBitmapText(s.Logo));
+    ASSERT_EQ(messages.count(), 1);
+    EXPECT_TRUE(messages.last().text.startsWith(u"Kan inte hitta filen: /tmp/gammal-logo.bmp"_s));
+    EXPECT_EQ(messages.last().kind, platform::ui::mtError);
     const platform::IniFile after = ini();
     EXPECT_FALSE(after.ValueExists(u"Reg"_s, u"Logo"_s));
     EXPECT_FALSE(after.ValueExists(u"Reg"_s, u"LogoBredd"_s));
@@ -151,8 +160,7 @@ TEST_F(ReportSettingsEnv, SampleReportWithCoverPageFromTheSettings)
                u"därefter byts det mot andra skörden. Kraftfodret ges i tre givor per dag."_s});
 
     TReportPageSettings s = LoadReportPageSettings(g, &herd, 8);
-    s.ProductVersion = u"6.40"_s;
-    s.NorForVersion = [] { return u"1.2.3"_s; };
+    s.ProductVersion = u"6.40"_s;   // the version block of the build is not in the test's program folder
     ASSERT_TRUE(s.Notes.startsWith(u"Vinterns foderstater"_s));
 
     ReportFiler r;
@@ -205,7 +213,7 @@ TEST_F(ReportSettingsEnv, SampleReportWithCoverPageFromTheSettings)
         return false;
     };
     EXPECT_TRUE(hasText(doc.pages[0], u"Åsa Öberg"_s));
-    EXPECT_TRUE(hasText(doc.pages[0], u"Quelmira 6.40 (NorFor Plan 1.2.3)"_s));
+    EXPECT_TRUE(hasText(doc.pages[0], u"Quelmira 6.40 (NorFor Plan "_s + norforplan::ComXmlClient().GetVersion() + u")"_s));
     EXPECT_EQ(opsOf(doc.pages[0], OpCode::Image).size(), 2);   // header logo and company logo
     EXPECT_TRUE(hasText(doc.pages[1], u"Solbacka gård"_s));
     EXPECT_TRUE(hasText(doc.pages[1], u"7-123"_s));
