@@ -1,3 +1,23 @@
+#include "app/shell/ChildWindow.h"
+#include "app/shell/CommandTable.h"
+#include "app/shell/MainWindow.h"
 #include "app/shell/Startup.h"
+#include "norfor/FstBerVal.h"
 
-int main(int argc, char **argv) { return shell::RunQuelmira(argc, argv); }
+namespace {
+
+// The windows and dialogs of the program's parts reach the main window
+// through its registry; a command whose window is not registered stays disabled.
+void RegisterProgramWindows()
+{
+    shell::RegisterDialog(shell::wnd::FstBerVal,
+                          [](shell::TMainForm &frame, QVariantMap &io) { return RunFstBerValDlg(&frame, io); });
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    RegisterProgramWindows();
+    return shell::RunQuelmira(argc, argv);
+}
