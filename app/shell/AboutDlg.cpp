@@ -3,6 +3,7 @@
 #include "app/shell/ShellHooks.h"
 #include "app/shell/ShellSupport.h"
 #include "CommonSql/DbDef.h"
+#include "norforplan/ComXmlClient.h"
 #include "platform/core/VersionInfo.h"
 
 #include <QCloseEvent>
@@ -140,7 +141,10 @@ void TAboutBox::fill()
         }
         TShellNorFor *norFor = ShellNorFor();
         if (!norFor) {
-            SHELL_TRACE(u"About: NorFor Plan not available, version labels not filled"_s);
+            // Without the data module there is no login for the FST, FRC and OFC versions: only the
+            // component's own version is filled, the other labels keep their design texts.
+            norFor_[0]->setText(u"NorFor Plan "_s + norforplan::ComXmlClient().GetVersion());
+            SHELL_TRACE(u"About: NorFor data module not available, FST/FRC/OFC versions not filled"_s);
             return;
         }
         const QStringList texts = norFor->VersionTexts();

@@ -11,6 +11,7 @@
 #include "app/shell/HerdDlg.h"
 #include "app/shell/MainWindow.h"
 #include "app/shell/OvrInst.h"
+#include "norforplan/ComXmlClient.h"
 #include "platform/ui/ScriptedMessages.h"
 
 #include <gtest/gtest.h>
@@ -162,7 +163,8 @@ TEST_F(NewUser, FirstStartCreateChooseAndSwitchHerdsOpenSettings)
         EXPECT_TRUE(box.VersionLabel()->text().startsWith(u"Version "_s));
         EXPECT_TRUE(box.DatabaseVersionLabel()->text().startsWith(u"Databasversion "_s));
         EXPECT_FALSE(box.DatabaseVersionLabel()->toolTip().isEmpty());
-        EXPECT_EQ(box.NorForLabel(1)->text(), u"FST"_s);   // no NorFor Plan: design texts stay
+        EXPECT_EQ(box.NorForLabel(0)->text(), u"NorFor Plan "_s + norforplan::ComXmlClient().GetVersion());
+        EXPECT_EQ(box.NorForLabel(1)->text(), u"FST"_s);   // no data module: no login, design texts stay
         snapshot(&box, u"about"_s);
         return Accept(d);
     });
