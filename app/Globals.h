@@ -20,8 +20,34 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 
+class QWidget;
 class TAppDbHost;
+namespace platform::ds {
+class DataGrid;
+class DataSet;
+}
+
+// The values of a herd's register row beside its numbers and name.
+struct THerdRegisterValues {
+    QDateTime DAANDRING, DAHAMTNING, DAPROV, DTLASTSYNC;
+    bool KDIMPORT = false;
+};
+
+// What a window is about to do with a feedstuff (CheckFeedStuffChange).
+enum TFeedStuffAction : unsigned {
+    faDelete = 1,   // delete it
+    faChange = 2,   // change its values or prices
+    faRemove = 4,   // remove it from the herd's table
+};
+using TFeedStuffActions = unsigned;
+
+// Bits of a herd feedstuff's usage value (FeedStuffUsage): bit n-1 for
+// feed-ration alternative n (1 to 14) of the next period, then these.
+constexpr int kUsageRecentHistory = 0x4000;   // feed history of the last 16 months
+constexpr int kUsageOldHistory = 0x8000;      // feed history before that
+constexpr int kUsageInMixture = 0x10000;      // an ingredient of a mixture
 
 class TGlobals {
 public:
@@ -82,6 +108,71 @@ public:
 
     int HerdKey() const;                   // association x 1000000 + herd
     QString CurrentHerdNumberText() const; // "association-herd" without leading zeros
+    QString HerdDatabaseName() const;      // "SE" + the herd number zero-filled to 6 digits
+
+    // --- Selecting and loading the herd ---
+    // Stores the herd as the current one (name cut to 28 characters); with
+    // `openDatabase` opens its database, or closes the herd database when
+    // association or herd is below 1. The result of opening or closing
+    // (false when not asked to open).
+    bool SelectHerd(int association, int herd, const QString &name, const THerdRegisterValues &values,
+                    bool openDatabase, bool reportFailures);
+    // Parses the typed number and, when valid, selects it without opening.
+    bool SelectHerdByNumber(const QString &typed, const QString &name, const THerdRegisterValues &values);
+    // Selects the herd from its register row and opens its database; true
+    // when the row exists and the database opened.
+    bool OpenHerd(int association, int herd, bool reportFailures);
+    // Re-reads the current herd's register row, cow places and report choices.
+    bool LoadCurrentHerd();
+    // The latest period of the herd; clears the period fields first.
+    bool LoadCurrentPeriod();
+    THerdRegisterValues CurrentRegisterValues() const;
+    int CountHerds() const;
+    bool HerdExists(int association, int herd) const;
+
+    // --- Questions about the herd's data ---
+    bool HasCurrentPeriod() const;
+    bool LatestPeriodCalculated() const;
+    bool HasRecentFeedHistory() const;
+    bool HasMonthData() const;
+    bool HasAnimals() const;
+    bool HasCalculatedPeriods() const;
+    bool HasLactationCurves() const;
+    bool HasMilkPriceDate() const;
+    int PreviousPeriod() const;                 // IdPnr minus one month
+    int FirstStartedPeriod() const;             // 0 when none
+    QDateTime PreviousTestMilkingDate() const;  // null when none
+
+    // --- Herd register upkeep ---
+    void SetHerdImportState(int association, int herd, const QDateTime &fetchDate, bool imported,
+                            const QDateTime &testDate);
+    void UpdateHerdImportState(int association, int herd, const QDateTime &testDate);
+    void CheckImportedData();
+    bool SetHerdLastSync(int association, int herd, const QDateTime &when);
+    void UpdateHerdAnimalGroup();
+
+    // --- Names ---
+    QString AnimalGroupName(int group) const;
+    QString FeedGroupName(int alternative) const;
+    QString BreedAbbreviation(int breed) const;
+    // The breed code of the herd's largest breed group (SRB, SLB or SJB
+    // counted over the active animals); 1 when none is found. A filter text
+    // (fields kdras and antal) restricts the three counted rows.
+    int DominantBreed(const QString &filter = QString()) const;
+
+    // --- Herd settings in RV_BESVAR ---
+    void ReadCalcFlags();
+    bool WriteCalcFlags();
+    void ReadReportChoices();
+    // Integers are -1 when null; the two flags are true exactly when 1.
+    void ReadCalcSettings(int &PROREECM, int &ANBERDAGFR, double &VIKGFKTILL, bool &KDFKTILL, double &VIKGAKTILL,
+                          bool &KDAKTILL) const;
+
+    // --- Herd feedstuff usage ---
+    int FeedStuffUsage(const QString &feedStuffId, bool inMixture) const;
+    // Shows the refusal or asks before deleting; true when the action may go on.
+    bool CheckFeedStuffChange(int usage, TFeedStuffActions actions) const;
+    static QString FeedStuffUsageText(int usage);
 
     // --- Animal-list sort keys ---
     static constexpr int kListKinds = 5;
@@ -105,6 +196,42 @@ public:
     void ReportDefKey(int mode, int &report, int &group, int variant = 0) const;
     // "IDGROUP = <group> AND IDREPORT = <report>"; empty for a mode above 19.
     QString ReportDefFilter(int mode, int variant = 0) const;
+
+    // --- Report definitions (RV_RAPPDEFNF of the herd) ---
+    // Replaces the rows of the group and report by one row per identifier, in
+    // one transaction; false (and nothing changed) on failure or for a
+    // negative number.
+    bool StoreReportParams(int report, int group, const QStringList &paramIds);
+    bool SaveReportParams(int mode, const QStringList &paramIds);
+    // The identifiers in SORTORDER; none for a negative number.
+    std::optional<QStringList> LoadReportParams(int report, int group) const;
+    std::optional<QStringList> ReportParams(int mode) const;
+    // Replaces the target rows by the rows of a saved standard set of Common
+    // (RV_SRAPPDEFNF), in one transaction; false (nothing changed) on failure.
+    bool CopyReportDefinition(int setNumber, int sourceGroup, int sourceReport, int targetGroup, int targetReport);
+    // The grid's columns after its fixed ones, saved for the mode.
+    bool SaveGridColumns(const platform::ds::DataGrid &grid, int mode);
+    // Shows the fixed columns and the saved ones of the mode from the full
+    // list of column-definition lines (modes 1 and 3 add new columns, see
+    // MergeGridColumnNames).
+    void ApplyGridColumns(platform::ds::DataGrid &grid, const QStringList &fullEntries, int mode);
+
+    // --- Sort keys of the herd's lists (RV_BESVAR) ---
+    bool ReadListIndexes();
+    bool WriteListIndexes();
+    // The field list of the item's key: the RV_INDAKT index of that name, else the key itself.
+    QString SortFieldsOfItem(const QList<int> &keyIndexes, int item) const;
+    void ListTableIndexNames(QStringList &names, const QString &table) const;
+    void ListSingleFieldIndexNames(QStringList &names, const QString &table) const;
+    void ListTableIndexCaptions(QStringList &captions, QList<int> &keyIndexes, const QString &table) const;
+
+    // --- Search and sort commands ---
+    // The search dialog over the data set: mode 1 searches while typing.
+    int ShowFindDialog(QWidget *owner, platform::ds::DataSet &dataSet, int mode, const QString &tableName);
+    // The sort dialog over the data set; the keys are index names (empty:
+    // every index of the table).
+    int ShowSortDialog(QWidget *owner, platform::ds::DataSet &dataSet, const QString &tableName,
+                       const QStringList &keys = {});
 
     // --- Web services ---
     QString WebServiceUser;        // held in clear in memory only
@@ -214,6 +341,21 @@ private:
 
 // The settings object, set by the start-up sequence.
 extern TGlobals *Globals;
+
+// A typed herd number "FF-BBBBBB": the first "-" is the 2nd or 3rd character,
+// at most 6 characters follow it, and both numbers are above 0. A part that
+// is no number raises platform::EConvertError.
+bool ParseHerdNumber(const QString &text, int &association, int &herd);
+
+// Feedstuff identifiers: "001-0012-001" is stored, "1-12-1" shown. A part
+// that is no number raises platform::EConvertError.
+QString ShortFeedStuffId(const QString &id);
+QString FullFeedStuffId(const QString &typed);
+
+// The saved column names of a grid with every column of the full list (after
+// its fixed ones) that is not saved yet put right after the last saved column
+// of its group, or at the end when that is the last one or the group has none.
+QStringList MergeGridColumnNames(const QStringList &saved, const QStringList &fullEntries, int fixedCount);
 
 // Whether a key is allowed in a list kind: kinds 0 and 1 allow every key,
 // kinds 2, 3 and 4 their own lists; any other kind none.
