@@ -346,7 +346,9 @@ int TGlobals::ShowSortDialog(QWidget *owner, platform::ds::DataSet &dataSet, con
     QStringList fields, captions;
     keysWithCaptions(*this, table, names, fields, captions);
     dlg.SetKeys(fields, captions);
-    QString current;
+    // The current order as an index of the table, else as it stands (the
+    // field-list keys of the client data sets).
+    QString current = StripSortFieldSuffix(dataSet.IndexFieldNames());
     if (DbGlobals) {
         const QString index = DbGlobals->IndexNameOfFields(table, dataSet.IndexFieldNames());
         if (!index.isEmpty())

@@ -214,6 +214,7 @@ TEST_F(FindSort, FindAndSortCommandsOfferTheTablesKeys)
 
     TClientDataSet feeds;
     feeds.AddField(u"Name"_s, platform::ds::FieldType::String, 30);
+    feeds.AddField(u"FormattedFeedStuffID"_s, platform::ds::FieldType::String, 12);
     feeds.CreateDataSet();
     env.g().ShowFindDialog(nullptr, feeds, 1, u"ignored"_s);
     EXPECT_EQ(offered, (QStringList{u"Fodermedelsnamn"_s, u"Name"_s}));
@@ -222,4 +223,8 @@ TEST_F(FindSort, FindAndSortCommandsOfferTheTablesKeys)
     animals.SetIndexFieldNames(u"DAFOED;IDBONR"_s);
     env.g().ShowSortDialog(nullptr, animals, QString(), {u"KO"_s, u"AALDER"_s, u"IDFODID^"_s});
     EXPECT_EQ(offered, (QStringList{u"Löpnr"_s, u"Ålder"_s, u"1"_s}));
+    // field-list keys of a client data set: the current order is preselected
+    feeds.SetIndexFieldNames(u"Name;FormattedFeedStuffID"_s);
+    env.g().ShowSortDialog(nullptr, feeds, QString(), {u"FormattedFeedStuffID"_s, u"Name;FormattedFeedStuffID"_s});
+    EXPECT_EQ(offered, (QStringList{u"Fodermedelsidentitet"_s, u"Fodermedelsnamn"_s, u"1"_s}));
 }
