@@ -35,12 +35,9 @@ struct THerdRegisterValues {
     bool KDIMPORT = false;
 };
 
-// What a window is about to do with a feedstuff (CheckFeedStuffChange).
-enum TFeedStuffAction : unsigned {
-    faDelete = 1,   // delete it
-    faChange = 2,   // change its values or prices
-    faRemove = 4,   // remove it from the herd's table
-};
+// What a window is about to do with a feedstuff (CheckFeedStuffChange): bit 0
+// delete it, bit 1 change its values or prices, bit 2 remove it from the
+// herd's table (the data module names them faDelete, faChange, faRemove).
 using TFeedStuffActions = unsigned;
 
 // Bits of a herd feedstuff's usage value (FeedStuffUsage): bit n-1 for

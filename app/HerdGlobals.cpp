@@ -20,6 +20,9 @@ namespace {
 
 constexpr int kHerdNameLength = 28;
 
+// The bits of a feedstuff action set.
+constexpr unsigned kActionDelete = 1, kActionChange = 2, kActionRemove = 4;
+
 TSqlConnection *commonDb() { return DbGlobals && DbGlobals->CommonConnection && DbGlobals->CommonConnection->isOpen() ? DbGlobals->CommonConnection.get() : nullptr; }
 TSqlConnection *herdDb() { return DbGlobals && DbGlobals->CurBesConnected() ? DbGlobals->CurBesConnection.get() : nullptr; }
 
@@ -558,12 +561,12 @@ int TGlobals::FeedStuffUsage(const QString &feedStuffId, bool inMixture) const
 
 bool TGlobals::CheckFeedStuffChange(int usage, TFeedStuffActions actions) const
 {
-    if ((actions & (faChange | faRemove)) && (usage & kUsageRecentHistory)) {
+    if ((actions & (kActionChange | kActionRemove)) && (usage & kUsageRecentHistory)) {
         ShowMessageDlg(u"Detta fodermedel ingår i ett eller flera periodavslut och kan inte ändras!"_s, mtInformation,
                        mbOKOnly);
         return false;
     }
-    if (!(actions & faDelete))
+    if (!(actions & kActionDelete))
         return true;
     QStringList alternatives;
     for (int n = 1; n <= 14; ++n)

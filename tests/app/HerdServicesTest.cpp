@@ -16,6 +16,9 @@ using herdtest::HerdEnv;
 
 namespace {
 
+// The bits of a feedstuff action set.
+constexpr TFeedStuffActions faDelete = 1, faChange = 2, faRemove = 4;
+
 class HerdServices : public ::testing::Test {
 protected:
     HerdEnv env;
