@@ -244,6 +244,13 @@ public:
     int KommBrowser = 0;
     QString KommProgPath;
     QString WebGatlaURL;
+    // The stored web-service login (WebServiceLogin.h): fills the user and
+    // password; false (both cleared) on any failure.
+    bool ReadWebServiceLogin();
+    // Stores the non-blank ones; false on a failure.
+    bool WriteWebServiceLogin();
+    // The category of the web-service user (0 to 11).
+    int UserCategory() const;
 
     // --- Other settings of the settings file ---
     QString KtoDataPath;           // folder of the former dBase data

@@ -3,6 +3,7 @@
 #include "app/shell/MainWindow.h"
 #include "app/shell/Startup.h"
 #include "norfor/FstBerVal.h"
+#include "synchronize/SynchronizeDlg.h"
 
 namespace {
 
@@ -12,6 +13,8 @@ void RegisterProgramWindows()
 {
     shell::RegisterDialog(shell::wnd::FstBerVal,
                           [](shell::TMainForm &frame, QVariantMap &io) { return RunFstBerValDlg(&frame, io); });
+    shell::RegisterDialog(shell::wnd::Synchronize,
+                          [](shell::TMainForm &frame, QVariantMap &io) { return RunSynchronizeDialog(&frame, io); });
 }
 
 } // namespace

@@ -1,0 +1,319 @@
+#include "platform/soap/Soap.h"
+
+#include <QDomDocument>
+#include <QEventLoop>
+#include <QFile>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QTimer>
+#include <QUrl>
+#include <QXmlStreamWriter>
+
+namespace platform::soap {
+
+namespace {
+
+const QString kSoapEnvelopeNs = QStringLiteral("http://schemas.xmlsoap.org/soap/envelope/");
+const QString kWsdlNs = QStringLiteral("http://schemas.xmlsoap.org/wsdl/");
+const QString kWsdlSoapNs = QStringLiteral("http://schemas.xmlsoap.org/wsdl/soap/");
+
+Timeouts &processTimeouts()
+{
+    static Timeouts timeouts;
+    return timeouts;
+}
+
+// The first child element with that local name (any namespace when ns is empty).
+QDomElement childElement(const QDomNode &parent, const QString &localName, const QString &ns = QString())
+{
+    for (QDomElement e = parent.firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) {
+        if (e.localName() == localName && (ns.isEmpty() || e.namespaceURI() == ns))
+            return e;
+    }
+    return {};
+}
+
+// "tns:Name" -> "Name".
+QString localPart(const QString &qualified)
+{
+    const int colon = qualified.indexOf(u':');
+    return colon < 0 ? qualified : qualified.mid(colon + 1);
+}
+
+QString networkErrorText(QNetworkReply::NetworkError error, const QString &qtText)
+{
+    switch (error) {
+    case QNetworkReply::ConnectionRefusedError:
+        return QStringLiteral("Anslutningen nekades");
+    case QNetworkReply::RemoteHostClosedError:
+        return QStringLiteral("Servern stängde anslutningen");
+    case QNetworkReply::HostNotFoundError:
+        return QStringLiteral("Servern hittades inte");
+    case QNetworkReply::SslHandshakeFailedError:
+        return QStringLiteral("Säker anslutning kunde inte upprättas");
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::NetworkSessionFailedError:
+        return QStringLiteral("Nätverket är inte tillgängligt");
+    case QNetworkReply::ProxyConnectionRefusedError:
+    case QNetworkReply::ProxyNotFoundError:
+    case QNetworkReply::ProxyTimeoutError:
+        return QStringLiteral("Proxyservern kunde inte nås");
+    default:
+        return qtText;
+    }
+}
+
+} // namespace
+
+// --- Time-outs -----------------------------------------------------------------
+
+Timeouts DefaultTimeouts() { return processTimeouts(); }
+
+void SetDefaultTimeouts(const Timeouts &timeouts)
+{
+    Timeouts &t = processTimeouts();
+    if (timeouts.connectMs != 0)
+        t.connectMs = timeouts.connectMs;
+    if (timeouts.sendMs != 0)
+        t.sendMs = timeouts.sendMs;
+    if (timeouts.receiveMs != 0)
+        t.receiveMs = timeouts.receiveMs;
+}
+
+void ResetDefaultTimeouts() { processTimeouts() = Timeouts{}; }
+
+Timeouts ReadRegistryTimeouts(const RegistryStore &store, RegistryRoot root, const QString &key)
+{
+    Timeouts t;
+    const auto read = [&](const QString &name, int &value) {
+        if (store.ValueExists(root, key, name))
+            value = store.ReadInteger(root, key, name);
+    };
+    read(QStringLiteral("ConnectionTimeout"), t.connectMs);
+    read(QStringLiteral("SendTimeout"), t.sendMs);
+    read(QStringLiteral("ReceiveTimeout"), t.receiveMs);
+    return t;
+}
+
+// --- WSDL ----------------------------------------------------------------------
+
+WsdlPort ReadWsdlPort(const QString &file, const QString &service, const QString &port)
+{
+    QFile f(file);
+    if (!f.exists())
+        throw SoapError(QStringLiteral("WSDL-filen saknas: ") + file);
+    if (!f.open(QIODevice::ReadOnly))
+        throw SoapError(QStringLiteral("WSDL-filen kan inte läsas: ") + file);
+    QDomDocument doc;
+    QString message;
+    int line = 0, column = 0;
+    if (!doc.setContent(&f, true, &message, &line, &column))
+        throw SoapError(QStringLiteral("WSDL-filen är felaktig: %1 (rad %2, kolumn %3: %4)")
+                            .arg(file)
+                            .arg(line)
+                            .arg(column)
+                            .arg(message));
+    const QDomElement definitions = doc.documentElement();
+    if (definitions.localName() != QLatin1String("definitions") || definitions.namespaceURI() != kWsdlNs)
+        throw SoapError(QStringLiteral("WSDL-filen är felaktig: ") + file);
+
+    WsdlPort result;
+    result.targetNamespace = definitions.attribute(QStringLiteral("targetNamespace"));
+    QString bindingName;
+    for (QDomElement s = definitions.firstChildElement(); !s.isNull(); s = s.nextSiblingElement()) {
+        if (s.localName() != QLatin1String("service") || s.namespaceURI() != kWsdlNs
+            || s.attribute(QStringLiteral("name")) != service)
+            continue;
+        for (QDomElement p = s.firstChildElement(); !p.isNull(); p = p.nextSiblingElement()) {
+            if (p.localName() != QLatin1String("port") || p.attribute(QStringLiteral("name")) != port)
+                continue;
+            const QDomElement address = childElement(p, QStringLiteral("address"), kWsdlSoapNs);
+            if (address.isNull())
+                break;
+            result.address = address.attribute(QStringLiteral("location"));
+            bindingName = localPart(p.attribute(QStringLiteral("binding")));
+        }
+    }
+    if (result.address.isEmpty())
+        throw SoapError(QStringLiteral("WSDL-filen %1 saknar tjänsten %2 med porten %3").arg(file, service, port));
+
+    for (QDomElement b = definitions.firstChildElement(); !b.isNull(); b = b.nextSiblingElement()) {
+        if (b.localName() != QLatin1String("binding") || b.attribute(QStringLiteral("name")) != bindingName)
+            continue;
+        for (QDomElement op = b.firstChildElement(); !op.isNull(); op = op.nextSiblingElement()) {
+            if (op.localName() != QLatin1String("operation"))
+                continue;
+            const QDomElement soapOp = childElement(op, QStringLiteral("operation"), kWsdlSoapNs);
+            if (!soapOp.isNull() && soapOp.hasAttribute(QStringLiteral("soapAction")))
+                result.soapActions.insert(op.attribute(QStringLiteral("name")),
+                                          soapOp.attribute(QStringLiteral("soapAction")));
+        }
+    }
+    return result;
+}
+
+QString DefaultSoapAction(const QString &targetNamespace, const QString &operation)
+{
+    if (targetNamespace.endsWith(u'/'))
+        return targetNamespace + operation;
+    return targetNamespace + u'/' + operation;
+}
+
+// --- Messages ------------------------------------------------------------------
+
+QByteArray BuildEnvelope(const QString &targetNamespace, const QString &operation, const QList<Param> &params)
+{
+    QByteArray out;
+    QXmlStreamWriter w(&out);
+    w.writeStartDocument();
+    w.writeNamespace(kSoapEnvelopeNs, QStringLiteral("soap"));
+    w.writeNamespace(QStringLiteral("http://www.w3.org/2001/XMLSchema-instance"), QStringLiteral("xsi"));
+    w.writeNamespace(QStringLiteral("http://www.w3.org/2001/XMLSchema"), QStringLiteral("xsd"));
+    w.writeStartElement(kSoapEnvelopeNs, QStringLiteral("Envelope"));
+    w.writeStartElement(kSoapEnvelopeNs, QStringLiteral("Body"));
+    w.writeDefaultNamespace(targetNamespace);
+    w.writeStartElement(targetNamespace, operation);
+    for (const Param &p : params) {
+        w.writeStartElement(targetNamespace, p.name);
+        const QVariant &v = p.value;
+        if (v.metaType() == QMetaType::fromType<QList<qint64>>()) {
+            for (qint64 n : v.value<QList<qint64>>())
+                w.writeTextElement(targetNamespace, QStringLiteral("long"), QString::number(n));
+        } else if (v.metaType().id() == QMetaType::Bool) {
+            w.writeCharacters(v.toBool() ? QStringLiteral("true") : QStringLiteral("false"));
+        } else {
+            w.writeCharacters(v.toString());
+        }
+        w.writeEndElement();
+    }
+    w.writeEndElement();
+    w.writeEndElement();
+    w.writeEndElement();
+    w.writeEndDocument();
+    return out;
+}
+
+QString ParseResponse(const QByteArray &body)
+{
+    QDomDocument doc;
+    const bool parsed = doc.setContent(body, true);
+    const QDomElement envelope = doc.documentElement();
+    if (!parsed || envelope.localName() != QLatin1String("Envelope") || envelope.namespaceURI() != kSoapEnvelopeNs)
+        throw SoapError(QStringLiteral("Svaret från tjänsten är inget SOAP-meddelande"));
+    const QDomElement soapBody = childElement(envelope, QStringLiteral("Body"), kSoapEnvelopeNs);
+    if (soapBody.isNull())
+        throw SoapError(QStringLiteral("Svaret från tjänsten är inget SOAP-meddelande"));
+    const QDomElement content = soapBody.firstChildElement();
+    if (content.localName() == QLatin1String("Fault") && content.namespaceURI() == kSoapEnvelopeNs) {
+        const QString detail = childElement(content, QStringLiteral("detail")).text();
+        throw SoapFault(childElement(content, QStringLiteral("faultcode")).text(),
+                        childElement(content, QStringLiteral("faultstring")).text(), detail);
+    }
+    if (content.isNull())
+        return QString();
+    return content.firstChildElement().text();
+}
+
+// --- Client --------------------------------------------------------------------
+
+SoapClient::SoapClient() : timeouts(DefaultTimeouts()) {}
+
+void SoapClient::SetWsdl(const QString &file, const QString &service, const QString &port)
+{
+    const WsdlPort p = ReadWsdlPort(file, service, port);
+    endpoint = p.address;
+    targetNamespace = p.targetNamespace;
+    soapActions = p.soapActions;
+}
+
+QString SoapClient::SoapAction(const QString &operation) const
+{
+    const auto it = soapActions.constFind(operation);
+    return it != soapActions.cend() ? *it : DefaultSoapAction(targetNamespace, operation);
+}
+
+QString SoapClient::Call(const QString &operation, const QList<Param> &params)
+{
+    const QUrl url(endpoint);
+    if (!url.isValid() || url.scheme().isEmpty() || url.host().isEmpty())
+        throw SoapError(QStringLiteral("Ogiltig adress för webbtjänsten: '%1'").arg(endpoint));
+
+    QNetworkAccessManager manager;
+    manager.setTransferTimeout(0);   // the three time-outs below decide
+    QNetworkRequest request(url);
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("text/xml; charset=utf-8"));
+    request.setRawHeader("SOAPAction", '"' + SoapAction(operation).toUtf8() + '"');
+    const QByteArray envelope = BuildEnvelope(targetNamespace, operation, params);
+
+    // The phase of the exchange decides which time-out runs: connecting until
+    // the first bytes of the request leave, sending until all have left, then
+    // receiving (restarted whenever bytes of the answer arrive).
+    enum class Phase { Connect, Send, Receive };
+    Phase phase = Phase::Connect;
+    bool timedOut = false;
+    QEventLoop loop;
+    QTimer timer;
+    timer.setSingleShot(true);
+    QNetworkReply *reply = manager.post(request, envelope);
+    const auto startTimer = [&](int ms) { timer.start(ms > 0 ? ms : kDefaultTimeout); };
+    QObject::connect(&timer, &QTimer::timeout, &loop, [&] {
+        timedOut = true;
+        reply->abort();
+    });
+    QObject::connect(reply, &QNetworkReply::uploadProgress, &loop, [&](qint64 sent, qint64 total) {
+        if (phase == Phase::Connect && sent > 0) {
+            phase = Phase::Send;
+            startTimer(timeouts.sendMs);
+        }
+        if (phase == Phase::Send && total > 0 && sent >= total) {
+            phase = Phase::Receive;
+            startTimer(timeouts.receiveMs);
+        }
+    });
+    const auto received = [&] {
+        phase = Phase::Receive;
+        startTimer(timeouts.receiveMs);
+    };
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, &loop, received);
+    QObject::connect(reply, &QNetworkReply::readyRead, &loop, received);
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    startTimer(timeouts.connectMs);
+    if (!reply->isFinished())
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    timer.stop();
+
+    const QByteArray body = reply->readAll();
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    const QString reason = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
+    const QNetworkReply::NetworkError error = reply->error();
+    const QString qtText = reply->errorString();
+    reply->deleteLater();
+
+    if (timedOut) {
+        const QString what = phase == Phase::Connect ? QStringLiteral("Tidsgränsen för anslutning överskreds")
+                             : phase == Phase::Send  ? QStringLiteral("Tidsgränsen för sändning överskreds")
+                                                     : QStringLiteral("Tidsgränsen för svar överskreds");
+        throw SoapError(what + QStringLiteral(" - URL:") + endpoint);
+    }
+    if (status.isValid()) {
+        const int code = status.toInt();
+        // A fault comes with status 500; any answer that is a SOAP message is read.
+        if (code == 200 || code == 500) {
+            try {
+                return ParseResponse(body);
+            } catch (const SoapFault &) {
+                throw;
+            } catch (const SoapError &) {
+                if (code == 200)
+                    throw;
+            }
+        }
+        throw SoapError(QStringLiteral("HTTP-fel %1 (%2) - URL:%3").arg(code).arg(reason, endpoint));
+    }
+    if (error != QNetworkReply::NoError)
+        throw SoapError(networkErrorText(error, qtText) + QStringLiteral(" - URL:") + endpoint);
+    return ParseResponse(body);
+}
+
+} // namespace platform::soap

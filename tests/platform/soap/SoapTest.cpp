@@ -1,0 +1,219 @@
+#include "platform/soap/Soap.h"
+#include "SoapTestServer.h"
+#include "TestSupport.h"
+
+#include <QDomDocument>
+#include <QElapsedTimer>
+
+#include <gtest/gtest.h>
+
+using namespace platform::soap;
+using soaptest::Answer;
+using soaptest::Request;
+using soaptest::SoapTestServer;
+
+namespace {
+
+const QString kTokenNs = QStringLiteral("http://norfor.info/NorFor.Server.NationalNorForDotNet");
+
+QString shipped(const QString &name) { return testsupport::sourceDir() + QStringLiteral("/data/") + name; }
+
+// The operation element of a request envelope.
+QDomElement requestOperation(const QByteArray &body, QDomDocument &doc)
+{
+    doc.setContent(body, true);
+    return doc.documentElement().firstChildElement().firstChildElement();
+}
+
+struct TimeoutGuard {
+    ~TimeoutGuard() { ResetDefaultTimeouts(); }
+};
+
+} // namespace
+
+TEST(SoapWsdl, ShippedFilesNameTheirServicePortAndActions)
+{
+    struct Case {
+        const char *file, *service, *port, *operation, *action;
+    };
+    const Case cases[] = {
+        {"NorforServicev2.wsdl", "NorForServiceV2", "NorForServiceV2Soap", "GetNorForToken",
+         "http://webservice.brunvall.se/v2/GetNorForToken"},
+        {"TestServiceNationalNorForDotNet.wsdl", "NationalNorForDotNet", "NationalNorForDotNetSoap", "GetToken",
+         "http://norfor.info/NorFor.Server.NationalNorForDotNet/GetToken"},
+        {"SweTestServiceNationalNorForDotNet.wsdl", "NationalNorForDotNet", "NationalNorForDotNetSoap", "GetToken",
+         "http://norfor.info/NorFor.Server.NationalNorForDotNet/GetToken"},
+        {"VidErudaVivudiv.wsdl", "VidErudaVivudiv", "VidErudaVivudivSoap", "SendFoder",
+         "http://webservice.brunvall.se/VidErudaVivudiv/SendFoder"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.file);
+        const WsdlPort port = ReadWsdlPort(shipped(QString::fromLatin1(c.file)), QString::fromLatin1(c.service),
+                                           QString::fromLatin1(c.port));
+        EXPECT_TRUE(port.address.startsWith(QStringLiteral("https://")));
+        EXPECT_EQ(port.soapActions.value(QString::fromLatin1(c.operation)), QString::fromLatin1(c.action));
+        EXPECT_EQ(DefaultSoapAction(port.targetNamespace, QString::fromLatin1(c.operation)),
+                  QString::fromLatin1(c.action));
+    }
+}
+
+TEST(SoapWsdl, MissingFileOrPortIsAnError)
+{
+    testsupport::TempDir dir;
+    EXPECT_THROW(ReadWsdlPort(dir.file(QStringLiteral("none.wsdl")), QStringLiteral("A"), QStringLiteral("B")),
+                 SoapError);
+    EXPECT_THROW(ReadWsdlPort(shipped(QStringLiteral("VidErudaVivudiv.wsdl")), QStringLiteral("VidErudaVivudiv"),
+                              QStringLiteral("OtherPort")),
+                 SoapError);
+    QFile bad(dir.file(QStringLiteral("bad.wsdl")));
+    bad.open(QIODevice::WriteOnly);
+    bad.write("<definitions><unclosed>");
+    bad.close();
+    EXPECT_THROW(ReadWsdlPort(bad.fileName(), QStringLiteral("A"), QStringLiteral("B")), SoapError);
+    EXPECT_EQ(DefaultSoapAction(QStringLiteral("http://tempuri.org/"), QStringLiteral("Op")),
+              QStringLiteral("http://tempuri.org/Op"));
+}
+
+TEST(SoapClient, CallSendsDocumentLiteralRequestAndReadsTheResult)
+{
+    testsupport::TempDir dir;
+    SoapTestServer server;
+    server.handler = [](const Request &) {
+        return Answer{200, "OK", soaptest::ResultEnvelope(kTokenNs, QStringLiteral("GetToken"), QStringLiteral("nyckel <1> & två"))};
+    };
+    const QString wsdl = dir.file(QStringLiteral("t.wsdl"));
+    ASSERT_TRUE(server.writeWsdl(shipped(QStringLiteral("TestServiceNationalNorForDotNet.wsdl")), wsdl));
+    SoapClient client;
+    client.SetWsdl(wsdl, QStringLiteral("NationalNorForDotNet"), QStringLiteral("NationalNorForDotNetSoap"));
+    EXPECT_EQ(client.endpoint, server.url());
+    const QString result = client.Call(QStringLiteral("GetToken"),
+                                       {{QStringLiteral("herdIDs"), QVariant::fromValue(QList<qint64>{-1, 12005084})},
+                                        {QStringLiteral("languageID"), QStringLiteral("SE")},
+                                        {QStringLiteral("countryID"), QStringLiteral("SE")}});
+    EXPECT_EQ(result, QStringLiteral("nyckel <1> & två"));
+
+    ASSERT_EQ(server.requests.size(), 1);
+    const Request &r = server.requests[0];
+    EXPECT_EQ(r.method, "POST");
+    EXPECT_EQ(r.path, "/service.asmx");
+    EXPECT_EQ(r.headers.value("soapaction"), "\"http://norfor.info/NorFor.Server.NationalNorForDotNet/GetToken\"");
+    EXPECT_TRUE(r.headers.value("content-type").startsWith("text/xml; charset=utf-8"));
+    QDomDocument doc;
+    const QDomElement op = requestOperation(r.body, doc);
+    EXPECT_EQ(doc.documentElement().localName(), QStringLiteral("Envelope"));
+    EXPECT_EQ(op.localName(), QStringLiteral("GetToken"));
+    EXPECT_EQ(op.namespaceURI(), kTokenNs);
+    const QDomElement herds = op.firstChildElement(QStringLiteral("herdIDs"));
+    EXPECT_EQ(herds.namespaceURI(), kTokenNs);
+    QStringList longs;
+    for (QDomElement e = herds.firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) {
+        EXPECT_EQ(e.localName(), QStringLiteral("long"));
+        longs << e.text();
+    }
+    EXPECT_EQ(longs, (QStringList{"-1", "12005084"}));
+    EXPECT_EQ(op.firstChildElement(QStringLiteral("languageID")).text(), QStringLiteral("SE"));
+    EXPECT_EQ(op.firstChildElement(QStringLiteral("countryID")).text(), QStringLiteral("SE"));
+}
+
+TEST(SoapClient, FaultsAndHttpErrorsBecomeErrorsWithTheirTexts)
+{
+    SoapTestServer server;
+    SoapClient client;
+    client.endpoint = server.url();
+    client.targetNamespace = QStringLiteral("http://example.se/ns");
+
+    server.handler = [](const Request &) {
+        return Answer{500, "Internal Server Error",
+                      soaptest::FaultEnvelope(QStringLiteral("soap:Server"),
+                                              QStringLiteral("Server was unable to process request. ---> Error - DB: Invalid user credentials for bwa1"))};
+    };
+    try {
+        client.Call(QStringLiteral("Op"), {{QStringLiteral("UID"), QStringLiteral("u")}});
+        ADD_FAILURE() << "no fault";
+    } catch (const SoapFault &f) {
+        EXPECT_EQ(f.faultCode, QStringLiteral("soap:Server"));
+        EXPECT_EQ(f.message(),
+                  QStringLiteral("Server was unable to process request. ---> Error - DB: Invalid user credentials for bwa1"));
+    }
+
+    server.handler = [](const Request &) { return Answer{404, "Not Found", "<html>saknas</html>"}; };
+    try {
+        client.Call(QStringLiteral("Op"), {});
+        ADD_FAILURE() << "no error";
+    } catch (const SoapFault &) {
+        ADD_FAILURE() << "an HTTP error is no fault";
+    } catch (const SoapError &e) {
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("HTTP-fel 404 (Not Found)"))) << e.what();
+    }
+
+    server.handler = [](const Request &) { return Answer{200, "OK", "inget svar i XML"}; };
+    EXPECT_THROW(client.Call(QStringLiteral("Op"), {}), SoapError);
+    server.handler = [](const Request &) { return Answer{500, "Internal Server Error", "trasig"}; };
+    EXPECT_THROW(client.Call(QStringLiteral("Op"), {}), SoapError);
+
+    // A response without result element answers empty text.
+    server.handler = [](const Request &) {
+        return Answer{200, "OK",
+                      "<soap:Envelope xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\"><soap:Body>"
+                      "<OpResponse xmlns=\"http://example.se/ns\"/></soap:Body></soap:Envelope>"};
+    };
+    EXPECT_EQ(client.Call(QStringLiteral("Op"), {}), QString());
+}
+
+TEST(SoapClient, UnreachableAddressAndBadAddressAreErrors)
+{
+    quint16 freePort = 0;
+    {
+        QTcpServer probe;
+        probe.listen(QHostAddress::LocalHost, 0);
+        freePort = probe.serverPort();
+    }
+    SoapClient client;
+    client.endpoint = QStringLiteral("http://127.0.0.1:%1/x").arg(freePort);
+    try {
+        client.Call(QStringLiteral("Op"), {});
+        ADD_FAILURE() << "no error";
+    } catch (const SoapError &e) {
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("Anslutningen nekades"))) << e.what();
+    }
+    client.endpoint = QStringLiteral("ingen adress");
+    EXPECT_THROW(client.Call(QStringLiteral("Op"), {}), SoapError);
+}
+
+TEST(SoapClient, ServerThatNeverAnswersHitsTheRegistryTimeout)
+{
+    TimeoutGuard guard;
+    testsupport::TempDir dir;
+    platform::RegistryStore store(dir.file(QStringLiteral("registry.ini")));
+    const QString key = QStringLiteral("Software\\Brunvall\\WebService");
+    EXPECT_EQ(ReadRegistryTimeouts(store, platform::RegistryRoot::LocalMachine, key), Timeouts{});
+    store.WriteInteger(platform::RegistryRoot::LocalMachine, key, QStringLiteral("ReceiveTimeout"), 300);
+    const Timeouts partial = ReadRegistryTimeouts(store, platform::RegistryRoot::LocalMachine, key);
+    EXPECT_EQ(partial.connectMs, kDefaultTimeout);
+    EXPECT_EQ(partial.sendMs, kDefaultTimeout);
+    EXPECT_EQ(partial.receiveMs, 300);
+    store.WriteInteger(platform::RegistryRoot::LocalMachine, key, QStringLiteral("ConnectionTimeout"), 300);
+    store.WriteInteger(platform::RegistryRoot::LocalMachine, key, QStringLiteral("SendTimeout"), 300);
+    SetDefaultTimeouts(ReadRegistryTimeouts(store, platform::RegistryRoot::LocalMachine, key));
+    EXPECT_EQ(DefaultTimeouts(), (Timeouts{300, 300, 300}));
+    SetDefaultTimeouts(Timeouts{0, 0, 0});   // zero keeps the values
+    EXPECT_EQ(DefaultTimeouts(), (Timeouts{300, 300, 300}));
+
+    SoapTestServer server;
+    server.handler = [](const Request &) { return Answer{200, "OK", {}, true}; };
+    SoapClient client;
+    client.endpoint = server.url();
+    QElapsedTimer clock;
+    clock.start();
+    try {
+        client.Call(QStringLiteral("Op"), {{QStringLiteral("foder"), QString(5000, u'x')}});
+        ADD_FAILURE() << "no time-out";
+    } catch (const SoapError &e) {
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("Tidsgränsen för svar överskreds"))) << e.what();
+    }
+    EXPECT_LT(clock.elapsed(), 10000);
+    EXPECT_EQ(server.requests.size(), 1);
+
+    store.WriteString(platform::RegistryRoot::LocalMachine, key, QStringLiteral("SendTimeout"), QStringLiteral("abc"));
+    EXPECT_THROW(ReadRegistryTimeouts(store, platform::RegistryRoot::LocalMachine, key), platform::Exception);
+}
