@@ -119,9 +119,18 @@ TNorForData::TNorForData(const TNorForConnectionSettings &settings) : settings_(
                                  &sdsHerdFeedStuffs, &sdsHerdFeedStuff, &sdsHerdParameterValue, &sdsIngredient,
                                  &sdsIngredientLookup})
         s->SetConnection(db);
-    HerdServices.FeedStuffUsage = [](const QString &, bool inMixture) { return inMixture ? 0x10000 : 0; };
-    HerdServices.CheckFeedStuffChange = [](int, unsigned) { return true; };
-    HerdServices.ReportParams = [](int) { return QStringList(); };
+    // The herd services of the settings object; without one (a module on its
+    // own) a feedstuff is only known to be in a mixture, every change may go on
+    // and no parameters are chosen.
+    HerdServices.FeedStuffUsage = [](const QString &id, bool inMixture) {
+        return Globals ? Globals->FeedStuffUsage(id, inMixture) : (inMixture ? kUsageInMixture : 0);
+    };
+    HerdServices.CheckFeedStuffChange = [](int usage, unsigned actions) {
+        return Globals ? Globals->CheckFeedStuffChange(usage, actions) : true;
+    };
+    HerdServices.ReportParams = [](int mode) {
+        return Globals ? Globals->ReportParams(mode).value_or(QStringList()) : QStringList();
+    };
     if (!NorForData)
         NorForData = this;
 }
