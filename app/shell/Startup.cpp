@@ -157,6 +157,7 @@ public:
         QApplication::setApplicationName(u"Quelmira"_s);
         QApplication::setApplicationDisplayName(u"Quelmira"_s);
         InstallStrlistPrinter();
+        InstallNorForDataShell();   // the frame reaches the NorFor data module through it
         instance_.Listen();
     }
     QString FileVersion() override { return platform::version::Quelmira().value(u"FileVersion"_s); }
