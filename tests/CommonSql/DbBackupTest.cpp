@@ -163,7 +163,7 @@ TEST(Backup, PruningKeepsTheNewestGenerations)
     ASSERT_TRUE(t.db.BackupHerd(7, 1234, true, nullptr, t.settings.BackupPath + QStringLiteral("/QN 07001234 21000101 000000.bak")));
     EXPECT_EQ(t.backupFiles(t.settings.BackupPath).size(), 5);
 
-    // A failing backup: the error text, then the Part's message.
+    // A failing backup: the error text, then the backup's own message.
     t.messages.clear();
     EXPECT_FALSE(t.db.BackupHerd(7, 99, false, nullptr, t.settings.BackupPath + QStringLiteral("/x.bak")));
     ASSERT_EQ(t.messages.size(), 2);
