@@ -26,9 +26,19 @@ public:
 
 using TSyncComponentFactory = std::function<std::unique_ptr<TSyncComponent>()>;
 
-// The factory the dialog uses; the default makes the program's component
-// (null until one is installed, see SetSyncComponentFactory).
+class TGlobals;
+namespace norforplan {
+struct ComponentSettings;
+}
+
+// The component's settings from the settings object (`NorForDBHost`,
+// `NorForDBName`; its log lines go to the trace).
+norforplan::ComponentSettings SyncComponentSettings(const TGlobals &globals);
+// The program's component (norforplan::ComXmlClient) behind the interface.
+std::unique_ptr<TSyncComponent> NewComXmlSyncComponent(const norforplan::ComponentSettings &settings);
+
+// The factory the dialog uses: the one set, else the program's component
+// with the settings of the settings object.
 TSyncComponentFactory SyncComponentFactory();
-// Replaces the factory (the program's start installs the component's; tests a
-// fake). An empty factory restores the default.
+// Replaces the factory (tests); an empty factory restores the default.
 void SetSyncComponentFactory(TSyncComponentFactory factory);
