@@ -427,6 +427,7 @@ int TGlobals::DominantBreed(const QString &filter) const
     const Group groups[] = {{u"SRB", {u"SRB"_s, u"RDM"_s}}, {u"SLB", {u"SLB"_s}}, {u"SJB", {u"JER"_s}}};
     QStringList parts;
     QVariantList bind;
+    int rank = 0;
     for (const Group &g : groups) {
         const QVariant code = c->scalar(u"SELECT KDRAS FROM rv_rasins WHERE BERASK = ?"_s, {QString::fromUtf16(g.abbreviation)});
         QVariantList codes;
@@ -437,14 +438,16 @@ int TGlobals::DominantBreed(const QString &filter) const
         const QString marks = codes.isEmpty() ? u"NULL"_s : QString(u"?, "_s).repeated(codes.size()).chopped(2);
         // Animals in the herd (calved at least once, not gone) of the group's
         // breeds by their own breed, or by their second breed when the own is 0.
-        parts << u"SELECT ? AS kdras, COUNT(*) AS antal FROM rv_indakt WHERE ANLAKT > 0 AND DAUTG IS NULL "
-                 u"AND (KDRAS1 IN (%1) OR (KDRAS1 = 0 AND KDRAS2 IN (%1)))"_s.arg(marks);
+        // `rang` keeps ties in the groups' order (SRB, SLB, SJB) so that the
+        // answer does not depend on how the database sorts equal counts.
+        parts << u"SELECT ? AS kdras, COUNT(*) AS antal, %2 AS rang FROM rv_indakt WHERE ANLAKT > 0 AND DAUTG IS NULL "
+                 u"AND (KDRAS1 IN (%1) OR (KDRAS1 = 0 AND KDRAS2 IN (%1)))"_s.arg(marks).arg(rank++);
         bind << (code.isValid() ? code : QVariant());
         bind << codes << codes;
     }
     platform::ds::SqlQuery query(h->database());
     // Positional marks of the statement become parameters in order.
-    QString sql = parts.join(u" UNION ALL "_s) + u" ORDER BY antal DESC"_s;
+    QString sql = parts.join(u" UNION ALL "_s) + u" ORDER BY antal DESC, rang"_s;
     int n = 0;
     QString named;
     for (QChar ch : sql) {

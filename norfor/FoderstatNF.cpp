@@ -186,82 +186,6 @@ QString EfkCategoryName(int category)
     return category >= 1 && category <= 5 ? QString::fromUtf16(names[category - 1]) : QString();
 }
 
-// ---- Herd settings ------------------------------------------------------------------------
-
-THerdCalcSettings ReadHerdCalcSettings()
-{
-    THerdCalcSettings s;
-    QSqlQuery q = herdConnection().query(
-        u"SELECT PROREECM, ANBERDAGFR, VIKGFKTILL, KDFKTILL, VIKGAKTILL, KDAKTILL FROM rv_besvar LIMIT 1"_s);
-    if (q.next()) {
-        s.MilkPrice = q.value(0).isNull() ? -1 : q.value(0).toInt();
-        s.CalcDays = q.value(1).isNull() ? -1 : q.value(1).toInt();
-        s.FirstCalverGain = q.value(2).toDouble();
-        s.FirstCalverGainOn = !q.value(3).isNull() && q.value(3).toInt() == 1;
-        s.YoungGain = q.value(4).toDouble();
-        s.YoungGainOn = !q.value(5).isNull() && q.value(5).toInt() == 1;
-    }
-    return s;
-}
-
-QStringList LoadReportParamIds(int report, int group)
-{
-    QStringList ids;
-    if (report < 0 || group < 0)
-        return ids;
-    QSqlQuery q = herdConnection().query(
-        u"SELECT PARAMID FROM rv_rappdefnf WHERE IDGROUP = ? AND IDREPORT = ? ORDER BY SORTORDER"_s, {group, report});
-    while (q.next())
-        ids << q.value(0).toString();
-    return ids;
-}
-
-int HerdDominantBreed()
-{
-    // Three breed groups, each named by its short name in the common breed table and
-    // counted over the herd's animals by the breeds of its NorFor race names.
-    TSqlConnection *common = commonConnection();
-    if (!common)
-        return 1;
-    struct Group {
-        QString shortName;
-        QStringList races;
-        int code = 0;
-        QVariantList members;
-        int count = 0;
-    };
-    Group groups[3] = {{u"SRB"_s, {u"SRB"_s, u"RDM"_s}}, {u"SLB"_s, {u"SLB"_s}}, {u"SJB"_s, {u"JER"_s}}};
-    QSqlQuery breeds = common->query(u"SELECT KDRAS, BERASK, BENFFRCRAS FROM rv_rasins"_s);
-    while (breeds.next()) {
-        for (Group &g : groups) {
-            if (breeds.value(1).toString() == g.shortName)
-                g.code = breeds.value(0).toInt();
-            if (g.races.contains(breeds.value(2).toString()))
-                g.members << breeds.value(0);
-        }
-    }
-    Group *best = nullptr;
-    for (Group &g : groups) {
-        if (g.members.isEmpty())
-            continue;
-        QStringList marks;
-        for (int i = 0; i < g.members.size(); ++i)
-            marks << u"?"_s;
-        const QString in = marks.join(u',');
-        QVariantList bind = g.members;
-        bind += g.members;
-        g.count = herdConnection()
-                      .scalar(u"SELECT count(*) FROM rv_indakt WHERE KDRAS1 IN ("_s + in +
-                                  u") OR (KDRAS1 = 0 AND KDRAS2 IN ("_s + in +
-                                  u") AND ANLAKT > 0 AND DAUTG IS NULL)"_s,
-                              bind)
-                      .toInt();
-        if (!best || g.count > best->count)
-            best = &g;
-    }
-    return best && best->code > 0 ? best->code : 1;
-}
-
 // ---- TFstGrpNF and TDjurGrpNF ------------------------------------------------------------------
 
 TFstGrpNF::TFstGrpNF() { Period = PeriodAddMonths(Globals ? Globals->IdPnr : 0, 1); }
@@ -377,10 +301,15 @@ void TFoderstatNF::construct(QWidget *owner)
 
 void TFoderstatNF::readCalcSettings()
 {
-    const THerdCalcSettings s = ReadHerdCalcSettings();
-    MilkPrice = s.MilkPrice;
-    FirstCalverGainOn = s.FirstCalverGainOn;
-    FirstCalverGain = s.FirstCalverGain;
+    // Integers -1 when null or when the herd has no settings row; the flag true exactly when 1.
+    int milkPrice = -1, calcDays = -1;
+    double firstCalverGain = 0, youngGain = 0;
+    bool firstCalverGainOn = false, youngGainOn = false;
+    if (Globals)
+        Globals->ReadCalcSettings(milkPrice, calcDays, firstCalverGain, firstCalverGainOn, youngGain, youngGainOn);
+    MilkPrice = milkPrice;
+    FirstCalverGainOn = firstCalverGainOn;
+    FirstCalverGain = firstCalverGain;
 }
 
 QString TFoderstatNF::LoginId() const { return sources_.LoginId ? sources_.LoginId() : QString(); }
@@ -488,7 +417,7 @@ QString TFoderstatNF::NorForRaceOf(int breed, int fallback) const
     if (breed < 1 || breed > 100)
         breed = fallback;
     if (breed < 1 || breed > 100)
-        breed = HerdDominantBreed();
+        breed = Globals ? Globals->DominantBreed() : 1;
     if (breed < 1 || breed > 100)
         return QString();
     return Breeds[breed][2].NorForRace;
@@ -537,21 +466,21 @@ QString TFoderstatNF::StableOf(int group) const
     return IsBlank(stable) ? AnimalGroups.Groups[0].Stable : stable;
 }
 
-void TFoderstatNF::LoadResultParameters(int mode)
+namespace {
+// The parameter ids chosen for a selection mode, in their sort order; none without a key.
+QStringList chosenParams(int mode)
 {
+    if (!Globals)
+        return {};
     int report = -1, group = -1;
-    if (Globals)
-        Globals->ReportDefKey(mode, report, group);
-    ResultParams = LoadReportParamIds(report, group);
+    Globals->ReportDefKey(mode, report, group);
+    return Globals->LoadReportParams(report, group).value_or(QStringList());
 }
+} // namespace
 
-void TFoderstatNF::LoadOfcParameters(int mode)
-{
-    int report = -1, group = -1;
-    if (Globals)
-        Globals->ReportDefKey(mode, report, group);
-    OfcParams = LoadReportParamIds(report, group);
-}
+void TFoderstatNF::LoadResultParameters(int mode) { ResultParams = chosenParams(mode); }
+
+void TFoderstatNF::LoadOfcParameters(int mode) { OfcParams = chosenParams(mode); }
 
 // ---- Documents ------------------------------------------------------------------------------------
 

@@ -156,19 +156,6 @@ QString EfkCategoryName(int category);
 // The amounts of a type ration for every whole yield between its levels.
 void InterpolateQlmstAmounts(TClientDataSet &table, int rationId);
 
-// Herd settings the calculation reads (RV_BESVAR, RV_RAPPDEFNF, RV_INDAKT).
-struct THerdCalcSettings {
-    int MilkPrice = -1;          // PROREECM, -1 when empty
-    int CalcDays = -1;           // ANBERDAGFR
-    double FirstCalverGain = 0;  // VIKGFKTILL
-    bool FirstCalverGainOn = false;   // KDFKTILL = 1
-    double YoungGain = 0;        // VIKGAKTILL
-    bool YoungGainOn = false;    // KDAKTILL = 1
-};
-THerdCalcSettings ReadHerdCalcSettings();
-QStringList LoadReportParamIds(int report, int group);
-int HerdDominantBreed();
-
 // ---- The calculation object ---------------------------------------------------------
 
 class TFoderstatNF {
@@ -325,6 +312,20 @@ private:
     bool beginControlRow(TDataSet &controls, const QString &param, int position, const QVariantMap &newRowKeys);
     void setControlLevel(TDataSet &controls, TDataSet &limitRows, const QString &param, int n, const QString &animalId,
                          const QVariant &value, bool moved);
+    // Every row of the table that openRows() opens (inside the batch, after the result parameters
+    // of the mode are loaded) calculated by calc() under the progress window, info() giving the
+    // window's text (empty: kept); true when every calculation answered true.
+    bool calcEachRow(const QString &caption, const QString &gauge, int resultMode,
+                     const std::function<std::unique_ptr<TUniTable>()> &openRows,
+                     const std::function<QString(TDataSet &)> &info, const std::function<bool(TDataSet &)> &calc);
+    // Every row's IDRADNR negated, then `write`; the rows still negative afterwards are deleted
+    // (also when `write` fails, after cancelling the pending edit).
+    void renumberRows(TDataSet &rows, const std::function<void()> &write);
+    // The optimised amounts onto the feed rows (VIGIVAn, VIGIVAKGTSn, IDRADNR), each feed row
+    // posted once for all its levels; level(AnimalID, n, keys) tells whether an amount row counts,
+    // its level and the key fields of its feed row besides IDFODNR.
+    void writeOptimizedAmounts(TDataSet &feeds, TDNDataSetTable *amounts,
+                               const std::function<bool(const QString &, int &, QVariantMap &)> &level);
     // The control rows from a result table (the value rows of one parameter grouped, each
     // control row posted once); level(AnimalID, n) tells whether a row counts and its level.
     void writeResultControls(TDataSet &controls, TDataSet &limitRows, TDNDataSetTable *values, const QString &idField,

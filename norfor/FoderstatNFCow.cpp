@@ -421,45 +421,102 @@ void TFoderstatNF::setControlLevel(TDataSet &controls, TDataSet &limitRows, cons
     }
 }
 
+void TFoderstatNF::renumberRows(TDataSet &rows, const std::function<void()> &write)
+{
+    negateRowNumbers(rows);
+    try {
+        write();
+    } catch (...) {
+        if (rows.State() != platform::ds::DataSetState::Browse)
+            rows.Cancel();
+        deleteNegativeRows(rows);
+        throw;
+    }
+    deleteNegativeRows(rows);
+}
+
 void TFoderstatNF::writeResultControls(TDataSet &controls, TDataSet &limitRows, TDNDataSetTable *values,
                                        const QString &idField, const std::function<bool(const QString &, int &)> &level,
                                        const std::function<QVariantMap(const QString &)> &newRowKeys)
 {
     // every row of the controls renumbered by the result list; a row edited once for all its levels
-    negateRowNumbers(controls);
-    try {
-        if (values) {
-            values->SetIndexFieldNames(idField + u";AnimalID"_s);
-            QString current;
-            bool moved = false, editing = false;
-            for (values->First(); !values->Eof(); values->Next()) {
-                const QString animalId = values->FieldByName(u"AnimalID"_s).AsString();
-                int n = 0;
-                if (!level(animalId, n))
-                    continue;
-                const QString param = values->FieldByName(idField).AsString();
-                const int position = ResultParams.indexOf(param);
-                if (position < 0)
-                    continue;
-                if (!editing || param != current) {
-                    if (editing)
-                        controls.Post();
-                    moved = beginControlRow(controls, param, position, newRowKeys(animalId));
-                    current = param;
-                    editing = true;
-                }
-                setControlLevel(controls, limitRows, param, n, animalId, values->FieldByName(u"Value"_s).Value(), moved);
+    renumberRows(controls, [&] {
+        if (!values)
+            return;
+        values->SetIndexFieldNames(idField + u";AnimalID"_s);
+        QString current;
+        bool moved = false, editing = false;
+        for (values->First(); !values->Eof(); values->Next()) {
+            const QString animalId = values->FieldByName(u"AnimalID"_s).AsString();
+            int n = 0;
+            if (!level(animalId, n))
+                continue;
+            const QString param = values->FieldByName(idField).AsString();
+            const int position = ResultParams.indexOf(param);
+            if (position < 0)
+                continue;
+            if (!editing || param != current) {
+                if (editing)
+                    controls.Post();
+                moved = beginControlRow(controls, param, position, newRowKeys(animalId));
+                current = param;
+                editing = true;
             }
-            if (editing)
-                controls.Post();
+            setControlLevel(controls, limitRows, param, n, animalId, values->FieldByName(u"Value"_s).Value(), moved);
         }
-    } catch (...) {
-        if (controls.State() != platform::ds::DataSetState::Browse)
-            controls.Cancel();
-        deleteNegativeRows(controls);
-        throw;
-    }
-    deleteNegativeRows(controls);
+        if (editing)
+            controls.Post();
+    });
+}
+
+void TFoderstatNF::writeOptimizedAmounts(TDataSet &feeds, TDNDataSetTable *amounts,
+                                         const std::function<bool(const QString &, int &, QVariantMap &)> &level)
+{
+    // every feed row renumbered by the feed table; the rows of one feed grouped, its feed row
+    // posted once for all its levels
+    renumberRows(feeds, [&] {
+        if (!amounts)
+            return;
+        amounts->SetIndexFieldNames(u"FeedStuffID;AnimalID"_s);
+        QString editingFeed;
+        for (amounts->First(); !amounts->Eof(); amounts->Next()) {
+            int n = 0;
+            QVariantMap keys;
+            if (!level(amounts->FieldByName(u"AnimalID"_s).AsString(), n, keys))
+                continue;
+            const QString formatted = FormattedIdOf(amounts->FieldByName(u"FeedStuffID"_s).AsLargeInt());
+            if (formatted.isEmpty())
+                continue;
+            const int row = FeedRowOf(formatted);
+            if (row < 0)
+                continue;
+            QStringList fields = keys.keys();
+            QVariantList values = keys.values();
+            fields << u"IDFODNR"_s;
+            values << formatted;
+            QString feedKey;
+            for (const QVariant &v : values)
+                feedKey += v.toString() + u'|';
+            if (feedKey != editingFeed) {
+                if (!editingFeed.isEmpty())
+                    feeds.Post();
+                if (feeds.Locate(fields.join(u';'), values)) {
+                    feeds.Edit();
+                } else {
+                    feeds.Append();
+                    for (int i = 0; i < fields.size(); ++i)
+                        feeds.FieldByName(fields.at(i)).SetValue(values.at(i));
+                }
+                feeds.FieldByName(u"IDRADNR"_s).SetAsInteger(row);
+                editingFeed = feedKey;
+            }
+            const double amount = amounts->FieldByName(u"Amount"_s).AsFloat();
+            feeds.FieldByName(nf("VIGIVA", n)).SetAsFloat(RoundToDecimals(2, amount * DmFactor(false)));
+            feeds.FieldByName(nf("VIGIVAKGTS", n)).SetAsFloat(amount);
+        }
+        if (!editingFeed.isEmpty())
+            feeds.Post();
+    });
 }
 
 QString TFoderstatNF::missingList() const { return TrimLeftBlanks(MissingNote.mid(2)); }
@@ -806,51 +863,14 @@ bool TFoderstatNF::CalcCowRation(const QString &where, int kind, int rationId, i
                 }
             }
             filterFirst(*qlm, u"IDQLMSTK = "_s + QString::number(column));
-            negateRowNumbers(*qlm);
-            try {
-                // the rows of one feed grouped: its feed row posted once for all its levels
-                if (amounts)
-                    amounts->SetIndexFieldNames(u"FeedStuffID;AnimalID"_s);
-                QString editingFeed;
-                for (amounts ? amounts->First() : void(); amounts && !amounts->Eof(); amounts->Next()) {
-                    int col = 0, n = 0;
-                    ParseAnimalId(amounts->FieldByName(u"AnimalID"_s).AsString(), col, n);
-                    if (!typk->Locate(u"IDQLMSTK"_s, col) || n < 1 || n > 21)
-                        continue;
-                    const QString formatted = FormattedIdOf(amounts->FieldByName(u"FeedStuffID"_s).AsLargeInt());
-                    if (formatted.isEmpty())
-                        continue;
-                    const int row = FeedRowOf(formatted);
-                    if (row < 0)
-                        continue;
-                    const QString key = QString::number(col) + u'|' + formatted;
-                    if (key != editingFeed) {
-                        if (!editingFeed.isEmpty())
-                            qlm->Post();
-                        if (qlm->Locate(u"IDQLMST;IDQLMSTK;IDFODNR"_s, QVariantList{rationId, col, formatted})) {
-                            qlm->Edit();
-                        } else {
-                            qlm->Append();
-                            qlm->FieldByName(u"IDQLMST"_s).SetAsInteger(rationId);
-                            qlm->FieldByName(u"IDQLMSTK"_s).SetAsInteger(col);
-                            qlm->FieldByName(u"IDFODNR"_s).SetAsString(formatted);
-                        }
-                        qlm->FieldByName(u"IDRADNR"_s).SetAsInteger(row);
-                        editingFeed = key;
-                    }
-                    const double amount = amounts->FieldByName(u"Amount"_s).AsFloat();
-                    qlm->FieldByName(nf("VIGIVA", n)).SetAsFloat(RoundToDecimals(2, amount * DmFactor(false)));
-                    qlm->FieldByName(nf("VIGIVAKGTS", n)).SetAsFloat(amount);
-                }
-                if (!editingFeed.isEmpty())
-                    qlm->Post();
-            } catch (...) {
-                if (qlm->State() != platform::ds::DataSetState::Browse)
-                    qlm->Cancel();
-                deleteNegativeRows(*qlm);
-                throw;
-            }
-            deleteNegativeRows(*qlm);
+            writeOptimizedAmounts(*qlm, amounts, [&](const QString &animalId, int &n, QVariantMap &keys) {
+                int col = 0;
+                ParseAnimalId(animalId, col, n);
+                if (!typk->Locate(u"IDQLMSTK"_s, col) || n < 1 || n > 21)
+                    return false;
+                keys = {{u"IDQLMST"_s, rationId}, {u"IDQLMSTK"_s, col}};
+                return true;
+            });
             writeResultControlsOf(values, u"ParameterID"_s, true);
         } else {
             writeResultControlsOf(EmptyRationDataset.GetTable(u"FRCParameterValue"_s), u"FRCParameterID"_s, false);
@@ -868,29 +888,43 @@ bool TFoderstatNF::CalcCowRation(const QString &where, int kind, int rationId, i
 
 // ---- All active columns -----------------------------------------------------------------------------
 
-bool TFoderstatNF::CalcAllCowLevels(int rationId, int kind)
+bool TFoderstatNF::calcEachRow(const QString &caption, const QString &gauge, int resultMode,
+                               const std::function<std::unique_ptr<TUniTable>()> &openRows,
+                               const std::function<QString(TDataSet &)> &info,
+                               const std::function<bool(TDataSet &)> &calc)
 {
     Messages.clear();
     bool all = true;
-    runBatch(u"Beräknar quelmirastat"_s, u"Optimerar foderstat för alla avkastningsnivåer..."_s, u"Information"_s,
-             [&](TDbProgress *progress) {
-                 LoadResultParameters(10);
-                 auto typk = herdTable(u"BESTYPK"_s, u"IDQLMSTK"_s, u"IDQLMST = ? AND KDAKTIV = 1"_s, {rationId});
-                 if (progress) {
-                     progress->SetMax(typk->RecordCount());
-                     progress->Show();
-                 }
-                 for (typk->First(); !typk->Eof(); typk->Next()) {
-                     const int column = intOf(*typk, u"IDQLMSTK"_s);
-                     if (progress) {
-                         progress->SetInfo(u"Quelmiragrupp: "_s + columnTitle(*typk));
-                         progress->StepIt();
-                     }
-                     if (!CalcCowRation(u"IDQLMST="_s + QString::number(rationId) + u" AND IDQLMSTK="_s +
-                                            QString::number(column),
-                                        kind, rationId, 99))
-                         all = false;
-                 }
-             });
+    runBatch(caption, gauge, u"Information"_s, [&](TDbProgress *progress) {
+        LoadResultParameters(resultMode);
+        std::unique_ptr<TUniTable> rows = openRows();
+        if (progress) {
+            progress->SetMax(rows->RecordCount());
+            progress->Show();
+        }
+        for (rows->First(); !rows->Eof(); rows->Next()) {
+            if (progress) {
+                const QString text = info(*rows);
+                if (!text.isEmpty())
+                    progress->SetInfo(text);
+                progress->StepIt();
+            }
+            if (!calc(*rows))
+                all = false;
+        }
+    });
     return all;
+}
+
+bool TFoderstatNF::CalcAllCowLevels(int rationId, int kind)
+{
+    return calcEachRow(
+        u"Beräknar quelmirastat"_s, u"Optimerar foderstat för alla avkastningsnivåer..."_s, 10,
+        [&] { return herdTable(u"BESTYPK"_s, u"IDQLMSTK"_s, u"IDQLMST = ? AND KDAKTIV = 1"_s, {rationId}); },
+        [&](TDataSet &typk) { return u"Quelmiragrupp: "_s + columnTitle(typk); },
+        [&](TDataSet &typk) {
+            return CalcCowRation(u"IDQLMST="_s + QString::number(rationId) + u" AND IDQLMSTK="_s +
+                                     QString::number(intOf(typk, u"IDQLMSTK"_s)),
+                                 kind, rationId, 99);
+        });
 }

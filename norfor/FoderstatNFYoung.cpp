@@ -540,48 +540,11 @@ bool TFoderstatNF::CalcYoungStockRation(const QString &filter, int kind, int rat
                 }
             }
             TDNDataSetTable *amounts = EmptyRationDataset.GetTable(u"OptimizedRation"_s);
-            negateRowNumbers(*udff);
-            try {
-                // the rows of one feed grouped: its feed row posted once for all its intervals
-                if (amounts)
-                    amounts->SetIndexFieldNames(u"FeedStuffID;AnimalID"_s);
-                QString editingFeed;
-                for (amounts ? amounts->First() : void(); amounts && !amounts->Eof(); amounts->Next()) {
-                    const int n = amounts->FieldByName(u"AnimalID"_s).AsString().toInt();
-                    if (!processed.contains(n))
-                        continue;
-                    const QString formatted = FormattedIdOf(amounts->FieldByName(u"FeedStuffID"_s).AsLargeInt());
-                    if (formatted.isEmpty())
-                        continue;
-                    const int row = FeedRowOf(formatted);
-                    if (row < 0)
-                        continue;
-                    if (formatted != editingFeed) {
-                        if (!editingFeed.isEmpty())
-                            udff->Post();
-                        if (udff->Locate(u"IDFODNR"_s, formatted)) {
-                            udff->Edit();
-                        } else {
-                            udff->Append();
-                            udff->FieldByName(u"IDUDFST"_s).SetAsInteger(rationId);
-                            udff->FieldByName(u"IDFODNR"_s).SetAsString(formatted);
-                        }
-                        udff->FieldByName(u"IDRADNR"_s).SetAsInteger(row);
-                        editingFeed = formatted;
-                    }
-                    const double amount = amounts->FieldByName(u"Amount"_s).AsFloat();
-                    udff->FieldByName(nf("VIGIVA", n)).SetAsFloat(RoundToDecimals(2, amount * DmFactor(false)));
-                    udff->FieldByName(nf("VIGIVAKGTS", n)).SetAsFloat(amount);
-                }
-                if (!editingFeed.isEmpty())
-                    udff->Post();
-            } catch (...) {
-                if (udff->State() != platform::ds::DataSetState::Browse)
-                    udff->Cancel();
-                deleteNegativeRows(*udff);
-                throw;
-            }
-            deleteNegativeRows(*udff);
+            writeOptimizedAmounts(*udff, amounts, [&](const QString &animalId, int &n, QVariantMap &feedKeys) {
+                n = animalId.toInt();
+                feedKeys = keys;
+                return processed.contains(n);
+            });
             writeValues(EmptyRationDataset.GetTable(u"OptimizationParameterValue"_s), u"ParameterID"_s);
         } else {
             writeValues(EmptyRationDataset.GetTable(u"FRCParameterValue"_s), u"FRCParameterID"_s);
@@ -597,29 +560,21 @@ bool TFoderstatNF::CalcYoungStockRation(const QString &filter, int kind, int rat
 
 bool TFoderstatNF::CalcAllGrowthIntervals(int rationId, int kind)
 {
-    Messages.clear();
-    bool all = true;
-    runBatch(u"Beräknar ungdjursfoderstat"_s, u"Optimerar foderstat för alla tillväxtintervall..."_s, u"Information"_s,
-             [&](TDbProgress *progress) {
-                 LoadResultParameters(16);
-                 auto udf = herdTable(u"BESUDF"_s, u"IDUDFST"_s, u"IDUDFST = ?"_s, {rationId});
-                 auto udfk = herdTable(u"BESUDFK"_s, u"IDUDFSTK"_s, u"IDUDFST = ? AND KDAKTIV = 1"_s, {rationId});
-                 if (progress) {
-                     progress->SetMax(udfk->RecordCount());
-                     progress->Show();
-                 }
-                 for (udfk->First(); !udfk->Eof(); udfk->Next()) {
-                     const int n = intOf(*udfk, u"IDUDFSTK"_s);
-                     if (progress) {
-                         if (!udf->IsEmpty() && isSet(*udfk, u"FOM"_s) && isSet(*udfk, u"TOM"_s))
-                             progress->SetInfo(u"Tillväxtgrupp: "_s + intervalText(*udfk, *udf));
-                         progress->StepIt();
-                     }
-                     if (!CalcYoungStockRation(u"IDUDFST="_s + QString::number(rationId) + u" AND IDUDFSTK="_s +
-                                                   QString::number(n),
-                                               kind, rationId))
-                         all = false;
-                 }
-             });
-    return all;
+    std::unique_ptr<TUniTable> udf;
+    return calcEachRow(
+        u"Beräknar ungdjursfoderstat"_s, u"Optimerar foderstat för alla tillväxtintervall..."_s, 16,
+        [&] {
+            udf = herdTable(u"BESUDF"_s, u"IDUDFST"_s, u"IDUDFST = ?"_s, {rationId});
+            return herdTable(u"BESUDFK"_s, u"IDUDFSTK"_s, u"IDUDFST = ? AND KDAKTIV = 1"_s, {rationId});
+        },
+        [&](TDataSet &udfk) {
+            if (udf->IsEmpty() || !isSet(udfk, u"FOM"_s) || !isSet(udfk, u"TOM"_s))
+                return QString();
+            return u"Tillväxtgrupp: "_s + intervalText(udfk, *udf);
+        },
+        [&](TDataSet &udfk) {
+            return CalcYoungStockRation(u"IDUDFST="_s + QString::number(rationId) + u" AND IDUDFSTK="_s +
+                                            QString::number(intOf(udfk, u"IDUDFSTK"_s)),
+                                        kind, rationId);
+        });
 }

@@ -10,6 +10,8 @@
 
 #include <QDateTime>
 
+#include <optional>
+
 using namespace platform::ds;
 using namespace norfordata;
 
@@ -65,44 +67,47 @@ bool TNorForData::IsHerdAuthorized(qint64 herdKey)
 
 // ---------------------------------------------------------------------------
 
-bool TNorForData::LoadHerdFeedStuffData(const QString &formattedId)
+bool TNorForData::loadDocument(TDotNetDataSet &document, const QString &emptySchema, const QString &formattedId,
+                               const std::function<std::optional<QString>(norforplan::ComXmlClient &)> &read)
 {
     TNorForLoading loading;
     TComponentCall call;
     try {
         std::unique_ptr<norforplan::ComXmlClient> client = NewClient();
         if (formattedId.isEmpty()) {
-            DotNetDataSetHerdFeedStuff.XML = client->GetEmptyDataSet(QStringLiteral("HerdFeedStuffDataset"));
-            return DotNetDataSetHerdFeedStuff.GetData(true);
+            document.XML = client->GetEmptyDataSet(emptySchema);
+            return document.GetData(true);
         }
-        norforplan::ComHelper helper;
-        BuildParameterSetArray(*client, helper, FeedParamSet);
-        if (LoginId.isEmpty() && !NorForLogin(*client, CountryId))
+        std::optional<QString> xml = read(*client);
+        if (!xml)
             return false;
-        DotNetDataSetHerdFeedStuff.XML = client->GetHerdFeedStuff(LoginId, HerdId, formattedId, ParameterSetArray);
-        return DotNetDataSetHerdFeedStuff.GetData(true);
+        document.XML = *xml;
+        return document.GetData(true);
     } catch (const std::exception &) {
         return false;
     }
 }
 
+bool TNorForData::LoadHerdFeedStuffData(const QString &formattedId)
+{
+    return loadDocument(DotNetDataSetHerdFeedStuff, QStringLiteral("HerdFeedStuffDataset"), formattedId,
+                        [&](norforplan::ComXmlClient &client) -> std::optional<QString> {
+                            norforplan::ComHelper helper;
+                            BuildParameterSetArray(client, helper, FeedParamSet);
+                            if (LoginId.isEmpty() && !NorForLogin(client, CountryId))
+                                return std::nullopt;
+                            return client.GetHerdFeedStuff(LoginId, HerdId, formattedId, ParameterSetArray);
+                        });
+}
+
 bool TNorForData::LoadRecipe(const QString &formattedId)
 {
-    TNorForLoading loading;
-    TComponentCall call;
-    try {
-        std::unique_ptr<norforplan::ComXmlClient> client = NewClient();
-        if (formattedId.isEmpty()) {
-            DotNetDataSetRecipe.XML = client->GetEmptyDataSet(QStringLiteral("RecipeDataset"));
-            return DotNetDataSetRecipe.GetData(true);
-        }
-        if (LoginId.isEmpty() && !NorForLogin(*client, CountryId))
-            return false;
-        DotNetDataSetRecipe.XML = client->GetRecipe(LoginId, HerdId, formattedId);
-        return DotNetDataSetRecipe.GetData(true);
-    } catch (const std::exception &) {
-        return false;
-    }
+    return loadDocument(DotNetDataSetRecipe, QStringLiteral("RecipeDataset"), formattedId,
+                        [&](norforplan::ComXmlClient &client) -> std::optional<QString> {
+                            if (LoginId.isEmpty() && !NorForLogin(client, CountryId))
+                                return std::nullopt;
+                            return client.GetRecipe(LoginId, HerdId, formattedId);
+                        });
 }
 
 // The FeedStuffID of the reply's "HerdFeedStuff" row; 0 when there is none.
@@ -204,6 +209,35 @@ bool TNorForData::deleteRecord(norforplan::ComXmlClient &client)
     return true;
 }
 
+bool TNorForData::deleteLocated(int count, const std::function<bool(int)> &locate)
+{
+    bool found = false;
+    TComponentCall call;
+    try {
+        std::unique_ptr<norforplan::ComXmlClient> client = NewClient();
+        for (int i = 0; i < count; ++i) {
+            if (!locate(i))
+                continue;
+            found = true;
+            deleteRecord(*client);
+        }
+    } catch (const std::exception &e) {
+        ShowMessageDlg(CleanNorForError(ErrorText(e)), mtInformation, mbOKOnly);
+    }
+    return found;
+}
+
+void TNorForData::showAfterDelete(ClientDataSet &table, bool deleted, qint64 nextId, const QVariant &currentId)
+{
+    if (deleted) {
+        reloadAfterChange();
+        if (nextId == 0 || !table.Locate(kFeedStuffID, nextId))
+            table.Last();
+    } else if (currentId.isValid()) {
+        table.Locate(kFeedStuffID, currentId);
+    }
+}
+
 void TNorForData::DeleteHerdFeedStuff(ClientDataSet &table)
 {
     if (!table.Active() || table.IsEmpty())
@@ -219,26 +253,8 @@ void TNorForData::DeleteHerdFeedStuff(ClientDataSet &table)
         if (!cursor.Eof())
             nextId = cursor.FieldByName(kFeedStuffID).AsLargeInt();
     }
-    bool found = false;
-    {
-        TComponentCall call;
-        try {
-            std::unique_ptr<norforplan::ComXmlClient> client = NewClient();
-            if (cdsHerdFeedStuff.Locate(kFeedStuffID, currentId)) {
-                found = true;
-                deleteRecord(*client);
-            }
-        } catch (const std::exception &e) {
-            ShowMessageDlg(CleanNorForError(ErrorText(e)), mtInformation, mbOKOnly);
-        }
-    }
-    if (found) {
-        reloadAfterChange();
-        if (nextId == 0 || !table.Locate(kFeedStuffID, nextId))
-            table.Last();
-    } else {
-        table.Locate(kFeedStuffID, currentId);
-    }
+    const bool found = deleteLocated(1, [&](int) { return cdsHerdFeedStuff.Locate(kFeedStuffID, currentId); });
+    showAfterDelete(table, found, nextId, currentId);
 }
 
 void TNorForData::DeleteHerdFeedStuffs(const QStringList &ids)
@@ -258,28 +274,10 @@ void TNorForData::DeleteHerdFeedStuffs(const QStringList &ids)
                 nextId = cursor.FieldByName(kFeedStuffID).AsLargeInt();
         }
     }
-    bool found = false;
-    {
-        TComponentCall call;
-        try {
-            std::unique_ptr<norforplan::ComXmlClient> client = NewClient();
-            for (const QString &id : ids) {
-                if (!cdsHerdFeedStuff.Locate(kFormattedId, id, loCaseInsensitive))
-                    continue;
-                found = true;
-                deleteRecord(*client);
-            }
-        } catch (const std::exception &e) {
-            ShowMessageDlg(CleanNorForError(ErrorText(e)), mtInformation, mbOKOnly);
-        }
-    }
-    if (found) {
-        reloadAfterChange();
-        if (nextId == 0 || !cdsHerdFeedStuffs.Locate(kFeedStuffID, nextId))
-            cdsHerdFeedStuffs.Last();
-    } else if (currentId.isValid()) {
-        cdsHerdFeedStuffs.Locate(kFeedStuffID, currentId);
-    }
+    const bool found = deleteLocated(int(ids.size()), [&](int i) {
+        return cdsHerdFeedStuff.Locate(kFormattedId, ids.at(i), loCaseInsensitive);
+    });
+    showAfterDelete(cdsHerdFeedStuffs, found, nextId, currentId);
 }
 
 void TNorForData::appendNewMixtureRow(int feedCode, int feedTypeId, const QString &name)

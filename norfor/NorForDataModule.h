@@ -31,6 +31,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace norforplan {
@@ -280,6 +281,18 @@ private:
     void reloadHerd(bool rebuildValues);
     void addOrCopy(bool copy, const QStringList &ids, const QStringList *names, qint64 &feedStuffId);
     bool deleteRecord(norforplan::ComXmlClient &client);
+    // Deletes through the component each record of the herd records that locate(i) finds
+    // (i from 0 to count - 1); a component failure ends the run with its message. True when
+    // a record was found.
+    bool deleteLocated(int count, const std::function<bool(int)> &locate);
+    // After deleting: the tables read again and the row after the deleted ones current (the
+    // last when none); when nothing was deleted the row that was current.
+    void showAfterDelete(ClientDataSet &table, bool deleted, qint64 nextId, const QVariant &currentId);
+    // A document read through the component: the empty document of the schema when no
+    // feedstuff is named, else what read() answers (none: the login failed). False on any
+    // failure.
+    bool loadDocument(TDotNetDataSet &document, const QString &emptySchema, const QString &formattedId,
+                      const std::function<std::optional<QString>(norforplan::ComXmlClient &)> &read);
     void sendFeedStuff(norforplan::ComXmlClient &client, qint64 feedStuffId, const QString &formattedId);
     void recreateParameterColumns(ClientDataSet &table, bool herdTable, bool ingredientTable);
     void rebuildNorForParameterValues();

@@ -338,7 +338,7 @@ TEST_F(HerdServices, DominantBreedOfTheActiveAnimals)
     auto animal = [&](int own, int second, int lactation = 1, const QVariant &gone = QVariant()) {
         env.herdExec(u"INSERT INTO rv_indakt (KDRAS1, KDRAS2, ANLAKT, DAUTG) VALUES (?, ?, ?, ?)"_s, {own, second, lactation, gone});
     };
-    EXPECT_EQ(g.DominantBreed(), 1);   // no animals: every count 0, order undefined, code 1 or above
+    EXPECT_EQ(g.DominantBreed(), 1);   // no animals: every count 0, ties keep the order SRB, SLB, SJB
     animal(2, 0);
     animal(2, 0);
     animal(2, 0);
