@@ -116,7 +116,7 @@ void TSynchronizeRun::ReleaseComponent() { component_.reset(); }
 
 QString TSynchronizeRun::HerdCaption(int association, int herd, const QString &name)
 {
-    return QString::number(association) + u'-' + QString::number(herd) + QStringLiteral("  ") + name;
+    return TDbGlobals::HerdNumberText(association, herd) + QStringLiteral("  ") + name;
 }
 
 void TSynchronizeRun::LoadHerds()
@@ -179,21 +179,6 @@ QList<qint64> TSynchronizeRun::BuildHerdIdArray()
         ids << (category == 0 ? -1 : category == 1 ? 1987654 : 90123456);
     }
     return ids;
-}
-
-bool TSynchronizeRun::SetHerdLastSync(int association, int herd, const QDateTime &when)
-{
-    bool result = false;
-    try {
-        common()->exec(QStringLiteral("UPDATE rv_besreg SET DTLASTSYNC = ? WHERE KDAPPL1 = 1 AND IDFORNR = ? AND IDBESNR = ?"),
-                       {when.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")), association, herd});
-        result = true;
-    } catch (const platform::Exception &) {
-        result = false;
-    }
-    if (association == globals_.IDFORNR && herd == globals_.IDBESNR)
-        globals_.DTLASTSYNC = when;
-    return result;
 }
 
 // --- Login and token ---------------------------------------------------------------
@@ -467,7 +452,7 @@ bool TSynchronizeRun::run()
     const QDateTime now = QDateTime::currentDateTime();
     globals_.DTLASTSYNC = now;
     for (const QString &id : ChosenHerdIds)
-        SetHerdLastSync(id.left(2).toInt(), id.mid(2, 6).toInt(), now);
+        globals_.SetHerdLastSync(id.left(2).toInt(), id.mid(2, 6).toInt(), now);
 
     ApplyChangedBatchNumbers(reply);
     if (!ReportLines.isEmpty())
@@ -517,7 +502,7 @@ QString TSynchronizeRun::FormatHerdKey(qint64 herdKey)
     const qint64 association = herdKey / 1000000, herd = herdKey % 1000000;
     if (association <= 0 || herd <= 0)
         return QString();
-    return QString::number(association) + u'-' + QString::number(herd);
+    return TDbGlobals::HerdNumberText(int(association), int(herd));
 }
 
 QString TSynchronizeRun::ShortFeedStuffId(const QString &formattedId)

@@ -123,14 +123,14 @@ public:
     static const QStringList &RenamePairs();
     // "association-herd" of a herd key; empty unless both parts are above 0.
     static QString FormatHerdKey(qint64 herdKey);
-    // A feedstuff id's parts without leading zeros, zero parts left out.
+    // A feedstuff id's parts without leading zeros, zero parts left out. Unlike
+    // the shared ShortFeedStuffId it takes every part and keeps a part that is
+    // no number: the ids come from the service's reply, and a malformed one
+    // must not stop the renames and the change list.
     static QString ShortFeedStuffId(const QString &formattedId);
     static QString HerdCaption(int association, int herd, const QString &name);
     // The file the installation lines go to ("uppdnorf.bat" in the cache folder).
     static QString InstallationFile();
-    // Stamps a herd's last synchronisation in rv_besreg (and in the settings
-    // object for the current herd); false on a database error.
-    bool SetHerdLastSync(int association, int herd, const QDateTime &when);
 
 private:
     bool run();

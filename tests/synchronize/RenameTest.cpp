@@ -87,6 +87,8 @@ TEST(RenameTexts, HerdKeysAndShortIds)
     EXPECT_EQ(TSynchronizeRun::ShortFeedStuffId(QStringLiteral("099-0001-000")), QStringLiteral("99-1"));
     EXPECT_EQ(TSynchronizeRun::ShortFeedStuffId(QStringLiteral("010-0100")), QStringLiteral("10-100"));
     EXPECT_EQ(TSynchronizeRun::ShortFeedStuffId(QString()), QString());
+    // a malformed id from the reply is shown as far as it goes, never refused
+    EXPECT_EQ(TSynchronizeRun::ShortFeedStuffId(QStringLiteral("010-x12-001-002")), QStringLiteral("10-x12-1-2"));
 }
 
 TEST_F(SyncFixture, ChangedBatchNumbersAreRenamedInEveryHerdDatabaseInOrder)
