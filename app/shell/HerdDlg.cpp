@@ -526,7 +526,7 @@ void TKlientDlg::done(int result)
     }
     if (Globals->IDFORNR > 0 && Globals->IDBESNR > 0) {
         if (DbGlobals->CurBesConnected()) {
-            SHELL_TRACE(u"List sort keys of the herd are read by the report definitions"_s);
+            herd::ReadListIndexes(*Globals);
             herd::ReadCalcFlags(*Globals);
             if (Globals->KDPARAFLAG)
                 Globals->KDFSTFLAG = false;

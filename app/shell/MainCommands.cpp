@@ -195,9 +195,11 @@ bool TMainForm::OpenHerd(int association, int herdNumber, bool withMessages)
     herd::OpenHerd(*Globals, association, herdNumber, withMessages);
     Globals->WriteSettings();
     if (herdConnected() && herd::LoadCurrentHerd(*Globals)) {
+        herd::ReadListIndexes(*Globals);
         herd::ReadCalcFlags(*Globals);
         herd::WriteCalcFlags(*Globals);
         herd::LoadCurrentPeriod(*Globals);
+        herd::UpdateImportState(*Globals);
         herd::UpdateHerdAnimalGroup();
         loadHerdNorForData(true);
         result = true;

@@ -1079,16 +1079,34 @@ void TMainForm::FileCloseAllItemClick()
     UpdateTabSet(nullptr);
 }
 
+namespace {
+// The table name of a bound SQL table; empty for any other data set.
+QString boundTableName(TDataSet &ds)
+{
+    auto *table = dynamic_cast<TUniTable *>(&ds);
+    return table ? table->TableName() : QString();
+}
+} // namespace
+
 void TMainForm::EditFindItemClick()
 {
     if (!CanLeaveActiveChild() || !PostActiveData())
         return;
+    TDataSet *ds = BoundDataSet();
+    if (!ds || !Globals)
+        return;
+    Globals->ShowFindDialog(this, *ds, SourceMode, boundTableName(*ds));
 }
 
 void TMainForm::EditSortItemClick()
 {
     if (!CanLeaveActiveChild() || !PostActiveData())
         return;
+    TDataSet *ds = BoundDataSet();
+    if (!ds || !Globals)
+        return;
+    if (Globals->ShowSortDialog(this, *ds, boundTableName(*ds)) == QDialog::Accepted)
+        Globals->WriteListIndexes();
 }
 
 void TMainForm::EditNewItemClick(QObject *sender)

@@ -4,6 +4,8 @@
 #include "ShellFakes.h"
 #include "ShellTestEnv.h"
 
+#include "app/SqlFind.h"
+#include "app/SqlSort.h"
 #include "app/shell/HerdDlg.h"
 #include "app/shell/HerdServices.h"
 #include "app/shell/MainWindow.h"
@@ -339,4 +341,77 @@ TEST_F(Herds, CancelAtStartDropsAHerdWithoutRights)
     EXPECT_EQ(Globals->HerdKey(), 0);
     EXPECT_FALSE(env.db.CurBesConnected());
     EXPECT_FALSE(frame->Action(TCmd::FuncQlmst)->isEnabled());
+}
+
+TEST_F(Herds, OpeningReadsTheListSortKeysAndTheImportState)
+{
+    createHerd(u"7-123"_s, u"Första"_s);
+    env.db.CurBesConnection->exec(u"UPDATE rv_besvar SET BEFBINDEX = 'AALDER', BEKKINDEX = 'INGEN', BEUKINDEX = NULL"_s);
+    env.db.CurBesConnection->exec(u"INSERT INTO rv_bespm (IDPNR, DAPROVMJK) VALUES (202403, '2024-03-05')"_s);
+    env.db.CommonConnection->exec(u"INSERT INTO rv_q47010 (IDBFORBES, IDBONR) VALUES (7000123, 1)"_s);
+    Globals->ListSortKeys.fill(QString());
+
+    // A given herd opened without the dialog (after a restore).
+    ASSERT_TRUE(frame->OpenHerd(7, 123, false));
+    EXPECT_EQ(Globals->ListSortKeys[0], u"AALDER"_s);
+    EXPECT_EQ(Globals->ListSortKeys[1], u"KO"_s);   // not a key of its list
+    EXPECT_EQ(Globals->ListSortKeys[2], u"KO"_s);   // none stored
+    EXPECT_TRUE(Globals->KDIMPORT);
+    EXPECT_EQ(env.CommonScalar(u"SELECT KDIMPORT FROM rv_besreg WHERE IDBESNR = 123"_s).toInt(), 1);
+    EXPECT_EQ(env.CommonScalar(u"SELECT DAPROV FROM rv_besreg WHERE IDBESNR = 123"_s).toString(), u"2024-03-05"_s);
+
+    // Choosing the herd in the dialog reads the keys again.
+    Globals->ListSortKeys.fill(QString());
+    chooseHerd(7, 123);
+    EXPECT_EQ(Globals->ListSortKeys[0], u"AALDER"_s);
+}
+
+TEST_F(Herds, FindAndSortCommandsWorkOnTheBoundDataSet)
+{
+    createHerd(u"7-123"_s, u"Första"_s);
+    env.db.CurBesConnection->exec(u"INSERT INTO rv_indakt (IDBONR, PTSNR) VALUES (1, '30'), (2, '10'), (3, '20')"_s);
+    TUniTable animals(env.db.CurBesConnection->database(), u"rv_indakt"_s);
+    animals.SetIndexFieldNames(u"IDBONR"_s);
+    animals.Open();
+    TDataSource source(&animals);
+    frame->SetActiveDataSource(nullptr, &source, src::Find | src::Sort, 0);
+    ASSERT_TRUE(frame->Action(TCmd::EditFind)->isEnabled());
+
+    // Find: the table's keys, searched on OK; the record found stays current.
+    QStringList offered;
+    struct RunnerBack {
+        TSearchDialogRunner previous;
+        ~RunnerBack() { SetSearchDialogRunner(previous); }
+    } runnerBack{SetSearchDialogRunner([&](QDialog &d) {
+        auto *find = dynamic_cast<TSqlFindDlg *>(&d);
+        if (!find)
+            return Reject(d);
+        offered = find->Finder().Captions();
+        find->Finder().SelectKey(int(find->Finder().FieldLists().indexOf(u"IDBONR"_s)));
+        find->SearchEdit->setText(u"2"_s);
+        return Accept(d);
+    })};
+    frame->RunCommand(TCmd::EditFind);
+    EXPECT_TRUE(offered.contains(u"Löpnr"_s)) << offered.join(u',').toStdString();
+    EXPECT_EQ(animals.FieldByName(u"PTSNR"_s).AsString(), u"10"_s);
+
+    // Sort: the order chosen stays on OK, and the herd's list sort keys are written; not on cancel.
+    Globals->ListSortKeys[0] = u"AALDER"_s;
+    bool ok = true;
+    SetSearchDialogRunner([&](QDialog &d) {
+        auto *sort = dynamic_cast<TSqlSortDlg *>(&d);
+        if (!sort)
+            return Reject(d);
+        offered = sort->Sorter().Captions();
+        sort->Sorter().Choose(int(offered.indexOf(u"Plats nr"_s)));
+        return ok ? Accept(d) : Reject(d);
+    });
+    frame->RunCommand(TCmd::EditSort);
+    EXPECT_EQ(animals.IndexFieldNames(), u"PTSNR;IDBONR"_s);
+    EXPECT_EQ(env.HerdScalar(u"SELECT BEFBINDEX FROM rv_besvar"_s).toString(), u"AALDER"_s);
+    ok = false;
+    Globals->ListSortKeys[0] = u"KO"_s;
+    frame->RunCommand(TCmd::EditSort);
+    EXPECT_EQ(env.HerdScalar(u"SELECT BEFBINDEX FROM rv_besvar"_s).toString(), u"AALDER"_s);
+    frame->ClearActiveDataSource();
 }
