@@ -4,7 +4,6 @@
 #include "platform/core/Exceptions.h"
 #include "platform/dataset/Collation.h"
 
-#include <QSet>
 
 #include <algorithm>
 
@@ -27,26 +26,65 @@ TDNDataSetTable::TDNDataSetTable(const QString &tableName, const QString &target
 
 TDNDataSetTable::~TDNDataSetTable() = default;
 
-QString TDNDataSetTable::nextFreeId(int number) const
+int TDNDataSetTable::nextFreeNumber(int number) const
 {
     // The identity of a new row is the table name and row counter + id
     // offset; the offset comes from the first row read only, so the number
     // may already be taken (sparse identities in the reading). Then the next
     // free number is used. Deleted rows keep their identity: it stands in
     // diffgr:before.
-    QSet<QString> taken;
-    if (store_)
-        for (const auto &r : store_->rows)
-            taken.insert(r->values.value(0).toString());
-    QString id = Name + QString::number(number);
-    while (taken.contains(id))
-        id = Name + QString::number(++number);
-    return id;
+    if (!store_)
+        return number;
+    if (number < 0) {   // identities read with a negative offset: compared one by one
+        const auto taken = [this](const QString &id) {
+            return std::any_of(store_->rows.begin(), store_->rows.end(), [&](const auto &r) {
+                return !r->values.isEmpty() && r->values.at(0).toString() == id;
+            });
+        };
+        while (taken(Name + QString::number(number)))
+            ++number;
+        return number;
+    }
+    // This runs for every row appended to a document: the numbers taken are
+    // kept between the posts and read from the rows again only after some
+    // other change of the table.
+    if (!idCacheValid_ || idCacheVersion_ != store_->version) {
+        idNumbers_.clear();
+        const QStringView prefix(Name);
+        for (const auto &r : store_->rows) {
+            if (r->values.isEmpty() || r->values.at(0).typeId() != QMetaType::QString)
+                continue;
+            const QString &text = *static_cast<const QString *>(r->values.at(0).constData());
+            if (!text.startsWith(prefix))
+                continue;
+            const QStringView digits = QStringView(text).mid(prefix.size());
+            // only the canonical spelling can equal Name + QString::number(n)
+            if (digits.isEmpty() || digits.size() > 9 || (digits.size() > 1 && digits.front() == u'0'))
+                continue;
+            int n = 0;
+            bool allDigits = true;
+            for (QChar c : digits) {
+                if (c < u'0' || c > u'9') {
+                    allDigits = false;
+                    break;
+                }
+                n = n * 10 + (c.unicode() - u'0');
+            }
+            if (allDigits)
+                idNumbers_.insert(n);
+        }
+        idCacheVersion_ = store_->version;
+        idCacheValid_ = true;
+    }
+    for (auto it = idNumbers_.lower_bound(number); it != idNumbers_.end() && *it == number; ++it)
+        ++number;
+    return number;
 }
 
 void TDNDataSetTable::Post()
 {
     const DataSetState state = State();
+    int newNumber = -1;
     if (Active() && (state == DataSetState::Edit || state == DataSetState::Insert)) {
         Field &id = FieldByNumber(0);
         Field &status = FieldByNumber(1);
@@ -56,7 +94,8 @@ void TDNDataSetTable::Post()
                     status.SetAsInteger(1);
             } else {
                 ++rowCounter_;
-                id.SetAsString(nextFreeId(rowCounter_ + idOffset_));
+                newNumber = nextFreeNumber(rowCounter_ + idOffset_);
+                id.SetAsString(Name + QString::number(newNumber));
                 status.SetAsInteger(2);
             }
         } else if (state == DataSetState::Insert && id.IsNull()) {
@@ -66,7 +105,14 @@ void TDNDataSetTable::Post()
                 status.SetAsInteger(0);
         }
     }
+    const bool numbersCurrent = store_ && idCacheValid_ && idCacheVersion_ == store_->version;
     ClientDataSet::Post();
+    if (newNumber >= 0 && numbersCurrent && store_ && store_->version == idCacheVersion_ + 1) {
+        // the post added just this row (a handler that changed more leaves the
+        // version further on, and the numbers are read again)
+        idNumbers_.insert(newNumber);
+        idCacheVersion_ = store_->version;
+    }
 }
 
 void TDNDataSetTable::EndLoading() { loading_ = false; }

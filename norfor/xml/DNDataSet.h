@@ -28,6 +28,8 @@
 #include <QList>
 #include <QString>
 
+#include <set>
+
 #include <functional>
 #include <memory>
 #include <vector>
@@ -107,7 +109,9 @@ private:
     friend class TDNDocumentReader;
     friend class TDNDocumentWriter;
     TDNDataSetTable(const QString &tableName, const QString &targetNamespace, int maxStringLength);
-    QString nextFreeId(int number) const;
+    // The first number from `number` on whose identity (Name + number) no row
+    // holds, deleted rows included.
+    int nextFreeNumber(int number) const;
 
     QString targetNamespace_;
     int rowCounter_ = 0;
@@ -119,6 +123,11 @@ private:
     // columns marked read-only (and not required) by the schema or the hook:
     // read-only fields once the rows of a reading are in
     QStringList readOnlyColumns_;
+    // numbers of the canonical identities (Name + number, number >= 0) of the
+    // rows, valid while the store's version is idCacheVersion_
+    mutable std::set<int> idNumbers_;
+    mutable quint64 idCacheVersion_ = 0;
+    mutable bool idCacheValid_ = false;
 };
 
 class TDNDataSet {

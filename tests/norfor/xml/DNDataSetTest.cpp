@@ -84,6 +84,30 @@ TEST(DNDataSet, SparseIdentitiesGiveANewRowTheNextFreeNumber)
     EXPECT_EQ(animal.RecordCount(), 5);
 }
 
+TEST(DNDataSet, NewIdentitySeesIdentitiesChangedBetweenAppends)
+{
+    TDNDataSet doc;
+    doc.ReadXML(document(animalTables(), animalRows(2)));
+    TDNDataSetTable &animal = *doc.GetTable("Animal");
+    appendAnimal(animal, "1-3");   // offset 1, counter 3
+    EXPECT_EQ(animal.FieldByName("DiffGramID").AsString(), "Animal4");
+    // an identity changed by hand takes the next number; spellings that are
+    // not the table name and a plain number take none
+    const struct {
+        const char *from, *to;
+    } renames[] = {{"Animal1", "Animal5"}, {"Animal2", "Animal07"}};
+    for (const auto &r : renames) {
+        ASSERT_TRUE(animal.Locate("DiffGramID", r.from));
+        animal.Edit();
+        animal.FieldByName("DiffGramID").SetAsString(r.to);
+        animal.Post();
+    }
+    appendAnimal(animal, "1-5");   // counter 4 + 1 = 5 is taken now: 6
+    EXPECT_EQ(animal.FieldByName("DiffGramID").AsString(), "Animal6");
+    appendAnimal(animal, "1-6");   // 6 taken, "Animal07" is not 7
+    EXPECT_EQ(animal.FieldByName("DiffGramID").AsString(), "Animal7");
+}
+
 TEST(DNDataSet, ReadingTwiceKeepsIdentitiesAndStatus)
 {
     const QString text = document(animalTables(), animalRows(3, 7));
