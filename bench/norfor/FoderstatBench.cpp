@@ -15,16 +15,27 @@
 
 #include <benchmark/benchmark.h>
 
+#include <ctime>
+
 using namespace ftest;
 using namespace Qt::StringLiterals;
 
 namespace {
 
-// The component with a clock around every call.
+// CPU time of the calling thread: the share of our side stays readable on a
+// loaded machine, where wall time also counts the waits for a processor.
+qint64 threadCpuNs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+// The component with a clock (wall and CPU) around every call.
 class TimedComponent : public TFoderstatComponent {
 public:
-    TimedComponent(std::unique_ptr<TFoderstatComponent> inner, qint64 *nanoseconds)
-        : inner_(std::move(inner)), ns_(nanoseconds)
+    TimedComponent(std::unique_ptr<TFoderstatComponent> inner, qint64 *nanoseconds, qint64 *cpuNanoseconds)
+        : inner_(std::move(inner)), ns_(nanoseconds), cpuNs_(cpuNanoseconds)
     {
     }
     QString GetEmptyDataSet(const QString &name) override { return timed([&] { return inner_->GetEmptyDataSet(name); }); }
@@ -50,13 +61,16 @@ private:
     template <class F> QString timed(F f)
     {
         QElapsedTimer t;
+        const qint64 cpu = threadCpuNs();
         t.start();
         QString result = f();
         *ns_ += t.nsecsElapsed();
+        *cpuNs_ += threadCpuNs() - cpu;
         return result;
     }
     std::unique_ptr<TFoderstatComponent> inner_;
     qint64 *ns_;
+    qint64 *cpuNs_;
 };
 
 QString formatted(qint64 feed)
@@ -70,6 +84,7 @@ struct Setup {
     std::unique_ptr<norforplan::OfflineDatabase> offline;
     QString login;
     qint64 componentNs = 0;
+    qint64 componentCpuNs = 0;
 
     Setup()
     {
@@ -128,7 +143,8 @@ struct Setup {
         TFoderstatNFSources s = h.sources();
         s.LoginId = [this] { return login; };
         s.NewComponent = [this] {
-            return std::make_unique<TimedComponent>(NewComXmlClientComponent(settings), &componentNs);
+            return std::make_unique<TimedComponent>(NewComXmlClientComponent(settings), &componentNs,
+                                                    &componentCpuNs);
         };
         return std::make_unique<TFoderstatNF>(s);
     }
@@ -138,24 +154,30 @@ void BM_RecalculateTypeRationByOptimisation(benchmark::State &state)
 {
     Setup setup;
     auto o = setup.object();
-    qint64 totalNs = 0;
-    setup.componentNs = 0;
+    qint64 totalNs = 0, totalCpuNs = 0;
+    setup.componentNs = setup.componentCpuNs = 0;
     for (auto _ : state) {
         QElapsedTimer t;
+        const qint64 cpu = threadCpuNs();
         t.start();
         // inside the herd connection's transaction, as the main window runs it
         setup.h.db.CurBesConnection->startTransaction();
         benchmark::DoNotOptimize(o->CalcAllCowLevels(1, 1));
         setup.h.db.CurBesConnection->commit();
         totalNs += t.nsecsElapsed();
+        totalCpuNs += threadCpuNs() - cpu;
     }
     const double runs = double(state.iterations());
     state.counters["levels"] = 100;
     state.counters["component_ms"] = setup.componentNs / 1e6 / runs;
     state.counters["ours_ms"] = (totalNs - setup.componentNs) / 1e6 / runs;
     state.counters["ours_pct"] = totalNs > 0 ? 100.0 * double(totalNs - setup.componentNs) / double(totalNs) : 0;
+    state.counters["cpu_component_ms"] = setup.componentCpuNs / 1e6 / runs;
+    state.counters["cpu_ours_ms"] = (totalCpuNs - setup.componentCpuNs) / 1e6 / runs;
+    state.counters["cpu_ours_pct"] =
+        totalCpuNs > 0 ? 100.0 * double(totalCpuNs - setup.componentCpuNs) / double(totalCpuNs) : 0;
 }
-BENCHMARK(BM_RecalculateTypeRationByOptimisation)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_RecalculateTypeRationByOptimisation)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace
 

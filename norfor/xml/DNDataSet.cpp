@@ -316,10 +316,24 @@ public:
         // every visible row, in ascending order of DiffGramID compared as text
         std::vector<const detail::Row *> rows(t.view().begin(), t.view().end());
         const Field &idField = t.FieldByNumber(0);
+        const QString &name = t.Name;
         std::vector<std::pair<QByteArray, const detail::Row *>> keyed;
         keyed.reserve(rows.size());
-        for (const detail::Row *r : rows)
-            keyed.emplace_back(detail::TextSortKey(t.rowValue(r, &idField).toString(), false), r);
+        // Identities of the usual form (the table name and a number) compare
+        // as text the same way code unit by code unit: no collation key needed.
+        bool plain = true;
+        for (const detail::Row *r : rows) {
+            const QString id = t.rowValue(r, &idField).toString();
+            if (!id.startsWith(name) || id.size() == name.size()
+                || !std::all_of(id.begin() + name.size(), id.end(), [](QChar c) { return c >= u'0' && c <= u'9'; })) {
+                plain = false;
+                break;
+            }
+        }
+        for (const detail::Row *r : rows) {
+            const QString id = t.rowValue(r, &idField).toString();
+            keyed.emplace_back(plain ? QStringView(id).mid(name.size()).toLatin1() : detail::TextSortKey(id, false), r);
+        }
         std::stable_sort(keyed.begin(), keyed.end(),
                          [](const auto &a, const auto &b) { return a.first < b.first; });
 
@@ -328,7 +342,6 @@ public:
         for (int i = 1; i < n; ++i)
             if (t.FieldByNumber(i).Kind() == FieldKind::Data)
                 kinds[size_t(i)] = writeKindOf(t.FieldByNumber(i));
-        const QString &name = t.Name;
         int order = 0;
         for (const auto &[key, row] : keyed) {
             x.raw(QLatin1Char('<'));

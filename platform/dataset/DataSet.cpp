@@ -214,6 +214,7 @@ Field &DataSet::AddField(const QString &name, FieldType type, int size, bool req
     f->required_ = required;
     fields_.append(f);
     fieldsByName_.insert(name.toUpper(), f);
+    fieldsChanged();
     return *f;
 }
 
@@ -225,6 +226,7 @@ Field &DataSet::AddCalculatedField(const QString &name, FieldType type, int size
     f->slot_ = calcCount_++;
     fields_.append(f);
     fieldsByName_.insert(name.toUpper(), f);
+    fieldsChanged();
     ++calcGen_;
     return *f;
 }
@@ -255,6 +257,7 @@ Field &DataSet::AddAggregateField(const QString &name, const QString &expression
     f->expression_ = expression;
     fields_.append(f);
     fieldsByName_.insert(name.toUpper(), f);
+    fieldsChanged();
     return *f;
 }
 
@@ -265,12 +268,23 @@ void DataSet::ClearFieldDefinitions()
     qDeleteAll(fields_);
     fields_.clear();
     fieldsByName_.clear();
+    fieldsChanged();
     calcCount_ = 0;
     keySpec_.clear();
     filterExpr_.reset();
 }
 
-Field *DataSet::FindField(const QString &name) const { return fieldsByName_.value(name.toUpper()); }
+Field *DataSet::FindField(const QString &name) const
+{
+    // Names are case-insensitive; a name is mostly asked for as it was asked
+    // before, so that spelling is remembered and spares the upper-casing.
+    if (Field *f = fieldsAsAsked_.value(name))
+        return f;
+    Field *f = fieldsByName_.value(name.toUpper());
+    if (f)
+        fieldsAsAsked_.insert(name, f);
+    return f;
+}
 
 Field &DataSet::FieldByName(const QString &name) const
 {
@@ -323,6 +337,7 @@ void DataSet::createFieldsFromStore()
             f = new Field(this, sf.name, sf.type, sf.size, FieldKind::Data);
             f->required_ = sf.required;
             fieldsByName_.insert(sf.name.toUpper(), f);
+            fieldsChanged();
         }
         data << f;
     }
@@ -642,7 +657,24 @@ DataSet::KeySpec DataSet::parseKeySpec(const QString &keyList) const
     return out;
 }
 
+void DataSet::fieldsChanged() const
+{
+    fieldsAsAsked_.clear();
+    indexSpecs_.clear();
+}
+
 DataSet::KeySpec DataSet::indexDefSpec(const IndexDef &def) const
+{
+    // the field pointers stay valid until the fields change (fieldsChanged)
+    const QString key = def.Fields + QChar(1) + def.DescFields + QChar(1) + def.CaseInsFields + QChar(1)
+                      + QString::number(int(def.Options));
+    auto it = indexSpecs_.constFind(key);
+    if (it == indexSpecs_.constEnd())
+        it = indexSpecs_.insert(key, buildIndexDefSpec(def));
+    return *it;
+}
+
+DataSet::KeySpec DataSet::buildIndexDefSpec(const IndexDef &def) const
 {
     KeySpec out;
     const QStringList desc = SplitFieldNames(def.DescFields), ci = SplitFieldNames(def.CaseInsFields);

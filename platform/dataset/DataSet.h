@@ -389,6 +389,8 @@ private:
     int insertPosition(const detail::Row *row) const;
     KeySpec parseKeySpec(const QString &keyList) const;
     KeySpec indexDefSpec(const IndexDef &def) const;
+    KeySpec buildIndexDefSpec(const IndexDef &def) const;
+    void fieldsChanged() const;   // forgets what refers to the fields by name
     void applyOrder();
     int findInView(const detail::Row *row) const;
     int findRow(const QStringList &fields, const QVariantList &values, LocateOptions options,
@@ -408,6 +410,8 @@ private:
 
     QList<Field *> fields_;
     QHash<QString, Field *> fieldsByName_;   // upper-cased names
+    mutable QHash<QString, Field *> fieldsAsAsked_;   // names as looked up, for FindField
+    mutable QHash<QString, KeySpec> indexSpecs_;   // index definitions resolved to fields
     int calcCount_ = 0;
     DataSetState state_ = DataSetState::Inactive;
     DataSetState savedState_ = DataSetState::Inactive;   // state under a temporary one

@@ -382,12 +382,26 @@ void SqlDataSet::load()
         }
     }
     store->rows.reserve(raw.size());
+    // Date and time texts repeat (the rows of one calculation carry one stamp)
+    // and each conversion asks the system for the local time: each distinct
+    // text of a column kind is converted once per reading.
+    QHash<QString, QVariant> converted[3];
+    const auto convert = [&](const QVariant &v, FieldType type) -> QVariant {
+        const int slot = type == FieldType::DateTime ? 0 : type == FieldType::Date ? 1 : type == FieldType::Time ? 2 : -1;
+        if (slot < 0 || v.metaType().id() != QMetaType::QString)
+            return fromStorage(v, type);
+        const QString &text = *static_cast<const QString *>(v.constData());
+        auto it = converted[slot].constFind(text);
+        if (it == converted[slot].constEnd())
+            it = converted[slot].insert(text, fromStorage(v, type));
+        return *it;
+    };
     for (int r = 0; r < raw.size(); ++r) {
         auto row = std::make_unique<Row>();
         row->values.resize(types.size());
         const QVariantList &vals = raw.at(r);
         for (int c = 0; c < types.size(); ++c)
-            row->values[c] = fromStorage(vals.at(c), types.at(c));
+            row->values[c] = convert(vals.at(c), types.at(c));
         row->rowid = rowids.at(r);
         store->addRow(std::move(row));
     }
