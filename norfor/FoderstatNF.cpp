@@ -496,9 +496,23 @@ bool TFoderstatNF::prepareTemplate(TDotNetDataSet &templ, const QString &schema,
     return templ.GetData(true);
 }
 
+QString TFoderstatNF::animalDocumentXml()
+{
+    std::vector<quint64> versions;
+    for (int i = 0; i < EmptyAnimalDataset.Document().TableCount(); ++i)
+        versions.push_back(EmptyAnimalDataset.Document().GetTable(i)->DataVersion());
+    if (animalXml_.isNull() || versions != animalXmlVersions_) {
+        animalXml_ = EmptyAnimalDataset.Document().WriteXML();
+        animalXmlVersions_ = versions;
+    }
+    return animalXml_;
+}
+
 bool TFoderstatNF::PrepareAnimalDataset()
 {
     AnimalTable = AnimalValueTable = nullptr;
+    animalXml_.clear();
+    animalXmlVersions_.clear();
     if (!prepareTemplate(EmptyAnimalDataset, u"AnimalDataset"_s, u"Kan inte skapa tomt dataset för djur!"_s))
         return false;
     AnimalTable = EmptyAnimalDataset.GetTable(u"Animal"_s);
@@ -608,7 +622,7 @@ bool TFoderstatNF::LoadRecommendations()
     RecommendationTable = nullptr;
     if (CalcParamArray.isEmpty())
         return false;
-    const QString animalXml = EmptyAnimalDataset.Document().WriteXML();
+    const QString animalXml = animalDocumentXml();
     const QString stamp = timeStamp();
     dumpXml(u"animalds"_s + stamp + u".xml"_s, animalXml);
     const QString reply = XmlClient->GetRecommendations(LoginId(), animalXml, CalcParamArray);

@@ -301,6 +301,11 @@ private:
     void runBatch(const QString &caption, const QString &gauge, const QString &listCaption,
                   const std::function<void(TDbProgress *)> &steps);
     void dumpXml(const QString &name, const QString &text) const;
+    // The animal document as text; written again only when its rows changed
+    // since the last writing (recommendations and calculation send the same).
+    QString animalDocumentXml();
+    QString animalXml_;
+    std::vector<quint64> animalXmlVersions_;
     QString cleanError(const QString &text) const;
     void addLimitRow(TDataSet &feedRow, int n, int feedId, const QString &animalId);
     void addConstraintRows(const QString &animalId, TDataSet &limitRows, bool &hasConstraint);

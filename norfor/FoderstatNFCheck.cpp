@@ -122,7 +122,7 @@ bool TFoderstatNF::CalcFeedingCheck(int checkId, int category, int checkKind)
             return false;
         }
         // 10. the inputs on file
-        const QString animalXml = EmptyAnimalDataset.Document().WriteXML();
+        const QString animalXml = animalDocumentXml();
         const QString rationXml = EmptyRationDataset.Document().WriteXML();
         dumpXml(u"ofcan_"_s + QString::number(category) + u".xml"_s, animalXml);
         dumpXml(u"ofcra_"_s + QString::number(category) + u".xml"_s, rationXml);

@@ -582,7 +582,7 @@ bool TFoderstatNF::CalcCowRation(const QString &where, int kind, int rationId, i
     auto finish = [&] { endCalculation({typ.get(), typk.get(), qlm.get(), qlmk.get(), rapp.get()}); };
     try {
         openClones(false);
-        typ = herdTable(u"BESTYP"_s, u"IDQLMST"_s);
+        typ = herdTable(u"BESTYP"_s, u"IDQLMST"_s, u"IDQLMST = ?"_s, {rationId});
         typk = herdTable(u"BESTYPK"_s, u"IDQLMSTK"_s, u"IDQLMST = ?"_s, {rationId});
         qlm = herdTable(u"BESQLM"_s, u"IDFODNR"_s, u"IDQLMST = ?"_s, {rationId});
         qlmk = herdTable(u"BESQLMK"_s, u"PARAMID"_s, u"IDQLMST = ?"_s, {rationId});
@@ -763,7 +763,7 @@ bool TFoderstatNF::CalcCowRation(const QString &where, int kind, int rationId, i
         }
         // 14. the inputs on file
         const QString stamp = timeStamp();
-        const QString animalXml = EmptyAnimalDataset.Document().WriteXML();
+        const QString animalXml = animalDocumentXml();
         QString rationXml, feedXml, constraintXml;
         if (optimise) {
             feedXml = EmptyOptimizationFeedStuff.Document().WriteXML();

@@ -348,7 +348,7 @@ bool TFoderstatNF::CalcYoungStockRation(const QString &filter, int kind, int rat
     };
     try {
         openClones(false);
-        udf = herdTable(u"BESUDF"_s, u"IDUDFST"_s);
+        udf = herdTable(u"BESUDF"_s, u"IDUDFST"_s, u"IDUDFST = ?"_s, {rationId});
         udfk = herdTable(u"BESUDFK"_s, u"IDUDFSTK"_s, u"IDUDFST = ?"_s, {rationId});
         udff = herdTable(u"BESUDFF"_s, u"IDFODNR"_s, u"IDUDFST = ?"_s, {rationId});
         udffk = herdTable(u"BESUDFFK"_s, u"PARAMID"_s, u"IDUDFST = ?"_s, {rationId});
@@ -479,7 +479,7 @@ bool TFoderstatNF::CalcYoungStockRation(const QString &filter, int kind, int rat
             return false;
         }
         // 8. the inputs on file
-        const QString animalXml = EmptyAnimalDataset.Document().WriteXML();
+        const QString animalXml = animalDocumentXml();
         QString rationXml, feedXml, constraintXml;
         if (optimise) {
             feedXml = EmptyOptimizationFeedStuff.Document().WriteXML();

@@ -666,12 +666,11 @@ void DataSet::fieldsChanged() const
 DataSet::KeySpec DataSet::indexDefSpec(const IndexDef &def) const
 {
     // the field pointers stay valid until the fields change (fieldsChanged)
-    const QString key = def.Fields + QChar(1) + def.DescFields + QChar(1) + def.CaseInsFields + QChar(1)
-                      + QString::number(int(def.Options));
-    auto it = indexSpecs_.constFind(key);
-    if (it == indexSpecs_.constEnd())
-        it = indexSpecs_.insert(key, buildIndexDefSpec(def));
-    return *it;
+    auto it = indexSpecs_.find(def.Name);
+    if (it == indexSpecs_.end() || it->def.Fields != def.Fields || it->def.DescFields != def.DescFields
+        || it->def.CaseInsFields != def.CaseInsFields || it->def.Options != def.Options)
+        it = indexSpecs_.insert(def.Name, ResolvedIndex{def, buildIndexDefSpec(def)});
+    return it->spec;
 }
 
 DataSet::KeySpec DataSet::buildIndexDefSpec(const IndexDef &def) const
@@ -1478,7 +1477,7 @@ void DataSet::checkUnique(const Row &buffer, const Row *self) const
     for (const IndexDef &def : store_->indexDefs) {
         if (!(def.Options & (ixUnique | ixPrimary)))
             continue;
-        QHash<QString, Row *> &map = store_->uniqueMaps[def.Name.toUpper()];
+        QHash<QString, Row *> &map = store_->uniqueMaps[def.Name];
         if (store_->uniqueDirty || map.isEmpty()) {
             for (auto &m : store_->uniqueMaps)
                 m.clear();
@@ -1486,7 +1485,7 @@ void DataSet::checkUnique(const Row &buffer, const Row *self) const
                 if (!(d2.Options & (ixUnique | ixPrimary)))
                     continue;
                 const KeySpec s2 = indexDefSpec(d2);
-                QHash<QString, Row *> &m2 = store_->uniqueMaps[d2.Name.toUpper()];
+                QHash<QString, Row *> &m2 = store_->uniqueMaps[d2.Name];
                 for (auto &r : store_->rows) {
                     if (r->status == UpdateStatus::Deleted)
                         continue;
@@ -1512,7 +1511,7 @@ Row *DataSet::addCheckedRow(std::unique_ptr<Row> row)
     store_->uniqueDirty = false;
     for (const IndexDef &def : store_->indexDefs)
         if (def.Options & (ixUnique | ixPrimary))
-            store_->uniqueMaps[def.Name.toUpper()].insert(uniqueKey(indexDefSpec(def), added), added);
+            store_->uniqueMaps[def.Name].insert(uniqueKey(indexDefSpec(def), added), added);
     return added;
 }
 
@@ -2110,6 +2109,8 @@ void DataSet::SetStatusFilter(UpdateStatusSet s)
         dataEvent(DataEvent::DataSetChange);
     }
 }
+
+quint64 DataSet::DataVersion() const { return store_ ? store_->version : 0; }
 
 int DataSet::ChangeCount() const
 {

@@ -305,6 +305,9 @@ public:
     UpdateStatusSet StatusFilter() const { return statusFilter_; }
     void SetStatusFilter(UpdateStatusSet s);
     int ChangeCount() const;
+    // Grows with every change of the rows (shared by the cursors of one store);
+    // equal values mean unchanged rows of the same open store.
+    quint64 DataVersion() const;
 
     // ---- data sources ----
     const QList<DataSource *> &DataSources() const { return sources_; }
@@ -411,7 +414,11 @@ private:
     QList<Field *> fields_;
     QHash<QString, Field *> fieldsByName_;   // upper-cased names
     mutable QHash<QString, Field *> fieldsAsAsked_;   // names as looked up, for FindField
-    mutable QHash<QString, KeySpec> indexSpecs_;   // index definitions resolved to fields
+    struct ResolvedIndex {
+        IndexDef def;
+        KeySpec spec;
+    };
+    mutable QHash<QString, ResolvedIndex> indexSpecs_;   // index definitions resolved to fields, by name
     int calcCount_ = 0;
     DataSetState state_ = DataSetState::Inactive;
     DataSetState savedState_ = DataSetState::Inactive;   // state under a temporary one
