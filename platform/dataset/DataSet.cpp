@@ -21,10 +21,14 @@ using detail::RowStore;
 
 int RowStore::fieldIndex(const QString &name) const
 {
-    for (int i = 0; i < fields.size(); ++i)
-        if (fields.at(i).name.compare(name, Qt::CaseInsensitive) == 0)
-            return i;
-    return -1;
+    // fields are only ever appended: the index by upper-cased name is brought
+    // up to date with the new ones (the first of equal names wins)
+    for (; indexedFields < fields.size(); ++indexedFields) {
+        const QString key = fields.at(indexedFields).name.toUpper();
+        if (!fieldByUpperName.contains(key))
+            fieldByUpperName.insert(key, int(indexedFields));
+    }
+    return fieldByUpperName.value(name.toUpper(), -1);
 }
 
 Row *RowStore::addRow(std::unique_ptr<Row> row)

@@ -131,6 +131,8 @@ struct RowStore {
     bool uniqueDirty = true;
 
     int fieldIndex(const QString &name) const;
+    mutable QHash<QString, int> fieldByUpperName;   // for fieldIndex
+    mutable qsizetype indexedFields = 0;
     Row *addRow(std::unique_ptr<Row> row);
     void removeRow(Row *row);
     void clear();
