@@ -187,6 +187,13 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
 TMainForm::~TMainForm()
 {
     destroying_ = true;
+    // the MDI area and the tab bar go with the base class, after this part of the
+    // object: their last signals (activation of the remaining children) must not
+    // reach it any more
+    if (mdi_)
+        mdi_->disconnect(this);
+    if (tabs_)
+        tabs_->disconnect(this);
     ClearActiveDataSource();
     SavePlacement();
     if (TShellNorFor *norFor = ShellNorFor()) {
