@@ -674,7 +674,7 @@ DataSet::KeySpec DataSet::indexDefSpec(const IndexDef &def) const
     if (it == indexSpecs_.end() || it->def.Fields != def.Fields || it->def.DescFields != def.DescFields
         || it->def.CaseInsFields != def.CaseInsFields || it->def.Options != def.Options)
         it = indexSpecs_.insert(def.Name, ResolvedIndex{def, buildIndexDefSpec(def)});
-    return it->spec;
+    return it->keys;
 }
 
 DataSet::KeySpec DataSet::buildIndexDefSpec(const IndexDef &def) const

@@ -418,7 +418,7 @@ private:
     mutable QHash<QString, Field *> fieldsAsAsked_;   // names as looked up, for FindField
     struct ResolvedIndex {
         IndexDef def;
-        KeySpec spec;
+        KeySpec keys;
     };
     mutable QHash<QString, ResolvedIndex> indexSpecs_;   // index definitions resolved to fields, by name
     int calcCount_ = 0;
