@@ -4,7 +4,7 @@
 // written back) against the time the component itself spends in the same
 // calls, so that the share of our side shows.
 
-#include "tests/norfor/FoderstatFixture.h"
+#include "tests/norfor/ComponentHerd.h"
 #include "norfor/FoderstatNFComponent.h"
 #include "norforplan/OfflineDatabase.h"
 #include "tests/norforplan/CalcDocFixture.h"
@@ -73,39 +73,17 @@ private:
     qint64 *cpuNs_;
 };
 
-QString formatted(qint64 feed)
-{
-    return u"%1-%2-001"_s.arg(feed / 10000, 3, 10, QLatin1Char('0')).arg(feed % 10000, 4, 10, QLatin1Char('0'));
-}
-
 struct Setup {
     Herd h;
-    norforplan::ComponentSettings settings;
-    std::unique_ptr<norforplan::OfflineDatabase> offline;
-    QString login;
+    ComponentHerd component;
     qint64 componentNs = 0;
     qint64 componentCpuNs = 0;
 
+    static QString formatted(qint64 feed) { return ComponentHerd::formatted(feed); }
+
     Setup()
     {
-        settings.dbHost = h.dir.file(u"norfor"_s);
-        settings.serverStorePath = h.dir.file(u"store.sqlite"_s);
-        settings.referenceDataDir = testsupport::sourceDir() + u"/data/norfor"_s;
-        offline = std::make_unique<norforplan::OfflineDatabase>(
-            norforplan::OfflineDatabase::Options{settings.dbHost, settings.dbName, settings.referenceDataDir, {}});
-        offline->open();
-        calctest::insertHerdFeeds(*offline);
-        const auto feeds = enginetest::testFeeds();
-        for (auto it = feeds.constBegin(); it != feeds.constEnd(); ++it)
-            h.addFeed(int(calctest::hf(it.key())), formatted(it.key()), it.value().value(u"DM"_s),
-                      it.value().value(u"Price_Kg"_s, 0), it.value().value(u"Price_Kg"_s, 0));
-        QSqlQuery frc(offline->connection());
-        frc.exec(u"SELECT FRCParameterID, DecimalPlaces FROM FRCParameter"_s);
-        while (frc.next())
-            h.frcParams.AppendRecord({frc.value(0), frc.value(1)});
-        login = norforplan::ComXmlClient(settings).Login(752);
-        h.exec(u"UPDATE rv_besvar SET PROREECM = 450"_s);
-        h.exec(u"INSERT INTO rv_besfgrp (IDPNR, IDFSTGRP, BENAMN, KDUFSYSKRF) VALUES (202701, 1, 'Ett', 0)"_s);
+        component.open(h);
         h.exec(u"INSERT INTO rv_besrasins (KDRAS, KDKOEN, VIFOEDVIKT, VIFVUXVIKT, VIKDHULL, KDHULLSTART, KDHULLSLUT) "
                "VALUES (1, 2, 40, 650, 40, 3.5, 3.25)"_s);
         const qint64 used[] = {enginetest::GrassSilage1, enginetest::MaizeSilage, enginetest::Barley, enginetest::Oats,
@@ -141,9 +119,9 @@ struct Setup {
     std::unique_ptr<TFoderstatNF> object()
     {
         TFoderstatNFSources s = h.sources();
-        s.LoginId = [this] { return login; };
+        s.LoginId = [this] { return component.login; };
         s.NewComponent = [this] {
-            return std::make_unique<TimedComponent>(NewComXmlClientComponent(settings), &componentNs,
+            return std::make_unique<TimedComponent>(NewComXmlClientComponent(component.settings), &componentNs,
                                                     &componentCpuNs);
         };
         return std::make_unique<TFoderstatNF>(s);

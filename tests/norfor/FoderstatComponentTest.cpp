@@ -2,7 +2,7 @@
 // calculated, optimised and balanced, a young-stock ration over its intervals
 // and a feeding check, with the component's own feed evaluation.
 
-#include "FoderstatFixture.h"
+#include "ComponentHerd.h"
 
 #include "norfor/FoderstatNFComponent.h"
 #include "norforplan/OfflineDatabase.h"
@@ -23,35 +23,13 @@ namespace {
 class RealHerd : public ::testing::Test {
 protected:
     Herd h;
-    norforplan::ComponentSettings settings;
-    std::unique_ptr<norforplan::OfflineDatabase> offline;
-    QString login;
+    ComponentHerd component;
+    norforplan::ComponentSettings &settings = component.settings;
+    QString &login = component.login;
 
     void SetUp() override
     {
-        settings.dbHost = h.dir.file(u"norfor"_s);
-        settings.dbName = u"NorForOffline"_s;
-        settings.serverStorePath = h.dir.file(u"store.sqlite"_s);
-        settings.referenceDataDir = testsupport::sourceDir() + u"/data/norfor"_s;
-        offline = std::make_unique<norforplan::OfflineDatabase>(norforplan::OfflineDatabase::Options{
-            settings.dbHost, settings.dbName, settings.referenceDataDir, {}});
-        offline->open();
-        calctest::insertHerdFeeds(*offline);
-        const norforplan::engine::FeedTable feeds = enginetest::testFeeds();
-        for (auto it = feeds.constBegin(); it != feeds.constEnd(); ++it)
-            h.addFeed(int(calctest::hf(it.key())), formatted(it.key()), it.value().value(u"DM"_s),
-                      it.value().value(u"Price_Kg"_s, 0), it.value().value(u"Price_Kg"_s, 0));
-        QSqlQuery frc(offline->connection());
-        frc.exec(u"SELECT FRCParameterID, DecimalPlaces FROM FRCParameter"_s);
-        while (frc.next())
-            h.frcParams.AppendRecord({frc.value(0), frc.value(1)});
-        QSqlQuery ofc(offline->connection());
-        ofc.exec(u"SELECT OFCParameterID, DecimalPlaces FROM OFCParameter"_s);
-        while (ofc.next())
-            h.ofcParams.AppendRecord({ofc.value(0), ofc.value(1)});
-        login = norforplan::ComXmlClient(settings).Login(752);
-        h.exec(u"UPDATE rv_besvar SET PROREECM = 450"_s);
-        h.exec(u"INSERT INTO rv_besfgrp (IDPNR, IDFSTGRP, BENAMN, KDUFSYSKRF) VALUES (202701, 1, 'Ett', 0)"_s);
+        component.open(h);
         int row = 0;
         for (qint64 feed : {enginetest::GrassSilage1, enginetest::Hay, enginetest::Barley, enginetest::RapeseedMeal,
                             enginetest::Mineral})
@@ -61,10 +39,7 @@ protected:
                "VALUES (1, 2, 40, 650, 0, 40, 3.5, 3.25), (1, 1, 42, 1000, 800, 50, 3, 3)"_s);
     }
 
-    static QString formatted(qint64 feed)
-    {
-        return u"%1-%2-001"_s.arg(feed / 10000, 3, 10, QLatin1Char('0')).arg(feed % 10000, 4, 10, QLatin1Char('0'));
-    }
+    static QString formatted(qint64 feed) { return ComponentHerd::formatted(feed); }
     std::unique_ptr<TFoderstatNF> object()
     {
         TFoderstatNFSources s = h.sources();
