@@ -5,6 +5,14 @@
 #include "norfor/FstBerVal.h"
 #include "synchronize/SynchronizeDlg.h"
 
+#include "EFK/Install.h"
+#include "Qlmst/Install.h"
+#include "Udf/Install.h"
+#include "budget/Install.h"
+#include "registers/Install.h"
+#include "reports/Install.h"
+#include "reports/centre/Install.h"
+
 namespace {
 
 // The windows and dialogs of the program's parts reach the main window
@@ -17,10 +25,23 @@ void RegisterProgramWindows()
                           [](shell::TMainForm &frame, QVariantMap &io) { return RunSynchronizeDialog(&frame, io); });
 }
 
+// Each folder above the frame registers what it offers, from the bottom up.
+void InstallProgramParts()
+{
+    InstallReports();
+    RegisterProgramWindows();
+    InstallRegisters();
+    InstallQlmst();
+    InstallUdf();
+    InstallEfk();
+    InstallBudget();
+    InstallPrintCentre();
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
-    RegisterProgramWindows();
+    InstallProgramParts();
     return shell::RunQuelmira(argc, argv);
 }

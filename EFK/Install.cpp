@@ -1,0 +1,7 @@
+#include "EFK/Install.h"
+
+#include "app/shell/ChildWindow.h"
+
+void InstallEfk()
+{
+}

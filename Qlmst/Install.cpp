@@ -1,0 +1,7 @@
+#include "Qlmst/Install.h"
+
+#include "app/shell/ChildWindow.h"
+
+void InstallQlmst()
+{
+}

@@ -1,0 +1,7 @@
+#include "Udf/Install.h"
+
+#include "app/shell/ChildWindow.h"
+
+void InstallUdf()
+{
+}

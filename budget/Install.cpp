@@ -1,0 +1,7 @@
+#include "budget/Install.h"
+
+#include "app/shell/ChildWindow.h"
+
+void InstallBudget()
+{
+}

@@ -1,0 +1,7 @@
+#include "registers/Install.h"
+
+#include "app/shell/ChildWindow.h"
+
+void InstallRegisters()
+{
+}

@@ -1,0 +1,5 @@
+#include "reports/Install.h"
+
+void InstallReports()
+{
+}

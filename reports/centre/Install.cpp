@@ -1,0 +1,7 @@
+#include "reports/centre/Install.h"
+
+#include "app/shell/ChildWindow.h"
+
+void InstallPrintCentre()
+{
+}
