@@ -27,6 +27,7 @@ TExportDlg::TExportDlg(TGlobals &globals, QWidget *parent)
     : QDialog(parent), Send(globals, *this), dsrBesSend(&uteBesSend), globals_(globals)
 {
     setWindowTitle(QStringLiteral("Sänd data"));
+    setProperty("helpContext", kHelpContext);
     createControls();
     // Only the one-day feeding check is offered; the group is drawn without
     // the row of the hidden choices.

@@ -108,6 +108,7 @@ QString BrowserFolder(const QString &configFolder)
 TKommInstDlg::TKommInstDlg(TGlobals &globals, QWidget *parent) : QDialog(parent), globals_(globals)
 {
     setWindowTitle(QStringLiteral("Kommunikation"));
+    setProperty("helpContext", kHelpContext);
     createControls();
     hideUnusedGroups();
     loadSettings();
