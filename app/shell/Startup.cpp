@@ -15,7 +15,6 @@
 #include "platform/core/Fpu.h"
 #include "platform/core/Paths.h"
 #include "platform/core/VersionInfo.h"
-#include "reports/ReportSettings.h"
 
 #include <QApplication>
 #include <QChart>
@@ -156,7 +155,6 @@ public:
     {
         QApplication::setApplicationName(u"Quelmira"_s);
         QApplication::setApplicationDisplayName(u"Quelmira"_s);
-        InstallStrlistPrinter();
         InstallNorForDataShell();   // the frame reaches the NorFor data module through it
         instance_.Listen();
     }
