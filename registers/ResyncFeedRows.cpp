@@ -21,29 +21,57 @@ std::vector<platform::ds::Bookmark> childRows(TDataSet &child)
     return rows;
 }
 
-// Step 1: every row gets a number below all the owner holds; returns the
-// rows by feed, in the order they were met.
-QHash<QString, QList<platform::ds::Bookmark>> setRowNumbersNegative(TDataSet &child)
+// The master's row number of each feed (the first row of a feed wins).
+QHash<QString, qint64> masterNumbers(TDataSet &master)
+{
+    QHash<QString, qint64> numbers;
+    TField &rowNo = master.FieldByName(kRowNo);
+    TField &feedId = master.FieldByName(kFeedId);
+    for (master.First(); !master.Eof(); master.Next())
+        if (!numbers.contains(feedId.AsString()))
+            numbers.insert(feedId.AsString(), rowNo.AsLargeInt());
+    return numbers;
+}
+
+struct ChildRows {
+    // rows by feed, in the order met; a row already in place is not among them
+    QHash<QString, QList<platform::ds::Bookmark>> byFeed;
+    // feeds whose first row already carries the master's number
+    QHash<QString, platform::ds::Bookmark> inPlace;
+};
+
+// Step 1: every row gets a number below all the owner holds. A row that
+// already carries its feed's master number keeps it: the result is the same,
+// and it saves two writes per row that did not move.
+ChildRows setRowNumbersNegative(TDataSet &child, const QHash<QString, qint64> &numbers)
 {
     const std::vector<platform::ds::Bookmark> rows = childRows(child);
     TField &rowNo = child.FieldByName(kRowNo);
     TField &feedId = child.FieldByName(kFeedId);
     qint64 lowest = 0;
+    ChildRows result;
+    std::vector<platform::ds::Bookmark> moving;
     for (const auto &bm : rows) {
         child.GotoBookmark(bm);
+        const QString feed = feedId.AsString();
         if (!rowNo.IsNull())
             lowest = std::min(lowest, rowNo.AsLargeInt());
+        const auto master = numbers.constFind(feed);
+        if (master != numbers.constEnd() && !rowNo.IsNull() && rowNo.AsLargeInt() == master.value()
+            && !result.inPlace.contains(feed))
+            result.inPlace.insert(feed, bm);
+        else
+            moving.push_back(bm);
     }
-    QHash<QString, QList<platform::ds::Bookmark>> byFeed;
     qint64 next = lowest - 1;
-    for (const auto &bm : rows) {
+    for (const auto &bm : moving) {
         child.GotoBookmark(bm);
         child.Edit();
         rowNo.SetAsLargeInt(next--);
         child.Post();
-        byFeed[feedId.AsString()].append(bm);
+        result.byFeed[feedId.AsString()].append(bm);
     }
-    return byFeed;
+    return result;
 }
 
 void copyMasterValues(TDataSet &master, TDataSet &child, const QStringList &fields)
@@ -56,17 +84,25 @@ void copyMasterValues(TDataSet &master, TDataSet &child, const QStringList &fiel
 }
 
 // Step 2: the owner's row of each master feed takes the master's number; a
-// missing one is appended.
+// missing one is appended. A row in place is only touched for the caller's steps.
 void followMasterRows(TDataSet &master, TDataSet &child, const TResyncOwner &owner, const TResyncSteps &steps,
-                      QHash<QString, QList<platform::ds::Bookmark>> &byFeed)
+                      ChildRows &rows)
 {
     TField &masterRowNo = master.FieldByName(kRowNo);
     TField &masterFeedId = master.FieldByName(kFeedId);
+    const bool touchKeptRows = steps.OnChildRow || !steps.CopiedMasterFields.isEmpty();
     for (master.First(); !master.Eof(); master.Next()) {
         const QString feed = masterFeedId.AsString();
-        QList<platform::ds::Bookmark> &found = byFeed[feed];
-        const bool exists = !found.isEmpty();
-        if (exists) {
+        const auto inPlace = rows.inPlace.constFind(feed);
+        if (inPlace != rows.inPlace.constEnd() && !touchKeptRows)
+            continue;
+        QList<platform::ds::Bookmark> &found = rows.byFeed[feed];
+        const bool exists = inPlace != rows.inPlace.constEnd() || !found.isEmpty();
+        if (inPlace != rows.inPlace.constEnd()) {
+            child.GotoBookmark(inPlace.value());
+            rows.inPlace.remove(feed);
+            child.Edit();
+        } else if (exists) {
             child.GotoBookmark(found.takeFirst());
             child.Edit();
         } else {
@@ -101,8 +137,8 @@ void deleteRowsStillNegative(TDataSet &child)
 
 void runSteps(TDataSet &master, TDataSet &child, const TResyncOwner &owner, const TResyncSteps &steps)
 {
-    auto byFeed = setRowNumbersNegative(child);
-    followMasterRows(master, child, owner, steps, byFeed);
+    ChildRows rows = setRowNumbersNegative(child, masterNumbers(master));
+    followMasterRows(master, child, owner, steps, rows);
     deleteRowsStillNegative(child);
     if (steps.AfterResync)
         steps.AfterResync(child);
@@ -167,6 +203,11 @@ void OpenOwnerFeedRows(TUniTable &child, TSqlConnection *connection, const QStri
     QStringList conditions;
     for (const QString &field : owner.KeyFields)
         conditions << field + QStringLiteral(" = ?");
+    if (child.Active() && child.TableName().compare(table, Qt::CaseInsensitive) == 0
+        && child.Connection().connectionName() == connection->connectionName()) {
+        child.SetFilterSQL(conditions.join(QStringLiteral(" AND ")), owner.KeyValues);   // re-reads
+        return;
+    }
     child.Close();
     child.SetConnection(connection->database());
     child.SetTableName(table);

@@ -88,8 +88,9 @@ void ResyncCurrentPeriodAlternative(TSqlConnection *connection, TDataSet &master
                                     int currentPeriod, int alternative);
 
 // Opens a writable child table on the connection, filtered on the owner's key
-// values ("IDUDFST = ?") and ordered by IDFODNR. For callers that keep no
-// table of their own.
+// values ("IDUDFST = ?") and ordered by IDFODNR; a table already open on the
+// same table and connection only re-reads for the new owner. For callers that
+// keep no table of their own.
 void OpenOwnerFeedRows(TUniTable &child, TSqlConnection *connection, const QString &table, const TResyncOwner &owner);
 
 // ---- PARAMID of an alternative's feed -----------------------------------------
