@@ -7,6 +7,7 @@
 #include "app/shell/ShellSupport.h"
 #include "app/shell/SingleInstance.h"
 #include "CommonSql/DbDef.h"
+#include "CommonSql/ExtData.h"
 #include "CommonSql/ExtSystem.h"
 #include "app/MessageDlg.h"
 #include "app/Trace.h"
@@ -141,7 +142,7 @@ public:
         // Errors that data-aware controls catch (a row whose post fails when the
         // grid leaves it, a text that does not convert) are shown like any other.
         platform::ds::SetDataErrorHandler(
-            [](const QString &text) { ShowMessageDlg(text, mtError, mbOKOnly); });
+            [](const QString &text) { ShowMessageDlg(TranslateDbErrorText(text), mtError, mbOKOnly); });
         // The NorFor documents trace their reading failures into the program's trace.
         TDotNetDataSet::SetDefaultTraceSink([](const QString &line) { ::Trace(line, TRACE_LOCATION); });
     }

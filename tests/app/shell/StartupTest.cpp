@@ -226,3 +226,14 @@ TEST(Startup, AnErrorLeavingAnEventHandlerIsReportedAndTheProgramGoesOn)
     receiver.fail = [] {};
     EXPECT_TRUE(deliver());
 }
+
+TEST(Startup, ExceptionTextGivesTheFieldMessagesInSwedish)
+{
+    auto text = [](auto error) { return ExceptionText(std::make_exception_ptr(error)); };
+    EXPECT_EQ(text(platform::ERangeError("10 is not a valid value for field 'Quelmirastat'. The allowed range is 1 to 9")),
+              u"10 är inte ett giltigt värde för fältet 'Quelmirastat'. Tillåtna värden är mellan 1 och 9"_qs);
+    EXPECT_EQ(text(platform::EConvertError("'x' is not a valid integer value for field 'Kor'")),
+              u"'x' är inte ett giltigt heltal för fältet 'Kor'"_qs);
+    EXPECT_EQ(text(platform::EDatabaseError("uteBesFFod: Field 'Kor' must have a value")),
+              u"Fältet 'Kor' måste ha ett värde"_qs);
+}
