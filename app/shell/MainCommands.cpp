@@ -551,7 +551,8 @@ void TMainForm::SavePlacement()
     try {
         platform::IniFile ini(Globals->IniFileName, platform::IniFile::Mode::WriteThrough);
         const QString s = u"Fönster"_s;
-        const QRect r = isMaximized() ? normalGeometry() : geometry();
+        // The bounds the window has now, maximised or not.
+        const QRect r = geometry();
         ini.WriteBool(s, u"Maximized"_s, isMaximized());
         ini.WriteInteger(s, u"Top"_s, r.top());
         ini.WriteInteger(s, u"Height"_s, r.height());

@@ -13,6 +13,7 @@
 #include "app/Trace.h"
 #include "norfor/xml/DotNetDataSet.h"
 #include "platform/dataset/DataSetModel.h"
+#include "platform/core/Exceptions.h"
 #include "platform/core/Fpu.h"
 #include "platform/core/Paths.h"
 #include "platform/core/VersionInfo.h"
@@ -58,7 +59,9 @@ QString RebuildRunningMessage()
            u" och försök igen!"_s + u"\r"_s;
 }
 
-int RunStartup(TStartupSteps &steps, const QStringList &arguments)
+namespace {
+
+int runStartupSteps(TStartupSteps &steps, const QStringList &arguments)
 {
     steps.TraceInit(platform::fpu::ControlWordText());
     steps.ResetFpu();
@@ -107,6 +110,28 @@ int RunStartup(TStartupSteps &steps, const QStringList &arguments)
     steps.CreateMainWindow();
     steps.RunMessageLoop();
     return 0;
+}
+
+} // namespace
+
+int RunStartup(TStartupSteps &steps, const QStringList &arguments)
+{
+    // A silent abort (Common that cannot be created or connected) ends the
+    // start like every other early end: its step has shown what the user
+    // needs to know, and the process ends normally.
+    try {
+        return runStartupSteps(steps, arguments);
+    } catch (const platform::EAbort &e) {
+        steps.Trace(e.message());
+        return 0;
+    }
+}
+
+bool BackupAfterRebuild(TDbGlobals &db)
+{
+    // Like the other backups of all databases: the progress window and a
+    // message for each database that fails, without the closing message.
+    return db.BackupAllDatabases(db.BackupPath(), nullptr, true, false, true);
 }
 
 namespace {
@@ -172,7 +197,7 @@ public:
     bool OpenCommon() override { return DbGlobals->OpenCommon(false); }
     void BackupAllDatabases() override
     {
-        DbGlobals->BackupAllDatabases(DbGlobals->BackupPath(), nullptr, true, false, false);
+        BackupAfterRebuild(*DbGlobals);
     }
     void CreateMainWindow() override
     {

@@ -1,9 +1,12 @@
 // The start-up decisions with fakes for every outside step, the command line,
 // and the single-instance hand-over over the local socket.
+#include "ShellTestEnv.h"
+
 #include "app/shell/ShellSupport.h"
 #include "app/shell/SingleInstance.h"
 #include "app/shell/Startup.h"
 #include "platform/core/Exceptions.h"
+#include "platform/sql/Instance.h"
 #include "platform/ui/ScriptedMessages.h"
 
 #include <gtest/gtest.h>
@@ -25,6 +28,7 @@ public:
     bool os = true, otherInstance = false, rebuildRunning = false, server = true;
     bool commonExists = false, oldData = false, rebuildOk = true, commonAfterRebuild = true, versionMatches = true;
     bool openCommon = true;
+    bool openCommonAborts = false;
     TCommandLine commandLine;
 
     void TraceInit(const QString &t) override { log << u"traceinit"_s; traces << t; }
@@ -56,7 +60,13 @@ public:
     bool OldDataExists() override { log << u"olddata?"_s; return oldData; }
     bool RunRebuildProgram() override { log << u"rebuild"_s; rebuilt = rebuildOk; return rebuildOk; }
     bool RebuildVersionMatches() override { log << u"version?"_s; return versionMatches; }
-    bool OpenCommon() override { log << u"opencommon"_s; return openCommon; }
+    bool OpenCommon() override
+    {
+        log << u"opencommon"_s;
+        if (openCommonAborts)
+            throw platform::EAbort();
+        return openCommon;
+    }
     void BackupAllDatabases() override { log << u"backup-all"_s; }
     void CreateMainWindow() override { log << u"mainwindow"_s; }
     int RunMessageLoop() override { log << u"loop"_s; return 0; }
@@ -101,6 +111,7 @@ TEST(Startup, EarlyEndsAndTheirMessages)
         {"rebuild version differs", [](FakeSteps &s) { s.oldData = true; s.versionMatches = false; },
          u"Rekonstruktion av databas har inte slutförts!"_s, u"message"_s},
         {"Common cannot be opened", [](FakeSteps &s) { s.openCommon = false; }, QString(), u"opencommon"_s},
+        {"Common cannot be created", [](FakeSteps &s) { s.openCommonAborts = true; }, QString(), u"opencommon"_s},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -236,4 +247,28 @@ TEST(Startup, ExceptionTextGivesTheFieldMessagesInSwedish)
               u"'x' är inte ett giltigt heltal för fältet 'Kor'"_qs);
     EXPECT_EQ(text(platform::EDatabaseError("uteBesFFod: Field 'Kor' must have a value")),
               u"Fältet 'Kor' måste ha ett värde"_qs);
+}
+
+TEST(Startup, BackupAfterARebuildShowsProgressAndEachFailure)
+{
+    shelltest::ShellDbEnv env;
+    ASSERT_TRUE(env.AddHerd(7, 123, u"Första"_s));
+    ASSERT_TRUE(env.AddHerd(7, 124, u"Andra"_s));
+    env.db.CloseCurBes();
+    // Herd 124's database is damaged: its backup fails.
+    {
+        QFile damaged(platform::sql::Instance(env.host.settings.DbHostName).databaseFile(u"SE000124"_s));
+        ASSERT_TRUE(damaged.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        damaged.write(QByteArray(4096, 'x'));
+    }
+    env.host.recordProgress = true;
+    env.host.messages.clear();
+    EXPECT_FALSE(BackupAfterRebuild(env.db));
+    EXPECT_TRUE(env.host.progress.contains(u"show"_s));
+    EXPECT_TRUE(env.host.progress.contains(u"gauge Säkerhetskopierar SE000123"_s));
+    EXPECT_TRUE(env.host.messages.contains(u"Fel vid säkerhetskopiering av SE000124"_s))
+        << env.host.messages.join(u" | "_s).toStdString();
+    EXPECT_FALSE(env.host.messages.contains(u"Säkerhetskopiering klar!"_s));
+    const QStringList files = QDir(env.host.settings.BackupPath).entryList({u"*.bak"_s}, QDir::Files);
+    EXPECT_EQ(files.filter(u"07000123"_s).size(), 1) << files.join(u", "_s).toStdString();
 }
