@@ -11,6 +11,7 @@
 #include "app/MessageDlg.h"
 #include "app/Trace.h"
 #include "norfor/xml/DotNetDataSet.h"
+#include "platform/ui/QtTranslations.h"
 #include "platform/dataset/DataSetModel.h"
 #include "platform/core/Fpu.h"
 #include "platform/core/Paths.h"
@@ -218,6 +219,7 @@ public:
 int RunQuelmira(int argc, char **argv)
 {
     TQuelmiraApplication app(argc, argv);
+    platform::ui::InstallQtTranslations();
     TProgramSteps steps(app);
     return RunStartup(steps, QApplication::arguments());
 }
