@@ -59,6 +59,12 @@ QString RebuildRunningMessage()
            u" och försök igen!"_s + u"\r"_s;
 }
 
+QString LockFolderMessage(const QString &folder)
+{
+    return u"Quelmira kan inte startas då mappen "_s + folder + u" inte kan användas."_s +
+           u"\r\r"_s + u"Kontrollera att mappen kan skapas och skrivas och försök igen!"_s;
+}
+
 int RunStartup(TStartupSteps &steps, const QStringList &arguments)
 {
     steps.TraceInit(platform::fpu::ControlWordText());
@@ -74,6 +80,10 @@ int RunStartup(TStartupSteps &steps, const QStringList &arguments)
 
     if (steps.OtherInstanceRunning()) {
         steps.ActivateRunningInstance();
+        return 0;
+    }
+    if (const QString folder = steps.UnusableLockFolder(); !folder.isEmpty()) {
+        steps.ShowMessage(LockFolderMessage(folder), TStartupMsgKind::Error);
         return 0;
     }
     if (steps.RebuildProgramRunning()) {
@@ -124,6 +134,7 @@ public:
     void DisableGhosting() override { DisableWindowsGhosting(); }
     void ProbeChartControl() override { std::make_unique<QChart>().reset(); }
     bool OtherInstanceRunning() override { return instance_.OtherInstanceRunning(); }
+    QString UnusableLockFolder() override { return instance_.UnusableLockFolder(); }
     void ActivateRunningInstance() override { instance_.SignalRunningInstance(); }
     bool RebuildProgramRunning() override { return MutexExists(RebuildLockName()); }
     void ShowMessage(const QString &text, TStartupMsgKind kind) override
