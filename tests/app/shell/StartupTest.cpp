@@ -8,11 +8,13 @@
 #include "platform/core/Exceptions.h"
 #include "platform/sql/Instance.h"
 #include "platform/ui/ScriptedMessages.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QEvent>
 #include <QThread>
 
@@ -30,6 +32,7 @@ public:
     bool openCommon = true;
     bool openCommonAborts = false;
     TCommandLine commandLine;
+    QString lockFolder;
 
     void TraceInit(const QString &t) override { log << u"traceinit"_s; traces << t; }
     void Trace(const QString &t) override { traces << t; }
@@ -38,6 +41,7 @@ public:
     void DisableGhosting() override {}
     void ProbeChartControl() override { log << u"chart"_s; }
     bool OtherInstanceRunning() override { log << u"instance"_s; return otherInstance; }
+    QString UnusableLockFolder() override { return lockFolder; }
     void ActivateRunningInstance() override { log << u"activate-running"_s; }
     bool RebuildProgramRunning() override { log << u"rebuild-running?"_s; return rebuildRunning; }
     void ShowMessage(const QString &text, TStartupMsgKind kind) override
@@ -176,6 +180,32 @@ TEST(Startup, CommandLineReadsFourParametersAndKeepsNoPassword)
     EXPECT_TRUE(s.commandLine.PasswordGiven);
     for (const QString &t : s.traces)
         EXPECT_FALSE(t.contains(u"hemligt"_s)) << t.toStdString();
+}
+
+TEST(SingleInstance, AnUnusableLockFolderIsNamedAndNotTakenForAnotherCopy)
+{
+    testsupport::TempDir dir;
+    {
+        QFile blocker(dir.file(u"Quelmira"_s));   // a file where the lock folder must go
+        ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    }
+    const QByteArray previous = qgetenv("XDG_RUNTIME_DIR");
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(dir.path()));
+    TSingleInstance instance(u"QuelmiraTest-%1"_s.arg(QCoreApplication::applicationPid()));
+    const bool other = instance.OtherInstanceRunning();
+    qputenv("XDG_RUNTIME_DIR", previous);
+    EXPECT_FALSE(other);
+    const QString folder = instance.UnusableLockFolder();
+    EXPECT_EQ(folder, dir.path() + u"/Quelmira/locks"_s);
+
+    FakeSteps s;
+    s.lockFolder = folder;
+    EXPECT_EQ(RunStartup(s, {u"quelmira"_s}), 0);
+    EXPECT_FALSE(s.log.contains(u"activate-running"_s));
+    EXPECT_EQ(s.log.last(), u"message"_s);
+    ASSERT_EQ(s.messages.size(), 1);
+    EXPECT_EQ(s.messages[0], u"Quelmira kan inte startas då mappen "_s + folder +
+                                 u" inte kan användas.\r\rKontrollera att mappen kan skapas och skrivas och försök igen!"_s);
 }
 
 TEST(SingleInstance, SecondStartBringsTheRunningCopyToTheFront)
