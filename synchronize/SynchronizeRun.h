@@ -105,6 +105,9 @@ public:
     void GetTestServiceToken(const QList<qint64> &herdIds);
     // False (with the message) for a known service error text, true otherwise.
     bool CheckServiceError(const QString &text);
+    // A web-service call that got no answer: the cause into the trace, then
+    // "Kontrollera internetanslutning!".
+    void reportTransportError(const QString &error);
     // The Swedish form of a known service error text; `known` tells whether it is one.
     static QString TranslateServiceError(const QString &text, bool &known);
 
