@@ -304,7 +304,7 @@ private:
     bool sendAndReload(const QList<QPair<QString, qint64>> &feedStuffs);
     // The mixture's header and recipe through the component, without reading the tables again.
     bool storeMixture(const QString &formattedId, bool recipeLoaded);
-    // Every mixture whose record holds edits (also rows of the mixture list not yet copied) is
+    // Every mixture whose record holds edits (also posted rows of the mixture list not yet copied) is
     // stored, except the one named, so that the reload that follows a save loses none of them.
     void storeEditedMixtures(const QString &except);
     void recreateParameterColumns(ClientDataSet &table, bool herdTable, bool ingredientTable);
