@@ -172,6 +172,7 @@ public:
     void RoughageSystemChanged(int index);
     void ConcentrateSystemChanged(int index);
 
+    TSqlConnection *Connection() const { return connection_; }
     // The transaction's trace name (tests).
     QString TransactionName() const { return SqlTransactionName(transaction_); }
 
