@@ -28,7 +28,9 @@
 #include <QLabel>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QHeaderView>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTabBar>
 #include <QTimer>
 #include <QToolButton>
@@ -123,9 +125,9 @@ void TFstGrpEditDlg::buildWidgets()
     buttons->addStretch();
 
     auto *middle = new QHBoxLayout;
-    middle->addWidget(gbxFeedStuff, 5);
+    middle->addWidget(gbxFeedStuff, 1);
     middle->addLayout(moveButtons);
-    middle->addWidget(gbxHerdFeedStuff, 4);
+    middle->addWidget(gbxHerdFeedStuff, 1);
     middle->addLayout(buttons);
 
     tbsFstGrp = new QTabBar(this);
@@ -242,17 +244,31 @@ void TFstGrpEditDlg::wireFeedGrid()
     dsrBesFFod_ = std::make_unique<platform::ds::DataSource>(&e.uteBesFFod);
     dbgBesFFod->SetTitleLines(2);
     dbgBesFFod->SetCalcFieldsEditable(true);
+    // a column is at least as wide as its title lines
+    const auto FormatSelectedEntry = [this](const QString &field, int width, const QString &title, bool readOnly,
+                                            const QString &group) {
+        for (const QString &line : title.split(QLatin1Char('~')))
+            width = std::max(width, (dbgBesFFod->fontMetrics().horizontalAdvance(line) + 12) / dbgBesFFod->CharWidth() + 1);
+        return ::FormatSelectedEntry(field, width, title, readOnly, group);
+    };
     QStringList lines{FormatSelectedEntry(QStringLiteral("FeedDesc"), 30, QStringLiteral("Fodermedel~"), true, QString())};
     if (!Globals || !Globals->HideAlternativeFeedLimits()) {
         lines << FormatSelectedEntry(QStringLiteral("VIMINGIVA"), 5, QStringLiteral("Min~kg/ko"), false, QString())
               << FormatSelectedEntry(QStringLiteral("VIMAXGIVA"), 5, QStringLiteral("Max~kg/ko"), false, QString());
     }
     const QString group = QStringLiteral("Antal utfodringar/dag");
-    lines << FormatSelectedEntry(QStringLiteral("KDREMLAAS"), 5, QStringLiteral("Ta bort~lås"), false, QString())
+    // "Ta bort" must fit on its title line
+    lines << FormatSelectedEntry(QStringLiteral("KDREMLAAS"), 7, QStringLiteral("Ta bort~lås"), false, QString())
           << FormatSelectedEntry(QStringLiteral("ANUTFDAGQN"), 9, QStringLiteral("Quelmirastat"), false, group)
           << FormatSelectedEntry(QStringLiteral("ANUTFDAGUD"), 12, QStringLiteral("Ungdjursfoderst."), false, group);
     dbgBesFFod->SetDataSource(dsrBesFFod_.get());
     dbgBesFFod->SetSelected(lines);
+    // the feed list shows all its columns without scrolling sideways
+    int width = dbgBesFFod->verticalHeader()->width() + 2 * dbgBesFFod->frameWidth()
+                + dbgBesFFod->verticalScrollBar()->sizeHint().width() + 24;
+    for (int c = 0; c < dbgBesFFod->ColumnCount(); ++c)
+        width += dbgBesFFod->columnWidth(c);
+    gbxFeedStuff->setMinimumWidth(width);
     dbgBesFFod->OnFieldChanged = [this](DataGrid &, platform::ds::Field *field) { editor_->FeedFieldChanged(*field); };
     dbgBesFFod->OnMouseDown = [this](DataGrid &g, Qt::MouseButton button, Qt::KeyboardModifiers, int x, int y) {
         if (button != Qt::LeftButton)
