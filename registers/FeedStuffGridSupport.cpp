@@ -135,16 +135,16 @@ QString ValueOriginHint(const DataSet &values, const DataSet &origins, const QVa
 
 // ---- usage filter ------------------------------------------------------------
 
-bool UsageFilterAccepts(int item, qint64 inUse)
+bool UsageFilterAccepts(int item, int alternative, qint64 inUse)
 {
     switch (item) {
     case uiAll: return true;
     case uiInAlternatives: return (inUse & 0x3FFF) != 0;
     case uiRemovable: return inUse == 0 || inUse == 0x8000;
     default:
-        if (item < uiFirstAlternative || item - uiFirstAlternative >= 14)
+        if (item < uiFirstAlternative || alternative < 1 || alternative > 14)
             return false;
-        return (inUse & (qint64(1) << (item - uiFirstAlternative))) != 0;
+        return (inUse & (qint64(1) << (alternative - 1))) != 0;
     }
 }
 

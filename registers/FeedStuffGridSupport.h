@@ -76,8 +76,10 @@ QString ValueOriginHint(const platform::ds::DataSet &values, const platform::ds:
 
 // Items of the alternative combo before the alternatives themselves.
 enum TUsageItem { uiAll = 0, uiInAlternatives = 1, uiRemovable = 2, uiFirstAlternative = 3 };
-// Whether a feedstuff with usage word `inUse` passes the combo's item.
-bool UsageFilterAccepts(int item, qint64 inUse);
+// Whether a feedstuff with usage word `inUse` passes the combo's item; for
+// the items of the alternatives `alternative` is the alternative's number
+// (the item's data).
+bool UsageFilterAccepts(int item, int alternative, qint64 inUse);
 // Fills the combo with "Alla", "Alla i foderstatsalternativ", "Alla som kan
 // tas bort" and "Foderstatsalt. n - name" for each alternative of the period
 // (item data: 0, 0, 0, then IDFSTGRP), keeping the chosen text when it is

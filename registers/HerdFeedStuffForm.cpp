@@ -380,7 +380,8 @@ void THerdFeedStuffForm::FeedStuffsFilterRecord(DataSet &ds, bool &accept)
 {
     if (!cboFeedStuff)
         return;
-    accept = UsageFilterAccepts(cboFeedStuff->currentIndex(), ds.FieldByName(u"InUse"_s).AsLargeInt());
+    accept = UsageFilterAccepts(cboFeedStuff->currentIndex(), cboFeedStuff->currentData().toInt(),
+                                ds.FieldByName(u"InUse"_s).AsLargeInt());
 }
 
 // ---- colours and hints -------------------------------------------------------------------

@@ -93,6 +93,8 @@ protected:
                        {herd->g().IdPnr ? herd->g().IdPnr : 202612, formatted});
     }
 
+    QStringList messages() const { return herd->messages.texts(); }
+
     std::unique_ptr<herdtest::HerdEnv> herd;
     TNorForConnectionSettings settings;
     std::unique_ptr<TNorForData> data;

@@ -110,25 +110,26 @@ TEST(UsageFilter, ItemsOfTheAlternativeCombo)
 {
     struct Case {
         int item;
+        int alternative;
         qint64 inUse;
         bool accepted;
     };
     const Case cases[] = {
-        {uiAll, 0x1C000, true},
-        {uiInAlternatives, 0x2000, true},        // alternative 14 only
-        {uiInAlternatives, 0x1000, true},        // alternative 13 only
-        {uiInAlternatives, 0x14000, false},
-        {uiRemovable, 0, true},
-        {uiRemovable, 0x8000, true},
-        {uiRemovable, 0x4000, false},
-        {uiRemovable, 0x8001, false},
-        {uiFirstAlternative + 12, 0x1000, true}, // "Foderstatsalt. 13"
-        {uiFirstAlternative + 13, 0x1000, false},
-        {uiFirstAlternative + 13, 0x2000, true},
-        {uiFirstAlternative, 0x1, true},
+        {uiAll, 0, 0x1C000, true},
+        {uiInAlternatives, 0, 0x2000, true},        // alternative 14 only
+        {uiInAlternatives, 0, 0x1000, true},        // alternative 13 only
+        {uiInAlternatives, 0, 0x14000, false},
+        {uiRemovable, 0, 0, true},
+        {uiRemovable, 0, 0x8000, true},
+        {uiRemovable, 0, 0x4000, false},
+        {uiRemovable, 0, 0x8001, false},
+        {uiFirstAlternative, 13, 0x1000, true},     // the period's only alternative is number 13
+        {uiFirstAlternative, 14, 0x1000, false},
+        {uiFirstAlternative + 1, 14, 0x2000, true},
+        {uiFirstAlternative, 1, 0x1, true},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(UsageFilterAccepts(c.item, c.inUse), c.accepted) << c.item << " " << c.inUse;
+        EXPECT_EQ(UsageFilterAccepts(c.item, c.alternative, c.inUse), c.accepted) << c.item << " " << c.inUse;
 }
 
 TEST(ParameterSelectionFilter, ListsTheChosenAndDoublesQuotes)
