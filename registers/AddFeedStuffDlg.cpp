@@ -339,11 +339,17 @@ TSelectHerdFeedStuffDlg::TSelectHerdFeedStuffDlg(QWidget *owner, TNorForData &no
 
     // keys, double clicks and drag and drop between the lists
     for (TDBGridNew *g : {dbgHerd, dbgNorFor}) {
-        g->DragEnabled = true;
-        g->setAcceptDrops(true);
-        g->viewport()->setAcceptDrops(true);
-        g->viewport()->installEventFilter(this);
         g->installEventFilter(this);
+        g->OnMouseDown = [this](DataGrid &grid, Qt::MouseButton button, Qt::KeyboardModifiers, int, int) {
+            if (doubleClick_)
+                doubleClick_ = false;
+            else if (button == Qt::LeftButton)
+                grid.BeginDrag(false);
+        };
+        g->OnDragOver = [this](DataGrid &grid, QObject *source, int, int, bool &accept) {
+            accept = DragAccepted(grid, source);
+        };
+        g->OnDragDrop = [this](DataGrid &grid, QObject *source, int, int) { DragDropped(grid, source); };
     }
     edtFindName->installEventFilter(this);
     dbgNorFor->OnDblClick = [this](DataGrid &) { sbnIncludeClick(); };
@@ -521,6 +527,27 @@ void TSelectHerdFeedStuffDlg::sbnExcludeAllClick()
     UpdateButtons();
 }
 
+bool TSelectHerdFeedStuffDlg::DragAccepted(DataGrid &target, QObject *source)
+{
+    if (doubleClick_) {
+        // the drag that a double click started is refused
+        doubleClick_ = false;
+        target.CancelDrag();
+        if (auto *grid = qobject_cast<DataGrid *>(source))
+            grid->CancelDrag();
+        return false;
+    }
+    return (&target == dbgHerd && source == dbgNorFor) || (&target == dbgNorFor && source == dbgHerd);
+}
+
+void TSelectHerdFeedStuffDlg::DragDropped(DataGrid &target, QObject *source)
+{
+    if (&target == dbgHerd && source == dbgNorFor)
+        sbnIncludeClick();
+    else if (&target == dbgNorFor && source == dbgHerd)
+        sbnExcludeClick();
+}
+
 bool TSelectHerdFeedStuffDlg::eventFilter(QObject *watched, QEvent *event)
 {
     const bool herdSide = watched == dbgHerd || watched == dbgHerd->viewport();
@@ -537,47 +564,6 @@ bool TSelectHerdFeedStuffDlg::eventFilter(QObject *watched, QEvent *event)
                 sbnExcludeClick();
                 return true;
             }
-        }
-        break;
-    }
-    case QEvent::MouseButtonPress:
-        if ((herdSide || norForSide) && doubleClick_) {
-            doubleClick_ = false;
-            return true;
-        }
-        break;
-    case QEvent::DragEnter:
-    case QEvent::DragMove: {
-        auto *drag = static_cast<QDropEvent *>(event);
-        const QByteArray from = drag->mimeData()->data(TDBGridNew::DragMimeType());
-        const bool fromOther = (herdSide && from == dbgNorFor->objectName().toUtf8()) ||
-                               (norForSide && from == dbgHerd->objectName().toUtf8());
-        if ((herdSide || norForSide) && doubleClick_) {
-            doubleClick_ = false;
-            event->ignore();
-            return true;
-        }
-        if (herdSide || norForSide) {
-            if (fromOther)
-                drag->acceptProposedAction();
-            else
-                event->ignore();
-            return true;
-        }
-        break;
-    }
-    case QEvent::Drop: {
-        auto *drop = static_cast<QDropEvent *>(event);
-        const QByteArray from = drop->mimeData()->data(TDBGridNew::DragMimeType());
-        if (herdSide && from == dbgNorFor->objectName().toUtf8()) {
-            sbnIncludeClick();
-            drop->acceptProposedAction();
-            return true;
-        }
-        if (norForSide && from == dbgHerd->objectName().toUtf8()) {
-            sbnExcludeClick();
-            drop->acceptProposedAction();
-            return true;
         }
         break;
     }

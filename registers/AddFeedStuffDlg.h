@@ -93,6 +93,10 @@ public:
     void sbnExcludeAllClick();
     void UpdateButtons();
     platform::ds::ClientDataSet &HerdList() { return cdsTempHerdFeedStuff; }
+    // A drag from `source` over a list: accepted from the other list only.
+    bool DragAccepted(platform::ds::DataGrid &target, QObject *source);
+    // Dropped on the herd list: include; on the NorFor list: exclude.
+    void DragDropped(platform::ds::DataGrid &target, QObject *source);
 
     QGroupBox *grpHerd = nullptr;
     TDBGridNew *dbgHerd = nullptr;

@@ -290,8 +290,10 @@ void THerdFeedStuffEditForm::buildControls()
         ParameterValueCellColors(nf_.cdsHerdParameterValues, f, secret && secret->AsBoolean(),
                                  g.palette().color(QPalette::Base), highlight, a);
     };
-    connect(dbgHerdParameterValues->itemDelegate(), &QAbstractItemDelegate::commitData, this,
-            [this](QWidget *) { dbgHerdParameterValuesFieldChanged(); });
+    dbgHerdParameterValues->OnFieldChanged = [this](DataGrid &, Field *f) {
+        if (f && f->FieldName() == u"Value"_s)
+            dbgHerdParameterValuesFieldChanged();
+    };
     (new QVBoxLayout(grpParameters))->addWidget(dbgHerdParameterValues);
     cancelEditor_ = new QTimer(this);
     cancelEditor_->setSingleShot(true);
@@ -347,11 +349,13 @@ void THerdFeedStuffEditForm::buildControls()
     dbgBesFodInv->SetTitleLines(2);
     dbgBesFodInv->SetSelected({u"DAINV\t12\tDatum~ \tF\t"_s, u"PCTS\t5\tTS~%\tF\t"_s, u"VIFOD\t8\tMängd~kg\tF\t"_s,
                                u"VIFODKGTS\t8\tMängd~kg TS\tF\t"_s, u"KDSKORD\t9\tSkördad~mängd?\tF\t"_s});
-    connect(dbgBesFodInv->itemDelegate(), &QAbstractItemDelegate::commitData, this, [this](QWidget *) {
-        if (Field *f = dbgBesFodInv->SelectedField())
+    dbgBesFodInv->OnFieldChanged = [this](DataGrid &g, Field *f) {
+        if (f)
             inventory_->FieldChanged(f->FieldName());
-        dbgBesFodInv->viewport()->update();
-    });
+        g.viewport()->update();
+    };
+    dbgBesFodInv->OnColEnter = [this](DataGrid &) { inventory_->ApplyLocks(); };
+    dbgBesFodInv->installEventFilter(this);
     auto *invButtons = new QHBoxLayout;
     auto *sbnNew = new QPushButton(u"Lägg till"_s, grpInventory);
     auto *sbnDelete = new QPushButton(u"Ta bort"_s, grpInventory);
@@ -859,6 +863,14 @@ void THerdFeedStuffEditForm::showEvent(QShowEvent *e)
 {
     QWidget::showEvent(e);
     UpdateLayout();
+}
+
+bool THerdFeedStuffEditForm::eventFilter(QObject *watched, QEvent *event)
+{
+    // leaving the inventory grid posts its pending row
+    if (watched == dbgBesFodInv && event->type() == QEvent::FocusOut && !dbgBesFodInv->isAncestorOf(QApplication::focusWidget()))
+        inventory_->PostPending();
+    return QWidget::eventFilter(watched, event);
 }
 
 void THerdFeedStuffEditForm::closeEvent(QCloseEvent *e)

@@ -108,11 +108,11 @@ THerdFeedStuffForm::THerdFeedStuffForm(shell::TMainForm &frame, TNorForData &nor
         ShowMessageDlg(u"NorFor-tabeller är inte öppna, stäng programmet och/eller synkronisera med NorFor!"_s,
                        mtInformation, mbOKOnly);
     }
-    // the processing combo writes through the grid; the cell store follows the grid's commit
-    connect(grid_->itemDelegate(), &QAbstractItemDelegate::commitData, this, [this](QWidget *) {
-        if (Field *f = grid_->SelectedField(); f && f->FieldName() != u"ProcessingName"_s)
+    // a cell changed through the grid is stored (the processing column through its own combo)
+    grid_->OnFieldChanged = [this](DataGrid &, Field *f) {
+        if (f && f->FieldName() != u"ProcessingName"_s)
             dbgHerdFeedStuffFieldChanged(f);
-    });
+    };
     grid_->OnDblClick = [this](DataGrid &) { EditFormClick(); };
     grid_->OnColEnter = [this](DataGrid &) { dbgHerdFeedStuffCellChanged(); };
     Frame().LeaveCheckArmed = opened_;
