@@ -648,6 +648,16 @@ void THerdFeedStuffEditForm::dbgHerdParameterValuesCellChanged()
     const QString name = values.FieldByName(u"FSTParameterName"_s).AsString();
     if (!name.isEmpty())
         value.SetDisplayLabel(name);
+    // the parameter's input limits, so that a range error names the parameter
+    const QVariantList limits =
+        nf_.cdsFSTParameter.Active()
+            ? nf_.cdsFSTParameter
+                  .Lookup(u"FSTParameterID"_s, values.FieldByName(u"FSTParameterID"_s).AsString(),
+                          u"ValidationMin;ValidationMax"_s)
+                  .toList()
+            : QVariantList();
+    value.SetMinValue(limits.size() == 2 ? limits.at(0).toDouble() : 0);
+    value.SetMaxValue(limits.size() == 2 ? limits.at(1).toDouble() : 0);
     const Field *secret = ModeList().Active() ? ModeList().FindField(u"SecretAnalysis"_s) : nullptr;
     const bool hidden = secret && secret->AsBoolean() &&
                         TNorForData::IsSecretParameter(values.FieldByName(u"FSTParameterID"_s).AsString());

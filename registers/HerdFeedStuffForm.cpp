@@ -457,7 +457,7 @@ void THerdFeedStuffForm::dbgHerdFeedStuffFieldChanged(Field *field)
         return;
     }
     if (field->Tag == 1) {
-        const QVariant stored = nf_.cdsHerdParameterValue.Lookup(
+        const QVariant stored = cdsParameterValue.Lookup(
             u"FeedStuffID;FSTParameterID"_s, QVariantList{l.FieldByName(kFeedStuffID).Value(), field->FieldName()},
             u"Value"_s);
         const bool exists = stored.isValid();

@@ -74,17 +74,17 @@ protected:
     {
         return data->cdsHerdFeedStuffs.Locate(QStringLiteral("FormattedFeedStuffID"), formatted);
     }
-    QVariant storedValue(qint64 feedStuffId, const QString &param)
-    {
-        return data->cdsHerdParameterValue.Lookup(QStringLiteral("FeedStuffID;FSTParameterID"),
-                                                  QVariantList{feedStuffId, param}, QStringLiteral("Value"));
-    }
+    // A value row of the module (every feedstuff's, not only the current one's).
+    QVariant storedValue(qint64 feedStuffId, const QString &param) { return stored(feedStuffId, param, QStringLiteral("Value")); }
     QString storedOrigin(qint64 feedStuffId, const QString &param)
     {
-        return data->cdsHerdParameterValue
-            .Lookup(QStringLiteral("FeedStuffID;FSTParameterID"), QVariantList{feedStuffId, param},
-                    QStringLiteral("OriginID"))
-            .toString();
+        return stored(feedStuffId, param, QStringLiteral("OriginID")).toString();
+    }
+    QVariant stored(qint64 feedStuffId, const QString &param, const QString &column)
+    {
+        platform::ds::ClientDataSet all;
+        all.CloneCursor(data->cdsHerdParameterValue, true);
+        return all.Lookup(QStringLiteral("FeedStuffID;FSTParameterID"), QVariantList{feedStuffId, param}, column);
     }
     // A period closing of the last 16 months that uses the feedstuff.
     void inRecentHistory(const QString &formatted)
