@@ -3,6 +3,7 @@
 #include "CommonSql/ExtUtils.h"
 #include "CommonSql/SqlDataSets.h"
 #include "app/Globals.h"
+#include "app/shell/HelpViewer.h"
 #include "norfor/NorForDataModule.h"
 #include "platform/core/Exceptions.h"
 #include "registers/FeedStuffGridSupport.h"
@@ -220,7 +221,7 @@ TAddHerdFeedStuffDlg::TAddHerdFeedStuffDlg(QWidget *owner, TNorForData &norFor) 
 {
     setObjectName(u"AddHerdFeedStuffDlg"_s);
     setWindowTitle(u"Lägg till fodermedel"_s);
-    setProperty("HelpContext", 890);
+    setProperty("helpContext", 890);
     edtFindNumber = nullptr;
     QWidget *search = buildSearchBox(50);
     auto *groupRow = new QVBoxLayout(grpNorFor);
@@ -233,6 +234,7 @@ TAddHerdFeedStuffDlg::TAddHerdFeedStuffDlg(QWidget *owner, TNorForData &norFor) 
     buttons->button(QDialogButtonBox::Help)->setText(u"&Hjälp"_s);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(buttons, &QDialogButtonBox::helpRequested, this, [this] { shell::ShowHelp(shell::HelpContextOf(this)); });
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(search);
     layout->addWidget(grpNorFor, 1);
@@ -263,7 +265,7 @@ TSelectHerdFeedStuffDlg::TSelectHerdFeedStuffDlg(QWidget *owner, TNorForData &no
 {
     setObjectName(u"SelectHerdFeedStuffDlg"_s);
     setWindowTitle(u"Besättningens fodermedel "_s);
-    setProperty("HelpContext", 75);
+    setProperty("helpContext", 75);
     fillHerdList();
 
     dbgHerd = new TDBGridNew(this);
@@ -328,6 +330,7 @@ TSelectHerdFeedStuffDlg::TSelectHerdFeedStuffDlg(QWidget *owner, TNorForData &no
     buttons->button(QDialogButtonBox::Help)->setText(u"&Hjälp"_s);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(buttons, &QDialogButtonBox::helpRequested, this, [this] { shell::ShowHelp(shell::HelpContextOf(this)); });
     auto *bottom = new QHBoxLayout;
     bottom->addWidget(buildModeButtons());
     bottom->addStretch();

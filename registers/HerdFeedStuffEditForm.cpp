@@ -122,7 +122,7 @@ THerdFeedStuffEditForm::THerdFeedStuffEditForm(QWidget *owner, TNorForData &norF
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName(u"HerdFeedStuffEditForm"_s);
     setWindowTitle(u"Fodermedelsuppgifter"_s);
-    setProperty("HelpContext", 890);
+    setProperty("helpContext", 890);
     HerdFeedStuffEditForm = this;
     if (nf_.cdsHerdParameterValue.Active()) {
         CloneClientCursor(nf_.cdsHerdParameterValue, cdsHerdParameterValue, true);

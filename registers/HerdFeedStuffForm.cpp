@@ -70,7 +70,7 @@ THerdFeedStuffForm::THerdFeedStuffForm(shell::TMainForm &frame, TNorForData &nor
 {
     setObjectName(u"HerdFeedStuffForm"_s);
     setWindowTitle(u"Besättningens fodermedelstabell"_s);
-    setProperty("HelpContext", 69);
+    setProperty("helpContext", 69);
     buildControls();
     chkHistorical->setVisible(false);
     if (makeClones() && nf_.cdsHerdParameterValue.Active() && nf_.cdsFSTParameter.Active()) {
@@ -293,6 +293,8 @@ bool THerdFeedStuffForm::FormCloseQuery()
     if (BatchPending)
         return false;
     closing_ = true;
+    // the list's slots are free as soon as the window is closed
+    unhook();
     return TFeedStuffTableForm::FormCloseQuery();
 }
 

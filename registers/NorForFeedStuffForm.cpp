@@ -3,6 +3,7 @@
 #include "CommonSql/SqlDataSets.h"
 #include "app/GridUtils.h"
 #include "app/MessageDlg.h"
+#include "app/shell/HelpViewer.h"
 #include "app/shell/MainWindow.h"
 #include "norfor/NorForDataModule.h"
 #include "platform/core/Exceptions.h"
@@ -36,7 +37,7 @@ TNorForFeedStuffForm::TNorForFeedStuffForm(shell::TMainForm &frame, TNorForData 
 {
     setObjectName(u"NorForFeedStuffForm"_s);
     setWindowTitle(u"NorFor fodermedelstabell"_s);
-    setProperty("HelpContext", 70);
+    setProperty("helpContext", 70);
 
     auto *top = new QWidget(this);
     auto *panel = new QGridLayout(top);
@@ -244,7 +245,7 @@ TNorForFeedStuffViewForm::TNorForFeedStuffViewForm(QWidget *owner, TNorForData &
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName(u"NorForFeedStuffViewForm"_s);
     setWindowTitle(u"Fodermedelsuppgifter"_s);
-    setProperty("HelpContext", 70);
+    setProperty("helpContext", 70);
     NorForFeedStuffViewForm = this;
 
     auto *record = new QGroupBox(this);
@@ -275,6 +276,7 @@ TNorForFeedStuffViewForm::TNorForFeedStuffViewForm(QWidget *owner, TNorForData &
     auto *close = new QPushButton(u"Stäng"_s, this);
     auto *help = new QPushButton(u"&Hjälp"_s, this);
     connect(close, &QPushButton::clicked, this, &QWidget::close);
+    connect(help, &QPushButton::clicked, this, [] { shell::ShowHelp(70); });
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(close);
