@@ -271,6 +271,35 @@ TEST(PrintCentrePreview, SettingsZoomComboAndPageLabel)
     EXPECT_FALSE(PreviewFormLogic::zoomFromCombo(shown, 100));
 }
 
+TEST(PrintCentrePreview, EscapeKeepsZoomAndPlacementLikeClose)
+{
+    testsupport::TempDir dir;
+    const QString rpt = ReportFilePath(dir.path());
+    ReportFiler r;
+    r.SetPortraitGeometry({});
+    r.SetFileName(rpt);
+    sample::bind(r, 10);
+    r.Execute();
+
+    MapSettings settings;
+    settings.values[QStringLiteral("Utskrift/Maximized")] = 0;
+    {
+        TPreviewForm form(rpt, settings);
+        form.setGeometry(60, 70, 640, 480);
+        form.open();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+        form.Preview()->SetZoomFactor(150);
+        QTest::keyClick(&form, Qt::Key_Escape);
+        EXPECT_FALSE(form.isVisible());
+    }
+    EXPECT_EQ(settings.values.value(QStringLiteral("Utskrift/ZoomFaktor")), 150);
+    EXPECT_EQ(settings.values.value(QStringLiteral("Utskrift/Maximized")), 0);
+    EXPECT_TRUE(settings.values.contains(QStringLiteral("Utskrift/Width")));
+    // Reopened at the saved zoom.
+    TPreviewForm again(rpt, settings);
+    EXPECT_EQ(again.Preview()->ZoomFactor(), 150);
+}
+
 namespace {
 
 class ScriptedUi : public ReportSystemUi {
