@@ -27,6 +27,18 @@ public:
     void WriteInteger(const QString &s, const QString &k, int v) override { values[s + u'/' + k] = v; }
 };
 
+// The sample report written into the folder's report file.
+QString writeSampleReportFile(const testsupport::TempDir &dir)
+{
+    const QString rpt = ReportFilePath(dir.path());
+    ReportFiler r;
+    r.SetPortraitGeometry({});
+    r.SetFileName(rpt);
+    sample::bind(r, 10);
+    r.Execute();
+    return rpt;
+}
+
 } // namespace
 
 TEST(SetupWindow, DestinationsFollowThePrinterAndWhatTheSystemAllows)
@@ -226,13 +238,8 @@ TEST(PreviewWindow, PreviewImageMatchesThePdfPage)
 TEST(PrintCentrePreview, SettingsZoomComboAndPageLabel)
 {
     testsupport::TempDir dir;
-    const QString rpt = ReportFilePath(dir.path());
+    const QString rpt = writeSampleReportFile(dir);
     EXPECT_TRUE(rpt.endsWith(QStringLiteral("/RPFIL.RPT")));
-    ReportFiler r;
-    r.SetPortraitGeometry({});
-    r.SetFileName(rpt);
-    sample::bind(r, 10);
-    r.Execute();
 
     MapSettings settings;
     {
@@ -274,12 +281,7 @@ TEST(PrintCentrePreview, SettingsZoomComboAndPageLabel)
 TEST(PrintCentrePreview, EscapeKeepsZoomAndPlacementLikeClose)
 {
     testsupport::TempDir dir;
-    const QString rpt = ReportFilePath(dir.path());
-    ReportFiler r;
-    r.SetPortraitGeometry({});
-    r.SetFileName(rpt);
-    sample::bind(r, 10);
-    r.Execute();
+    const QString rpt = writeSampleReportFile(dir);
 
     MapSettings settings;
     settings.values[QStringLiteral("Utskrift/Maximized")] = 0;
