@@ -68,7 +68,8 @@ bool TDbGlobals::CommonExists() { return DatabaseExists(DbHostName(), Common); }
 
 bool TDbGlobals::OldDataExists(const QString &folder)
 {
-    return QFileInfo::exists(platform::paths::join(folder, QStringLiteral("besreg.dbf")));
+    // The old generation wrote its file names in any case ("BESREG.DBF").
+    return !platform::paths::findNoCase(folder, QStringLiteral("besreg.dbf")).isEmpty();
 }
 
 QString TDbGlobals::RebuildProgramFile() const

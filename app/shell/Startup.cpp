@@ -7,16 +7,17 @@
 #include "app/shell/ShellSupport.h"
 #include "app/shell/SingleInstance.h"
 #include "CommonSql/DbDef.h"
+#include "CommonSql/ExtData.h"
 #include "CommonSql/ExtSystem.h"
 #include "app/MessageDlg.h"
 #include "app/Trace.h"
 #include "norfor/xml/DotNetDataSet.h"
+#include "platform/ui/QtTranslations.h"
 #include "platform/dataset/DataSetModel.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/Fpu.h"
 #include "platform/core/Paths.h"
 #include "platform/core/VersionInfo.h"
-#include "reports/ReportSettings.h"
 
 #include <QApplication>
 #include <QChart>
@@ -59,6 +60,12 @@ QString RebuildRunningMessage()
            u" och försök igen!"_s + u"\r"_s;
 }
 
+QString LockFolderMessage(const QString &folder)
+{
+    return u"Quelmira kan inte startas då mappen "_s + folder + u" inte kan användas."_s +
+           u"\r\r"_s + u"Kontrollera att mappen kan skapas och skrivas och försök igen!"_s;
+}
+
 namespace {
 
 int runStartupSteps(TStartupSteps &steps, const QStringList &arguments)
@@ -76,6 +83,10 @@ int runStartupSteps(TStartupSteps &steps, const QStringList &arguments)
 
     if (steps.OtherInstanceRunning()) {
         steps.ActivateRunningInstance();
+        return 0;
+    }
+    if (const QString folder = steps.UnusableLockFolder(); !folder.isEmpty()) {
+        steps.ShowMessage(LockFolderMessage(folder), TStartupMsgKind::Error);
         return 0;
     }
     if (steps.RebuildProgramRunning()) {
@@ -148,6 +159,7 @@ public:
     void DisableGhosting() override { DisableWindowsGhosting(); }
     void ProbeChartControl() override { std::make_unique<QChart>().reset(); }
     bool OtherInstanceRunning() override { return instance_.OtherInstanceRunning(); }
+    QString UnusableLockFolder() override { return instance_.UnusableLockFolder(); }
     void ActivateRunningInstance() override { instance_.SignalRunningInstance(); }
     bool RebuildProgramRunning() override { return MutexExists(RebuildLockName()); }
     void ShowMessage(const QString &text, TStartupMsgKind kind) override
@@ -167,7 +179,7 @@ public:
         // Errors that data-aware controls catch (a row whose post fails when the
         // grid leaves it, a text that does not convert) are shown like any other.
         platform::ds::SetDataErrorHandler(
-            [](const QString &text) { ShowMessageDlg(text, mtError, mbOKOnly); });
+            [](const QString &text) { ShowMessageDlg(TranslateDbErrorText(text), mtError, mbOKOnly); });
         // The NorFor documents trace their reading failures into the program's trace.
         TDotNetDataSet::SetDefaultTraceSink([](const QString &line) { ::Trace(line, TRACE_LOCATION); });
     }
@@ -181,7 +193,6 @@ public:
     {
         QApplication::setApplicationName(u"Quelmira"_s);
         QApplication::setApplicationDisplayName(u"Quelmira"_s);
-        InstallStrlistPrinter();
         InstallNorForDataShell();   // the frame reaches the NorFor data module through it
         instance_.Listen();
     }
@@ -243,6 +254,7 @@ public:
 int RunQuelmira(int argc, char **argv)
 {
     TQuelmiraApplication app(argc, argv);
+    platform::ui::InstallQtTranslations();
     TProgramSteps steps(app);
     return RunStartup(steps, QApplication::arguments());
 }

@@ -32,6 +32,8 @@ TCommandLine ParseCommandLine(const QStringList &arguments);
 
 // The message shown while the rebuild program runs.
 QString RebuildRunningMessage();
+// Start-up ends with it when the single-instance lock folder cannot be used.
+QString LockFolderMessage(const QString &folder);
 // The name of the rebuild program's running lock.
 QString RebuildLockName();
 
@@ -49,6 +51,8 @@ public:
     virtual void ProbeChartControl() = 0;
     // Takes the single-instance lock; true when another copy holds it.
     virtual bool OtherInstanceRunning() = 0;
+    // The folder of the single-instance lock when it cannot be used; empty when it can.
+    virtual QString UnusableLockFolder() { return {}; }
     // Asks the running copy to come to the front.
     virtual void ActivateRunningInstance() = 0;
     virtual bool RebuildProgramRunning() = 0;

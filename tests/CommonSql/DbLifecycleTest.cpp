@@ -104,6 +104,12 @@ TEST(CommonLifecycle, RebuildProgramAndVersion)
 {
     Lifecycle t;
     EXPECT_FALSE(TDbGlobals::OldDataExists(t.dir.path()));
+    {   // the old generation wrote its names in upper case as well
+        testsupport::TempDir upper;
+        QFile dbf(upper.file(QStringLiteral("BESREG.DBF")));
+        dbf.open(QIODevice::WriteOnly);
+        EXPECT_TRUE(TDbGlobals::OldDataExists(upper.path()));
+    }
     QFile old(t.dir.file(QStringLiteral("besreg.dbf")));
     old.open(QIODevice::WriteOnly);
     old.close();

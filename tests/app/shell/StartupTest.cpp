@@ -8,11 +8,13 @@
 #include "platform/core/Exceptions.h"
 #include "platform/sql/Instance.h"
 #include "platform/ui/ScriptedMessages.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QEvent>
 #include <QThread>
 
@@ -30,6 +32,7 @@ public:
     bool openCommon = true;
     bool openCommonAborts = false;
     TCommandLine commandLine;
+    QString lockFolder;
 
     void TraceInit(const QString &t) override { log << u"traceinit"_s; traces << t; }
     void Trace(const QString &t) override { traces << t; }
@@ -38,6 +41,7 @@ public:
     void DisableGhosting() override {}
     void ProbeChartControl() override { log << u"chart"_s; }
     bool OtherInstanceRunning() override { log << u"instance"_s; return otherInstance; }
+    QString UnusableLockFolder() override { return lockFolder; }
     void ActivateRunningInstance() override { log << u"activate-running"_s; }
     bool RebuildProgramRunning() override { log << u"rebuild-running?"_s; return rebuildRunning; }
     void ShowMessage(const QString &text, TStartupMsgKind kind) override
@@ -178,6 +182,32 @@ TEST(Startup, CommandLineReadsFourParametersAndKeepsNoPassword)
         EXPECT_FALSE(t.contains(u"hemligt"_s)) << t.toStdString();
 }
 
+TEST(SingleInstance, AnUnusableLockFolderIsNamedAndNotTakenForAnotherCopy)
+{
+    testsupport::TempDir dir;
+    {
+        QFile blocker(dir.file(u"Quelmira"_s));   // a file where the lock folder must go
+        ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    }
+    const QByteArray previous = qgetenv("XDG_RUNTIME_DIR");
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(dir.path()));
+    TSingleInstance instance(u"QuelmiraTest-%1"_s.arg(QCoreApplication::applicationPid()));
+    const bool other = instance.OtherInstanceRunning();
+    qputenv("XDG_RUNTIME_DIR", previous);
+    EXPECT_FALSE(other);
+    const QString folder = instance.UnusableLockFolder();
+    EXPECT_EQ(folder, dir.path() + u"/Quelmira/locks"_s);
+
+    FakeSteps s;
+    s.lockFolder = folder;
+    EXPECT_EQ(RunStartup(s, {u"quelmira"_s}), 0);
+    EXPECT_FALSE(s.log.contains(u"activate-running"_s));
+    EXPECT_EQ(s.log.last(), u"message"_s);
+    ASSERT_EQ(s.messages.size(), 1);
+    EXPECT_EQ(s.messages[0], u"Quelmira kan inte startas då mappen "_s + folder +
+                                 u" inte kan användas.\r\rKontrollera att mappen kan skapas och skrivas och försök igen!"_s);
+}
+
 TEST(SingleInstance, SecondStartBringsTheRunningCopyToTheFront)
 {
     const QString name = u"QuelmiraTest-%1"_s.arg(QCoreApplication::applicationPid());
@@ -236,6 +266,17 @@ TEST(Startup, AnErrorLeavingAnEventHandlerIsReportedAndTheProgramGoesOn)
     EXPECT_EQ(messages.count(), 1);
     receiver.fail = [] {};
     EXPECT_TRUE(deliver());
+}
+
+TEST(Startup, ExceptionTextGivesTheFieldMessagesInSwedish)
+{
+    auto text = [](auto error) { return ExceptionText(std::make_exception_ptr(error)); };
+    EXPECT_EQ(text(platform::ERangeError("10 is not a valid value for field 'Quelmirastat'. The allowed range is 1 to 9")),
+              u"10 är inte ett giltigt värde för fältet 'Quelmirastat'. Tillåtna värden är mellan 1 och 9"_qs);
+    EXPECT_EQ(text(platform::EConvertError("'x' is not a valid integer value for field 'Kor'")),
+              u"'x' är inte ett giltigt heltal för fältet 'Kor'"_qs);
+    EXPECT_EQ(text(platform::EDatabaseError("uteBesFFod: Field 'Kor' must have a value")),
+              u"Fältet 'Kor' måste ha ett värde"_qs);
 }
 
 TEST(Startup, BackupAfterARebuildShowsProgressAndEachFailure)
