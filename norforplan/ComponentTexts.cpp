@@ -43,4 +43,19 @@ void requireValidHerdKey(qint64 herd)
         throw ComponentError(herdNotAuthorizedText(herd));
 }
 
+QString systemErrorText(const QString &detail)
+{
+    return QStringLiteral("ExceptionType:Systemerror errorDescription=") + detail;
+}
+
+bool isNoHerdId(qint64 herd)
+{
+    if (herd <= 0)
+        return true;
+    for (qint64 placeholder : kNoHerdPlaceholders)
+        if (herd == placeholder)
+            return true;
+    return false;
+}
+
 } // namespace norforplan
