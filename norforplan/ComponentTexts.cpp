@@ -37,6 +37,16 @@ QString tokenNotCoveringText(qint64 herd)
 
 QString tokenMissingText() { return QStringLiteral("Error - DB: Nyckel saknas eller är ogiltig"); }
 
+QString systemErrorText(const QString &detail)
+{
+    return QStringLiteral("ExceptionType:Systemerror errorDescription=") + detail;
+}
+
+QString structureErrorText(const QString &detail)
+{
+    return QStringLiteral("ExceptionType:DatasetStructure message=") + detail;
+}
+
 void requireValidHerdKey(qint64 herd)
 {
     if (!isValidHerdKey(herd))

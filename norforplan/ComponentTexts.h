@@ -26,6 +26,11 @@ QString tokenNotCoveringText(qint64 herd);
 // No token was given.
 QString tokenMissingText();
 
+// The forms of the component's other errors. The program's error cleaner takes
+// their prefixes away, so the user reads the detail alone.
+QString systemErrorText(const QString &detail);      // "ExceptionType:Systemerror errorDescription=" + detail
+QString structureErrorText(const QString &detail);   // "ExceptionType:DatasetStructure message=" + detail
+
 // Raises ComponentError(herdNotAuthorizedText) unless the key is valid.
 void requireValidHerdKey(qint64 herd);
 
