@@ -279,41 +279,38 @@ TEST(SoapClient, AnEndlessAnswerStopsAtTheSizeLimitAndTheDeadline)
     client.endpoint = server.url();
     client.timeouts = Timeouts{2000, 2000, 300};
 
-    // Fast: the size limit ends it.
-    server.handler = [](const Request &) {
-        Answer a;
-        a.streamChunk = 64 * 1024;
-        a.streamEveryMs = 1;
-        return a;
+    // An endless answer of `chunk` bytes every `everyMs`: the error it ends with and how long it took.
+    const auto endless = [&](int chunk, int everyMs, qint64 &elapsed) {
+        server.handler = [=](const Request &) {
+            Answer a;
+            a.streamChunk = chunk;
+            a.streamEveryMs = everyMs;
+            return a;
+        };
+        QElapsedTimer clock;
+        clock.start();
+        QString text = QStringLiteral("no error");
+        try {
+            client.Call(QStringLiteral("Op"), {});
+        } catch (const SoapError &e) {
+            text = e.message();
+        }
+        elapsed = clock.elapsed();
+        return text;
     };
+    qint64 elapsed = 0;
+    // Fast: the size limit ends it.
     client.maxReplyBytes = 512 * 1024;
-    QElapsedTimer clock;
-    clock.start();
-    try {
-        client.Call(QStringLiteral("Op"), {});
-        ADD_FAILURE() << "no error";
-    } catch (const SoapError &e) {
-        EXPECT_TRUE(e.message().startsWith(QStringLiteral("Svaret från webbtjänsten är större än 512 kB"))) << e.what();
-    }
-    EXPECT_LT(clock.elapsed(), 10000);
+    QString text = endless(64 * 1024, 1, elapsed);
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Svaret från webbtjänsten är större än 512 kB"))) << text.toStdString();
+    EXPECT_LT(elapsed, 10000);
 
     // Slow, each piece within the receive time-out: the call's deadline ends it.
-    server.handler = [](const Request &) {
-        Answer a;
-        a.streamChunk = 16;
-        a.streamEveryMs = 50;
-        return a;
-    };
     client.deadlineMs = 1000;
-    clock.restart();
-    try {
-        client.Call(QStringLiteral("Op"), {});
-        ADD_FAILURE() << "no error";
-    } catch (const SoapError &e) {
-        EXPECT_TRUE(e.message().startsWith(QStringLiteral("Tidsgränsen för anropet överskreds"))) << e.what();
-    }
-    EXPECT_GE(clock.elapsed(), 900);
-    EXPECT_LT(clock.elapsed(), 5000);
+    text = endless(16, 50, elapsed);
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Tidsgränsen för anropet överskreds"))) << text.toStdString();
+    EXPECT_GE(elapsed, 900);
+    EXPECT_LT(elapsed, 5000);
 }
 
 TEST(SoapMessages, ExcerptKeepsTheFirstLines)
