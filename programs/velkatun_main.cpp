@@ -1,12 +1,4 @@
 // Velkatun, the database rebuild program.
-#include "platform/ui/QtTranslations.h"
+#include "rebuild/Startup.h"
 
-#include <QApplication>
-
-int main(int argc, char **argv)
-{
-    QApplication app(argc, argv);
-    platform::ui::InstallQtTranslations();
-    QApplication::setApplicationName(QStringLiteral("Rekonstruera databas"));
-    return 0;
-}
+int main(int argc, char **argv) { return rebuild::RunVelkatun(argc, argv); }

@@ -252,9 +252,11 @@ void TMainForm::reloadAfterSynchronisation(bool norForWindowActive)
     }
     ShowStatusText(statusBar(), kUpdating);
     if (const TUpdateHerdMixtures &mixtures = UpdateHerdMixturesHook()) {
+        // shown as on the other rebuild paths; the reload goes on
         try {
             mixtures(true);
         } catch (...) {
+            ReportException(std::current_exception());
         }
     }
     ShowStatusText(statusBar(), QString());
@@ -575,7 +577,8 @@ void TMainForm::SavePlacement()
     try {
         platform::IniFile ini(Globals->IniFileName, platform::IniFile::Mode::WriteThrough);
         const QString s = u"Fönster"_s;
-        const QRect r = isMaximized() ? normalGeometry() : geometry();
+        // The bounds the window has now, maximised or not.
+        const QRect r = geometry();
         ini.WriteBool(s, u"Maximized"_s, isMaximized());
         ini.WriteInteger(s, u"Top"_s, r.top());
         ini.WriteInteger(s, u"Height"_s, r.height());

@@ -12,6 +12,8 @@
 #include <QString>
 #include <QStringList>
 
+class TDbGlobals;
+
 namespace shell {
 
 // The switches of the command line (parameters 1 to 4 only).
@@ -75,6 +77,10 @@ public:
 // The start-up sequence; returns the process's exit code (0 on every path
 // that ends the program early).
 int RunStartup(TStartupSteps &steps, const QStringList &arguments);
+
+// The full backup after a hand-over to the rebuild program (all databases,
+// marked or not, into the backup folder).
+bool BackupAfterRebuild(TDbGlobals &db);
 
 // Runs the program: start-up, main window, message loop. Returns the exit code.
 int RunQuelmira(int argc, char **argv);

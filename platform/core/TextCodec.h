@@ -11,6 +11,10 @@ namespace platform {
 // Decodes code page 1252 (the five unassigned bytes map to their C1 controls).
 QString DecodeCp1252(const QByteArray &bytes);
 
+// Decodes the DOS code pages 437 and 850 (old dBase tables).
+QString DecodeCp437(const QByteArray &bytes);
+QString DecodeCp850(const QByteArray &bytes);
+
 // Encodes into code page 1252; characters it cannot hold become '?'.
 QByteArray EncodeCp1252(QStringView text);
 

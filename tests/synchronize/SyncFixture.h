@@ -83,9 +83,12 @@ public:
 
     void SetStatus(const QString &text) override { statuses << text; }
     void SetStartEnabled(bool enabled) override { startEnabled << enabled; }
+    std::function<void()> onLogin;   // runs as the login dialog opens
     bool LoginDialog(QString &user, QString &password) override
     {
         ++loginsShown;
+        if (onLogin)
+            onLogin();
         if (logins.empty())
             return false;
         const Login l = logins.front();
@@ -238,6 +241,17 @@ protected:
     {
         globals->WebServiceUser = user;
         globals->WebServicePassword = password;
+    }
+    // A stored web-service login and a token service that answers "T", as the window reads them.
+    void storedLoginWithTokenService()
+    {
+        server.handler = [](const soaptest::Request &) {
+            return soaptest::Answer{200, "OK",
+                                    soaptest::ResultEnvelope(QStringLiteral("http://norfor.info/NorFor.Server.NationalNorForDotNet"),
+                                                             QStringLiteral("GetToken"), QStringLiteral("T"))};
+        };
+        login(QStringLiteral("ba1"), QStringLiteral("p"));
+        globals->WriteWebServiceLogin();
     }
 
     testsupport::TempDir dir;
