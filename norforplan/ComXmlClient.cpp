@@ -25,7 +25,7 @@ auto guarded(F &&f) -> decltype(f())
     } catch (const ComponentError &) {
         throw;
     } catch (const platform::EAbort &) {
-        throw ComponentError(systemErrorText(QStringLiteral("operationen avbröts")));
+        throw ComponentError(systemErrorText(QStringLiteral("Operationen avbröts")));
     } catch (const platform::Exception &e) {
         throw ComponentError(systemErrorText(e.message()));
     } catch (const std::exception &e) {
@@ -227,7 +227,7 @@ QString ComXmlClient::GetEmptyDataSet(const QString &name)
 {
     TDNSchema schema;
     if (!emptyDataSetSchema(name, schema))
-        throw ComponentError(QStringLiteral("ExceptionType:DatasetStructure message=Okänt dataset: %1").arg(name));
+        throw ComponentError(structureErrorText(QStringLiteral("Okänt dataset: %1").arg(name)));
     return guarded([&] { return schema.EmptyDocument(); });
 }
 

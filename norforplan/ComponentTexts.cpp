@@ -37,15 +37,20 @@ QString tokenNotCoveringText(qint64 herd)
 
 QString tokenMissingText() { return QStringLiteral("Error - DB: Nyckel saknas eller är ogiltig"); }
 
+QString systemErrorText(const QString &detail)
+{
+    return QStringLiteral("ExceptionType:Systemerror errorDescription=") + detail;
+}
+
+QString structureErrorText(const QString &detail)
+{
+    return QStringLiteral("ExceptionType:DatasetStructure message=") + detail;
+}
+
 void requireValidHerdKey(qint64 herd)
 {
     if (!isValidHerdKey(herd))
         throw ComponentError(herdNotAuthorizedText(herd));
-}
-
-QString systemErrorText(const QString &detail)
-{
-    return QStringLiteral("ExceptionType:Systemerror errorDescription=") + detail;
 }
 
 bool isNoHerdId(qint64 herd)
