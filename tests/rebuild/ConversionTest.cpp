@@ -1,0 +1,273 @@
+// The conversion run on an old data tree written in upper case, with the
+// dialog offscreen: a full run, a run that fails in the second herd and its
+// rerun once the file is mended.
+
+#include "RebuildEnv.h"
+
+#include "rebuild/DbConvertDlg.h"
+#include "platform/core/IniFile.h"
+#include "platform/sql/Version.h"
+
+#include <QCryptographicHash>
+#include <QDirIterator>
+#include <QFile>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace rebuild;
+using namespace rebuildtest;
+using testsupport::OldTable;
+
+namespace {
+
+const QString kAddress = QStringLiteral("Gårdsvägen 4, Älmhult");
+
+QString longMemo(const QString &what)
+{
+    QString text;
+    for (int i = 0; i < 40; ++i)
+        text += QStringLiteral("%1, rad %2: utfodring med ensilage.\r\n").arg(what).arg(i);
+    return text;
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+// One herd's folder: BESUPP with memos, BESTYP flagged for an index it lacks,
+// no BESEFK, and the moskel tables BESVAR and RAPPDEFNF.
+void writeHerd(const QString &kto, int herd, bool truncatedTypes)
+{
+    const QString folder = kto + QStringLiteral("/07%1").arg(herd, 6, 10, QLatin1Char('0'));
+    OldTable upp(QStringLiteral("BESUPP"));
+    upp.row({{QStringLiteral("IDFORNR"), 7}, {QStringLiteral("IDBESNR"), herd}, {QStringLiteral("NAMN"), QStringLiteral("Anna Ek")},
+             {QStringLiteral("ADRESS"), kAddress}, {QStringLiteral("ANTECKN"), longMemo(QStringLiteral("Anteckning"))},
+             {QStringLiteral("EKOPROD"), true}, {QStringLiteral("DAHPROVMJ"), QDate(2004, 5, 17)}});
+    ASSERT_TRUE(upp.write(folder + QStringLiteral("/BESUPP.DBF")));
+
+    OldTable types(QStringLiteral("BESTYP"));
+    types.writer().indexFlag = 1;   // BESTYP.MDX does not exist
+    for (int i = 1; i <= 2; ++i)
+        types.row({{QStringLiteral("IDQLMST"), i}, {QStringLiteral("BENAMN"), QStringLiteral("Typ %1").arg(i)},
+                   {QStringLiteral("PCFK"), 30 + i}});
+    ASSERT_TRUE(types.write(folder + QStringLiteral("/BESTYP.DBF")));
+    if (truncatedTypes) {
+        QFile f(folder + QStringLiteral("/BESTYP.DBF"));
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        f.resize(f.size() - 40);
+    }
+
+    OldTable besvar(QStringLiteral("BESVAR"));
+    besvar.row({{QStringLiteral("KDFSTFLAG"), true}, {QStringLiteral("SIFODGIVA"), 0.75}, {QStringLiteral("PCGRFAPTIT"), 90},
+                {QStringLiteral("MEMO"), longMemo(QStringLiteral("Memo"))}, {QStringLiteral("QLMSTMEMO"), QStringLiteral("Typfoderstater")}});
+    ASSERT_TRUE(besvar.write(folder + QStringLiteral("/MOSKEL/BESVAR.DBF")));
+
+    OldTable selections(QStringLiteral("RAPPDEFNF"));
+    selections.row({{QStringLiteral("IDGROUP"), 2}, {QStringLiteral("IDREPORT"), 51}, {QStringLiteral("SORTORDER"), 1},
+                    {QStringLiteral("PARAMETID"), QStringLiteral("NEL")}});
+    ASSERT_TRUE(selections.write(folder + QStringLiteral("/MOSKEL/RAPPDEFNF.DBF")));
+}
+
+// The old data: three herds of which two are in use, the common tables with
+// a memo table and a template table with rows numbered 0 and below.
+void writeOldData(const QString &kto, bool brokenSecondHerd)
+{
+    OldTable reg(QStringLiteral("BESREG"));
+    const QList<std::tuple<int, QString, bool>> herds = {{1002, QStringLiteral("Björkhaga"), true},
+                                                          {1003, QStringLiteral("Gamla gården"), false},
+                                                          {1001, QStringLiteral("Ekgården"), true}};
+    for (const auto &[herd, name, inUse] : herds)
+        reg.row({{QStringLiteral("IDFORNR"), 7}, {QStringLiteral("IDBESNR"), herd}, {QStringLiteral("BEBESNAMN"), name},
+                 {QStringLiteral("KDAPPL1"), inUse}});
+    ASSERT_TRUE(reg.write(kto + QStringLiteral("/BESREG.DBF")));
+    writeFile(kto + QStringLiteral("/BESREG.MDX"), QByteArray("index", 5));
+
+    OldTable news(QStringLiteral("KTOVAR"));
+    news.writer().memoFormat = testsupport::DbfWriter::MemoFormat::DBase4;
+    news.row({{QStringLiteral("KDTYP"), 1}, {QStringLiteral("MEDDELANDE"), longMemo(QStringLiteral("Nyhet"))}});
+    ASSERT_TRUE(news.write(kto + QStringLiteral("/KTOVAR.DBF")));
+
+    OldTable templates(QStringLiteral("SRAPPDEF"));
+    for (int n : {0, -1, 1, 2})
+        templates.row({{QStringLiteral("IDLOPNR"), n}, {QStringLiteral("IDGROUP"), 1}, {QStringLiteral("IDREPORT"), 1},
+                       {QStringLiteral("IDCOLUMN"), 5}, {QStringLiteral("IDSELECTED"), 1}});
+    ASSERT_TRUE(templates.write(kto + QStringLiteral("/SRAPPDEF.DBF")));
+
+    writeHerd(kto, 1001, false);
+    writeHerd(kto, 1002, brokenSecondHerd);
+}
+
+// Every file below the folder with its bytes' hash and date.
+QMap<QString, QString> snapshot(const QString &folder)
+{
+    QMap<QString, QString> files;
+    QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        QFile f(path);
+        f.open(QIODevice::ReadOnly);
+        files[path.mid(folder.size() + 1)] = QString::fromLatin1(QCryptographicHash::hash(f.readAll(), QCryptographicHash::Md5).toHex())
+                                             + QFileInfo(path).lastModified().toString(Qt::ISODateWithMs);
+    }
+    return files;
+}
+
+class Conversion : public ::testing::Test {
+protected:
+    // Shows the dialog started by the main program and waits for the run's end.
+    void runDialog()
+    {
+        ASSERT_TRUE(env.openCommon());
+        dialog = std::make_unique<TDBConvertDlg>(env.db, env.settings);
+        dialog->AutoExit = true;
+        dialog->show();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog->Running() && (dialog->isHidden() || dialog->bbnOk->isVisible()); },
+                                    60000));
+        QTest::qWait(30);   // the automatic close comes 10 ms after the run
+    }
+    QString iniVersion()
+    {
+        return platform::IniFile(env.settings.IniFile).ReadString(QStringLiteral("Rekonstruktion"), QStringLiteral("Version"),
+                                                                  QStringLiteral("<none>"));
+    }
+
+    RebuildEnv env;
+    std::unique_ptr<TDBConvertDlg> dialog;
+};
+
+} // namespace
+
+TEST_F(Conversion, FullRunFromAnUpperCaseTree)
+{
+    writeOldData(env.kto(), false);
+    const auto before = snapshot(env.kto());
+    runDialog();
+
+    EXPECT_EQ(env.messages.count(), 0) << env.messages.texts().join(u'|').toStdString();
+    EXPECT_TRUE(dialog->Succeeded());
+    EXPECT_TRUE(dialog->isHidden());   // closed by itself
+    EXPECT_EQ(dialog->pbrProgress->maximum(), 129);
+    EXPECT_EQ(dialog->pbrProgress->value(), 129);
+    EXPECT_EQ(dialog->lblInfo->text(), QStringLiteral("Rekonstruktion klar"));
+    EXPECT_FALSE(dialog->lblMsg->isVisible());
+
+    EXPECT_TRUE(env.exists(QStringLiteral("SE001001")));
+    EXPECT_TRUE(env.exists(QStringLiteral("SE001002")));
+    EXPECT_FALSE(env.exists(QStringLiteral("SE001003")));
+    EXPECT_EQ(env.scalar(QStringLiteral("Common"), QStringLiteral("SELECT COUNT(*) FROM rv_besreg")).toInt(), 3);
+    EXPECT_EQ(env.scalar(QStringLiteral("Common"), QStringLiteral("SELECT MEDDELANDE FROM rv_ktovar")).toString(),
+              longMemo(QStringLiteral("Nyhet")));
+    EXPECT_EQ(env.scalar(QStringLiteral("Common"), QStringLiteral("SELECT group_concat(IDLOPNR) FROM rv_srappdef")).toString(),
+              QStringLiteral("1,2"));
+    for (const QString &herd : {QStringLiteral("SE001001"), QStringLiteral("SE001002")}) {
+        SCOPED_TRACE(herd.toStdString());
+        EXPECT_EQ(env.scalar(herd, QStringLiteral("SELECT ANTECKN FROM rv_besupp")).toString(), longMemo(QStringLiteral("Anteckning")));
+        EXPECT_EQ(env.scalar(herd, QStringLiteral("SELECT ADRESS FROM rv_besupp")).toString(), kAddress);
+        EXPECT_EQ(env.scalar(herd, QStringLiteral("SELECT COUNT(*) FROM rv_bestyp")).toInt(), 2);
+        EXPECT_EQ(env.scalar(herd, QStringLiteral("SELECT COUNT(*) FROM rv_besefk")).toInt(), 0);
+        EXPECT_EQ(env.scalar(herd, QStringLiteral("SELECT COUNT(*) FROM rv_besvar")).toInt(), 1);
+        EXPECT_EQ(env.scalar(herd, QStringLiteral("SELECT MEMO FROM rv_besvar")).toString(), longMemo(QStringLiteral("Memo")));
+        EXPECT_EQ(env.scalar(herd, QStringLiteral("SELECT PCGRFAPTIT FROM rv_besvar")).toInt(), 90);
+        EXPECT_EQ(env.scalar(herd, QStringLiteral("SELECT PARAMID FROM rv_rappdefnf WHERE IDGROUP = 2 AND IDREPORT = 51 "
+                                                  "AND SORTORDER = 1")).toString(), QStringLiteral("NEL"));
+        EXPECT_EQ(platform::sql::readVersion(*env.connect(herd)), QStringLiteral("6.00"));
+    }
+    EXPECT_EQ(platform::sql::readVersion(*env.connect(QStringLiteral("Common"))), QStringLiteral("6.00"));
+    EXPECT_EQ(iniVersion(), QStringLiteral("6.00"));
+
+    // The old files are as they were; only the herd register has new names.
+    auto after = snapshot(env.kto());
+    EXPECT_EQ(after.take(QStringLiteral("_BESREG.DBF")), before.value(QStringLiteral("BESREG.DBF")));
+    EXPECT_EQ(after.take(QStringLiteral("_BESREG.MDX")), before.value(QStringLiteral("BESREG.MDX")));
+    auto unchanged = before;
+    unchanged.remove(QStringLiteral("BESREG.DBF"));
+    unchanged.remove(QStringLiteral("BESREG.MDX"));
+    EXPECT_EQ(after, unchanged);
+}
+
+TEST_F(Conversion, AnUnreadableTableFailsTheRunAndAMendedRerunCompletes)
+{
+    writeOldData(env.kto(), true);
+    runDialog();
+
+    ASSERT_EQ(env.messages.count(), 1);
+    const QString text = env.messages.at(0).text;
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Fel vid rekonstruktion:\rrv_bestyp\r"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("BESTYP.DBF är avkortad"))) << text.toStdString();
+    EXPECT_TRUE(text.endsWith(QStringLiteral("\rStarta om rekonstruktion!")));
+    EXPECT_EQ(env.messages.at(0).kind, platform::ui::mtError);
+    EXPECT_FALSE(dialog->Succeeded());
+    EXPECT_TRUE(dialog->isVisible());   // waits for OK despite /ALLOWSTART
+    EXPECT_TRUE(dialog->bbnOk->isVisible());
+    EXPECT_EQ(dialog->lblInfo->text(), QStringLiteral("Starta om rekonstruktion!"));
+    EXPECT_EQ(iniVersion(), QStringLiteral("<none>"));
+    EXPECT_TRUE(QFile::exists(env.kto(QStringLiteral("BESREG.DBF"))));
+    EXPECT_FALSE(QFile::exists(env.kto(QStringLiteral("_BESREG.DBF"))));
+    EXPECT_TRUE(env.exists(QStringLiteral("SE001001")));    // finished before the failure
+    EXPECT_FALSE(env.exists(QStringLiteral("SE001002")));
+    EXPECT_FALSE(env.exists(QStringLiteral("Common")));
+
+    // Escape and closing are refused only while the run goes on; OK closes.
+    QTest::mouseClick(dialog->bbnOk, Qt::LeftButton);
+    EXPECT_TRUE(dialog->isHidden());
+
+    writeHerd(env.kto(), 1002, false);   // mended
+    env.messages.clear();
+    runDialog();
+    EXPECT_EQ(env.messages.count(), 0) << env.messages.texts().join(u'|').toStdString();
+    EXPECT_TRUE(dialog->Succeeded());
+    EXPECT_EQ(iniVersion(), QStringLiteral("6.00"));
+    EXPECT_EQ(env.scalar(QStringLiteral("Common"), QStringLiteral("SELECT COUNT(*) FROM rv_besreg")).toInt(), 3);
+    for (const QString &herd : {QStringLiteral("SE001001"), QStringLiteral("SE001002")}) {
+        EXPECT_EQ(env.scalar(herd, QStringLiteral("SELECT COUNT(*) FROM rv_bestyp")).toInt(), 2) << herd.toStdString();
+        EXPECT_EQ(env.scalar(herd, QStringLiteral("SELECT COUNT(*) FROM rv_besvar")).toInt(), 1) << herd.toStdString();
+    }
+    EXPECT_TRUE(QFile::exists(env.kto(QStringLiteral("_BESREG.DBF"))));
+}
+
+TEST_F(Conversion, ExistingDatabasesAreWalkedWithoutCopying)
+{
+    writeOldData(env.kto(), false);
+    ASSERT_TRUE(env.openCommon());
+    {
+        RecordingView view;
+        TDbConversion run(env.db, env.settings, view);
+        ASSERT_TRUE(run.Run());
+    }
+    // Started again by hand on the same data: Common exists, so the herd list
+    // comes from rv_besreg and nothing is copied twice.
+    QFile::rename(env.kto(QStringLiteral("_BESREG.DBF")), env.kto(QStringLiteral("BESREG.DBF")));
+    ASSERT_TRUE(env.openCommon());
+    EXPECT_FALSE(env.db.CommonCreated);
+    RecordingView view;
+    TDbConversion run(env.db, env.settings, view);
+    ASSERT_TRUE(run.BuildHerdList());
+    ASSERT_EQ(run.HerdList.size(), 2);
+    EXPECT_EQ(run.HerdList[0].IDBESNR, 1001);   // by herd number
+    EXPECT_FALSE(run.HerdList[0].KDFROMDBF);
+    ASSERT_TRUE(run.Run());
+    EXPECT_EQ(view.max, 129);
+    EXPECT_EQ(view.steps, 129);
+    EXPECT_TRUE(view.gauges.contains(QStringLiteral("Rekonstruerar: rv_fodtab") + QString(15, u' ')));
+    EXPECT_TRUE(view.infos.contains(QStringLiteral("Besättning: 7-1002")));
+    EXPECT_EQ(env.scalar(QStringLiteral("Common"), QStringLiteral("SELECT COUNT(*) FROM rv_besreg")).toInt(), 3);
+    EXPECT_EQ(env.scalar(QStringLiteral("SE001001"), QStringLiteral("SELECT COUNT(*) FROM rv_bestyp")).toInt(), 2);
+}
+
+TEST(ConversionNames, HerdFolderAndTableNames)
+{
+    testsupport::TempDir dir;
+    EXPECT_EQ(TDbConversion::HerdFolder(dir.path(), 12, 345678), dir.path() + QStringLiteral("/12345678"));
+    EXPECT_EQ(TDbConversion::HerdFolder(dir.path(), 7, 1234), dir.path() + QStringLiteral("/07001234"));
+    EXPECT_EQ(TDbConversion::SqlTableName(QStringLiteral("BESUPP")), QStringLiteral("rv_besupp"));
+    EXPECT_TRUE(TDbConversion::IsTemplateTable(QStringLiteral("sudfkdef")));
+    EXPECT_FALSE(TDbConversion::IsTemplateTable(QStringLiteral("BESREG")));
+}
