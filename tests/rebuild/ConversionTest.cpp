@@ -16,6 +16,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -180,6 +181,31 @@ TEST_F(Conversion, ExistingDatabasesAreWalkedWithoutCopying)
     EXPECT_TRUE(view.infos.contains(QStringLiteral("Besättning: 7-1002")));
     EXPECT_EQ(env.scalar(QStringLiteral("Common"), QStringLiteral("SELECT COUNT(*) FROM rv_besreg")).toInt(), 3);
     EXPECT_EQ(env.scalar(QStringLiteral("SE001001"), QStringLiteral("SELECT COUNT(*) FROM rv_bestyp")).toInt(), 2);
+}
+
+TEST_F(Conversion, TheRunCannotBeClosedOrEscaped)
+{
+    writeOldData(env.kto(), false);
+    ASSERT_TRUE(env.openCommon());
+    TDBConvertDlg dlg(env.db, env.settings);
+    EXPECT_FALSE(dlg.windowFlags() & Qt::WindowCloseButtonHint);
+    EXPECT_EQ(dlg.size(), QSize(257, 145));
+    EXPECT_EQ(dlg.windowTitle(), QStringLiteral("Rekonstruera databas"));
+    dlg.show();
+    bool triedWhileRunning = false;
+    QTimer::singleShot(0, &dlg, [&] {   // runs inside the run's event pumping
+        triedWhileRunning = dlg.Running();
+        QTest::keyClick(&dlg, Qt::Key_Escape);
+        dlg.close();
+        dlg.reject();
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dlg.Running() && dlg.bbnOk->isVisible(); }, 60000));
+    EXPECT_TRUE(triedWhileRunning);
+    EXPECT_TRUE(dlg.isVisible());
+    EXPECT_TRUE(dlg.Succeeded());
+    EXPECT_EQ(dlg.lblInfo->text(), QStringLiteral("Rekonstruktion klar"));   // started by hand: waits for OK
+    QTest::keyClick(&dlg, Qt::Key_Escape);
+    EXPECT_TRUE(dlg.isHidden());
 }
 
 TEST(ConversionNames, HerdFolderAndTableNames)
