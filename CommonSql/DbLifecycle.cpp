@@ -166,7 +166,9 @@ bool TDbGlobals::CreateCommon(TSqlConnectionPtr &connection)
         sql::runScriptFile(*connection, script);
         return true;
     } catch (const platform::Exception &e) {
+        // The script's error is the only account of why Common is missing.
         DB_TRACE(QStringLiteral("CreateCommon: ") + e.message());
+        DbHost().MessageDlg(e.message(), dmkError, dmbOK);
         if (created) {
             connection.reset();
             DropDatabase(server, Common);

@@ -395,8 +395,9 @@ void TNorForData::copyModifiedRowsToRecords(ClientDataSet &table)
             Field *target = records.FindField(f->FieldName());
             if (!target || target->Kind() != FieldKind::Data || target->ReadOnly())
                 continue;
+            // a cleared field is a new value too: it goes to the record as cleared
             const QVariant now = f->Value();
-            if (now.isNull() || now == f->OldValue())
+            if (SameFieldValue(now, f->OldValue()))
                 continue;
             if (!editing) {
                 records.Edit();
@@ -456,8 +457,17 @@ bool TNorForData::SetHerdParameterValue(const QVariant &value, qint64 feedStuffI
 {
     TNorForLoading loading;
     storeParameterValue(feedStuffId, parameterId, value, true);
+    // A pending edit of the current record goes along with this feedstuff in one save: saved on
+    // its own first, the reload after it would discard the value just stored. An edited mixture
+    // record is stored with its mixture by the same save.
+    QList<QPair<QString, qint64>> toSend;
     if (cdsHerdFeedStuff.Active() && !cdsHerdFeedStuff.IsEmpty()
-        && cdsHerdFeedStuff.GetUpdateStatus() == UpdateStatus::Modified)
-        ApplyFieldChange(nullptr, cdsHerdFeedStuff.FieldByName(QStringLiteral("IsMixture")).AsBoolean());
-    return UpdateAndCalcFeedStuff(feedStuffId, formattedId);
+        && cdsHerdFeedStuff.GetUpdateStatus() == UpdateStatus::Modified
+        && !cdsHerdFeedStuff.FieldByName(QStringLiteral("IsMixture")).AsBoolean()) {
+        const qint64 other = cdsHerdFeedStuff.FieldByName(kFeedStuffID).AsLargeInt();
+        if (other != feedStuffId)
+            toSend << qMakePair(cdsHerdFeedStuff.FieldByName(kFormattedId).AsString(), other);
+    }
+    toSend << qMakePair(formattedId, feedStuffId);
+    return sendAndReload(toSend);
 }

@@ -11,6 +11,8 @@
 #include "platform/core/VersionInfo.h"
 #include "platform/dbf/DbfTable.h"
 
+#include "platform/ui/QtTranslations.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -193,6 +195,7 @@ public:
 int RunVelkatun(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    platform::ui::InstallQtTranslations();
     TProgramSteps steps;
     return RunRebuild(steps, QApplication::arguments());
 }

@@ -256,11 +256,23 @@ bool TSynchronizeRun::GetServiceToken()
             return true;
         }
         return false;
+    } catch (const platform::soap::SoapError &e) {
+        // No answer from the service (no network, unknown host, time-out,
+        // HTTP error): not a service error, and not a wrong login.
+        platform::fpu::ResetControlWord();
+        reportTransportError(e.message());
+        return false;
     } catch (const platform::Exception &e) {
         platform::fpu::ResetControlWord();
         CheckServiceError(e.message());
         return false;
     }
+}
+
+void TSynchronizeRun::reportTransportError(const QString &error)
+{
+    Trace(QStringLiteral("Webbtjänsten svarar inte: ") + error, TRACE_LOCATION);
+    ShowMessageDlg(QStringLiteral("Kontrollera internetanslutning!"), mtInformation, mbOKOnly);
 }
 
 void TSynchronizeRun::GetTestServiceToken(const QList<qint64> &herdIds)
@@ -271,7 +283,7 @@ void TSynchronizeRun::GetTestServiceToken(const QList<qint64> &herdIds)
         ShowMessageDlg(QStringLiteral("Hittar ej filen: ") + path, mtError, mbOKOnly);
         return;
     }
-    bool transportError = false;
+    QString transportError;
     const auto finish = [&] {
         traceFpu(QString(), true);
         platform::fpu::ResetControlWord();
@@ -287,12 +299,12 @@ void TSynchronizeRun::GetTestServiceToken(const QList<qint64> &herdIds)
     } catch (const platform::soap::SoapFault &) {
         finish();
         throw;
-    } catch (const platform::Exception &) {
-        transportError = true;
+    } catch (const platform::Exception &e) {
+        transportError = e.message().isEmpty() ? QStringLiteral("?") : e.message();
     }
     finish();
-    if (transportError)
-        ShowMessageDlg(QStringLiteral("Kontrollera internetanslutning!"), mtInformation, mbOKOnly);
+    if (!transportError.isEmpty())
+        reportTransportError(transportError);
 }
 
 // --- New software --------------------------------------------------------------------
@@ -399,7 +411,12 @@ bool TSynchronizeRun::exchange(bool downloadOnly, const QList<qint64> &herdIds, 
     } catch (const platform::EAbort &) {
         throw;
     } catch (const std::exception &e) {
-        CheckServiceError(errorText(e));
+        // A service error is shown translated; any other error is shown as
+        // it stands, so that the run never ends without a word.
+        const QString text = errorText(e);
+        Trace(QStringLiteral("Synkroniseringen avbröts: ") + text, TRACE_LOCATION);
+        if (CheckServiceError(text))
+            ShowMessageDlg(text, mtError, mbOKOnly);
         return false;
     }
 }
@@ -497,6 +514,12 @@ TRenameSql TSynchronizeRun::BuildRenameSql(const QString &table, const QString &
     return {QStringLiteral("UPDATE %1 SET %2 = ? WHERE %2 = ?").arg(table, column), {newId, oldId}};
 }
 
+bool TSynchronizeRun::IsMissingTableOrColumn(const QString &errorText)
+{
+    return errorText.contains(QLatin1String("no such table"), Qt::CaseInsensitive)
+        || errorText.contains(QLatin1String("no such column"), Qt::CaseInsensitive);
+}
+
 QString TSynchronizeRun::FormatHerdKey(qint64 herdKey)
 {
     const qint64 association = herdKey / 1000000, herd = herdKey % 1000000;
@@ -537,9 +560,12 @@ bool TSynchronizeRun::renameInHerd(qint64 herdKey, const QString &oldId, const Q
                                                      table == QLatin1String("RAPPDEFNF"));
             try {
                 connection->exec(rename.sql, rename.values);
-            } catch (const platform::EDatabaseError &) {
-                // An error of the statement itself (a table or column this
-                // database lacks) leaves the other renames to go on.
+            } catch (const platform::EDatabaseError &e) {
+                // A table or column this database lacks leaves the other renames
+                // to go on; any other failure (a locked database, a disk error)
+                // undoes this herd's renames and ends the run.
+                if (!IsMissingTableOrColumn(e.message()))
+                    throw;
             }
         }
         Trace(QStringLiteral("CommitTransaction(SqlTransaction) ") + SqlTransactionName(transaction), TRACE_LOCATION);

@@ -304,6 +304,28 @@ const QString &hasChangesText(int status)
     return texts[status];
 }
 
+// The XML declaration, the document element and the opening tag of the
+// schema, as the .NET DataSet writes them: a document without a target
+// namespace declares no targetNamespace and no mstns prefix (an empty prefix
+// binding is not allowed in XML) and keeps its elements in no namespace.
+void openDocument(XmlOut &x, const QString &dataSetName, const QString &targetNamespace)
+{
+    x.raw(QLatin1StringView("<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\n<"));
+    x.raw(dataSetName);
+    x.raw(QLatin1StringView("><xs:schema"));
+    x.attribute(QLatin1StringView("id"), dataSetName);
+    if (!targetNamespace.isEmpty()) {
+        x.attribute(QLatin1StringView("targetNamespace"), targetNamespace);
+        x.attribute(QLatin1StringView("xmlns:mstns"), targetNamespace);
+    }
+    x.attribute(QLatin1StringView("xmlns"), targetNamespace);
+    x.attribute(QLatin1StringView("xmlns:xs"), dnxml::XsNamespace());
+    x.attribute(QLatin1StringView("xmlns:msdata"), dnxml::MsDataNamespace());
+    if (!targetNamespace.isEmpty())
+        x.raw(QLatin1StringView(" attributeFormDefault=\"qualified\" elementFormDefault=\"qualified\""));
+    x.raw(QLatin1Char('>'));
+}
+
 } // namespace
 
 // Rows are written through this class so that it may read the tables' rows
@@ -339,7 +361,9 @@ public:
 
         const int n = t.FieldCount();
         std::vector<WriteKind> kinds(size_t(n), WriteKind::Skip);
-        for (int i = 1; i < n; ++i)
+        // the schema's columns only: DiffGramID and DiffGramStatus travel as
+        // the row's diffgr:id and diffgr:hasChanges
+        for (int i = 2; i < n; ++i)
             if (t.FieldByNumber(i).Kind() == FieldKind::Data)
                 kinds[size_t(i)] = writeKindOf(t.FieldByNumber(i));
         int order = 0;
@@ -352,7 +376,7 @@ public:
             if (status >= 1 && status <= 3)
                 x.attribute(QLatin1StringView("diffgr:hasChanges"), hasChangesText(status));
             x.raw(QLatin1Char('>'));
-            for (int i = 1; i < n; ++i) {
+            for (int i = 2; i < n; ++i) {
                 const WriteKind kind = kinds[size_t(i)];
                 if (kind == WriteKind::Skip)
                     continue;
@@ -444,23 +468,15 @@ QString TDNDataSet::WriteXML()
     }
     out.reserve(estimate);
     XmlOut x(out);
-    x.raw(QLatin1StringView("<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\n<"));
-    x.raw(dataSetName_);
-    x.raw(QLatin1StringView("><xs:schema"));
-    x.attribute(QLatin1StringView("id"), dataSetName_);
-    x.attribute(QLatin1StringView("targetNamespace"), targetNamespace_);
-    x.attribute(QLatin1StringView("xmlns:mstns"), targetNamespace_);
-    x.attribute(QLatin1StringView("xmlns"), targetNamespace_);
-    x.attribute(QLatin1StringView("xmlns:xs"), dnxml::XsNamespace());
-    x.attribute(QLatin1StringView("xmlns:msdata"), dnxml::MsDataNamespace());
-    x.raw(QLatin1StringView(" attributeFormDefault=\"qualified\" elementFormDefault=\"qualified\">"));
+    openDocument(x, dataSetName_, targetNamespace_);
     x.raw(schemaElement_);
     x.raw(QLatin1StringView("</xs:schema><diffgr:diffgram"));
     x.attribute(QLatin1StringView("xmlns:msdata"), dnxml::MsDataNamespace());
     x.attribute(QLatin1StringView("xmlns:diffgr"), dnxml::DiffGramNamespace());
     x.raw(QLatin1StringView("><"));
     x.raw(dataSetName_);
-    x.attribute(QLatin1StringView("xmlns"), targetNamespace_);
+    if (!targetNamespace_.isEmpty())
+        x.attribute(QLatin1StringView("xmlns"), targetNamespace_);
     x.raw(QLatin1Char('>'));
     for (const auto &t : tables_)
         TDNDocumentWriter::writeRows(*t, x);
@@ -483,16 +499,7 @@ QString schemaDocument(const TDNSchema &schema)
 {
     QString s;
     XmlOut x(s);
-    x.raw(QLatin1StringView("<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\n<"));
-    x.raw(schema.DataSetName);
-    x.raw(QLatin1StringView("><xs:schema"));
-    x.attribute(QLatin1StringView("id"), schema.DataSetName);
-    x.attribute(QLatin1StringView("targetNamespace"), schema.TargetNamespace);
-    x.attribute(QLatin1StringView("xmlns:mstns"), schema.TargetNamespace);
-    x.attribute(QLatin1StringView("xmlns"), schema.TargetNamespace);
-    x.attribute(QLatin1StringView("xmlns:xs"), dnxml::XsNamespace());
-    x.attribute(QLatin1StringView("xmlns:msdata"), dnxml::MsDataNamespace());
-    x.raw(QLatin1StringView(" attributeFormDefault=\"qualified\" elementFormDefault=\"qualified\">"));
+    openDocument(x, schema.DataSetName, schema.TargetNamespace);
     x.raw(QLatin1StringView("<xs:element"));
     x.attribute(QLatin1StringView("name"), schema.DataSetName);
     x.raw(QLatin1StringView(" msdata:IsDataSet=\"true\"><xs:complexType>"

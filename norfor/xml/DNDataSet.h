@@ -155,7 +155,9 @@ public:
     // that does not parse raises "There is an error in XML document (line,
     // column). ..." and leaves the tables empty; a text not of the expected
     // shape leaves them empty without error (program side). A table that
-    // cannot be built raises the silent abort ("Empty DataSetTable").
+    // cannot be built raises the silent abort ("Empty DataSetTable"). Nested
+    // tables and an identity given twice in a table raise an error naming the
+    // table and the row, on both sides, and leave the tables empty.
     // schemaOnly: tables without rows, and no before-images for a later write.
     void ReadXML(const QString &text, bool schemaOnly = false);
     // The document with its tables' rows and changes; raises when no schema

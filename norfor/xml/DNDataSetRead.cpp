@@ -183,6 +183,21 @@ private:
     QHash<QString, int> targetByName_;
     int lastTarget_ = -1;
     std::vector<ParsedRow> rows_, beforeRows_;
+    // identities met per table, for the rows and for the before-images
+    QHash<int, QSet<QString>> rowIds_, beforeIds_;
+    // A table whose schema element stands inside another table's (a nested
+    // relation): its rows would come inside the parent's rows. Such a
+    // document is refused, never read with rows missing.
+    struct NestedTable {
+        QString name, parent;
+        qsizetype offset = 0;
+    };
+    std::vector<NestedTable> nested_;
+    void noteNestedTables(const Node &tableElement);
+    [[noreturn]] void failAt(const QString &detail, qsizetype offset) const;
+    // The text of a column element; false (and the name of the first child
+    // element) when it holds elements, as a nested row does.
+    bool readValueText(QString &text, QString &childName);
 };
 
 Node TDNDocumentReader::readNode()
@@ -203,6 +218,46 @@ Node TDNDocumentReader::readNode()
     }
     n.end = xr_.characterOffset();
     return n;
+}
+
+void TDNDocumentReader::failAt(const QString &detail, qsizetype offset) const
+{
+    const QStringView before = QStringView(text_).left(offset);
+    const qsizetype lineStart = before.lastIndexOf(u'\n') + 1;
+    fail(detail, before.count(u'\n') + 1, offset - lineStart + 1);
+}
+
+void TDNDocumentReader::noteNestedTables(const Node &tableElement)
+{
+    const Node *parent = nullptr;
+    const Node *first = findElement(tableElement.children.empty() ? nullptr : &tableElement.children.front(),
+                                    &tableElement, u"element", &parent);
+    if (!first)
+        return;
+    bool started = false;
+    for (const Node &col : parent->children) {
+        started = started || &col == first;
+        if (started && col.localName == QLatin1String("element") && !col.children.empty()
+            && col.attribute(QStringLiteral("type")).isEmpty())
+            nested_.push_back({col.attribute(QStringLiteral("name")), tableElement.attribute(QStringLiteral("name")),
+                               col.start});
+    }
+}
+
+bool TDNDocumentReader::readValueText(QString &text, QString &childName)
+{
+    while (!xr_.atEnd()) {
+        const auto token = xr_.readNext();
+        if (token == QXmlStreamReader::Characters || token == QXmlStreamReader::EntityReference)
+            text += xr_.text();
+        else if (token == QXmlStreamReader::EndElement)
+            return true;
+        else if (token == QXmlStreamReader::StartElement) {
+            childName = xr_.name().toString();
+            return false;
+        }
+    }
+    return true;
 }
 
 void TDNDocumentReader::parse()
@@ -237,10 +292,12 @@ void TDNDocumentReader::parse()
                      n && n != dataSetElement_; n = n->children.empty() ? nullptr : &n->children.front())
                     pushDeclarations(path, n->declarations);
                 const QString ns = schema_.attribute(QStringLiteral("targetNamespace"));
-                const std::map<QString, QString> target{{QString(), ns},
-                                                        {QStringLiteral("mstns"), ns},
-                                                        {QStringLiteral("xs"), dnxml::XsNamespace()},
-                                                        {QStringLiteral("msdata"), dnxml::MsDataNamespace()}};
+                // the bindings the writer gives the schema (mstns only with a namespace)
+                std::map<QString, QString> target{{QString(), ns},
+                                                  {QStringLiteral("xs"), dnxml::XsNamespace()},
+                                                  {QStringLiteral("msdata"), dnxml::MsDataNamespace()}};
+                if (!ns.isEmpty())
+                    target.emplace(QStringLiteral("mstns"), ns);
                 const QString needed = withoutOwn(neededDeclarations(path, target), dataSetElement_->declarations);
                 const int nameEnd = 1 + int(dataSetElement_->qualifiedName.size());
                 const QStringView src(text_);
@@ -294,6 +351,10 @@ void TDNDocumentReader::parse()
         xr_.readNext();
     checkParser();
     shapeOk_ = rootChildren_ == 2 && haveSchemaChild_ && haveDiffGramChild_;
+    if (shapeOk_ && isDataSet_ && !nested_.empty())
+        failAt(QStringLiteral("Tabellen %1 ligger kapslad i tabellen %2; kapslade tabeller kan inte läsas.")
+                   .arg(nested_.front().name, nested_.front().parent),
+               nested_.front().offset);
 }
 
 TDNDataSetTable *TDNDocumentReader::buildTable(const Node &tableElement)
@@ -387,6 +448,7 @@ void TDNDocumentReader::prepareTables()
             started = started || &tableElement == first;
             if (!started || tableElement.localName != QLatin1String("element"))
                 continue;
+            noteNestedTables(tableElement);
             const QString name = tableElement.attribute(QStringLiteral("name"));
             bool exists = false;
             for (const Target &t : targets_)
@@ -537,6 +599,10 @@ void TDNDocumentReader::readRows(std::vector<ParsedRow> &into, const QString &na
         row.namespaces = withoutOwn(namespaces, xr_.namespaceDeclarations());
         const QXmlStreamAttributes attributes = xr_.attributes();
         row.id = attributes.value(dnxml::DiffGramNamespace(), idName).toString();
+        QSet<QString> &ids = (&into == &rows_ ? rowIds_ : beforeIds_)[target];
+        if (ids.contains(row.id))
+            failHere(QStringLiteral("Raden %1 finns två gånger i tabellen %2.").arg(row.id, t.table->Name));
+        ids.insert(row.id);
         if (strict_) {
             const QStringView changes = attributes.value(dnxml::DiffGramNamespace(), hasChangesName);
             row.state = changes == u"modified" ? 1 : changes == u"inserted" ? 2 : 0;
@@ -553,11 +619,16 @@ void TDNDocumentReader::readRows(std::vector<ParsedRow> &into, const QString &na
                 continue;
             const int f = fieldOf(t, xr_.name(), expected);
             const qint64 line = xr_.lineNumber(), column = xr_.columnNumber();
-            const QString elementName = f < 0 && strict_ ? xr_.name().toString() : QString();
-            QString text = xr_.readElementText(QXmlStreamReader::SkipChildElements);
+            const QString columnName = xr_.name().toString();
+            QString text, childName;
+            if (!readValueText(text, childName))
+                fail(QStringLiteral("Raden %1 i tabellen %2 har kapslade rader (%3 i %4); kapslade tabeller kan inte "
+                                    "läsas.")
+                         .arg(row.id, t.table->Name, childName, columnName),
+                     line, column);
             if (f < 0) {
                 if (strict_)
-                    fail(QStringLiteral("Tabellen %1 har ingen kolumn %2.").arg(t.table->Name, elementName), line,
+                    fail(QStringLiteral("Tabellen %1 har ingen kolumn %2.").arg(t.table->Name, columnName), line,
                          column);
                 continue;
             }

@@ -14,9 +14,16 @@ QString FloatText(double v)
         return v > 0 ? QStringLiteral("INF") : QStringLiteral("-INF");
     if (v == 0)
         return QStringLiteral("0");
-    // 15 significant digits, correctly rounded: d.ddddddddddddddde[+-]x
+    // 15 significant digits, correctly rounded: d.ddddddddddddddde[+-]x.
+    // When those do not read back as the same number (0.1 + 0.2, or a value
+    // near the largest double that would round up past it), the shortest
+    // digits that do (at most 17).
     char buf[40];
-    const auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific, 14);
+    auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific, 14);
+    double back = 0;
+    const auto check = std::from_chars(buf, res.ptr, back, std::chars_format::scientific);
+    if (check.ec != std::errc() || back != v)
+        res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific);
     const char *p = buf;
     const char *end = res.ptr;
     const bool negative = *p == '-';
@@ -92,6 +99,37 @@ bool latinTrimmed(QStringView text, char *buf, int size, int &len)
     return true;
 }
 
+// The power of ten of the first significant digit of a number text
+// (digits, an optional fraction and exponent): 1 for 1.5, -2 for 0.03.
+int decimalMagnitude(const char *p, const char *end)
+{
+    int intDigits = 0, leadingFractionZeros = 0;
+    bool significant = false, fraction = false;
+    for (; p < end && *p != 'e' && *p != 'E'; ++p) {
+        if (*p == '.') {
+            fraction = true;
+        } else if (!fraction) {
+            significant = significant || *p != '0';
+            intDigits += significant;
+        } else if (!significant) {
+            if (*p == '0')
+                ++leadingFractionZeros;
+            else
+                significant = true;
+        }
+    }
+    long long exponent = 0;
+    if (p < end) {
+        ++p;
+        const bool negative = p < end && *p == '-';
+        p += p < end && (*p == '-' || *p == '+');
+        for (; p < end && exponent < 100000; ++p)
+            exponent = exponent * 10 + (*p - '0');
+        exponent = negative ? -exponent : exponent;
+    }
+    return int(exponent + (intDigits > 0 ? intDigits : -leadingFractionZeros));
+}
+
 } // namespace
 
 QString DateTimeText(const QDateTime &v)
@@ -143,6 +181,16 @@ bool ParseFloat(QStringView text, double &out)
         return true;
     }
     const auto res = std::from_chars(p, end, out, std::chars_format::general);
+    if (res.ec == std::errc::result_out_of_range && res.ptr == end) {
+        // Beyond the range of a double: an older writer's 15 digits of the
+        // largest double (1.79769313486232E+308) stand for that double, and
+        // a value too small to hold is 0.
+        const bool negative = *p == '-';
+        out = decimalMagnitude(p + negative, end) > 0 ? std::numeric_limits<double>::max() : 0.0;
+        if (negative)
+            out = -out;
+        return true;
+    }
     return res.ec == std::errc() && res.ptr == end;
 }
 

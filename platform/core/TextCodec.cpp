@@ -114,14 +114,31 @@ bool IsValidUtf8(const QByteArray &bytes)
 
 QString DecodeUtf8Or1252(const QByteArray &bytes)
 {
-    QByteArray data = bytes;
+    // A file saved as UTF-16 (Notepad's "Unicode") carries its byte-order mark.
+    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
+        const bool little = bytes.startsWith("\xFF\xFE");
+        QStringDecoder decoder(little ? QStringConverter::Utf16LE : QStringConverter::Utf16BE,
+                               QStringConverter::Flag::Stateless);
+        return decoder.decode(QByteArrayView(bytes).sliced(2));
+    }
+    QByteArrayView data(bytes);
     if (data.startsWith("\xEF\xBB\xBF"))
-        data.remove(0, 3);
-    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
-    QString text = decoder.decode(data);
-    if (!decoder.hasError())
-        return text;
-    return DecodeCp1252(bytes);
+        data = data.sliced(3);
+    // Line by line: one line edited with an old editor must not turn the
+    // UTF-8 lines around it into 1252 mojibake.
+    QString text;
+    text.reserve(data.size());
+    qsizetype from = 0;
+    while (from < data.size()) {
+        qsizetype end = data.indexOf('\n', from);
+        end = end < 0 ? data.size() : end + 1;
+        const QByteArrayView line = data.sliced(from, end - from);
+        QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+        const QString decoded = decoder.decode(line);
+        text += decoder.hasError() ? DecodeCp1252(line.toByteArray()) : decoded;
+        from = end;
+    }
+    return text;
 }
 
 } // namespace platform

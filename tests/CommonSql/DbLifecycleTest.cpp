@@ -87,6 +87,10 @@ TEST(CommonLifecycle, FailedCreationDropsCommonAndAborts)
     t.writeScript(QStringLiteral("CreateCommonDbDefaultItems.sql"), QStringLiteral("CREATE TABLE a (x);\nGO\nSELECT nope;\n"));
     EXPECT_FALSE(t.db.CreateCommon(t.db.CommonConnection));
     EXPECT_FALSE(t.db.CommonExists());
+    // The failing statement is shown: it is all the user learns of why.
+    ASSERT_EQ(t.messages.size(), 1);
+    EXPECT_TRUE(t.messages[0].startsWith(QStringLiteral("dlg 1: "))) << t.messages[0].toStdString();
+    EXPECT_TRUE(t.messages[0].contains(QStringLiteral("SELECT nope"))) << t.messages[0].toStdString();
     EXPECT_THROW(t.db.OpenCommon(false), platform::EAbort);
     EXPECT_TRUE(t.traces.contains(QStringLiteral("Error creating or connecting to database: Common")));
 

@@ -108,7 +108,11 @@ inline QStringList rowsOf(const QString &xml, const QString &table, const QStrin
         QStringList parts;
         for (const QString &c : columns) {
             const TField &f = t->FieldByName(c);
-            parts << (f.IsNull() ? QString() : f.Value().toString());
+            // amounts computed by the ration travel exactly: compared to 12 digits here
+            const QVariant v = f.Value();
+            parts << (f.IsNull()                             ? QString()
+                      : v.typeId() == QMetaType::Double ? QString::number(v.toDouble(), 'g', 12)
+                                                         : v.toString());
         }
         out << parts.join(QLatin1Char('|'));
     }

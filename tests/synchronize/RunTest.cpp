@@ -214,12 +214,14 @@ TEST_F(SyncFixture, ServiceErrorOfTheExchangeIsShownAndEndsTheRun)
     EXPECT_EQ(ui.startEnabled.last(), true);
     EXPECT_EQ(ui.closes, 0);
 
-    // An error text the rules do not know ends the run without a message.
+    // An error text the rules do not know is shown as it stands: the run
+    // never ends without a word.
     messages.clear();
     component.error = QStringLiteral("okänt fel");
     ui.tokens.push_back(QStringLiteral("T"));
     EXPECT_FALSE(run->StartSynchronize());
-    EXPECT_EQ(messages.count(), 0);
+    EXPECT_EQ(messages.texts(), QStringList{QStringLiteral("okänt fel")});
+    EXPECT_EQ(messages.last().kind, mtError);
 }
 
 TEST_F(SyncFixture, ProductionTokenReachesTheComponent)

@@ -83,9 +83,12 @@ public:
 
     void SetStatus(const QString &text) override { statuses << text; }
     void SetStartEnabled(bool enabled) override { startEnabled << enabled; }
+    std::function<void()> onLogin;   // runs as the login dialog opens
     bool LoginDialog(QString &user, QString &password) override
     {
         ++loginsShown;
+        if (onLogin)
+            onLogin();
         if (logins.empty())
             return false;
         const Login l = logins.front();

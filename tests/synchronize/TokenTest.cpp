@@ -1,7 +1,10 @@
 // The token clients against a local HTTP server and the service error texts.
 #include "SyncFixture.h"
 
+#include "app/Trace.h"
+
 #include <QDomDocument>
+#include <QTcpServer>
 
 using namespace synctest;
 using soaptest::Answer;
@@ -92,11 +95,113 @@ TEST_F(SyncFixture, ProductionTokenTakesTheReplyAndShowsServiceErrors)
     ASSERT_EQ(messages.count(), 2);
     EXPECT_EQ(messages.last().text, QStringLiteral("System.Exception: Bes.nr 5 is not known"));
 
-    // Transport failures are no service error: no message, no token.
+    // A transport failure is no service error: no token, and the user is told
+    // to check the connection.
     server.handler = [](const Request &) { return Answer{502, "Bad Gateway", "x"}; };
     EXPECT_FALSE(run->GetServiceToken());
-    EXPECT_EQ(messages.count(), 2);
+    ASSERT_EQ(messages.count(), 3);
+    EXPECT_EQ(messages.last().text, QStringLiteral("Kontrollera internetanslutning!"));
     EXPECT_EQ(run->Token, QString());
+}
+
+// Tracing on into a file of the test's folder.
+class TracedSync : public SyncFixture {
+protected:
+    void SetUp() override
+    {
+        SyncFixture::SetUp();
+        ResetTraceState();
+        SetTraceInstallationFile(dir.file(QStringLiteral("quelmirainst.ini")));
+        QFile ini(dir.file(QStringLiteral("quelmirainst.ini")));
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write(("[Special]\nTraceOn=1\nTraceLogFilePath=" + traceFile().toUtf8() + "\n"));
+        ini.close();
+        TraceInit(QStringLiteral("test"), TRACE_LOCATION);
+        ASSERT_TRUE(TraceIsOn());
+    }
+    void TearDown() override
+    {
+        ResetTraceState();
+        SetTraceInstallationFile(QString());
+        SyncFixture::TearDown();
+    }
+    QString traceFile() { return dir.file(QStringLiteral("trace.log")); }
+    QString traced()
+    {
+        QFile f(traceFile());
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    }
+    // Points the token service's WSDL at a port where nothing listens.
+    void refusingService(const QString &wsdl)
+    {
+        QTcpServer closed;
+        ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+        const quint16 port = closed.serverPort();
+        closed.close();
+        QFile f(program + QStringLiteral("/data/") + wsdl);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        QString text = QString::fromUtf8(f.readAll());
+        f.close();
+        text.replace(QStringLiteral(":%1/").arg(server.port()), QStringLiteral(":%1/").arg(port));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(text.toUtf8());
+    }
+};
+
+TEST_F(TracedSync, TokenRequestsWithoutAnAnswerTellToCheckTheConnectionAndTraceTheCause)
+{
+    platform::RegistryStore store;
+    for (const char *name : {"ConnectionTimeout", "SendTimeout", "ReceiveTimeout"})
+        store.WriteInteger(platform::RegistryRoot::LocalMachine, QStringLiteral("Software\\Brunvall\\WebService"),
+                           QString::fromLatin1(name), 300);
+    login(QStringLiteral("bwa1"), QStringLiteral("x"));
+    struct Case {
+        const char *what;
+        int mode;
+        bool refuse;   // nothing listens; otherwise a server that never answers
+    };
+    for (const Case &c : {Case{"production, refused", 0, true}, Case{"production, no answer", 0, false},
+                          Case{"test service, refused", 1, true}, Case{"test service, no answer", 1, false}}) {
+        SCOPED_TRACE(c.what);
+        run->Mode = c.mode;
+        run->Token.clear();
+        messages.clear();
+        QFile::remove(traceFile());
+        const QString wsdl = c.mode == 0 ? QStringLiteral("NorforServicev2.wsdl")
+                                         : QStringLiteral("TestServiceNationalNorForDotNet.wsdl");
+        if (c.refuse)
+            refusingService(wsdl);
+        else
+            server.handler = [](const Request &) { return Answer{200, "OK", {}, true}; };
+        EXPECT_EQ(run->GetServiceToken(), c.mode != 0);
+        EXPECT_EQ(run->Token, QString());
+        ASSERT_EQ(messages.count(), 1);
+        EXPECT_EQ(messages.last().text, QStringLiteral("Kontrollera internetanslutning!"));
+        EXPECT_EQ(messages.last().kind, mtInformation);
+        const QString trace = traced();
+        EXPECT_TRUE(trace.contains(QStringLiteral("Webbtjänsten svarar inte: "))) << trace.toStdString();
+        EXPECT_TRUE(trace.contains(c.refuse ? QStringLiteral("127.0.0.1") : QStringLiteral("URL:")))
+            << trace.toStdString();
+        if (c.refuse)
+            ASSERT_TRUE(server.writeWsdl(testsupport::sourceDir() + QStringLiteral("/data/") + wsdl,
+                                         program + QStringLiteral("/data/") + wsdl));
+    }
+    QFile::remove(store.FileName());
+}
+
+TEST_F(TracedSync, ARunWithoutConnectionTellsSoBeforeItOffersTheLogin)
+{
+    login(QStringLiteral("bwa1"), QStringLiteral("x"));
+    refusingService(QStringLiteral("NorforServicev2.wsdl"));
+    int messagesWhenLoginShown = -1;
+    ui.logins.push_back({false, {}, {}});
+    ui.onLogin = [&] { messagesWhenLoginShown = messages.count(); };
+    EXPECT_FALSE(run->StartSynchronize());
+    EXPECT_EQ(ui.loginsShown, 1);
+    EXPECT_EQ(messages.count(), 1);
+    ASSERT_EQ(messagesWhenLoginShown, 1);
+    EXPECT_EQ(messages.at(0).text, QStringLiteral("Kontrollera internetanslutning!"));
+    EXPECT_TRUE(component.calls.isEmpty());
 }
 
 TEST_F(SyncFixture, ProductionTokenWithoutWsdlFileInTheProgramFolder)

@@ -145,7 +145,7 @@ TEST(DNDataSet, TwelveRowsWrittenUnchangedInTextOrder)
     EXPECT_EQ(idsOf(xml, "Table"), QStringList({"Table1", "Table10", "Table11", "Table12", "Table2", "Table3",
                                                 "Table4", "Table5", "Table6", "Table7", "Table8", "Table9"}));
     for (int i = 0; i < 12; ++i)
-        EXPECT_TRUE(xml.contains(QStringLiteral("msdata:rowOrder=\"%1\"><DiffGramStatus>").arg(i))) << i;
+        EXPECT_TRUE(xml.contains(QStringLiteral("msdata:rowOrder=\"%1\"><Value>").arg(i))) << i;
     EXPECT_FALSE(xml.contains("hasChanges"));
     EXPECT_FALSE(xml.contains("diffgr:before"));
     EXPECT_EQ(doc.GetTable("Table")->IndexFieldNames(), "Value DESC");   // the caller's order is back
@@ -172,7 +172,7 @@ TEST(DNDataSet, ChangesAndBeforeImagesExactlyAsRead)
     const QString data = dataPart(xml);
     EXPECT_EQ(idsOf(data, "Animal"), QStringList({"Animal1", "Animal2", "Animal5"}));
     EXPECT_TRUE(data.contains("<Animal diffgr:id=\"Animal1\" msdata:rowOrder=\"0\" diffgr:hasChanges=\"modified\">"
-                              "<DiffGramStatus>1</DiffGramStatus><AnimalID>1-1</AnimalID>"
+                              "<AnimalID>1-1</AnimalID>"
                               "<AnimalTypeID>2</AnimalTypeID></Animal>"));
     EXPECT_TRUE(data.contains("diffgr:id=\"Animal5\" msdata:rowOrder=\"2\" diffgr:hasChanges=\"inserted\">"));
 
@@ -302,14 +302,13 @@ TEST(DNDataSet, LongTextsAreCutAndUnknownRowsSkipped)
     const QString rows = row("T", "T1", 0, {"Name", QString(40, QLatin1Char('x')), "Other", "ignored"})
                          + row("Unknown", "Unknown1", 0, {"Name", "y"})
                          + row("T", "T2", 1, {"Name", "Åsa", "N", "abc"})
-                         + row("T", "T2", 2, {"Name", "twice"})   // an identity given twice: left out
                          + row("T", "T3", 3, {"Name", "Östen", "N", "99999999999"});
     TDNDataSet doc;
     doc.ReadXML(document(tables, rows));
     TDNDataSetTable &t = *doc.GetTable("T");
     EXPECT_EQ(doc.TableCount(), 1);
     ASSERT_EQ(t.RecordCount(), 3);
-    EXPECT_EQ(t.RowCounter(), 4);
+    EXPECT_EQ(t.RowCounter(), 3);
     t.First();
     EXPECT_EQ(t.FieldByName("Name").AsString(), QString(30, QLatin1Char('x')));
     t.Next();

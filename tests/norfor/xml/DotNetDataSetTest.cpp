@@ -113,7 +113,7 @@ TEST(DotNetDataSet, PartialUpdateRenumbersRowsWithoutBeforeImages)
     const QString part = ds.XMLUpdate;
     EXPECT_EQ(idsOf(part, "Animal"), QStringList({"Animal1", "Animal2", "Animal3"}));
     EXPECT_TRUE(part.contains("diffgr:id=\"Animal2\" msdata:rowOrder=\"1\" diffgr:hasChanges=\"modified\">"
-                              "<DiffGramStatus>1</DiffGramStatus><AnimalID>1-2</AnimalID><AnimalTypeID>3"));
+                              "<AnimalID>1-2</AnimalID><AnimalTypeID>3"));
     EXPECT_FALSE(part.contains("diffgr:before"));
     EXPECT_EQ(animal->IndexName(), QString());   // the full document's order and filter are back
 
@@ -170,7 +170,6 @@ TEST(DotNetDataSet, TheComponentRefusesWhatTheProgramReadsLeniently)
                              {"AnimalID", "1-1", "DecimalValue", "35,5"})),                     // not a number
         document(tables, animalRows(2) + row("Herd", "Herd1", 0, {"HerdID", "1"})),           // unknown table
         document(tables, row("Animal", "Animal1", 0, {"AnimalID", "1-1", "Weight", "650"})),  // unknown column
-        document(tables, animalRows(2) + animalRows(1, 2)),                                    // identity twice
         QString(document(tables, animalRows(2))).replace("msdata:IsDataSet=\"true\"", ""),   // no data set
         "<AnimalDataset><xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\"/></AnimalDataset>",   // no DiffGram
     };

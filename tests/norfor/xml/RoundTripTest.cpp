@@ -177,7 +177,7 @@ TEST(RoundTrip, ProgramAndComponentExchangeChanges)
         {2, {{"Name", QString::fromUtf8("Rågvete, helsäd ÅÄÖ åäö")}, {"DM", 123.456789012345},
              {"Harvest", QDateTime(QDate(2024, 8, 31), QTime(12, 0))}}},
         {5, {{"Note", QVariant()}, {"Organic", false}, {"Name", "Majs & <korn>"}}},
-        {6, {{"Note", QVariant()}, {"DM", 0.1 + 0.2}}},   // 17 digits: 15 travel
+        {6, {{"Note", QVariant()}, {"DM", 0.1 + 0.2}}},   // 15 digits do not read back: 17 travel
         {10, {{"Price", 1e-7}, {"DM", -1e180}}},
     };
     for (const auto &[id, values] : edits) {
@@ -235,7 +235,6 @@ TEST(RoundTrip, ProgramAndComponentExchangeChanges)
     expected.erase(-1);
     expected[13] = added;
     expected[2][4] = QDateTime(QDate(2024, 8, 31), QTime(0, 0));   // the program reads the date of a date-time
-    expected[6][2] = 0.3;
     const Rows actual = rowsOf(feed);
     ASSERT_EQ(actual.size(), expected.size());
     for (const auto &[id, values] : expected)

@@ -20,24 +20,52 @@ TEST(DNXmlText, FloatsWithFifteenSignificantDigits)
         {0.00001, "0.00001"},
         {0.000012345, "0.000012345"},
         {1.5e-7, "1.5E-7"},
-        {1.0 / 3, "0.333333333333333"},
-        {2.0 / 3, "0.666666666666667"},
+        {1.0 / 3, "0.3333333333333333"},   // 15 digits would not read back
+        {2.0 / 3, "0.6666666666666666"},
         {123456789012345.0, "123456789012345"},
         {999999999999999.0, "999999999999999"},
-        {1234567890123456.0, "1.23456789012346E15"},
+        {1234567890123456.0, "1.234567890123456E15"},
         {1e15, "1E15"},
         {-1e180, "-1E180"},
         {1e180, "1E180"},
-        {0.1 + 0.2, "0.3"},
         {650.123456789012, "650.123456789012"},
         {std::numeric_limits<double>::infinity(), "INF"},
+        // 15 digits that do not read back as the same double: the shortest that do
+        {0.1 + 0.2, "0.30000000000000004"},
+        {std::numeric_limits<double>::max(), "1.7976931348623157E308"},
+        {-std::numeric_limits<double>::max(), "-1.7976931348623157E308"},
+        {std::numeric_limits<double>::min(), "2.2250738585072014E-308"},
+        {std::numeric_limits<double>::denorm_min(), "4.94065645841247E-324"},   // reads back
+        {9007199254740994.0, "9.007199254740994E15"},
     };
     for (const auto &[v, text] : cases) {
         EXPECT_EQ(FloatText(v), QString::fromLatin1(text)) << v;
         double back = 0;
         ASSERT_TRUE(ParseFloat(FloatText(v), back)) << text;
-        if (std::isfinite(v))
+        if (std::isfinite(v) && std::fabs(v) < 1e15 && FloatText(v).size() <= 17)
             EXPECT_NEAR(back, v, std::fabs(v) * 1e-14) << text;
+        else if (std::isfinite(v))
+            EXPECT_EQ(back, v) << text;
+    }
+}
+
+TEST(DNXmlText, NumbersBeyondTheRangeOfADoubleReadAsItsLimits)
+{
+    // an older writer's 15 digits of the largest double, and the forms .NET writes
+    const std::pair<const char16_t *, double> cases[] = {
+        {u"1.79769313486232E+308", std::numeric_limits<double>::max()},
+        {u"-1.79769313486232E+308", -std::numeric_limits<double>::max()},
+        {u"1.7976931348623157E+308", std::numeric_limits<double>::max()},
+        {u"5E-324", std::numeric_limits<double>::denorm_min()},
+        {u"1E-400", 0.0},
+        {u"-0.0001E-400", -0.0},
+        {u"123E307", std::numeric_limits<double>::max()},
+    };
+    for (const auto &[text, expected] : cases) {
+        double d = 1;
+        ASSERT_TRUE(ParseFloat(text, d)) << QString::fromUtf16(text).toStdString();
+        EXPECT_EQ(d, expected) << QString::fromUtf16(text).toStdString();
+        EXPECT_EQ(std::signbit(d), std::signbit(expected)) << QString::fromUtf16(text).toStdString();
     }
 }
 

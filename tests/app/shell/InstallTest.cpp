@@ -1,0 +1,69 @@
+// The frame with nothing above it installed but the shared report routines:
+// it starts, opens a herd, and every command whose window belongs to a
+// folder that has not registered stays disabled.
+#include "ShellTestEnv.h"
+
+#include "app/StrlistShdlg.h"
+#include "app/shell/ChildWindow.h"
+#include "app/shell/CommandTable.h"
+#include "app/shell/HerdDlg.h"
+#include "app/shell/MainWindow.h"
+#include "platform/ui/ScriptedMessages.h"
+#include "reports/Install.h"
+
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+
+using namespace shell;
+using namespace shelltest;
+using namespace Qt::Literals::StringLiterals;
+
+TEST(FrameInstall, StartsWithOnlyTheReportRoutinesAndKeepsAbsentWindowsDisabled)
+{
+    ShellDbEnv env;
+    GlobalsEnv globals{env.dir.path(), env.host.settings.DbHostName};
+    platform::ui::ScriptedMessages messages;
+    DialogScript script;
+    ClearWindowRegistry();
+    SetStrlistPrinter({});
+
+    InstallReports();
+    EXPECT_TRUE(RegisteredWindows().isEmpty()) << RegisteredWindows().join(u',').toStdString();
+    EXPECT_TRUE(HasStrlistPrinter());
+
+    TMainForm frame;
+    frame.SplashMilliseconds = 0;
+    frame.show();
+    script.then([](QDialog &d) {
+              static_cast<TKlientDlg &>(d).NewClick();
+              return Accept(d);
+          })
+        .then([](QDialog &d) {
+            auto &dlg = static_cast<THerdNumberDlg &>(d);
+            dlg.NumberEdit()->setText(u"7-123"_s);
+            dlg.NameEdit()->setText(u"Solbacka gård"_s);
+            return Accept(d);
+        });
+    frame.FirstActivation();
+    ASSERT_TRUE(frame.FirstActivationDone());
+    ASSERT_FALSE(frame.ApplicationEnded());
+    frame.UpdateMenuItems();
+
+    // The frame's own commands work with a herd open.
+    for (TCmd c : {TCmd::FileBesVal, TCmd::InstFst, TCmd::InstOvr, TCmd::FileBackupHerd, TCmd::HelpAbout}) {
+        SCOPED_TRACE(CmdInfo(c).objectName);
+        EXPECT_TRUE(frame.Action(c)->isEnabled());
+    }
+    // Windows of the folders that are not installed.
+    for (TCmd c : {TCmd::FuncQlmst, TCmd::FuncUdFst, TCmd::FuncMedLakt, TCmd::FuncEfk, TCmd::FuncFodBdg,
+                   TCmd::RegHerdFeed, TCmd::RegMix, TCmd::RegNorForFeed, TCmd::FilePrint, TCmd::FileMemo,
+                   TCmd::FileSyncCurrent, TCmd::InstFsk, TCmd::InstQlmst, TCmd::InstUdFst, TCmd::InstGrp,
+                   TCmd::InstRas, TCmd::InstOpt, TCmd::InstEfk, TCmd::InstKomm, TCmd::InstAnv,
+                   TCmd::EditCalcMany}) {
+        SCOPED_TRACE(CmdInfo(c).objectName);
+        EXPECT_FALSE(frame.Action(c)->isEnabled());
+    }
+    EXPECT_EQ(script.unscripted, 0);
+    SetStrlistPrinter({});
+}
