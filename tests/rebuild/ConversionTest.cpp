@@ -41,6 +41,16 @@ QMap<QString, QString> snapshot(const QString &folder)
     return files;
 }
 
+// With QUELMIRA_SCREENSHOTS set to a folder the dialog is saved there as a picture.
+void saveScreenshot(QWidget *widget, const QString &name)
+{
+    const QString folder = qEnvironmentVariable("QUELMIRA_SCREENSHOTS");
+    if (folder.isEmpty())
+        return;
+    QDir().mkpath(folder);
+    widget->grab().save(QDir(folder).filePath(name + QStringLiteral(".png")));
+}
+
 class Conversion : public ::testing::Test {
 protected:
     // Shows the dialog started by the main program and waits for the run's end.
@@ -129,6 +139,7 @@ TEST_F(Conversion, AnUnreadableTableFailsTheRunAndAMendedRerunCompletes)
     EXPECT_TRUE(dialog->isVisible());   // waits for OK despite /ALLOWSTART
     EXPECT_TRUE(dialog->bbnOk->isVisible());
     EXPECT_EQ(dialog->lblInfo->text(), QStringLiteral("Starta om rekonstruktion!"));
+    saveScreenshot(dialog.get(), QStringLiteral("rebuild-failed"));
     EXPECT_EQ(iniVersion(), QStringLiteral("<none>"));
     EXPECT_TRUE(QFile::exists(env.kto(QStringLiteral("BESREG.DBF"))));
     EXPECT_FALSE(QFile::exists(env.kto(QStringLiteral("_BESREG.DBF"))));
@@ -206,6 +217,40 @@ TEST_F(Conversion, TheRunCannotBeClosedOrEscaped)
     EXPECT_EQ(dlg.lblInfo->text(), QStringLiteral("Rekonstruktion klar"));   // started by hand: waits for OK
     QTest::keyClick(&dlg, Qt::Key_Escape);
     EXPECT_TRUE(dlg.isHidden());
+}
+
+TEST_F(Conversion, HerdRegisterReadOnceAndItsFailureFailsTheRun)
+{
+    writeOldData(env.kto(), false);
+    ASSERT_TRUE(env.openCommon());
+    ASSERT_TRUE(env.openCommon());   // found now: the list would come from rv_besreg
+    ASSERT_FALSE(env.db.CommonCreated);
+    {   // rv_besreg cannot be read: the old register, each herd once, by association and herd
+        env.db.CommonConnection->exec(QStringLiteral("ALTER TABLE rv_besreg RENAME TO rv_besreg_x"));
+        RecordingView view;
+        TDbConversion run(env.db, env.settings, view);
+        ASSERT_TRUE(run.BuildHerdList());
+        ASSERT_EQ(run.HerdList.size(), 2);
+        EXPECT_EQ(run.HerdList[0].IDBESNR, 1001);
+        EXPECT_EQ(run.HerdList[1].IDBESNR, 1002);
+        EXPECT_TRUE(run.HerdList[0].KDFROMDBF);
+        env.db.CommonConnection->exec(QStringLiteral("ALTER TABLE rv_besreg_x RENAME TO rv_besreg"));
+    }
+    {   // and the old register cannot be read either: the run fails with its message
+        QFile reg(env.kto(QStringLiteral("BESREG.DBF")));
+        ASSERT_TRUE(reg.open(QIODevice::ReadWrite));
+        reg.resize(reg.size() - 30);
+        reg.close();
+        env.db.CommonCreated = true;
+        RecordingView view;
+        TDbConversion run(env.db, env.settings, view);
+        EXPECT_FALSE(run.Run());
+        ASSERT_EQ(env.messages.count(), 1);
+        EXPECT_TRUE(env.messages.at(0).text.startsWith(QStringLiteral("Fel vid rekonstruktion:\rrv_besreg\r")));
+        EXPECT_TRUE(env.messages.at(0).text.contains(QStringLiteral("BESREG.DBF")));
+        EXPECT_EQ(view.infos.last(), QStringLiteral("Starta om rekonstruktion!"));
+        EXPECT_FALSE(env.exists(QStringLiteral("SE001001")));
+    }
 }
 
 TEST(ConversionNames, HerdFolderAndTableNames)
