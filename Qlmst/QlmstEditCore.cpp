@@ -194,11 +194,13 @@ void TQlmstEditCore::takeSnapshots()
     headers.Open();
     HeaderSnapshot.Close();
     HeaderSnapshot.LoadFrom(headers);
+    HeaderSnapshot.Open();
     HeaderSnapshot.SetLogChanges(false);
     TUniTable columns(herd_->database(), u"rv_bestypk"_s);
     columns.Open();
     ColumnSnapshot.Close();
     ColumnSnapshot.LoadFrom(columns);
+    ColumnSnapshot.Open();
     ColumnSnapshot.SetLogChanges(false);
 }
 

@@ -37,20 +37,21 @@ struct QlmstHerd : herdtest::HerdEnv {
                      {kPlan, alt, i + 1, feeds[i]});
     }
 
-    // A complete ration: header, eleven columns with levels 24, 26, 28 in the
-    // first column of older cows, a feed row per feed and control rows, all
+    // A complete ration, chained as the editor leaves it: header, eleven
+    // columns with levels 24, 26, 28 in the first column of older cows (from
+    // day 1, no end), a feed row per feed and control rows, all
     // with stored values at every level.
     void addRation(int id, const QString &name, QVariant alt = 1, bool archived = false)
     {
         herdExec(u"INSERT INTO rv_bestyp (IDQLMST, BENAMN, IDFSTGRP, IDDJGRP, KDRAS, KDFKIKO, ANTDFKLVKO, ANTDFKLVFK, "
-                 u"VILVIKTSKO, VILVIKTSFK, KDARKIV) VALUES (?, ?, ?, 1, 1, 0, 21, 21, 620, 540, ?)"_s,
+                 u"VILVIKTSKO, VILVIKTSFK, KDARKIV, KDAVKMJK) VALUES (?, ?, ?, 1, 1, 0, 21, 21, 620, 540, ?, 0)"_s,
                  {id, name, alt, archived});
         for (int k = 1; k <= 11; ++k) {
             const int cat = qlmst::DefaultCategory(k);
-            herdExec(u"INSERT INTO rv_bestypk (IDQLMST, IDQLMSTK, IDFSTTYP, KDAKTIV) VALUES (?, ?, ?, 0)"_s,
-                     {id, k, cat});
+            herdExec(u"INSERT INTO rv_bestypk (IDQLMST, IDQLMSTK, IDFSTTYP, KDAKTIV) VALUES (?, ?, ?, ?)"_s,
+                     {id, k, cat, cat >= 4});
         }
-        herdExec(u"UPDATE rv_bestypk SET ANDAGEKLVF = 1, ANDAGEKLVT = 100, ANDAGEKLV = 51, VILEVVIKT = 620, "
+        herdExec(u"UPDATE rv_bestypk SET ANDAGEKLVF = 1, ANDAGEKLV = 51, VILEVVIKT = 620, "
                  u"PCFETT = 4.1, PCPROT = 3.4, ANDJUR = 10, VIAVK1 = 24, VIAVK2 = 26, VIAVK3 = 28, KDAKTIV = 1, "
                  u"DAOPT1 = '2026-12-01T10:00:00', KDOPTTYP1 = 1, DAOPT2 = '2026-12-01T10:00:00', KDOPTTYP2 = 2, "
                  u"KDOPTSTA2 = 1, DAOPT3 = '2026-12-01T10:00:00', KDOPTTYP3 = 1 WHERE IDQLMST = ? AND IDQLMSTK = 1"_s,
