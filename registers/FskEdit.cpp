@@ -1,7 +1,7 @@
 #include "registers/FskEdit.h"
 
-#include "app/GridUtils.h"
 #include "app/shell/ShellSupport.h"
+#include "platform/dataset/DataGrid.h"
 #include "platform/ui/MainWindowRef.h"
 
 #include <QApplication>
@@ -21,10 +21,8 @@ TFskEditDlg::TFskEditDlg(QWidget *parent) : TParamLimitsDlg(TParamLimitsEditor::
 
 QStringList TFskEditDlg::columnLines() const
 {
-    return {FormatSelectedEntry(u"Parameter"_s, 35, u"Parametrar för foderstatskontroll~"_s, true, QString()),
-            FormatSelectedEntry(u"Enhet"_s, 10, u"Enhet~ "_s, true, QString()),
-            FormatSelectedEntry(u"MINVALUE"_s, 5, u"Nedre~gräns"_s, false, QString()),
-            FormatSelectedEntry(u"MAXVALUE"_s, 5, u"Övre~gräns"_s, false, QString())};
+    return {entry(u"Parameter"_s, 35, u"Parametrar för foderstatskontroll~"_s, true), entry(u"Enhet"_s, 12, u"Enhet~ "_s, true),
+            entry(u"MINVALUE"_s, 5, u"Nedre~gräns"_s, false), entry(u"MAXVALUE"_s, 5, u"Övre~gräns"_s, false)};
 }
 
 void TFskEditDlg::SetSelParMode(int mode)

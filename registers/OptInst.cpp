@@ -19,6 +19,8 @@
 #include <QDropEvent>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QHeaderView>
+#include <QScrollBar>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -140,6 +142,7 @@ void TParamLimitsDlg::buildWidgets()
     cboParameterTyp->addItem(u"Alla"_s);
     tvwSrcList = new TLimitsOfferTree(*this, gbxOptInst);
     tvwSrcList->setObjectName(u"tvwSrcList"_s);
+    tvwSrcList->setMinimumWidth(280);
     auto *dstLabel = new QLabel(u"&Valda:"_s, gbxOptInst);
     dstLabel->setBuddy(dbgValda);
     auto *typeLabel = new QLabel(u"Pa&rametertyp:"_s, gbxOptInst);
@@ -159,8 +162,8 @@ void TParamLimitsDlg::buildWidgets()
     grid->addWidget(cboParameterTyp, 1, 2);
     grid->addWidget(srcLabel, 2, 2);
     grid->addWidget(tvwSrcList, 3, 2);
-    grid->setColumnStretch(0, 3);
-    grid->setColumnStretch(2, 2);
+    grid->setColumnStretch(0, 1);
+    grid->setColumnStretch(2, 1);
 
     btnOk = new QPushButton(u"OK"_s, this);
     btnOk->setDefault(true);
@@ -210,6 +213,12 @@ void TParamLimitsDlg::wireGrid()
 {
     dbgValda->SetDataSource(source_.get());
     dbgValda->SetSelected(columnLines());
+    // the grid shows all its columns without scrolling sideways
+    int width = dbgValda->verticalHeader()->width() + 2 * dbgValda->frameWidth()
+                + dbgValda->verticalScrollBar()->sizeHint().width() + 4;
+    for (int c = 0; c < dbgValda->ColumnCount(); ++c)
+        width += dbgValda->columnWidth(c);
+    dbgValda->setMinimumWidth(width);
     dbgValda->OnMouseDown = [this](DataGrid &g, Qt::MouseButton button, Qt::KeyboardModifiers, int x, int y) {
         if (button != Qt::LeftButton)
             return;
@@ -255,6 +264,13 @@ void TParamLimitsDlg::guarded(const std::function<void()> &work)
     UpdateButtons();
 }
 
+QString TParamLimitsDlg::entry(const QString &field, int width, const QString &title, bool readOnly) const
+{
+    for (const QString &line : title.split(u'~'))
+        width = std::max(width, (dbgValda->fontMetrics().horizontalAdvance(line) + 12) / dbgValda->CharWidth() + 1);
+    return FormatSelectedEntry(field, width, title, readOnly, QString());
+}
+
 void TParamLimitsDlg::selectTab(int tab)
 {
     syncingTabs_ = true;
@@ -270,6 +286,7 @@ void TParamLimitsDlg::FirstActivation()
     wireGrid();
     btnCancel->setEnabled(editor_->UndoAvailable);
     BuildOffer(true);
+    resize(std::max(width(), sizeHint().width()), height());
 }
 
 void TParamLimitsDlg::TabChanged(int tab)
@@ -537,11 +554,9 @@ TOptInstDlg::TOptInstDlg(QWidget *parent) : TParamLimitsDlg(TKind::Optimisation,
 
 QStringList TOptInstDlg::columnLines() const
 {
-    return {FormatSelectedEntry(u"ParamNamn"_s, 35, u"Parametrar för optimering~ "_s, true, QString()),
-            FormatSelectedEntry(u"Enhet"_s, 10, u"Enhet~ "_s, true, QString()),
-            FormatSelectedEntry(u"KDCALC"_s, 7, u"Min/max~beräknas"_s, false, QString()),
-            FormatSelectedEntry(u"MINVALUE"_s, 5, u"Min~värde"_s, false, QString()),
-            FormatSelectedEntry(u"MAXVALUE"_s, 5, u"Max~värde"_s, false, QString())};
+    return {entry(u"ParamNamn"_s, 35, u"Parametrar för optimering~ "_s, true), entry(u"Enhet"_s, 12, u"Enhet~ "_s, true),
+            entry(u"KDCALC"_s, 7, u"Min/max~beräknas"_s, false), entry(u"MINVALUE"_s, 5, u"Min~värde"_s, false),
+            entry(u"MAXVALUE"_s, 5, u"Max~värde"_s, false)};
 }
 
 void TOptInstDlg::SetOptParMode(int mode)

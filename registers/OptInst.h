@@ -104,6 +104,8 @@ protected:
     virtual QString pickerWord() const = 0;
     virtual int pickerHelp() const = 0;
     void selectTab(int tab);
+    // A column line at least as wide as each line of its title.
+    QString entry(const QString &field, int width, const QString &title, bool readOnly) const;
 
 private:
     friend class TLimitsOfferTree;
