@@ -7,6 +7,7 @@
 #include "CommonSql/ExtData.h"
 #include "app/shell/CommandTable.h"
 #include "app/shell/MainWindow.h"
+#include "norfor/FstBerVal.h"
 #include "platform/core/Exceptions.h"
 #include "registers/FskEdit.h"
 #include "registers/Install.h"
@@ -245,7 +246,20 @@ TEST_F(OptInstTest, FromTheFrame)
     frame().InstFskItemClick();
     EXPECT_EQ(dialogs.mid(1), (QStringList{u"Foderstatskontroller"_s, u"Välj foderstatskontroller"_s}));
     EXPECT_EQ(ids(2, 51).size(), 29);
+
+    // the calculation choice's "&Inst optimering" opens the limits on the dairy-cow tab
+    steps.push_back([](QDialog &d) {
+        auto &dlg = dynamic_cast<TOptInstDlg &>(d);
+        dlg.FirstActivation();
+        EXPECT_EQ(dlg.Editor().IdReport(), 1);
+        dlg.reject();
+        return int(QDialog::Rejected);
+    });
+    TFstBerValDlg choice;
+    choice.btnInstOptClick();
+    EXPECT_EQ(dialogs.last(), u"Optimering"_s);
     shell::ClearWindowRegistry();
+    SetOptInstDialogRunner(nullptr);
 }
 
 } // namespace
