@@ -75,8 +75,15 @@ TEST_F(OptInstTest, RowsStayNumberedThroughAddsMovesAndRemovals)
     msg().clear();
     dlg.Editor().MoveRow(7, 1);
     EXPECT_EQ(msg().last().text, u"Hittade ej post"_s);
+    // the grid's delete key asks first
+    ASSERT_TRUE(dlg.Editor().GotoRow(1));
+    msg().answer(platform::ui::mrCancel).answer(platform::ui::mrOk);
+    dlg.DeleteKey();
+    EXPECT_EQ(ids(3, 1).size(), 4);
+    dlg.DeleteKey();
+    EXPECT_EQ(msg().last().text, u"Ta bort post?"_s);
     dlg.accept();
-    EXPECT_EQ(rows(3, 1).last(), u"4:AAT_bal"_s);
+    EXPECT_EQ(rows(3, 1), (QStringList{u"1:NEL_bal"_s, u"2:PBV_DM"_s, u"3:AAT_bal"_s}));
 }
 
 TEST_F(OptInstTest, LimitChecks)

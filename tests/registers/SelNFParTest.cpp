@@ -236,7 +236,15 @@ TEST_F(SelNFParTest, OkKeepsIdsOfAClosedNorForTable)
 
 TEST_F(SelNFParTest, ModesShapeTheDialog)
 {
-    auto lists = open(11);
+    // the print centre's report 2 of the feed lists: (1, 2)
+    herd->g().StoreReportParams(2, 1, {u"An_Lopnr"_s});
+    auto lists = std::make_unique<TDlgSelNFPar>();
+    lists->SetIdReport(2);
+    lists->SetMode(11);
+    lists->Activate();
+    EXPECT_EQ(lists->IdGroup(), 1);
+    EXPECT_EQ(lists->IdReport(), 2);
+    EXPECT_EQ(lists->ChosenIds(), QStringList{u"An_Lopnr"_s});
     EXPECT_EQ(lists->windowTitle(), u"Definiera kolumner [Foderlistor]"_s);
     EXPECT_FALSE(lists->gbxExtras->isHidden());
     EXPECT_EQ(lists->chkShowMemo->text(), u"A&nteckningsrad"_s);
