@@ -386,6 +386,7 @@ void THerdFeedStuffEditForm::buildControls()
     connect(closeButton_, &QPushButton::clicked, this, &QWidget::close);
 
     auto *grid = new QGridLayout;
+    pageLayout_ = grid;
     grid->addWidget(feed, 0, 0);
     grid->addWidget(grpAnalysis, 0, 1);
     grid->addWidget(grpAlternatives, 0, 2);
@@ -396,7 +397,7 @@ void THerdFeedStuffEditForm::buildControls()
     grid->addWidget(grpHarvest, 3, 1);
     grid->addWidget(grpInventory, 3, 2);
     grid->addWidget(grpNotes, 4, 0, 1, 3);
-    grid->setRowStretch(2, 1);
+    grid->setColumnStretch(2, 2);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(tbsView);
     layout->addLayout(grid, 1);
@@ -616,6 +617,11 @@ void THerdFeedStuffEditForm::tbsViewClick(int tab)
     grpStorage->setVisible(ownCrop);
     grpInventory->setVisible(ownCrop);
     grpNotes->setVisible(!first);
+    // the page's growing row: the parameters, or storage, harvest and inventory
+    if (pageLayout_) {
+        pageLayout_->setRowStretch(2, first ? 1 : 0);
+        pageLayout_->setRowStretch(3, first ? 0 : 1);
+    }
 }
 
 // ---- edit permissions ------------------------------------------------------------------

@@ -21,6 +21,7 @@
 #include <memory>
 
 class QComboBox;
+class QGridLayout;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -136,6 +137,7 @@ private:
     std::unique_ptr<TFeedInventory> inventory_;
     QTimer *cancelEditor_ = nullptr;
     QPushButton *closeButton_ = nullptr;
+    QGridLayout *pageLayout_ = nullptr;
 };
 
 // The open editor (null when none).

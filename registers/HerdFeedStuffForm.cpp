@@ -561,6 +561,8 @@ void THerdFeedStuffForm::FeedStuffsBeforeDelete(DataSet &ds)
         TFlag busy(HerdFeedStuffBusy);
         TWaitCursor wait;
         nf_.DeleteHerdFeedStuff(nf_.cdsHerdFeedStuffs);
+        // the module's reload does not reach the window's refresh slot
+        RefreshFilterList();
     }
     throw platform::EAbort();
 }
@@ -575,6 +577,7 @@ void THerdFeedStuffForm::FeedStuffsBeforeInsert(DataSet &)
             TWaitCursor wait;
             qint64 id = 0;
             nf_.AddNorForFeedStuff(dlg.SelectedFeedStuffId(), dlg.SelectedFeedStuffName(), id);
+            RefreshFilterList();
             if (id != 0) {
                 gotoFeedStuff(id);
                 QMetaObject::invokeMethod(this, [this] { EditFormClick(); }, Qt::QueuedConnection);
@@ -625,6 +628,8 @@ void THerdFeedStuffForm::AddRemoveFeedStuffs()
             cboFeedStuff->setCurrentIndex(0);
         }
         FilterClick(cboFeedStuff);
+    } else {
+        RefreshFilterList();
     }
     if (locate)
         gotoFeedStuff(locate);
