@@ -8,6 +8,7 @@
 #include "app/shell/MainWindow.h"
 #include "app/shell/ShellSupport.h"
 #include "platform/core/Exceptions.h"
+#include "app/NewCtrls.h"
 #include "platform/dataset/DataControls.h"
 #include "registers/EditPsDlg.h"
 #include "registers/FeedInventory.h"
@@ -359,17 +360,25 @@ void THerdFeedStuffEditForm::buildControls()
     auto *invButtons = new QHBoxLayout;
     auto *sbnNew = new QPushButton(u"Lägg till"_s, grpInventory);
     auto *sbnDelete = new QPushButton(u"Ta bort"_s, grpInventory);
+    // a hidden navigator does the delete (with its question) and tells which buttons apply
+    dbnBesFodInv = new TDBNavigatorNew(grpInventory);
+    dbnBesFodInv->setVisible(false);
+    dbnBesFodInv->OnButtonChanged = [sbnNew, sbnDelete](TDBNavigatorNew &, TNavButtonSet buttons) {
+        sbnNew->setEnabled(buttons & NavButtonBit(nbInsert));
+        sbnDelete->setEnabled(buttons & NavButtonBit(nbDelete));
+    };
+    dbnBesFodInv->SetDataSource(&inventory_->Source());
     connect(sbnNew, &QPushButton::clicked, this, [this] {
-        inventory_->NewRow();
+        shell::DeliverGuarded([&] {
+            inventory_->NewRow();
+            return true;
+        });
     });
     connect(sbnDelete, &QPushButton::clicked, this, [this] {
-        SqlTable &t = inventory_->Table();
-        if (t.Active() && !t.IsEmpty() && platform::ui::MessageDlg(u"Ta bort post?"_s, platform::ui::mtConfirmation,
-                                                                    platform::ui::mbOKCancel) == mrOk)
-            shell::DeliverGuarded([&] {
-                t.Delete();
-                return true;
-            });
+        shell::DeliverGuarded([&] {
+            dbnBesFodInv->BtnClick(nbDelete);
+            return true;
+        });
     });
     invButtons->addWidget(sbnNew);
     invButtons->addWidget(sbnDelete);

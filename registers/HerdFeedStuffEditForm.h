@@ -29,6 +29,7 @@ class QTabBar;
 class QGroupBox;
 class QPushButton;
 class QTimer;
+class TDBNavigatorNew;
 
 namespace platform::ds {
 class SqlTable;
@@ -97,6 +98,7 @@ public:
     TDBGridNew *dbgHerdParameterValues = nullptr;
     TDBGridNew *dbgFeedAlternatives = nullptr;
     TDBGridNew *dbgBesFodInv = nullptr;
+    TDBNavigatorNew *dbnBesFodInv = nullptr;
     QTabBar *tbsView = nullptr;
     QComboBox *dlcProcessing = nullptr;
     QGroupBox *grpAnalysis = nullptr, *grpPrice = nullptr, *grpProcessing = nullptr, *grpAlternatives = nullptr,

@@ -6,6 +6,7 @@
 
 #include "app/StrlistShdlg.h"
 #include "registers/AddFeedStuffDlg.h"
+#include "registers/EditPsDlg.h"
 #include "registers/HerdFeedStuffCheck.h"
 #include "registers/HerdFeedStuffForm.h"
 
@@ -286,6 +287,40 @@ TEST_F(HerdTable, FeedStuffCheckListsWhatIsMissing)
     });
     EXPECT_TRUE(f.CheckFeedStuffs());
     EXPECT_EQ(dialogs, QStringList{u"Kontroll av fodermedel"_s});
+}
+
+TEST_F(HerdTable, ANewProcessingAsksForTheParticleSize)
+{
+    THerdFeedStuffForm &f = open();
+    ASSERT_TRUE(gotoFeed(u"010-0001-001"_s));
+    ASSERT_EQ(data->cdsHerdFeedStuffs.FieldByName(u"ProcessingName"_s).AsString(), u"Krossad"_s);
+    // the method's particle size and limits; Cancel keeps the processing
+    steps.push_back([&](QDialog &d) {
+        auto &dlg = static_cast<TEditPsDlg &>(d);
+        EXPECT_DOUBLE_EQ(dlg.ParticleSize(), 3);
+        EXPECT_EQ(dlg.MinParticleSize, 2);
+        EXPECT_EQ(dlg.MaxParticleSize, 5);
+        d.reject();
+        return int(QDialog::Rejected);
+    });
+    f.dcbProcessingCloseUp(u"Valsad"_s);
+    EXPECT_EQ(data->cdsHerdFeedStuffs.FieldByName(u"ProcessingName"_s).AsString(), u"Krossad"_s);
+    // OK stores the method and the size, also for a feedstuff that had no size yet
+    QSqlQuery q(data->NorForConnection());
+    ASSERT_TRUE(q.exec(u"DELETE FROM HerdParameterValue WHERE FeedStuffID = "_s + QString::number(barley) +
+                       u" AND FSTParameterID = 'PS'"_s));
+    steps.push_back([&](QDialog &d) {
+        static_cast<TEditPsDlg &>(d).SetParticleSize(4.5);
+        d.accept();
+        return int(QDialog::Accepted);
+    });
+    f.dcbProcessingCloseUp(u"Valsad"_s);
+    EXPECT_EQ(dialogs, (QStringList{u"Behandling"_s, u"Behandling"_s}));
+    ASSERT_TRUE(gotoFeed(u"010-0001-001"_s));
+    EXPECT_EQ(data->cdsHerdFeedStuffs.FieldByName(u"ProcessingName"_s).AsString(), u"Valsad"_s);
+    EXPECT_DOUBLE_EQ(storedValue(barley, u"PS"_s).toDouble(), 4.5);
+    EXPECT_EQ(storedOrigin(barley, u"PS"_s), u"ENT"_s);
+    EXPECT_TRUE(messages().isEmpty()) << messages().join(u'|').toStdString();
 }
 
 TEST_F(HerdTable, FiltersOfThePanel)
