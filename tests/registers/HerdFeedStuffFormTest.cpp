@@ -323,6 +323,79 @@ TEST_F(HerdTable, ANewProcessingAsksForTheParticleSize)
     EXPECT_TRUE(messages().isEmpty()) << messages().join(u'|').toStdString();
 }
 
+TEST_F(HerdTable, OriginFontsAndTheHiddenSecretValue)
+{
+    const qint64 concentrate = add({u"013-0001"_s});
+    THerdFeedStuffForm &f = open();
+    f.SetShowSelection(false);
+    platform::ds::DataGrid &g = *f.Grid();
+    const int me = g.Model()->ColumnOfField(u"ME"_s);
+    const int dm = g.Model()->ColumnOfField(u"DM"_s);
+    ASSERT_GE(me, 0);
+    ASSERT_GE(dm, 0);
+    const auto rowOf = [&](const QString &formatted) {
+        platform::ds::ClientDataSet &l = data->cdsHerdFeedStuffs;
+        for (int r = 0; r < l.BufferRowCount(); ++r)
+            if (l.BufferValue(r, l.FieldByName(u"FormattedFeedStuffID"_s)).toString() == formatted)
+                return r;
+        return -1;
+    };
+    const int secretRow = rowOf(u"013-0001-001"_s);
+    ASSERT_GE(secretRow, 0);
+    ASSERT_TRUE(data->cdsHerdFeedStuffs.Lookup(u"FeedStuffID"_s, concentrate, u"SecretAnalysis"_s).toBool());
+    for (bool highlight : {false, true}) {
+        platform::ds::CellAttributes a;
+        a.Font = g.font();
+        g.calcCellAttributes(secretRow, me, highlight, a);
+        const QColor expected = a.Background.isValid() ? a.Background
+                                : highlight              ? g.palette().color(QPalette::Highlight)
+                                                         : g.palette().color(QPalette::Base);
+        EXPECT_EQ(a.Text, expected) << "the secret value is drawn in its background, highlight " << highlight;
+        EXPECT_EQ(g.IsAlternateRow(secretRow), a.Background.isValid());
+    }
+    // an entered value is blue, a calculated one italic
+    ASSERT_TRUE(data->SetHerdParameterValue(880, barley, u"DM"_s, u"010-0001-001"_s));
+    const int barleyRow = rowOf(u"010-0001-001"_s);
+    platform::ds::CellAttributes entered;
+    entered.Font = g.font();
+    g.calcCellAttributes(barleyRow, dm, false, entered);
+    EXPECT_EQ(entered.Text, QColor(Qt::blue));
+    platform::ds::CellAttributes calculated;
+    calculated.Font = g.font();
+    g.calcCellAttributes(barleyRow, g.Model()->ColumnOfField(u"DM_pct"_s), false, calculated);
+    EXPECT_TRUE(calculated.Font.italic());
+    EXPECT_EQ(calculated.Font.pointSize(), 9);
+    // the secret cell cannot be edited; a mixture row neither
+    ASSERT_TRUE(gotoFeed(u"013-0001-001"_s));
+    g.SetSelectedField(u"ME"_s);
+    f.dbgHerdFeedStuffCellChanged();
+    EXPECT_TRUE(g.ReadOnly());
+    g.SetSelectedField(u"DM"_s);
+    f.dbgHerdFeedStuffCellChanged();
+    EXPECT_FALSE(g.ReadOnly());
+}
+
+TEST_F(HerdTable, HintsNameTheGroupTheUsageAndTheOrigin)
+{
+    THerdFeedStuffForm &f = open();
+    f.resize(1000, 600);
+    f.show();
+    platform::ds::DataGrid &g = *f.Grid();
+    const auto hintOf = [&](const QString &field, int row) {
+        const int column = g.Model()->ColumnOfField(field) + (g.ShowIndicator() ? 1 : 0);
+        const QRect cell = g.CellRect(column, row + g.TitleRowCount());
+        return f.HintAt(cell.center().x(), cell.center().y());
+    };
+    ASSERT_TRUE(gotoFeed(u"010-0001-001"_s));
+    const int row = data->cdsHerdFeedStuffs.RecNo() - 1;
+    EXPECT_EQ(hintOf(u"Name"_s, row), TGlobals::FeedStuffUsageText(0));
+    EXPECT_EQ(hintOf(u"FeedCode"_s, row), data->cdsHerdFeedStuffs.FieldByName(u"Name"_s).AsString());
+    EXPECT_EQ(hintOf(u"FeedGroupID"_s, row),
+              data->cdsFeedGroup.Lookup(u"FeedGroupID"_s, 10, u"Name"_s).toString());
+    EXPECT_EQ(hintOf(u"Price_Kg"_s, row), u"*** Saknas ***"_s);
+    EXPECT_FALSE(hintOf(u"DM"_s, row).isEmpty());
+}
+
 TEST_F(HerdTable, FiltersOfThePanel)
 {
     THerdFeedStuffForm &f = open();
