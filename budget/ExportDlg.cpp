@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr int kWidth = 470;
+constexpr int kWidth = 560;
 constexpr int kGap = 8;
 constexpr int kRadioStep = 24;   // the place of the hidden "Besättningens foderåtgång"
 
@@ -27,8 +27,10 @@ TExportDlg::TExportDlg(TGlobals &globals, QWidget *parent)
     : QDialog(parent), Send(globals, *this), dsrBesSend(&uteBesSend), globals_(globals)
 {
     setWindowTitle(QStringLiteral("Sänd data"));
+    setProperty("helpContext", kHelpContext);
     createControls();
-    // Only the one-day feeding check is offered.
+    // Only the one-day feeding check is offered; the group is drawn without
+    // the row of the hidden choices.
     rbnBesRes->hide();
     chkPlanUtf->hide();
     rbnEfk->setChecked(true);
@@ -49,7 +51,7 @@ TExportDlg::~TExportDlg()
 void TExportDlg::createControls()
 {
     gbxSend = new QGroupBox(QStringLiteral("S&änd till Kvadrantvyen"), this);
-    gbxSend->setGeometry(kGap, kGap, kWidth - 2 * kGap, 112);
+    gbxSend->setGeometry(kGap, kGap, kWidth - 2 * kGap, 112 - kRadioStep);
     rbnBesRes = new QRadioButton(QStringLiteral("Besättningens foderåtgång"), gbxSend);
     rbnBesRes->setGeometry(16, 24, 260, 22);
     rbnEfk = new QRadioButton(QStringLiteral("Endagars utfodringskontroll"), gbxSend);
@@ -60,13 +62,13 @@ void TExportDlg::createControls()
     chkPlanUtf->setGeometry(290, 24, 150, 22);
 
     gbxLast = new QGroupBox(QStringLiteral("Senast"), this);
-    gbxLast->setGeometry(kGap, 128, kWidth - 2 * kGap, 190);
+    gbxLast->setGeometry(kGap, 128 - kRadioStep, kWidth - 2 * kGap, 190);
     dbgBesSend = new TDBGridNew(gbxLast);
     dbgBesSend->setGeometry(10, 22, kWidth - 2 * kGap - 20, 158);
     dbgBesSend->SetScrollBars(TDBGridNew::TScrollStyle::Vertical);
 
     pnlInfo = new QLabel(this);
-    pnlInfo->setGeometry(kGap, 326, kWidth - 2 * kGap, 26);
+    pnlInfo->setGeometry(kGap, 326 - kRadioStep, kWidth - 2 * kGap, 26);
     pnlInfo->setAlignment(Qt::AlignCenter);
     pnlInfo->setFrameShape(QFrame::Panel);
     pnlInfo->setFrameShadow(QFrame::Raised);
@@ -78,12 +80,12 @@ void TExportDlg::createControls()
     btnHelp = new QPushButton(QStringLiteral("&Hjälp"), this);
     int x = kGap;
     for (QPushButton *b : {btnStart, btnInst, btnClose, btnHelp}) {
-        b->setGeometry(x, 360, 104, 28);
+        b->setGeometry(x, 360 - kRadioStep, 104, 28);
         b->setAutoDefault(false);
         x += 104 + 12;
     }
     btnStart->setDefault(true);
-    setFixedSize(kWidth, 396);
+    setFixedSize(kWidth, 396 - kRadioStep);
 
     connect(rbnEfk, &QRadioButton::toggled, this, &TExportDlg::rbnClick);
     connect(rbnBesRes, &QRadioButton::toggled, this, &TExportDlg::rbnClick);
@@ -110,6 +112,16 @@ void TExportDlg::openSendLog()
                              QStringLiteral("DATOM\t10\tT o m-datum\tT\t"), QStringLiteral("KDTYP\t15\tKälla\tT\t")});
     dbgBesSend->SetReadOnly(true);
     dbgBesSend->SetRowSelect(true);
+    // The widths count characters of the grid's digits, which are wider
+    // than its average character; applied again whenever the rows are read.
+    auto widen = [this] {
+        const int digit = dbgBesSend->fontMetrics().horizontalAdvance(QLatin1Char('0'));
+        const QList<platform::ds::GridColumn> columns = dbgBesSend->Columns();
+        for (int i = 0; i + 1 < columns.size(); ++i)
+            dbgBesSend->setColumnWidth(i, columns.at(i).Width * digit + 16);
+    };
+    connect(dbgBesSend->Model(), &QAbstractItemModel::modelReset, dbgBesSend, widen);
+    widen();
 }
 
 void TExportDlg::fillCheckList()

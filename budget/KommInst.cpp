@@ -108,6 +108,7 @@ QString BrowserFolder(const QString &configFolder)
 TKommInstDlg::TKommInstDlg(TGlobals &globals, QWidget *parent) : QDialog(parent), globals_(globals)
 {
     setWindowTitle(QStringLiteral("Kommunikation"));
+    setProperty("helpContext", kHelpContext);
     createControls();
     hideUnusedGroups();
     loadSettings();
@@ -122,21 +123,21 @@ void TKommInstDlg::createControls()
 
     gbxFetch = new QGroupBox(QStringLiteral("Hämta data"), ttsWebService);
     gbxFetch->setGeometry(kGap, kGap, kGroupWidth, kGroupHeight);
-    edtUrlWsFetch = addEdit(gbxFetch, QStringLiteral("Adress (URL):"), 22, 100, 280);
-    edtFunkNrFetch = addEdit(gbxFetch, QStringLiteral("Funktion:"), 52, 100, 60);
+    edtUrlWsFetch = addEdit(gbxFetch, QStringLiteral("Adress (URL):"), 22, 130, 250);
+    edtFunkNrFetch = addEdit(gbxFetch, QStringLiteral("Funktion:"), 52, 130, 60);
 
     gbxSend = new QGroupBox(QStringLiteral("Sänd data"), ttsWebService);
     gbxSend->setGeometry(kGap, 2 * kGap + kGroupHeight, kGroupWidth, kGroupHeight);
-    edtUrlWsSend = addEdit(gbxSend, QStringLiteral("A&dress (URL):"), 22, 100, 280);
-    edtFunkNrSend = addEdit(gbxSend, QStringLiteral("Funktion:"), 52, 100, 60);
+    edtUrlWsSend = addEdit(gbxSend, QStringLiteral("A&dress (URL):"), 22, 130, 250);
+    edtFunkNrSend = addEdit(gbxSend, QStringLiteral("Funktion:"), 52, 130, 60);
 
     gbxLogin = new QGroupBox(QStringLiteral("Inloggning"), ttsWebService);
-    gbxLogin->setGeometry(kGap, 3 * kGap + 2 * kGroupHeight, 250, kGroupHeight);
-    edtUserId = addEdit(gbxLogin, QStringLiteral("Användar&identitet:"), 22, 110, 120);
-    edtPassword = addEdit(gbxLogin, QStringLiteral("&Lösenord:"), 52, 110, 120);
+    gbxLogin->setGeometry(kGap, 3 * kGap + 2 * kGroupHeight, 270, kGroupHeight);
+    edtUserId = addEdit(gbxLogin, QStringLiteral("Användar&identitet:"), 22, 130, 120);
+    edtPassword = addEdit(gbxLogin, QStringLiteral("&Lösenord:"), 52, 130, 120);
 
     gbxSettings = new QGroupBox(QStringLiteral("Inställningar"), ttsWebService);
-    gbxSettings->setGeometry(2 * kGap + 250, 3 * kGap + 2 * kGroupHeight, kGroupWidth - 250 - kGap, kGroupHeight);
+    gbxSettings->setGeometry(2 * kGap + 270, 3 * kGap + 2 * kGroupHeight, kGroupWidth - 270 - kGap, kGroupHeight);
     chkSendAfterFetch = new QCheckBox(QStringLiteral("Sänd efter hämta"), gbxSettings);
     chkSendAfterFetch->setGeometry(12, 24, 130, 22);
 

@@ -9,6 +9,7 @@
 
 #include "tests/app/QStringPrinter.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -22,6 +23,17 @@
 using namespace exporttest;
 
 namespace {
+
+// With QUELMIRA_SCREENSHOTS set to a folder the dialog is saved there as a picture.
+void snapshot(QWidget &widget, const QString &name)
+{
+    const QString folder = qEnvironmentVariable("QUELMIRA_SCREENSHOTS");
+    if (folder.isEmpty())
+        return;
+    QDir().mkpath(folder);
+    QApplication::processEvents();
+    widget.grab().save(QDir(folder).filePath(name + QStringLiteral(".png")));
+}
 
 class KommInstTest : public ::testing::Test {
 protected:
@@ -83,6 +95,7 @@ TEST_F(KommInstTest, OnePageWithTheHiddenGroupsLeftOut)
     EXPECT_EQ(dlg.edtUserId->maxLength(), 8);
     EXPECT_EQ(dlg.edtPassword->maxLength(), 20);
     EXPECT_TRUE(dlg.bbnDefault->isDefault());
+    snapshot(dlg, QStringLiteral("KommInst"));
 }
 
 TEST_F(KommInstTest, OkChecksAddressUserAndPasswordInTurn)
@@ -278,6 +291,7 @@ TEST_F(ExportTest, SendDialogListsChecksAndTheSendLog)
     EXPECT_EQ(rows, (QStringList{QStringLiteral("10:15:00 Månad"), QStringLiteral("09:05:00 Utfodringskontroll"),
                                  QStringLiteral("23:59:59 ")}));
     EXPECT_TRUE(dlg.dbgBesSend->ReadOnly());
+    snapshot(dlg, QStringLiteral("Export"));
 
     dlg.ShowSending(true);
     EXPECT_TRUE(dlg.pnlInfo->isVisible());

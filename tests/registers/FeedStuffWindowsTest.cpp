@@ -50,6 +50,7 @@ protected:
     {
         shell::UnregisterWindow(shell::wnd::HerdFeed);
         shell::UnregisterWindow(shell::wnd::NorForFeed);
+        shell::UnregisterWindow(shell::wnd::FstGrpEdit);
         FeedStuffEnv::TearDown();
     }
 };
