@@ -396,6 +396,32 @@ TEST_F(HerdTable, HintsNameTheGroupTheUsageAndTheOrigin)
     EXPECT_FALSE(hintOf(u"DM"_s, row).isEmpty());
 }
 
+TEST_F(HerdTable, IncludeAndExcludeThroughTheSelectDialog)
+{
+    THerdFeedStuffForm &f = open();
+    f.cboFeedStuff->setCurrentIndex(uiRemovable);
+    steps.push_back([&](QDialog &d) {
+        auto &dlg = static_cast<TSelectHerdFeedStuffDlg &>(d);
+        EXPECT_EQ(dlg.SelectionCaption, u"Alla som kan tas bort"_s);
+        EXPECT_EQ(dlg.SelectionFilter, f.FilterText);
+        dlg.FormActivate();
+        EXPECT_TRUE(dlg.NorForList().Locate(u"FormattedFeedStuffID"_s, u"005-0001"_s));
+        dlg.sbnIncludeClick();
+        EXPECT_TRUE(dlg.HerdList().Locate(u"FullFormattedFeedStuffID"_s, u"001-0001-001"_s));
+        herd->messages.answer(platform::ui::mrYes);
+        dlg.sbnExcludeClick();
+        d.accept();
+        return int(QDialog::Accepted);
+    });
+    f.AddRemoveFeedStuffs();
+    EXPECT_EQ(dialogs, QStringList{u"Besättningens fodermedel "_s});
+    EXPECT_EQ(f.cboFeedStuff->currentIndex(), 0) << "back to Alla so that the new feedstuff shows";
+    EXPECT_EQ(data->cdsHerdFeedStuffs.FieldByName(u"FormattedFeedStuffID"_s).AsString(), u"005-0001-001"_s);
+    EXPECT_FALSE(gotoFeed(u"001-0001-001"_s));
+    EXPECT_EQ(f.lblRecordCount->text(), u"2 foder i urval"_s);
+    EXPECT_FALSE(HerdFeedStuffBusy);
+}
+
 TEST_F(HerdTable, FiltersOfThePanel)
 {
     THerdFeedStuffForm &f = open();
