@@ -122,8 +122,6 @@ THerdFeedStuffForm::THerdFeedStuffForm(shell::TMainForm &frame, TNorForData &nor
 THerdFeedStuffForm::~THerdFeedStuffForm()
 {
     unhook();
-    if (HerdFeedStuffEditForm && HerdFeedStuffEditForm->parent() == this)
-        delete HerdFeedStuffEditForm.data();
     if (shell::MainForm() == &Frame())
         Frame().LeaveCheckArmed = false;
 }
@@ -234,6 +232,10 @@ void THerdFeedStuffForm::hook()
 
 void THerdFeedStuffForm::unhook()
 {
+    // a detail editor on this list gives back the slots it took (this window's
+    // handlers among them) before they are emptied
+    if (HerdFeedStuffEditForm && HerdFeedStuffEditForm->DataMode() != 1)
+        delete HerdFeedStuffEditForm.data();
     if (!opened_)
         return;
     nf_.OnHerdFeedStuffsAfterRefresh = nullptr;
