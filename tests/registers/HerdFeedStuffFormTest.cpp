@@ -29,6 +29,13 @@ protected:
         barley = add({u"010-0001"_s});
         silage = add({u"001-0001"_s});
     }
+    void TearDown() override
+    {
+        // a window the frame never took is the test's own
+        if (form && !form->SubWindow())
+            delete form.data();
+        FeedStuffEnv::TearDown();
+    }
     THerdFeedStuffForm &open()
     {
         if (!form)
@@ -43,7 +50,7 @@ protected:
         return names;
     }
     qint64 barley = 0, silage = 0;
-    THerdFeedStuffForm *form = nullptr;
+    QPointer<THerdFeedStuffForm> form;
 };
 
 TEST_F(HerdTable, OpensWithFixedColumnsParameterColumnsAndTheFilter)

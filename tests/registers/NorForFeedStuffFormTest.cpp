@@ -23,6 +23,11 @@ protected:
         ASSERT_TRUE(data->LoadNorForFeedStuffs(true));
         form = new TNorForFeedStuffForm(frame(), *data);
     }
+    void TearDown() override
+    {
+        delete form.data();
+        FeedStuffEnv::TearDown();
+    }
     platform::ds::ClientDataSet &list() { return data->cdsNorForFeedStuffs; }
     bool allRows(const std::function<bool()> &test)
     {
@@ -31,7 +36,7 @@ protected:
                 return false;
         return true;
     }
-    TNorForFeedStuffForm *form = nullptr;
+    QPointer<TNorForFeedStuffForm> form;
 };
 
 TEST_F(NorForTable, KravFiltersAndTheRadioButtonsTakeEffectAtTheNextChange)
