@@ -397,26 +397,27 @@ void TQlmstEditDlg::buildGrid(QGroupBox *box)
 {
     dbgQlmst_ = new DataGrid(box);
     dbgQlmst_->setObjectName(u"dbgQlmst"_s);
+    for (int n = 1; n <= kLevels; ++n)
+        core_->BesTypK.FieldByName(Lvl("VIAVK", n)).SetAlignment(Qt::AlignCenter);
+    core_->BesTypK.FieldByName(u"IDFSTTYP"_s).SetAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    dbgQlmst_->SetShowIndicator(false);
     dbgQlmst_->SetDataSource(dsBesTypK_.get());
-    QStringList lines = {u"IDFSTTYP\t18\t\tT\t"_s,
-                         u"ANDAGEKLVF\t4\tfr o m\tF\tDagar efter kalvning"_s,
-                         u"ANDAGEKLVT\t4\tt o m\tF\tDagar efter kalvning"_s,
-                         u"ANDAGEKLV\t4\t=\tF\tDagar efter kalvning"_s,
-                         u"ANDRDAG\t4\tDr~dag\tF\t"_s,
-                         u"ANDJUR\t5\tAntal~djur\tF\t"_s,
+    QStringList lines = {u"IDFSTTYP\t22\t\tT\t"_s,
+                         u"ANDAGEKLVF\t7\tfr o m\tF\tDagar efter kalvning"_s,
+                         u"ANDAGEKLVT\t7\tt o m\tF\tDagar efter kalvning"_s,
+                         u"ANDAGEKLV\t7\t=\tF\tDagar efter kalvning"_s,
+                         u"ANDRDAG\t5\tDr~dag\tF\t"_s,
+                         u"ANDJUR\t6\tAntal~djur\tF\t"_s,
                          u"VILEVVIKT\t5\tVikt~kg\tF\t"_s,
-                         u"PCFETT\t4\tFett~%\tF\t"_s,
-                         u"PCPROT\t4\tProt~%\tF\t"_s};
+                         u"PCFETT\t5\tFett~%\tF\t"_s,
+                         u"PCPROT\t5\tProt~%\tF\t"_s};
     for (int n = 1; n <= 20; ++n)
         lines << Lvl("VIAVK", n) + u"\t3\t"_s + QString::number(n) + u"\tF\tAvkastning kg ECM"_s;
     lines << u"VIAVK21\t3\tM\tF\tAvkastning kg ECM"_s;
     dbgQlmst_->SetTitleLines(2);
     dbgQlmst_->SetSelected(lines);
     dbgQlmst_->SetFixedCols(1);
-    dbgQlmst_->SetShowIndicator(false);
     dbgQlmst_->setMinimumHeight(330);
-    for (int n = 1; n <= kLevels; ++n)
-        core_->BesTypK.FieldByName(Lvl("VIAVK", n)).SetAlignment(Qt::AlignCenter);
     box->layout()->addWidget(dbgQlmst_);
     dbgQlmst_->installEventFilter(new TGridKeyFilter(dbgQlmst_));
 

@@ -220,6 +220,7 @@ TEST(QlmstFrame, ANewUserMakesATypeRation)
         messages.answer(platform::ui::mrYes);
         dlg.Button(u"btnAverageYield"_s)->click();
         EXPECT_FALSE(dlg.Core().BesTypK.FieldByName(u"VIAVK21"_s).IsNull());
+        snapshot(&dlg, u"qlmst-editor-filled"_s);
 
         script.then([](QDialog &t) {
             auto &text = static_cast<TEditTextDlg &>(t);
