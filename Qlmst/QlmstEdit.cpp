@@ -99,6 +99,7 @@ TQlmstEditDlg::TQlmstEditDlg(QWidget *parent) : QDialog(parent)
 {
     setObjectName(u"QlmstEditDlg"_s);
     setWindowTitle(u"Quelmirastat - grund"_s);
+    setProperty("helpContext", kHelpContext);
     const int plan = Globals ? PeriodAddMonths(Globals->IdPnr, 1) : 0;
     core_ = std::make_unique<TQlmstEditCore>(DbGlobals->CurBesConnection.get(), DbGlobals->CommonConnection.get(), plan);
     installHooks();
@@ -245,7 +246,7 @@ void TQlmstEditDlg::buildList(QWidget *panel)
         if (row.isEmpty())
             return;
         core_->DraggedIdQlmst = Int(row, u"IDQLMST"_s);
-        grid.BeginDrag(true);
+        grid.BeginDrag(false);   // a plain click still selects the row
     };
     dbgSelect_->OnDragOver = [](DataGrid &, QObject *source, int, int, bool &accept) {
         accept = qobject_cast<DataGrid *>(source) != nullptr;

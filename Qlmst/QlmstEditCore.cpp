@@ -330,6 +330,7 @@ void TQlmstEditCore::ShowArchivedClick(bool show)
     }
     if (Hooks.ShowArchivedChanged)
         Hooks.ShowArchivedChanged(GetShowArchived());
+    CheckFailed = false;
     BeforeLeave();   // a refusal leaves the toggle as it was
     if (!CheckFailed)
         SetShowArchived(show);

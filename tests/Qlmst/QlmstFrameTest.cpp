@@ -281,3 +281,28 @@ TEST(QlmstFrame, ANewUserMakesATypeRation)
     EXPECT_EQ(script.unscripted, 0);
     ClearWindowRegistry();
 }
+
+TEST(QlmstFrame, DeletingOnAnEmptyEditorReturnsCancelUnseen)
+{
+    ShellDbEnv env;
+    GlobalsEnv globals{env.dir.path(), env.host.settings.DbHostName};
+    ASSERT_TRUE(env.AddHerd(7, 123, u"Solbacka gård"_s));
+    platform::ui::ScriptedMessages messages;
+    DialogScript script;
+    QVariantMap io{{u"StartAction"_s, 2}};
+    EXPECT_EQ(qlmst::RunQlmstEditDialog(nullptr, io), int(QDialog::Rejected));
+    EXPECT_TRUE(script.shown.isEmpty());
+    EXPECT_EQ(messages.count(), 0);
+
+    // with a ration the start action asks at once; No keeps it
+    env.db.CurBesConnection->exec(u"UPDATE rv_bestyp SET BENAMN = 'Ett'"_s);
+    script.then([&](QDialog &d) {
+        EXPECT_EQ(messages.texts().join(u'|'), u"Radera quelmirastat 'Ett' ?"_s);
+        return Reject(d);
+    });
+    messages.answer(platform::ui::mrNo);
+    io = {{u"StartAction"_s, 2}, {u"IdQlmst"_s, 1}};
+    EXPECT_EQ(qlmst::RunQlmstEditDialog(nullptr, io), int(QDialog::Rejected));
+    EXPECT_EQ(io.value(u"IdQlmst"_s).toInt(), 1);
+    EXPECT_EQ(env.HerdScalar(u"SELECT COUNT(*) FROM rv_bestyp"_s).toInt(), 1);
+}
