@@ -393,6 +393,7 @@ bool TNorForData::LoadHerdFeedStuffs(qint64 herd)
         UpdateInUse(cdsFeedMixtures);
         addCaseInsensitiveIndexes(cdsFeedMixtures);
 
+        IngredientsMixtureId = 0;
         recreateParameterColumns(cdsIngredientFeedStuffs, false, true);
         cdsIngredientFeedStuffs.SetProvider(nullptr);
         cdsIngredientFeedStuffs.CreateDataSet();

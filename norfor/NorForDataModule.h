@@ -132,6 +132,8 @@ public:
     void EnableEvents();
     static QString DisplayFormatFor(int decimals);
     static bool IsSecretParameter(const QString &parameterId);
+    // The price rows marked "CAL" when this price is entered (none for other ids).
+    static QStringList PricesMarkedCalculated(const QString &parameterId);
     // actions: the settings object's action set (1 delete, 2 change, 4 remove).
     bool CanChangeFeedStuff(const QVariant &feedStuffId, unsigned actions);
     // Whether a parameter value of a feedstuff must not be shown, edited or copied:
@@ -304,7 +306,7 @@ private:
     bool sendAndReload(const QList<QPair<QString, qint64>> &feedStuffs);
     // The mixture's header and recipe through the component, without reading the tables again.
     bool storeMixture(const QString &formattedId, bool recipeLoaded);
-    // Every mixture whose record holds edits (also rows of the mixture list not yet copied) is
+    // Every mixture whose record holds edits (also posted rows of the mixture list not yet copied) is
     // stored, except the one named, so that the reload that follows a save loses none of them.
     void storeEditedMixtures(const QString &except);
     void recreateParameterColumns(ClientDataSet &table, bool herdTable, bool ingredientTable);

@@ -298,12 +298,8 @@ void TNorForData::storeEditedMixtures(const QString &except)
 {
     if (!cdsHerdFeedStuff.Active())
         return;
-    if (cdsFeedMixtures.Active()) {
-        if (cdsFeedMixtures.State() == DataSetState::Edit || cdsFeedMixtures.State() == DataSetState::Insert)
-            cdsFeedMixtures.Post();
-        if (cdsFeedMixtures.HasChanges())
-            copyModifiedRowsToRecords(cdsFeedMixtures);
-    }
+    if (cdsFeedMixtures.Active() && cdsFeedMixtures.HasChanges())
+        copyModifiedRowsToRecords(cdsFeedMixtures);
     if (!cdsHerdFeedStuff.HasChanges())
         return;
     QStringList edited;

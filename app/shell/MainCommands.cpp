@@ -252,9 +252,11 @@ void TMainForm::reloadAfterSynchronisation(bool norForWindowActive)
     }
     ShowStatusText(statusBar(), kUpdating);
     if (const TUpdateHerdMixtures &mixtures = UpdateHerdMixturesHook()) {
+        // shown as on the other rebuild paths; the reload goes on
         try {
             mixtures(true);
         } catch (...) {
+            ReportException(std::current_exception());
         }
     }
     ShowStatusText(statusBar(), QString());

@@ -4,6 +4,7 @@
 
 #include "norfor/xml/DNDataSet.h"
 #include "norfor/xml/DotNetDataSet.h"
+#include "synchronize/SynchronizeDlg.h"
 
 using namespace synctest;
 
@@ -211,6 +212,27 @@ TEST_F(SyncFixture, ARenameThatFailsStopsTheRunAndLeavesThatHerdAsItWas)
     EXPECT_EQ(c1->scalar(QStringLiteral("SELECT IDFODNR FROM rv_indaktf")).toString(), QStringLiteral("001-0001-001"));
     EXPECT_EQ(c1->scalar(QStringLiteral("SELECT FODNR1 FROM rv_besuu")).toString(), QStringLiteral("001-0001-001"));
     EXPECT_EQ(c2->scalar(QStringLiteral("SELECT IDFODNR FROM rv_besffod")).toString(), QStringLiteral("005-0010-004"));
+}
+
+TEST_F(SyncFixture, ARenameThatFailsIsShownByTheWindow)
+{
+    ASSERT_TRUE(addHerd(1, 5084, QStringLiteral("Ekgården")));
+    TSqlConnectionPtr c1;
+    bool versionError = false;
+    ASSERT_TRUE(db.OpenDatabase(c1, versionError, false, QStringLiteral("SE005084")));
+    c1->exec(QStringLiteral("INSERT INTO rv_besffod (IDPNR, IDFSTGRP, IDRADNR, IDFODNR) VALUES (202601, 1, 1, '001-0001-001')"));
+    c1->exec(QStringLiteral("CREATE TRIGGER locked BEFORE UPDATE ON rv_besffod BEGIN SELECT RAISE(ABORT, 'database is locked'); END"));
+    component.reply = replyDocument({{1005084, "001-0001-001", "001-0001-002"}}, {});
+    storedLoginWithTokenService();
+    TSynchronizeDlg dlg(*globals);
+    dlg.SetMode(1);
+    dlg.Run.ChosenHerds = {QStringLiteral("1-5084  Ekgården")};
+    dlg.btnStartClick();
+    EXPECT_FALSE(dlg.Succeeded());
+    ASSERT_EQ(messages.count(), 1) << messages.texts().join(u'|').toStdString();
+    EXPECT_EQ(messages.at(0).text, QStringLiteral("database is locked"));
+    EXPECT_EQ(messages.at(0).kind, platform::ui::mtError);
+    EXPECT_EQ(c1->scalar(QStringLiteral("SELECT IDFODNR FROM rv_besffod")).toString(), QStringLiteral("001-0001-001"));
 }
 
 TEST(RenameSql, OnlyAMissingTableOrColumnIsIgnored)

@@ -237,10 +237,30 @@ protected:
         QSqlQuery q = db.CommonConnection->query(sql, values);
         return q.next() ? q.value(0) : QVariant();
     }
+    // Web-service time-outs of 300 ms in the registry store; answers its file.
+    QString shortWebServiceTimeouts()
+    {
+        platform::RegistryStore store;
+        for (const char *name : {"ConnectionTimeout", "SendTimeout", "ReceiveTimeout"})
+            store.WriteInteger(platform::RegistryRoot::LocalMachine, QStringLiteral("Software\\Brunvall\\WebService"),
+                               QString::fromLatin1(name), 300);
+        return store.FileName();
+    }
     void login(const QString &user, const QString &password)
     {
         globals->WebServiceUser = user;
         globals->WebServicePassword = password;
+    }
+    // A stored web-service login and a token service that answers "T", as the window reads them.
+    void storedLoginWithTokenService()
+    {
+        server.handler = [](const soaptest::Request &) {
+            return soaptest::Answer{200, "OK",
+                                    soaptest::ResultEnvelope(QStringLiteral("http://norfor.info/NorFor.Server.NationalNorForDotNet"),
+                                                             QStringLiteral("GetToken"), QStringLiteral("T"))};
+        };
+        login(QStringLiteral("ba1"), QStringLiteral("p"));
+        globals->WriteWebServiceLogin();
     }
 
     testsupport::TempDir dir;

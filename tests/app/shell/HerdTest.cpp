@@ -469,3 +469,23 @@ TEST_F(Herds, FindAndSortCommandsWorkOnTheBoundDataSet)
     EXPECT_EQ(env.HerdScalar(u"SELECT BEFBINDEX FROM rv_besvar"_s).toString(), u"AALDER"_s);
     frame->ClearActiveDataSource();
 }
+
+TEST_F(Herds, AFailingMixtureRebuildAfterASynchronisationIsShown)
+{
+    createHerd(u"7-123"_s, u"Första"_s);
+    RegisterDialog(wnd::Synchronize, [](TMainForm &, QVariantMap &io) {
+        io[u"Success"_s] = true;
+        return int(QDialog::Accepted);
+    });
+    QList<bool> forced;
+    SetUpdateHerdMixtures([&forced](bool force) {
+        forced << force;
+        throw platform::EDatabaseError(u"database disk image is malformed"_s);
+    });
+    messages.clear();
+    frame->FileSyncCurrentItemClick();
+    SetUpdateHerdMixtures({});
+    EXPECT_EQ(forced, QList<bool>{true});
+    ASSERT_EQ(messages.count(), 1);
+    EXPECT_TRUE(messages.at(0).text.contains(u"database disk image is malformed"_s)) << messages.at(0).text.toStdString();
+}
