@@ -152,8 +152,12 @@ TQlmstEditDlg::TQlmstEditDlg(QWidget *parent) : QDialog(parent)
 
 TQlmstEditDlg::~TQlmstEditDlg()
 {
+    disconnect(qApp, nullptr, this, nullptr);
     if (!closing_)
         core_->Close(false);
+    closing_ = true;
+    // the controls go before the data sources and data sets they show
+    qDeleteAll(findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly));
 }
 
 void TQlmstEditDlg::installHooks()
