@@ -457,10 +457,7 @@ void TQlmstEditCore::afterRationsChanged(int locateId)
         BesTyp.Locate(u"IDQLMST"_s, locateId);
     RestoreScrollEvents(BesTyp, saved);
     EnsureQlmst();
-    const bool suppress = SuppressChecks;
-    SuppressChecks = true;
     AfterArrive();
-    SuppressChecks = suppress && SuppressChecks;
 }
 
 // ---- header -------------------------------------------------------------------------
