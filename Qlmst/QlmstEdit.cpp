@@ -187,7 +187,7 @@ void TQlmstEditDlg::installHooks()
         sbnShowArchived_->setText(show ? u"Visar arkiverade"_s : u"Visar inte arkiverade"_s);
     };
     h.DisableArrows = [this] {
-        if (sbnMoveUp_ && activated_) {
+        if (sbnMoveUp_) {
             sbnMoveUp_->setEnabled(false);
             sbnMoveDown_->setEnabled(false);
         }

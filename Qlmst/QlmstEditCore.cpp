@@ -220,6 +220,7 @@ void TQlmstEditCore::Activate()
     }
     Activated = true;
     SuppressChecks = IsEmpty();
+    const int first = CurrentId();
     if (!locateList(IdQlmst)) {
         EnsureQlmst();
         SuppressChecks = true;
@@ -228,7 +229,7 @@ void TQlmstEditCore::Activate()
         BesTyp.First();
         RestoreScrollEvents(BesTyp, saved);
     }
-    AfterArrive();
+    AfterArrive(CurrentId() != first);   // the arrows stay usable until the list moves
     UpdateState();
     firstActivationDone_ = true;
     try {
@@ -416,11 +417,11 @@ void TQlmstEditCore::BeforeLeave()
         Hooks.FirstCalverFields();
 }
 
-void TQlmstEditCore::AfterArrive()
+void TQlmstEditCore::AfterArrive(bool moved)
 {
     if (!Activated)
         return;
-    if (Hooks.DisableArrows)
+    if (moved && Hooks.DisableArrows)
         Hooks.DisableArrows();
     if (Hooks.ShowMilkUnit && BesTyp.Active() && !BesTyp.IsEmpty())
         Hooks.ShowMilkUnit(BesTyp.FieldByName(u"KDAVKMJK"_s).AsBoolean());

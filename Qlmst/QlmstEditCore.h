@@ -111,7 +111,8 @@ public:
 
     // ---- leaving and arriving (the list's scroll events) ----
     void BeforeLeave();
-    void AfterArrive();
+    // `moved`: the list moved to another row (the arrows are disabled from then on).
+    void AfterArrive(bool moved = true);
 
     // ---- header and grid ----
     void ValidateHeader();
