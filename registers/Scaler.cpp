@@ -145,19 +145,28 @@ void ScaleWidgetTree(QWidget *root, int numerator, int denominator)
     if (denominator == 0 || numerator == denominator)
         return;
     auto s = [&](int v) { return int(std::lround(double(v) * numerator / denominator)); };
-    const auto children = root->findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
-    for (QWidget *w : children) {
-        if (w->isWindow())
-            continue;
-        const QRect g = w->geometry();
-        w->setGeometry(s(g.left()), s(g.top()), s(g.width()), s(g.height()));
-        QFont f = w->font();
+    auto scaledFont = [&](QFont f) {
         if (f.pointSizeF() > 0)
             f.setPointSizeF(f.pointSizeF() * numerator / denominator);
         else if (f.pixelSize() > 0)
             f.setPixelSize(s(f.pixelSize()));
-        w->setFont(f);
-        ScaleWidgetTree(w, numerator, denominator);
+        return f;
+    };
+    // fonts are inherited: the form's once, and those a control sets itself,
+    // all read before any is changed
+    QList<QPair<QWidget *, QFont>> ownFonts;
+    const auto all = root->findChildren<QWidget *>();
+    for (QWidget *w : all)
+        if (!w->isWindow() && w->testAttribute(Qt::WA_SetFont))
+            ownFonts << qMakePair(w, w->font());
+    root->setFont(scaledFont(root->font()));
+    for (const auto &[w, font] : ownFonts)
+        w->setFont(scaledFont(font));
+    for (QWidget *w : all) {
+        if (w->isWindow())
+            continue;
+        const QRect g = w->geometry();
+        w->setGeometry(s(g.left()), s(g.top()), s(g.width()), s(g.height()));
     }
 }
 
