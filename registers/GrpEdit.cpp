@@ -89,6 +89,7 @@ TGrpEditor::TGrpEditor(TSqlConnection *herd) : herd_(herd)
     stall.SetDisplayLabel(u"Stall"_s);
     stall.SetRequired(true);
     codeNames(stall, kStall);
+    stall.SetAlignment(Qt::AlignLeft);
     TField &places = g.FieldByName(u"ANPLATSER"_s);
     places.SetDisplayLabel(u"Stallplatser"_s);
     places.SetMinValue(0);
@@ -97,6 +98,7 @@ TGrpEditor::TGrpEditor(TSqlConnection *herd) : herd_(herd)
     bete.SetDisplayLabel(u"Bete"_s);
     bete.SetRequired(true);
     codeNames(bete, kBete);
+    bete.SetAlignment(Qt::AlignLeft);
     TField &beteAkt = g.FieldByName(u"KDBETEAKT"_s);
     beteAkt.SetDisplayLabel(u"Bete aktuellt"_s);
     beteAkt.SetDisplayValues(u"Sann;Falsk"_s);

@@ -245,9 +245,10 @@ void TBesLaktDlg::showBreed()
 bool TBesLaktDlg::ApplyOk()
 {
     const bool posted = platform::ds::GuardDataAction([&] {
+        if (uteMjkPrVar_->State() == platform::ds::DataSetState::Browse)
+            uteMjkPrVar_->Edit();
         uteMjkPrVar_->UpdateRecord();
-        if (uteMjkPrVar_->State() != platform::ds::DataSetState::Browse)
-            uteMjkPrVar_->Post();
+        uteMjkPrVar_->Post();
     });
     if (!posted)
         return false;

@@ -299,11 +299,13 @@ void TOmBerLaktDlg::BtnUnderlagClick()
 void TOmBerLaktDlg::accept()
 {
     // write what the edits hold; a refused value keeps the dialog open
-    if (!platform::ds::GuardDataAction([&] { uteMjkPrVar_->UpdateRecord(); }))
+    if (!platform::ds::GuardDataAction([&] {
+            if (uteMjkPrVar_->State() == platform::ds::DataSetState::Browse)
+                uteMjkPrVar_->Edit();
+            uteMjkPrVar_->UpdateRecord();
+        }))
         return;
     try {
-        if (uteMjkPrVar_->State() == platform::ds::DataSetState::Browse)
-            uteMjkPrVar_->Edit();
         const char *boxFields[4] = {nullptr, "HSANKLAKT1", "HSANKLAKT2", "HSANKLAKT3"};
         for (int p = 1; p <= 3; ++p)
             uteMjkPrVar_->FieldByName(QString::fromLatin1(boxFields[p])).SetAsBoolean(CheckBox[size_t(p)]->isChecked());
@@ -366,13 +368,17 @@ TMedLaktForm::~TMedLaktForm() = default;
 
 void TMedLaktForm::buildForm()
 {
+    // the font of the design cell (6 x 13 pixels); the scaler takes it from there
+    QFont f = font();
+    f.setPixelSize(11);
+    setFont(f);
     resize(kDesignWidth, kDesignHeight);
     setMinimumSize(670, 362);
     ChartFX1 = new TLaktChart(this);
-    ChartFX1->setGeometry(4, 2, 661, 130);
+    ChartFX1->setGeometry(4, 2, 661, 150);
 
     auto *radio = new QGroupBox(u"Kalvn nr"_s, this);
-    radio->setGeometry(4, 134, 58, 96);
+    radio->setGeometry(4, 154, 58, 96);
     const QString items[3] = {u"1"_s, u"2"_s, u"3+"_s};
     auto *group = new QButtonGroup(this);
     for (int i = 0; i < 3; ++i) {
@@ -383,19 +389,19 @@ void TMedLaktForm::buildForm()
     connect(group, &QButtonGroup::idClicked, this, [this](int id) { RadioGroup1Click(id); });
 
     GroupBox1 = new QGroupBox(this);
-    GroupBox1->setGeometry(66, 134, 600, 144);
+    GroupBox1->setGeometry(66, 154, 600, 140);
     auto *caption = new QLabel(u"Laktationsmånad"_s, GroupBox1);
-    caption->setGeometry(76, 12, 200, 14);
+    caption->setGeometry(76, 16, 200, 14);
     const int x0 = 76, dx = 29;
     for (int m = 1; m <= 15; ++m) {
         LabelLakt[size_t(m)] = new QLabel(QString::number(m), GroupBox1);
         LabelLakt[size_t(m)]->setAlignment(Qt::AlignCenter);
-        LabelLakt[size_t(m)]->setGeometry(x0 + (m - 1) * dx, 26, dx - 2, 14);
+        LabelLakt[size_t(m)]->setGeometry(x0 + (m - 1) * dx, 30, dx - 2, 14);
     }
     const QString rowNames[4] = {u"Mjölk kg"_s, u"Fett %"_s, u"Protein %"_s, u"Antal kor"_s};
     for (int r = 0; r < 4; ++r) {
         auto *l = new QLabel(rowNames[r], GroupBox1);
-        l->setGeometry(6, 42 + r * 21, 68, 19);
+        l->setGeometry(6, 46 + r * 21, 68, 19);
         if (r == 3)
             Label1 = l;
     }
@@ -404,7 +410,7 @@ void TMedLaktForm::buildForm()
             auto *e = new TMaskEditNew(GroupBox1);
             e->SetAlignment(Qt::AlignRight);
             e->setAlignment(Qt::AlignRight);
-            e->setGeometry(x0 + (m - 1) * dx, 42 + r * 21, dx - 2, 19);
+            e->setGeometry(x0 + (m - 1) * dx, 46 + r * 21, dx - 2, 19);
             e->setProperty("lakRow", r);
             e->setProperty("lakMonth", m);
             e->installEventFilter(this);
@@ -412,7 +418,7 @@ void TMedLaktForm::buildForm()
             Edit[size_t(r)][size_t(m)] = e;
         }
         auto *spin = new TSpinButtonNew(GroupBox1);
-        spin->setGeometry(x0 + 15 * dx + 2, 42 + r * 21, 16, 19);
+        spin->setGeometry(x0 + 15 * dx + 2, 46 + r * 21, 16, 19);
         spin->OnUpClick = [this, r](TSpinButtonNew &) { SpinClick(TLaktRow(r), true); };
         spin->OnDownClick = [this, r](TSpinButtonNew &) { SpinClick(TLaktRow(r), false); };
         SpinButton[size_t(r)] = spin;
@@ -423,19 +429,19 @@ void TMedLaktForm::buildForm()
         e->setEnabled(false);
         e->setFocusPolicy(Qt::NoFocus);
         e->setAlignment(Qt::AlignRight);
-        e->setGeometry(x0 + (m - 1) * dx, 42 + 3 * 21, dx - 2, 19);
+        e->setGeometry(x0 + (m - 1) * dx, 46 + 3 * 21, dx - 2, 19);
         EditAntal[size_t(m)] = e;
     }
     auto *sumTitle = new QLabel(u"Summa / ko och år"_s, GroupBox1);
-    sumTitle->setGeometry(6, 122, 120, 17);
+    sumTitle->setGeometry(6, 118, 120, 17);
     auto *kgLabel = new QLabel(u"Kg mjölk"_s, GroupBox1);
-    kgLabel->setGeometry(134, 122, 56, 17);
+    kgLabel->setGeometry(134, 118, 56, 17);
     MaskEditNew1 = new QLineEdit(GroupBox1);
-    MaskEditNew1->setGeometry(192, 121, 60, 19);
+    MaskEditNew1->setGeometry(192, 117, 60, 19);
     auto *ecmLabel = new QLabel(u"Kg ECM"_s, GroupBox1);
-    ecmLabel->setGeometry(266, 122, 56, 17);
+    ecmLabel->setGeometry(266, 118, 56, 17);
     MaskEditNew2 = new QLineEdit(GroupBox1);
-    MaskEditNew2->setGeometry(324, 121, 60, 19);
+    MaskEditNew2->setGeometry(324, 117, 60, 19);
     for (QLineEdit *e : {MaskEditNew1, MaskEditNew2}) {
         e->setReadOnly(true);
         e->setEnabled(false);
@@ -443,10 +449,10 @@ void TMedLaktForm::buildForm()
     }
 
     GroupBox2 = new QGroupBox(u"Underlag"_s, this);
-    GroupBox2->setGeometry(4, 280, 662, 80);
+    GroupBox2->setGeometry(4, 296, 662, 80);
     const QString headers[4] = {QString(), u"1:a kalvare   "_s, u"2:a kalvare   "_s, u"3:e kalvare +"_s};
     for (int p = 1; p <= 3; ++p) {
-        const int y = 16 + (p - 1) * 20;
+        const int y = 18 + (p - 1) * 20;
         auto panel = [&](const QString &text, int x, int w) {
             auto *l = new QLabel(text, GroupBox2);
             l->setFrameStyle(QFrame::Panel | QFrame::Sunken);

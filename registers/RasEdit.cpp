@@ -306,8 +306,9 @@ QStringList TRasEditor::TabChange(int tab)
     t.FieldByName(u"VIFOEDVIKT"_s).SetRequired(true);
     t.FieldByName(u"VIFVUXVIKT"_s).SetRequired(true);
     QStringList lines{FormatSelectedEntry(u"KDRAS"_s, 4, u"Ras~nr"_s, false, QString()),
-                      FormatSelectedEntry(u"BERASK"_s, 5, QString(), false, QString()),
-                      FormatSelectedEntry(u"BERASL"_s, 30, QString(), false, QString()),
+                      // no titles of their own: the fields' labels show
+                      FormatSelectedEntry(u"BERASK"_s, 5, t.FieldByName(u"BERASK"_s).DisplayLabel(), false, QString()),
+                      FormatSelectedEntry(u"BERASL"_s, 30, t.FieldByName(u"BERASL"_s).DisplayLabel(), false, QString()),
                       FormatSelectedEntry(u"VIFOEDVIKT"_s, 7, u"Födelse-~vikt, kg"_s, false, QString())};
     const bool females = tab == 0;
     t.FieldByName(u"VIFVUXVIK2"_s).SetRequired(!females);

@@ -156,6 +156,33 @@ TEST_F(CurveUser, CurvesFromTheBasisEditSwitchRaiseAndClose)
     EXPECT_EQ(w->SankHelPanel[2]->text(), u"+5% hela laktationen"_s);
     EXPECT_EQ(env.HerdScalar(u"SELECT HSANKHEL FROM rv_mjkprvar"_s).toDouble(), 5.0);
 
+    // F11 with "Underlag...": new standard curves replace the window's
+    script
+        .then([&](QDialog &d) {
+            static_cast<TOmBerLaktDlg &>(d).BtnUnderlagClick();   // the basis dialog comes next
+            return d.result();
+        })
+        .then([&](QDialog &d) {
+            auto &dlg = static_cast<TBesLaktDlg &>(d);
+            dlg.Settings().Edit();
+            dlg.Settings().FieldByName(u"VISTDAVK"_s).SetAsInteger(10000);
+            return Accept(d);
+        });
+    frame->RunCommand(TCmd::EditCalc);
+    EXPECT_EQ(script.unscripted, 0);
+    EXPECT_EQ(w->Curves.PcSankHel[2], 100);
+    EXPECT_EQ(w->SankHelPanel[2]->text(), QString());
+    EXPECT_GT(w->Curves.KgMjk[2][1], month1);   // 10000 kg now
+    EXPECT_FALSE(w->Curves.KdGrayed[1]);
+    const double raised = w->Curves.KgMjk[2][1];
+    script.then([&](QDialog &d) {
+        auto &dlg = static_cast<TOmBerLaktDlg &>(d);
+        dlg.RadioButton[2]->setChecked(true);
+        return Accept(d);
+    });
+    frame->RunCommand(TCmd::EditCalc);
+    EXPECT_NEAR(w->Curves.KgMjk[2][1], raised * 1.05, 1e-9);
+
     // the chart settings: fat % only for the second parity
     script.then([&](QDialog &d) {
         auto &dlg = static_cast<TInstLaktDlg &>(d);
@@ -176,7 +203,7 @@ TEST_F(CurveUser, CurvesFromTheBasisEditSwitchRaiseAndClose)
     frame->CloseChild(w);
     QApplication::processEvents();
     EXPECT_NEAR(env.HerdScalar(u"SELECT KGMLKMAN1 FROM rv_beslaktk WHERE KDDJUR = 2 AND KDBER = 1"_s).toDouble(),
-                month1 * 1.05, 1e-9);
+                raised * 1.05, 1e-9);
     EXPECT_EQ(env.HerdScalar(u"SELECT PCSANKHEL FROM rv_beslaktk WHERE KDDJUR = 2 AND KDBER = 1"_s).toInt(), 105);
     EXPECT_EQ(messages.count(), 0);
 }
@@ -236,4 +263,27 @@ TEST_F(CurveUser, AddAGroupAndSaveAndLoadABreedSet)
     EXPECT_EQ(env.CommonScalar(u"SELECT COUNT(*) FROM rv_srasinshuv WHERE BENAMN = 'Min gård'"_s).toInt(), 1);
     EXPECT_NE(env.HerdScalar(u"SELECT VIFOEDVIKT FROM rv_besrasins WHERE KDRAS = 1 AND KDKOEN = 2"_s).toInt(), 47);
     EXPECT_EQ(messages.count(), 0);
+}
+
+TEST_F(CurveUser, AFailedSaveIsShownAndTheCurvesStayInMemory)
+{
+    script.then(Accept);
+    frame->FuncMedLaktItemClick();
+    TMedLaktForm *w = curveWindow();
+    ASSERT_NE(w, nullptr);
+    w->EditLaktEnter(TLaktRow::Milk, 2);
+    w->Edit[0][2]->setText(u"33,3"_s);
+    w->EditLaktExit(TLaktRow::Milk, 2);
+    env.db.CurBesConnection->exec(u"CREATE TRIGGER fail_lakt BEFORE UPDATE ON rv_beslaktk WHEN NEW.KDDJUR = 3 "
+                                  u"BEGIN SELECT RAISE(ABORT, 'disk full'); END"_s);
+    w->FormDeactivate(w);
+    ASSERT_EQ(messages.count(), 1);
+    EXPECT_TRUE(messages.last().text.startsWith(u"Medellaktationskurvorna kunde inte sparas."_s));
+    EXPECT_NE(env.HerdScalar(u"SELECT KGMLKMAN2 FROM rv_beslaktk WHERE KDDJUR = 1 AND KDBER = 1"_s).toDouble(), 33.3);
+    EXPECT_EQ(w->Curves.KgMjk[1][2], 33.3);
+    EXPECT_TRUE(frame->CalcAllowed);
+    env.db.CurBesConnection->exec(u"DROP TRIGGER fail_lakt"_s);
+    frame->CloseChild(w);
+    QApplication::processEvents();
+    EXPECT_EQ(env.HerdScalar(u"SELECT KGMLKMAN2 FROM rv_beslaktk WHERE KDDJUR = 1 AND KDBER = 1"_s).toDouble(), 33.3);
 }
