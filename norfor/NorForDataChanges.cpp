@@ -26,8 +26,9 @@ bool isEmptyValue(const QVariant &v)
     return !v.isValid() || v.isNull() || (v.typeId() == QMetaType::QString && v.toString().trimmed().isEmpty());
 }
 
-// The rows marked "CAL" when a price is entered.
-QStringList relatedPrices(const QString &parameterId)
+} // namespace
+
+QStringList TNorForData::PricesMarkedCalculated(const QString &parameterId)
 {
     if (parameterId.compare(QLatin1String("Price_Kg"), Qt::CaseInsensitive) == 0)
         return {QStringLiteral("Price_KgDM"), QStringLiteral("Price_MJ_20")};
@@ -39,8 +40,6 @@ QStringList relatedPrices(const QString &parameterId)
         return {QStringLiteral("PriceActual_Kg"), QStringLiteral("PriceActual_KgDM")};
     return {};
 }
-
-} // namespace
 
 bool TNorForData::IsHerdAuthorized(qint64 herdKey)
 {
@@ -370,7 +369,7 @@ bool TNorForData::storeParameterValue(qint64 feedStuffId, const QString &paramet
         values.FieldByName(QStringLiteral("OriginID")).SetAsString(QStringLiteral("ENT"));
         values.Post();
     }
-    for (const QString &related : relatedPrices(parameterId))
+    for (const QString &related : PricesMarkedCalculated(parameterId))
         if (values.Locate(QStringLiteral("FeedStuffID;FSTParameterID"), QVariantList{feedStuffId, related})) {
             values.Edit();
             values.FieldByName(QStringLiteral("OriginID")).SetAsString(QStringLiteral("CAL"));

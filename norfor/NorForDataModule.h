@@ -132,6 +132,8 @@ public:
     void EnableEvents();
     static QString DisplayFormatFor(int decimals);
     static bool IsSecretParameter(const QString &parameterId);
+    // The price rows marked "CAL" when this price is entered (none for other ids).
+    static QStringList PricesMarkedCalculated(const QString &parameterId);
     // actions: the settings object's action set (1 delete, 2 change, 4 remove).
     bool CanChangeFeedStuff(const QVariant &feedStuffId, unsigned actions);
     // Whether a parameter value of a feedstuff must not be shown, edited or copied:

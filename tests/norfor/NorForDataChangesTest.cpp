@@ -152,6 +152,26 @@ TEST_F(HerdChangesTest, AnEnteredPriceMarksItsSiblingsCalculated)
     EXPECT_EQ(data->cdsHerdParameterValue.ChangeCount(), 0);
 }
 
+TEST(HerdChanges, EachEnteredPriceMarksItsOwnSiblings)
+{
+    struct Case {
+        const char *entered;
+        QStringList marked;
+    };
+    const Case cases[] = {
+        {"Price_Kg", {QStringLiteral("Price_KgDM"), QStringLiteral("Price_MJ_20")}},
+        {"price_kg", {QStringLiteral("Price_KgDM"), QStringLiteral("Price_MJ_20")}},
+        {"PriceActual_Kg", {QStringLiteral("PriceActual_KgDM"), QStringLiteral("PriceActual_MJ_20")}},
+        {"Price_MJ_20", {QStringLiteral("Price_Kg"), QStringLiteral("Price_KgDM")}},
+        {"PriceActual_MJ_20", {QStringLiteral("PriceActual_Kg"), QStringLiteral("PriceActual_KgDM")}},
+        {"Price_KgDM", {}},
+        {"PriceActual_KgDM", {}},
+        {"DM", {}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(TNorForData::PricesMarkedCalculated(QString::fromLatin1(c.entered)), c.marked) << c.entered;
+}
+
 TEST_F(HerdChangesTest, GridEditsAreSentAsInsertedAndEmptiedValues)
 {
     herdFeed(1, QStringLiteral("010-0001-001"), QStringLiteral("Korn"), false,

@@ -6,6 +6,7 @@
 #include "TestFeeds.h"
 
 #include "norforplan/engine/EngineError.h"
+#include "norforplan/engine/LpSolver.h"
 
 #include <gtest/gtest.h>
 
@@ -309,6 +310,46 @@ TEST(EngineOptimisation, RecommendedLimitsGiveRationsWithinNordicRanges)
     }
 }
 
+// Limits no ration of the offered feeds can meet: the compromise keeps the
+// forage that auto-balancing prefers (at least the recommended share, or the
+// animal's own forage-share limit) instead of a ration of concentrates alone.
+TEST(EngineOptimisation, CompromiseOfADryCowHoldsForageWhenForageIsOffered)
+{
+    struct Case {
+        AnimalInput animal;
+        QList<qint64> offered;
+        QStringList limited;
+        std::optional<double> forageMin;
+    };
+    const Case cases[] = {
+        {dryCow("4-1", 680, 250), {WholeCrop, Barley, Oats, Wheat, BeetPulp, Concentrate18},
+         {"DMI", "AAT_bal", "ST_DM", "Fat_DM", "Ca", "P", "Na", "K", "CP_DM", "Ca_P"}, {}},
+        {dryCow("4-2", 650, 230), {GrassSilage2, Hay, Straw, Wheat, BeetPulp, RapeseedMeal, Concentrate18},
+         {"DMI", "FV_IC", "NEL_bal", "AAT_bal", "NDF_DM", "Fat_DM", "P", "Na", "K", "SU_DM", "FA_DM"}, {}},
+        {dryCow("4-3", 680, 250), {WholeCrop, Barley, Oats, Wheat, BeetPulp, Concentrate18},
+         {"DMI", "AAT_bal", "ST_DM", "Fat_DM", "Ca", "P", "Na", "K", "CP_DM", "Ca_P"}, 55.0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.animal.animalId.toStdString());
+        const QString id = c.animal.animalId;
+        QList<OptimizationConstraint> limits;
+        for (const auto &r : Engine().getRecommendations({c.animal}, c.limited))
+            limits.append({r.parameterId, id, hasValue(r.minRecommendation) ? std::optional(r.minRecommendation) : std::nullopt,
+                           hasValue(r.maxRecommendation) ? std::optional(r.maxRecommendation) : std::nullopt});
+        limits.append({"For_pct", id, c.forageMin, std::nullopt});
+        const auto result = Engine().optimizeRation({c.animal}, c.offered, {}, limits, testFeeds(), true);
+        ASSERT_EQ(codeOf(result, id), StatusInfeasible);
+        EXPECT_GE(valueOf(result.values, id, "For_pct"), c.forageMin.value_or(40.0) - 1e-3);
+        EXPECT_GT(valueOf(result.values, id, "DMI"), 5);
+    }
+    // No forage offered: the compromise is what the concentrates give.
+    const auto none = Engine().optimizeRation({dryCow("4-4", 680, 250)}, {Barley, BeetPulp}, {},
+                                              {limit("Na", "4-4", 100.0, {}), limit("DMI", "4-4", {}, 12.0)},
+                                              testFeeds(), true);
+    EXPECT_EQ(codeOf(none, "4-4"), StatusInfeasible);
+    EXPECT_GT(valueOf(none.values, "4-4", "DMI"), 1);
+}
+
 // Young stock: income from the gain; a limit on a cow-only id stays out.
 TEST(EngineOptimisation, YoungStockGainAndLimitsThatDoNotApply)
 {
@@ -324,6 +365,43 @@ TEST(EngineOptimisation, YoungStockGainAndLimitsThatDoNotApply)
     EXPECT_GE(valueOf(result.values, "4", "NEL_bal"), 98 - 1e-3);
     EXPECT_GT(valueOf(result.values, "4", "ADG_NEL"), 700);
     EXPECT_TRUE(std::any_of(log.begin(), log.end(), [](const QString &l) { return l.contains("ECM_NEL"); }));
+}
+
+TEST(EngineOptimisation, AnOptimisationThatDoesNotSettleIsStoppedNeverOptimal)
+{
+    const SmallProgramme p;
+    struct Case {
+        const char *what;
+        int rounds, iterations;
+        int code;
+    } cases[] = {
+        {"the constants", 0, 0, StatusOptimal},
+        {"one round: the intake cannot settle", 1, 0, StatusStopped},
+        {"one simplex iteration per round", 0, 1, StatusStopped},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Engine engine;
+        engine.setSolverLimits(c.rounds, c.iterations);
+        const auto result = engine.optimizeRation({p.animal}, p.feeds, p.bounds, p.limits, testFeeds(), false);
+        EXPECT_EQ(codeOf(result, "1-3"), c.code);
+        EXPECT_EQ(result.ration.size(), p.feeds.size());
+    }
+}
+
+TEST(LpSolver, TheIterationLimitStopsTheSimplex)
+{
+    // min -x - y with x + 2y <= 4 and 3x + y <= 6: two pivots from the slack basis.
+    LpProblem lp;
+    const int x = lp.addColumn(0, LpInfinity, -1), y = lp.addColumn(0, LpInfinity, -1);
+    lp.rows.push_back({{{x, 1.0}, {y, 2.0}}, -LpInfinity, 4});
+    lp.rows.push_back({{{x, 3.0}, {y, 1.0}}, -LpInfinity, 6});
+    const LpSolution whole = solveLp(lp, 100);
+    EXPECT_EQ(whole.status, LpStatus::Optimal);
+    EXPECT_NEAR(whole.objective, -2.8, 1e-9);
+    const LpSolution cut = solveLp(lp, 1);
+    EXPECT_EQ(cut.status, LpStatus::Stopped);
+    EXPECT_LE(cut.iterations, 1);
 }
 
 TEST(EngineOptimisation, ConstraintDocumentErrors)

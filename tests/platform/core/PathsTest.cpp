@@ -53,9 +53,13 @@ TEST(Paths, ProgramDirOverride)
 
 TEST(Exceptions, AbortIsSilentException)
 {
+    EXPECT_THROW(Abort(), EAbort);
+    bool caught = false;
     try {
         Abort();
     } catch (const Exception &e) {
+        caught = true;
         EXPECT_NE(dynamic_cast<const EAbort *>(&e), nullptr);
     }
+    EXPECT_TRUE(caught);
 }
