@@ -246,6 +246,9 @@ TRasEditor::TRasEditor(TSqlConnection *herd, TSqlConnection *common)
     t.OnFilterRecord = [this](TDataSet &ds, bool &accept) {
         accept = accept && activeBreeds_.contains(ds.FieldByName(u"KDRAS"_s).AsInteger());
     };
+    // the rows come from the breed register: none is inserted or deleted here
+    t.BeforeInsert = [](TDataSet &) { throw platform::EAbort(); };
+    t.BeforeDelete = [](TDataSet &) { throw platform::EAbort(); };
     dsr_ = std::make_unique<TDataSource>(uteBesRasIns_.get());
 }
 

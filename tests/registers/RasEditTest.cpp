@@ -61,6 +61,9 @@ TEST(RasEdit, NewBreedRowsTabsAndFieldChecks)
     EXPECT_FALSE(males.join(u'\n').contains(u"KDHULLSTART"_s));
     EXPECT_TRUE(t.FieldByName(u"VIFVUXVIK2"_s).Required());
     EXPECT_FALSE(t.FieldByName(u"VIKDHULL"_s).Required());
+    // rows are neither inserted nor deleted in the grid
+    EXPECT_THROW(t.Append(), platform::EAbort);
+    EXPECT_THROW(t.Delete(), platform::EAbort);
     // the calculated names
     ASSERT_TRUE(t.Locate(u"KDRAS"_s, 1));
     EXPECT_EQ(t.FieldByName(u"BENAMN"_s).AsString(), u"SRB-Svensk röd och vit boskap"_s);
