@@ -1,6 +1,10 @@
 #include "registers/Scaler.h"
 
+#include <QAbstractItemView>
+#include <QEvent>
 #include <QFontMetrics>
+#include <QStyle>
+#include <QTabWidget>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
@@ -170,7 +174,10 @@ void ScaleWidgetTree(QWidget *root, int numerator, int denominator)
     }
 }
 
-TScaler::TScaler(QWidget *form, const TScalerDesign &design) : QObject(form), Design(design), form_(form) {}
+TScaler::TScaler(QWidget *form, const TScalerDesign &design) : QObject(form), Design(design), form_(form)
+{
+    form->installEventFilter(this);
+}
 
 TScalerScreen TScaler::CurrentScreen() const
 {
@@ -190,5 +197,52 @@ TScalerLoadResult TScaler::Load(const TScalerScreen &screen)
         ScaleWidgetTree(form_, r.ScaleNumerator, r.ScaleDenominator);
         form_->resize(r.Width - screen.FrameWidth, r.Height - screen.FrameHeight);
     }
+    AdjustComponents(r.FontFactor);
+    lastWidth_ = form_->width();
+    lastHeight_ = form_->height();
     return r;
+}
+
+void TScaler::AdjustComponents(double fontFactor)
+{
+    const QFontMetrics fm(form_->font());
+    const int z = fm.horizontalAdvance(QLatin1Char('0'));
+    const int scroll = form_->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, form_);
+    for (QWidget *w : form_->findChildren<QWidget *>()) {
+        if (auto *tabs = qobject_cast<QTabWidget *>(w)) {
+            int height = 0;
+            const QRect r = ScaleNoteBookBounds(tabs->geometry(), QFontMetrics(tabs->tabBar()->font()).height(),
+                                                fontFactor, Options.NoteBookScaleHeight, &height);
+            QFont f = tabs->tabBar()->font();
+            f.setPixelSize(std::max(1, std::abs(height)));
+            tabs->tabBar()->setFont(f);
+            tabs->setGeometry(r);
+        } else if (qobject_cast<QAbstractItemView *>(w)) {
+            std::function<void(TGridScaleInfo &)> hook;
+            if (OnGridScale)
+                hook = [this, w](TGridScaleInfo &g) { OnGridScale(w, g); };
+            w->setGeometry(ScaleGridBounds(w->geometry(), z, fm.height(), fontFactor, Design, Options, scroll, scroll,
+                                           hook));
+        }
+    }
+}
+
+bool TScaler::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == form_ && event->type() == QEvent::Resize && Options.ScaleRuntime && !rescaling_) {
+        const TRuntimeRescale r = RuntimeRescale(lastWidth_, lastHeight_, form_->width(), 0, 0);
+        if (r.Applies) {
+            rescaling_ = true;
+            const QFontMetrics fm(form_->font());
+            Design.FormFontWidth = fm.horizontalAdvance(QLatin1Char('0'));
+            Design.FormFontHeight = fm.height();
+            ScaleWidgetTree(form_, r.ScaleNumerator, r.ScaleDenominator);
+            form_->resize(form_->width(), r.Height);
+            AdjustComponents(r.FontFactor);
+            rescaling_ = false;
+        }
+        lastWidth_ = form_->width();
+        lastHeight_ = form_->height();
+    }
+    return QObject::eventFilter(watched, event);
 }

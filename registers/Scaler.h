@@ -104,13 +104,25 @@ public:
     TScaler(QWidget *form, const TScalerDesign &design);
     TScalerDesign Design;
     TScalerOptions Options;
-    // Scales at once for the given screen; returns what was done.
+    // Asked for each grid before its correction.
+    std::function<void(QWidget *grid, TGridScaleInfo &)> OnGridScale;
+    // Scales at once for the given screen (grids and tabbed notebooks
+    // corrected by the factor found); returns what was done.
     TScalerLoadResult Load(const TScalerScreen &screen);
     // The form's screen, frame and font as the scaler reads them.
     TScalerScreen CurrentScreen() const;
+    // The grid and notebook corrections of the form's controls.
+    void AdjustComponents(double fontFactor);
+
+protected:
+    // With ScaleRuntime: rescales the form when the user changes its width.
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     QWidget *form_;
+    int lastWidth_ = 0;
+    int lastHeight_ = 0;
+    bool rescaling_ = false;
 };
 
 // Scales the children of a widget (geometry and font point size) by num : den.

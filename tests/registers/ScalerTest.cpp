@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLabel>
 #include <QWidget>
 
@@ -114,4 +115,21 @@ TEST(Scaler, AppliesToTheWidgetTree)
     ASSERT_TRUE(r.Scaled);
     EXPECT_EQ(label->geometry(), QRect(128, 64, 102, 26));
     EXPECT_EQ(form.size(), QSize(866 - 8, 494 - 30));
+}
+
+TEST(Scaler, RuntimeRescaleFollowsTheUsersWidth)
+{
+    QWidget form;
+    form.resize(670, 362);
+    auto *label = new QLabel(QStringLiteral("Fett %"), &form);
+    label->setGeometry(100, 50, 80, 20);
+    TScaler scaler(&form, curveWindow());
+    scaler.Options.ScaleRuntime = true;
+    scaler.Load(screen(800, 600));   // the design screen: nothing at load
+    EXPECT_EQ(label->geometry(), QRect(100, 50, 80, 20));
+    form.show();
+    form.resize(1340, 362);
+    QApplication::processEvents();
+    EXPECT_EQ(label->geometry(), QRect(200, 100, 160, 40));
+    EXPECT_EQ(form.size(), QSize(1340, 724));
 }
