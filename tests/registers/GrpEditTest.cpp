@@ -164,3 +164,18 @@ TEST(GrpEdit, AFailedDeleteLeavesTheGroupAndItsRations)
     EXPECT_TRUE(e.Close(true));
     EXPECT_EQ(h.groups(), (QList<int>{0, 2}));
 }
+
+TEST(GrpEdit, AFailedOkIsShownAndRollsBack)
+{
+    GroupHerd h;
+    h.addGroups({0});
+    TGrpEditor e(&h.herdDb());
+    ASSERT_TRUE(e.Activate());
+    GroupHerd::add(e, u"Kvigor"_s);
+    h.herdExec(u"CREATE TRIGGER fail_upp BEFORE UPDATE ON rv_besupp BEGIN SELECT RAISE(ABORT, 'disk full'); END"_s);
+    EXPECT_TRUE(e.Close(true));
+    ASSERT_EQ(h.messages.count(), 1);
+    EXPECT_TRUE(h.messages.last().text.startsWith(u"Grupperna kunde inte sparas."_s));
+    EXPECT_EQ(h.groups(), QList<int>{0});
+    EXPECT_FALSE(h.herdDb().inTransaction());
+}
