@@ -92,7 +92,7 @@ TEST_F(CurveUser, CurvesFromTheBasisEditSwitchRaiseAndClose)
         snapshot(&dlg, u"besLakt"_s);
         return Accept(d);
     });
-    frame->FuncMedLaktItemClick();
+    frame->RunCommand(TCmd::FuncMedLakt);   // "Medel&laktationskurvor"
     TMedLaktForm *w = curveWindow();
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(script.unscripted, 0);
@@ -222,7 +222,7 @@ TEST_F(CurveUser, AddAGroupAndSaveAndLoadABreedSet)
         snapshot(&dlg, u"grpEdit"_s);
         return Accept(d);
     });
-    frame->InstGrpItemClick();
+    frame->RunCommand(TCmd::InstGrp);   // "&Grupper..."
     EXPECT_EQ(env.HerdScalar(u"SELECT BENAMN FROM rv_besdjgrp WHERE IDDJGRP = 1"_s).toString(), u"Kvigor"_s);
 
     QVariantMap io;
