@@ -73,6 +73,10 @@ TGrpEditor::TGrpEditor(TSqlConnection *herd) : herd_(herd)
     uteBesDjGrp_ = std::make_unique<TUniTable>(herd->database(), DbTableName(2, u"BESDJGRP"_s));
     uteBesDjGrp_->Name = u"uteBesDjGrp"_s;
     uteBesDjGrp_->SetIndexFieldNames(u"IDDJGRP"_s);
+    // the animal count has a column of its own that is never shown nor computed
+    TField &count = uteBesDjGrp_->AddCalculatedField(u"ANTDJUR"_s, platform::ds::FieldType::Integer);
+    count.SetDisplayLabel(u"Antal~djur"_s);
+    count.SetVisible(false);
     uteBesDjGrp_->Open();
     TUniTable &g = *uteBesDjGrp_;
     TField &nr = g.FieldByName(u"IDDJGRP"_s);
