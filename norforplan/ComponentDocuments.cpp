@@ -1,4 +1,5 @@
 #include "norforplan/ComponentDocuments.h"
+#include "norforplan/ComponentTexts.h"
 
 #include "norforplan/ComponentError.h"
 
@@ -174,7 +175,7 @@ TDNDataSetTable &AnswerDocument::table(const QString &name)
 {
     TDNDataSetTable *t = doc_.GetTable(name);
     if (!t)
-        throw ComponentError(QStringLiteral("Systemerror: the answer has no table %1").arg(name));
+        throw ComponentError(systemErrorText(QStringLiteral("the answer has no table %1").arg(name)));
     return *t;
 }
 
