@@ -140,7 +140,7 @@ TEST(FsgEditDlg, ANewUserBuildsThreeAlternativesEditsListsAndSaves)
     EXPECT_EQ(e.TabIndex(), 0);
     QTest::keyClick(dlg.dbgBesFFod, Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_EQ(e.TabIndex(), 2);
-    QTest::keyClick(dlg.dbgBesFFod, Qt::Key_Tab, Qt::ControlModifier);
+    QTest::keyClick(dlg.dbgHerdFeedStuff, Qt::Key_Tab, Qt::ControlModifier);   // from any control
     ASSERT_EQ(e.TabIndex(), 0);
 
     // the feed list by button and by drops
