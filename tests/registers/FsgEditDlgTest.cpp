@@ -11,6 +11,9 @@
 #include "registers/AddFsg.h"
 #include "registers/ChangeUtfSys.h"
 #include "registers/FsgEdit.h"
+#include "registers/Install.h"
+#include "app/shell/ChildWindow.h"
+#include "app/shell/CommandTable.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -238,4 +241,11 @@ TEST(FsgEditDlg, AMissingFeedingSystemBlocksTheTabAndOk)
     EXPECT_EQ(h.messages.count(), 2);
     dlg.btnCancel->click();
     EXPECT_FALSE(dlg.isVisible());
+}
+
+TEST(FsgEditDlg, TheFrameReachesTheEditorThroughItsRegistry)
+{
+    InstallRegisters();
+    EXPECT_TRUE(shell::IsWindowRegistered(shell::wnd::FstGrpEdit));
+    EXPECT_TRUE(bool(shell::DialogRunner(shell::wnd::FstGrpEdit)));
 }
