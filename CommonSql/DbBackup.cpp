@@ -98,8 +98,10 @@ void TDbGlobals::PruneBackups(const QString &file, const QString &mask)
     const QString folder = QFileInfo(file).absolutePath();
     if (s.NoAutoBackup || normalFolder(folder) != normalFolder(s.BackupPath))
         return;
-    // Name order is age order within one database: the oldest go first.
-    PruneOldFiles(folder, mask, std::max(0, s.AutoBackupMaxGenerations));
+    // Name order is age order within one database: the oldest go first. A
+    // setting of 0 or below would delete the backup just made as well: it
+    // counts as the default.
+    PruneOldFiles(folder, mask, s.AutoBackupMaxGenerations > 0 ? s.AutoBackupMaxGenerations : DefaultBackupGenerations);
 }
 
 bool TDbGlobals::BackupOne(const QString &database, const QString &mask, const QString &file)
@@ -169,7 +171,10 @@ bool TDbGlobals::ListDatabases(QStringList &names, QStringList &labels, bool onl
             while (q.next())
                 register_.append(Reg{q.value(0).toInt(), q.value(1).toInt(), q.value(2).toInt() == 1});
         } catch (const platform::Exception &e) {
+            // Without the register no herd can be joined; master and Common
+            // are still listed, and the user learns why the herds are missing.
             DB_TRACE(QStringLiteral("ListDatabases: ") + e.message());
+            DbHost().MessageDlg(e.message(), dmkError, dmbOK);
         }
     }
     struct Row {

@@ -26,6 +26,7 @@ QString DbTableName(int kind, const QString &name);
 class TDbGlobals {
 public:
     static constexpr int SqlIndexSlots = 263;
+    static constexpr int DefaultBackupGenerations = 30;
 
     TDbGlobals();
     ~TDbGlobals();

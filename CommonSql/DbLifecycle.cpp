@@ -68,7 +68,8 @@ bool TDbGlobals::CommonExists() { return DatabaseExists(DbHostName(), Common); }
 
 bool TDbGlobals::OldDataExists(const QString &folder)
 {
-    return QFileInfo::exists(platform::paths::join(folder, QStringLiteral("besreg.dbf")));
+    // The old generation wrote its file names in any case ("BESREG.DBF").
+    return !platform::paths::findNoCase(folder, QStringLiteral("besreg.dbf")).isEmpty();
 }
 
 QString TDbGlobals::RebuildProgramFile() const
@@ -165,7 +166,9 @@ bool TDbGlobals::CreateCommon(TSqlConnectionPtr &connection)
         sql::runScriptFile(*connection, script);
         return true;
     } catch (const platform::Exception &e) {
+        // The script's error is the only account of why Common is missing.
         DB_TRACE(QStringLiteral("CreateCommon: ") + e.message());
+        DbHost().MessageDlg(e.message(), dmkError, dmbOK);
         if (created) {
             connection.reset();
             DropDatabase(server, Common);

@@ -6,6 +6,7 @@
 #include "platform/core/TextCodec.h"
 
 #include <QRandomGenerator>
+#include <QRegularExpression>
 
 namespace {
 
@@ -97,7 +98,39 @@ QString TranslateDbErrorText(const QString &text)
         ReplaceFirst(s, QStringLiteral("~ "), QString());
     else
         ReplaceFirst(s, QStringLiteral("~"), QStringLiteral(" "));
-    return ReplaceFirst(s, QStringLiteral("Field value required"), QStringLiteral("Fältet måste ha ett värde"));
+    ReplaceFirst(s, QStringLiteral("Field value required"), QStringLiteral("Fältet måste ha ett värde"));
+    return TranslateFieldMessage(s);
+}
+
+namespace {
+// A number of a field message with the decimal comma.
+QString commaNumber(QString number) { return number.replace(QLatin1Char('.'), QLatin1Char(',')); }
+} // namespace
+
+QString TranslateFieldMessage(const QString &text)
+{
+    // the data layer may put the data set's name in front ("uteX: Field ...")
+    static const QString prefix = QStringLiteral("^(?:[A-Za-z_][A-Za-z0-9_]*: )?");
+    static const QRegularExpression required(prefix + QStringLiteral("Field '(.*)' must have a value$"));
+    static const QRegularExpression range(
+        prefix + QStringLiteral("(\\S+) is not a valid value for field '(.*)'\\. The allowed range is (\\S+) to (\\S+)$"));
+    static const QRegularExpression conversion(
+        prefix + QStringLiteral("'(.*)' is not a valid (integer|floating point) value(?: for field '(.*)')?$"),
+        QRegularExpression::DotMatchesEverythingOption);
+    if (const auto m = required.match(text); m.hasMatch())
+        return QStringLiteral("Fältet '%1' måste ha ett värde").arg(m.captured(1));
+    if (const auto m = range.match(text); m.hasMatch())
+        return QStringLiteral("%1 är inte ett giltigt värde för fältet '%2'. Tillåtna värden är mellan %3 och %4")
+            .arg(commaNumber(m.captured(1)), m.captured(2), commaNumber(m.captured(3)), commaNumber(m.captured(4)));
+    if (const auto m = conversion.match(text); m.hasMatch()) {
+        const QString kind = m.captured(2) == QLatin1String("integer") ? QStringLiteral("heltal")
+                                                                        : QStringLiteral("flyttalsvärde");
+        QString swedish = QStringLiteral("'%1' är inte ett giltigt %2").arg(m.captured(1), kind);
+        if (m.capturedLength(3) > 0)
+            swedish += QStringLiteral(" för fältet '%1'").arg(m.captured(3));
+        return swedish;
+    }
+    return text;
 }
 
 QString FormatFixedWidth(const QVariant &value, int w, int d)

@@ -28,8 +28,20 @@ QString FormatRangeMessage(const QVariant &value, const QString &fieldName, cons
                            const QVariant &maximum, QMetaType::Type fieldType);
 
 // The text shown for a database error: the first "~" line-break marker of a
-// quoted grid title tidied, "Field value required" in Swedish.
+// quoted grid title tidied, "Field value required" in Swedish, and the data
+// layer's field messages in Swedish (TranslateFieldMessage).
 QString TranslateDbErrorText(const QString &text);
+// The data layer's four field messages in Swedish, with the field's label and
+// the decimal comma (a data set's name in front is dropped); other texts are
+// returned as they are:
+//   "Field 'L' must have a value"       -> "Fältet 'L' måste ha ett värde"
+//   "10 is not a valid value for field 'L'. The allowed range is 1 to 9"
+//                                       -> "10 är inte ett giltigt värde för fältet 'L'. Tillåtna värden är mellan 1 och 9"
+//   "'x' is not a valid integer value for field 'L'"
+//                                       -> "'x' är inte ett giltigt heltal för fältet 'L'"
+//   "'x' is not a valid floating point value for field 'L'"
+//                                       -> "'x' är inte ett giltigt flyttalsvärde för fältet 'L'"
+QString TranslateFieldMessage(const QString &text);
 
 // A number with d implied decimals right-aligned in w characters: 12.5 with
 // (5, 1) gives "  125"; null gives w blanks. Halves round away from zero.

@@ -4,16 +4,23 @@
 #include "CommonSql/FormatSettings.h"
 #include "platform/core/Exceptions.h"
 
+#include <cmath>
 #include <cstdlib>
+#include <limits>
 
 namespace {
 
 int monthIndex(int period) { return (period / 100) * 12 + (period % 100); }
 
 // Delphi-style serial day number: whole days plus the fraction of the day.
+// Days since 30 December 1899, the platform's day 0; no date counts as day 0.
 double serialDays(const QDateTime &t)
 {
-    return double(t.date().toJulianDay()) + t.time().msecsSinceStartOfDay() / 86400000.0;
+    if (!t.date().isValid())
+        return 0;
+    constexpr qint64 dayZero = 2415019;   // the Julian day of 30 December 1899
+    const QTime time = t.time().isValid() ? t.time() : QTime(0, 0);
+    return double(t.date().toJulianDay() - dayZero) + time.msecsSinceStartOfDay() / 86400000.0;
 }
 
 } // namespace
@@ -43,6 +50,9 @@ QDate DashedTextToDate(const QString &s)
     QString t = s;
     const QString dash = QStringLiteral("-");
     if (t.size() > 7 && t.contains(dash)) {
+        // Text after a third field is no part of a date.
+        if (t.count(dash) > 2)
+            throw platform::EConvertError(QStringLiteral("'%1' is not a valid date").arg(s));
         int year = 0;
         try {
             year = TextToInt(GetField(t, dash, 1));
@@ -133,5 +143,6 @@ int PeriodMonthsBetween(int a, int b) { return monthIndex(a) - monthIndex(b); }
 
 int WholeDaysBetween(const QDateTime &a, const QDateTime &b)
 {
-    return int(std::abs(serialDays(a) - serialDays(b)));
+    const double days = std::abs(serialDays(a) - serialDays(b));
+    return days >= double(std::numeric_limits<int>::max()) ? std::numeric_limits<int>::max() : int(days);
 }

@@ -33,5 +33,6 @@ int PeriodAddMonths(int period, int n);
 int PeriodSubMonths(int period, int n);
 // Months from period b to period a (negative when a is earlier).
 int PeriodMonthsBetween(int a, int b);
-// The absolute difference in whole days, truncated (times of day count).
+// The absolute difference in whole days, truncated (times of day count). No
+// date stands for the platform's day 0, 30 December 1899.
 int WholeDaysBetween(const QDateTime &a, const QDateTime &b);

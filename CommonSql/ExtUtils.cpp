@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -46,7 +47,14 @@ qint64 RoundHalfUp(double x)
     if (!std::isfinite(x))
         return 0;
     const DecimalRounding mode = x < 0 ? DecimalRounding::TowardZero : DecimalRounding::HalfAwayFromZero;
-    return qint64(RoundDecimal(x, 0, mode).toDouble());
+    const double r = RoundDecimal(x, 0, mode).toDouble();
+    // Beyond the 64-bit range the nearest end of it.
+    constexpr double top = 9223372036854775808.0;   // 2^63
+    if (r >= top)
+        return std::numeric_limits<qint64>::max();
+    if (r < -top)
+        return std::numeric_limits<qint64>::min();
+    return qint64(r);
 }
 
 int IntMax(int a, int b) { return a > b ? a : b; }

@@ -22,11 +22,13 @@ class QWidget;
 double PowerOf(double base, double exponent);
 // x rounded to d decimals, halves to even (d < 0 rounds to tens, hundreds ...).
 // A tie is judged on the 15 significant digits of x, so 2.675 is the tie it
-// stands for and gives 2.68.
+// stands for and gives 2.68; where the place lies beyond those digits (large
+// values), on the exact value. A value without more decimals than asked comes
+// back unchanged.
 double RoundToDecimals(int d, double x);
 // Truncated toward zero, plus 1 when the fraction is at least 0.5; negative
 // values are only truncated (-2.5 gives -2). The fraction is judged as in
-// RoundToDecimals.
+// RoundToDecimals; values beyond the 64-bit range give its nearest end.
 qint64 RoundHalfUp(double x);
 int IntMax(int a, int b);
 int IntMin(int a, int b);

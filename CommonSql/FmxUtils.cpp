@@ -47,8 +47,18 @@ QString numberedName(const QString &folder, const QString &base, int n)
 bool MatchesFileMask(const QString &name, const QString &mask)
 {
     const QString m = mask == QLatin1String("*.*") ? QStringLiteral("*") : mask;
-    const QRegularExpression re(QRegularExpression::wildcardToRegularExpression(m),
-                                QRegularExpression::CaseInsensitiveOption);
+    // Only "*" and "?" are wildcards; every other character ("[", "]" too) stands for itself.
+    QString pattern;
+    for (QChar c : m) {
+        if (c == u'*')
+            pattern += QLatin1String(".*");
+        else if (c == u'?')
+            pattern += u'.';
+        else
+            pattern += QRegularExpression::escape(QString(c));
+    }
+    const QRegularExpression re(QRegularExpression::anchoredPattern(pattern),
+                                QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
     return re.match(name).hasMatch();
 }
 

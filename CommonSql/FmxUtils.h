@@ -53,5 +53,6 @@ bool RotateNumberedFiles(const QString &folder, const QString &base, const QStri
 // the ones before them.
 bool PruneOldFiles(const QString &folder, const QString &mask, int keep);
 
-// Case-insensitive Windows wildcard match of a file name ("*.*" matches every name).
+// Case-insensitive Windows wildcard match of a file name: "*" and "?" only
+// ("*.*" matches every name).
 bool MatchesFileMask(const QString &name, const QString &mask);

@@ -20,18 +20,21 @@ TFormatSettings &settingsStore()
 
 QString trimControl(const QString &s) { return TrimText(s); }
 
-// A finite double as its 15 significant digits: value = 0.d1d2...d15 x 10^(exp + 1).
+// A finite double as its 15 (or, where asked, 17) significant digits:
+// value = d1.d2d3...dn x 10^exp.
 struct Digits {
     bool negative = false;
-    char d[15] = {};
+    char d[17] = {};
+    int count = 15;
     int exp = 0;
 };
 
-Digits toDigits(double x)
+Digits toDigits(double x, int precision = 15)
 {
-    char buf[40];
-    std::snprintf(buf, sizeof buf, "%.14e", x);
+    char buf[48];
+    std::snprintf(buf, sizeof buf, "%.*e", precision - 1, x);
     Digits g;
+    g.count = precision;
     const char *p = buf;
     if (*p == '-') {
         g.negative = true;
@@ -39,7 +42,7 @@ Digits toDigits(double x)
     }
     int n = 0;
     for (; *p && *p != 'e'; ++p)
-        if (*p >= '0' && *p <= '9' && n < 15)
+        if (*p >= '0' && *p <= '9' && n < precision)
             g.d[n++] = *p;
     if (*p == 'e')
         g.exp = std::atoi(p + 1);
@@ -65,9 +68,10 @@ QString stripLeadingZeros(const QString &s)
 DecimalNumber roundDigits(const Digits &g, int decimals, DecimalRounding mode)
 {
     const int keep = g.exp + 1 + decimals;
+    const int count = g.count;
     QString n;
-    if (keep >= 15) {
-        n = QString::fromLatin1(g.d, 15) + QString(keep - 15, QLatin1Char('0'));
+    if (keep >= count) {
+        n = QString::fromLatin1(g.d, count) + QString(keep - count, QLatin1Char('0'));
     } else if (keep >= 0) {
         n = QString::fromLatin1(g.d, keep);
         // Compare the dropped digits with one half of the last kept unit.
@@ -77,7 +81,7 @@ DecimalNumber roundDigits(const Digits &g, int decimals, DecimalRounding mode)
         else if (g.d[keep] < '5')
             cmp = -1;
         else
-            for (int i = keep + 1; i < 15; ++i)
+            for (int i = keep + 1; i < count; ++i)
                 if (g.d[i] != '0') {
                     cmp = 1;
                     break;
@@ -422,9 +426,11 @@ bool TryTextToInt64(const QString &s, qint64 &value)
             d = c - u'A' + 10;
         if (d < 0)
             return false;
-        acc = acc * base + quint64(d);
-        if (acc > quint64(std::numeric_limits<qint64>::max()) + 1)
+        // Checked before the step, so that no digit can wrap the sum around.
+        constexpr quint64 limit = quint64(std::numeric_limits<qint64>::max()) + 1;
+        if (acc > (limit - quint64(d)) / quint64(base))
             return false;
+        acc = acc * base + quint64(d);
     }
     if (!negative && acc > quint64(std::numeric_limits<qint64>::max()))
         return false;
@@ -522,7 +528,12 @@ double DecimalNumber::toDouble() const
 
 DecimalNumber RoundDecimal(double x, int decimals, DecimalRounding mode)
 {
-    return roundDigits(toDigits(x), decimals, mode);
+    const Digits g = toDigits(x);
+    // When the rounding place lies beyond the 15 digits they cannot decide:
+    // the 17 digits that give the double back exactly do.
+    if (g.exp + 1 + decimals >= g.count)
+        return roundDigits(toDigits(x, 17), decimals, mode);
+    return roundDigits(g, decimals, mode);
 }
 
 QString FormatFloat(const QString &format, double value)
@@ -711,7 +722,8 @@ bool TryTextToDateLocale(const QString &s, QDate &date)
         if (fs.TwoDigitYearCenturyWindow > 0 && y < centuryBase)
             y += 100;
     }
-    if (!QDate::isValid(y, m, d))
+    // The platform's dates run from year 1 to 9999.
+    if (y < 1 || y > 9999 || !QDate::isValid(y, m, d))
         return false;
     date = QDate(y, m, d);
     return true;

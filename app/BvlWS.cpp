@@ -111,12 +111,14 @@ bool TBvlWS::CallSendFoder(const QString &address, const QString &user, const QS
         lastReply_.clear();
         cursor.Restore();
         const auto *p = dynamic_cast<const platform::Exception *>(&e);
-        ShowError(info, TranslateError(p ? p->message() : QString::fromUtf8(e.what())), mtError);
+        ShowError(info, platform::soap::MessageExcerpt(TranslateError(p ? p->message() : QString::fromUtf8(e.what()))),
+                  mtError);
         return false;
     }
+    // A reply goes into a message only with its first lines.
     if (lastReply_.contains(QStringLiteral("Error"))) {
         cursor.Restore();
-        ShowError(info, TranslateError(lastReply_), mtError);
+        ShowError(info, platform::soap::MessageExcerpt(TranslateError(lastReply_)), mtError);
         return false;
     }
     if (!isRecordCount(lastReply_)) {
@@ -125,7 +127,7 @@ bool TBvlWS::CallSendFoder(const QString &address, const QString &user, const QS
         cursor.Restore();
         ShowError(info,
                   IsBlankReply(lastReply_) ? QStringLiteral("Webbtjänsten svarade inte med antalet lästa poster.")
-                                           : TranslateError(lastReply_),
+                                           : platform::soap::MessageExcerpt(TranslateError(lastReply_)),
                   mtError);
         return false;
     }

@@ -57,7 +57,7 @@ bool TDBGridNew::eventFilter(QObject *watched, QEvent *event)
             && (me->position().toPoint() - pressPos_).manhattanLength() >= QApplication::startDragDistance()) {
             pressed_ = false;
             auto *drag = new QDrag(this);
-            auto *mime = new QMimeData;
+            auto *mime = platform::ds::NewDragMimeData(this);
             mime->setData(DragMimeType(), objectName().toUtf8());
             drag->setMimeData(mime);
             drag->exec(Qt::CopyAction | Qt::MoveAction);

@@ -30,16 +30,32 @@ TEditTextDlg::TEditTextDlg(QWidget *parent) : QDialog(parent)
     CancelBtn = new QPushButton(QStringLiteral("Avbryt"), this);
     connect(OKBtn, &QPushButton::clicked, this, &TEditTextDlg::accept);
     connect(CancelBtn, &QPushButton::clicked, this, &TEditTextDlg::reject);
-    SetMaxLength(8);
+    layoutFor(8);
 }
 
 void TEditTextDlg::SetPrompt(const QString &text) { PromptLabel->setText(text); }
 
-void TEditTextDlg::SetText(const QString &text) { TextEdit->setText(text); }
+// The caller sets the text before its maximum length: until that is set, the
+// default of eight must not cut a given text.
+void TEditTextDlg::SetText(const QString &text)
+{
+    givenText_ = text;
+    if (!lengthSet_ && text.size() > TextEdit->maxLength())
+        TextEdit->setMaxLength(int(text.size()));
+    TextEdit->setText(text);
+}
 
 QString TEditTextDlg::GetText() const { return TextEdit->text(); }
 
 void TEditTextDlg::SetMaxLength(int n)
+{
+    lengthSet_ = true;
+    layoutFor(n);
+    if (!givenText_.isNull())
+        TextEdit->setText(givenText_);
+}
+
+void TEditTextDlg::layoutFor(int n)
 {
     TextEdit->setMaxLength(qMax(1, n));
     // Sized from the form's own size, so a second call does not add up.

@@ -22,6 +22,8 @@ public:
     explicit TEditTextDlg(QWidget *parent = nullptr);
 
     void SetPrompt(const QString &text);
+    // A given text is kept whole until the maximum length is set; the
+    // maximum set afterwards cuts it to that length.
     void SetText(const QString &text);
     QString GetText() const;
     // The text's maximum length; from 16 characters up the dialog, the frame
@@ -41,4 +43,9 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+
+private:
+    void layoutFor(int n);
+    QString givenText_;
+    bool lengthSet_ = false;
 };

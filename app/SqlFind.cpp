@@ -8,6 +8,7 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QSignalBlocker>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -157,7 +158,12 @@ TSqlFindDlg::TSqlFindDlg(QWidget *parent) : QDialog(parent)
     QDialogButtonBox *buttons = AddKeyListAndButtons(*this, *layout, u"&Sökbegrepp"_s, KeyList, OkBtn, CancelBtn);
     HelpBtn = buttons->addButton(u"&Hjälp"_s, QDialogButtonBox::HelpRole);
     connect(HelpBtn, &QPushButton::clicked, this, [] { platform::ui::showHelpContext(14); });
+    // The key follows the list's current item, chosen by mouse or by keys.
     connect(KeyList, &QListWidget::itemClicked, this, [this] { keyClicked(); });
+    connect(KeyList, &QListWidget::currentRowChanged, this, [this] {
+        if (activated_)
+            keyClicked();
+    });
     connect(SearchEdit, &QLineEdit::textEdited, this, [this](const QString &text) { finder_.TextChanged(text); });
 }
 
@@ -175,10 +181,12 @@ void TSqlFindDlg::showEvent(QShowEvent *event)
     QDialog::showEvent(event);
     if (activated_)
         return;
-    activated_ = true;
     platform::ui::centreOnMainWindow(this);
-    if (KeyList->count() > 0)
+    if (KeyList->count() > 0) {
+        const QSignalBlocker quiet(KeyList);
         KeyList->setCurrentRow(0);
+    }
+    activated_ = true;
     keyClicked();
 }
 

@@ -5,6 +5,7 @@
 #include "platform/ui/MainWindowRef.h"
 
 #include <QListWidget>
+#include <QSignalBlocker>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -59,13 +60,16 @@ TSqlSortDlg::TSqlSortDlg(QWidget *parent) : QDialog(parent)
     setWindowTitle(u"Sortering"_s);
     auto *layout = new QVBoxLayout(this);
     AddKeyListAndButtons(*this, *layout, u"&Sorteringsbegrepp"_s, KeyList, OkBtn, CancelBtn);
-    connect(KeyList, &QListWidget::itemClicked, this, [this] {
+    // The order follows the list's current item, chosen by mouse or by keys.
+    const auto choose = [this] {
         try {
             sorter_.Choose(KeyList->currentRow());
         } catch (const std::exception &e) {
             ShowMessageDlg(QString::fromUtf8(e.what()), mtError, mbOKOnly);
         }
-    });
+    };
+    connect(KeyList, &QListWidget::itemClicked, this, choose);
+    connect(KeyList, &QListWidget::currentRowChanged, this, choose);
     connect(KeyList, &QListWidget::itemDoubleClicked, this, &QDialog::accept);
     platform::ui::centreOnMainWindow(this);
 }
@@ -73,6 +77,8 @@ TSqlSortDlg::TSqlSortDlg(QWidget *parent) : QDialog(parent)
 void TSqlSortDlg::SetKeys(const QStringList &fieldLists, const QStringList &captions)
 {
     sorter_.SetKeys(fieldLists, captions);
+    // Showing the current order chooses nothing.
+    const QSignalBlocker quiet(KeyList);
     KeyList->clear();
     KeyList->addItems(captions);
     KeyList->setCurrentRow(sorter_.InitialEntry());
@@ -81,6 +87,7 @@ void TSqlSortDlg::SetKeys(const QStringList &fieldLists, const QStringList &capt
 void TSqlSortDlg::SetCurrentFields(const QString &fields)
 {
     sorter_.SetCurrentFields(fields);
+    const QSignalBlocker quiet(KeyList);
     KeyList->setCurrentRow(sorter_.InitialEntry());
 }
 

@@ -339,6 +339,12 @@ private:
     QString missingList() const;
     void reportMissing(const QString &lead, const QString &target);
     QString componentErrorText(std::exception_ptr error) const;
+    // LoadRecommendations for a ration calculation: a NorFor error clears CalcOk and keeps its
+    // cleaned text in recommendationError_; true when a recommendation filled a limit.
+    bool fetchRecommendations();
+    // The refusal of a calculation that cannot go on: NorFor's error of the recommendations in
+    // the form of the calculation call's error, else the missing items of an optimisation.
+    void reportRefusal(const QString &where, const QString &target);
     bool youngValue(const QString &id, int type, const TDataSet &header, const TDataSet &interval, double &value);
     bool appendAnimal(const QString &animalId, int animalType, int paramType, const QString &itemTarget,
                       const std::function<bool(int, double &)> &decimal, const std::function<QString(int)> &text);
@@ -351,6 +357,7 @@ private:
     TDataSet *columnRow_ = nullptr;    // RV_BESTYPK / rv_besudfk / rv_besefkk
     int levelFirst_ = 1, levelLast_ = 21;
     int calcKind_ = 0;
+    QString recommendationError_;
     int breed_ = 0;
     double lactatingAnimals_ = 0;
     int checkKind_ = 0;

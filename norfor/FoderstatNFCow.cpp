@@ -532,6 +532,34 @@ void TFoderstatNF::reportMissing(const QString &lead, const QString &target)
         Messages << text;
 }
 
+bool TFoderstatNF::fetchRecommendations()
+{
+    try {
+        return LoadRecommendations();
+    } catch (const platform::EAbort &) {
+        throw;
+    } catch (const platform::EDatabaseError &) {
+        throw;
+    } catch (const std::exception &) {
+        CalcOk = false;
+        recommendationError_ = componentErrorText(std::current_exception());
+        return false;
+    }
+}
+
+void TFoderstatNF::reportRefusal(const QString &where, const QString &target)
+{
+    if (!recommendationError_.isEmpty()) {
+        if (calcKind_ != 0)
+            Messages << u"Fel vid beräkning i NorFor ("_s + where + u") "_s + recommendationError_;
+        else
+            infoBox(u"Fel vid konsekvensberäkning! "_s + recommendationError_);
+        return;
+    }
+    if (calcKind_ != 0)
+        reportMissing(u"Optimering kan inte utföras då "_s, target);
+}
+
 QString TFoderstatNF::componentErrorText(std::exception_ptr error) const
 {
     try {
@@ -572,6 +600,7 @@ bool TFoderstatNF::CalcCowRation(const QString &where, int kind, int rationId, i
     MissingNote.clear();
     CalcOk = true;
     calcKind_ = kind;
+    recommendationError_.clear();
     const bool optimise = kind != 0;
     levelFirst_ = level == 99 ? 1 : level;
     levelLast_ = level == 99 ? 21 : level;
@@ -647,7 +676,11 @@ bool TFoderstatNF::CalcCowRation(const QString &where, int kind, int rationId, i
         }
         // 9. the inputs of the column
         bool hasConstraint = false;
+        // the column's category names every refusal of a run, also one before its inputs
         QString categoryName;
+        typk->First();
+        if (!typk->Eof())
+            categoryName = QlmstCategoryName(intOf(*typk, u"IDFSTTYP"_s));
         if (prepared) {
             for (typk->First(); !typk->Eof(); typk->Next()) {
                 const int rowRation = intOf(*typk, u"IDQLMST"_s);
@@ -714,17 +747,9 @@ bool TFoderstatNF::CalcCowRation(const QString &where, int kind, int rationId, i
             }
             // 11. recommendations
             if (CalcOk) {
-                try {
-                    const bool filled = LoadRecommendations();
-                    if (!hasConstraint)
-                        hasConstraint = filled;
-                } catch (const platform::EAbort &) {
-                    throw;
-                } catch (const platform::EDatabaseError &) {
-                    throw;
-                } catch (const std::exception &) {
-                    CalcOk = false;
-                }
+                const bool filled = fetchRecommendations();
+                if (!hasConstraint)
+                    hasConstraint = filled;
                 if (CalcOk && optimise && !hasConstraint) {
                     AddMissingNote(u", optimeringsgränser och/eller foderstatskontroller"_s);
                     CalcOk = false;
@@ -753,10 +778,7 @@ bool TFoderstatNF::CalcCowRation(const QString &where, int kind, int rationId, i
         }
         // 13. refused
         if (!CalcOk) {
-            if (optimise) {
-                typk->First();
-                reportMissing(u"Optimering kan inte utföras då "_s, typk->Eof() ? QString() : categoryName);
-            }
+            reportRefusal(where, categoryName);
             finish();
             showCollected(levelFirst_ == levelLast_, u"Information"_s);
             return false;

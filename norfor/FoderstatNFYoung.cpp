@@ -331,6 +331,7 @@ bool TFoderstatNF::CalcYoungStockRation(const QString &filter, int kind, int rat
     MissingNote.clear();
     CalcOk = true;
     calcKind_ = kind;
+    recommendationError_.clear();
     const bool optimise = kind != 0;
     RecommendationTable = nullptr;
     int first = 0, last = 0;
@@ -368,9 +369,10 @@ bool TFoderstatNF::CalcYoungStockRation(const QString &filter, int kind, int rat
             CalcOk = false;
             AddMissingNote(u", optimeringsinställningar"_s);
         }
-        // 4. documents
+        // 4. documents; also without optimisation settings, so that the intervals name every
+        // other missing item in the same refusal
         bool prepared = false;
-        if (CalcOk) {
+        {
             if (!PrepareAnimalDataset()) {
                 finish();
                 return false;
@@ -441,18 +443,8 @@ bool TFoderstatNF::CalcYoungStockRation(const QString &filter, int kind, int rat
                 CalcOk = false;
                 AddMissingNote(u", aktiva tillväxtintervall"_s);
             }
-            if (CalcOk) {
-                try {
-                    if (LoadRecommendations())
-                        limitsGiven = true;
-                } catch (const platform::EAbort &) {
-                    throw;
-                } catch (const platform::EDatabaseError &) {
-                    throw;
-                } catch (const std::exception &) {
-                    CalcOk = false;
-                }
-            }
+            if (CalcOk && fetchRecommendations())
+                limitsGiven = true;
             if (CalcOk && optimise && !limitsGiven) {
                 AddMissingNote(u", optimeringsgränser och/eller foderstatskontroller"_s);
                 CalcOk = false;
@@ -473,8 +465,7 @@ bool TFoderstatNF::CalcYoungStockRation(const QString &filter, int kind, int rat
         }
         // 7. refused
         if (!CalcOk) {
-            if (optimise)
-                reportMissing(u"Optimering kan inte utföras då "_s, QString());
+            reportRefusal(filter, QString());
             end();
             return false;
         }

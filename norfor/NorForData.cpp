@@ -453,6 +453,11 @@ QString CleanNorForError(const QString &text)
 {
     static const std::pair<const char *, const char *> replacements[] = {
         {"ExceptionType:", ""},
+        // The component's answers on access and on missing feedstuffs carry
+        // their type for the callers that recognise it; the user reads the text.
+        {"HerdNotAuthorizedByToken", ""},
+        {"HerdNotAuthorized", ""},
+        {"FeedStuffNotFound", ""},
         {"BusinessLogicValidationFailed", ""},
         {"ParameterValueValidationFailed", ""},
         {"Systemerror", ""},

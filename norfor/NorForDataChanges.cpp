@@ -26,8 +26,9 @@ bool isEmptyValue(const QVariant &v)
     return !v.isValid() || v.isNull() || (v.typeId() == QMetaType::QString && v.toString().trimmed().isEmpty());
 }
 
-// The rows marked "CAL" when a price is entered.
-QStringList relatedPrices(const QString &parameterId)
+} // namespace
+
+QStringList TNorForData::PricesMarkedCalculated(const QString &parameterId)
 {
     if (parameterId.compare(QLatin1String("Price_Kg"), Qt::CaseInsensitive) == 0)
         return {QStringLiteral("Price_KgDM"), QStringLiteral("Price_MJ_20")};
@@ -39,8 +40,6 @@ QStringList relatedPrices(const QString &parameterId)
         return {QStringLiteral("PriceActual_Kg"), QStringLiteral("PriceActual_KgDM")};
     return {};
 }
-
-} // namespace
 
 bool TNorForData::IsHerdAuthorized(qint64 herdKey)
 {
@@ -370,7 +369,7 @@ bool TNorForData::storeParameterValue(qint64 feedStuffId, const QString &paramet
         values.FieldByName(QStringLiteral("OriginID")).SetAsString(QStringLiteral("ENT"));
         values.Post();
     }
-    for (const QString &related : relatedPrices(parameterId))
+    for (const QString &related : PricesMarkedCalculated(parameterId))
         if (values.Locate(QStringLiteral("FeedStuffID;FSTParameterID"), QVariantList{feedStuffId, related})) {
             values.Edit();
             values.FieldByName(QStringLiteral("OriginID")).SetAsString(QStringLiteral("CAL"));
@@ -395,8 +394,9 @@ void TNorForData::copyModifiedRowsToRecords(ClientDataSet &table)
             Field *target = records.FindField(f->FieldName());
             if (!target || target->Kind() != FieldKind::Data || target->ReadOnly())
                 continue;
+            // a cleared field is a new value too: it goes to the record as cleared
             const QVariant now = f->Value();
-            if (now.isNull() || now == f->OldValue())
+            if (SameFieldValue(now, f->OldValue()))
                 continue;
             if (!editing) {
                 records.Edit();
@@ -456,8 +456,17 @@ bool TNorForData::SetHerdParameterValue(const QVariant &value, qint64 feedStuffI
 {
     TNorForLoading loading;
     storeParameterValue(feedStuffId, parameterId, value, true);
+    // A pending edit of the current record goes along with this feedstuff in one save: saved on
+    // its own first, the reload after it would discard the value just stored. An edited mixture
+    // record is stored with its mixture by the same save.
+    QList<QPair<QString, qint64>> toSend;
     if (cdsHerdFeedStuff.Active() && !cdsHerdFeedStuff.IsEmpty()
-        && cdsHerdFeedStuff.GetUpdateStatus() == UpdateStatus::Modified)
-        ApplyFieldChange(nullptr, cdsHerdFeedStuff.FieldByName(QStringLiteral("IsMixture")).AsBoolean());
-    return UpdateAndCalcFeedStuff(feedStuffId, formattedId);
+        && cdsHerdFeedStuff.GetUpdateStatus() == UpdateStatus::Modified
+        && !cdsHerdFeedStuff.FieldByName(QStringLiteral("IsMixture")).AsBoolean()) {
+        const qint64 other = cdsHerdFeedStuff.FieldByName(kFeedStuffID).AsLargeInt();
+        if (other != feedStuffId)
+            toSend << qMakePair(cdsHerdFeedStuff.FieldByName(kFormattedId).AsString(), other);
+    }
+    toSend << qMakePair(formattedId, feedStuffId);
+    return sendAndReload(toSend);
 }

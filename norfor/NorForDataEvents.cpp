@@ -4,6 +4,7 @@
 #include "norfor/NorForDataModule.h"
 #include "norfor/NorForDataSupport.h"
 
+#include "CommonSql/ExtUtils.h"
 #include "platform/core/Exceptions.h"
 
 #include <QHash>
@@ -17,12 +18,6 @@ namespace {
 
 const QString kFeedStuffID = QStringLiteral("FeedStuffID");
 const QString kFSTParameterID = QStringLiteral("FSTParameterID");
-
-double roundToDecimals(double v, int decimals)
-{
-    const double f = std::pow(10.0, decimals);
-    return std::round(v * f) / f;
-}
 
 QString plainNumber(const Field *f)
 {
@@ -262,7 +257,7 @@ void TNorForData::wireEvents()
         const Field &total = ds.FieldByName(QStringLiteral("AmountTotal"));
         const double sum = total.IsNull() ? 0 : total.AsFloat();
         if (sum > 0 && !amount.IsNull())
-            ds.FieldByName(QStringLiteral("MixturePct")).SetAsFloat(roundToDecimals(100 * amount.AsFloat() / sum, 1));
+            ds.FieldByName(QStringLiteral("MixturePct")).SetAsFloat(RoundToDecimals(1, 100 * amount.AsFloat() / sum));
     };
 }
 

@@ -393,6 +393,7 @@ bool TNorForData::LoadHerdFeedStuffs(qint64 herd)
         UpdateInUse(cdsFeedMixtures);
         addCaseInsensitiveIndexes(cdsFeedMixtures);
 
+        IngredientsMixtureId = 0;
         recreateParameterColumns(cdsIngredientFeedStuffs, false, true);
         cdsIngredientFeedStuffs.SetProvider(nullptr);
         cdsIngredientFeedStuffs.CreateDataSet();
@@ -549,6 +550,8 @@ void TNorForData::RefreshHerdParamValues(int mode)
 bool TNorForData::LoadIngredients(const QVariant &feedStuffId)
 {
     TNorForLoading loading;
+    // the list counts as a mixture's recipe only once it is loaded completely
+    IngredientsMixtureId = 0;
     try {
         ParamIngredientId = feedStuffId.isNull() ? QString() : QString::number(feedStuffId.toLongLong());
         if (ParamIngredientId.isEmpty())
@@ -587,6 +590,7 @@ bool TNorForData::LoadIngredients(const QVariant &feedStuffId)
         t.AggregatesActive = true;
         t.Resync();
         t.First();
+        IngredientsMixtureId = mixtureId;
         return true;
     } catch (const std::exception &) {
         cdsIngredientFeedStuffs.AggregatesActive = true;

@@ -271,10 +271,9 @@ bool calcMixtureValues(const THerdMixtureContext &c, TRow &history)
     history.set(QStringLiteral("PRICE_KG"), priceSum * dmFraction / 100);
     history.set(QStringLiteral("PS"), anyPs ? QVariant(ps) : QVariant());
     history.set(QStringLiteral("PRGRFKG"), prgrf * dmFraction);
-    if (history.null(QStringLiteral("ORGFOR")))
-        history.set(QStringLiteral("ORGFOR"), limit100(pcgrf));
-    else
-        history.set(QStringLiteral("ORGFOR"), anyOrgFor ? QVariant(limit100(orgFor)) : QVariant());
+    // The same value on every rebuild: the ingredients' share when any has one, else the
+    // roughage share (an empty share on one run would be refilled on the next).
+    history.set(QStringLiteral("ORGFOR"), limit100(anyOrgFor ? orgFor : pcgrf));
     return true;
 }
 

@@ -24,6 +24,7 @@
 #include "platform/dataset/DataSource.h"
 #include "platform/dataset/SqlDataSet.h"
 
+#include <QPair>
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
@@ -131,6 +132,8 @@ public:
     void EnableEvents();
     static QString DisplayFormatFor(int decimals);
     static bool IsSecretParameter(const QString &parameterId);
+    // The price rows marked "CAL" when this price is entered (none for other ids).
+    static QStringList PricesMarkedCalculated(const QString &parameterId);
     // actions: the settings object's action set (1 delete, 2 change, 4 remove).
     bool CanChangeFeedStuff(const QVariant &feedStuffId, unsigned actions);
     // Whether a parameter value of a feedstuff must not be shown, edited or copied:
@@ -269,6 +272,10 @@ public:
     QString ParamSetName;         // SetName of the feedstuff-table and value queries
     QString ParamHerdId;          // HerdID as decimal text
     QString ParamIngredientId;    // FeedStuffID of the ingredient query
+    // The mixture whose ingredients cdsIngredientFeedStuffs holds, loaded completely since the
+    // herd tables were last read; 0 when the list holds no such recipe. Only then does a save of
+    // that mixture take the list as the user's recipe.
+    qint64 IngredientsMixtureId = 0;
     QString ParamLookupId;        // FeedStuffID of the ingredient look-up query (empty: all)
 
 private:
@@ -294,6 +301,14 @@ private:
     bool loadDocument(TDotNetDataSet &document, const QString &emptySchema, const QString &formattedId,
                       const std::function<std::optional<QString>(norforplan::ComXmlClient &)> &read);
     void sendFeedStuff(norforplan::ComXmlClient &client, qint64 feedStuffId, const QString &formattedId);
+    // Sends the feedstuffs in order with one client, stores the edited mixture records, then reads
+    // the herd tables again; false when the login fails.
+    bool sendAndReload(const QList<QPair<QString, qint64>> &feedStuffs);
+    // The mixture's header and recipe through the component, without reading the tables again.
+    bool storeMixture(const QString &formattedId, bool recipeLoaded);
+    // Every mixture whose record holds edits (also posted rows of the mixture list not yet copied) is
+    // stored, except the one named, so that the reload that follows a save loses none of them.
+    void storeEditedMixtures(const QString &except);
     void recreateParameterColumns(ClientDataSet &table, bool herdTable, bool ingredientTable);
     void rebuildNorForParameterValues();
     void applyParamSelection(ClientDataSet &values, const QVariant &feedStuffId, int mode, bool herd);

@@ -59,7 +59,9 @@ QString dateTimeText(const QVariant &v)
     return d.isValid() ? d.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) : s;
 }
 
-bool sameValue(const QVariant &a, const QVariant &b)
+} // namespace
+
+bool norfordata::SameFieldValue(const QVariant &a, const QVariant &b)
 {
     const bool an = !a.isValid() || a.isNull();
     const bool bn = !b.isValid() || b.isNull();
@@ -71,6 +73,8 @@ bool sameValue(const QVariant &a, const QVariant &b)
         return ad == bd;
     return a.toString() == b.toString();
 }
+
+namespace {
 
 // Copies the record's differing modifiable fields into the document row being edited; true when any.
 bool copyRecordFields(DataSet &record, DataSet &docRow, bool dateTimes)
@@ -101,7 +105,7 @@ bool copyRecordFields(DataSet &record, DataSet &docRow, bool dateTimes)
             }
             continue;
         }
-        if (sameValue(f->Value(), d->Value()))
+        if (SameFieldValue(f->Value(), d->Value()))
             continue;
         d->SetValue(f->Value());
         changed = true;
@@ -182,7 +186,7 @@ void TNorForData::reloadHerd(bool rebuildValues)
     if (cdsFeedMixtures.Active() && !cdsFeedMixtures.IsEmpty())
         LoadIngredients(cdsFeedMixtures.FieldByName(kFeedStuffID).Value());
     else if (cdsIngredientFeedStuffs.Active())
-        cdsIngredientFeedStuffs.EmptyDataSet();
+        LoadIngredients(QVariant());   // empty, and naming no mixture
 }
 
 void TNorForData::BuildParameterDiffGram(qint64 feedStuffId)
@@ -219,7 +223,7 @@ void TNorForData::BuildParameterDiffGram(qint64 feedStuffId)
         hpv->Edit();
         for (Field *f : values.Fields()) {
             Field *d = hpv->FindField(f->FieldName());
-            if (f->Kind() != FieldKind::Data || !d || d->ReadOnly() || sameValue(f->Value(), f->OldValue()))
+            if (f->Kind() != FieldKind::Data || !d || d->ReadOnly() || SameFieldValue(f->Value(), f->OldValue()))
                 continue;
             d->SetValue(f->Value());
         }
@@ -270,6 +274,11 @@ void TNorForData::sendFeedStuff(norforplan::ComXmlClient &client, qint64 feedStu
 
 bool TNorForData::UpdateAndCalcFeedStuff(qint64 feedStuffId, const QString &formattedId)
 {
+    return sendAndReload({{formattedId, feedStuffId}});
+}
+
+bool TNorForData::sendAndReload(const QList<QPair<QString, qint64>> &feedStuffs)
+{
     {
         TComponentCall call;
         std::unique_ptr<norforplan::ComXmlClient> client = NewClient();
@@ -277,10 +286,36 @@ bool TNorForData::UpdateAndCalcFeedStuff(qint64 feedStuffId, const QString &form
         BuildParameterSetArray(*client, helper, FeedParamSet);
         if (LoginId.isEmpty() && !NorForLogin(*client, CountryId))
             return false;
-        sendFeedStuff(*client, feedStuffId, formattedId);
+        for (const auto &[formatted, id] : feedStuffs)
+            sendFeedStuff(*client, id, formatted);
     }
+    storeEditedMixtures(QString());
     reloadAfterSave();
     return true;
+}
+
+void TNorForData::storeEditedMixtures(const QString &except)
+{
+    if (!cdsHerdFeedStuff.Active())
+        return;
+    if (cdsFeedMixtures.Active() && cdsFeedMixtures.HasChanges())
+        copyModifiedRowsToRecords(cdsFeedMixtures);
+    if (!cdsHerdFeedStuff.HasChanges())
+        return;
+    QStringList edited;
+    {
+        ClientDataSet records;
+        records.CloneCursor(cdsHerdFeedStuff, true);
+        records.SetStatusFilter(usModified);
+        for (records.First(); !records.Eof(); records.Next())
+            if (records.FieldByName(QStringLiteral("IsMixture")).AsBoolean()) {
+                const QString formatted = records.FieldByName(kFormattedId).AsString();
+                if (formatted != except && !edited.contains(formatted))
+                    edited << formatted;
+            }
+    }
+    for (const QString &formatted : edited)
+        storeMixture(formatted, false);
 }
 
 bool TNorForData::UpdateAndCalcFeedStuffs()
@@ -312,11 +347,12 @@ bool TNorForData::UpdateAndCalcFeedStuffs()
                             toSend << entry;
                     }
                     for (Field *f : list.Fields()) {
-                        if (f->Kind() != FieldKind::Data || f->ReadOnly() || sameValue(f->Value(), f->OldValue()))
+                        if (f->Kind() != FieldKind::Data || f->ReadOnly() || SameFieldValue(f->Value(), f->OldValue()))
                             continue;
                         Field *target = records.FindField(f->FieldName());
                         if (target && target->Kind() == FieldKind::Data) {
-                            if (records.Locate(kFeedStuffID, id) && !f->IsNull()) {
+                            // a cleared field goes to the record as cleared
+                            if (records.Locate(kFeedStuffID, id)) {
                                 records.Edit();
                                 target->SetValue(f->Value());
                                 records.Post();
@@ -356,11 +392,22 @@ bool TNorForData::UpdateAndCalcFeedStuffs()
         for (const auto &entry : toSend)
             LastSentFeedStuffs << entry.first;
     }
+    // the mixtures' edited fields are stored with their mixture, not sent as feedstuffs
+    storeEditedMixtures(QString());
     reloadAfterSave();
     return true;
 }
 
 bool TNorForData::SaveMixture(const QString &formattedId, bool recipeLoaded)
+{
+    if (!storeMixture(formattedId, recipeLoaded))
+        return false;
+    storeEditedMixtures(formattedId);
+    reloadAfterSave();
+    return true;
+}
+
+bool TNorForData::storeMixture(const QString &formattedId, bool recipeLoaded)
 {
     if (!LoadHerdFeedStuffData(formattedId))
         return false;
@@ -387,8 +434,10 @@ bool TNorForData::SaveMixture(const QString &formattedId, bool recipeLoaded)
         if (!LoadRecipe(formattedId))
             return false;
         TDNDataSetTable *ingredients = DotNetDataSetRecipe.GetTable(QStringLiteral("Ingredient"));
-        const bool composed = ingredients && cdsIngredientFeedStuffs.Active() && cdsIngredient.Active()
-                           && ParamIngredientId == QString::number(mixtureId);
+        // the list is the user's recipe only when it was loaded completely for this mixture since
+        // the tables were last read; otherwise the stored recipe goes back as it is
+        const bool composed = ingredients && cdsIngredientFeedStuffs.Active() && IngredientsMixtureId != 0
+                           && IngredientsMixtureId == mixtureId;
         if (composed) {
             TIndexFor index(*ingredients, kFeedStuffID);
             ClientDataSet rows, records;
@@ -435,7 +484,6 @@ bool TNorForData::SaveMixture(const QString &formattedId, bool recipeLoaded)
         DotNetDataSetTempData.XML =
             client->SaveMixture(LoginId, HerdId, DotNetDataSetHerdFeedStuff.XML, DotNetDataSetRecipe.XML);
     }
-    reloadAfterSave();
     return true;
 }
 

@@ -24,6 +24,9 @@ public:
 // The text of an error as the caller shows it.
 QString ErrorText(const std::exception &e);
 
+// Whether two field values are the same: both empty, equal numbers, or equal texts.
+bool SameFieldValue(const QVariant &a, const QVariant &b);
+
 // The component's login country number of a country id ("SE" 752).
 int LoginCountry(const QString &countryId);
 

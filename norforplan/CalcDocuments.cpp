@@ -1,3 +1,4 @@
+#include "norforplan/ComponentTexts.h"
 #include "norforplan/CalcDocuments.h"
 
 #include "norforplan/ComponentDocuments.h"
@@ -71,12 +72,11 @@ QString guarded(F &&operation)
     } catch (const EngineError &e) {
         throw ComponentError(e.message());
     } catch (const platform::Exception &e) {
-        throw ComponentError(QStringLiteral("ExceptionType:Systemerror errorDescription=") + e.message());
+        throw ComponentError(systemErrorText(e.message()));
     } catch (const std::bad_alloc &) {
-        throw ComponentError(QStringLiteral("ExceptionType:Systemerror errorDescription=Slut på minne"));
+        throw ComponentError(systemErrorText(QStringLiteral("Slut på minne")));
     } catch (const std::exception &e) {
-        throw ComponentError(QStringLiteral("ExceptionType:Systemerror errorDescription=")
-                             + QString::fromUtf8(e.what()));
+        throw ComponentError(systemErrorText(QString::fromUtf8(e.what())));
     }
 }
 

@@ -25,11 +25,11 @@ auto guarded(F &&f) -> decltype(f())
     } catch (const ComponentError &) {
         throw;
     } catch (const platform::EAbort &) {
-        throw ComponentError(QStringLiteral("Systemerror: operationen avbröts"));
+        throw ComponentError(systemErrorText(QStringLiteral("Operationen avbröts")));
     } catch (const platform::Exception &e) {
-        throw ComponentError(QStringLiteral("Systemerror: ") + e.message());
+        throw ComponentError(systemErrorText(e.message()));
     } catch (const std::exception &e) {
-        throw ComponentError(QStringLiteral("Systemerror: ") + QString::fromLocal8Bit(e.what()));
+        throw ComponentError(systemErrorText(QString::fromLocal8Bit(e.what())));
     }
 }
 
@@ -227,7 +227,7 @@ QString ComXmlClient::GetEmptyDataSet(const QString &name)
 {
     TDNSchema schema;
     if (!emptyDataSetSchema(name, schema))
-        throw ComponentError(QStringLiteral("ExceptionType:DatasetStructure message=Okänt dataset: %1").arg(name));
+        throw ComponentError(structureErrorText(QStringLiteral("Okänt dataset: %1").arg(name)));
     return guarded([&] { return schema.EmptyDocument(); });
 }
 

@@ -1,6 +1,7 @@
 // The calculation operations of the component: each checks the login and runs
 // its document function on the component's offline database and log sink.
 
+#include "norforplan/ComponentTexts.h"
 #include "norforplan/CalcDocuments.h"
 #include "norforplan/ComXmlClient.h"
 #include "norforplan/OfflineDatabase.h"
@@ -18,7 +19,7 @@ OfflineDatabase &databaseOf(ComXmlClient &client)
     } catch (const ComponentError &) {
         throw;
     } catch (const platform::Exception &e) {
-        throw ComponentError(QStringLiteral("ExceptionType:Systemerror errorDescription=") + e.message());
+        throw ComponentError(systemErrorText(e.message()));
     }
 }
 

@@ -1,3 +1,4 @@
+#include "norforplan/ComponentTexts.h"
 #include "norforplan/ComponentDocuments.h"
 
 #include "norforplan/ComponentError.h"
@@ -174,7 +175,7 @@ TDNDataSetTable &AnswerDocument::table(const QString &name)
 {
     TDNDataSetTable *t = doc_.GetTable(name);
     if (!t)
-        throw ComponentError(QStringLiteral("Systemerror: the answer has no table %1").arg(name));
+        throw ComponentError(systemErrorText(QStringLiteral("Svaret saknar tabellen %1").arg(name)));
     return *t;
 }
 
@@ -241,8 +242,7 @@ void readChangeDocument(TDNDataSet &doc, const QString &text, const QString &exp
         throw ComponentError(e.message());
     }
     if (!doc.GetTable(expectedTable))
-        throw ComponentError(
-            QStringLiteral("ExceptionType:DatasetStructure message=The document has no table %1").arg(expectedTable));
+        throw ComponentError(structureErrorText(QStringLiteral("Dokumentet saknar tabellen %1").arg(expectedTable)));
 }
 
 } // namespace norforplan

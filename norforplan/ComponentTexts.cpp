@@ -37,10 +37,30 @@ QString tokenNotCoveringText(qint64 herd)
 
 QString tokenMissingText() { return QStringLiteral("Error - DB: Nyckel saknas eller är ogiltig"); }
 
+QString systemErrorText(const QString &detail)
+{
+    return QStringLiteral("ExceptionType:Systemerror errorDescription=") + detail;
+}
+
+QString structureErrorText(const QString &detail)
+{
+    return QStringLiteral("ExceptionType:DatasetStructure message=") + detail;
+}
+
 void requireValidHerdKey(qint64 herd)
 {
     if (!isValidHerdKey(herd))
         throw ComponentError(herdNotAuthorizedText(herd));
+}
+
+bool isNoHerdId(qint64 herd)
+{
+    if (herd <= 0)
+        return true;
+    for (qint64 placeholder : kNoHerdPlaceholders)
+        if (herd == placeholder)
+            return true;
+    return false;
 }
 
 } // namespace norforplan

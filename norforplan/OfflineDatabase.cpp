@@ -11,7 +11,7 @@ QString offlineDatabaseFile(const QString &host, const QString &name)
 {
     const platform::sql::Instance instance(host.trimmed());
     if (host.trimmed().isEmpty() || instance.folder().isEmpty())
-        throw platform::EDatabaseError(QStringLiteral("No instance folder for \"%1\"").arg(host));
+        throw platform::EDatabaseError(QStringLiteral("Ingen databasmapp för \"%1\"").arg(host));
     return instance.databaseFile(name.trimmed());
 }
 

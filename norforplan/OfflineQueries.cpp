@@ -14,7 +14,7 @@ qint64 parseNumber(const QString &text, const char *what)
     const qint64 n = text.trimmed().toLongLong(&ok);
     if (!ok)
         throw platform::EDatabaseError(
-            QStringLiteral("Error converting '%1' to a number (%2)").arg(text, QString::fromLatin1(what)));
+            QStringLiteral("Fel vid omvandling av '%1' till ett tal (%2)").arg(text, QString::fromLatin1(what)));
     return n;
 }
 

@@ -1,9 +1,4 @@
 // Velkatun, the database rebuild program.
-#include <QApplication>
+#include "rebuild/Startup.h"
 
-int main(int argc, char **argv)
-{
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Rekonstruera databas"));
-    return 0;
-}
+int main(int argc, char **argv) { return rebuild::RunVelkatun(argc, argv); }

@@ -514,6 +514,12 @@ TRenameSql TSynchronizeRun::BuildRenameSql(const QString &table, const QString &
     return {QStringLiteral("UPDATE %1 SET %2 = ? WHERE %2 = ?").arg(table, column), {newId, oldId}};
 }
 
+bool TSynchronizeRun::IsMissingTableOrColumn(const QString &errorText)
+{
+    return errorText.contains(QLatin1String("no such table"), Qt::CaseInsensitive)
+        || errorText.contains(QLatin1String("no such column"), Qt::CaseInsensitive);
+}
+
 QString TSynchronizeRun::FormatHerdKey(qint64 herdKey)
 {
     const qint64 association = herdKey / 1000000, herd = herdKey % 1000000;
@@ -554,9 +560,12 @@ bool TSynchronizeRun::renameInHerd(qint64 herdKey, const QString &oldId, const Q
                                                      table == QLatin1String("RAPPDEFNF"));
             try {
                 connection->exec(rename.sql, rename.values);
-            } catch (const platform::EDatabaseError &) {
-                // An error of the statement itself (a table or column this
-                // database lacks) leaves the other renames to go on.
+            } catch (const platform::EDatabaseError &e) {
+                // A table or column this database lacks leaves the other renames
+                // to go on; any other failure (a locked database, a disk error)
+                // undoes this herd's renames and ends the run.
+                if (!IsMissingTableOrColumn(e.message()))
+                    throw;
             }
         }
         Trace(QStringLiteral("CommitTransaction(SqlTransaction) ") + SqlTransactionName(transaction), TRACE_LOCATION);

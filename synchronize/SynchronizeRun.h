@@ -124,6 +124,8 @@ public:
                                      const QString &oldId, bool replaceMode);
     // The 30 table;column pairs the renames touch, in order.
     static const QStringList &RenamePairs();
+    // Whether a rename's error says only that the herd database lacks its table or column.
+    static bool IsMissingTableOrColumn(const QString &errorText);
     // "association-herd" of a herd key; empty unless both parts are above 0.
     static QString FormatHerdKey(qint64 herdKey);
     // A feedstuff id's parts without leading zeros, zero parts left out. Unlike

@@ -231,8 +231,8 @@ TCommandStates ComputeCommandStates(const TFrameState &s)
     set(TCmd::FileExit, true);
 
     // Redigera
-    for (TCmd c : {TCmd::EditUndo, TCmd::EditCut, TCmd::EditCopy, TCmd::EditPaste})
-        set(c, true);
+    for (int i = 0; i < 4; ++i)
+        set(TCmd(int(TCmd::EditUndo) + i), s.editEnabled[size_t(i)]);
     set(TCmd::EditFind, s.sourceBound && (s.sourceFlags & src::Find));
     set(TCmd::EditSort, s.sourceBound && (s.sourceFlags & src::Sort));
     set(TCmd::EditNew, s.sourceBound && (s.sourceFlags & src::New));

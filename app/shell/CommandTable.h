@@ -168,6 +168,7 @@ struct TFrameState {
     bool sourceBound = false;
     std::uint8_t sourceFlags = 0;
     std::array<bool, 4> navigatorEnabled{};   // First, Prior, Next, Last
+    std::array<bool, 4> editEnabled{};        // Undo, Cut, Copy, Paste on the focused control
     bool norForModuleExists = false;
     bool norForParametersReady = false;   // cdsFSTParameters open and not empty
     bool previousNorForFeedEnabled = false;

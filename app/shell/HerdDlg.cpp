@@ -191,6 +191,9 @@ TKlientDlg::TKlientDlg(TMainForm &frame) : QDialog(&frame), frame_(frame)
     connect(delete_, &QPushButton::clicked, this, &TKlientDlg::DeleteClick);
 
     fillList();
+    openedAssociation_ = Globals ? Globals->IDFORNR : 0;
+    openedHerd_ = Globals ? Globals->IDBESNR : 0;
+    openedConnected_ = DbGlobals && DbGlobals->CurBesConnected();
     int association = Globals ? Globals->IDFORNR : 0;
     int herd = Globals ? Globals->IDBESNR : 0;
     if ((association == 0 || herd == 0) && Globals)
@@ -502,10 +505,21 @@ void TKlientDlg::done(int result)
     const QString currentText = TDbGlobals::HerdNumberText(Globals->IDFORNR, Globals->IDBESNR);
     if (h && chosenText != currentText) {
         frame_.HerdSwitching = true;
-        frame_.CloseHerdWindows();
+        const bool closed = frame_.CloseHerdWindows();
         frame_.HerdSwitching = false;
+        if (!closed) {
+            // A herd window refused to close and keeps its edits: the switch
+            // stops and the current herd stays.
+            if (Globals->IDFORNR > 0 && Globals->IDBESNR > 0)
+                GotoHerd(Globals->IDFORNR, Globals->IDBESNR);
+            frame_.UpdateStatusPanels(7);
+            QDialog::done(QDialog::Rejected);
+            return;
+        }
     }
+    bool reopened = false;
     if ((h && chosenText != currentText) || !wasConnected) {
+        reopened = true;
         hide();
         if (ok) {
             SelectRowHerd(true);
@@ -524,6 +538,12 @@ void TKlientDlg::done(int result)
             herd::MarkForBackup(Globals->IDFORNR, Globals->IDBESNR);
         }
     }
+    // A herd the buttons made current ("Ny...", or the one left after
+    // "Radera") is opened work of this session as well.
+    const bool changedInDialog = Globals->IDFORNR != openedAssociation_ || Globals->IDBESNR != openedHerd_ ||
+                                 !openedConnected_;
+    if (!reopened && changedInDialog && DbGlobals->CurBesConnected())
+        herd::MarkForBackup(Globals->IDFORNR, Globals->IDBESNR);
     if (Globals->IDFORNR > 0 && Globals->IDBESNR > 0) {
         if (DbGlobals->CurBesConnected()) {
             herd::ReadListIndexes(*Globals);

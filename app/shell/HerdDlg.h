@@ -97,6 +97,10 @@ private:
     QPushButton *ok_, *new_, *change_, *delete_;
     QList<THerdRow> rows_;
     bool herdWindowsOpen_ = false;
+    // The herd current when the dialog opened: the buttons may make another
+    // one current before the dialog closes.
+    int openedAssociation_ = 0, openedHerd_ = 0;
+    bool openedConnected_ = false;
 };
 
 } // namespace shell

@@ -13,7 +13,9 @@
 #include "app/shell/ShellHooks.h"
 #include "app/shell/ShellSupport.h"
 #include "CommonSql/DbDef.h"
+#include "CommonSql/DbHost.h"
 #include "CommonSql/ExtSystem.h"
+#include "platform/core/Exceptions.h"
 #include "platform/core/Fpu.h"
 #include "platform/core/IniFile.h"
 #include "platform/core/Paths.h"
@@ -250,9 +252,11 @@ void TMainForm::reloadAfterSynchronisation(bool norForWindowActive)
     }
     ShowStatusText(statusBar(), kUpdating);
     if (const TUpdateHerdMixtures &mixtures = UpdateHerdMixturesHook()) {
+        // shown as on the other rebuild paths; the reload goes on
         try {
             mixtures(true);
         } catch (...) {
+            ReportException(std::current_exception());
         }
     }
     ShowStatusText(statusBar(), QString());
@@ -361,14 +365,36 @@ void TMainForm::FilePrinterSetupItemClick()
 
 namespace {
 
+// The file dialogs split a filter's patterns at blanks; the blank of a backup
+// mask ("QN 07000123*.bak") is matched by "?" instead.
+QString dialogPattern(const QString &mask)
+{
+    QString pattern = mask;
+    pattern.replace(u' ', u'?');
+    return pattern;
+}
+
 QString herdFilter(const QString &mask)
 {
-    return u"Besättningens säkerhetskopior ("_s + mask + u");;Alla säkerhetskopior (*.bak)"_s;
+    return u"Besättningens säkerhetskopior ("_s + dialogPattern(mask) + u");;Alla säkerhetskopior (*.bak)"_s;
 }
 
 QString commonFilter(const QString &mask)
 {
-    return u"Gemensamma säkerhetskopior ("_s + mask + u");;Alla säkerhetskopior (*.bak)"_s;
+    return u"Gemensamma säkerhetskopior ("_s + dialogPattern(mask) + u");;Alla säkerhetskopior (*.bak)"_s;
+}
+
+// A file whose backup label cannot be read is no backup: refused like a backup
+// of another database, the cause written to the trace.
+bool checkRestoreFile(const QString &database, const QString &file)
+{
+    try {
+        return DbGlobals->CheckRestoreFile(database, file);
+    } catch (const platform::Exception &e) {
+        SHELL_TRACE(u"Restore refused, no backup label in "_s + file + u": "_s + e.message());
+        DbHost().MessageDlg(u"Felaktigt medianamn '', säkerhetskopian kan inte återställas!"_s, dmkError, dmbOK);
+        return false;
+    }
 }
 
 } // namespace
@@ -440,7 +466,7 @@ void TMainForm::FileRestoreHerdItemClick()
         ShellMessage(u"Är du säker att du vill återställa aktuell besättning?"_s, smConfirmation, sbYesNo) != srYes)
         return;
     const QString database = TDbGlobals::HerdDbName(h);
-    if (!DbGlobals->CheckRestoreFile(database, file) || !CloseHerdWindows())
+    if (!checkRestoreFile(database, file) || !CloseHerdWindows())
         return;
     {
         TWaitCursor wait;
@@ -467,7 +493,7 @@ void TMainForm::FileRestoreCommonItemClick()
     if (file.isEmpty() ||
         ShellMessage(u"Är du verkligen säker att du vill återställa gemensam data?"_s, smConfirmation, sbYesNo) != srYes)
         return;
-    if (!DbGlobals->CheckRestoreFile(common, file) || !CloseHerdWindows())
+    if (!checkRestoreFile(common, file) || !CloseHerdWindows())
         return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     DbGlobals->CloseCommon();
@@ -551,7 +577,8 @@ void TMainForm::SavePlacement()
     try {
         platform::IniFile ini(Globals->IniFileName, platform::IniFile::Mode::WriteThrough);
         const QString s = u"Fönster"_s;
-        const QRect r = isMaximized() ? normalGeometry() : geometry();
+        // The bounds the window has now, maximised or not.
+        const QRect r = geometry();
         ini.WriteBool(s, u"Maximized"_s, isMaximized());
         ini.WriteInteger(s, u"Top"_s, r.top());
         ini.WriteInteger(s, u"Height"_s, r.height());

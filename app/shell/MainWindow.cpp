@@ -1,5 +1,7 @@
 #include "app/shell/MainWindow.h"
 
+#include "app/shell/EditActions.h"
+
 #include "app/Globals.h"
 #include "app/NewCtrls.h"
 #include "app/StatusText.h"
@@ -16,6 +18,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QIcon>
@@ -248,6 +251,11 @@ void TMainForm::buildMenus()
         action->setStatusTip(longHint(info.hint));
         items_[size_t(c)] = action;
     }
+    // The edit actions follow the focused control; their states are renewed
+    // when the focus or the clipboard changes and before the menu opens.
+    connect(menus_[size_t(TMenu::Redigera)], &QMenu::aboutToShow, this, &TMainForm::updateEditActions);
+    connect(qApp, &QApplication::focusChanged, this, &TMainForm::updateEditActions);
+    connect(QApplication::clipboard(), &QClipboard::dataChanged, this, &TMainForm::updateEditActions);
     // Every window may be reached by F1 on the menu; the hidden window list of
     // the platform is not needed (the tab strip lists the windows).
 }
@@ -352,6 +360,7 @@ TFrameState TMainForm::FrameState() const
         for (int i = 0; i < 4; ++i)
             s.navigatorEnabled[size_t(i)] = navigator_->Button(i)->isEnabled();
     s.previousNorForFeedEnabled = previousNorForFeedEnabled_;
+    s.editEnabled = EditActionStates(QApplication::focusWidget());
     if (DbGlobals) try {
         if (Globals) {
             s.periodHasStart = Globals->IdPnr > 0 && Globals->DAPERSTART.isValid();
@@ -377,6 +386,15 @@ void TMainForm::UpdateMenuItems()
         return;
     const TFrameState state = FrameState();
     applyStates(ComputeCommandStates(state));
+}
+
+void TMainForm::updateEditActions()
+{
+    if (destroying_ || !items_[size_t(TCmd::EditUndo)])
+        return;
+    const std::array<bool, 4> states = EditActionStates(QApplication::focusWidget());
+    for (int i = 0; i < 4; ++i)
+        items_[size_t(int(TCmd::EditUndo) + i)]->setEnabled(states[size_t(i)]);
 }
 
 void TMainForm::applyStates(const TCommandStates &states)

@@ -239,6 +239,7 @@ private:
     void buildToolBar();
     void buildStatusBar();
     void applyStates(const TCommandStates &states);
+    void updateEditActions();
     void onSubWindowActivated(QMdiSubWindow *window);
     void formChange();
     void navigate(int button);

@@ -79,7 +79,9 @@ QString ExceptionText(std::exception_ptr error)
         const int at = text.indexOf(english);
         if (at >= 0)
             text.replace(at, int(english.size()), u"är inte ett giltigt datum"_s);
-        return text;
+        return TranslateDbErrorText(text);
+    } catch (const platform::ERangeError &e) {
+        return TranslateDbErrorText(e.message());
     } catch (const platform::Exception &e) {
         return e.message();
     } catch (const std::exception &e) {

@@ -18,7 +18,12 @@ QString TSingleInstance::ServerName() const
     return QDir(platform::NamedLockDir()).filePath(name_ + QStringLiteral(".socket"));
 }
 
-bool TSingleInstance::OtherInstanceRunning() { return !platform::AcquireNamedLock(name_); }
+bool TSingleInstance::OtherInstanceRunning()
+{
+    const platform::NamedLockResult result = platform::TakeNamedLock(name_);
+    unusableFolder_ = result == platform::NamedLockResult::Unusable ? platform::NamedLockDir() : QString();
+    return result == platform::NamedLockResult::HeldElsewhere;
+}
 
 bool TSingleInstance::Listen()
 {

@@ -23,6 +23,9 @@ public:
 
     // Takes the lock; true when another process holds it (this start must end).
     bool OtherInstanceRunning();
+    // After OtherInstanceRunning: the lock folder when the lock could not be
+    // taken at all (the folder cannot be created or written), else empty.
+    QString UnusableLockFolder() const { return unusableFolder_; }
     // Starts listening for second starts (only while this process holds the lock).
     bool Listen();
     // Asks the running copy to come to the front; true when a running copy took the message.
@@ -36,6 +39,7 @@ signals:
 private:
     QString name_;
     QLocalServer *server_ = nullptr;
+    QString unusableFolder_;
 };
 
 } // namespace shell

@@ -7,11 +7,14 @@
 #include "app/shell/ShellSupport.h"
 #include "app/shell/SingleInstance.h"
 #include "CommonSql/DbDef.h"
+#include "CommonSql/ExtData.h"
 #include "CommonSql/ExtSystem.h"
 #include "app/MessageDlg.h"
 #include "app/Trace.h"
 #include "norfor/xml/DotNetDataSet.h"
+#include "platform/ui/QtTranslations.h"
 #include "platform/dataset/DataSetModel.h"
+#include "platform/core/Exceptions.h"
 #include "platform/core/Fpu.h"
 #include "platform/core/Paths.h"
 #include "platform/core/VersionInfo.h"
@@ -57,7 +60,15 @@ QString RebuildRunningMessage()
            u" och försök igen!"_s + u"\r"_s;
 }
 
-int RunStartup(TStartupSteps &steps, const QStringList &arguments)
+QString LockFolderMessage(const QString &folder)
+{
+    return u"Quelmira kan inte startas då mappen "_s + folder + u" inte kan användas."_s +
+           u"\r\r"_s + u"Kontrollera att mappen kan skapas och skrivas och försök igen!"_s;
+}
+
+namespace {
+
+int runStartupSteps(TStartupSteps &steps, const QStringList &arguments)
 {
     steps.TraceInit(platform::fpu::ControlWordText());
     steps.ResetFpu();
@@ -72,6 +83,10 @@ int RunStartup(TStartupSteps &steps, const QStringList &arguments)
 
     if (steps.OtherInstanceRunning()) {
         steps.ActivateRunningInstance();
+        return 0;
+    }
+    if (const QString folder = steps.UnusableLockFolder(); !folder.isEmpty()) {
+        steps.ShowMessage(LockFolderMessage(folder), TStartupMsgKind::Error);
         return 0;
     }
     if (steps.RebuildProgramRunning()) {
@@ -108,6 +123,28 @@ int RunStartup(TStartupSteps &steps, const QStringList &arguments)
     return 0;
 }
 
+} // namespace
+
+int RunStartup(TStartupSteps &steps, const QStringList &arguments)
+{
+    // A silent abort (Common that cannot be created or connected) ends the
+    // start like every other early end: its step has shown what the user
+    // needs to know, and the process ends normally.
+    try {
+        return runStartupSteps(steps, arguments);
+    } catch (const platform::EAbort &e) {
+        steps.Trace(e.message());
+        return 0;
+    }
+}
+
+bool BackupAfterRebuild(TDbGlobals &db)
+{
+    // Like the other backups of all databases: the progress window and a
+    // message for each database that fails, without the closing message.
+    return db.BackupAllDatabases(db.BackupPath(), nullptr, true, false, true);
+}
+
 namespace {
 
 // The real steps of the program.
@@ -122,6 +159,7 @@ public:
     void DisableGhosting() override { DisableWindowsGhosting(); }
     void ProbeChartControl() override { std::make_unique<QChart>().reset(); }
     bool OtherInstanceRunning() override { return instance_.OtherInstanceRunning(); }
+    QString UnusableLockFolder() override { return instance_.UnusableLockFolder(); }
     void ActivateRunningInstance() override { instance_.SignalRunningInstance(); }
     bool RebuildProgramRunning() override { return MutexExists(RebuildLockName()); }
     void ShowMessage(const QString &text, TStartupMsgKind kind) override
@@ -141,7 +179,7 @@ public:
         // Errors that data-aware controls catch (a row whose post fails when the
         // grid leaves it, a text that does not convert) are shown like any other.
         platform::ds::SetDataErrorHandler(
-            [](const QString &text) { ShowMessageDlg(text, mtError, mbOKOnly); });
+            [](const QString &text) { ShowMessageDlg(TranslateDbErrorText(text), mtError, mbOKOnly); });
         // The NorFor documents trace their reading failures into the program's trace.
         TDotNetDataSet::SetDefaultTraceSink([](const QString &line) { ::Trace(line, TRACE_LOCATION); });
     }
@@ -171,7 +209,7 @@ public:
     bool OpenCommon() override { return DbGlobals->OpenCommon(false); }
     void BackupAllDatabases() override
     {
-        DbGlobals->BackupAllDatabases(DbGlobals->BackupPath(), nullptr, true, false, false);
+        BackupAfterRebuild(*DbGlobals);
     }
     void CreateMainWindow() override
     {
@@ -216,6 +254,7 @@ public:
 int RunQuelmira(int argc, char **argv)
 {
     TQuelmiraApplication app(argc, argv);
+    platform::ui::InstallQtTranslations();
     TProgramSteps steps(app);
     return RunStartup(steps, QApplication::arguments());
 }

@@ -12,6 +12,8 @@
 #include <QString>
 #include <QStringList>
 
+class TDbGlobals;
+
 namespace shell {
 
 // The switches of the command line (parameters 1 to 4 only).
@@ -30,6 +32,8 @@ TCommandLine ParseCommandLine(const QStringList &arguments);
 
 // The message shown while the rebuild program runs.
 QString RebuildRunningMessage();
+// Start-up ends with it when the single-instance lock folder cannot be used.
+QString LockFolderMessage(const QString &folder);
 // The name of the rebuild program's running lock.
 QString RebuildLockName();
 
@@ -47,6 +51,8 @@ public:
     virtual void ProbeChartControl() = 0;
     // Takes the single-instance lock; true when another copy holds it.
     virtual bool OtherInstanceRunning() = 0;
+    // The folder of the single-instance lock when it cannot be used; empty when it can.
+    virtual QString UnusableLockFolder() { return {}; }
     // Asks the running copy to come to the front.
     virtual void ActivateRunningInstance() = 0;
     virtual bool RebuildProgramRunning() = 0;
@@ -71,6 +77,10 @@ public:
 // The start-up sequence; returns the process's exit code (0 on every path
 // that ends the program early).
 int RunStartup(TStartupSteps &steps, const QStringList &arguments);
+
+// The full backup after a hand-over to the rebuild program (all databases,
+// marked or not, into the backup folder).
+bool BackupAfterRebuild(TDbGlobals &db);
 
 // Runs the program: start-up, main window, message loop. Returns the exit code.
 int RunQuelmira(int argc, char **argv);

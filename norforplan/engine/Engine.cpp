@@ -231,6 +231,10 @@ OptimizationResult Engine::optimizeRation(const QList<AnimalInput> &animals, con
         AnimalProgramme p;
         p.animal = readAnimal(input);
         p.autoBalance = autoBalance;
+        if (maxRounds_ > 0)
+            p.maxRounds = maxRounds_;
+        if (maxIterations_ > 0)
+            p.maxIterations = maxIterations_;
         p.feeds = offered;
         p.lower.assign(offered.size(), 0.0);
         p.upper.assign(offered.size(), LpInfinity);

@@ -44,8 +44,18 @@ public:
                                                    const QList<RationIngredient> &ration, const FeedTable &feeds,
                                                    const QStringList &parameterIds) const;
 
+    // The optimiser's limits: rounds of the intake iteration and simplex
+    // iterations per round (the constants unless set; tests lower them).
+    void setSolverLimits(int maxRounds, int maxIterations)
+    {
+        maxRounds_ = maxRounds;
+        maxIterations_ = maxIterations;
+    }
+
 private:
     LogSink log_;
+    int maxRounds_ = 0;       // 0: the constant
+    int maxIterations_ = 0;   // 0: the constant
 };
 
 } // namespace norforplan::engine

@@ -12,8 +12,14 @@ QString composeText(EngineError::Kind kind, const QString &text, const QString &
     case EngineError::Kind::ParameterValue:
         return QStringLiteral("ExceptionType:ParameterValueValidationFailed message=") + text;
     case EngineError::Kind::DatasetStructure:
-        return QStringLiteral("ExceptionType:DatasetStructure dataset=") + dataset
-               + QStringLiteral(" message=") + text;
+        // The program's error cleaner strips the prefix of the constraint
+        // document; any other document is named after the text.
+        if (dataset == QLatin1String("OptimizationConstraintDataset") || dataset.isEmpty())
+            return QStringLiteral("ExceptionType:DatasetStructure ")
+                   + (dataset.isEmpty() ? QString() : QStringLiteral("dataset=") + dataset + u' ')
+                   + QStringLiteral("message=") + text;
+        return QStringLiteral("ExceptionType:DatasetStructure message=") + text + QStringLiteral(" (") + dataset
+               + u')';
     case EngineError::Kind::System:
         break;
     }

@@ -226,9 +226,9 @@ RoundsResult runRounds(const AnimalProgramme &p, ProgrammeMode mode)
     double dmi = 0;
     QuantityVector point = startingPoint(p, &dmi);
     const int nf = int(p.feeds.size());
-    for (int round = 1; round <= c::OptimisationMaxRounds; ++round) {
+    for (int round = 1; round <= p.maxRounds; ++round) {
         result.rounds = round;
-        const LpSolution sol = solveLp(buildProgramme(p, dmi, point, mode), c::SimplexMaxIterations);
+        const LpSolution sol = solveLp(buildProgramme(p, dmi, point, mode), p.maxIterations);
         result.status = sol.status;
         if (sol.status != LpStatus::Optimal)
             return result;

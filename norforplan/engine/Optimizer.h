@@ -35,6 +35,8 @@ struct AnimalProgramme {
     std::vector<double> upper;             // kg DM, LpInfinity when open
     std::vector<ParameterLimit> limits;    // rows with a min or a max
     bool autoBalance = false;
+    int maxRounds = constants::OptimisationMaxRounds;      // rounds of the intake iteration
+    int maxIterations = constants::SimplexMaxIterations;   // simplex iterations of one round
 };
 
 struct AnimalOutcome {

@@ -65,8 +65,8 @@ void IniFile::load() const
     if (!stamp_.exists || !file.open(QIODevice::ReadOnly))
         return;
     const QByteArray bytes = file.readAll();
-    crlf_ = bytes.contains("\r\n");
     const QString text = DecodeUtf8Or1252(bytes);
+    crlf_ = text.contains(QLatin1String("\r\n"));
     QStringList rows = text.split(u'\n');
     if (!rows.isEmpty() && rows.back().isEmpty())
         rows.removeLast();
@@ -136,14 +136,24 @@ bool IniFile::sectionMatches(int i, const QString &section) const
     return lines_[i].kind == Line::Section && sameName(lines_[i].name, section);
 }
 
+int IniFile::firstSectionIndex(const QString &section) const
+{
+    for (int i = 0; i < static_cast<int>(lines_.size()); ++i) {
+        if (sectionMatches(i, section))
+            return i;
+    }
+    return -1;
+}
+
+// Only the first section of a name counts (as with the Windows profile
+// functions); a later section of the same name is not searched.
 int IniFile::findKeyIndex(const QString &section, const QString &key) const
 {
-    bool inside = false;
-    for (int i = 0; i < static_cast<int>(lines_.size()); ++i) {
-        const Line &line = lines_[i];
-        if (line.kind == Line::Section)
-            inside = sameName(line.name, section);
-        else if (inside && line.kind == Line::Key && sameName(line.name, key))
+    const int at = firstSectionIndex(section);
+    if (at < 0)
+        return -1;
+    for (int i = at + 1; i < static_cast<int>(lines_.size()) && lines_[i].kind != Line::Section; ++i) {
+        if (lines_[i].kind == Line::Key && sameName(lines_[i].name, key))
             return i;
     }
     return -1;
@@ -190,13 +200,7 @@ void IniFile::WriteString(const QString &section, const QString &key, const QStr
     line.value = v.trimmed();
     line.text = name + u'=' + v;
     // After the last non-blank line of the first section of that name.
-    int sectionAt = -1;
-    for (int i = 0; i < static_cast<int>(lines_.size()); ++i) {
-        if (sectionMatches(i, section)) {
-            sectionAt = i;
-            break;
-        }
-    }
+    const int sectionAt = firstSectionIndex(section);
     if (sectionAt >= 0) {
         int insertAt = sectionAt + 1;
         for (int i = sectionAt + 1; i < static_cast<int>(lines_.size()) && lines_[i].kind != Line::Section; ++i) {
@@ -350,11 +354,12 @@ QStringList IniFile::ReadSection(const QString &section) const
 {
     refresh();
     QStringList keys;
-    bool inside = false;
-    for (const Line &line : lines_) {
-        if (line.kind == Line::Section)
-            inside = sameName(line.name, section);
-        else if (inside && line.kind == Line::Key && !keys.contains(line.name, Qt::CaseInsensitive))
+    const int at = firstSectionIndex(section);
+    if (at < 0)
+        return keys;
+    for (int i = at + 1; i < static_cast<int>(lines_.size()) && lines_[i].kind != Line::Section; ++i) {
+        const Line &line = lines_[i];
+        if (line.kind == Line::Key && !keys.contains(line.name, Qt::CaseInsensitive))
             keys << line.name;
     }
     return keys;

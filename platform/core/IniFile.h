@@ -5,8 +5,10 @@
 // "=") are kept when the file is written back; values are read with their
 // surrounding blanks and one pair of enclosing quotes removed.
 //
-// Files are read as UTF-8 when they are well-formed UTF-8, otherwise as code
-// page 1252 (files of the Windows generation), and always written as UTF-8,
+// A key is looked up in the first section of its name only. Files are read
+// as UTF-16 when they start with its byte-order mark, otherwise line by line:
+// a well-formed UTF-8 line as UTF-8, any other line as code page 1252 (files
+// of the Windows generation, or one line edited there); always written as UTF-8,
 // atomically (a temporary file renamed over the old one). A file that uses
 // CR LF line ends keeps them. A missing file reads as empty; the file and its
 // folder are created by the first save.
@@ -120,6 +122,7 @@ private:
     const Line *findKey(const QString &section, const QString &key) const;
     int findKeyIndex(const QString &section, const QString &key) const;
     bool sectionMatches(int sectionIndex, const QString &section) const;
+    int firstSectionIndex(const QString &section) const;
 
     QString fileName_;
     Mode mode_;

@@ -74,26 +74,30 @@ QString NamedLockDir()
     return paths::join(paths::cacheDir(), QStringLiteral("locks"));
 }
 
-bool AcquireNamedLock(const QString &name)
+NamedLockResult TakeNamedLock(const QString &name)
 {
     QMutexLocker guard(&registryMutex());
     if (heldLocks().contains(name))
-        return true;
+        return NamedLockResult::Taken;
     const int fd = openLockFile(name);
     if (fd < 0)
-        return false;
+        return NamedLockResult::Unusable;
     struct flock fl = wholeFile(F_WRLCK);
     int rc;
     do {
         rc = ::fcntl(fd, F_OFD_SETLK, &fl);
     } while (rc < 0 && errno == EINTR);
     if (rc < 0) {
+        const int error = errno;
         ::close(fd);
-        return false;
+        // Only a conflicting lock means that another process holds it.
+        return error == EAGAIN || error == EACCES ? NamedLockResult::HeldElsewhere : NamedLockResult::Unusable;
     }
     heldLocks().insert(name, fd);
-    return true;
+    return NamedLockResult::Taken;
 }
+
+bool AcquireNamedLock(const QString &name) { return TakeNamedLock(name) == NamedLockResult::Taken; }
 
 bool NamedLockExists(const QString &name)
 {

@@ -18,8 +18,13 @@ namespace platform {
 
 // Takes the lock for the rest of the process's life (or until
 // ReleaseNamedLock). True when this process holds it afterwards (newly or
-// already), false when another process holds it.
+// already), false when another process holds it or it cannot be taken.
 bool AcquireNamedLock(const QString &name);
+
+// As AcquireNamedLock, telling a lock held by another process from one that
+// cannot be taken at all (the lock folder cannot be created or written).
+enum class NamedLockResult { Taken, HeldElsewhere, Unusable };
+NamedLockResult TakeNamedLock(const QString &name);
 
 // True when the lock is held, by another process or by this one.
 bool NamedLockExists(const QString &name);

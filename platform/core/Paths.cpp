@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 namespace platform::paths {
@@ -33,6 +34,33 @@ QString programDir()
 void setProgramDir(const QString &dir) { programDirOverride() = dir.isEmpty() ? QString() : QDir::cleanPath(dir); }
 
 QString join(const QString &dir, const QString &name) { return QDir::cleanPath(dir + QLatin1Char('/') + name); }
+
+QString findNoCase(const QString &dir, const QString &name)
+{
+    if (dir.isEmpty())
+        return QString();
+    QString path = dir;
+    const QStringList parts = QString(name).replace(QLatin1Char('\\'), QLatin1Char('/')).split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    for (const QString &part : parts) {
+        const QString exact = join(path, part);
+        if (QFileInfo::exists(exact)) {
+            path = exact;
+            continue;
+        }
+        const QStringList entries = QDir(path).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        QString found;
+        for (const QString &entry : entries) {
+            if (entry.compare(part, Qt::CaseInsensitive) == 0) {
+                found = entry;
+                break;
+            }
+        }
+        if (found.isEmpty())
+            return QString();
+        path = join(path, found);
+    }
+    return path;
+}
 
 QString dataDir() { return join(xdg(QStandardPaths::GenericDataLocation), QStringLiteral("Quelmira/Data")); }
 QString backupDir() { return join(dataDir(), QStringLiteral("Backup")); }

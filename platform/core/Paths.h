@@ -33,6 +33,12 @@ QString cacheDir();
 // Joins and normalises with forward slashes.
 QString join(const QString &dir, const QString &name);
 
+// The file or folder `name` below `dir` as it exists on disk, each part of
+// `name` ("moskel/BESVAR.DBF") found without regard to case, the exact
+// spelling first: the old dBase generation named its files in any case.
+// Empty when some part does not exist.
+QString findNoCase(const QString &dir, const QString &name);
+
 // Creates the folder with its missing parents; true when it exists afterwards.
 bool makeDir(const QString &dir);
 // Creates the program's own folders in the user's locations (data with its

@@ -3,7 +3,14 @@
 #include "platform/core/Exceptions.h"
 
 #include <QAbstractSpinBox>
+#include <QApplication>
 #include <QDoubleSpinBox>
+#include <QDrag>
+#include <QDragMoveEvent>
+#include <QDropEvent>
+#include <QHash>
+#include <QMimeData>
+#include <QPointer>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -12,6 +19,40 @@
 #include <QStyledItemDelegate>
 
 namespace platform::ds {
+
+namespace {
+// Sources of the drags made in this process, by the serial their MIME data carries.
+QHash<quint64, QPointer<QObject>> &dragSources()
+{
+    static QHash<quint64, QPointer<QObject>> sources;
+    return sources;
+}
+const QString kDragSerialType = QStringLiteral("application/x-quelmira-drag-serial");
+} // namespace
+
+QString DragSourceMimeType() { return QStringLiteral("application/x-quelmira-drag-source"); }
+
+QMimeData *NewDragMimeData(QObject *source)
+{
+    static quint64 serial = 0;
+    auto &sources = dragSources();
+    for (auto it = sources.begin(); it != sources.end();)
+        it = it.value().isNull() ? sources.erase(it) : std::next(it);
+    sources.insert(++serial, source);
+    auto *mime = new QMimeData;
+    mime->setData(kDragSerialType, QByteArray::number(serial));
+    mime->setData(DragSourceMimeType(), source ? source->objectName().toUtf8() : QByteArray());
+    return mime;
+}
+
+QObject *DragSourceOf(const QMimeData *mime)
+{
+    if (!mime || !mime->hasFormat(kDragSerialType))
+        return nullptr;
+    bool ok = false;
+    const quint64 serial = mime->data(kDragSerialType).toULongLong(&ok);
+    return ok ? dragSources().value(serial).data() : nullptr;
+}
 
 bool ParseColumnLine(const QString &line, GridColumn &column)
 {
@@ -214,6 +255,13 @@ DataGrid::DataGrid(QWidget *parent) : QTableView(parent), model_(new DataSetMode
         if (OnDblClick)
             GuardDataAction([this] { OnDblClick(*this); });
     });
+    model_->AfterFieldSetThroughView = [this](Field *field) {
+        if (OnFieldChanged)
+            OnFieldChanged(*this, field);
+    };
+    setAcceptDrops(true);
+    viewport()->setAcceptDrops(true);
+    setDragDropMode(QAbstractItemView::DropOnly);
     viewport()->installEventFilter(this);
     header_->viewport()->installEventFilter(this);
     header_->installEventFilter(this);
@@ -515,6 +563,15 @@ bool DataGrid::eventFilter(QObject *watched, QEvent *event)
         auto *me = static_cast<QMouseEvent *>(event);
         if (w) {
             const QPoint p = w->mapTo(this, me->position().toPoint());
+            if (type == QEvent::MouseButtonPress)
+                dragStart_ = p;
+            if (type == QEvent::MouseButtonRelease)
+                dragArmed_ = false;
+            if (type == QEvent::MouseMove && dragArmed_ && (me->buttons() & Qt::LeftButton)
+                && (p - dragStart_).manhattanLength() >= QApplication::startDragDistance()) {
+                startDrag();
+                return true;
+            }
             if (type == QEvent::MouseButtonPress && OnMouseDown)
                 GuardDataAction([&] { OnMouseDown(*this, me->button(), me->modifiers(), p.x(), p.y()); });
             else if (type == QEvent::MouseButtonRelease && OnMouseUp)
@@ -524,6 +581,53 @@ bool DataGrid::eventFilter(QObject *watched, QEvent *event)
         }
     }
     return QTableView::eventFilter(watched, event);
+}
+
+void DataGrid::BeginDrag(bool immediate)
+{
+    dragArmed_ = true;
+    if (immediate)
+        startDrag();
+}
+
+void DataGrid::CancelDrag() { dragArmed_ = false; }
+
+void DataGrid::startDrag()
+{
+    dragArmed_ = false;
+    dragRunning_ = true;
+    auto *drag = new QDrag(this);
+    drag->setMimeData(NewDragMimeData(this));
+    drag->exec(Qt::MoveAction | Qt::CopyAction, Qt::MoveAction);
+    dragRunning_ = false;
+    if (OnEndDrag)
+        GuardDataAction([this] { OnEndDrag(*this); });
+}
+
+void DataGrid::dragEnterEvent(QDragEnterEvent *e) { dragMoveEvent(e); }
+
+void DataGrid::dragMoveEvent(QDragMoveEvent *e)
+{
+    bool accept = false;
+    if (OnDragOver) {
+        const QPoint p = viewport()->mapTo(this, e->position().toPoint());
+        GuardDataAction([&] { OnDragOver(*this, DragSourceOf(e->mimeData()), p.x(), p.y(), accept); });
+    }
+    if (accept)
+        e->acceptProposedAction();
+    else
+        e->ignore();
+}
+
+void DataGrid::dropEvent(QDropEvent *e)
+{
+    if (!OnDragDrop) {
+        e->ignore();
+        return;
+    }
+    const QPoint p = viewport()->mapTo(this, e->position().toPoint());
+    e->acceptProposedAction();
+    GuardDataAction([&] { OnDragDrop(*this, DragSourceOf(e->mimeData()), p.x(), p.y()); });
 }
 
 void DataGrid::resizeEvent(QResizeEvent *e)

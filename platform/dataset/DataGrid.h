@@ -18,9 +18,23 @@
 
 #include <functional>
 
+class QMimeData;
+
 namespace platform::ds {
 
 class DataGrid;
+
+// ---- Drag and drop between the program's controls ----
+// A drag started by one of the program's controls carries the control itself
+// (in this process only), so that a drop target can accept or refuse by
+// source the way the original drag-over handlers did. The MIME data also
+// holds the source's object name under DragSourceMimeType.
+QString DragSourceMimeType();
+// New MIME data naming the source; the caller hands it to a QDrag.
+QMimeData *NewDragMimeData(QObject *source);
+// The control a drag came from; nullptr for a drag from outside the program
+// or from a source that no longer exists.
+QObject *DragSourceOf(const QMimeData *mime);
 
 // A cell of the grid: column 0 is the indicator column when it is shown,
 // row 0 the title row; -1 outside the cells.
@@ -103,6 +117,8 @@ public:
     void SetReadOnly(bool on);
     bool ReadOnly() const { return model_->ReadOnly; }
     void SetRowSelect(bool on);
+    // Calculated fields can be edited in the grid (their OnFieldChanged keeps the value).
+    void SetCalcFieldsEditable(bool on) { model_->CalcFieldsEditable = on; }
     // The last column fills the grid's width.
     void SetFillLastColumn(bool on);
 
@@ -125,6 +141,28 @@ public:
     std::function<void(DataGrid &, Qt::KeyboardModifiers, int x, int y)> OnMouseMove;
     std::function<void(DataGrid &)> OnDblClick;
     std::function<void(DataGrid &)> OnColEnter;
+    // A field was changed through the grid (a cell edit or a check-box click):
+    // runs after the new value is in the field, with the data set still in
+    // edit mode. An EAbort or error from the hook goes to the data error handler.
+    std::function<void(DataGrid &, Field *field)> OnFieldChanged;
+
+    // ---- drag and drop ----
+    // BeginDrag(false) arms a drag from this grid that starts once the pointer
+    // has moved by the platform's start distance with the left button held
+    // (call it from OnMouseDown); BeginDrag(true) starts it at once. The drag
+    // carries this grid as its source (DragSourceOf). OnEndDrag runs when it is over.
+    void BeginDrag(bool immediate);
+    // Cancels an armed drag that has not started yet.
+    void CancelDrag();
+    bool Dragging() const { return dragArmed_ || dragRunning_; }
+    std::function<void(DataGrid &)> OnEndDrag;
+    // A drag moves over the grid: the hook sets accept (false when it is left
+    // unset or the hook is missing). x and y are grid-widget coordinates, as
+    // MouseCoord takes them. A grid with the hook accepts drops.
+    std::function<void(DataGrid &, QObject *source, int x, int y, bool &accept)> OnDragOver;
+    // An accepted drag was dropped at x, y (grid-widget coordinates).
+    std::function<void(DataGrid &, QObject *source, int x, int y)> OnDragDrop;
+
     // A cell editor for a field (a combo box, a spin box); the grid reads and
     // writes its user property as text.
     void SetCellEditor(const QString &fieldName, std::function<QWidget *(QWidget *parent)> factory);
@@ -142,8 +180,12 @@ protected:
     void scrollTo(const QModelIndex &index, ScrollHint hint = EnsureVisible) override;
     QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
     void keyPressEvent(QKeyEvent *e) override;
+    void dragEnterEvent(QDragEnterEvent *e) override;
+    void dragMoveEvent(QDragMoveEvent *e) override;
+    void dropEvent(QDropEvent *e) override;
 
 private:
+    void startDrag();
     void syncToDataSet(int row);
     void applyColumnWidths();
     void updateFrozen();
@@ -164,6 +206,9 @@ private:
     mutable int paintingRow_ = -1;
     int lastColumn_ = -1;
     QHash<QString, std::function<QWidget *(QWidget *)>> editors_;
+    bool dragArmed_ = false;
+    bool dragRunning_ = false;
+    QPoint dragStart_;
 };
 
 // Parses a column-definition line; false when it has no field.

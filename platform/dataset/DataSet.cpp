@@ -611,13 +611,24 @@ void DataSet::setFieldValue(Field &f, const QVariant &value)
         dataEvent(DataEvent::FieldChange, &f);
         return;
     }
-    QVariant v = ConvertToFieldType(value, f.type_, f.size_);
-    if (!isNullValue(v) && IsNumericType(f.type_) && (f.minValue_ != 0 || f.maxValue_ != 0)) {
+    QVariant v;
+    try {
+        v = ConvertToFieldType(value, f.type_, f.size_);
+    } catch (const EConvertError &e) {
+        // the conversion names the field it was meant for
+        throw EConvertError(e.message() + QStringLiteral(" for field '%1'").arg(f.DisplayName()));
+    }
+    if (!isNullValue(v) && IsNumericType(f.type_)) {
+        // without limits of its own a small-integer field takes its type's range
+        double lo = f.minValue_, hi = f.maxValue_;
+        if (lo == 0 && hi == 0 && f.type_ == FieldType::Smallint) {
+            lo = -32768;
+            hi = 32767;
+        }
         const double d = v.toDouble();
-        if (d < f.minValue_ || d > f.maxValue_)
+        if ((lo != 0 || hi != 0) && (d < lo || d > hi))
             throw ERangeError(QStringLiteral("%1 is not a valid value for field '%2'. The allowed range is %3 to %4")
-                                  .arg(FloatToText(d), f.DisplayName(), FloatToText(f.minValue_),
-                                       FloatToText(f.maxValue_)));
+                                  .arg(FloatToText(d), f.DisplayName(), FloatToText(lo), FloatToText(hi)));
     }
     QVariant &slot = slotRef(f);
     const QVariant old = slot;

@@ -203,6 +203,8 @@ bool DataSetModel::setData(const QModelIndex &index, const QVariant &value, int 
             f->SetValue(value.toInt() == Qt::Checked);
         else
             f->SetText(value.toString());
+        if (AfterFieldSetThroughView)
+            AfterFieldSetThroughView(f);
     });
 }
 
@@ -212,7 +214,8 @@ Qt::ItemFlags DataSetModel::flags(const QModelIndex &index) const
     Field *f = FieldAt(index.column());
     DataSet *ds = GetDataSet();
     const bool editable = f && ds && !ReadOnly && !ColumnAt(index.column()).ReadOnly && !f->ReadOnly()
-                          && f->Kind() == FieldKind::Data && ds->CanModify();
+                          && (f->Kind() == FieldKind::Data || (CalcFieldsEditable && f->Kind() == FieldKind::Calculated))
+                          && ds->CanModify();
     if (editable) {
         fl |= Qt::ItemIsEditable;
         if (f->DataType() == FieldType::Boolean && !f->OnGetText)

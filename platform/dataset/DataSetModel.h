@@ -55,6 +55,12 @@ public:
     int ColumnOfField(const QString &fieldName) const;
 
     bool ReadOnly = false;
+    // Calculated fields may be edited (a tick kept by the program elsewhere);
+    // off by default: only data fields are.
+    bool CalcFieldsEditable = false;
+    // Runs after setData wrote a field (the view's edit or check box); the
+    // grid hands it on as its OnFieldChanged.
+    std::function<void(Field *field)> AfterFieldSetThroughView;
 
     // The data set's current row as a model row (-1 when none).
     int CurrentRow() const;

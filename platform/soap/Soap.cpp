@@ -1,6 +1,7 @@
 #include "platform/soap/Soap.h"
 
 #include <QDomDocument>
+#include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QNetworkAccessManager>
@@ -9,6 +10,9 @@
 #include <QTimer>
 #include <QUrl>
 #include <QXmlStreamWriter>
+
+#include <algorithm>
+#include <limits>
 
 namespace platform::soap {
 
@@ -233,6 +237,44 @@ QString SoapClient::SoapAction(const QString &operation) const
     return it != soapActions.cend() ? *it : DefaultSoapAction(targetNamespace, operation);
 }
 
+QString MessageExcerpt(const QString &text, int maxLines, int maxChars)
+{
+    QString out = text;
+    bool cut = false;
+    qsizetype at = -1;
+    for (int line = 0; line < maxLines; ++line) {
+        at = out.indexOf(u'\n', at + 1);
+        if (at < 0)
+            break;
+    }
+    if (at >= 0 && at < out.size() - 1) {
+        out.truncate(at);
+        cut = true;
+    }
+    if (out.size() > maxChars) {
+        out.truncate(maxChars);
+        cut = true;
+    }
+    if (cut) {
+        while (out.endsWith(u'\r') || out.endsWith(u'\n'))
+            out.chop(1);
+        out += QStringLiteral("...");
+    }
+    return out;
+}
+
+namespace {
+
+int portOf(const QUrl &url) { return url.port(url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 ? 443 : 80); }
+
+bool sameOrigin(const QUrl &a, const QUrl &b)
+{
+    return a.scheme().compare(b.scheme(), Qt::CaseInsensitive) == 0 && a.host().compare(b.host(), Qt::CaseInsensitive) == 0
+           && portOf(a) == portOf(b);
+}
+
+} // namespace
+
 QString SoapClient::Call(const QString &operation, const QList<Param> &params)
 {
     const QUrl url(endpoint);
@@ -241,79 +283,135 @@ QString SoapClient::Call(const QString &operation, const QList<Param> &params)
 
     QNetworkAccessManager manager;
     manager.setTransferTimeout(0);   // the three time-outs below decide
-    QNetworkRequest request(url);
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("text/xml; charset=utf-8"));
-    request.setRawHeader("SOAPAction", '"' + SoapAction(operation).toUtf8() + '"');
+    // Redirects are never followed by the network layer; the loop below looks at each.
+    manager.setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
     const QByteArray envelope = BuildEnvelope(targetNamespace, operation, params);
 
-    // The phase of the exchange decides which time-out runs: connecting until
-    // the first bytes of the request leave, sending until all have left, then
-    // receiving (restarted whenever bytes of the answer arrive).
-    enum class Phase { Connect, Send, Receive };
-    Phase phase = Phase::Connect;
-    bool timedOut = false;
-    QEventLoop loop;
-    QTimer timer;
-    timer.setSingleShot(true);
-    QNetworkReply *reply = manager.post(request, envelope);
-    const auto startTimer = [&](int ms) { timer.start(ms > 0 ? ms : kDefaultTimeout); };
-    QObject::connect(&timer, &QTimer::timeout, &loop, [&] {
-        timedOut = true;
-        reply->abort();
-    });
-    QObject::connect(reply, &QNetworkReply::uploadProgress, &loop, [&](qint64 sent, qint64 total) {
-        if (phase == Phase::Connect && sent > 0) {
-            phase = Phase::Send;
-            startTimer(timeouts.sendMs);
-        }
-        if (phase == Phase::Send && total > 0 && sent >= total) {
+    const auto limit = [](int ms) { return ms > 0 ? qint64(ms) : qint64(kDefaultTimeout); };
+    // However the answer trickles in, the call ends by its deadline.
+    const qint64 wholeCall = deadlineMs > 0 ? deadlineMs
+                                            : limit(timeouts.connectMs) + limit(timeouts.sendMs) + limit(timeouts.receiveMs);
+    const QDeadlineTimer callDeadline(wholeCall);
+
+    QUrl current = url;
+    for (int hop = 0;; ++hop) {
+        QNetworkRequest request(current);
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, int(QNetworkRequest::ManualRedirectPolicy));
+        request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("text/xml; charset=utf-8"));
+        request.setRawHeader("SOAPAction", '"' + SoapAction(operation).toUtf8() + '"');
+
+        // The phase of the exchange decides which time-out runs: connecting until
+        // the first bytes of the request leave, sending until all have left, then
+        // receiving (restarted whenever bytes of the answer arrive).
+        enum class Phase { Connect, Send, Receive };
+        Phase phase = Phase::Connect;
+        bool timedOut = false, pastDeadline = false, tooLarge = false;
+        QByteArray body;
+        QEventLoop loop;
+        QTimer timer, deadline;
+        timer.setSingleShot(true);
+        deadline.setSingleShot(true);
+        QNetworkReply *reply = manager.post(request, envelope);
+        const auto startTimer = [&](int ms) { timer.start(int(limit(ms))); };
+        QObject::connect(&timer, &QTimer::timeout, &loop, [&] {
+            timedOut = true;
+            reply->abort();
+        });
+        QObject::connect(&deadline, &QTimer::timeout, &loop, [&] {
+            pastDeadline = true;
+            reply->abort();
+        });
+        deadline.start(int(std::clamp<qint64>(callDeadline.remainingTime(), 0, std::numeric_limits<int>::max())));
+        QObject::connect(reply, &QNetworkReply::uploadProgress, &loop, [&](qint64 sent, qint64 total) {
+            if (phase == Phase::Connect && sent > 0) {
+                phase = Phase::Send;
+                startTimer(timeouts.sendMs);
+            }
+            if (phase == Phase::Send && total > 0 && sent >= total) {
+                phase = Phase::Receive;
+                startTimer(timeouts.receiveMs);
+            }
+        });
+        const auto received = [&] {
             phase = Phase::Receive;
             startTimer(timeouts.receiveMs);
-        }
-    });
-    const auto received = [&] {
-        phase = Phase::Receive;
-        startTimer(timeouts.receiveMs);
-    };
-    QObject::connect(reply, &QNetworkReply::metaDataChanged, &loop, received);
-    QObject::connect(reply, &QNetworkReply::readyRead, &loop, received);
-    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    startTimer(timeouts.connectMs);
-    if (!reply->isFinished())
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
-    timer.stop();
-
-    const QByteArray body = reply->readAll();
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    const QString reason = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
-    const QNetworkReply::NetworkError error = reply->error();
-    const QString qtText = reply->errorString();
-    reply->deleteLater();
-
-    if (timedOut) {
-        const QString what = phase == Phase::Connect ? QStringLiteral("Tidsgränsen för anslutning överskreds")
-                             : phase == Phase::Send  ? QStringLiteral("Tidsgränsen för sändning överskreds")
-                                                     : QStringLiteral("Tidsgränsen för svar överskreds");
-        throw SoapError(what + QStringLiteral(" - URL:") + endpoint);
-    }
-    if (status.isValid()) {
-        const int code = status.toInt();
-        // A fault comes with status 500; any answer that is a SOAP message is read.
-        if (code == 200 || code == 500) {
-            try {
-                return ParseResponse(body);
-            } catch (const SoapFault &) {
-                throw;
-            } catch (const SoapError &) {
-                if (code == 200)
-                    throw;
+        };
+        // The answer is taken as it comes, up to its limit.
+        const auto take = [&] {
+            if (tooLarge)
+                return;
+            body += reply->readAll();
+            if (body.size() > maxReplyBytes) {
+                tooLarge = true;
+                body.clear();
+                reply->abort();
             }
+        };
+        QObject::connect(reply, &QNetworkReply::metaDataChanged, &loop, received);
+        QObject::connect(reply, &QNetworkReply::readyRead, &loop, [&] {
+            received();
+            take();
+        });
+        QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+        startTimer(timeouts.connectMs);
+        if (!reply->isFinished())
+            loop.exec(QEventLoop::ExcludeUserInputEvents);
+        timer.stop();
+        deadline.stop();
+        take();
+
+        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        const QString reason = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
+        const QUrl location = reply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl();
+        const QNetworkReply::NetworkError error = reply->error();
+        const QString qtText = reply->errorString();
+        reply->deleteLater();
+
+        if (tooLarge)
+            throw SoapError(QStringLiteral("Svaret från webbtjänsten är större än %1 - URL:%2")
+                                .arg(maxReplyBytes >= 1024 * 1024 ? QStringLiteral("%1 MB").arg(maxReplyBytes / (1024 * 1024))
+                                                                  : QStringLiteral("%1 kB").arg(maxReplyBytes / 1024),
+                                     endpoint));
+        if (pastDeadline)
+            throw SoapError(QStringLiteral("Tidsgränsen för anropet överskreds - URL:") + endpoint);
+        if (timedOut) {
+            const QString what = phase == Phase::Connect ? QStringLiteral("Tidsgränsen för anslutning överskreds")
+                                 : phase == Phase::Send  ? QStringLiteral("Tidsgränsen för sändning överskreds")
+                                                         : QStringLiteral("Tidsgränsen för svar överskreds");
+            throw SoapError(what + QStringLiteral(" - URL:") + endpoint);
         }
-        throw SoapError(QStringLiteral("HTTP-fel %1 (%2) - URL:%3").arg(code).arg(reason, endpoint));
+        if (status.isValid()) {
+            const int code = status.toInt();
+            if (code >= 300 && code < 400 && location.isValid()) {
+                // 307 and 308 repeat the request as it was; other codes would
+                // turn it into a GET without the data, and another scheme, host
+                // or port must not get the data at all.
+                const QUrl target = current.resolved(location);
+                if ((code == 307 || code == 308) && sameOrigin(target, current) && hop < 5) {
+                    current = target;
+                    continue;
+                }
+                throw SoapError(QStringLiteral("Webbtjänsten hänvisade anropet vidare (%1 %2); det följs inte - URL:%3")
+                                    .arg(code)
+                                    .arg(target.toString(), endpoint));
+            }
+            // A fault comes with status 500; any answer that is a SOAP message is read.
+            if (code == 200 || code == 500) {
+                try {
+                    return ParseResponse(body);
+                } catch (const SoapFault &) {
+                    throw;
+                } catch (const SoapError &) {
+                    if (code == 200)
+                        throw;
+                }
+            }
+            throw SoapError(QStringLiteral("HTTP-fel %1 (%2) - URL:%3").arg(code).arg(reason, endpoint));
+        }
+        if (error != QNetworkReply::NoError)
+            throw SoapError(networkErrorText(error, qtText) + QStringLiteral(" - URL:") + endpoint);
+        return ParseResponse(body);
     }
-    if (error != QNetworkReply::NoError)
-        throw SoapError(networkErrorText(error, qtText) + QStringLiteral(" - URL:") + endpoint);
-    return ParseResponse(body);
 }
 
 } // namespace platform::soap

@@ -25,7 +25,8 @@ namespace platform::soap {
 
 // A call that failed before the service answered with a fault: a missing or
 // unreadable WSDL file, an address that cannot be reached, a time-out, an HTTP
-// error or an answer that is no SOAP message.
+// error, a redirect that is not followed, an answer above the size limit or
+// an answer that is no SOAP message.
 class SoapError : public Exception {
 public:
     using Exception::Exception;
@@ -91,6 +92,12 @@ QByteArray BuildEnvelope(const QString &targetNamespace, const QString &operatio
 // A fault raises SoapFault, a text that is no SOAP envelope SoapError.
 QString ParseResponse(const QByteArray &body);
 
+// The start of a long text for a message: at most `maxLines` lines and
+// `maxChars` characters, "..." marking what was left out.
+QString MessageExcerpt(const QString &text, int maxLines = 10, int maxChars = 2000);
+
+inline constexpr qint64 kDefaultMaxReplyBytes = 100 * 1024 * 1024;
+
 class SoapClient {
 public:
     SoapClient();
@@ -102,10 +109,18 @@ public:
     QString targetNamespace;
     QHash<QString, QString> soapActions;
     Timeouts timeouts;         // DefaultTimeouts() at construction
+    // The longest a whole call may take, however the answer trickles in;
+    // 0: the three time-outs added up.
+    int deadlineMs = 0;
+    // A longer answer is cut off and the call fails.
+    qint64 maxReplyBytes = kDefaultMaxReplyBytes;
 
     QString SoapAction(const QString &operation) const;
 
     // Sends the request and answers the result text (see ParseResponse).
+    // Redirects are followed only where they keep the request whole: 307 and
+    // 308 to the same scheme, host and port. Any other redirect fails the call
+    // with the address it pointed to; nothing is sent there.
     QString Call(const QString &operation, const QList<Param> &params);
 };
 

@@ -23,14 +23,30 @@ ScriptError::ScriptError(const QString &error, const QString &statement, int lin
 
 QList<ScriptSection> splitSections(const QString &script)
 {
-    static const QRegularExpression tag(QStringLiteral("^\\s*--\\s*version\\s+(\\S+)\\s*$"),
+    // Any comment line that begins with the word "version" is meant as a tag;
+    // one that is not exactly a tag would otherwise pass as a comment and its
+    // section's statements would never run.
+    static const QRegularExpression tagLike(QStringLiteral("^\\s*--\\s*version\\b"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression tag(QStringLiteral("^\\s*--\\s*version\\s+(\\d+(?:\\.\\d+)?|\\.\\d+)\\s*$"),
                                         QRegularExpression::CaseInsensitiveOption);
     QList<ScriptSection> sections;
     ScriptSection current;
+    QString lastTag;
     const QStringList lines = script.split(QLatin1Char('\n'));
     for (int i = 0; i < lines.size(); ++i) {
-        const QRegularExpressionMatch m = tag.match(lines[i]);
-        if (m.hasMatch()) {
+        if (tagLike.match(lines[i]).hasMatch()) {
+            const QRegularExpressionMatch m = tag.match(lines[i]);
+            const QString line = lines[i].trimmed();
+            if (!m.hasMatch())
+                throw ScriptError(QStringLiteral("A version tag holds one version number and nothing else."), line, i + 1);
+            // Sections apply in file order to databases below their version: a
+            // tag not above the one before would be skipped without a word.
+            if (!lastTag.isEmpty() && compareVersions(m.captured(1), lastTag) <= 0)
+                throw ScriptError(QStringLiteral("Version tag %1 is not above the tag before it (%2).")
+                                      .arg(m.captured(1), lastTag),
+                                  line, i + 1);
+            lastTag = m.captured(1);
             if (!current.version.isEmpty() || !current.text.trimmed().isEmpty())
                 sections << current;
             current = ScriptSection{m.captured(1), QString(), i + 2};

@@ -45,6 +45,8 @@ struct ScriptBatch {
 };
 
 // The sections of a script, in file order (the untagged head first, when any).
+// A comment line starting with "version" that is not a bare tag, or a tag not
+// above the tag before it, raises ScriptError naming that line.
 QList<ScriptSection> splitSections(const QString &script);
 // The batches of a text, split at lines that hold only "GO" (any case); empty
 // batches are left out. Line numbers count from firstLine.

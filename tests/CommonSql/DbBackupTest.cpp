@@ -170,6 +170,36 @@ TEST(Backup, PruningKeepsTheNewestGenerations)
     EXPECT_EQ(t.messages[1], QStringLiteral("dlg 1: Fel vid säkerhetskopiering!"));
 }
 
+TEST(Backup, GenerationsOfZeroOrBelowKeepTheDefault)
+{
+    for (int generations : {0, -1}) {
+        SCOPED_TRACE(generations);
+        Backups t;
+        t.settings.AutoBackupMaxGenerations = generations;
+        t.writeFile(t.settings.BackupPath + QStringLiteral("/QN 07001234 20240101 000000.bak"), "old");
+        const QString file = t.settings.BackupPath + QStringLiteral("/QN 07001234 20991231 235959.bak");
+        ASSERT_TRUE(t.db.BackupHerd(7, 1234, true, nullptr, file));
+        // The new backup and the older one both stay (the default keeps 30).
+        EXPECT_EQ(t.backupFiles(t.settings.BackupPath),
+                  (QStringList{QStringLiteral("QN 07001234 20240101 000000.bak"), QStringLiteral("QN 07001234 20991231 235959.bak")}));
+    }
+}
+
+TEST(Backup, UnreadableRegisterStillBacksUpMasterAndCommonAndSaysWhy)
+{
+    Backups t;
+    t.db.CommonConnection->exec(QStringLiteral("UPDATE rv_besreg SET kdappl3 = 1"));
+    t.db.CommonConnection->exec(QStringLiteral("ALTER TABLE rv_besreg RENAME TO rv_besreg_gone"));
+    t.messages.clear();
+    t.db.BackupOnExit(nullptr);
+    const QStringList files = t.backupFiles(t.settings.BackupPath);
+    EXPECT_EQ(files.filter(QStringLiteral("QN master ")).size(), 1) << files.join(QStringLiteral(", ")).toStdString();
+    EXPECT_EQ(files.filter(QStringLiteral("QN Gemensam ")).size(), 1) << files.join(QStringLiteral(", ")).toStdString();
+    ASSERT_FALSE(t.messages.isEmpty());
+    EXPECT_TRUE(t.messages.first().startsWith(QStringLiteral("dlg 1: "))) << t.messages.first().toStdString();
+    EXPECT_TRUE(t.messages.first().contains(QStringLiteral("rv_besreg"))) << t.messages.first().toStdString();
+}
+
 TEST(Backup, AllDatabasesMarksResultAndHandOver)
 {
     Backups t;

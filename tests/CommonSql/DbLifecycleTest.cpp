@@ -89,6 +89,10 @@ TEST(CommonLifecycle, FailedCreationDropsCommonAndAborts)
     t.writeScript(QStringLiteral("CreateCommonDbDefaultItems.sql"), QStringLiteral("CREATE TABLE a (x);\nGO\nSELECT nope;\n"));
     EXPECT_FALSE(t.db.CreateCommon(t.db.CommonConnection));
     EXPECT_FALSE(t.db.CommonExists());
+    // The failing statement is shown: it is all the user learns of why.
+    ASSERT_EQ(t.messages.size(), 1);
+    EXPECT_TRUE(t.messages[0].startsWith(QStringLiteral("dlg 1: "))) << t.messages[0].toStdString();
+    EXPECT_TRUE(t.messages[0].contains(QStringLiteral("SELECT nope"))) << t.messages[0].toStdString();
     EXPECT_THROW(t.db.OpenCommon(false), platform::EAbort);
     EXPECT_TRUE(t.traces.contains(QStringLiteral("Error creating or connecting to database: Common")));
 
@@ -102,6 +106,12 @@ TEST(CommonLifecycle, RebuildProgramAndVersion)
 {
     Lifecycle t;
     EXPECT_FALSE(TDbGlobals::OldDataExists(t.dir.path()));
+    {   // the old generation wrote its names in upper case as well
+        testsupport::TempDir upper;
+        QFile dbf(upper.file(QStringLiteral("BESREG.DBF")));
+        dbf.open(QIODevice::WriteOnly);
+        EXPECT_TRUE(TDbGlobals::OldDataExists(upper.path()));
+    }
     QFile old(t.dir.file(QStringLiteral("besreg.dbf")));
     old.open(QIODevice::WriteOnly);
     old.close();

@@ -62,6 +62,27 @@ TEST(DbErrorText, TildeMarkersAndRequiredField)
         EXPECT_EQ(TranslateDbErrorText(q(c.in)), q(c.out)) << c.in;
 }
 
+TEST(DbErrorText, TheDataLayersFieldMessagesInSwedish)
+{
+    struct Case { const char *in; const char *out; };
+    const Case cases[] = {
+        {"uteBesFFod: Field 'Quelmirastat' must have a value", "Fältet 'Quelmirastat' måste ha ett värde"},
+        {"Field 'Antal~utfodringar' must have a value", "Fältet 'Antal utfodringar' måste ha ett värde"},
+        {"10 is not a valid value for field 'Quelmirastat'. The allowed range is 1 to 9",
+         "10 är inte ett giltigt värde för fältet 'Quelmirastat'. Tillåtna värden är mellan 1 och 9"},
+        {"5.5 is not a valid value for field 'Hull vid kalvning'. The allowed range is 1 to 4.5",
+         "5,5 är inte ett giltigt värde för fältet 'Hull vid kalvning'. Tillåtna värden är mellan 1 och 4,5"},
+        {"'x' is not a valid integer value for field 'Ungdjursfoderst.'",
+         "'x' är inte ett giltigt heltal för fältet 'Ungdjursfoderst.'"},
+        {"'3,x' is not a valid floating point value for field 'Min kg/ko'",
+         "'3,x' är inte ett giltigt flyttalsvärde för fältet 'Min kg/ko'"},
+        {"'x' is not a valid integer value", "'x' är inte ett giltigt heltal"},
+        {"Field 'X' must have a value, or not", "Field 'X' must have a value, or not"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(TranslateDbErrorText(q(c.in)), q(c.out)) << c.in;
+}
+
 TEST(FixedWidth, ImpliedDecimalsRightAligned)
 {
     SetFormatSettings(TFormatSettings());

@@ -54,6 +54,11 @@ TEST(DateHelpers, PeriodsAndIncrements)
     EXPECT_EQ(WholeDaysBetween(QDateTime(QDate(2024, 3, 12), QTime(6, 0)), QDateTime(QDate(2024, 3, 10), QTime(6, 0))), 2);
     // Spans a change to summer time: still counted in whole calendar days.
     EXPECT_EQ(WholeDaysBetween(QDateTime(QDate(2024, 3, 30), QTime(12, 0)), QDateTime(QDate(2024, 3, 31), QTime(12, 0))), 1);
+    // No date is the platform's day 0, 30 December 1899.
+    EXPECT_EQ(WholeDaysBetween(QDateTime(), QDateTime(QDate(1900, 1, 1), QTime(12, 0))), 2);
+    EXPECT_EQ(WholeDaysBetween(QDateTime(QDate(2024, 3, 10), QTime(0, 0)), QDateTime()), 45361);
+    EXPECT_EQ(WholeDaysBetween(QDateTime(), QDateTime()), 0);
+    EXPECT_EQ(WholeDaysBetween(QDateTime(QDate(9999, 12, 31), QTime()), QDateTime(QDate(1, 1, 1), QTime())), 3652058);
 }
 
 TEST(DateHelpers, FormattingAndXmlTexts)
@@ -81,7 +86,8 @@ TEST(DateHelpers, TextToDate)
     for (const Case &c : cases)
         EXPECT_EQ(TextToDate(q(c.text)), c.expected) << c.text;
 
-    for (const char *bad : {"20241301", "2023-02-29", "abcdefgh", "2024011", "991340"})
+    for (const char *bad : {"20241301", "2023-02-29", "abcdefgh", "2024011", "991340", "202401011", "20240101 ",
+                            "99999-01-01", "2024-01-01-05"})
         EXPECT_THROW(TextToDate(q(bad)), platform::EConvertError) << bad;
     try {
         TextToDate(q("20241301"));

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace {
 
 QString q(const char *s) { return QString::fromUtf8(s); }
@@ -30,6 +32,17 @@ TEST(RoundToDecimals, TiesGoToEvenAndBinaryNoiseDoesNotDecide)
     };
     for (const Case &c : cases)
         EXPECT_DOUBLE_EQ(RoundToDecimals(c.d, c.x), c.expected) << "d=" << c.d << " x=" << c.x;
+
+    // Beyond 15 digits: nothing is lost, nothing large becomes 0, ties still go to even.
+    constexpr double big = std::numeric_limits<double>::max();
+    const Case exact[] = {
+        {0, 1234567890123456.0, 1234567890123456.0}, {2, 1234567890123456.0, 1234567890123456.0},
+        {0, 1234567890123456.75, 1234567890123457.0}, {0, 4503599627370495.5, 4503599627370496.0},
+        {0, 4503599627370494.5, 4503599627370494.0}, {0, 1e20, 1e20}, {2, big, big}, {0, -big, -big},
+        {-2, big, big}, {15, 0.1, 0.1}, {-20, 1e15, 0},
+    };
+    for (const Case &c : exact)
+        EXPECT_EQ(RoundToDecimals(c.d, c.x), c.expected) << "d=" << c.d << " x=" << c.x;
 }
 
 TEST(RoundHalfUp, HalvesUpAndNegativesTruncated)
@@ -39,6 +52,8 @@ TEST(RoundHalfUp, HalvesUpAndNegativesTruncated)
         {2.5, 3}, {2.4, 2}, {2.49999, 2}, {0.5, 1}, {0, 0}, {-2.5, -2}, {-2.7, -2}, {-0.5, 0},
         {0.285 * 100, 29},  // 28.499999999999996 in binary
         {1e12 + 0.5, 1000000000001LL},
+        {1234567890123456.5, 1234567890123457LL}, {4503599627370495.0, 4503599627370495LL},
+        {1e300, std::numeric_limits<qint64>::max()}, {-1e300, std::numeric_limits<qint64>::min()},
     };
     for (const Case &c : cases)
         EXPECT_EQ(RoundHalfUp(c.x), c.expected) << c.x;

@@ -47,6 +47,9 @@ TEST(FileMasks, MatchWithoutRegardToCase)
         {"QN Common 20240101 120000.bak", "QN Common*.bak", true}, {"qn common 1.BAK", "QN Common*.bak", true},
         {"QN SE001234 1.bak", "QN Common*.bak", false},             {"noext", "*.*", true},
         {"a.txt", "*.*", true},   {"a.txt", "?.TXT", true},   {"ab.txt", "?.txt", false}, {"a.txt.old", "*.txt", false},
+        // Brackets, braces, dots and backslashes are plain characters.
+        {"a[1].bak", "a[1]*.bak", true}, {"a1.bak", "a[1]*.bak", false}, {"a[!x].bak", "a[!x].bak", true},
+        {"QN a{1} 2.bak", "QN a{1}*.bak", true}, {"axbak", "a.bak", false}, {"a\\b.bak", "a\\b*", true},
     };
     for (const Case &c : cases)
         EXPECT_EQ(MatchesFileMask(q(c.name), q(c.mask)), c.match) << c.name << " " << c.mask;
@@ -158,6 +161,18 @@ TEST(PruneOldFiles, DeletesTheFirstInNameOrder)
     list.clear();
     ListMatchingFiles(dir.path(), q("*.bak"), list);
     EXPECT_EQ(list.size(), 30);
+}
+
+TEST(PruneOldFiles, NamesWithBracketsArePrunedToo)
+{
+    testsupport::TempDir dir;
+    for (int i = 1; i <= 3; ++i)
+        writeFile(dir.file(QStringLiteral("QN a[1] 2024010%1.bak").arg(i)), "x");
+    EXPECT_TRUE(PruneOldFiles(dir.path(), q("QN a[1]*.bak"), 1));
+    QStringList list;
+    ListMatchingFiles(dir.path(), q("*.bak"), list);
+    ASSERT_EQ(list.size(), 1);
+    EXPECT_EQ(QFileInfo(list.first()).fileName(), q("QN a[1] 20240103.bak"));
 }
 
 TEST(RotateNumberedFiles, ShiftsEveryCopyOneUp)

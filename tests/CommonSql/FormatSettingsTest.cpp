@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace {
 
 QString q(const char *s) { return QString::fromUtf8(s); }
@@ -72,6 +74,25 @@ TEST_F(FormatTest, TextToIntErrorsSpeakOfIntegers)
     EXPECT_THROW(TextToFloat(q("1.5")), platform::EConvertError);
 }
 
+TEST_F(FormatTest, TextToInt64KeepsItsRange)
+{
+    struct Case { const char *text; bool ok; qint64 value; };
+    const Case cases[] = {
+        {"9223372036854775807", true, std::numeric_limits<qint64>::max()},
+        {"-9223372036854775808", true, std::numeric_limits<qint64>::min()},
+        {"$7FFFFFFFFFFFFFFF", true, std::numeric_limits<qint64>::max()},
+        {"9223372036854775808", false, 0}, {"-9223372036854775809", false, 0},
+        {"18446744073709551616", false, 0}, {"18446744073709551617", false, 0},
+        {"99999999999999999999", false, 0}, {"$10000000000000000", false, 0}, {"0x1FFFFFFFFFFFFFFFF", false, 0},
+    };
+    for (const Case &c : cases) {
+        qint64 v = -1;
+        EXPECT_EQ(TryTextToInt64(q(c.text), v), c.ok) << c.text;
+        if (c.ok)
+            EXPECT_EQ(v, c.value) << c.text;
+    }
+}
+
 TEST_F(FormatTest, FormatDateTimeLetters)
 {
     const QDateTime t(QDate(2024, 3, 5), QTime(7, 8, 9, 45));
@@ -95,7 +116,8 @@ TEST_F(FormatTest, TextToDateLocale)
     const int year = QDate::currentDate().year();
     const int twoDigit = (year - 10) % 100;
     EXPECT_EQ(TextToDateLocale(QStringLiteral("%1-02-03").arg(twoDigit, 2, 10, QLatin1Char('0'))).year(), year - 10);
-    for (const char *s : {"2024-13-01", "2024-02-30", "2024/01/05", "abc", "", "2024-01-05x", "1-2-3-4"})
+    for (const char *s : {"2024-13-01", "2024-02-30", "2024/01/05", "abc", "", "2024-01-05x", "1-2-3-4", "10000-01-01",
+                          "20240-10-11"})
         EXPECT_THROW(TextToDateLocale(q(s)), platform::EConvertError) << s;
     try {
         TextToDateLocale(q("2024-13-01"));

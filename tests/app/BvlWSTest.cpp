@@ -135,6 +135,34 @@ TEST_F(BvlWSTest, ErrorRepliesFaultsAndHttpErrorsAreShownTranslated)
     }
 }
 
+TEST_F(BvlWSTest, ARedirectIsNoSendingAndALongReplyShowsItsFirstLines)
+{
+    // A redirect to another server: refused and shown, the password goes nowhere else.
+    soaptest::SoapTestServer elsewhere;
+    server.handler = [&](const Request &) {
+        Answer a{307, "Temporary Redirect", {}};
+        a.headers = {{"Location", elsewhere.url().toUtf8()}};
+        return a;
+    };
+    TBvlWS ws(nullptr);
+    EXPECT_FALSE(send(ws));
+    EXPECT_TRUE(elsewhere.requests.isEmpty());
+    ASSERT_EQ(messages.count(), 1);
+    EXPECT_TRUE(messages.at(0).text.contains(elsewhere.url())) << messages.at(0).text.toStdString();
+
+    // An error reply of many lines: the message holds its first lines.
+    QStringList lines;
+    for (int i = 1; i <= 200; ++i)
+        lines << QStringLiteral("Error - rad %1").arg(i);
+    server.handler = [&](const Request &) { return reply(lines.join(u'\n')); };
+    messages.clear();
+    EXPECT_FALSE(send(ws));
+    ASSERT_EQ(messages.count(), 1);
+    EXPECT_TRUE(messages.at(0).text.startsWith(QStringLiteral("Error - rad 1\n"))) << messages.at(0).text.toStdString();
+    EXPECT_EQ(messages.at(0).text.count(u'\n'), 9);
+    EXPECT_TRUE(messages.at(0).text.endsWith(QStringLiteral("...")));
+}
+
 TEST_F(BvlWSTest, RegistryTimeoutsApplyAndAServerThatNeverAnswersFails)
 {
     TBvlWS defaults(nullptr);

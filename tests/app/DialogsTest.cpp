@@ -91,6 +91,19 @@ TEST(EditTextDlg, MaximumLengthWidensFromSixteen)
     dlg.TextEdit->setText(QStringLiteral("123456789"));
     EXPECT_EQ(dlg.GetText(), QStringLiteral("12345678"));   // eight until set
     EXPECT_EQ(dlg.PromptLabel->text(), QStringLiteral("Text:"));
+
+    // The callers set the text before the length: the default does not cut it.
+    const QString name = QStringLiteral("Sommarfoder vecka 12");
+    TEditTextDlg named;
+    named.SetText(name);
+    EXPECT_EQ(named.GetText(), name);
+    named.SetMaxLength(30);
+    EXPECT_EQ(named.GetText(), name);
+    EXPECT_EQ(named.TextEdit->maxLength(), 30);
+    TEditTextDlg shorter;
+    shorter.SetText(name);
+    shorter.SetMaxLength(11);
+    EXPECT_EQ(shorter.GetText(), QStringLiteral("Sommarfoder"));
 }
 
 TEST(PasswordDlg, FocusFollowsTheStoredUserId)

@@ -191,6 +191,34 @@ TEST_F(FindSort, SortDialogClicksCancelAndSortColumns)
     EXPECT_EQ(cds.IndexFieldNames(), u"PTSNR_SF"_s);
 }
 
+TEST_F(FindSort, AKeyChosenWithTheArrowKeysIsTheOneSearchedAndSortedBy)
+{
+    goTo(u"Kor"_s);
+    TSqlFindDlg find;
+    find.SetDataSet(*table);
+    find.SetKeys({u"BENAMN"_s, u"ANPLATSER"_s}, {u"Namn"_s, u"Platser"_s});
+    find.show();
+    QTest::keyClick(find.KeyList, Qt::Key_Down);
+    EXPECT_EQ(find.KeyList->currentRow(), 1);
+    EXPECT_EQ(table->IndexFieldNames(), u"ANPLATSER"_s);
+    find.SearchEdit->setText(u"20"_s);
+    find.accept();
+    EXPECT_EQ(find.result(), QDialog::Accepted);
+    EXPECT_EQ(current(), u"Sinkor"_s);
+
+    table->SetIndexFieldNames(u"IDDJGRP"_s);
+    TSqlSortDlg sort;
+    sort.SetDataSet(*table);
+    sort.SetKeys({u"BENAMN"_s, u"ANPLATSER"_s, u"IDDJGRP"_s}, {u"Namn"_s, u"Platser"_s, u"Grupp nr"_s});
+    sort.SetCurrentFields(u"IDDJGRP"_s);
+    EXPECT_EQ(table->IndexFieldNames(), u"IDDJGRP"_s);   // showing the order changes nothing
+    sort.show();
+    QTest::keyClick(sort.KeyList, Qt::Key_Up);
+    EXPECT_EQ(sort.KeyList->currentRow(), 1);
+    sort.accept();
+    EXPECT_EQ(table->IndexFieldNames(), u"ANPLATSER"_s);
+}
+
 TEST_F(FindSort, FindAndSortCommandsOfferTheTablesKeys)
 {
     TUniTable animals(env.herdDb().database(), u"rv_indakt"_s);

@@ -251,6 +251,38 @@ TEST_F(CowRation, FailuresWriteNothing)
     EXPECT_TRUE(control(u"OLD"_s, u"MINVARDE1"_s).isNull());
 }
 
+TEST_F(CowRation, NorForsErrorOfTheRecommendationsIsShown)
+{
+    h.onRecommend = []() -> QString {
+        throw platform::Exception(u"NorFor.Exception: Rekommendationer saknas för djurtypen"_s);
+    };
+    auto o = h.object();
+    // an optimisation: in the form of the optimisation call's error, nothing written
+    EXPECT_FALSE(o->CalcCowRation(where(), 1, 1, 1));
+    EXPECT_EQ(h.messages.texts(),
+              QStringList{u"Fel vid beräkning i NorFor (IDQLMST=1 AND IDQLMSTK=1) Rekommendationer saknas för djurtypen"_s});
+    EXPECT_FALSE(h.calls->log.contains(u"OptimizeRation"_s));
+    EXPECT_TRUE(status(u"KDOPTTYP1"_s).isNull());
+    // a consequence calculation after an amount edit: in the form of the consequence call's error
+    h.messages.clear();
+    EXPECT_FALSE(o->CalcCowRation(where(), 0, 1, 1));
+    EXPECT_EQ(h.messages.texts(), QStringList{u"Fel vid konsekvensberäkning! Rekommendationer saknas för djurtypen"_s});
+    EXPECT_FALSE(h.calls->log.contains(u"CalculateRation"_s));
+    EXPECT_DOUBLE_EQ(control(u"DMI"_s, u"FKVARDE1"_s).toDouble(), 99);
+}
+
+TEST_F(CowRation, RefusalsOfAWholeRationRunNameEachColumnsCategory)
+{
+    h.exec(u"INSERT INTO rv_bestypk (IDQLMST, IDQLMSTK, KDAKTIV, IDFSTTYP) VALUES (1, 2, 1, 5)"_s);
+    h.exec(u"DELETE FROM rv_rappdefnf WHERE IDGROUP = 3"_s);
+    auto o = h.object();
+    EXPECT_FALSE(o->CalcAllCowLevels(1, 1));
+    EXPECT_FALSE(h.calls->log.contains(u"OptimizeRation"_s));
+    EXPECT_EQ(h.lists, QStringList{u"Information: Optimering kan inte utföras då optimeringsinställningar för Äldre kor "
+                                   u"saknas! | Optimering kan inte utföras då optimeringsinställningar för Sinkor, "
+                                   u"högdräktiga saknas!"_s});
+}
+
 TEST_F(CowRation, AllActiveColumnsUnderAProgressWindow)
 {
     h.exec(u"INSERT INTO rv_bestypk (IDQLMST, IDQLMSTK, KDAKTIV, IDFSTTYP) VALUES (1, 2, 1, 5), (1, 3, 0, 4)"_s);

@@ -112,9 +112,29 @@ TEST_F(YoungStock, RefusalsAndFailures)
     EXPECT_EQ(h.messages.count(), 0);
     EXPECT_TRUE(h.calls->log.isEmpty());
 
+    // without optimisation settings too: every missing item in the one refusal
+    h.messages.clear();
+    h.exec(u"DELETE FROM rv_rappdefnf WHERE IDGROUP = 3"_s);
+    EXPECT_FALSE(o->CalcYoungStockRation(u"IDUDFST=1 AND IDUDFSTK=1"_s, 1, 1));
+    EXPECT_EQ(h.messages.texts(),
+              QStringList{u"Optimering kan inte utföras då optimeringsinställningar, foder i foderstatsalternativ: 2 saknas!"_s});
+    EXPECT_TRUE(h.calls->log.isEmpty());
+
     // an inactive interval is not calculated even when selected
     EXPECT_FALSE(o->CalcYoungStockRation(u"IDUDFST=1 AND IDUDFSTK=3"_s, 1, 1));
     EXPECT_TRUE(h.calls->log.isEmpty());
+}
+
+TEST_F(YoungStock, NorForsErrorOfTheRecommendationsIsShown)
+{
+    h.onRecommend = []() -> QString { throw platform::Exception(u"NorFor.Exception: Okänd djurtyp"_s); };
+    auto o = h.object();
+    EXPECT_FALSE(o->CalcYoungStockRation(u"IDUDFST=1 AND IDUDFSTK=2"_s, 1, 1));
+    EXPECT_EQ(h.messages.texts(), QStringList{u"Fel vid beräkning i NorFor (IDUDFST=1 AND IDUDFSTK=2) Okänd djurtyp"_s});
+    h.messages.clear();
+    EXPECT_FALSE(o->CalcYoungStockRation(u"IDUDFST=1 AND IDUDFSTK=2"_s, 0, 1));
+    EXPECT_EQ(h.messages.texts(), QStringList{u"Fel vid konsekvensberäkning! Okänd djurtyp"_s});
+    EXPECT_TRUE(value(u"SELECT KDOPTTYP2 FROM rv_besudf"_s).isNull());
 }
 
 TEST_F(YoungStock, AllActiveIntervals)

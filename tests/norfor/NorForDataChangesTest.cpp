@@ -5,6 +5,7 @@
 
 #include "norforplan/ComXmlClient.h"
 #include "norforplan/ServerStore.h"
+#include "platform/core/Exceptions.h"
 
 using namespace nfdtest;
 using namespace platform::ds;
@@ -151,6 +152,26 @@ TEST_F(HerdChangesTest, AnEnteredPriceMarksItsSiblingsCalculated)
     EXPECT_EQ(data->cdsHerdParameterValue.ChangeCount(), 0);
 }
 
+TEST(HerdChanges, EachEnteredPriceMarksItsOwnSiblings)
+{
+    struct Case {
+        const char *entered;
+        QStringList marked;
+    };
+    const Case cases[] = {
+        {"Price_Kg", {QStringLiteral("Price_KgDM"), QStringLiteral("Price_MJ_20")}},
+        {"price_kg", {QStringLiteral("Price_KgDM"), QStringLiteral("Price_MJ_20")}},
+        {"PriceActual_Kg", {QStringLiteral("PriceActual_KgDM"), QStringLiteral("PriceActual_MJ_20")}},
+        {"Price_MJ_20", {QStringLiteral("Price_Kg"), QStringLiteral("Price_KgDM")}},
+        {"PriceActual_MJ_20", {QStringLiteral("PriceActual_Kg"), QStringLiteral("PriceActual_KgDM")}},
+        {"Price_KgDM", {}},
+        {"PriceActual_KgDM", {}},
+        {"DM", {}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(TNorForData::PricesMarkedCalculated(QString::fromLatin1(c.entered)), c.marked) << c.entered;
+}
+
 TEST_F(HerdChangesTest, GridEditsAreSentAsInsertedAndEmptiedValues)
 {
     herdFeed(1, QStringLiteral("010-0001-001"), QStringLiteral("Korn"), false,
@@ -197,8 +218,12 @@ TEST_F(HerdChangesTest, UpdatingAllChangedFeedStuffsSendsNoMixture)
     ASSERT_TRUE(data->UpdateAndCalcFeedStuffs());
     EXPECT_EQ(data->LastSentFeedStuffs, QStringList{QStringLiteral("010-0001-001")});
     EXPECT_DOUBLE_EQ(stored(1, QStringLiteral("CP")).toDouble(), 130);
+    // the mixture's edit is not lost to the reload: it is stored with its mixture, recipe unchanged
     EXPECT_EQ(scalar(QStringLiteral("SELECT Name FROM HerdFeedStuff WHERE FeedStuffID = 11")).toString(),
-              QStringLiteral("M"));
+              QStringLiteral("Blandning 2"));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT FeedStuffID || ':' || Amount FROM Ingredient WHERE FeedMixtureID = 11"))
+                  .toString(),
+              QStringLiteral("1:5.0"));
 }
 
 TEST_F(HerdChangesTest, AMixtureIsSavedAsComposedAndRecalculated)
@@ -285,4 +310,152 @@ TEST_F(HerdChangesTest, TheProbeGrantsOnlyOnSuccessOrNotFound)
     messages.answer(platform::ui::mrOk);
     EXPECT_FALSE(data->IsHerdAuthorized(kHerd));
     EXPECT_EQ(messages.count(), 1);
+}
+
+// ---------------------------------------------------------------------------
+// Edits that a save and the reload after it must not lose.
+
+namespace {
+
+class KeptEditsTest : public HerdChangesTest {
+protected:
+    // Two mixtures of three feeds, each saved once so that NorFor computed their values.
+    void twoMixtures()
+    {
+        herdFeed(1, QStringLiteral("010-0001-001"), QStringLiteral("Ensilage"), false, {{QStringLiteral("DM"), 350}});
+        herdFeed(2, QStringLiteral("010-0002-001"), QStringLiteral("Korn"), false, {{QStringLiteral("DM"), 860}});
+        herdFeed(3, QStringLiteral("010-0003-001"), QStringLiteral("Raps"), false, {{QStringLiteral("DM"), 880}});
+        herdFeed(11, QStringLiteral("099-0001-001"), QStringLiteral("Fullfoder"), true);
+        herdFeed(12, QStringLiteral("099-0002-001"), QStringLiteral("Kraftfoder"), true);
+        ingredient(11, 1, 6, 1);
+        ingredient(11, 2, 4, 2);
+        ingredient(12, 2, 3, 1);
+        ingredient(12, 3, 5, 2);
+        loadHerd();
+        ASSERT_TRUE(data->SaveMixture(QStringLiteral("099-0001-001"), false));
+        ASSERT_TRUE(data->SaveMixture(QStringLiteral("099-0002-001"), false));
+    }
+    // Both recipes and the mixtures' computed values as stored.
+    QString mixtureState()
+    {
+        return scalar(QStringLiteral("SELECT GROUP_CONCAT(FeedMixtureID || ':' || FeedStuffID || ':' || Amount, ',') "
+                                     "FROM (SELECT * FROM Ingredient ORDER BY FeedMixtureID, MixOrder)"))
+                   .toString()
+             + QStringLiteral(" / ")
+             + scalar(QStringLiteral("SELECT GROUP_CONCAT(FeedStuffID || ':' || FSTParameterID || ':' || Value, ',') "
+                                     "FROM (SELECT * FROM HerdParameterValue WHERE FeedStuffID IN (11, 12) "
+                                     "ORDER BY FeedStuffID, FSTParameterID)"))
+                   .toString();
+    }
+    void rename(qint64 id, const QString &name)
+    {
+        ClientDataSet &t = data->cdsHerdFeedStuffs;
+        ASSERT_TRUE(t.Locate(QStringLiteral("FeedStuffID"), id));
+        t.Edit();
+        t.FieldByName(QStringLiteral("Name")).SetAsString(name);
+        ASSERT_TRUE(data->ApplyFieldChange(&t.FieldByName(QStringLiteral("Name")), false));
+    }
+    QString nameOf(qint64 id)
+    {
+        return scalar(QStringLiteral("SELECT Name FROM HerdFeedStuff WHERE FeedStuffID = ?"), {id}).toString();
+    }
+};
+
+} // namespace
+
+TEST_F(KeptEditsTest, ASaveKeepsTheStoredRecipeWhenTheListHoldsNoneLoadedForIt)
+{
+    twoMixtures();
+    const QString before = mixtureState();
+    ASSERT_TRUE(before.contains(QStringLiteral("11:1:6")));
+    ASSERT_TRUE(before.contains(QStringLiteral("11:DM:")));
+
+    // a filter hides every mixture: the reload after a rename leaves the ingredient list empty
+    data->cdsFeedMixtures.SetFilter(QStringLiteral("Name = 'ingen'"));
+    data->cdsFeedMixtures.SetFiltered(true);
+    rename(1, QStringLiteral("Ensilage, vall"));
+    ASSERT_EQ(data->cdsFeedMixtures.RecordCount(), 0);
+    EXPECT_EQ(data->cdsIngredientFeedStuffs.RecordCount(), 0);
+    EXPECT_EQ(data->ParamIngredientId, QStringLiteral("0"));
+    for (const char *mixture : {"099-0001-001", "099-0002-001"})
+        ASSERT_TRUE(data->SaveMixture(QString::fromLatin1(mixture), false)) << mixture;
+    EXPECT_EQ(mixtureState(), before);
+
+    // a load that fails part-way does not count as the recipe either
+    data->cdsFeedMixtures.SetFiltered(false);
+    int posts = 0;
+    data->cdsIngredientFeedStuffs.BeforePost = [&posts](platform::ds::DataSet &) {
+        if (++posts == 2)
+            throw platform::EDatabaseError(QStringLiteral("disk I/O error"));
+    };
+    EXPECT_FALSE(data->LoadIngredients(11));
+    data->cdsIngredientFeedStuffs.BeforePost = nullptr;
+    EXPECT_EQ(data->cdsIngredientFeedStuffs.RecordCount(), 1);
+    ASSERT_TRUE(data->SaveMixture(QStringLiteral("099-0001-001"), false));
+    EXPECT_EQ(mixtureState(), before);
+}
+
+TEST_F(KeptEditsTest, ClearedFieldsOfTheListAreStoredAsEmpty)
+{
+    herdFeed(1, QStringLiteral("010-0001-001"), QStringLiteral("Korn"), false, {{QStringLiteral("DM"), 860}});
+    const QString fields[] = {QStringLiteral("UserCode"), QStringLiteral("AdvisorComment"), QStringLiteral("LotNumber")};
+    const auto fill = [this] {
+        exec(QStringLiteral("UPDATE HerdFeedStuff SET UserCode = 'K1', AdvisorComment = 'Skördat sent', LotNumber = 7 "
+                            "WHERE FeedStuffID = 1"));
+    };
+    // the field edit of the herd list, and the update of every changed feedstuff
+    for (const bool all : {false, true}) {
+        fill();
+        loadHerd();
+        ClientDataSet &t = data->cdsHerdFeedStuffs;
+        ASSERT_TRUE(t.Locate(QStringLiteral("FeedStuffID"), 1));
+        t.Edit();
+        for (const QString &f : fields)
+            t.FieldByName(f).Clear();
+        if (all) {
+            t.Post();
+            ASSERT_TRUE(data->UpdateAndCalcFeedStuffs());
+        } else {
+            ASSERT_TRUE(data->ApplyFieldChange(&t.FieldByName(QStringLiteral("UserCode")), false));
+        }
+        for (const QString &f : fields) {
+            const QVariant v = scalar(QStringLiteral("SELECT %1 FROM HerdFeedStuff WHERE FeedStuffID = 1").arg(f));
+            EXPECT_TRUE(v.isNull() || v.toString().isEmpty()) << f.toStdString() << " all " << all << ": "
+                                                              << v.toString().toStdString();
+        }
+    }
+}
+
+TEST_F(KeptEditsTest, APriceSetWhileAnotherRecordIsModifiedKeepsBoth)
+{
+    herdFeed(1, QStringLiteral("010-0001-001"), QStringLiteral("Korn"), false,
+             {{QStringLiteral("DM"), 400}, {QStringLiteral("Price_Kg"), 100}});
+    herdFeed(2, QStringLiteral("010-0002-001"), QStringLiteral("Havre"), false, {{QStringLiteral("DM"), 860}});
+    loadHerd();
+    ClientDataSet &rec = data->cdsHerdFeedStuff;
+    ASSERT_TRUE(rec.Locate(QStringLiteral("FeedStuffID"), 2));
+    rec.Edit();
+    rec.FieldByName(QStringLiteral("Name")).SetAsString(QStringLiteral("Havre, egen"));
+    rec.Post();
+    ASSERT_TRUE(data->SetHerdParameterValue(250.0, 1, QStringLiteral("Price_Kg"), QStringLiteral("010-0001-001")));
+    EXPECT_DOUBLE_EQ(stored(1, QStringLiteral("Price_Kg")).toDouble(), 250);
+    EXPECT_EQ(nameOf(2), QStringLiteral("Havre, egen"));
+}
+
+TEST_F(KeptEditsTest, MixtureRecordsEditedInTheListsAreStoredWithTheirMixture)
+{
+    twoMixtures();
+    const QString before = mixtureState();
+    // a mixture's name edited in the mixture list, then a feedstuff's field saved
+    ClientDataSet &mixtures = data->cdsFeedMixtures;
+    ASSERT_TRUE(mixtures.Locate(QStringLiteral("FeedStuffID"), 12));
+    mixtures.Edit();
+    mixtures.FieldByName(QStringLiteral("Name")).SetAsString(QStringLiteral("Kraftfoder 2"));
+    mixtures.Post();
+    rename(1, QStringLiteral("Ensilage, vall"));
+    EXPECT_EQ(nameOf(1), QStringLiteral("Ensilage, vall"));
+    EXPECT_EQ(nameOf(12), QStringLiteral("Kraftfoder 2"));
+    EXPECT_EQ(mixtureState(), before);
+    EXPECT_EQ(data->cdsFeedMixtures.Lookup(QStringLiteral("FeedStuffID"), 12, QStringLiteral("Name")).toString(),
+              QStringLiteral("Kraftfoder 2"));
 }

@@ -180,6 +180,24 @@ TEST_F(MixtureExpansionTest, RebuildOnATwoLevelRecipeGivesTheHandComputedValues)
     EXPECT_TRUE(history(QStringLiteral("DM_PCT"), 202312, m1).isNull());
 }
 
+TEST_F(MixtureExpansionTest, RepeatedRebuildsGiveTheSameOrganicShare)
+{
+    // no ingredient has an organic share of its own; one mixture also had one stored before
+    herdExec(QStringLiteral("UPDATE rv_bestabhnf SET ORGFOR = 35 WHERE IDFODNR = '099-0002-001'"));
+    QStringList runs;
+    for (int run = 0; run < 3; ++run) {
+        ASSERT_TRUE(RebuildHerdMixtures(context()));
+        runs << herdValue(QStringLiteral("SELECT GROUP_CONCAT(IDPNR || ' ' || IDFODNR || ' ' || IFNULL(ORGFOR, 'null'), "
+                                         "', ') FROM (SELECT * FROM rv_bestabhnf WHERE ISMIXTURE = 1 "
+                                         "ORDER BY IDPNR, IDFODNR)"))
+                    .toString();
+    }
+    EXPECT_EQ(runs.at(0), runs.at(1));
+    EXPECT_EQ(runs.at(1), runs.at(2));
+    EXPECT_NEAR(history(QStringLiteral("ORGFOR"), 202401, QStringLiteral("099-0001-001")).toDouble(), 60, 1e-9);
+    EXPECT_NEAR(history(QStringLiteral("ORGFOR"), 202401, QStringLiteral("099-0002-001")).toDouble(), 48, 1e-9);
+}
+
 TEST_F(MixtureExpansionTest, TheStructureVersionGateComparesAsDecimalNumbers)
 {
     struct Case {

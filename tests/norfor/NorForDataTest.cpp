@@ -3,6 +3,8 @@
 #include "NorForDataFixture.h"
 
 #include "norforplan/ComXmlClient.h"
+#include "norforplan/ComponentTexts.h"
+#include "norforplan/engine/EngineError.h"
 #include "platform/core/Exceptions.h"
 
 using namespace nfdtest;
@@ -35,7 +37,8 @@ TEST(NorForDataServices, CleanNorForErrorReplacesEachTextOnceWithoutRegardToCase
         const char *out;
     };
     const Case cases[] = {
-        {"ExceptionType:HerdNotAuthorized message=Ingen behörighet", "HerdNotAuthorized Ingen behörighet"},
+        {"ExceptionType:HerdNotAuthorized message=Ingen behörighet", " Ingen behörighet"},
+        {"ExceptionType:FeedStuffNotFound message=Fodermedel 1-1 finns inte", " Fodermedel 1-1 finns inte"},
         {"message=a message=b", "a message=b"},
         {"MESSAGE=x", "x"},
         {"There is an error in XML document (1, 2). Bad", "Fel i XML-dokument (1, 2). Bad"},
@@ -49,6 +52,37 @@ TEST(NorForDataServices, CleanNorForErrorReplacesEachTextOnceWithoutRegardToCase
     };
     for (const Case &c : cases)
         EXPECT_EQ(CleanNorForError(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;
+}
+
+TEST(NorForDataServices, ComponentErrorsReachTheUserWithoutPrefixes)
+{
+    using norforplan::engine::EngineError;
+    struct Case {
+        QString raw;
+        const char *shown;
+    };
+    const Case cases[] = {
+        {norforplan::herdNotAuthorizedText(5010050), "Besättning 5-10050 saknar behörighet i NorFor"},
+        {norforplan::feedStuffNotFoundText(5010050, QStringLiteral("1-1")), "Fodermedel 1-1 finns inte i besättning 5-10050"},
+        {norforplan::systemErrorText(QStringLiteral("Kan inte skapa mappen /x")), "Kan inte skapa mappen /x"},
+        {norforplan::structureErrorText(QStringLiteral("Dokumentet saknar tabellen Animal")),
+         "Dokumentet saknar tabellen Animal"},
+        {EngineError(EngineError::Kind::BusinessLogic, QStringLiteral("Okänt fodermedel 9")).message(), "Okänt fodermedel 9"},
+        {EngineError(EngineError::Kind::ParameterValue, QStringLiteral("Vikt saknas")).message(), "Vikt saknas"},
+        {EngineError(EngineError::Kind::System, QStringLiteral("Slut på minne")).message(), "Slut på minne"},
+        {EngineError(EngineError::Kind::DatasetStructure, QStringLiteral("Djur utan AnimalID"), QStringLiteral("AnimalDataset"))
+             .message(),
+         "Djur utan AnimalID (AnimalDataset)"},
+        {EngineError(EngineError::Kind::DatasetStructure, QStringLiteral("There are no valid constraints specified for animal 1-1"),
+                     QStringLiteral("OptimizationConstraintDataset"))
+             .message(),
+         "Det finns inga giltiga optimeringsgränser för djur 1-1"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(CleanNorForError(c.raw).trimmed(), QString::fromUtf8(c.shown)) << c.raw.toStdString();
+    // The callers still tell the denial and the missing feedstuff apart.
+    EXPECT_TRUE(norforplan::herdNotAuthorizedText(5010050).contains(QLatin1String("HerdNotAuthorized")));
+    EXPECT_TRUE(norforplan::feedStuffNotFoundText(5010050, QStringLiteral("1-1")).contains(QLatin1String("FeedStuffNotFound")));
 }
 
 TEST_F(NorForDataTest, CreationStateAndConnectionFromTheSettings)
@@ -368,6 +402,23 @@ TEST_F(NorForDataTest, IngredientRowsShowSharesRationsAndMissingValues)
     EXPECT_DOUBLE_EQ(t.FieldByName(QStringLiteral("MixturePct")).AsFloat(), 40.0);
     EXPECT_TRUE(t.FieldByName(QStringLiteral("MixtureRation")).IsNull());
     EXPECT_DOUBLE_EQ(t.FieldByName(QStringLiteral("AmountTotal")).AsFloat(), 10);
+}
+
+TEST_F(NorForDataTest, IngredientSharesRoundHalvesToEven)
+{
+    herdFeed(1, QStringLiteral("010-0001-001"), QStringLiteral("Ensilage"), false);
+    herdFeed(2, QStringLiteral("010-0002-001"), QStringLiteral("Mineral"), false);
+    herdFeed(3, QStringLiteral("099-0001-001"), QStringLiteral("Fullfoder"), true);
+    ingredient(3, 2, 1, 1);    // 6.25 % of 16 kg
+    ingredient(3, 1, 15, 2);   // 93.75 %
+    loadHerd();
+    ASSERT_TRUE(data->LoadIngredients(3));
+    ClientDataSet &t = data->cdsIngredientFeedStuffs;
+    QMap<QString, double> shares;
+    for (t.First(); !t.Eof(); t.Next())
+        shares.insert(t.FieldByName(QStringLiteral("Name")).AsString(), t.FieldByName(QStringLiteral("MixturePct")).AsFloat());
+    EXPECT_DOUBLE_EQ(shares.value(QStringLiteral("Mineral")), 6.2);
+    EXPECT_DOUBLE_EQ(shares.value(QStringLiteral("Ensilage")), 93.8);
 }
 
 TEST_F(NorForDataTest, ValueListsPriceViewsAndMixtureTotalsShowTheirTexts)

@@ -119,13 +119,7 @@ TEST_F(SyncFixture, DialogEntryRunsAndReportsTheResult)
     // Bit 3 starts the run by the timer; the typed token leads through a run
     // with the component's double, and the dialog closes itself.
     QVariantMap io{{QStringLiteral("TestMode"), 1}, {QStringLiteral("Flags"), 8}, {QStringLiteral("HideProductVersion"), true}};
-    server.handler = [](const soaptest::Request &) {
-        return soaptest::Answer{200, "OK",
-                                soaptest::ResultEnvelope(QStringLiteral("http://norfor.info/NorFor.Server.NationalNorForDotNet"),
-                                                         QStringLiteral("GetToken"), QStringLiteral("T"))};
-    };
-    login(QStringLiteral("ba1"), QStringLiteral("p"));
-    globals->WriteWebServiceLogin();
+    storedLoginWithTokenService();
     // A guard against a run that would leave the window open.
     QTimer::singleShot(20000, [] {
         if (QWidget *w = QApplication::activeModalWidget())

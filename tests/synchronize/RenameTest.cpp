@@ -4,6 +4,7 @@
 
 #include "norfor/xml/DNDataSet.h"
 #include "norfor/xml/DotNetDataSet.h"
+#include "synchronize/SynchronizeDlg.h"
 
 using namespace synctest;
 
@@ -173,4 +174,71 @@ TEST_F(SyncFixture, ReplyWithoutChangesPrintsNothing)
     EXPECT_TRUE(run->StartSynchronize());
     EXPECT_TRUE(run->ReportLines.isEmpty());
     EXPECT_EQ(ui.report.previews, 0);
+}
+
+TEST_F(SyncFixture, ARenameThatFailsStopsTheRunAndLeavesThatHerdAsItWas)
+{
+    ASSERT_TRUE(addHerd(1, 5084, QStringLiteral("Ekgården")));
+    ASSERT_TRUE(addHerd(2, 33, QStringLiteral("Backa")));
+    TSqlConnectionPtr c1, c2;
+    bool versionError = false;
+    ASSERT_TRUE(db.OpenDatabase(c1, versionError, false, QStringLiteral("SE005084")));
+    ASSERT_TRUE(db.OpenDatabase(c2, versionError, false, QStringLiteral("SE000033")));
+    // Herd 1: the rename of its last table finds the database locked.
+    c1->exec(QStringLiteral("INSERT INTO rv_besffod (IDPNR, IDFSTGRP, IDRADNR, IDFODNR) VALUES (202601, 1, 1, '001-0001-001')"));
+    c1->exec(QStringLiteral("INSERT INTO rv_indaktf (IDFODID, IDRADNR, IDFODNR) VALUES (1, 1, '001-0001-001')"));
+    c1->exec(QStringLiteral("INSERT INTO rv_besuu (FODNR1) VALUES ('001-0001-001')"));
+    c1->exec(QStringLiteral("CREATE TRIGGER locked BEFORE UPDATE ON rv_besuu BEGIN SELECT RAISE(ABORT, 'database is locked'); END"));
+    // Herd 2 lacks one of the tables: its renames still go through.
+    c2->exec(QStringLiteral("DROP TABLE rv_besefkf"));
+    c2->exec(QStringLiteral("INSERT INTO rv_besffod (IDPNR, IDFSTGRP, IDRADNR, IDFODNR) VALUES (202601, 1, 1, '005-0010-001')"));
+
+    component.reply = replyDocument({{1005084, "001-0001-001", "001-0001-002"}, {2000033, "005-0010-001", "005-0010-004"}},
+                                    {});
+    run->ChosenHerds = {QStringLiteral("1-5084  Ekgården"), QStringLiteral("2-33  Backa")};
+    run->EditToken = true;
+    ui.tokens.push_back(QStringLiteral("T"));
+    QString error;
+    try {
+        run->StartSynchronize();
+    } catch (const platform::EDatabaseError &e) {
+        error = e.message();
+    }
+    EXPECT_TRUE(error.contains(QStringLiteral("database is locked"))) << error.toStdString();
+    EXPECT_FALSE(run->Result);
+    EXPECT_EQ(ui.report.previews, 0);
+
+    EXPECT_EQ(c1->scalar(QStringLiteral("SELECT IDFODNR FROM rv_besffod")).toString(), QStringLiteral("001-0001-001"));
+    EXPECT_EQ(c1->scalar(QStringLiteral("SELECT IDFODNR FROM rv_indaktf")).toString(), QStringLiteral("001-0001-001"));
+    EXPECT_EQ(c1->scalar(QStringLiteral("SELECT FODNR1 FROM rv_besuu")).toString(), QStringLiteral("001-0001-001"));
+    EXPECT_EQ(c2->scalar(QStringLiteral("SELECT IDFODNR FROM rv_besffod")).toString(), QStringLiteral("005-0010-004"));
+}
+
+TEST_F(SyncFixture, ARenameThatFailsIsShownByTheWindow)
+{
+    ASSERT_TRUE(addHerd(1, 5084, QStringLiteral("Ekgården")));
+    TSqlConnectionPtr c1;
+    bool versionError = false;
+    ASSERT_TRUE(db.OpenDatabase(c1, versionError, false, QStringLiteral("SE005084")));
+    c1->exec(QStringLiteral("INSERT INTO rv_besffod (IDPNR, IDFSTGRP, IDRADNR, IDFODNR) VALUES (202601, 1, 1, '001-0001-001')"));
+    c1->exec(QStringLiteral("CREATE TRIGGER locked BEFORE UPDATE ON rv_besffod BEGIN SELECT RAISE(ABORT, 'database is locked'); END"));
+    component.reply = replyDocument({{1005084, "001-0001-001", "001-0001-002"}}, {});
+    storedLoginWithTokenService();
+    TSynchronizeDlg dlg(*globals);
+    dlg.SetMode(1);
+    dlg.Run.ChosenHerds = {QStringLiteral("1-5084  Ekgården")};
+    dlg.btnStartClick();
+    EXPECT_FALSE(dlg.Succeeded());
+    ASSERT_EQ(messages.count(), 1) << messages.texts().join(u'|').toStdString();
+    EXPECT_EQ(messages.at(0).text, QStringLiteral("database is locked"));
+    EXPECT_EQ(messages.at(0).kind, platform::ui::mtError);
+    EXPECT_EQ(c1->scalar(QStringLiteral("SELECT IDFODNR FROM rv_besffod")).toString(), QStringLiteral("001-0001-001"));
+}
+
+TEST(RenameSql, OnlyAMissingTableOrColumnIsIgnored)
+{
+    EXPECT_TRUE(TSynchronizeRun::IsMissingTableOrColumn(QStringLiteral("no such table: rv_besefkf")));
+    EXPECT_TRUE(TSynchronizeRun::IsMissingTableOrColumn(QStringLiteral("no such column: FODNR8")));
+    for (const char *text : {"database is locked", "disk I/O error", "database or disk is full", "attempt to write a readonly database"})
+        EXPECT_FALSE(TSynchronizeRun::IsMissingTableOrColumn(QString::fromLatin1(text))) << text;
 }

@@ -251,6 +251,17 @@ protected:
         globals->WebServiceUser = user;
         globals->WebServicePassword = password;
     }
+    // A stored web-service login and a token service that answers "T", as the window reads them.
+    void storedLoginWithTokenService()
+    {
+        server.handler = [](const soaptest::Request &) {
+            return soaptest::Answer{200, "OK",
+                                    soaptest::ResultEnvelope(QStringLiteral("http://norfor.info/NorFor.Server.NationalNorForDotNet"),
+                                                             QStringLiteral("GetToken"), QStringLiteral("T"))};
+        };
+        login(QStringLiteral("ba1"), QStringLiteral("p"));
+        globals->WriteWebServiceLogin();
+    }
 
     testsupport::TempDir dir;
     QString program;

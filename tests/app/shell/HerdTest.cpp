@@ -262,6 +262,60 @@ TEST_F(Herds, SwitchingClosesTheHerdWindowsAndKeepsTheNorForTable)
     EXPECT_EQ(env.CommonScalar(u"SELECT KDAPPL3 FROM rv_besreg WHERE IDBESNR = 123"_s).toInt(), 1);
 }
 
+TEST_F(Herds, AHerdTheButtonsMadeCurrentIsMarkedForTheExitBackup)
+{
+    createHerd(u"7-123"_s, u"Första"_s);
+    env.db.CommonConnection->exec(u"UPDATE rv_besreg SET KDAPPL3 = 0"_s);
+    // "Ny..." leaves the new herd current and highlighted; OK closes the dialog.
+    createHerd(u"7-456"_s, u"Andra"_s);
+    ASSERT_EQ(Globals->IDBESNR, 456);
+    EXPECT_EQ(env.CommonScalar(u"SELECT KDAPPL3 FROM rv_besreg WHERE IDBESNR = 456"_s).toInt(), 1);
+
+    // "Radera" leaves another herd current.
+    createHerd(u"7-789"_s, u"Tredje"_s);
+    chooseHerd(7, 123);
+    env.db.CommonConnection->exec(u"UPDATE rv_besreg SET KDAPPL3 = 0"_s);
+    messages.answer(platform::ui::mrYes);
+    script.then([&](QDialog &d) {
+              auto &dlg = static_cast<TKlientDlg &>(d);
+              dlg.GotoHerd(7, 789);
+              dlg.DeleteClick();
+              return Accept(d);
+          })
+        .then(Accept);
+    frame->FileBesValItemClick();
+    ASSERT_FALSE(env.db.HerdDbExists(789));
+    ASSERT_TRUE(env.db.CurBesConnected());
+    ASSERT_NE(Globals->IDBESNR, 789);
+    EXPECT_EQ(env.CommonScalar(u"SELECT KDAPPL3 FROM rv_besreg WHERE IDBESNR = ?"_s, {Globals->IDBESNR}).toInt(), 1);
+}
+
+TEST_F(Herds, AHerdWindowThatRefusesToCloseStopsTheSwitch)
+{
+    createHerd(u"7-123"_s, u"Första"_s);
+    createHerd(u"7-456"_s, u"Andra"_s);
+    struct Refusing : FakeChild {
+        using FakeChild::FakeChild;
+        bool FormCloseQuery() override { return false; }
+    };
+    RegisterChildWindow(wnd::Qlmst, [](TMainForm &f) {
+        return new Refusing(f, wnd::Qlmst, 1, 0x0200, 0, nullptr, wnd::Qlmst);
+    });
+    frame->OpenChildWindow(wnd::Qlmst);
+    ProcessPendingMessages();
+    ASSERT_EQ(frame->Children().size(), 1);
+    norFor.log.clear();
+
+    chooseHerd(7, 123);
+    ProcessPendingMessages();
+    EXPECT_EQ(frame->Children().size(), 1);
+    EXPECT_EQ(Globals->IDBESNR, 456);
+    ASSERT_TRUE(env.db.CurBesConnected());
+    EXPECT_EQ(env.db.CurBesConnection->databaseName(), u"SE000456"_s);
+    EXPECT_FALSE(norFor.log.contains(u"feedstuffs 7000123"_s));
+    EXPECT_EQ(frame->StatusPanel(3)->text(), u"7-456 Andra"_s);
+}
+
 TEST_F(Herds, ChangeKeepsTheHerdNumber)
 {
     createHerd(u"7-123"_s, u"Första"_s);
@@ -414,4 +468,24 @@ TEST_F(Herds, FindAndSortCommandsWorkOnTheBoundDataSet)
     frame->RunCommand(TCmd::EditSort);
     EXPECT_EQ(env.HerdScalar(u"SELECT BEFBINDEX FROM rv_besvar"_s).toString(), u"AALDER"_s);
     frame->ClearActiveDataSource();
+}
+
+TEST_F(Herds, AFailingMixtureRebuildAfterASynchronisationIsShown)
+{
+    createHerd(u"7-123"_s, u"Första"_s);
+    RegisterDialog(wnd::Synchronize, [](TMainForm &, QVariantMap &io) {
+        io[u"Success"_s] = true;
+        return int(QDialog::Accepted);
+    });
+    QList<bool> forced;
+    SetUpdateHerdMixtures([&forced](bool force) {
+        forced << force;
+        throw platform::EDatabaseError(u"database disk image is malformed"_s);
+    });
+    messages.clear();
+    frame->FileSyncCurrentItemClick();
+    SetUpdateHerdMixtures({});
+    EXPECT_EQ(forced, QList<bool>{true});
+    ASSERT_EQ(messages.count(), 1);
+    EXPECT_TRUE(messages.at(0).text.contains(u"database disk image is malformed"_s)) << messages.at(0).text.toStdString();
 }

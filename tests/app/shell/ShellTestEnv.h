@@ -46,7 +46,26 @@ public:
     void StatusText(QWidget *, const QString &) override {}
     void ShowInfoWindow(const QString &, const QString &) override {}
     void CloseInfoWindow() override {}
-    std::unique_ptr<TDbProgress> NewProgress() override { return nullptr; }
+    std::unique_ptr<TDbProgress> NewProgress() override
+    {
+        if (!recordProgress)
+            return nullptr;
+        struct Recorder : TDbProgress {
+            QStringList *log;
+            explicit Recorder(QStringList *l) : log(l) {}
+            void SetMax(int) override {}
+            void SetCaption(const QString &c) override { *log << QStringLiteral("caption ") + c; }
+            void SetInfo(const QString &) override {}
+            void SetGauge(const QString &t) override { *log << QStringLiteral("gauge ") + t; }
+            void Show() override { *log << QStringLiteral("show"); }
+            void StepIt() override {}
+            void Close() override { *log << QStringLiteral("close"); }
+        };
+        return std::make_unique<Recorder>(&progress);
+    }
+    // Progress windows are recorded into progress when set.
+    bool recordProgress = false;
+    QStringList progress;
 };
 
 // DbGlobals with Common open; herds are added on demand.

@@ -129,3 +129,21 @@ TEST_F(Shutdown, PlacementIsKeptForTheNextStart)
     next.RestorePlacement();
     EXPECT_EQ(next.geometry().size(), shown.size());
 }
+
+TEST_F(Shutdown, AMaximisedRunKeepsTheMaximisedBounds)
+{
+    frame->setGeometry(40, 50, 300, 200);
+    ProcessPendingMessages();
+    frame->showMaximized();
+    ProcessPendingMessages();
+    const QRect shown = frame->geometry();
+    ASSERT_NE(shown.size(), QSize(300, 200));
+    messages.answer(platform::ui::mrYes);
+    frame->close();
+    frame.reset();
+    const platform::IniFile ini(Globals->IniFileName, platform::IniFile::Mode::WriteThrough);
+    EXPECT_TRUE(ini.ReadBool(u"Fönster"_s, u"Maximized"_s, false));
+    EXPECT_EQ(ini.ReadInteger(u"Fönster"_s, u"Width"_s, 0), shown.width());
+    EXPECT_EQ(ini.ReadInteger(u"Fönster"_s, u"Height"_s, 0), shown.height());
+    EXPECT_EQ(ini.ReadInteger(u"Fönster"_s, u"Top"_s, -1), shown.top());
+}

@@ -1,15 +1,20 @@
 // The start-up decisions with fakes for every outside step, the command line,
 // and the single-instance hand-over over the local socket.
+#include "ShellTestEnv.h"
+
 #include "app/shell/ShellSupport.h"
 #include "app/shell/SingleInstance.h"
 #include "app/shell/Startup.h"
 #include "platform/core/Exceptions.h"
+#include "platform/sql/Instance.h"
 #include "platform/ui/ScriptedMessages.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QEvent>
 #include <QThread>
 
@@ -25,7 +30,9 @@ public:
     bool os = true, otherInstance = false, rebuildRunning = false, server = true;
     bool commonExists = false, oldData = false, rebuildOk = true, commonAfterRebuild = true, versionMatches = true;
     bool openCommon = true;
+    bool openCommonAborts = false;
     TCommandLine commandLine;
+    QString lockFolder;
 
     void TraceInit(const QString &t) override { log << u"traceinit"_s; traces << t; }
     void Trace(const QString &t) override { traces << t; }
@@ -34,6 +41,7 @@ public:
     void DisableGhosting() override {}
     void ProbeChartControl() override { log << u"chart"_s; }
     bool OtherInstanceRunning() override { log << u"instance"_s; return otherInstance; }
+    QString UnusableLockFolder() override { return lockFolder; }
     void ActivateRunningInstance() override { log << u"activate-running"_s; }
     bool RebuildProgramRunning() override { log << u"rebuild-running?"_s; return rebuildRunning; }
     void ShowMessage(const QString &text, TStartupMsgKind kind) override
@@ -56,7 +64,13 @@ public:
     bool OldDataExists() override { log << u"olddata?"_s; return oldData; }
     bool RunRebuildProgram() override { log << u"rebuild"_s; rebuilt = rebuildOk; return rebuildOk; }
     bool RebuildVersionMatches() override { log << u"version?"_s; return versionMatches; }
-    bool OpenCommon() override { log << u"opencommon"_s; return openCommon; }
+    bool OpenCommon() override
+    {
+        log << u"opencommon"_s;
+        if (openCommonAborts)
+            throw platform::EAbort();
+        return openCommon;
+    }
     void BackupAllDatabases() override { log << u"backup-all"_s; }
     void CreateMainWindow() override { log << u"mainwindow"_s; }
     int RunMessageLoop() override { log << u"loop"_s; return 0; }
@@ -101,6 +115,7 @@ TEST(Startup, EarlyEndsAndTheirMessages)
         {"rebuild version differs", [](FakeSteps &s) { s.oldData = true; s.versionMatches = false; },
          u"Rekonstruktion av databas har inte slutförts!"_s, u"message"_s},
         {"Common cannot be opened", [](FakeSteps &s) { s.openCommon = false; }, QString(), u"opencommon"_s},
+        {"Common cannot be created", [](FakeSteps &s) { s.openCommonAborts = true; }, QString(), u"opencommon"_s},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -167,6 +182,32 @@ TEST(Startup, CommandLineReadsFourParametersAndKeepsNoPassword)
         EXPECT_FALSE(t.contains(u"hemligt"_s)) << t.toStdString();
 }
 
+TEST(SingleInstance, AnUnusableLockFolderIsNamedAndNotTakenForAnotherCopy)
+{
+    testsupport::TempDir dir;
+    {
+        QFile blocker(dir.file(u"Quelmira"_s));   // a file where the lock folder must go
+        ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    }
+    const QByteArray previous = qgetenv("XDG_RUNTIME_DIR");
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(dir.path()));
+    TSingleInstance instance(u"QuelmiraTest-%1"_s.arg(QCoreApplication::applicationPid()));
+    const bool other = instance.OtherInstanceRunning();
+    qputenv("XDG_RUNTIME_DIR", previous);
+    EXPECT_FALSE(other);
+    const QString folder = instance.UnusableLockFolder();
+    EXPECT_EQ(folder, dir.path() + u"/Quelmira/locks"_s);
+
+    FakeSteps s;
+    s.lockFolder = folder;
+    EXPECT_EQ(RunStartup(s, {u"quelmira"_s}), 0);
+    EXPECT_FALSE(s.log.contains(u"activate-running"_s));
+    EXPECT_EQ(s.log.last(), u"message"_s);
+    ASSERT_EQ(s.messages.size(), 1);
+    EXPECT_EQ(s.messages[0], u"Quelmira kan inte startas då mappen "_s + folder +
+                                 u" inte kan användas.\r\rKontrollera att mappen kan skapas och skrivas och försök igen!"_s);
+}
+
 TEST(SingleInstance, SecondStartBringsTheRunningCopyToTheFront)
 {
     const QString name = u"QuelmiraTest-%1"_s.arg(QCoreApplication::applicationPid());
@@ -225,4 +266,39 @@ TEST(Startup, AnErrorLeavingAnEventHandlerIsReportedAndTheProgramGoesOn)
     EXPECT_EQ(messages.count(), 1);
     receiver.fail = [] {};
     EXPECT_TRUE(deliver());
+}
+
+TEST(Startup, ExceptionTextGivesTheFieldMessagesInSwedish)
+{
+    auto text = [](auto error) { return ExceptionText(std::make_exception_ptr(error)); };
+    EXPECT_EQ(text(platform::ERangeError("10 is not a valid value for field 'Quelmirastat'. The allowed range is 1 to 9")),
+              u"10 är inte ett giltigt värde för fältet 'Quelmirastat'. Tillåtna värden är mellan 1 och 9"_qs);
+    EXPECT_EQ(text(platform::EConvertError("'x' is not a valid integer value for field 'Kor'")),
+              u"'x' är inte ett giltigt heltal för fältet 'Kor'"_qs);
+    EXPECT_EQ(text(platform::EDatabaseError("uteBesFFod: Field 'Kor' must have a value")),
+              u"Fältet 'Kor' måste ha ett värde"_qs);
+}
+
+TEST(Startup, BackupAfterARebuildShowsProgressAndEachFailure)
+{
+    shelltest::ShellDbEnv env;
+    ASSERT_TRUE(env.AddHerd(7, 123, u"Första"_s));
+    ASSERT_TRUE(env.AddHerd(7, 124, u"Andra"_s));
+    env.db.CloseCurBes();
+    // Herd 124's database is damaged: its backup fails.
+    {
+        QFile damaged(platform::sql::Instance(env.host.settings.DbHostName).databaseFile(u"SE000124"_s));
+        ASSERT_TRUE(damaged.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        damaged.write(QByteArray(4096, 'x'));
+    }
+    env.host.recordProgress = true;
+    env.host.messages.clear();
+    EXPECT_FALSE(BackupAfterRebuild(env.db));
+    EXPECT_TRUE(env.host.progress.contains(u"show"_s));
+    EXPECT_TRUE(env.host.progress.contains(u"gauge Säkerhetskopierar SE000123"_s));
+    EXPECT_TRUE(env.host.messages.contains(u"Fel vid säkerhetskopiering av SE000124"_s))
+        << env.host.messages.join(u" | "_s).toStdString();
+    EXPECT_FALSE(env.host.messages.contains(u"Säkerhetskopiering klar!"_s));
+    const QStringList files = QDir(env.host.settings.BackupPath).entryList({u"*.bak"_s}, QDir::Files);
+    EXPECT_EQ(files.filter(u"07000123"_s).size(), 1) << files.join(u", "_s).toStdString();
 }

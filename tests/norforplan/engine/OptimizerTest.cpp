@@ -6,6 +6,7 @@
 #include "TestFeeds.h"
 
 #include "norforplan/engine/EngineError.h"
+#include "norforplan/engine/LpSolver.h"
 
 #include <gtest/gtest.h>
 
@@ -364,6 +365,43 @@ TEST(EngineOptimisation, YoungStockGainAndLimitsThatDoNotApply)
     EXPECT_GE(valueOf(result.values, "4", "NEL_bal"), 98 - 1e-3);
     EXPECT_GT(valueOf(result.values, "4", "ADG_NEL"), 700);
     EXPECT_TRUE(std::any_of(log.begin(), log.end(), [](const QString &l) { return l.contains("ECM_NEL"); }));
+}
+
+TEST(EngineOptimisation, AnOptimisationThatDoesNotSettleIsStoppedNeverOptimal)
+{
+    const SmallProgramme p;
+    struct Case {
+        const char *what;
+        int rounds, iterations;
+        int code;
+    } cases[] = {
+        {"the constants", 0, 0, StatusOptimal},
+        {"one round: the intake cannot settle", 1, 0, StatusStopped},
+        {"one simplex iteration per round", 0, 1, StatusStopped},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Engine engine;
+        engine.setSolverLimits(c.rounds, c.iterations);
+        const auto result = engine.optimizeRation({p.animal}, p.feeds, p.bounds, p.limits, testFeeds(), false);
+        EXPECT_EQ(codeOf(result, "1-3"), c.code);
+        EXPECT_EQ(result.ration.size(), p.feeds.size());
+    }
+}
+
+TEST(LpSolver, TheIterationLimitStopsTheSimplex)
+{
+    // min -x - y with x + 2y <= 4 and 3x + y <= 6: two pivots from the slack basis.
+    LpProblem lp;
+    const int x = lp.addColumn(0, LpInfinity, -1), y = lp.addColumn(0, LpInfinity, -1);
+    lp.rows.push_back({{{x, 1.0}, {y, 2.0}}, -LpInfinity, 4});
+    lp.rows.push_back({{{x, 3.0}, {y, 1.0}}, -LpInfinity, 6});
+    const LpSolution whole = solveLp(lp, 100);
+    EXPECT_EQ(whole.status, LpStatus::Optimal);
+    EXPECT_NEAR(whole.objective, -2.8, 1e-9);
+    const LpSolution cut = solveLp(lp, 1);
+    EXPECT_EQ(cut.status, LpStatus::Stopped);
+    EXPECT_LE(cut.iterations, 1);
 }
 
 TEST(EngineOptimisation, ConstraintDocumentErrors)

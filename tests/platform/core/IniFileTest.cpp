@@ -115,6 +115,59 @@ TEST(IniFile, ReadsCodePage1252AndWritesUtf8)
     EXPECT_EQ(again.ReadString(q("SÖKVÄGAR"), QStringLiteral("ny"), QString()), q("Ö"));
 }
 
+TEST(IniFile, OneStray1252LineKeepsEveryUtf8Line)
+{
+    testsupport::TempDir dir;
+    const QString path = dir.file(QStringLiteral("mixed.ini"));
+    // UTF-8 lines and one line saved by an old editor in code page 1252.
+    writeAll(path, q("[Sökvägar]\nKtoDataPath=/data/Väst\n[Senast]\nFörening=7\nBesättning=123\n").toUtf8()
+                       + QByteArray("Ort=V\xE4ster\xE5s\n"));
+    IniFile ini(path);
+    EXPECT_EQ(ini.ReadString(q("Sökvägar"), QStringLiteral("KtoDataPath"), QString()), q("/data/Väst"));
+    EXPECT_EQ(ini.ReadInteger(q("Senast"), q("Förening"), 0), 7);
+    EXPECT_EQ(ini.ReadInteger(q("Senast"), q("Besättning"), 0), 123);
+    EXPECT_EQ(ini.ReadString(q("Senast"), QStringLiteral("Ort"), QString()), q("Västerås"));
+    ini.WriteString(q("Senast"), QStringLiteral("Ny"), QStringLiteral("1"));
+    ini.UpdateFile();
+    EXPECT_EQ(readAll(path),
+              q("[Sökvägar]\nKtoDataPath=/data/Väst\n[Senast]\nFörening=7\nBesättning=123\nOrt=Västerås\nNy=1\n").toUtf8());
+}
+
+TEST(IniFile, ReadsUtf16OfBothByteOrdersAndWritesUtf8)
+{
+    const QString content = q("[Sökvägar]\r\nÅr=2024\r\n");
+    for (const bool little : {true, false}) {
+        SCOPED_TRACE(little ? "UTF-16LE" : "UTF-16BE");
+        testsupport::TempDir dir;
+        const QString path = dir.file(QStringLiteral("u16.ini"));
+        QByteArray bytes = little ? QByteArray("\xFF\xFE") : QByteArray("\xFE\xFF");
+        for (QChar c : content) {
+            const char hi = static_cast<char>(c.unicode() >> 8), lo = static_cast<char>(c.unicode() & 0xFF);
+            bytes.append(little ? lo : hi).append(little ? hi : lo);
+        }
+        writeAll(path, bytes);
+        IniFile ini(path, IniFile::Mode::WriteThrough);
+        EXPECT_EQ(ini.ReadInteger(q("sökvägar"), q("år"), 0), 2024);
+        ini.WriteString(q("Sökvägar"), QStringLiteral("Ny"), q("ö"));
+        EXPECT_EQ(readAll(path), q("[Sökvägar]\r\nÅr=2024\r\nNy=ö\r\n").toUtf8());
+    }
+}
+
+TEST(IniFile, TwoSectionsOfOneNameReadTheFirst)
+{
+    testsupport::TempDir dir;
+    const QString path = dir.file(QStringLiteral("twice.ini"));
+    writeAll(path, "[A]\nx=1\n[B]\nk=0\n[a]\nx=2\ny=3\n");
+    IniFile ini(path);
+    EXPECT_EQ(ini.ReadInteger(QStringLiteral("A"), QStringLiteral("x"), 0), 1);
+    EXPECT_EQ(ini.ReadInteger(QStringLiteral("A"), QStringLiteral("y"), 0), 0);
+    EXPECT_FALSE(ini.ValueExists(QStringLiteral("A"), QStringLiteral("y")));
+    EXPECT_EQ(ini.ReadSection(QStringLiteral("a")), QStringList{QStringLiteral("x")});
+    ini.WriteString(QStringLiteral("A"), QStringLiteral("y"), QStringLiteral("9"));
+    ini.UpdateFile();
+    EXPECT_EQ(readAll(path), QByteArray("[A]\nx=1\ny=9\n[B]\nk=0\n[a]\nx=2\ny=3\n"));
+}
+
 TEST(IniFile, TypedValues)
 {
     testsupport::TempDir dir;

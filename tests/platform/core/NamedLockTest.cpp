@@ -1,5 +1,8 @@
 #include "platform/core/NamedLock.h"
 #include "CoreHelperProcess.h"
+#include "TestSupport.h"
+
+#include <QFile>
 
 #include <QProcess>
 
@@ -63,4 +66,22 @@ TEST(NamedLock, NamesWithAnyCharacterAndNoInheritanceByChildren)
     EXPECT_FALSE(NamedLockExists(odd));
     child.closeWriteChannel();
     EXPECT_TRUE(child.waitForFinished(10000));
+}
+
+TEST(NamedLock, AFolderThatCannotBeUsedIsNoOtherHolder)
+{
+    testsupport::TempDir dir;
+    {
+        QFile blocker(dir.file(QStringLiteral("Quelmira")));   // a file where the lock folder must go
+        ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    }
+    const QByteArray previous = qgetenv("XDG_RUNTIME_DIR");
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(dir.path()));
+    const NamedLockResult result = TakeNamedLock(QStringLiteral("Blocked"));
+    const bool acquired = AcquireNamedLock(QStringLiteral("Blocked"));
+    qputenv("XDG_RUNTIME_DIR", previous);
+    EXPECT_EQ(result, NamedLockResult::Unusable);
+    EXPECT_FALSE(acquired);
+    EXPECT_EQ(TakeNamedLock(QStringLiteral("Blocked")), NamedLockResult::Taken);
+    ReleaseNamedLock(QStringLiteral("Blocked"));
 }

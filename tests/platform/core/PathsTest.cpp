@@ -2,6 +2,8 @@
 #include "platform/core/Paths.h"
 #include "TestSupport.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
@@ -27,6 +29,20 @@ TEST(Paths, MakeUserDirsCreatesTheFolders)
     EXPECT_FALSE(paths::makeDir(QString()));
 }
 
+TEST(Paths, FindNoCaseResolvesEachPartInAnyCase)
+{
+    testsupport::TempDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("07001234/MOSKEL")));
+    QFile f(dir.file(QStringLiteral("07001234/MOSKEL/BesVar.DBF")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    EXPECT_EQ(paths::findNoCase(dir.path(), QStringLiteral("07001234/moskel/besvar.dbf")),
+              dir.file(QStringLiteral("07001234/MOSKEL/BesVar.DBF")));
+    EXPECT_EQ(paths::findNoCase(dir.path(), QStringLiteral("07001234\\Moskel")), dir.file(QStringLiteral("07001234/MOSKEL")));
+    EXPECT_EQ(paths::findNoCase(dir.path(), QStringLiteral("07001234/moskel/besfgrp.dbf")), QString());
+    EXPECT_EQ(paths::findNoCase(QString(), QStringLiteral("besreg.dbf")), QString());
+}
+
 TEST(Paths, ProgramDirOverride)
 {
     paths::setProgramDir(QStringLiteral("/opt/x/../y"));
@@ -37,9 +53,13 @@ TEST(Paths, ProgramDirOverride)
 
 TEST(Exceptions, AbortIsSilentException)
 {
+    EXPECT_THROW(Abort(), EAbort);
+    bool caught = false;
     try {
         Abort();
     } catch (const Exception &e) {
+        caught = true;
         EXPECT_NE(dynamic_cast<const EAbort *>(&e), nullptr);
     }
+    EXPECT_TRUE(caught);
 }

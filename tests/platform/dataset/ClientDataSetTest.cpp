@@ -476,6 +476,8 @@ TEST(ClientDataSet, FiltersAndCallback)
         {"(Amount>6 OR Amount=Null)", 1},
         {"Amount = Null", 1},
         {"Amount <> Null", 4},
+        {"Amount <> 4", 3},                  // a null amount is not "other than 4" either
+        {"NOT (Amount <> 4)", 2},
         {"Amount IS NOT NULL", 4},
         {"Amount < 100", 4},                 // a null amount passes no comparison
         {"NOT (Amount < 100)", 1},

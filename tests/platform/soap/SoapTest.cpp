@@ -217,3 +217,109 @@ TEST(SoapClient, ServerThatNeverAnswersHitsTheRegistryTimeout)
     store.WriteString(platform::RegistryRoot::LocalMachine, key, QStringLiteral("SendTimeout"), QStringLiteral("abc"));
     EXPECT_THROW(ReadRegistryTimeouts(store, platform::RegistryRoot::LocalMachine, key), platform::Exception);
 }
+
+TEST(SoapClient, RedirectsElsewhereAreRefusedAndNothingIsSentThere)
+{
+    const QByteArray okBody = soaptest::ResultEnvelope(QStringLiteral("http://example.se/ns"), QStringLiteral("Op"),
+                                                       QStringLiteral("12"));
+    SoapTestServer elsewhere;   // the address a redirect points to
+    elsewhere.handler = [&](const Request &) { return Answer{200, "OK", okBody}; };
+    SoapTestServer server;
+    struct Case {
+        const char *what;
+        int status;
+        QString location;
+        bool followed;
+    };
+    const QString otherHost = QStringLiteral("http://localhost:%1/service.asmx").arg(server.port());
+    const QList<Case> cases = {
+        {"307 to another host", 307, otherHost, false},
+        {"307 to another port", 307, elsewhere.url(), false},
+        {"308 to another scheme", 308, QStringLiteral("https://127.0.0.1:%1/service.asmx").arg(server.port()), false},
+        {"302 on the same server (would lose the data)", 302, server.url(QStringLiteral("/moved.asmx")), false},
+        {"301 to another host", 301, otherHost, false},
+        {"307 on the same server", 307, server.url(QStringLiteral("/moved.asmx")), true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        server.requests.clear();
+        elsewhere.requests.clear();
+        server.handler = [&](const Request &r) {
+            if (r.path == "/moved.asmx")
+                return Answer{200, "OK", okBody};
+            Answer a{c.status, "Moved", {}};
+            a.headers = {{"Location", c.location.toUtf8()}};
+            return a;
+        };
+        SoapClient client;
+        client.endpoint = server.url();
+        client.targetNamespace = QStringLiteral("http://example.se/ns");
+        try {
+            const QString result = client.Call(QStringLiteral("Op"), {{QStringLiteral("PWD"), QStringLiteral("hemligt")}});
+            EXPECT_TRUE(c.followed) << "reported as success";
+            EXPECT_EQ(result, QStringLiteral("12"));
+            ASSERT_EQ(server.requests.size(), 2);
+            EXPECT_EQ(server.requests[1].method, "POST");
+            EXPECT_TRUE(server.requests[1].body.contains("hemligt"));
+        } catch (const SoapError &e) {
+            EXPECT_FALSE(c.followed) << e.what();
+            EXPECT_TRUE(e.message().contains(c.location)) << e.what();
+            EXPECT_TRUE(e.message().startsWith(QStringLiteral("Webbtjänsten hänvisade anropet vidare (%1 ").arg(c.status)))
+                << e.what();
+            EXPECT_EQ(server.requests.size(), 1);
+        }
+        EXPECT_TRUE(elsewhere.requests.isEmpty());
+    }
+}
+
+TEST(SoapClient, AnEndlessAnswerStopsAtTheSizeLimitAndTheDeadline)
+{
+    SoapTestServer server;
+    SoapClient client;
+    client.endpoint = server.url();
+    client.timeouts = Timeouts{2000, 2000, 300};
+
+    // An endless answer of `chunk` bytes every `everyMs`: the error it ends with and how long it took.
+    const auto endless = [&](int chunk, int everyMs, qint64 &elapsed) {
+        server.handler = [=](const Request &) {
+            Answer a;
+            a.streamChunk = chunk;
+            a.streamEveryMs = everyMs;
+            return a;
+        };
+        QElapsedTimer clock;
+        clock.start();
+        QString text = QStringLiteral("no error");
+        try {
+            client.Call(QStringLiteral("Op"), {});
+        } catch (const SoapError &e) {
+            text = e.message();
+        }
+        elapsed = clock.elapsed();
+        return text;
+    };
+    qint64 elapsed = 0;
+    // Fast: the size limit ends it.
+    client.maxReplyBytes = 512 * 1024;
+    QString text = endless(64 * 1024, 1, elapsed);
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Svaret från webbtjänsten är större än 512 kB"))) << text.toStdString();
+    EXPECT_LT(elapsed, 10000);
+
+    // Slow, each piece within the receive time-out: the call's deadline ends it.
+    client.deadlineMs = 1000;
+    text = endless(16, 50, elapsed);
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Tidsgränsen för anropet överskreds"))) << text.toStdString();
+    EXPECT_GE(elapsed, 900);
+    EXPECT_LT(elapsed, 5000);
+}
+
+TEST(SoapMessages, ExcerptKeepsTheFirstLines)
+{
+    QStringList lines;
+    for (int i = 1; i <= 30; ++i)
+        lines << QStringLiteral("rad %1").arg(i);
+    EXPECT_EQ(MessageExcerpt(lines.join(u'\n'), 3), QStringLiteral("rad 1\nrad 2\nrad 3..."));
+    EXPECT_EQ(MessageExcerpt(QStringLiteral("kort\ntext\n"), 3), QStringLiteral("kort\ntext\n"));
+    EXPECT_EQ(MessageExcerpt(QString(5000, u'x'), 10, 100), QString(100, u'x') + QStringLiteral("..."));
+    EXPECT_EQ(MessageExcerpt(QString()), QString());
+}

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -28,6 +29,11 @@ struct Answer {
     QByteArray reason = "OK";
     QByteArray body;
     bool never = false;   // keep the connection open and never answer
+    QList<QPair<QByteArray, QByteArray>> headers;   // further header lines (a redirect's Location)
+    // Endless answer: after the headers, `streamChunk` bytes every `streamEveryMs`
+    // until the client goes.
+    int streamChunk = 0;
+    int streamEveryMs = 5;
 };
 
 inline QByteArray ResultEnvelope(const QString &ns, const QString &operation, const QString &result)
@@ -117,6 +123,19 @@ private:
                         return;
                     QByteArray out = "HTTP/1.1 " + QByteArray::number(answer.status) + ' ' + answer.reason + "\r\n";
                     out += "Content-Type: text/xml; charset=utf-8\r\nConnection: close\r\n";
+                    for (const auto &[name, value] : answer.headers)
+                        out += name + ": " + value + "\r\n";
+                    if (answer.streamChunk > 0) {
+                        socket->write(out + "\r\n" + answer.body);
+                        auto *timer = new QTimer(socket);
+                        const QByteArray chunk(answer.streamChunk, 'x');
+                        QObject::connect(timer, &QTimer::timeout, socket, [socket, chunk] {
+                            if (socket->bytesToWrite() < 4 * chunk.size())
+                                socket->write(chunk);
+                        });
+                        timer->start(answer.streamEveryMs);
+                        return;
+                    }
                     out += "Content-Length: " + QByteArray::number(answer.body.size()) + "\r\n\r\n";
                     out += answer.body;
                     socket->write(out);

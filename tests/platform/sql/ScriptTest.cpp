@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
+
 using namespace platform;
 using namespace platform::sql;
 
@@ -138,6 +141,48 @@ TEST(Script, VersionSectionsApplyInOrderOnlyToOlderDatabases)
     EXPECT_THROW(runScript(failing.conn, update + QStringLiteral("-- version 6.50\nSELECT nope FROM rv_a;\n")), ScriptError);
     EXPECT_EQ(readVersion(failing.conn), QStringLiteral("6.30"));
     EXPECT_FALSE(failing.hasTable(QStringLiteral("log")));
+}
+
+TEST(Script, MisreadableVersionTagsAreRefusedWithTheirLine)
+{
+    struct Case {
+        const char *name;
+        const char *script;
+        int line;
+    } cases[] = {
+        {"falling tag", "-- version 6.40\nSELECT 1;\n-- version 6.30\nCREATE TABLE t (x);\n", 3},
+        {"repeated tag", "-- version 6.40\nSELECT 1;\n\n-- version 6.40\nCREATE TABLE t (x);\n", 4},
+        {"extra words", "SELECT 1;\n-- version 6.50 feed budget\nCREATE TABLE t (x);\n", 2},
+        {"no number", "-- Version\nCREATE TABLE t (x);\n", 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Db db;
+        try {
+            runScript(db.conn, QString::fromUtf8(c.script));
+            ADD_FAILURE() << "the script ran";
+        } catch (const ScriptError &e) {
+            EXPECT_EQ(e.line(), c.line);
+            EXPECT_TRUE(e.message().contains(QStringLiteral("(line %1)").arg(c.line))) << e.message().toStdString();
+        }
+        EXPECT_FALSE(db.hasTable(QStringLiteral("t")));
+        EXPECT_EQ(readVersion(db.conn), QString());
+    }
+    // Words that only begin like the tag are comments as before.
+    EXPECT_EQ(splitSections(QStringLiteral("-- versioned tables follow\nSELECT 1;\n")).size(), 1);
+}
+
+TEST(Script, ShippedScriptsLoad)
+{
+    const QDir sql(testsupport::sourceDir() + QStringLiteral("/sql"));
+    const QStringList files = sql.entryList({QStringLiteral("*.sql")}, QDir::Files);
+    ASSERT_GE(files.size(), 4);
+    for (const QString &name : files) {
+        SCOPED_TRACE(name.toStdString());
+        QFile f(sql.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_NO_THROW(splitSections(QString::fromUtf8(f.readAll())));
+    }
 }
 
 TEST(Admin, PrimaryKeysFromTableInfoAndViewList)

@@ -1,0 +1,303 @@
+#include "rebuild/Conversion.h"
+
+#include "rebuild/RowCopier.h"
+
+#include "app/MessageDlg.h"
+#include "CommonSql/DbDef.h"
+#include "platform/core/Exceptions.h"
+#include "platform/core/Paths.h"
+#include "platform/dbf/DbfTable.h"
+
+#include <QFileInfo>
+#include <QSqlQuery>
+
+#include <algorithm>
+
+namespace rebuild {
+namespace {
+
+const QString kCommon = QStringLiteral("Common");
+const QString kRestart = QStringLiteral("Starta om rekonstruktion!");
+
+} // namespace
+
+TDbConversion::TDbConversion(TDbGlobals &db, const TRebuildSettings &settings, TConversionView &view)
+    : db_(db), settings_(settings), view_(view)
+{
+    // The dialog's own connection to Common; no message on failure.
+    OpenDatabaseConnection(BesRegConnection, server(), kCommon);
+}
+
+TDbConversion::~TDbConversion()
+{
+    rollbackTarget();
+}
+
+QString TDbConversion::server() const { return db_.DbHostName(); }
+
+QString TDbConversion::HerdFolder(const QString &root, int association, int herd)
+{
+    const QString id = TDbGlobals::PaddedHerdId(association, herd);
+    const QString found = platform::paths::findNoCase(root, id);
+    return found.isEmpty() ? platform::paths::join(root, id) : found;
+}
+
+QString TDbConversion::SqlTableName(const QString &base) { return DbTableName(2, base).toLower(); }
+
+bool TDbConversion::IsTemplateTable(const QString &base)
+{
+    static const QStringList templates = {
+        QStringLiteral("SRAPPDHUV"), QStringLiteral("SRAPPDHUNF"), QStringLiteral("SRAPPDEF"), QStringLiteral("SRAPPDEFNF"),
+        QStringLiteral("SRASINSHUV"), QStringLiteral("SRASINSDEF"), QStringLiteral("SQNSTHUV"), QStringLiteral("SQNSTDEF"),
+        QStringLiteral("SQNSTKDEF"), QStringLiteral("SUDFHUV"), QStringLiteral("SUDFDEF"), QStringLiteral("SUDFKDEF")};
+    return templates.contains(base.toUpper());
+}
+
+int TDbConversion::ProgressMax() const
+{
+    return int(db_.OldCommonFiles.size() + (db_.OldHerdFiles.size() + db_.OldHerdSubFiles.size()) * HerdList.size());
+}
+
+// ---- The herd list ---------------------------------------------------------------
+
+void TDbConversion::addHerd(int association, int herd)
+{
+    for (const THerdRow &row : HerdList)
+        if (row.IDFORNR == association && row.IDBESNR == herd)
+            return;   // a herd enters the list once
+    THerdRow row;
+    row.IDFORNR = association;
+    row.IDBESNR = herd;
+    row.KDFROMDBF = !DatabaseExists(server(), TDbGlobals::DbNameOfHerd(herd));
+    HerdList.append(row);
+}
+
+bool TDbConversion::readHerdsFromCommon()
+{
+    try {
+        if (!BesRegConnection || !BesRegConnection->isOpen())
+            return false;
+        QSqlQuery query = BesRegConnection->query(
+            QStringLiteral("SELECT IDFORNR, IDBESNR FROM rv_besreg WHERE KDAPPL1 = 1 ORDER BY IDBESNR"));
+        while (query.next())
+            addHerd(query.value(0).toInt(), query.value(1).toInt());
+        return true;
+    } catch (const platform::Exception &) {
+        HerdList.clear();
+        return false;
+    }
+}
+
+bool TDbConversion::readHerdsFromDbf()
+{
+    const QString path = platform::paths::findNoCase(settings_.KtoDataPath, QStringLiteral("BESREG.DBF"));
+    try {
+        if (path.isEmpty())
+            throw platform::Exception(QStringLiteral("Filen %1 saknas.")
+                                          .arg(platform::paths::join(settings_.KtoDataPath, QStringLiteral("BESREG.DBF"))));
+        platform::dbf::DbfTable table(path);
+        const int fornr = table.fieldIndex(QStringLiteral("IDFORNR"));
+        const int besnr = table.fieldIndex(QStringLiteral("IDBESNR"));
+        const int appl = table.fieldIndex(QStringLiteral("KDAPPL1"));
+        if (fornr < 0 || besnr < 0 || appl < 0)
+            throw platform::Exception(QStringLiteral("Filen %1 saknar fälten IDFORNR, IDBESNR och KDAPPL1.").arg(path));
+        // The old index "BESNR": association, then herd.
+        QList<QPair<int, int>> herds;
+        for (table.First(); !table.Eof(); table.Next())
+            if (table.value(appl).toBool())
+                herds.append({table.value(fornr).toInt(), table.value(besnr).toInt()});
+        std::stable_sort(herds.begin(), herds.end());
+        for (const auto &h : herds)
+            addHerd(h.first, h.second);
+        return true;
+    } catch (const platform::Exception &e) {
+        tableFailed(SqlTableName(QStringLiteral("BESREG")), e.message());
+        return false;
+    }
+}
+
+bool TDbConversion::BuildHerdList()
+{
+    HerdList.clear();
+    if (!db_.CommonCreated && readHerdsFromCommon())
+        return true;
+    return readHerdsFromDbf();
+}
+
+// ---- Databases and their transactions -----------------------------------------------
+
+void TDbConversion::commitTarget()
+{
+    if (TargetConnection && TargetConnection->isOpen() && TargetConnection->inTransaction())
+        TargetConnection->commit();
+}
+
+void TDbConversion::rollbackTarget()
+{
+    try {
+        if (TargetConnection && TargetConnection->isOpen() && TargetConnection->inTransaction())
+            TargetConnection->rollback();
+    } catch (...) {
+    }
+}
+
+bool TDbConversion::switchTarget(int association, int herd, bool fromDbf)
+{
+    const QString name = TDbGlobals::DbNameOfHerd(herd);
+    if (name == CurrentTargetDb)
+        return true;
+    commitTarget();
+    if (herd != -1 && fromDbf) {
+        const bool existed = DatabaseExists(server(), name);
+        if (!db_.AddBesSQLDatabase(BesRegConnection, TargetConnection, association, herd))
+            return false;
+        if (!existed)
+            createdHerdDb_ = name;
+    }
+    if (!OpenDatabaseConnection(TargetConnection, server(), name))
+        return false;
+    CurrentTargetDb = name;
+    if (fromDbf)
+        TargetConnection->startTransaction();
+    return true;
+}
+
+void TDbConversion::dropUnfinished()
+{
+    rollbackTarget();
+    TargetConnection.reset();
+    CurrentTargetDb.clear();
+    if (!createdHerdDb_.isEmpty()) {
+        DropDatabase(server(), createdHerdDb_);
+        createdHerdDb_.clear();
+    }
+    if (db_.CommonCreated) {
+        BesRegConnection.reset();
+        db_.CloseCommon();
+        db_.CommonConnection.reset();
+        DropDatabase(server(), kCommon);
+    }
+}
+
+// ---- Tables ----------------------------------------------------------------------
+
+void TDbConversion::tableFailed(const QString &table, const QString &reason)
+{
+    ShowMessageDlg(QStringLiteral("Fel vid rekonstruktion:\r") + table + QLatin1Char('\r') + reason + QLatin1Char('\r')
+                       + kRestart,
+                   mtError, mbOKOnly);
+}
+
+bool TDbConversion::ConvertTable(int association, int herd, const QString &fileName, const QString &folder,
+                                 bool fromDbf)
+{
+    if (!switchTarget(association, herd, fromDbf))
+        return false;
+    if (fileName.right(3).toUpper() != QLatin1String("DBF"))
+        return true;   // memo and index entries of the lists
+    const QString base = fileName.left(fileName.size() - 4);
+    const QString sqlTable = SqlTableName(base);
+    view_.SetGauge(QStringLiteral("Rekonstruerar: ") + sqlTable + QString(15, QLatin1Char(' ')));
+    view_.Repaint();
+    try {
+        if (!BuildColumnMap(base, SqlDbFlds))
+            return true;   // a table without a map is skipped
+        if (!fromDbf)
+            return true;   // the database existed: nothing is read
+        const QString path = platform::paths::findNoCase(folder, fileName);
+        if (path.isEmpty())
+            return true;   // a missing file is skipped silently
+        platform::dbf::DbfTable source(path);
+        TRowFilter filter;
+        if (IsTemplateTable(base)) {
+            const int idlopnr = source.fieldIndex(QStringLiteral("IDLOPNR"));
+            filter = [idlopnr](const platform::dbf::DbfTable &t) {
+                const QVariant v = t.value(idlopnr);
+                return !v.isNull() && v.toDouble() > 0;
+            };
+        }
+        CopyTableToSql(*TargetConnection, sqlTable, source, SqlDbFlds, QFileInfo(path).path(), filter);
+        return true;
+    } catch (const platform::Exception &e) {
+        tableFailed(sqlTable, e.message());
+        return false;
+    }
+}
+
+bool TDbConversion::ConvertCommonData(bool fromDbf)
+{
+    view_.SetInfo(QStringLiteral("Gemensam data"));
+    view_.Repaint();
+    for (const QString &file : db_.OldCommonFiles) {
+        view_.StepProgress();
+        if (!ConvertTable(-1, -1, file, settings_.KtoDataPath, fromDbf))
+            return false;
+    }
+    commitTarget();
+    return true;
+}
+
+bool TDbConversion::ConvertHerd(int association, int herd, bool fromDbf)
+{
+    const QString folder = HerdFolder(settings_.KtoDataPath, association, herd);
+    const QString found = platform::paths::findNoCase(folder, QStringLiteral("moskel"));
+    const QString moskel = found.isEmpty() ? platform::paths::join(folder, QStringLiteral("moskel")) : found;
+    for (const QString &file : db_.OldHerdFiles) {
+        view_.StepProgress();
+        if (!ConvertTable(association, herd, file, folder, fromDbf))
+            return false;
+    }
+    for (const QString &file : db_.OldHerdSubFiles) {
+        view_.StepProgress();
+        if (!ConvertTable(association, herd, file, moskel, fromDbf))
+            return false;
+    }
+    commitTarget();
+    return true;
+}
+
+// ---- The run ---------------------------------------------------------------------
+
+bool TDbConversion::Run()
+{
+    bool ok = BuildHerdList();
+    view_.SetProgressMax(ProgressMax());
+    try {
+        ok = ok && ConvertCommonData(db_.CommonCreated);
+    } catch (const std::exception &) {
+        ok = false;
+    }
+    if (ok)
+        CreateDBVersionProc(db_.CommonConnection.get(), settings_.DatabaseVersion, false);
+    if (ok) {
+        for (const THerdRow &row : HerdList) {
+            try {
+                view_.SetInfo(QStringLiteral("Besättning: ") + TDbGlobals::HerdNumberText(row.IDFORNR, row.IDBESNR));
+                view_.Repaint();
+                ok = ConvertHerd(row.IDFORNR, row.IDBESNR, row.KDFROMDBF);
+                if (!ok)
+                    break;
+                CreateDBVersionProc(TargetConnection.get(), settings_.DatabaseVersion, false);
+                createdHerdDb_.clear();   // finished: it stays whatever happens later
+            } catch (const std::exception &) {
+                ok = false;
+                break;
+            }
+        }
+    }
+    if (!ok) {
+        dropUnfinished();
+        view_.SetInfo(kRestart);
+        return false;
+    }
+    TargetConnection.reset();
+    CurrentTargetDb.clear();
+    view_.SetInfo(QStringLiteral("Vänta..."));
+    view_.HideGauge();
+    view_.Repaint();
+    RunFinishingSteps(settings_);
+    view_.SetInfo(QStringLiteral("Rekonstruktion klar"));
+    return true;
+}
+
+} // namespace rebuild

@@ -1,0 +1,92 @@
+#pragma once
+// The conversion run: which herds are converted, the walk over the fixed
+// lists of old table files (the common tables into "Common", then each herd's
+// tables into its own database), one table at a time, the version stamps and,
+// after a run in which every table converted, the finishing steps (Finish.h).
+//
+// The run needs no window: what it shows goes to a TConversionView (the
+// dialog, or a test's recorder) and its messages go through ShowMessageDlg.
+//
+// Transactions: the rows of one database are written in one transaction on
+// `TargetConnection`, committed before the database is stamped. A run that
+// fails drops the herd database it was filling when that database was made
+// by this run and, once every connection is closed, a Common it created, so
+// that the next start of the main program hands over again; herds finished
+// before stay and are walked without copying next time.
+//
+// The old files are only read (platform/dbf): nothing is written into the old
+// folders but the row logs and, at the very end, the renamed herd register.
+
+#include "rebuild/ColumnMaps.h"
+#include "rebuild/Finish.h"
+
+#include "CommonSql/SqlUtils.h"
+
+#include <QList>
+#include <QString>
+
+class TDbGlobals;
+
+namespace rebuild {
+
+class TConversionView {
+public:
+    virtual ~TConversionView() = default;
+    virtual void SetInfo(const QString &text) = 0;    // lblInfo
+    virtual void SetGauge(const QString &text) = 0;   // lblGauge
+    virtual void HideGauge() = 0;
+    virtual void SetProgressMax(int max) = 0;
+    virtual void StepProgress() = 0;
+    // Lets the window repaint (pending events run).
+    virtual void Repaint() = 0;
+};
+
+struct THerdRow {
+    int IDFORNR = 0;
+    int IDBESNR = 0;
+    bool KDFROMDBF = false;   // the herd's database did not exist: read the old files
+};
+
+class TDbConversion {
+public:
+    TDbConversion(TDbGlobals &db, const TRebuildSettings &settings, TConversionView &view);
+    ~TDbConversion();
+
+    // The whole run (the dialog's first activation); true when every table
+    // converted and the finishing steps ran.
+    bool Run();
+
+    bool BuildHerdList();
+    bool ConvertCommonData(bool fromDbf);
+    bool ConvertHerd(int association, int herd, bool fromDbf);
+    bool ConvertTable(int association, int herd, const QString &fileName, const QString &folder, bool fromDbf);
+
+    int ProgressMax() const;
+    static QString HerdFolder(const QString &root, int association, int herd);
+    static QString SqlTableName(const QString &base);
+    // The twelve tables of saved templates whose rows are read with "idlopnr > 0".
+    static bool IsTemplateTable(const QString &base);
+
+    QList<THerdRow> HerdList;
+    TSqlConnectionPtr BesRegConnection;
+    TSqlConnectionPtr TargetConnection;
+    QString CurrentTargetDb;
+
+private:
+    bool readHerdsFromCommon();
+    bool readHerdsFromDbf();
+    void addHerd(int association, int herd);
+    bool switchTarget(int association, int herd, bool fromDbf);
+    void commitTarget();
+    void rollbackTarget();
+    void dropUnfinished();
+    void tableFailed(const QString &table, const QString &reason);
+    QString server() const;
+
+    TDbGlobals &db_;
+    TRebuildSettings settings_;
+    TConversionView &view_;
+    QString createdHerdDb_;   // the herd database this run made and is filling
+};
+
+} // namespace rebuild

@@ -1,0 +1,203 @@
+#include "rebuild/Startup.h"
+
+#include "rebuild/DbConvertDlg.h"
+
+#include "app/Globals.h"
+#include "app/MessageDlg.h"
+#include "CommonSql/DbDef.h"
+#include "CommonSql/ExtSystem.h"
+#include "platform/core/Exceptions.h"
+#include "platform/core/Paths.h"
+#include "platform/core/VersionInfo.h"
+#include "platform/dbf/DbfTable.h"
+
+#include "platform/ui/QtTranslations.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QStorageInfo>
+
+namespace rebuild {
+
+namespace {
+constexpr qint64 kMinimumFreeKb = 10240;
+const QString kCR = QStringLiteral("\r");
+} // namespace
+
+int RunRebuild(TRebuildSteps &steps, const QStringList &arguments)
+{
+    if (!steps.OsSupported()) {
+        steps.ShowMessage(QStringLiteral("Programmet kan inte startas under detta operativsystem!"));
+        return -1;
+    }
+    steps.DisableGhosting();
+    const QString product = steps.ProductName();
+    if (steps.OtherInstanceRunning(QStringLiteral("Rekonstruera databas - ") + product))
+        return 0;
+    const QString first = arguments.value(1);
+    if (arguments.size() - 1 <= 1 && first != kAllowStart) {
+        for (const QString &name : {QStringLiteral("Quelmira"), QStringLiteral("Säkerhetskopiera Quelmira")}) {
+            if (steps.MutexExists(name)) {
+                steps.ShowMessage(QStringLiteral("Rekonstruktion kan inte utföras då ") + name + QStringLiteral(" körs.")
+                                  + kCR + kCR + QStringLiteral("Avsluta ") + name + QStringLiteral(" och försök igen!") + kCR);
+                return 0;
+            }
+        }
+    }
+    steps.SetTitle(kRebuildTitle);
+    steps.CreateGlobals();
+    if (!steps.CheckStartUp()) {
+        steps.FreeGlobals();
+        return -1;
+    }
+    if (!steps.EnsureServerRunning()) {
+        steps.FreeGlobals();
+        return 0;
+    }
+    bool common = false;
+    try {
+        common = steps.OpenCommon();
+    } catch (...) {
+        common = false;
+    }
+    if (!common) {
+        steps.FreeGlobals();
+        return 0;
+    }
+    steps.RunConvertDialog(first == kAllowStart);
+    steps.FreeGlobals();
+    return 0;
+}
+
+// ---- Start checks ---------------------------------------------------------------
+
+bool StorageFreeSpace(const QString &path, qint64 &freeBytes, QString &mountPoint)
+{
+    // A folder that does not exist yet lies on the file system of its nearest
+    // existing parent.
+    QString dir = QDir::cleanPath(path);
+    while (!QFileInfo::exists(dir)) {
+        const QString parent = QFileInfo(dir).path();
+        if (parent == dir)
+            return false;
+        dir = parent;
+    }
+    const QStorageInfo storage(dir);
+    if (!storage.isValid() || !storage.isReady())
+        return false;
+    freeBytes = storage.bytesAvailable();
+    mountPoint = storage.rootPath();
+    return freeBytes >= 0;
+}
+
+qint64 CheckDiskSpace(const QString &path, qint64 minimumKb, const TFreeSpaceProbe &probe)
+{
+    if (path.isEmpty() || QDir::isRelativePath(path))
+        return -1;
+    qint64 freeBytes = 0;
+    QString mountPoint;
+    if (!probe(path, freeBytes, mountPoint))
+        return -1;
+    const qint64 freeKb = freeBytes / 1024;
+    if (freeKb >= minimumKb)
+        return freeKb;
+    platform::ui::MessageDlg(QStringLiteral("Det finns endast ") + QString::number(freeKb)
+                                 + QStringLiteral(" kb ledigt på disk ") + mountPoint + QStringLiteral(":") + kCR
+                                 + QStringLiteral("Du bör frigöra minst ") + QString::number(minimumKb - freeKb)
+                                 + QStringLiteral("kb innan du fortsätter!"),
+                             platform::ui::mtWarning, platform::ui::mbOKOnly);
+    return freeKb;
+}
+
+bool CheckOldData(const QString &ktoDataPath, const TFreeSpaceProbe &probe)
+{
+    if (CheckDiskSpace(ktoDataPath, kMinimumFreeKb, probe) < kMinimumFreeKb)
+        return false;
+    try {
+        const QString path = platform::paths::findNoCase(ktoDataPath, QStringLiteral("BESREG.DBF"));
+        if (path.isEmpty())
+            throw platform::Exception(QStringLiteral("BESREG.DBF saknas"));
+        platform::dbf::DbfTable table(path);
+        return true;
+    } catch (const platform::Exception &) {
+        ShowMessageDlg(QStringLiteral("Felaktig sökväg till databas eller saknad BESREG.DBF|MDX.") + kCR + kCR
+                           + QStringLiteral("Programmet kommer att avslutas!"),
+                       mtInformation, mbOKOnly);
+        return false;
+    }
+}
+
+bool CheckBDESettings(bool, const QString &) { return true; }
+
+bool CheckStartUp(const QString &ktoDataPath, const TFreeSpaceProbe &probe)
+{
+    return CheckOldData(ktoDataPath, probe) && CheckBDESettings(true, QStringLiteral("LOCALSHARE=TRUE"));
+}
+
+// ---- The real steps ----------------------------------------------------------------
+
+namespace {
+
+TRebuildSettings SettingsOf(const TGlobals &globals)
+{
+    TRebuildSettings s;
+    s.KtoDataPath = globals.KtoDataPath.isEmpty() ? platform::paths::oldDataDir() : globals.KtoDataPath;
+    s.DataPath = globals.DataPath();
+    s.IniFile = globals.IniFileName;
+    s.ImagesPath = globals.ImagesPath();
+    s.DatabaseVersion = platform::version::Velkatun().value(QStringLiteral("DatabaseVersion"));
+    s.PortalURL = TGlobals::DefaultPortalURL();
+    return s;
+}
+
+class TProgramSteps : public TRebuildSteps {
+public:
+    bool OsSupported() override { return IsWindows2000OrLater(); }
+    void DisableGhosting() override { DisableWindowsGhosting(); }
+    QString ProductName() override { return platform::version::Velkatun().value(QStringLiteral("ProductName")); }
+    bool OtherInstanceRunning(const QString &name) override { return ::OtherInstanceRunning(name); }
+    bool MutexExists(const QString &name) override { return ::MutexExists(name); }
+    void ShowMessage(const QString &text) override { ShowMessageDlg(text, mtInformation, mbOKOnly); }
+    void SetTitle(const QString &title) override
+    {
+        QApplication::setApplicationName(title);
+        QApplication::setApplicationDisplayName(title);
+    }
+    void CreateGlobals() override
+    {
+        platform::paths::makeUserDirs();
+        Globals = new TGlobals();   // it installs the database layer's host
+        DbGlobals = new TDbGlobals();
+    }
+    bool CheckStartUp() override { return rebuild::CheckStartUp(SettingsOf(*Globals).KtoDataPath); }
+    bool EnsureServerRunning() override { return DbGlobals->EnsureServerRunning(); }
+    bool OpenCommon() override { return DbGlobals->OpenCommon(false); }
+    void RunConvertDialog(bool autoExit) override
+    {
+        TDBConvertDlg dialog(*DbGlobals, SettingsOf(*Globals));
+        dialog.AutoExit = autoExit;
+        dialog.exec();
+    }
+    void FreeGlobals() override
+    {
+        if (DbGlobals)
+            DbGlobals->CloseCommon();
+        delete DbGlobals;
+        DbGlobals = nullptr;
+        delete Globals;
+        Globals = nullptr;
+    }
+};
+
+} // namespace
+
+int RunVelkatun(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    platform::ui::InstallQtTranslations();
+    TProgramSteps steps;
+    return RunRebuild(steps, QApplication::arguments());
+}
+
+} // namespace rebuild

@@ -1,0 +1,74 @@
+#pragma once
+// The rebuild program's entry: whether the conversion may run at all (one
+// copy, not beside the main program or the backup program unless the main
+// program started it), the settings and database objects, the start checks
+// (disk space and the old herd register), the database instance, Common
+// opened or created, and the conversion dialog. The exit code tells the main
+// program whether its start or operating-system check failed (-1, which a
+// parent sees as 255) or not (0); whether the conversion completed is told by
+// the settings file's `Rekonstruktion` `Version` alone.
+//
+// The decisions live in RunRebuild; everything that reaches outside is a
+// virtual of TRebuildSteps, so the tests run the sequence with fakes.
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+namespace rebuild {
+
+inline const QString kAllowStart = QStringLiteral("/ALLOWSTART");
+inline const QString kRebuildTitle = QStringLiteral("Rekonstruera databas");
+
+class TRebuildSteps {
+public:
+    virtual ~TRebuildSteps() = default;
+    virtual bool OsSupported() = 0;
+    virtual void DisableGhosting() = 0;
+    virtual QString ProductName() = 0;
+    // Takes the named lock for the process's life; true when another holds it.
+    virtual bool OtherInstanceRunning(const QString &name) = 0;
+    virtual bool MutexExists(const QString &name) = 0;
+    // An information message with OK (ShowMessageDlg).
+    virtual void ShowMessage(const QString &text) = 0;
+    virtual void SetTitle(const QString &title) = 0;
+    virtual void CreateGlobals() = 0;
+    virtual bool CheckStartUp() = 0;
+    virtual bool EnsureServerRunning() = 0;
+    // Opens or creates Common; may raise.
+    virtual bool OpenCommon() = 0;
+    virtual void RunConvertDialog(bool autoExit) = 0;
+    virtual void FreeGlobals() = 0;
+};
+
+// The entry sequence; returns the exit code (-1 or 0).
+int RunRebuild(TRebuildSteps &steps, const QStringList &arguments);
+
+// ---- Start checks ---------------------------------------------------------------
+
+// The free space of a folder's file system: bytes available and its mount
+// point; false when it cannot be told. Tests replace it.
+using TFreeSpaceProbe = std::function<bool(const QString &path, qint64 &freeBytes, QString &mountPoint)>;
+bool StorageFreeSpace(const QString &path, qint64 &freeBytes, QString &mountPoint);
+
+// The free space in KB (64 bits) of the file system the path lies on; -1
+// without a message for an empty or relative path or one whose space cannot be
+// told. Below the minimum the plain box warns, naming the mount point.
+qint64 CheckDiskSpace(const QString &path, qint64 minimumKb, const TFreeSpaceProbe &probe = StorageFreeSpace);
+
+// Enough space in the old data folder's file system and BESREG.DBF readable
+// there (found in any case); the refusals show their messages.
+bool CheckOldData(const QString &ktoDataPath, const TFreeSpaceProbe &probe = StorageFreeSpace);
+
+// There is no database engine to configure: the dBase reader needs no
+// settings, so the check always passes.
+bool CheckBDESettings(bool showMessage, const QString &overrides);
+
+// CheckOldData, then the engine check.
+bool CheckStartUp(const QString &ktoDataPath, const TFreeSpaceProbe &probe = StorageFreeSpace);
+
+// Runs the rebuild program: the real steps. Returns the exit code.
+int RunVelkatun(int argc, char **argv);
+
+} // namespace rebuild
