@@ -5,6 +5,7 @@
 
 #include "app/shell/EditActions.h"
 #include "app/shell/MainWindow.h"
+#include "platform/ui/QtTranslations.h"
 #include "platform/ui/ScriptedMessages.h"
 
 #include <gtest/gtest.h>
@@ -80,6 +81,15 @@ QStringList listedFiles(const TMainForm::TFileRequest &r)
     for (int i = 0; i < model->rowCount(view->rootIndex()); ++i)
         names << model->index(i, 0, view->rootIndex()).data().toString();
     names.sort();
+    // With QUELMIRA_SCREENSHOTS set to a folder the dialog is saved there as a picture.
+    if (const QString folder = qEnvironmentVariable("QUELMIRA_SCREENSHOTS"); !folder.isEmpty()) {
+        platform::ui::InstallQtTranslations();
+        dialog.setWindowTitle(r.title);
+        dialog.resize(760, 420);
+        dialog.show();
+        QApplication::processEvents();
+        dialog.grab().save(QDir(folder).filePath(r.title + u".png"_s));
+    }
     return names;
 }
 
