@@ -65,7 +65,8 @@ protected:
 // through the request's first filter.
 QStringList listedFiles(const TMainForm::TFileRequest &r)
 {
-    QFileDialog dialog(nullptr, r.title, r.folder, r.filter);
+    // Built as the frame's own file dialogs are: the proposed name in the start folder.
+    QFileDialog dialog(nullptr, r.title, QDir(r.folder).filePath(r.fileName), r.filter);
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setFileMode(QFileDialog::ExistingFile);
     auto *view = dialog.findChild<QListView *>(u"listView"_s);
