@@ -241,10 +241,19 @@ bool TDbGlobals::OpenDatabase(TSqlConnectionPtr &connection, bool &versionError,
     if (connection && connection->inTransaction())
         DB_TRACE(QStringLiteral("CurBesConnection.InTransaction"));
     if (!OpenDatabaseConnection(connection, DbHostName(), databaseName)) {
-        if (showErrors)
-            DbHost().MessageDlg(QStringLiteral("Fel vid öppning av databas: ") + databaseName + CR2
-                                    + QStringLiteral("Välj Arkiv - Återställning - Aktuell besättning..."),
+        if (showErrors) {
+            // a file of 0 bytes is refused with a message of its own that names it
+            QString empty;
+            try {
+                empty = EmptyDatabaseFileText(sql::Instance(DbHostName()).databaseFile(databaseName));
+            } catch (const platform::Exception &) {
+                // a name that names no file: the usual message
+            }
+            DbHost().MessageDlg(empty.isEmpty() ? QStringLiteral("Fel vid öppning av databas: ") + databaseName + CR2
+                                                      + QStringLiteral("Välj Arkiv - Återställning - Aktuell besättning...")
+                                                : empty,
                                 dmkError, dmbOK);
+        }
         return false;
     }
     AttachMonitor(connection.get());

@@ -8,6 +8,7 @@
 #include "platform/sql/Sqlite.h"
 #include "platform/sql/Version.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QSqlQuery>
 
@@ -282,6 +283,17 @@ sql::Instance reachInstance(const QString &server)
     return inst;
 }
 
+// Opens a database of the instance. An existing file of 0 bytes is a damaged
+// database (a created one has its header at once): SQLite would take it as a
+// new, empty database and write into it, so it is refused.
+void openInstanceDatabase(TSqlConnection &connection, const sql::Instance &inst, const QString &database)
+{
+    const QString text = EmptyDatabaseFileText(inst.databaseFile(database));
+    if (!text.isEmpty())
+        throw EDatabaseError(text);
+    connection.open(inst, database);
+}
+
 // Runs an operation that may fail: raised when asked, else shown; false then.
 template <typename F>
 bool guarded(bool passOnErrors, F &&operation)
@@ -302,8 +314,18 @@ TSqlConnectionPtr NewSqlServerConnection(const QString &server, const QString &d
 {
     const sql::Instance inst = reachInstance(server);
     auto connection = std::make_unique<TSqlConnection>();
-    connection->open(inst, database);
+    openInstanceDatabase(*connection, inst, database);
     return connection;
+}
+
+QString EmptyDatabaseFileText(const QString &file)
+{
+    const QFileInfo info(file);
+    if (!info.exists() || info.size() != 0)
+        return QString();
+    return QStringLiteral("Databasfilen %1 är tom (0 byte) och därför skadad. Databasen öppnas inte.\r\r"
+                          "Återställ den från en säkerhetskopia.")
+        .arg(QDir::toNativeSeparators(info.absoluteFilePath()));
 }
 
 bool OpenDatabaseConnection(TSqlConnectionPtr &connection, const QString &server, const QString &database,
@@ -312,7 +334,7 @@ bool OpenDatabaseConnection(TSqlConnectionPtr &connection, const QString &server
     try {
         if (connection) {
             connection->close();
-            connection->open(reachInstance(server), database);
+            openInstanceDatabase(*connection, reachInstance(server), database);
         } else {
             connection = NewSqlServerConnection(server, database);
         }

@@ -84,6 +84,9 @@ bool DeleteTableRows(TSqlConnection *connection, const QString &tableName, const
 
 // ---- The instance -------------------------------------------------------------
 
+// The message that refuses an existing database file of 0 bytes (a damaged
+// database, never opened or written); empty for any other file.
+QString EmptyDatabaseFileText(const QString &file);
 // A new connection to the database; the caller owns it. Errors are passed on.
 TSqlConnectionPtr NewSqlServerConnection(const QString &server, const QString &database);
 // Points the variable's connection (made when absent) at the database. On an

@@ -53,4 +53,14 @@ void requireValidHerdKey(qint64 herd)
         throw ComponentError(herdNotAuthorizedText(herd));
 }
 
+bool isNoHerdId(qint64 herd)
+{
+    if (herd <= 0)
+        return true;
+    for (qint64 placeholder : kNoHerdPlaceholders)
+        if (herd == placeholder)
+            return true;
+    return false;
+}
+
 } // namespace norforplan

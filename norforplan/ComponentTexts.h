@@ -25,9 +25,16 @@ QString feedStuffNotFoundText(qint64 herd, const QString &formattedId);
 QString tokenNotCoveringText(qint64 herd);
 // No token was given.
 QString tokenMissingText();
+// The herd ids a synchronisation run sends when no herd is chosen: -1 (and any id not above 0) and
+// the placeholders of the two user categories that work with other people's herds. They ask for the
+// reference data only.
+inline constexpr qint64 kNoHerdPlaceholders[] = {1987654, 90123456};
+bool isNoHerdId(qint64 herd);
 
 // The forms of the component's other errors. The program's error cleaner takes
 // their prefixes away, so the user reads the detail alone.
+// Any other failure below an operation (a locked or damaged store, a database error) carries the
+// system form, so that callers that look for "Exception" see it.
 QString systemErrorText(const QString &detail);      // "ExceptionType:Systemerror errorDescription=" + detail
 QString structureErrorText(const QString &detail);   // "ExceptionType:DatasetStructure message=" + detail
 

@@ -10,6 +10,7 @@
 #include "platform/sql/Connection.h"
 
 #include <QSet>
+#include <memory>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
@@ -38,6 +39,46 @@ QList<Row> rows(Connection &c, const QString &sql, const QVariantList &values)
 }
 
 bool isSet(const QVariant &v) { return v.isValid() && !v.isNull() && !v.toString().isEmpty(); }
+
+// The store's unit of work takes the write lock at its start: a store busy
+// with another writer is then waited for (the connection's busy time-out)
+// instead of failing when a read turns into a write. Inside a transaction
+// already open it is a savepoint.
+class StoreTransaction {
+public:
+    explicit StoreTransaction(Connection &c) : c_(c), own_(!c.inTransaction())
+    {
+        if (own_)
+            c_.exec(QStringLiteral("BEGIN IMMEDIATE"));
+        else
+            nested_ = std::make_unique<SqlSavepoint>(c.database(), "norforplan_server");
+    }
+    ~StoreTransaction()
+    {
+        if (own_ && open_ && c_.inTransaction()) {
+            try {
+                c_.rollback();
+            } catch (...) {
+            }
+        }
+    }
+    StoreTransaction(const StoreTransaction &) = delete;
+    StoreTransaction &operator=(const StoreTransaction &) = delete;
+    void commit()
+    {
+        if (own_)
+            c_.commit();
+        else
+            nested_->commit();
+        open_ = false;
+    }
+
+private:
+    Connection &c_;
+    bool own_;
+    bool open_ = true;
+    std::unique_ptr<SqlSavepoint> nested_;
+};
 
 class Exchange {
 public:
@@ -315,16 +356,16 @@ QString synchronizeHerds(OfflineDatabase &db, ServerStore &store, const QString 
         throw ComponentError(tokenMissingText());
     QList<qint64> chosen;
     for (qint64 herd : herds) {
-        if (herd <= 0 || chosen.contains(herd))
-            continue;   // -1: no herd chosen, only the reference data
+        if (isNoHerdId(herd) || chosen.contains(herd))
+            continue;   // no herd chosen: only the reference data
         if (!isValidHerdKey(herd) || store.isDenied(herd) || !store.tokenCovers(token, herd))
             throw ComponentError(tokenNotCoveringText(herd));
     }
     for (qint64 herd : herds)
-        if (herd > 0 && !chosen.contains(herd))
+        if (!isNoHerdId(herd) && !chosen.contains(herd))
             chosen << herd;
 
-    SqlSavepoint server(store.connection().database(), "norforplan_server");
+    StoreTransaction server(store.connection());
     SqlSavepoint local(db.connection(), "norforplan_sync");
     Exchange exchange(db, store);
     for (qint64 herd : chosen) {

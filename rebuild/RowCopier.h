@@ -9,7 +9,9 @@
 // rv_besvar row, the standard report selections) give way to old rows with the
 // same primary key: the old row replaces the seeded one, so the user's data
 // win without a doubled row; in a table without a key any old row replaces
-// the seeded ones. Rows of the same run never replace each other.
+// the seeded ones. The rows a table holds when its copy starts are taken as
+// the seeded ones (each table is copied once, into a database the run has
+// just created); rows of the copy itself never replace each other.
 //
 // The row log ("<sql table>.log" in the old table's folder) holds one line per
 // old row, its values in map order separated by ",", a failed row's line

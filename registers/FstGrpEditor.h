@@ -23,6 +23,7 @@
 
 #include "CommonSql/SqlDataSets.h"
 #include "CommonSql/SqlUtils.h"
+#include "registers/ResyncFeedRows.h"
 
 #include <QString>
 #include <QStringList>
@@ -171,6 +172,7 @@ public:
     void RoughageSystemChanged(int index);
     void ConcentrateSystemChanged(int index);
 
+    TSqlConnection *Connection() const { return connection_; }
     // The transaction's trace name (tests).
     QString TransactionName() const { return SqlTransactionName(transaction_); }
 
@@ -187,8 +189,10 @@ private:
     bool locateFeedRow(int rowNumber);
     void setFeedNumber(int number);
     void writeLimitRule(TField &field);
-    // OK's work (propagation), between the last posted change and the commit.
-    void propagate();
+    // OK's work (propagation), between the last posted change and the commit;
+    // true when changed alternatives were carried into their rations.
+    bool propagate();
+    void OpenAlternativeFeedListOf(TUniTable &table, int alternative) const;
     void copyPlanningListsToCurrentPeriod();
     void propagateAlternative(int alternative);
     bool alternativeExists(int alternative) const;

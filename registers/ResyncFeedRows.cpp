@@ -209,6 +209,8 @@ void OpenOwnerFeedRows(TUniTable &child, TSqlConnection *connection, const QStri
         return;
     }
     child.Close();
+    if (child.TableName().compare(table, Qt::CaseInsensitive) != 0)
+        child.ClearFieldDefinitions();   // the fields of another table
     child.SetConnection(connection->database());
     child.SetTableName(table);
     child.SetFilterSQL(conditions.join(QStringLiteral(" AND ")), owner.KeyValues);

@@ -62,6 +62,14 @@ int TReportForm::RunJob()
     r.SetOrientation(orientation);
     ReportPrinter1.Printer().setPageOrientation(Choices.Landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
     BindReport(r);
+    // Every new page shows its number in the status window, whose events
+    // (the Cancel button among them) get through there.
+    auto newPage = r.OnNewPage;
+    r.OnNewPage = [newPage](BaseReport &rep) {
+        if (newPage)
+            newPage(rep);
+        rep.UpdateStatus();
+    };
     // The margins never lie inside the device's unprintable borders.
     auto before = r.OnBeforePrint;
     r.OnBeforePrint = [before](BaseReport &rep) {

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QSqlQuery>
 #include <QHash>
+#include <QRectF>
 
 using platform::report::BaseReport;
 
@@ -37,14 +38,19 @@ void reportMissing(const TReportPageSettings &s, const QString &path)
         s.ShowError(MissingBitmapText(path));
 }
 
-double lineHeightAt(BaseReport &r, double size)
+// Line height, ascent and descent of the current face at another size.
+struct SizeMetrics {
+    double lineHeight, ascent, descent;
+};
+SizeMetrics metricsAt(BaseReport &r, double size)
 {
     const double keep = r.FontSize();
     r.SetFontSize(size);
-    const double lh = r.LineHeight();
+    const SizeMetrics m{r.LineHeight(), r.FontAscent(), r.FontDescent()};
     r.SetFontSize(keep);
-    return lh;
+    return m;
 }
+double lineHeightAt(BaseReport &r, double size) { return metricsAt(r, size).lineHeight; }
 
 void printHerdLines(BaseReport &r, const TReportPageSettings &s)
 {
@@ -137,14 +143,42 @@ void PrintCoverPage(BaseReport &r, const QString &title, int a, const TReportPag
     r.PrintCenter(title, r.PageWidth() / 2);
     r.NewLine();
 
-    // The user block starts at B and ends on the paper's bottom edge.
-    const double bottomLine = r.PageHeight() - (lineHeightAt(r, CoverOrgSize(a)) + 4 * lineHeightAt(r, a));
+    // The user block starts at B and ends at the bottom of the printable
+    // area: the e-mail line's descenders stay above the unprintable border.
+    const SizeMetrics org = metricsAt(r, CoverOrgSize(a));
+    const SizeMetrics base = metricsAt(r, a);
+    const double lastBaseline = r.PageHeight() - r.BottomWaste() - base.descent;
+    const double bottomLine = lastBaseline - (org.lineHeight + 4 * base.lineHeight);
+    const double rightEdge = r.PageWidth() - r.RightWaste() - 2;
+
+    // The company logo stands right of the block with its bottom on the phone
+    // line. Beside a long organisation line it is scaled down to stay below it.
+    const QImage logo = loadBitmap(s.Logo);
+    QRectF logoRect;
+    if (!logo.isNull() && logo.width() > 0 && s.LogoWidth > 0) {
+        const double logoBottom = bottomLine + org.lineHeight + 3 * base.lineHeight;
+        double width = s.LogoWidth;
+        double height = double(logo.height()) * width / logo.width();
+        r.SetFontSize(CoverOrgSize(a));
+        const double orgRight = r.LeftWaste() + r.TextWidth(s.Org);
+        const double orgBottom = bottomLine + org.descent;
+        if (orgRight > rightEdge - width && logoBottom - height < orgBottom) {
+            height = qMax(0.0, logoBottom - orgBottom);
+            width = height * logo.width() / logo.height();
+        }
+        logoRect = QRectF(QPointF(rightEdge - width, logoBottom - height), QPointF(rightEdge, logoBottom));
+    }
+
+    // The notes end above the organisation line and above the logo.
     r.SetFontSize(notesSize);
     const double top = r.YPos() + s.MemoTop;
     const double left = r.MarginLeft() + s.MemoLeft;
-    const double right = r.PageWidth() - r.RightWaste() - 2 - s.MemoRight;
-    const double bottom = bottomLine - s.MemoBottom;
-    if (!s.Notes.isEmpty())
+    const double right = rightEdge - s.MemoRight;
+    double bottom = bottomLine - org.ascent;
+    if (!logoRect.isEmpty() && logoRect.left() < right)
+        bottom = qMin(bottom, logoRect.top());
+    bottom -= s.MemoBottom;
+    if (!s.Notes.isEmpty() && bottom > top)
         r.PrintMemo(s.Notes, left, top, right, bottom);
 
     r.NewLine();
@@ -163,13 +197,9 @@ void PrintCoverPage(BaseReport &r, const QString &title, int a, const TReportPag
     r.PrintLeft(s.Epost, r.MarginLeft());
     r.NewLine();
 
-    const double rightEdge = r.PageWidth() - r.RightWaste() - 2;
-    const QImage logo = loadBitmap(s.Logo);
-    if (!logo.isNull() && logo.width() > 0) {
-        const double height = double(logo.height()) * s.LogoWidth / logo.width();
-        const double logoBottom = ye - r.LineHeight();
-        r.PrintBitmapRect(rightEdge - s.LogoWidth, logoBottom - height, rightEdge, logoBottom, logo);
-    } else if (!IsBlankText(s.Logo)) {
+    if (!logoRect.isEmpty()) {
+        r.PrintBitmapRect(logoRect.left(), logoRect.top(), logoRect.right(), logoRect.bottom(), logo);
+    } else if ((logo.isNull() || logo.width() <= 0) && !IsBlankText(s.Logo)) {
         reportMissing(s, s.Logo);
     }
 

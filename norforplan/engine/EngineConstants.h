@@ -231,9 +231,19 @@ inline constexpr double RecChewDmMin = 30.0;          // min/kg DM
 inline constexpr double RecFatDmMax = 60.0;
 inline constexpr double RecFattyAcidDmMax = 50.0;
 inline constexpr double RecCaPMin = 1.0;
-// Highest intake recommended: the capacity filled by a ration at the lowest
-// recommended forage share (fill about 0.67 per kg DM).
-inline constexpr double RecDmiFillDensity = 0.67;
+// Highest intake recommended: the model's predicted intake with the margin of
+// the recommended energy balance. The predicted intake is the larger of the
+// intake that covers the NEL requirement at the typical ration density
+// (RationModel::expectedIntake) and the intake capacity filled by forage of the
+// reference fill of 1.0 per kg DM (grass silage, [INRA, NorFor ch. 7]): a dry
+// cow or a heifer fed forage to appetite eats to its capacity, a lactating cow
+// more when concentrates lower the fill. The margin is the highest recommended
+// energy balance (RecNelBalMax, 105 %, [NorFor ch. 13, 14]): eating more than
+// that above the prediction oversupplies energy at the ration's density.
+// A 650 kg cow at 35 kg ECM gets about 24 kg DM, a dry cow of 650 kg about
+// 14 kg, a 300 kg heifer about 7 kg.
+inline constexpr double RecDmiReferenceFill = 1.0;
+inline constexpr double RecDmiMargin = RecNelBalMax / 100.0;
 
 // ---- Mature weights by breed (kg), when the animal gives none ----------------------------
 struct BreedWeight {

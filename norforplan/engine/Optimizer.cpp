@@ -101,6 +101,25 @@ bool addProfitObjective(LpProblem &lp, const AnimalProgramme &p, const std::vect
 
 } // namespace
 
+double compromiseForageShare(const AnimalProgramme &p)
+{
+    const bool forageOffered = std::any_of(p.feeds.begin(), p.feeds.end(), [](const FeedModel *f) {
+        return f->at(c::FeedValueLowIntake)[QForage] > 0;
+    });
+    if (!forageOffered)
+        return 0;
+    double share = c::RecForageShareMin;
+    for (const ParameterLimit &l : p.limits) {
+        if (l.parameter != RationModel::indexOf(QStringLiteral("For_pct")))
+            continue;
+        if (l.min)
+            share = *l.min;
+        if (l.max)
+            share = std::min(share, *l.max);
+    }
+    return std::max(0.0, share);
+}
+
 QuantityVector startingPoint(const AnimalProgramme &p, double *dmi)
 {
     const Requirements req = requirementsOf(p.animal);
@@ -133,7 +152,7 @@ LpProblem buildProgramme(const AnimalProgramme &p, double dmi, const QuantityVec
         const ParameterForm f = model.form(limit.parameter);
         if (!f.available)
             continue;
-        const bool elastic = mode == ProgrammeMode::Elastic;
+        const bool elastic = mode != ProgrammeMode::Main;
         const double weight = c::ElasticViolationWeight / boundScale(limit.min, limit.max);
         if (!f.ratio) {
             LpRow row;
@@ -173,7 +192,16 @@ LpProblem buildProgramme(const AnimalProgramme &p, double dmi, const QuantityVec
         }
     }
 
-    if (mode == ProgrammeMode::Elastic) {
+    if (mode == ProgrammeMode::ElasticKeepingForage) {
+        // forage - share x DM >= 0
+        const double share = compromiseForageShare(p) / 100.0;
+        LpRow row;
+        for (int i = 0; i < nf; ++i)
+            row.elements.push_back({i, q[i][QForage] - share * q[i][QDm]});
+        row.lower = 0;
+        lp.rows.push_back(row);
+    }
+    if (mode != ProgrammeMode::Main) {
         addBalanceObjective(lp, p, q, model.requirements(), 1.0);
     } else if (p.autoBalance || !addProfitObjective(lp, p, q, model)) {
         for (int i = 0; i < nf; ++i)
@@ -294,8 +322,15 @@ AnimalOutcome optimiseAnimal(const AnimalProgramme &p, const LogSink &log)
         out.amounts = main.amounts;
     } else {
         out.code = codeOf(main.status);
-        const RoundsResult elastic = runRounds(p, ProgrammeMode::Elastic);
-        out.rounds += elastic.rounds;
+        RoundsResult elastic;
+        if (compromiseForageShare(p) > 0) {
+            elastic = runRounds(p, ProgrammeMode::ElasticKeepingForage);
+            out.rounds += elastic.rounds;
+        }
+        if (elastic.status != LpStatus::Optimal) {
+            elastic = runRounds(p, ProgrammeMode::Elastic);
+            out.rounds += elastic.rounds;
+        }
         if (elastic.status == LpStatus::Optimal)
             out.amounts = elastic.amounts;
         else

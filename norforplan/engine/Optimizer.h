@@ -11,7 +11,10 @@
 // variable bounded by the animal's yield (or target gain) and by what the
 // ration's energy and AAT allow. Auto-balancing: the least deviation from the
 // energy and AAT requirements, without prices. When the programme has no
-// optimum, the compromise: every limit elastic, the weighted violation least.
+// optimum, the compromise: every limit elastic, the weighted violation least,
+// and, as auto-balancing prefers forage, a forage share of at least the
+// animal's forage limit (or the recommended share) whenever the offered
+// forage can give it; only when it cannot, the compromise without that floor.
 
 #include "norforplan/engine/LpSolver.h"
 #include "norforplan/engine/RationModel.h"
@@ -44,7 +47,12 @@ struct AnimalOutcome {
     int rounds = 0;
 };
 
-enum class ProgrammeMode { Main, Elastic };
+enum class ProgrammeMode { Main, Elastic, ElasticKeepingForage };
+
+// The forage share (% of DM) the compromise keeps: the min of the animal's
+// forage-share limit, else the recommended least share, never above the
+// limit's max; 0 when no forage is offered.
+double compromiseForageShare(const AnimalProgramme &p);
 
 // The programme of one round, at an intake and with the non-linear parameters
 // linearised at a point (the sums of the previous answer).

@@ -144,6 +144,11 @@ double RationModel::expectedIntake(const AnimalProfile &animal, const Requiremen
     return std::clamp(req.nel() / 6.6, 1.0, 30.0);
 }
 
+double RationModel::predictedIntake(const AnimalProfile &animal, const Requirements &req)
+{
+    return std::max(expectedIntake(animal, req), req.intakeCapacity / c::RecDmiReferenceFill);
+}
+
 ParameterForm RationModel::form(int index) const
 {
     const auto &a = animal_;
@@ -273,7 +278,7 @@ RecommendedRange RationModel::recommendation(int index) const
         return rr;
     };
     switch (static_cast<Param>(index)) {
-    case PDmi: rr.max = req_.intakeCapacity / c::RecDmiFillDensity; break;
+    case PDmi: rr.max = predictedIntake(animal_, req_) * c::RecDmiMargin; break;
     case PForPct: rr.min = c::RecForageShareMin; break;
     case PFvIc: rr.max = c::RecFillMax; break;
     case PNel: rr.min = req_.nel(); break;

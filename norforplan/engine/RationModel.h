@@ -57,6 +57,10 @@ public:
     // Intake to assume before a ration is known (energy requirement over a
     // typical energy density).
     static double expectedIntake(const AnimalProfile &animal, const Requirements &req);
+    // The intake the model predicts for the animal (the basis of the intake
+    // advice): the expected intake, or the capacity filled by forage when that
+    // is more.
+    static double predictedIntake(const AnimalProfile &animal, const Requirements &req);
 
 private:
     AnimalProfile animal_;

@@ -255,7 +255,7 @@ QByteArray DbfTable::memoBytes(int field) const
     if (!ok || block <= 0)
         return QByteArray();
     const qint64 offset = block * memoBlockSize_;
-    if (memo_.mid(offset, 4) == QByteArray("\xFF\xFF\x08\x00", 4)) {
+    if (offset + 8 <= memo_.size() && memo_.mid(offset, 4) == QByteArray("\xFF\xFF\x08\x00", 4)) {
         const qint64 length = le32(memo_.constData() + offset + 4);
         return length > 8 ? memo_.mid(offset + 8, length - 8) : QByteArray();
     }

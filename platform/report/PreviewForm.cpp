@@ -110,6 +110,7 @@ TPreviewForm::TPreviewForm(const QString &reportFile, ReportSettingsStore &setti
 
 void TPreviewForm::showEvent(QShowEvent *event)
 {
+    closed_ = false;
     if (maximized_)
         setWindowState(windowState() | Qt::WindowMaximized);
     QDialog::showEvent(event);
@@ -185,6 +186,21 @@ void TPreviewForm::FilePreview1PageChange()
 
 void TPreviewForm::closeEvent(QCloseEvent *event)
 {
+    FormClose();
+    QDialog::closeEvent(event);
+}
+
+void TPreviewForm::done(int result)
+{
+    FormClose();
+    QDialog::done(result);
+}
+
+void TPreviewForm::FormClose()
+{
+    if (closed_)
+        return;
+    closed_ = true;
     settings_.WriteInteger(Section, QStringLiteral("ZoomFaktor"), int(std::lround(preview_->ZoomFactor())));
     if (isMaximized()) {
         settings_.WriteInteger(Section, QStringLiteral("Maximized"), 1);
@@ -197,7 +213,6 @@ void TPreviewForm::closeEvent(QCloseEvent *event)
         settings_.WriteInteger(Section, QStringLiteral("Width"), g.width());
     }
     preview_->Finish();
-    QDialog::closeEvent(event);
 }
 
 } // namespace platform::report

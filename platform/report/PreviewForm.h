@@ -69,9 +69,15 @@ public:
 protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    // Escape and the modal result end the window without a close event: they
+    // keep the settings all the same.
+    void done(int result) override;
     bool eventFilter(QObject *o, QEvent *e) override;
 
 private:
+    // Zoom and placement into the settings, and the preview finished; once per showing.
+    void FormClose();
+    bool closed_ = false;
     void FilePreview1PageChange();
     void FilePreview1ZoomChange();
 

@@ -25,13 +25,18 @@ PageGeometry printerGeometry(QPrinter &printer, Orientation o)
     return g;
 }
 
+PageGeometry fallbackGeometry(Orientation o)
+{
+    PageGeometry a4;
+    a4.leftWaste = a4.topWaste = a4.rightWaste = a4.bottomWaste = FallbackWasteMm;
+    return o == Orientation::Landscape ? a4.rotated() : a4;
+}
+
 PageGeometry defaultDeviceGeometry(Orientation o)
 {
     const QPrinterInfo info = QPrinterInfo::defaultPrinter();
-    if (info.isNull()) {
-        const PageGeometry a4;
-        return o == Orientation::Landscape ? a4.rotated() : a4;
-    }
+    if (info.isNull())
+        return fallbackGeometry(o);
     QPrinter printer(info, QPrinter::HighResolution);
     return printerGeometry(printer, o);
 }

@@ -13,9 +13,14 @@ namespace platform::report {
 // The device geometry of a printer for an orientation (paper and its
 // unprintable borders, mm).
 PageGeometry printerGeometry(QPrinter &printer, Orientation o);
-// The default printer's geometry, or plain A4 without borders when the
-// machine has no printer.
+// The default printer's geometry, or the fallback below when the machine has
+// no printer.
 PageGeometry defaultDeviceGeometry(Orientation o);
+// A4 with the unprintable borders of an ordinary office printer (1/6 inch on
+// every side), so that text placed at the borders survives a later print of
+// the PDF.
+inline constexpr double FallbackWasteMm = 25.4 / 6;
+PageGeometry fallbackGeometry(Orientation o);
 
 // Writes the pages into the report file (`FileName`); the finished document
 // also stays in memory for the caller.

@@ -5,6 +5,8 @@
 #include "platform/sql/Admin.h"
 #include "platform/sql/Instance.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSqlQuery>
 
@@ -271,4 +273,48 @@ TEST(HerdLifecycle, MonitorFollowsTheSetting)
     QFile log(t.dir.file(QStringLiteral("monitor.log")));
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     EXPECT_FALSE(log.readAll().contains("hemligt"));
+}
+
+// An existing Common or herd database file of 0 bytes is damaged: it is
+// refused with a message that names it, and nothing is written into it.
+TEST(DamagedDatabases, EmptyCommonAndHerdFilesAreRefusedNamingTheFile)
+{
+    Lifecycle t;
+    const QString common = t.inst().databaseFile(QStringLiteral("Common"));
+    {
+        QFile f(common);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    EXPECT_TRUE(t.db.CommonExists());
+    EXPECT_FALSE(t.db.OpenCommon(false));
+    ASSERT_EQ(t.messages.size(), 1);
+    EXPECT_TRUE(t.messages[0].contains(QDir::toNativeSeparators(common))) << t.messages[0].toStdString();
+    EXPECT_TRUE(t.messages[0].contains(QStringLiteral("är tom (0 byte)"))) << t.messages[0].toStdString();
+    EXPECT_EQ(QFileInfo(common).size(), 0);
+    EXPECT_THROW(NewSqlServerConnection(t.instanceFolder(), QStringLiteral("Common")), platform::EDatabaseError);
+    EXPECT_EQ(QFileInfo(common).size(), 0);
+
+    // Creating stays as it is: without the file Common is made anew, and a herd too.
+    ASSERT_TRUE(QFile::remove(common));
+    t.messages.clear();
+    ASSERT_TRUE(t.db.OpenCommon(false));
+    ASSERT_TRUE(t.db.AddBesSQLDatabase(t.db.CommonConnection, t.db.CurBesConnection, 7, 1, QStringLiteral("Gård"), true));
+    ASSERT_TRUE(t.db.CloseCurBes());
+    const QString herd = t.inst().databaseFile(QStringLiteral("SE000001"));
+    {
+        QFile f(herd);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    }
+    for (const QString &companion : platform::sql::companionFiles(herd))
+        QFile::remove(companion);
+    EXPECT_TRUE(t.db.HerdDbExists(1));
+    EXPECT_FALSE(t.db.OpenCurBes(QStringLiteral("SE000001"), true));
+    ASSERT_EQ(t.messages.size(), 1);
+    EXPECT_EQ(t.messages[0], QStringLiteral("dlg 1: Databasfilen ") + QDir::toNativeSeparators(herd)
+                                 + QStringLiteral(" är tom (0 byte) och därför skadad. Databasen öppnas inte.\r\r"
+                                                  "Återställ den från en säkerhetskopia."));
+    EXPECT_FALSE(t.db.CurBesConnected());
+    EXPECT_EQ(QFileInfo(herd).size(), 0);
+    ASSERT_TRUE(t.db.AddBesSQLDatabase(t.db.CommonConnection, t.db.CurBesConnection, 7, 2, QStringLiteral("Ny"), true));
+    EXPECT_GT(QFileInfo(t.inst().databaseFile(QStringLiteral("SE000002"))).size(), 0);
 }

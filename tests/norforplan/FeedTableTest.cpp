@@ -272,3 +272,15 @@ TEST_F(FeedTableTest, TheTableCoversTheCommonNordicFeeds)
     EXPECT_GE(scalar(QStringLiteral("SELECT COUNT(*) FROM NorForFeedStuff n JOIN Region r ON r.RegionID = n.RegionID "
                                     "WHERE r.Name LIKE '%ej komplett%'")).toInt(), 1);
 }
+
+// The add and select dialogs list regions 4 and 7 as Swedish feeds and 3, 4, 6, 7 as complete ones;
+// new mixtures get region 1. None of those may be marked incomplete, and the Swedish feeds are there.
+TEST_F(FeedTableTest, RegionsOfTheDialogModesAreCompleteAndHoldTheSwedishFeeds)
+{
+    for (int region : {1, 3, 4, 6, 7})
+        EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Region WHERE RegionID = ? AND instr(Name, 'ej komplett') = 0"),
+                         {region}).toInt(), 1) << "region " << region;
+    EXPECT_GE(scalar(QStringLiteral("SELECT COUNT(*) FROM NorForFeedStuff WHERE RegionID IN (4, 7)")).toInt(), 140);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM NorForFeedStuff n JOIN Region r ON r.RegionID = n.RegionID "
+                                    "WHERE n.RegionID IN (3, 4, 6, 7) AND instr(r.Name, 'ej komplett') > 0")).toInt(), 0);
+}

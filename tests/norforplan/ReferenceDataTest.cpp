@@ -81,7 +81,7 @@ TEST_F(OfflineDbTest, ReopenKeepsDataAndReloadsOnlyForANewVersion)
     db.reset();
     db = open(copy);
     EXPECT_EQ(db->version().dataVersion, QStringLiteral("9999.1"));
-    EXPECT_EQ(scalar(QStringLiteral("SELECT Name FROM Region WHERE RegionID = 4")).toString(), QStringLiteral("Norrland"));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT Name FROM Region WHERE RegionID = 7")).toString(), QStringLiteral("Norrland"));
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM HerdFeedStuff")).toInt(), 1);
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Region")).toInt(), 8) << "replaced, not appended";
 }

@@ -8,6 +8,12 @@
 
 #include <QSqlRecord>
 
+#include <sqlite3.h>
+
+#include <chrono>
+#include <future>
+#include <thread>
+
 using namespace nftest;
 using namespace norforplan;
 
@@ -240,11 +246,15 @@ TEST_F(SyncStoreTest, TokensThatDoNotCoverAHerdStopTheRunBeforeAnythingMoves)
     EXPECT_TRUE(errorOf([&] { client->Synchronize(kToken, {herdKey(100, 1)}); }).contains("HerdNotAuthorizedByToken"));
     EXPECT_EQ(rewritten(errorOf([&] { client->Synchronize("  ", {kHerd}); })), "Nyckel saknas eller är ogiltig");
 
-    // no herd chosen (-1): only the reference data
-    auto reply = read(client->Synchronize("limited", {-1}), 30);
-    EXPECT_EQ(reply->GetTable("HerdFeedStuff")->RecordCount(), 0);
-    EXPECT_EQ(reply->GetTable("ChangedHerdFeedStuff")->RecordCount(), 0);
-    EXPECT_EQ(client->Store().connection().scalar("SELECT COUNT(*) FROM StoreHerdFeedStuff").toInt(), 0);
+    // no herd chosen (-1, or the placeholder of a user category): only the reference data
+    for (qint64 none : {qint64(-1), qint64(1987654), qint64(90123456)}) {
+        SCOPED_TRACE(none);
+        auto reply = read(client->Synchronize("limited", {none}), 30);
+        EXPECT_EQ(reply->GetTable("HerdFeedStuff")->RecordCount(), 0);
+        EXPECT_EQ(reply->GetTable("ChangedHerdFeedStuff")->RecordCount(), 0);
+        EXPECT_EQ(client->Store().connection().scalar("SELECT COUNT(*) FROM StoreHerdFeedStuff").toInt(), 0);
+        EXPECT_TRUE(errorOf([&] { read(client->DownloadOnly("limited", {none}), 30); }).isEmpty());
+    }
 
     // the program reads the reply over its empty "HerdFeedStuffDataSet" document
     TDotNetDataSet rejected;
@@ -263,4 +273,58 @@ TEST_F(SyncStoreTest, OurComponentNeverHasANewerVersion)
     EXPECT_FALSE(client->IsNewVersionFetched(kToken));
     EXPECT_TRUE(client->GetNewSoftwareLines(kToken).isEmpty());
     EXPECT_FALSE(client->GetVersion().isEmpty());
+}
+
+namespace {
+// Another process's writer on the store: takes the write lock, writes, and
+// holds it for a while before it commits.
+class StoreWriter {
+public:
+    StoreWriter(const QString &file, int holdMs)
+    {
+        std::promise<void> locked;
+        auto taken = locked.get_future();
+        thread_ = std::thread([file, holdMs, &locked] {
+            sqlite3 *db = nullptr;
+            sqlite3_open(file.toUtf8().constData(), &db);
+            sqlite3_exec(db, "BEGIN IMMEDIATE; DELETE FROM StoreHerdFeedStuff WHERE FeedStuffID = -99;", nullptr, nullptr, nullptr);
+            locked.set_value();
+            std::this_thread::sleep_for(std::chrono::milliseconds(holdMs));
+            sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+            sqlite3_close(db);
+        });
+        taken.wait();
+    }
+    ~StoreWriter() { thread_.join(); }
+
+private:
+    std::thread thread_;
+};
+} // namespace
+
+TEST_F(SyncStoreTest, ABusyStoreIsWaitedForAndALockedOneFailsInTheComponentsErrorForm)
+{
+    addFeed(*client, login, "008-0001");
+    const QString storeFile = client->Store().fileName();
+    client->Store().connection();   // the store file exists
+
+    // The other writer finishes within the busy time-out: the run waits for it.
+    {
+        StoreWriter writer(storeFile, 400);
+        EXPECT_TRUE(errorOf([&] { client->Synchronize(kToken, {kHerd}); }).isEmpty());
+    }
+    EXPECT_EQ(client->Store().connection().scalar("SELECT COUNT(*) FROM StoreHerdFeedStuff").toInt(), 1);
+
+    // Locked past the time-out: the error reads as every component error, and nothing local is lost.
+    addFeed(*client, login, "008-0002");
+    sqlite3_busy_timeout(client->Store().connection().handle(), 100);
+    QString error;
+    {
+        StoreWriter writer(storeFile, 1500);
+        error = errorOf([&] { client->Synchronize(kToken, {kHerd}); });
+    }
+    EXPECT_TRUE(error.startsWith("ExceptionType:Systemerror errorDescription=")) << error.toStdString();
+    EXPECT_TRUE(error.contains("locked", Qt::CaseInsensitive)) << error.toStdString();
+    EXPECT_EQ(scalar(*client, "SELECT COUNT(*) FROM HerdFeedStuff WHERE IsSyncDirty = 1").toInt(), 1);
+    EXPECT_EQ(client->Store().connection().scalar("SELECT COUNT(*) FROM StoreHerdFeedStuff").toInt(), 1);
 }

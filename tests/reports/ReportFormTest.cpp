@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QProcess>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -93,6 +94,52 @@ TEST(ReportFormContract, CancelAbortsWithResultTwo)
     QObject::connect(&form, &QDialog::finished, [&](int r) { result = r; });
     form.open();
     QTRY_COMPARE_WITH_TIMEOUT(result, TReportForm::ResultAborted, 5000);
+}
+
+TEST(ReportFormContract, StatusWindowFollowsThePagesAndItsCancelButtonStopsTheJob)
+{
+    // A form that never reports status itself: the window follows the pages.
+    class QuietForm : public TReportForm {
+    public:
+        using TReportForm::TReportForm;
+        QStringList seen;   // the status text right after each new page
+        int clickOnPage = -1;
+
+    protected:
+        void BindReport(BaseReport &report) override
+        {
+            report.OnPrint = [this](BaseReport &r) {
+                r.SetFont(QStringLiteral("Arial"), 10);
+                for (int i = 0; i < 400; ++i) {
+                    if (r.LinesLeft() < 1) {
+                        r.NewPage();
+                        seen << Label1->text();
+                        // The user presses Cancel while the job prints.
+                        if (r.CurrentPage() == clickOnPage)
+                            QTimer::singleShot(0, BitBtn1, &QPushButton::click);
+                    }
+                    r.PrintLn(QStringLiteral("Rad %1").arg(i + 1));
+                }
+            };
+        }
+    };
+    testsupport::TempDir dir;
+    {
+        QuietForm form(dir.file(QStringLiteral("RPFIL.RPT")));
+        form.ReportFiler1.SetPortraitGeometry({});
+        form.Choices.Preview = true;
+        EXPECT_EQ(form.RunJob(), TReportForm::ResultDone);
+        ASSERT_GE(form.seen.size(), 3);
+        EXPECT_EQ(form.seen[0], QStringLiteral("Skriver sidan 2"));
+        EXPECT_EQ(form.seen[2], QStringLiteral("Skriver sidan 4"));
+    }
+    QuietForm form(dir.file(QStringLiteral("RPFIL.RPT")));
+    form.ReportFiler1.SetPortraitGeometry({});
+    form.Choices.Preview = true;
+    form.clickOnPage = 2;
+    EXPECT_EQ(form.RunJob(), TReportForm::ResultAborted);
+    EXPECT_LE(form.seen.size(), 2);
+    EXPECT_EQ(form.Label1->text(), QStringLiteral("\nRapporten avbruten!"));
 }
 
 TEST(ReportOutputPhase, PdfPreviewAndCleanUp)

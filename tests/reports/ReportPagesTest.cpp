@@ -10,6 +10,7 @@
 
 #include <QFile>
 #include <QPainter>
+#include <QPrinterInfo>
 #include <gtest/gtest.h>
 
 using namespace platform::report;
@@ -124,6 +125,7 @@ TEST(CoverPage, TitleNotesUserBlockLogoAndVersionLine)
     PageGeometry g;
     g.leftWaste = 4;
     g.rightWaste = 5;
+    g.bottomWaste = 4.5;
     r.SetPortraitGeometry(g);
     r.SetMarginLeft(15);
     r.SetMarginTop(10);
@@ -144,26 +146,29 @@ TEST(CoverPage, TitleNotesUserBlockLogoAndVersionLine)
     const double titleWidth = reportTextWidth(QStringLiteral("Arial"), 22, 0, title->text);
     EXPECT_NEAR(title->a + titleWidth / 2, 105, 1e-3);
 
-    // The user block sits at the bottom: e-mail on the paper's bottom edge.
+    // The user block sits at the bottom: the e-mail line's descenders on the
+    // printable area's bottom edge.
     const PageOp *org = textOp(cover, s.Org);
     const PageOp *mail = textOp(cover, s.Epost);
     const PageOp *phone = textOp(cover, s.Telefon);
     ASSERT_TRUE(org && mail && phone);
     EXPECT_NEAR(org->a, 4, 1e-4);
-    EXPECT_NEAR(mail->b, 297, 1e-3);
-    const double lh9 = reportFontMetrics(QStringLiteral("Arial"), 9, 0).lineHeight;
-    const double lh12 = reportFontMetrics(QStringLiteral("Arial"), 12, 0).lineHeight;
-    EXPECT_NEAR(org->b, 297 - lh12 - 4 * lh9, 1e-3);
+    const FontMetricsMm m9 = reportFontMetrics(QStringLiteral("Arial"), 9, 0);
+    const FontMetricsMm m12 = reportFontMetrics(QStringLiteral("Arial"), 12, 0);
+    EXPECT_NEAR(mail->b + m9.descent, 297 - 4.5, 1e-3);
+    const double lh9 = m9.lineHeight;
+    const double lh12 = m12.lineHeight;
+    const double bottomLine = 297 - 4.5 - m9.descent - lh12 - 4 * lh9;
+    EXPECT_NEAR(org->b, bottomLine, 1e-3);
 
-    // Notes: 17 pt, inside the box, cut where the box ends.
-    const double bottomLine = 297 - lh12 - 4 * lh9;
+    // Notes: 17 pt, inside the box, cut where the box ends (above the organisation line).
     const FontMetricsMm m17 = reportFontMetrics(QStringLiteral("Arial"), 17, 0);
     int noteLines = 0;
     for (const PageOp &op : opsOf(cover, OpCode::Text))
         if (op.text.startsWith(QStringLiteral("Besättningen"))) {
             ++noteLines;
             EXPECT_NEAR(op.a, 15 + 20, 1e-4);
-            EXPECT_LE(op.b + m17.descent, bottomLine + 1e-3);
+            EXPECT_LE(op.b + m17.descent, bottomLine - m12.ascent + 1e-3);
         }
     EXPECT_GT(noteLines, 5);
 
@@ -184,6 +189,106 @@ TEST(CoverPage, TitleNotesUserBlockLogoAndVersionLine)
 
     if (const QString keep = qEnvironmentVariable("QUELMIRA_SAMPLE_DIR"); !keep.isEmpty())
         renderToPdf(r.Document(), keep + QStringLiteral("/cover.pdf"));
+}
+
+namespace {
+// Every text of a page as the box its glyphs may fill, and every image.
+struct Box {
+    QString what;
+    QRectF rect;
+};
+QList<Box> boxesOf(const ReportPage &page)
+{
+    QList<Box> boxes;
+    QString family = QStringLiteral("Arial");
+    double size = 10;
+    quint8 style = 0;
+    for (const PageOp &op : page.ops) {
+        if (op.code == OpCode::Font) {
+            family = op.text;
+            size = op.a;
+            style = op.style;
+        } else if (op.code == OpCode::Text && !op.text.trimmed().isEmpty()) {
+            const FontMetricsMm m = reportFontMetrics(family, size, style);
+            const double w = reportTextWidth(family, size, style, op.text);
+            boxes << Box{op.text, QRectF(QPointF(op.a, op.b - m.ascent), QPointF(op.a + w, op.b + m.descent))};
+        } else if (op.code == OpCode::Image) {
+            boxes << Box{QStringLiteral("<image>"), QRectF(QPointF(op.a, op.b), QPointF(op.c, op.d))};
+        }
+    }
+    return boxes;
+}
+} // namespace
+
+TEST(CoverPage, LongNotesAndALongOrganisationNameDoNotOverlapAndStayPrintable)
+{
+    testsupport::TempDir dir;
+    TReportPageSettings s = settingsFor(dir);
+    s.Org = QStringLiteral("Växa Sverige ekonomisk förening, rådgivningsavdelningen för mjölk och nöt, Västerbottens län");
+    s.Notes = QStringLiteral("Utfodringen ses över varje månad tillsammans med rådgivaren på gården. ").repeated(80);
+    // A tall logo reaches up beside the organisation line.
+    QImage tall(100, 200, QImage::Format_RGB32);
+    tall.fill(QColor(200, 120, 0));
+    s.Logo = dir.file(QStringLiteral("hog.bmp"));
+    ASSERT_TRUE(tall.save(s.Logo, "BMP"));
+    s.LogoWidth = 30;
+    s.HeaderLogo = false;   // the brand line is text as well
+
+    ReportFiler r;   // no geometry set: the device's (without a printer the fallback)
+    r.SetMarginLeft(15);
+    r.SetMarginTop(10);
+    r.SetMarginBottom(10);
+    r.OnPrint = [&](BaseReport &rep) { PrintCoverPage(rep, QStringLiteral("Foderlista - Vinter"), 9, s); };
+    r.Execute();
+    const ReportPage &cover = r.Document().pages.at(0);
+    const PageGeometry g = defaultDeviceGeometry(Orientation::Portrait);
+    ASSERT_GE(g.leftWaste, 4.0);
+    ASSERT_GE(g.bottomWaste, 4.0);
+
+    const QList<Box> boxes = boxesOf(cover);
+    ASSERT_GT(boxes.size(), 10);
+    const QRectF printable(QPointF(g.leftWaste, g.topWaste),
+                           QPointF(cover.width - g.rightWaste, cover.height - g.bottomWaste));
+    for (int i = 0; i < boxes.size(); ++i) {
+        EXPECT_TRUE(printable.contains(boxes[i].rect.adjusted(1e-3, 1e-3, -1e-3, -1e-3)))
+            << boxes[i].what.left(40).toStdString();
+        for (int j = i + 1; j < boxes.size(); ++j)
+            EXPECT_FALSE(boxes[i].rect.adjusted(0.05, 0.05, -0.05, -0.05).intersects(boxes[j].rect))
+                << boxes[i].what.left(40).toStdString() << " / " << boxes[j].what.left(40).toStdString();
+    }
+    if (const QString keep = qEnvironmentVariable("QUELMIRA_SAMPLE_DIR"); !keep.isEmpty())
+        renderToPdf(r.Document(), keep + QStringLiteral("/cover-long.pdf"));
+}
+
+TEST(PageGeometryFallback, WithoutAPrinterThePaperHasPrintableBorders)
+{
+    for (Orientation o : {Orientation::Portrait, Orientation::Landscape}) {
+        const PageGeometry g = fallbackGeometry(o);
+        EXPECT_EQ(g.width, o == Orientation::Portrait ? 210 : 297);
+        for (double waste : {g.leftWaste, g.topWaste, g.rightWaste, g.bottomWaste}) {
+            EXPECT_GE(waste, 4.0);
+            EXPECT_LE(waste, 5.0);
+        }
+    }
+    if (QPrinterInfo::defaultPrinter().isNull())
+        EXPECT_EQ(defaultDeviceGeometry(Orientation::Portrait).leftWaste, fallbackGeometry(Orientation::Portrait).leftWaste);
+
+    // A page header printed without a printer keeps its texts inside the borders.
+    testsupport::TempDir dir;
+    TReportPageSettings s = settingsFor(dir);
+    s.HeaderLogo = false;
+    ReportFiler r;
+    const TReportFont normal{QStringLiteral("Arial"), 9, 0};
+    r.OnPrintHeader = [&](BaseReport &rep) { PrintPageHeader(rep, 9, normal, false, s); };
+    r.OnPrint = [](BaseReport &) {};
+    r.Execute();
+    const ReportPage &page = r.Document().pages.at(0);
+    const PageGeometry g = r.PageWidth() > 0 ? defaultDeviceGeometry(Orientation::Portrait) : PageGeometry{};
+    for (const Box &b : boxesOf(page)) {
+        EXPECT_GE(b.rect.left(), g.leftWaste - 1e-3) << b.what.toStdString();
+        EXPECT_LE(b.rect.right(), page.width - g.rightWaste + 1e-3) << b.what.toStdString();
+        EXPECT_GE(b.rect.left(), 4.0) << b.what.toStdString();
+    }
 }
 
 TEST(CoverPage, ComponentErrorPassesOutWithTheMarginRestored)

@@ -1,6 +1,8 @@
 #include "TestSupport.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QWidget>
 
 namespace testsupport {
 
@@ -8,6 +10,18 @@ QString sourceDir()
 {
     const QString env = qEnvironmentVariable("QUELMIRA_SOURCE_DIR");
     return env.isEmpty() ? QStringLiteral(QUELMIRA_SOURCE_DIR_DEFAULT) : env;
+}
+
+bool SaveScreenshot(QWidget *widget, const QString &name)
+{
+    const QString folder = qEnvironmentVariable("QUELMIRA_SCREENSHOTS");
+    if (folder.isEmpty() || !widget)
+        return false;
+    QDir().mkpath(folder);
+    for (int i = 0; i < 10; ++i)
+        QApplication::processEvents();
+    widget->grab().save(QDir(folder).filePath(name + QStringLiteral(".png")));
+    return true;
 }
 
 QString sandboxRoot() { return qEnvironmentVariable("QUELMIRA_TEST_SANDBOX"); }

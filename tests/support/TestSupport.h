@@ -6,6 +6,8 @@
 #include <QString>
 #include <QTemporaryDir>
 
+class QWidget;
+
 namespace testsupport {
 
 // The source tree (for sql/, data/ and fixtures).
@@ -13,6 +15,10 @@ QString sourceDir();
 
 // The private root under which this test process keeps its XDG folders.
 QString sandboxRoot();
+
+// With QUELMIRA_SCREENSHOTS set to a folder: lets pending events run and saves
+// the widget as "<name>.png" there; false (nothing saved) without it.
+bool SaveScreenshot(QWidget *widget, const QString &name);
 
 // A fresh temporary folder per test; removed when the object goes.
 class TempDir {

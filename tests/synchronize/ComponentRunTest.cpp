@@ -105,3 +105,33 @@ TEST_F(ComponentRunTest, RenumberedBatchReachesTheHerdAndClearThenDownloadRestor
     EXPECT_EQ(nameOf(local, QStringLiteral("008-0001-001")), QStringLiteral("Korn B"));
     EXPECT_EQ(nameOf(local, QStringLiteral("008-0001-002")), QStringLiteral("Korn A"));
 }
+
+TEST_F(ComponentRunTest, AFailureInTheComponentIsShownAndNothingLocalIsLost)
+{
+    ASSERT_TRUE(addHerd(1, 5084, QStringLiteral("Ekgården")));
+    run->ReleaseComponent();
+    {
+        norforplan::ComXmlClient local(settings(QStringLiteral("local")));
+        addFeed(local, QStringLiteral("008-0001"), QStringLiteral("Korn A"));
+    }
+    // The server store is damaged.
+    QDir().mkpath(dir.file(QStringLiteral("server")));
+    QFile store(dir.file(QStringLiteral("server/NorForServer.sqlite")));
+    ASSERT_TRUE(store.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    store.write(QByteArray(8192, 'x'));
+    store.close();
+    ASSERT_TRUE(run->CreateComponent());
+
+    run->ChosenHerds = {QStringLiteral("1-5084  Ekgården")};
+    run->EditToken = true;
+    ui.tokens.push_back(QStringLiteral("T"));
+    messages.clear();
+    run->StartSynchronize();
+    ASSERT_EQ(messages.count(), 1) << messages.texts().join(QStringLiteral(" | ")).toStdString();
+    EXPECT_TRUE(messages.at(0).text.contains(QStringLiteral("Systemerror"))) << messages.at(0).text.toStdString();
+    EXPECT_TRUE(common(QStringLiteral("SELECT DTLASTSYNC FROM rv_besreg WHERE IDBESNR = 5084")).isNull());
+    run->ReleaseComponent();
+    QFile::remove(store.fileName());   // a repaired store (the feedstuff look-up checks the herd's rights there)
+    norforplan::ComXmlClient local(settings(QStringLiteral("local")));
+    EXPECT_EQ(nameOf(local, QStringLiteral("008-0001-001")), QStringLiteral("Korn A"));
+}

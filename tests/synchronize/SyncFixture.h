@@ -237,6 +237,15 @@ protected:
         QSqlQuery q = db.CommonConnection->query(sql, values);
         return q.next() ? q.value(0) : QVariant();
     }
+    // Web-service time-outs of 300 ms in the registry store; answers its file.
+    QString shortWebServiceTimeouts()
+    {
+        platform::RegistryStore store;
+        for (const char *name : {"ConnectionTimeout", "SendTimeout", "ReceiveTimeout"})
+            store.WriteInteger(platform::RegistryRoot::LocalMachine, QStringLiteral("Software\\Brunvall\\WebService"),
+                               QString::fromLatin1(name), 300);
+        return store.FileName();
+    }
     void login(const QString &user, const QString &password)
     {
         globals->WebServiceUser = user;

@@ -150,10 +150,7 @@ protected:
 
 TEST_F(TracedSync, TokenRequestsWithoutAnAnswerTellToCheckTheConnectionAndTraceTheCause)
 {
-    platform::RegistryStore store;
-    for (const char *name : {"ConnectionTimeout", "SendTimeout", "ReceiveTimeout"})
-        store.WriteInteger(platform::RegistryRoot::LocalMachine, QStringLiteral("Software\\Brunvall\\WebService"),
-                           QString::fromLatin1(name), 300);
+    const QString store = shortWebServiceTimeouts();
     login(QStringLiteral("bwa1"), QStringLiteral("x"));
     struct Case {
         const char *what;
@@ -186,7 +183,7 @@ TEST_F(TracedSync, TokenRequestsWithoutAnAnswerTellToCheckTheConnectionAndTraceT
             ASSERT_TRUE(server.writeWsdl(testsupport::sourceDir() + QStringLiteral("/data/") + wsdl,
                                          program + QStringLiteral("/data/") + wsdl));
     }
-    QFile::remove(store.FileName());
+    QFile::remove(store);
 }
 
 TEST_F(TracedSync, ARunWithoutConnectionTellsSoBeforeItOffersTheLogin)
@@ -224,16 +221,13 @@ TEST_F(SyncFixture, ProductionTokenWithoutWsdlFileInTheProgramFolder)
 
 TEST_F(SyncFixture, ProductionTokenTimesOutOnAServerThatNeverAnswers)
 {
-    platform::RegistryStore store;
-    for (const char *name : {"ConnectionTimeout", "SendTimeout", "ReceiveTimeout"})
-        store.WriteInteger(platform::RegistryRoot::LocalMachine, QStringLiteral("Software\\Brunvall\\WebService"),
-                           QString::fromLatin1(name), 300);
+    const QString store = shortWebServiceTimeouts();
     login(QStringLiteral("bwa1"), QStringLiteral("x"));
     server.handler = [](const Request &) { return Answer{200, "OK", {}, true}; };
     EXPECT_FALSE(run->GetServiceToken());
     EXPECT_EQ(server.requests.size(), 1);
     EXPECT_EQ(run->Token, QString());
-    QFile::remove(store.FileName());
+    QFile::remove(store);
 }
 
 TEST_F(SyncFixture, TestTokenTakesAnyReplyAndLetsFaultsThrough)

@@ -40,13 +40,9 @@ namespace {
 
 void snapshot(QWidget *widget, const QString &name)
 {
-    const QString folder = qEnvironmentVariable("QUELMIRA_SCREENSHOTS");
-    if (folder.isEmpty() || !widget)
+    if (!testsupport::SaveScreenshot(widget, name))
         return;
-    QDir().mkpath(folder);
-    for (int i = 0; i < 10; ++i)
-        QApplication::processEvents();
-    widget->grab().save(QDir(folder).filePath(name + u".png"_s));
+    const QString folder = qEnvironmentVariable("QUELMIRA_SCREENSHOTS");
     if (QScreen *screen = QGuiApplication::primaryScreen())
         screen->grabWindow(0).save(QDir(folder).filePath(name + u"-screen.png"_s));
 }

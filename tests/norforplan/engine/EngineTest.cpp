@@ -247,6 +247,48 @@ TEST(EngineRecommendations, EveryAnimalAndIdGetsARow)
     }
 }
 
+// The highest intake advised lies near what such animals are published to
+// eat (NRC 2001, Nutrient Requirements of Dairy Cattle, 7th rev. ed.):
+//  - lactating cows, eq. 1-1: DMI = (0.372 FCM + 0.0968 BW^0.75) x
+//    (1 - exp(-0.192 (week of lactation + 3.67))), 24.7 kg for 650 kg at
+//    35 kg (ECM taken for FCM) in week 14;
+//  - dry cows: about 2 % of body weight until the last weeks before calving
+//    (ch. 2), 13 kg for 650 kg;
+//  - growing heifers, the equation NRC 2001 takes over from NRC 1996 (beef):
+//    DMI = BW^0.75 (0.2435 NEm - 0.0466 NEm^2 - 0.1128) / NEm, 6.9 kg for
+//    300 kg on a ration of 1.3 Mcal NEm per kg DM.
+// The advice is the model's predicted intake with the 5 % of the highest
+// recommended energy balance: never below the intake capacity filled by
+// forage, and no longer the capacity over a fill of 0.67 (28 kg and 20 kg).
+TEST(EngineRecommendations, IntakeAdviceOfLactatingAndDryCowsAndHeifersAsPublished)
+{
+    const auto nrcLactating = [](double bw, double fcm, double week) {
+        return (0.372 * fcm + 0.0968 * std::pow(bw, 0.75)) * (1 - std::exp(-0.192 * (week + 3.67)));
+    };
+    const auto nrcHeifer = [](double bw, double nem) {
+        return std::pow(bw, 0.75) * (0.2435 * nem - 0.0466 * nem * nem - 0.1128) / nem;
+    };
+    struct Case {
+        AnimalInput animal;
+        double published;
+    };
+    const Case cases[] = {{cow("1-1", 650, 35, 100), nrcLactating(650, 35, 100 / 7.0)},
+                          {dryCow("2", 650, 220), 0.02 * 650},
+                          {heifer("3", 300, 800), nrcHeifer(300, 1.3)}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.animal.animalId.toStdString());
+        const auto recs = Engine().getRecommendations({c.animal}, {"DMI"});
+        ASSERT_EQ(recs.size(), 1);
+        const double max = recs[0].maxRecommendation;
+        EXPECT_FALSE(hasValue(recs[0].minRecommendation));
+        EXPECT_GT(max, 0.9 * c.published);
+        EXPECT_LT(max, 1.2 * c.published);
+        // never below what the animal's capacity takes of forage
+        const double capacity = valueOf(calc({c.animal}, {}), c.animal.animalId, "IC");
+        EXPECT_GE(max, capacity * 1.05 - 1e-9);
+    }
+}
+
 // The whole group: one row per id, the categories weighted by their counts.
 TEST(EngineFeedingCheck, WholeGroupGivesOneRowPerIdWeightedByCount)
 {

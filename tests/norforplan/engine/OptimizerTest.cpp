@@ -310,6 +310,46 @@ TEST(EngineOptimisation, RecommendedLimitsGiveRationsWithinNordicRanges)
     }
 }
 
+// Limits no ration of the offered feeds can meet: the compromise keeps the
+// forage that auto-balancing prefers (at least the recommended share, or the
+// animal's own forage-share limit) instead of a ration of concentrates alone.
+TEST(EngineOptimisation, CompromiseOfADryCowHoldsForageWhenForageIsOffered)
+{
+    struct Case {
+        AnimalInput animal;
+        QList<qint64> offered;
+        QStringList limited;
+        std::optional<double> forageMin;
+    };
+    const Case cases[] = {
+        {dryCow("4-1", 680, 250), {WholeCrop, Barley, Oats, Wheat, BeetPulp, Concentrate18},
+         {"DMI", "AAT_bal", "ST_DM", "Fat_DM", "Ca", "P", "Na", "K", "CP_DM", "Ca_P"}, {}},
+        {dryCow("4-2", 650, 230), {GrassSilage2, Hay, Straw, Wheat, BeetPulp, RapeseedMeal, Concentrate18},
+         {"DMI", "FV_IC", "NEL_bal", "AAT_bal", "NDF_DM", "Fat_DM", "P", "Na", "K", "SU_DM", "FA_DM"}, {}},
+        {dryCow("4-3", 680, 250), {WholeCrop, Barley, Oats, Wheat, BeetPulp, Concentrate18},
+         {"DMI", "AAT_bal", "ST_DM", "Fat_DM", "Ca", "P", "Na", "K", "CP_DM", "Ca_P"}, 55.0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.animal.animalId.toStdString());
+        const QString id = c.animal.animalId;
+        QList<OptimizationConstraint> limits;
+        for (const auto &r : Engine().getRecommendations({c.animal}, c.limited))
+            limits.append({r.parameterId, id, hasValue(r.minRecommendation) ? std::optional(r.minRecommendation) : std::nullopt,
+                           hasValue(r.maxRecommendation) ? std::optional(r.maxRecommendation) : std::nullopt});
+        limits.append({"For_pct", id, c.forageMin, std::nullopt});
+        const auto result = Engine().optimizeRation({c.animal}, c.offered, {}, limits, testFeeds(), true);
+        ASSERT_EQ(codeOf(result, id), StatusInfeasible);
+        EXPECT_GE(valueOf(result.values, id, "For_pct"), c.forageMin.value_or(40.0) - 1e-3);
+        EXPECT_GT(valueOf(result.values, id, "DMI"), 5);
+    }
+    // No forage offered: the compromise is what the concentrates give.
+    const auto none = Engine().optimizeRation({dryCow("4-4", 680, 250)}, {Barley, BeetPulp}, {},
+                                              {limit("Na", "4-4", 100.0, {}), limit("DMI", "4-4", {}, 12.0)},
+                                              testFeeds(), true);
+    EXPECT_EQ(codeOf(none, "4-4"), StatusInfeasible);
+    EXPECT_GT(valueOf(none.values, "4-4", "DMI"), 1);
+}
+
 // Young stock: income from the gain; a limit on a cow-only id stays out.
 TEST(EngineOptimisation, YoungStockGainAndLimitsThatDoNotApply)
 {

@@ -27,6 +27,18 @@ public:
     void WriteInteger(const QString &s, const QString &k, int v) override { values[s + u'/' + k] = v; }
 };
 
+// The sample report written into the folder's report file.
+QString writeSampleReportFile(const testsupport::TempDir &dir)
+{
+    const QString rpt = ReportFilePath(dir.path());
+    ReportFiler r;
+    r.SetPortraitGeometry({});
+    r.SetFileName(rpt);
+    sample::bind(r, 10);
+    r.Execute();
+    return rpt;
+}
+
 } // namespace
 
 TEST(SetupWindow, DestinationsFollowThePrinterAndWhatTheSystemAllows)
@@ -226,13 +238,8 @@ TEST(PreviewWindow, PreviewImageMatchesThePdfPage)
 TEST(PrintCentrePreview, SettingsZoomComboAndPageLabel)
 {
     testsupport::TempDir dir;
-    const QString rpt = ReportFilePath(dir.path());
+    const QString rpt = writeSampleReportFile(dir);
     EXPECT_TRUE(rpt.endsWith(QStringLiteral("/RPFIL.RPT")));
-    ReportFiler r;
-    r.SetPortraitGeometry({});
-    r.SetFileName(rpt);
-    sample::bind(r, 10);
-    r.Execute();
 
     MapSettings settings;
     {
@@ -269,6 +276,30 @@ TEST(PrintCentrePreview, SettingsZoomComboAndPageLabel)
     EXPECT_EQ(PreviewFormLogic::zoomFromCombo(shown, 100), 150.0);
     shown = QStringLiteral("100%");
     EXPECT_FALSE(PreviewFormLogic::zoomFromCombo(shown, 100));
+}
+
+TEST(PrintCentrePreview, EscapeKeepsZoomAndPlacementLikeClose)
+{
+    testsupport::TempDir dir;
+    const QString rpt = writeSampleReportFile(dir);
+
+    MapSettings settings;
+    settings.values[QStringLiteral("Utskrift/Maximized")] = 0;
+    {
+        TPreviewForm form(rpt, settings);
+        form.setGeometry(60, 70, 640, 480);
+        form.open();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+        form.Preview()->SetZoomFactor(150);
+        QTest::keyClick(&form, Qt::Key_Escape);
+        EXPECT_FALSE(form.isVisible());
+    }
+    EXPECT_EQ(settings.values.value(QStringLiteral("Utskrift/ZoomFaktor")), 150);
+    EXPECT_EQ(settings.values.value(QStringLiteral("Utskrift/Maximized")), 0);
+    EXPECT_TRUE(settings.values.contains(QStringLiteral("Utskrift/Width")));
+    // Reopened at the saved zoom.
+    TPreviewForm again(rpt, settings);
+    EXPECT_EQ(again.Preview()->ZoomFactor(), 150);
 }
 
 namespace {

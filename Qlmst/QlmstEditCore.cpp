@@ -1,0 +1,729 @@
+#include "Qlmst/QlmstEditCore.h"
+
+#include "CommonSql/ExtUtils.h"
+#include "Qlmst/QlmstPropagate.h"
+#include "app/Globals.h"
+#include "app/KtoBer.h"
+#include "app/MessageDlg.h"
+#include "app/Trace.h"
+#include "app/shell/ShellSupport.h"
+#include "platform/core/Exceptions.h"
+
+#include <cmath>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace qlmst {
+
+namespace {
+
+// Sets a flag for a scope (the editor's re-entrancy guards).
+class TGuard {
+public:
+    explicit TGuard(bool &flag) : flag_(flag), old_(flag) { flag_ = true; }
+    ~TGuard() { flag_ = old_; }
+
+private:
+    bool &flag_;
+    bool old_;
+};
+
+const QString kArchivedFilter = u"KDARKIV <> True"_s;
+
+int roundEven(double v) { return int(std::nearbyint(v)); }
+
+void info(const QString &text) { ShowMessageDlg(text, mtInformation, mbOKOnly); }
+
+} // namespace
+
+TQlmstEditCore::TQlmstEditCore(TSqlConnection *herd, TSqlConnection *common, int planPeriod)
+    : herd_(herd), common_(common), planPeriod_(planPeriod)
+{
+    BesTyp.Name = u"uteBesTyp"_s;
+    BesTypK.Name = u"uteBesTypK"_s;
+    BesDjGrp.Name = u"uteBesDjGrp"_s;
+    BesFGrp.Name = u"uteBesFGrp"_s;
+    RasIns.Name = u"uteRasIns"_s;
+    BesRasIns.Name = u"uteBesRasIns"_s;
+    HeaderSnapshot.Name = u"HeaderSnapshot"_s;
+    ColumnSnapshot.Name = u"ColumnSnapshot"_s;
+}
+
+TQlmstEditCore::~TQlmstEditCore()
+{
+    BesTyp.BeforeScroll = nullptr;
+    BesTyp.AfterScroll = nullptr;
+}
+
+// ---- the dialog's life ---------------------------------------------------------
+
+void TQlmstEditCore::Create(const TAnimalLimits &limits)
+{
+    SuppressChecks = true;
+    openDataSets();
+    applyFieldLimits();
+    if (limits)
+        ApplyNorForLimits(limits);
+    takeSnapshots();
+    BesTyp.BeforeScroll = [this](TDataSet &) { BeforeLeave(); };
+    BesTyp.AfterScroll = [this](TDataSet &) { AfterArrive(); };
+    SetShowArchived(false);
+}
+
+void TQlmstEditCore::openDataSets()
+{
+    const QSqlDatabase herdDb = herd_->database();
+    BesDjGrp.SetConnection(herdDb);
+    BesDjGrp.SetTableName(u"rv_besdjgrp"_s);
+    BesDjGrp.SetIndexFieldNames(u"IDDJGRP"_s);
+    BesDjGrp.Open();
+    if (BesDjGrp.IsEmpty())
+        CreateHerdGroup();
+
+    BesFGrp.SetConnection(herdDb);
+    BesFGrp.SetTableName(u"rv_besfgrp"_s);
+    BesFGrp.SetFilterSQL(u"IDPNR = ?"_s, {planPeriod_});
+    BesFGrp.SetIndexFieldNames(u"IDFSTGRP"_s);
+    BesFGrp.SetReadOnly(true);
+    BesFGrp.Open();
+
+    RasIns.SetConnection(common_->database());
+    RasIns.SetTableName(u"rv_rasins"_s);
+    RasIns.SetFilterSQL(u"KDAKTIV = ?"_s, {true});
+    RasIns.SetIndexFieldNames(u"KDRAS"_s);
+    RasIns.SetReadOnly(true);
+    RasIns.Open();
+
+    BesRasIns.SetConnection(herdDb);
+    BesRasIns.SetTableName(u"rv_besrasins"_s);
+    BesRasIns.SetIndexFieldNames(u"KDRAS;KDKOEN"_s);
+    BesRasIns.SetReadOnly(true);
+    BesRasIns.Open();
+
+    BesTypK.SetConnection(herdDb);
+    BesTypK.SetTableName(u"rv_bestypk"_s);
+    BesTypK.SetIndexFieldNames(u"IDQLMST;IDQLMSTK"_s);
+    BesTypK.Open();
+
+    BesTyp.SetConnection(herdDb);
+    BesTyp.SetTableName(u"rv_bestyp"_s);
+    BesTyp.SetIndexFieldNames(u"IDQLMST DESC"_s);
+    BesTyp.Open();
+}
+
+void TQlmstEditCore::applyFieldLimits()
+{
+    auto limit = [](TDataSet &ds, const QString &field, double lo, double hi) {
+        if (TField *f = ds.FindField(field)) {
+            f->SetMinValue(lo);
+            f->SetMaxValue(hi);
+        }
+    };
+    for (const QString &f : {u"ANTDFKLVKO"_s, u"ANTDFKLVFK"_s, u"ANTDEKLVKO"_s, u"ANTDEKLVFK"_s, u"VITAVKKO"_s,
+                             u"VITAVKFK"_s})
+        limit(BesTyp, f, 0, 99);
+    limit(BesTyp, u"VILVIKTFK"_s, 0, 1999);
+    limit(BesTyp, u"PCFK"_s, 0, 100);
+    limit(BesTyp, u"PCAVKFK"_s, 50, 150);
+    limit(BesTypK, u"ANDRDAG"_s, 0, 300);
+    limit(BesTypK, u"ANDJUR"_s, 0, 9999);
+    limit(BesTypK, u"VILEVVIKT"_s, 0, 1999);
+    limit(BesTypK, u"KDHULLAND"_s, -0.05, 0.05);
+    limit(BesTypK, u"PCFETT"_s, 0, 9.9);
+    limit(BesTypK, u"PCPROT"_s, 0, 9.9);
+    for (int n = 1; n <= kLevels; ++n) {
+        limit(BesTypK, Lvl("VIAVK", n), 0, 99);
+        BesTypK.FieldByName(Lvl("VIAVK", n)).Tag = n;
+    }
+    BesTyp.FieldByName(u"VILVIKTFK"_s).SetDisplayLabel(u"Vikt, kg"_s);
+    BesTyp.FieldByName(u"PCAVKFK"_s).SetDisplayLabel(u"Avk %"_s);
+    BesTyp.FieldByName(u"PCFK"_s).SetDisplayLabel(u"Andel %"_s);
+    BesTyp.FieldByName(u"BENAMN"_s).SetDisplayLabel(u"Namn"_s);
+    for (const QString &f : {u"ANDAGEKLVF"_s, u"ANDAGEKLVT"_s, u"ANDAGEKLV"_s}) {
+        TField &field = BesTypK.FieldByName(f);
+        field.SetDisplayLabel(u"Dagar efter kalvning"_s);
+        field.OnValidate = [this](TField &fld) { validateDay(fld); };
+    }
+    BesTypK.FieldByName(u"KDHULLAND"_s).SetDisplayFormat(u"#0.000"_s);
+    BesTypK.FieldByName(u"PCFETT"_s).SetDisplayFormat(u"#0.0"_s);
+    BesTypK.FieldByName(u"PCPROT"_s).SetDisplayFormat(u"#0.0"_s);
+    BesTyp.FieldByName(u"BENAMN"_s).OnValidate = [this](TField &fld) { validateName(fld); };
+    BesTypK.FieldByName(u"IDFSTTYP"_s).OnGetText = [](TField &f, QString &text, bool) {
+        text = CategoryName(f.AsInteger());
+    };
+}
+
+void TQlmstEditCore::ApplyNorForLimits(const TAnimalLimits &limits)
+{
+    double lo = 0, hi = 0;
+    if (limits(u"DIM"_s, lo, hi)) {
+        DaysMin = 1;
+        DaysMax = roundEven(hi);
+    }
+    auto set = [](TDataSet &ds, const QString &field, double mn, double mx) {
+        TField &f = ds.FieldByName(field);
+        f.SetMinValue(mn);
+        f.SetMaxValue(mx);
+    };
+    if (limits(u"Milk"_s, lo, hi)) {
+        set(BesTyp, u"VITAVKKO"_s, roundEven(lo), roundEven(hi));
+        set(BesTyp, u"VITAVKFK"_s, roundEven(lo), roundEven(hi));
+        for (int n = 1; n <= kLevels; ++n)
+            set(BesTypK, Lvl("VIAVK", n), roundEven(lo), roundEven(hi));
+    }
+    if (limits(u"p_milk"_s, lo, hi))
+        set(BesTypK, u"PCPROT"_s, lo / 10, hi / 10);
+    if (limits(u"f_milk"_s, lo, hi))
+        set(BesTypK, u"PCFETT"_s, lo / 10, hi / 10);
+    if (limits(u"gest_day"_s, lo, hi))
+        set(BesTypK, u"ANDRDAG"_s, roundEven(lo), roundEven(hi));
+}
+
+void TQlmstEditCore::CreateHerdGroup()
+{
+    // group 0 mirrors the herd's facts; written before the undo transaction
+    if (Globals)
+        Globals->UpdateHerdAnimalGroup();
+    if (BesDjGrp.Active())
+        BesDjGrp.Refresh();
+}
+
+void TQlmstEditCore::takeSnapshots()
+{
+    TUniTable headers(herd_->database(), u"rv_bestyp"_s);
+    headers.Open();
+    HeaderSnapshot.Close();
+    HeaderSnapshot.LoadFrom(headers);
+    HeaderSnapshot.Open();
+    HeaderSnapshot.SetLogChanges(false);
+    TUniTable columns(herd_->database(), u"rv_bestypk"_s);
+    columns.Open();
+    ColumnSnapshot.Close();
+    ColumnSnapshot.LoadFrom(columns);
+    ColumnSnapshot.Open();
+    ColumnSnapshot.SetLogChanges(false);
+}
+
+void TQlmstEditCore::Activate()
+{
+    if (Activated)
+        return;
+    if (!SqlTransactionStarted(CurBesTransaction)) {
+        try {
+            StartSqlTransaction(herd_, CurBesTransaction);
+            Trace(u"StartTransaction(CurBesTransaction) "_s + SqlTransactionName(CurBesTransaction), TRACE_LOCATION);
+        } catch (...) {
+            if (Hooks.UndoUnavailable)
+                Hooks.UndoUnavailable();
+            info(u"Ångrafunktion ej aktiverad pga ett fel!"_s);
+        }
+    }
+    Activated = true;
+    SuppressChecks = IsEmpty();
+    if (!locateList(IdQlmst)) {
+        EnsureQlmst();
+        SuppressChecks = true;
+        SavedScrollEvents saved;
+        SuspendScrollEvents(BesTyp, saved);
+        BesTyp.First();
+        RestoreScrollEvents(BesTyp, saved);
+    }
+    AfterArrive();
+    UpdateState();
+    firstActivationDone_ = true;
+    try {
+        if (StartAction == 1)
+            NewQlmst(false);
+        else if (StartAction == 2)
+            DeleteQlmst();
+    } catch (const platform::EAbort &) {
+    }
+}
+
+bool TQlmstEditCore::CloseQuery(bool ok)
+{
+    if (!ok)
+        return true;
+    try {
+        if (!ReadOnly) {
+            BesTyp.CheckBrowseMode();
+            BesTypK.CheckBrowseMode();
+            UpdateState();
+            if (!ReadOnly) {
+                ValidateHeader();
+                ChainColumns({}, BesTyp.RecordCount() > 0 && firstActivationDone_, 0);
+            }
+        }
+        TQlmstPropagate(herd_, planPeriod_, HeaderSnapshot, ColumnSnapshot).PropagateChanges();
+        return true;
+    } catch (const platform::EAbort &) {
+        return false;
+    } catch (...) {
+        reportError();
+        return false;
+    }
+}
+
+void TQlmstEditCore::Close(bool ok)
+{
+    if (!SqlTransactionStarted(CurBesTransaction))
+        return;
+    const QString name = SqlTransactionName(CurBesTransaction);
+    try {
+        if (ok) {
+            CommitSqlTransaction(CurBesTransaction);
+            Trace(u"CommitTransaction(CurBesTransaction) "_s + name, TRACE_LOCATION);
+        } else {
+            RollbackSqlTransaction(CurBesTransaction);
+            Trace(u"RollbackTransaction(CurBesTransaction) "_s + name + u" User"_s, TRACE_LOCATION);
+        }
+    } catch (...) {
+        reportError();
+    }
+}
+
+void TQlmstEditCore::reportError() { shell::ReportException(std::current_exception()); }
+
+// ---- list state ----------------------------------------------------------------
+
+bool TQlmstEditCore::GetShowArchived() const { return !BesTyp.Filtered(); }
+
+void TQlmstEditCore::SetShowArchived(bool show)
+{
+    const int remembered = CurrentId();
+    BesTyp.DisableControls();
+    SavedScrollEvents saved;
+    SuspendScrollEvents(BesTyp, saved);
+    try {
+        if (show) {
+            BesTyp.SetFiltered(false);
+            BesTyp.SetFilter(QString());
+        } else {
+            BesTyp.SetFilter(kArchivedFilter);
+            BesTyp.SetFiltered(true);
+        }
+        if (Hooks.ShowArchivedChanged)
+            Hooks.ShowArchivedChanged(show);
+        EnsureQlmst();
+        if (remembered > 0)
+            BesTyp.Locate(u"IDQLMST"_s, remembered);
+    } catch (...) {
+        RestoreScrollEvents(BesTyp, saved);
+        BesTyp.EnableControls();
+        throw;
+    }
+    RestoreScrollEvents(BesTyp, saved);
+    BesTyp.EnableControls();
+    if (Activated)
+        AfterArrive();
+}
+
+void TQlmstEditCore::ShowArchivedClick(bool show)
+{
+    if (toggling_)
+        return;
+    TGuard guard(toggling_);
+    if (CountArchived() == 0 && IsEmpty()) {
+        if (Hooks.ShowArchivedChanged)
+            Hooks.ShowArchivedChanged(GetShowArchived());
+        return;
+    }
+    if (Hooks.ShowArchivedChanged)
+        Hooks.ShowArchivedChanged(GetShowArchived());
+    BeforeLeave();   // a refusal leaves the toggle as it was
+    if (!CheckFailed)
+        SetShowArchived(show);
+}
+
+void TQlmstEditCore::EnsureQlmst()
+{
+    if (ensuring_)
+        return;
+    TGuard guard(ensuring_);
+    SuppressChecks = true;
+    if (BesTyp.RecordCount() == 0) {
+        if (!GetShowArchived() && CountArchived() > 0)
+            SetShowArchived(true);
+        else
+            createUnnamedRation();
+    }
+    SuppressChecks = false;
+}
+
+void TQlmstEditCore::createUnnamedRation()
+{
+    const int number = herd_->scalar(u"SELECT IFNULL(MAX(IDQLMST), 0) + 1 FROM rv_bestyp"_s).toInt();
+    herd_->exec(u"INSERT INTO rv_bestyp (IDQLMST, KDFKIKO, IDDJGRP, ANTDFKLVKO, ANTDFKLVFK) VALUES (?, 0, 0, 21, 21)"_s,
+                {number});
+    herd_->exec(u"DELETE FROM rv_bestypk WHERE IDQLMST = ?"_s, {number});
+    for (int k = 1; k <= kColumns; ++k)
+        herd_->exec(u"INSERT INTO rv_bestypk (IDQLMST, IDQLMSTK, IDFSTTYP, ANDAGEKLV) VALUES (?, ?, ?, ?)"_s,
+                    {number, k, DefaultCategory(k), DefaultCategory(k) == 3 ? QVariant(200) : QVariant()});
+    SavedScrollEvents saved;
+    SuspendScrollEvents(BesTyp, saved);
+    BesTyp.Refresh();
+    BesTyp.Locate(u"IDQLMST"_s, number);
+    RestoreScrollEvents(BesTyp, saved);
+}
+
+int TQlmstEditCore::CountArchived() const
+{
+    return herd_->scalar(u"SELECT COUNT(*) FROM rv_bestyp WHERE KDARKIV = 1"_s).toInt();
+}
+
+bool TQlmstEditCore::IsEmpty() const
+{
+    if (!BesTyp.Active())
+        return true;
+    const int count = BesTyp.BufferRowCount();
+    if (count == 0)
+        return true;
+    return count == 1 && IsBlank(BesTyp.BufferValue(0, BesTyp.FieldByName(u"BENAMN"_s)).toString());
+}
+
+int TQlmstEditCore::CurrentId() const
+{
+    if (!BesTyp.Active() || BesTyp.IsEmpty())
+        return 0;
+    return BesTyp.FieldByName(u"IDQLMST"_s).AsInteger();
+}
+
+bool TQlmstEditCore::CurrentArchived() const
+{
+    return BesTyp.Active() && !BesTyp.IsEmpty() && BesTyp.FieldByName(u"KDARKIV"_s).AsBoolean();
+}
+
+void TQlmstEditCore::UpdateState()
+{
+    ReadOnly = IsEmpty() || CurrentArchived();
+    if (Hooks.ReadOnlyChanged)
+        Hooks.ReadOnlyChanged(ReadOnly);
+    SuppressChecks = IsEmpty();
+}
+
+// ---- leaving and arriving ---------------------------------------------------------
+
+void TQlmstEditCore::BeforeLeave()
+{
+    if (!Activated)
+        return;
+    if (!Moving && !ReadOnly) {
+        ValidateHeader();
+        ChainColumns({}, BesTyp.RecordCount() > 0 && firstActivationDone_, 0);
+    }
+    if (Hooks.FirstCalverFields)
+        Hooks.FirstCalverFields();
+}
+
+void TQlmstEditCore::AfterArrive()
+{
+    if (!Activated)
+        return;
+    if (Hooks.DisableArrows)
+        Hooks.DisableArrows();
+    if (Hooks.ShowMilkUnit && BesTyp.Active() && !BesTyp.IsEmpty())
+        Hooks.ShowMilkUnit(BesTyp.FieldByName(u"KDAVKMJK"_s).AsBoolean());
+    UpdateState();
+    openColumns();
+}
+
+void TQlmstEditCore::openColumns() { BesTypK.SetFilterSQL(u"IDQLMST = ?"_s, {CurrentId()}); }
+
+void TQlmstEditCore::refreshList() { RefreshDataSet(BesTyp, true); }
+
+void TQlmstEditCore::refreshColumns() { RefreshDataSet(BesTypK, true); }
+
+bool TQlmstEditCore::locateList(int id)
+{
+    SavedScrollEvents saved;
+    SuspendScrollEvents(BesTyp, saved);
+    const bool found = id > 0 && BesTyp.Locate(u"IDQLMST"_s, id);
+    RestoreScrollEvents(BesTyp, saved);
+    return found;
+}
+
+// After rows were written behind the list's back: re-read, locate, arrive.
+void TQlmstEditCore::afterRationsChanged(int locateId)
+{
+    if (BesTyp.State() != platform::ds::DataSetState::Browse)
+        BesTyp.Cancel();
+    if (BesTypK.State() != platform::ds::DataSetState::Browse)
+        BesTypK.Cancel();
+    SavedScrollEvents saved;
+    SuspendScrollEvents(BesTyp, saved);
+    BesTyp.Refresh();
+    if (locateId > 0)
+        BesTyp.Locate(u"IDQLMST"_s, locateId);
+    RestoreScrollEvents(BesTyp, saved);
+    EnsureQlmst();
+    const bool suppress = SuppressChecks;
+    SuppressChecks = true;
+    AfterArrive();
+    SuppressChecks = suppress && SuppressChecks;
+}
+
+// ---- header -------------------------------------------------------------------------
+
+QVariantMap TQlmstEditCore::HeaderRow() const
+{
+    QVariantMap row;
+    if (!BesTyp.Active() || BesTyp.IsEmpty())
+        return row;
+    for (TField *f : BesTyp.Fields())
+        row.insert(f->FieldName().toUpper(), f->Value());
+    return row;
+}
+
+QVector<QVariantMap> TQlmstEditCore::ColumnRows(int ration) const
+{
+    return SelectRows(herd_, u"SELECT * FROM rv_bestypk WHERE IDQLMST = ? ORDER BY IDQLMSTK"_s, {ration});
+}
+
+QVariantMap TQlmstEditCore::CurrentColumn() const
+{
+    QVariantMap row;
+    if (!BesTypK.Active() || BesTypK.IsEmpty())
+        return row;
+    for (TField *f : BesTypK.Fields())
+        row.insert(f->FieldName().toUpper(), f->Value());
+    return row;
+}
+
+void TQlmstEditCore::ValidateHeader()
+{
+    if (SuppressChecks || ReadOnly || CurrentArchived() || !BesTyp.Active() || BesTyp.IsEmpty())
+        return;
+    CheckFailed = false;
+    const QVariantMap h = HeaderRow();
+    auto fail = [this](const QString &message, const QString &field) {
+        CheckFailed = true;
+        NoDragOnce = true;
+        info(message);
+        if (Hooks.FocusField)
+            Hooks.FocusField(field);
+        platform::Abort();
+    };
+    if (IsBlank(h.value(u"BENAMN"_s).toString()))
+        fail(u"Namn måste anges!"_s, u"BENAMN"_s);
+    if (!BesDjGrp.IsEmpty() && IsNull(h, u"IDDJGRP"_s))
+        fail(u"Grupp måste anges!"_s, u"IDDJGRP"_s);
+    if (!BesFGrp.IsEmpty() && IsNull(h, u"IDFSTGRP"_s))
+        fail(u"Foderstatsalternativ måste anges!"_s, u"IDFSTGRP"_s);
+    if (!RasIns.IsEmpty() && IsNull(h, u"KDRAS"_s))
+        fail(u"Ras måste anges!"_s, u"KDRAS"_s);
+    if (Flag(h, u"KDFKIKO"_s)) {
+        for (const QString &f : {u"VILVIKTFK"_s, u"PCAVKFK"_s, u"PCFK"_s})
+            if (IsNull(h, f))
+                fail(BesTyp.FieldByName(f).DisplayLabel() + u" måste anges!"_s, f);
+    }
+    BesTyp.CheckBrowseMode();
+}
+
+void TQlmstEditCore::validateName(TField &field)
+{
+    if (BesTyp.Eof() && BesTyp.State() == platform::ds::DataSetState::Browse)
+        return;
+    const int current = BesTyp.FieldByName(u"IDQLMST"_s).AsInteger();
+    const int same = herd_->scalar(u"SELECT COUNT(*) FROM rv_bestyp WHERE BENAMN = ? AND IDQLMST <> ?"_s,
+                                   {field.AsString(), current})
+                         .toInt();
+    if (same > 0) {
+        info(u"Quelmirastaten måste ha ett unikt namn!"_s);
+        if (Hooks.FocusField)
+            Hooks.FocusField(u"BENAMN"_s);
+        platform::Abort();
+    }
+}
+
+QVariant TQlmstEditCore::adultWeight() const
+{
+    const QVariant breed = BesTyp.Active() && !BesTyp.IsEmpty() ? BesTyp.FieldByName(u"KDRAS"_s).Value() : QVariant();
+    if (breed.isNull() || !breed.isValid())
+        return {};
+    return herd_->scalar(u"SELECT VIFVUXVIKT FROM rv_besrasins WHERE KDRAS = ? AND KDKOEN = 2"_s, {breed});
+}
+
+void TQlmstEditCore::ApplyBreedWeights()
+{
+    if (breedBusy_)
+        return;
+    TGuard guard(breedBusy_);
+    const QVariant breed = BesTyp.FieldByName(u"KDRAS"_s).Value();
+    const QVector<QVariantMap> settings = SelectRows(
+        herd_, u"SELECT VIFVUXVIKT FROM rv_besrasins WHERE KDRAS = ? AND KDKOEN = 2"_s, {breed});
+    if (settings.isEmpty()) {
+        info(u"Rasen saknas!"_s);
+    } else if (IsNull(settings.first(), u"VIFVUXVIKT"_s)) {
+        info(u"Förväntad vuxenvikt saknas!"_s);
+    } else {
+        const int adult = Int(settings.first(), u"VIFVUXVIKT"_s);
+        const int ration = CurrentId();
+        BesTypK.CheckBrowseMode();
+        for (const QVariantMap &c : ColumnRows(ration)) {
+            const int cat = Int(c, u"IDFSTTYP"_s);
+            QVariant weight;
+            if (!(IsNull(c, u"ANDAGEKLVF"_s) && cat != 3))
+                weight = cat == 2 ? LiveWeightFromAdultWeight(adult) : adult;
+            herd_->exec(u"UPDATE rv_bestypk SET VILEVVIKT = ? WHERE IDQLMST = ? AND IDQLMSTK = ?"_s,
+                        {weight, ration, c.value(u"IDQLMSTK"_s)});
+        }
+        if (BesTyp.State() == platform::ds::DataSetState::Browse)
+            BesTyp.Edit();
+        BesTyp.FieldByName(u"VILVIKTSKO"_s).SetValue(adult);
+        BesTyp.FieldByName(u"VILVIKTSFK"_s).SetValue(LiveWeightFromAdultWeight(adult));
+        BesTyp.Post();
+    }
+    refreshColumns();
+}
+
+void TQlmstEditCore::AlternativeChosen()
+{
+    const QVariant alternative = BesTyp.FieldByName(u"IDFSTGRP"_s).Value();
+    const QVariant system = herd_->scalar(u"SELECT KDUFSYSKRF FROM rv_besfgrp WHERE IDPNR = ? AND IDFSTGRP = ?"_s,
+                                          {planPeriod_, alternative});
+    if (BesTyp.State() == platform::ds::DataSetState::Browse)
+        BesTyp.Edit();
+    BesTyp.FieldByName(u"KDUFSYSKRF"_s).SetValue(system.isValid() ? system : QVariant());
+}
+
+int TQlmstEditCore::AdaptationStartMaximum() const
+{
+    return GestationLength(BesTyp.FieldByName(u"KDRAS"_s).AsInteger()) - 231;
+}
+
+// ---- grid ----------------------------------------------------------------------------
+
+QVariant TQlmstEditCore::storedDaysTo(int column, int category) const
+{
+    const QVector<QVariantMap> rows = SelectRows(
+        herd_, u"SELECT ANDAGEKLVT, IDFSTTYP FROM rv_bestypk WHERE IDQLMST = ? AND IDQLMSTK = ?"_s,
+        {CurrentId(), column});
+    if (rows.isEmpty() || Int(rows.first(), u"IDFSTTYP"_s) != category)
+        return {};
+    return rows.first().value(u"ANDAGEKLVT"_s);
+}
+
+void TQlmstEditCore::validateDay(TField &field)
+{
+    if (field.IsNull())
+        return;
+    const QVariantMap column = CurrentColumn();
+    const int k = Int(column, u"IDQLMSTK"_s);
+    const int cat = Int(column, u"IDFSTTYP"_s);
+    const QVariant prev = k > 1 ? storedDaysTo(k - 1, cat) : QVariant();
+    const QVariant next = k < kColumns ? storedDaysTo(k + 1, cat) : QVariant();
+    const TDayRange range = DayRange(field.FieldName(), column, prev, next, DaysMin, DaysMax);
+    if (!range.Contains(field.AsInteger())) {
+        info(DayRangeMessage(field.AsInteger(), range));
+        platform::Abort();
+    }
+}
+
+bool TQlmstEditCore::CellEditable(const QString &field) const
+{
+    return qlmst::CellEditable(field, CurrentColumn(), BesTyp.FieldByName(u"KDFKIKO"_s).AsBoolean());
+}
+
+bool TQlmstEditCore::CellGrey(const QString &field) const
+{
+    return qlmst::CellGrey(field, CurrentColumn(), BesTyp.FieldByName(u"KDFKIKO"_s).AsBoolean());
+}
+
+void TQlmstEditCore::ChainColumns(const QString &editedField, bool saveUnit, int k)
+{
+    if (chaining_)
+        return;
+    TGuard guard(chaining_);
+    if (saveUnit && Hooks.MilkUnitChosen && BesTyp.Active() && !BesTyp.IsEmpty()) {
+        if (BesTyp.State() == platform::ds::DataSetState::Browse)
+            BesTyp.Edit();
+        BesTyp.FieldByName(u"KDAVKMJK"_s).SetValue(Hooks.MilkUnitChosen());
+        BesTyp.Post();
+    }
+    BesTypK.CheckBrowseMode();
+    const int ration = CurrentId();
+    if (ration <= 0)
+        return;
+    const QVariantMap header = HeaderRow();
+    TChainContext context;
+    context.FirstCalversIncluded = Flag(header, u"KDFKIKO"_s);
+    context.DryWeightCows = header.value(u"VILVIKTSKO"_s);
+    context.AdultWeight = adultWeight();
+    context.DaysMax = DaysMax;
+    context.EditedField = editedField;
+    const QVector<QVariantMap> before = ColumnRows(ration);
+    QVector<QVariantMap> after = before;
+    qlmst::ChainColumns(after, context, k);
+    for (int i = 0; i < after.size(); ++i) {
+        QStringList sets;
+        QVariantList values;
+        for (auto it = after[i].cbegin(); it != after[i].cend(); ++it) {
+            if (!ValuesDiffer(it.value(), before[i].value(it.key())))
+                continue;
+            sets << it.key() + u" = ?"_s;
+            values << it.value();
+        }
+        if (sets.isEmpty())
+            continue;
+        values << ration << after[i].value(u"IDQLMSTK"_s);
+        herd_->exec(u"UPDATE rv_bestypk SET "_s + sets.join(u", "_s) + u" WHERE IDQLMST = ? AND IDQLMSTK = ?"_s, values);
+    }
+}
+
+void TQlmstEditCore::GridFieldChanged(const QString &fieldName)
+{
+    if (chaining_ || gridBusy_)
+        return;
+    const QString field = fieldName.toUpper();
+    if (field == u"ANDAGEKLVF" || field == u"ANDAGEKLVT") {
+        TGuard guard(gridBusy_);
+        const int k = BesTypK.FieldByName(u"IDQLMSTK"_s).AsInteger();
+        BesTypK.DisableControls();
+        try {
+            ChainColumns(field, false, k);
+            refreshColumns();
+        } catch (...) {
+            BesTypK.EnableControls();
+            throw;
+        }
+        BesTypK.EnableControls();
+        return;
+    }
+    if (field.startsWith(u"VIAVK"_s)) {
+        const int n = field.mid(5).toInt();
+        if (n < 1 || n > 20 || !BesTypK.FieldByName(field).IsNull())
+            return;
+        TGuard guard(gridBusy_);
+        try {
+            QVariantMap column = CurrentColumn();
+            CloseLevelGap(column, n);
+            for (int m = n; m <= 20; ++m)
+                BesTypK.FieldByName(Lvl("VIAVK", m)).SetValue(column.value(Lvl("VIAVK", m)));
+        } catch (...) {
+        }
+    }
+}
+
+void TQlmstEditCore::GridExit()
+{
+    BesTypK.CheckBrowseMode();
+    ChainColumns({}, true, 0);
+    refreshColumns();
+}
+
+void TQlmstEditCore::ApplyYieldSeries(int start, int step, int end)
+{
+    if (start < 1 || !BesTypK.Active() || BesTypK.IsEmpty())
+        return;
+    TGuard guard(gridBusy_);
+    QVariantMap column = CurrentColumn();
+    WriteYieldSeries(column, start, step, end);
+    if (BesTypK.State() == platform::ds::DataSetState::Browse)
+        BesTypK.Edit();
+    for (int n = 1; n <= 20; ++n)
+        BesTypK.FieldByName(Lvl("VIAVK", n)).SetValue(column.value(Lvl("VIAVK", n)));
+    BesTypK.Post();
+    refreshColumns();
+}
+
+} // namespace qlmst

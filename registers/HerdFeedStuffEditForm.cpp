@@ -1,0 +1,897 @@
+#include "registers/HerdFeedStuffEditForm.h"
+
+#include "CommonSql/DbDef.h"
+#include "CommonSql/ExtDates.h"
+#include "CommonSql/SqlDataSets.h"
+#include "app/Globals.h"
+#include "app/MessageDlg.h"
+#include "app/shell/MainWindow.h"
+#include "app/shell/ShellSupport.h"
+#include "platform/core/Exceptions.h"
+#include "platform/dataset/DataControls.h"
+#include "registers/EditPsDlg.h"
+#include "registers/FeedInventory.h"
+#include "registers/FeedStuffGridSupport.h"
+#include "registers/HerdFeedStuffForm.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+using namespace platform::ds;
+using namespace Qt::Literals::StringLiterals;
+
+namespace registers {
+
+QPointer<THerdFeedStuffEditForm> HerdFeedStuffEditForm;
+bool EditorStoring = false;
+
+namespace {
+
+const QString kFeedStuffID = u"FeedStuffID"_s;
+const char *const kPriceParams[4] = {"Price_Kg", "Price_KgDM", "PriceActual_Kg", "PriceActual_KgDM"};
+
+class TStoring {
+public:
+    TStoring() { EditorStoring = true; }
+    ~TStoring() { EditorStoring = false; }
+};
+
+class TWaitCursor {
+public:
+    TWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~TWaitCursor() { QApplication::restoreOverrideCursor(); }
+};
+
+bool perKgDM(TPriceEdit e) { return e == TPriceEdit::PriceKgDM || e == TPriceEdit::PriceActualKgDM; }
+bool actual(TPriceEdit e) { return e == TPriceEdit::PriceActualKg || e == TPriceEdit::PriceActualKgDM; }
+
+// A typed price: empty text is an empty value; the decimal comma or point.
+QVariant typedNumber(const QString &typed, bool &ok)
+{
+    QString t = typed.trimmed();
+    ok = true;
+    if (t.isEmpty())
+        return QVariant();
+    t.replace(u',', u'.');
+    const double v = t.toDouble(&ok);
+    return ok ? QVariant(v) : QVariant();
+}
+
+bool sameValue(const QVariant &a, const QVariant &b)
+{
+    if (a.isNull() || !a.isValid() || b.isNull() || !b.isValid())
+        return (a.isNull() || !a.isValid()) == (b.isNull() || !b.isValid());
+    return std::abs(a.toDouble() - b.toDouble()) < 1e-9;
+}
+
+QString priceText(const QVariant &v, bool perDm)
+{
+    if (!v.isValid() || v.isNull())
+        return QString();
+    const double x = v.toDouble();
+    if (IsNanValue(x))
+        return u"nan"_s;
+    QString t = perDm ? QString::number(x, 'f', 1) : QString::number(x, 'g', 12);
+    t.replace(u'.', u',');
+    return t;
+}
+
+} // namespace
+
+bool PriceToStore(TPriceEdit edit, const QVariant &entered, const QVariant &dmPct, QVariant &store,
+                  QString &parameterId, QString &refusal, const QString &identity)
+{
+    parameterId = actual(edit) ? u"PriceActual_Kg"_s : u"Price_Kg"_s;
+    refusal.clear();
+    if (!perKgDM(edit)) {
+        store = entered;
+        return true;
+    }
+    if (!entered.isValid() || entered.isNull()) {
+        store = QVariant();
+        return true;
+    }
+    // a price per kg DM becomes the price per kg of feed; without a dry matter
+    // there is nothing to convert with, and the stored price must not be lost
+    if (!dmPct.isValid() || dmPct.isNull() || !(dmPct.toDouble() > 0)) {
+        refusal = u"Torrsubstanshalt saknas för fodermedel: "_s + identity +
+                  u", priset kan inte anges per kg TS!"_s;
+        return false;
+    }
+    store = entered.toDouble() * dmPct.toDouble() / 100;
+    return true;
+}
+
+THerdFeedStuffEditForm::THerdFeedStuffEditForm(QWidget *owner, TNorForData &norFor)
+    : QWidget(owner, Qt::Tool | Qt::WindowStaysOnTopHint), nf_(norFor)
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    setObjectName(u"HerdFeedStuffEditForm"_s);
+    setWindowTitle(u"Fodermedelsuppgifter"_s);
+    setProperty("helpContext", 890);
+    HerdFeedStuffEditForm = this;
+    if (nf_.cdsHerdParameterValue.Active()) {
+        CloneClientCursor(nf_.cdsHerdParameterValue, cdsHerdParameterValue, true);
+        cdsHerdParameterValue.SetIndexFieldNames(u"FeedStuffID;FSTParameterID"_s);
+    }
+    if (nf_.cdsProcessing.Active()) {
+        CloneClientCursor(nf_.cdsProcessing, cdsProcessing, true);
+        cdsProcessing.SetIndexFieldNames(u"ProcessingID"_s);
+    }
+    if (DbGlobals && DbGlobals->CurBesConnected()) {
+        const QSqlDatabase herd = DbGlobals->CurBesConnection->database();
+        const int period = Globals ? PeriodAddMonths(Globals->IdPnr, 1) : 0;
+        besFFod_ = std::make_unique<SqlTable>(herd, DbTableName(2, u"BESFFOD"_s));
+        besFFod_->SetFilterSQL(u"IDPNR = ?"_s, {period});
+        besFFod_->SetReadOnly(true);
+        besFGrp_ = std::make_unique<SqlTable>(herd, DbTableName(2, u"BESFGRP"_s));
+        besFGrp_->SetFilterSQL(u"IDPNR = ?"_s, {period});
+        besFGrp_->SetIndexFieldNames(u"IDFSTGRP"_s);
+        besFGrp_->SetReadOnly(true);
+        besFGrp_->OnFilterRecord = [this](DataSet &ds, bool &accept) {
+            // alternatives of the period that list the feedstuff
+            accept = besFFod_ && besFFod_->Active() &&
+                     besFFod_->Lookup(u"IDFSTGRP;IDFODNR"_s,
+                                      QVariantList{ds.FieldByName(u"IDFSTGRP"_s).Value(), formattedId()},
+                                      u"IDRADNR"_s)
+                         .isValid();
+        };
+        besFGrp_->SetFiltered(true);
+        try {
+            besFFod_->Open();
+            besFGrp_->Open();
+        } catch (...) {
+        }
+        dsrBesFGrp_.SetDataSet(besFGrp_.get());
+        inventory_ = std::make_unique<TFeedInventory>(herd);
+    } else {
+        inventory_ = std::make_unique<TFeedInventory>(QSqlDatabase());
+    }
+    buildControls();
+    if (nf_.cdsHerdParameterValues.Active() && !nf_.cdsHerdParameterValues.IsEmpty())
+        nf_.cdsHerdParameterValues.First();
+    oldHeaderEdit_ = nf_.OnHerdFeedStuffBeforeEdit;
+    oldParameterEdit_ = nf_.OnHerdParameterValuesBeforeEdit;
+    nf_.OnHerdFeedStuffBeforeEdit = [this](DataSet &ds) { CheckHeaderEdit(ds); };
+    nf_.OnHerdParameterValuesBeforeEdit = [this](DataSet &ds) { CheckParameterEdit(ds); };
+    if (shell::TMainForm *frame = shell::MainForm())
+        frame->SetHerdFeedStuffEditor(this);
+}
+
+THerdFeedStuffEditForm::~THerdFeedStuffEditForm()
+{
+    restoreHooks();
+    nf_.OnHerdFeedStuffBeforeEdit = oldHeaderEdit_;
+    nf_.OnHerdParameterValuesBeforeEdit = oldParameterEdit_;
+    if (nf_.cdsHerdParameterValues.Active()) {
+        nf_.cdsHerdParameterValues.SetFiltered(false);
+        nf_.cdsHerdParameterValues.SetMasterSource(nullptr);
+    }
+    if (shell::TMainForm *frame = shell::MainForm())
+        frame->SetHerdFeedStuffEditor(nullptr);
+    if (HerdFeedStuffEditForm == this)
+        HerdFeedStuffEditForm = nullptr;
+}
+
+void THerdFeedStuffEditForm::buildControls()
+{
+    tbsView = new QTabBar(this);
+    tbsView->addTab(u"Analysvärden"_s);
+    tbsView->addTab(u"Egen gröda, lagring, anteckningar"_s);
+    connect(tbsView, &QTabBar::currentChanged, this, [this](int tab) { tbsViewClick(tab); });
+
+    auto *feed = new QGroupBox(u"Fodermedel"_s, this);
+    auto *feedForm = new QFormLayout(feed);
+    lblId = new QLabel(feed);
+    lblEdited = new QLabel(feed);
+    edtName = new QLineEdit(feed);
+    edtName->setMaxLength(50);
+    lblGroup = new QLabel(feed);
+    lblType = new QLabel(feed);
+    lblRegion = new QLabel(feed);
+    feedForm->addRow(u"Grp-Kod-Parti:"_s, lblId);
+    feedForm->addRow(u"Ändrad:"_s, lblEdited);
+    feedForm->addRow(u"Namn:"_s, edtName);
+    feedForm->addRow(u"Fodergrupp:"_s, lblGroup);
+    feedForm->addRow(u"Fodertyp:"_s, lblType);
+    feedForm->addRow(u"Region:"_s, lblRegion);
+    connect(edtName, &QLineEdit::editingFinished, this, [this] {
+        ClientDataSet &r = nf_.cdsHerdFeedStuff;
+        if (!r.Active() || r.IsEmpty() || edtName->text() == r.FieldByName(u"Name"_s).AsString())
+            return;
+        try {
+            r.Edit();
+            r.FieldByName(u"Name"_s).SetAsString(edtName->text());
+            r.Post();
+        } catch (...) {
+            if (r.State() != DataSetState::Browse)
+                r.Cancel();
+            edtName->setText(r.FieldByName(u"Name"_s).AsString());
+            shell::ReportException(std::current_exception());
+        }
+    });
+
+    grpAnalysis = new QGroupBox(u"Analys"_s, this);
+    auto *analysis = new QFormLayout(grpAnalysis);
+    auto *labId = new DBText(grpAnalysis);
+    labId->SetDataSource(&nf_.dsrHerdFeedStuff);
+    labId->SetDataField(u"LabID"_s);
+    auto *analysisId = new DBText(grpAnalysis);
+    analysisId->SetDataSource(&nf_.dsrHerdFeedStuff);
+    analysisId->SetDataField(u"LabAnalysisID"_s);
+    analysis->addRow(u"Lab nr:"_s, labId);
+    analysis->addRow(u"Analys nr:"_s, analysisId);
+
+    grpAlternatives = new QGroupBox(u"Används i foderstatsalternativ"_s, this);
+    dbgFeedAlternatives = new TDBGridNew(grpAlternatives);
+    dbgFeedAlternatives->SetDataSource(&dsrBesFGrp_);
+    dbgFeedAlternatives->SetSelected({u"IDFSTGRP\t3\tNr\tT\t"_s, u"BENAMN\t12\tNamn\tT\t"_s});
+    dbgFeedAlternatives->SetReadOnly(true);
+    dbgFeedAlternatives->SetShowIndicator(false);
+    (new QVBoxLayout(grpAlternatives))->addWidget(dbgFeedAlternatives);
+
+    grpProcessing = new QGroupBox(u"&Behandling"_s, this);
+    dlcProcessing = new QComboBox(grpProcessing);
+    dlcProcessing->setObjectName(u"dlcProcessing"_s);
+    if (cdsProcessing.Active())
+        for (cdsProcessing.First(); !cdsProcessing.Eof(); cdsProcessing.Next())
+            dlcProcessing->addItem(cdsProcessing.FieldByName(u"Name"_s).AsString(),
+                                   cdsProcessing.FieldByName(u"ProcessingID"_s).Value());
+    (new QVBoxLayout(grpProcessing))->addWidget(dlcProcessing);
+    connect(dlcProcessing, &QComboBox::activated, this,
+            [this](int index) { dlcProcessingCloseUp(dlcProcessing->itemData(index)); });
+
+    grpPrice = new QGroupBox(u"Pris"_s, this);
+    auto *prices = new QGridLayout(grpPrice);
+    prices->addWidget(new QLabel(u"Opt pris"_s, grpPrice), 0, 1);
+    prices->addWidget(new QLabel(u"Gårdspris"_s, grpPrice), 0, 2);
+    prices->addWidget(new QLabel(u"Öre/kg foder:"_s, grpPrice), 1, 0);
+    prices->addWidget(new QLabel(u"Öre/kg TS:"_s, grpPrice), 2, 0);
+    for (int i = 0; i < 4; ++i) {
+        auto *edit = new QLineEdit(grpPrice);
+        edit->setAlignment(Qt::AlignRight);
+        edit->setObjectName(QString::fromLatin1(kPriceParams[i]));
+        dbePrice[i] = edit;
+        const auto which = TPriceEdit(i);
+        prices->addWidget(edit, i % 2 == 0 ? 1 : 2, i < 2 ? 1 : 2);
+        connect(edit, &QLineEdit::editingFinished, this, [this, which, edit] {
+            if (edit->isModified())
+                PriceExit(which, edit->text());
+            edit->setModified(false);
+        });
+    }
+
+    grpParameters = new QGroupBox(u"Analyser/parametrar"_s, this);
+    dbgHerdParameterValues = new TDBGridNew(grpParameters);
+    dbgHerdParameterValues->setObjectName(u"dbgHerdParameterValues"_s);
+    dbgHerdParameterValues->SetDataSource(&nf_.dsrHerdParameterValues);
+    dbgHerdParameterValues->SetSelected({u"FSTParameterTypeName\t25\tParametertyp\tT\t"_s,
+                                         u"FSTParameterName\t35\tNamn\tT\t"_s, u"FSTParameterUnit\t20\tEnhet\tT\t"_s,
+                                         u"Value\t10\tVärde\tF\t"_s, u"FSTParameterOriginName\t10\tUrsprung\tT\t"_s});
+    dbgHerdParameterValues->SetFillLastColumn(true);
+    dbgHerdParameterValues->SetScrollBars(TDBGridNew::TScrollStyle::Vertical);
+    dbgHerdParameterValues->OnColEnter = [this](DataGrid &) { dbgHerdParameterValuesCellChanged(); };
+    dbgHerdParameterValues->OnCalcCellColors = [this](DataGrid &g, Field *f, bool highlight, CellAttributes &a) {
+        const Field *secret = ModeList().Active() ? ModeList().FindField(u"SecretAnalysis"_s) : nullptr;
+        ParameterValueCellColors(nf_.cdsHerdParameterValues, f, secret && secret->AsBoolean(),
+                                 g.palette().color(QPalette::Base), highlight, a);
+    };
+    dbgHerdParameterValues->OnFieldChanged = [this](DataGrid &, Field *f) {
+        if (f && f->FieldName() == u"Value"_s)
+            dbgHerdParameterValuesFieldChanged();
+    };
+    (new QVBoxLayout(grpParameters))->addWidget(dbgHerdParameterValues);
+    cancelEditor_ = new QTimer(this);
+    cancelEditor_->setSingleShot(true);
+    cancelEditor_->setInterval(1);
+    connect(cancelEditor_, &QTimer::timeout, this, [this] {
+        if (QWidget *editor = dbgHerdParameterValues->indexWidget(dbgHerdParameterValues->currentIndex()))
+            editor->close();
+    });
+
+    // second page
+    const auto dbEdit = [this](QWidget *parent, const QString &field, int maxLength) {
+        auto *e = new DBEdit(parent);
+        e->SetDataSource(&nf_.dsrHerdFeedStuff);
+        e->SetDataField(field);
+        e->setMaxLength(maxLength);
+        e->setProperty("Tag", 1);
+        return e;
+    };
+    grpStorage = new QGroupBox(u"Lagerutrymme"_s, this);
+    auto *storage = new QFormLayout(grpStorage);
+    auto *volume = dbEdit(grpStorage, u"StorageVolume"_s, 8);
+    storage->addRow(u"Volym, m³:"_s, volume);
+    storage->addRow(u"Kg TS/m³:"_s, dbEdit(grpStorage, u"KgDryMatterPerM3"_s, 8));
+    auto *total = new DBText(grpStorage);
+    total->SetDataSource(&nf_.dsrHerdFeedStuff);
+    total->SetDataField(u"StorageKgDMTotal"_s);
+    storage->addRow(u"Tot, kg TS:"_s, total);
+    QLineEdit *dims[3] = {dbEdit(grpStorage, u"StorageLength"_s, 4), dbEdit(grpStorage, u"StorageWidth"_s, 4),
+                          dbEdit(grpStorage, u"StorageHeight"_s, 4)};
+    storage->addRow(u"Längd, m:"_s, dims[0]);
+    storage->addRow(u"Bredd, m:"_s, dims[1]);
+    storage->addRow(u"Höjd, m:"_s, dims[2]);
+    for (QLineEdit *d : dims)
+        connect(d, &QLineEdit::editingFinished, this, [this, d] {
+            if (d->isModified())
+                ComputeStorageVolume();
+        });
+    connect(volume, &QLineEdit::editingFinished, this, [this, volume] {
+        if (volume->isModified())
+            ClearStorageDimensions();
+    });
+    grpHarvest = new QGroupBox(u"Skörd - egen gröda"_s, this);
+    auto *harvest = new QFormLayout(grpHarvest);
+    harvest->addRow(u"Skörd nr:"_s, dbEdit(grpHarvest, u"CuttingNumber"_s, 8));
+    harvest->addRow(u"Skifte nr:"_s, dbEdit(grpHarvest, u"LotNumber"_s, 8));
+    harvest->addRow(u"Areal, ha:"_s, dbEdit(grpHarvest, u"Area"_s, 8));
+    harvest->addRow(u"Kg N/skörd:"_s, dbEdit(grpHarvest, u"KgNPerCutting"_s, 8));
+    grpInventory = new QGroupBox(u"Inventering"_s, this);
+    auto *inventory = new QVBoxLayout(grpInventory);
+    dbgBesFodInv = new TDBGridNew(grpInventory);
+    dbgBesFodInv->setObjectName(u"dbgBesFbFInv"_s);
+    dbgBesFodInv->SetDataSource(&inventory_->Source());
+    dbgBesFodInv->SetTitleLines(2);
+    dbgBesFodInv->SetSelected({u"DAINV\t12\tDatum~ \tF\t"_s, u"PCTS\t5\tTS~%\tF\t"_s, u"VIFOD\t8\tMängd~kg\tF\t"_s,
+                               u"VIFODKGTS\t8\tMängd~kg TS\tF\t"_s, u"KDSKORD\t9\tSkördad~mängd?\tF\t"_s});
+    dbgBesFodInv->OnFieldChanged = [this](DataGrid &g, Field *f) {
+        if (f)
+            inventory_->FieldChanged(f->FieldName());
+        g.viewport()->update();
+    };
+    dbgBesFodInv->OnColEnter = [this](DataGrid &) { inventory_->ApplyLocks(); };
+    dbgBesFodInv->installEventFilter(this);
+    auto *invButtons = new QHBoxLayout;
+    auto *sbnNew = new QPushButton(u"Lägg till"_s, grpInventory);
+    auto *sbnDelete = new QPushButton(u"Ta bort"_s, grpInventory);
+    connect(sbnNew, &QPushButton::clicked, this, [this] {
+        inventory_->NewRow();
+    });
+    connect(sbnDelete, &QPushButton::clicked, this, [this] {
+        SqlTable &t = inventory_->Table();
+        if (t.Active() && !t.IsEmpty() && platform::ui::MessageDlg(u"Ta bort post?"_s, platform::ui::mtConfirmation,
+                                                                    platform::ui::mbOKCancel) == mrOk)
+            shell::DeliverGuarded([&] {
+                t.Delete();
+                return true;
+            });
+    });
+    invButtons->addWidget(sbnNew);
+    invButtons->addWidget(sbnDelete);
+    invButtons->addStretch();
+    inventory->addWidget(dbgBesFodInv);
+    inventory->addLayout(invButtons);
+    grpNotes = new QGroupBox(u"Anteckningar"_s, this);
+    auto *notes = new DBEdit(grpNotes);
+    notes->SetDataSource(&nf_.dsrHerdFeedStuff);
+    notes->SetDataField(u"AdvisorComment"_s);
+    (new QVBoxLayout(grpNotes))->addWidget(notes);
+
+    closeButton_ = new QPushButton(u"Stäng"_s, this);
+    connect(closeButton_, &QPushButton::clicked, this, &QWidget::close);
+
+    auto *grid = new QGridLayout;
+    grid->addWidget(feed, 0, 0);
+    grid->addWidget(grpAnalysis, 0, 1);
+    grid->addWidget(grpAlternatives, 0, 2);
+    grid->addWidget(grpProcessing, 1, 0);
+    grid->addWidget(grpPrice, 1, 1, 1, 2);
+    grid->addWidget(grpParameters, 2, 0, 1, 3);
+    grid->addWidget(grpStorage, 3, 0);
+    grid->addWidget(grpHarvest, 3, 1);
+    grid->addWidget(grpInventory, 3, 2);
+    grid->addWidget(grpNotes, 4, 0, 1, 3);
+    grid->setRowStretch(2, 1);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(tbsView);
+    layout->addLayout(grid, 1);
+    auto *bottom = new QHBoxLayout;
+    bottom->addStretch();
+    bottom->addWidget(closeButton_);
+    layout->addLayout(bottom);
+    resize(860, 640);
+    tbsViewClick(0);
+}
+
+ClientDataSet &THerdFeedStuffEditForm::ModeList() const
+{
+    return dataMode_ == 1 ? nf_.cdsFeedMixtures : nf_.cdsHerdFeedStuffs;
+}
+
+QVariant THerdFeedStuffEditForm::currentFeedStuffId() const
+{
+    const ClientDataSet &l = ModeList();
+    return l.Active() && !l.IsEmpty() ? l.FieldByName(kFeedStuffID).Value() : QVariant();
+}
+
+QString THerdFeedStuffEditForm::formattedId() const
+{
+    const ClientDataSet &l = ModeList();
+    return l.Active() && !l.IsEmpty() ? l.FieldByName(u"FormattedFeedStuffID"_s).AsString() : QString();
+}
+
+bool THerdFeedStuffEditForm::fixed() const
+{
+    const ClientDataSet &r = nf_.cdsHerdFeedStuff;
+    const bool mixture = r.Active() && !r.IsEmpty() && r.FieldByName(u"IsMixture"_s).AsBoolean();
+    return mixture || dataMode_ == 1;
+}
+
+// ---- mode and hooks ----------------------------------------------------------------
+
+void THerdFeedStuffEditForm::restoreHooks()
+{
+    if (!hooked_)
+        return;
+    if (hookedMode_ == 1) {
+        nf_.OnFeedMixturesBeforeScroll = oldBeforeScroll_;
+        nf_.OnFeedMixturesAfterScroll = oldAfterScroll_;
+        nf_.OnFeedMixturesDataChange = oldDataChange_;
+    } else {
+        nf_.OnHerdFeedStuffsBeforeScroll = oldBeforeScroll_;
+        nf_.OnHerdFeedStuffsAfterScroll = oldAfterScroll_;
+        nf_.OnHerdFeedStuffsDataChange = oldDataChange_;
+    }
+    hooked_ = false;
+}
+
+void THerdFeedStuffEditForm::SetDataMode(int mode)
+{
+    if (hooked_ && hookedMode_ != mode)
+        restoreHooks();
+    dataMode_ = mode;
+    const bool mixtures = mode == 1;
+    auto &beforeScroll = mixtures ? nf_.OnFeedMixturesBeforeScroll : nf_.OnHerdFeedStuffsBeforeScroll;
+    auto &afterScroll = mixtures ? nf_.OnFeedMixturesAfterScroll : nf_.OnHerdFeedStuffsAfterScroll;
+    auto &dataChange = mixtures ? nf_.OnFeedMixturesDataChange : nf_.OnHerdFeedStuffsDataChange;
+    if (!hooked_) {
+        // only the handlers present before the editor's own are remembered
+        oldBeforeScroll_ = beforeScroll;
+        oldAfterScroll_ = afterScroll;
+        oldDataChange_ = dataChange;
+        hooked_ = true;
+        hookedMode_ = mode;
+    }
+    beforeScroll = [this](DataSet &ds) { FeedStuffLeaving(ds); };
+    // the list's own window keeps its after-scroll work
+    afterScroll = [this, previous = oldAfterScroll_](DataSet &ds) {
+        if (previous)
+            previous(ds);
+        FeedStuffEntered(ds);
+    };
+    dataChange = [](DataSource &, Field *) {};
+    ClientDataSet &values = nf_.cdsHerdParameterValues;
+    if (values.Active()) {
+        values.SetIndexFieldNames(u"FeedStuffID;SelectionSortOrder"_s);
+        values.SetMasterSource(mixtures ? &nf_.dsrFeedMixtures : &nf_.dsrHerdFeedStuffs);
+        values.SetMasterFields(kFeedStuffID);
+        values.SetDetailFields(kFeedStuffID);
+    }
+    dbgHerdParameterValues->SetReadOnly(mixtures);
+    if (mixtures && besFGrp_ && besFGrp_->Active())
+        besFGrp_->Refresh();
+    if (ModeList().Active() && !ModeList().IsEmpty() && nf_.cdsHerdFeedStuff.Active())
+        nf_.cdsHerdFeedStuff.Locate(kFeedStuffID, currentFeedStuffId());
+    FeedStuffEntered(ModeList());
+}
+
+void THerdFeedStuffEditForm::SetShowSelection(bool show)
+{
+    if (show == showSelection_ && dataMode_ >= 0 && nf_.cdsHerdParameterValues.Filtered() == show)
+        return;
+    showSelection_ = show;
+    SetParameterSelection(nf_.cdsHerdParameterValues, show,
+                          nf_.HerdServices.ReportParams ? nf_.HerdServices.ReportParams(0) : QStringList());
+    ApplyParameterOrder();
+}
+
+void THerdFeedStuffEditForm::ApplyParameterOrder()
+{
+    ClientDataSet &values = nf_.cdsHerdParameterValues;
+    const QVariant id = currentFeedStuffId();
+    if (!values.Active() || !id.isValid())
+        return;
+    values.DisableControls();
+    try {
+        // in mode 1 the rows follow the mixture list's current feedstuff
+        nf_.ApplyHerdParamSelection(id, showSelection_ ? 0 : 1);
+    } catch (...) {
+    }
+    values.EnableControls();
+}
+
+void THerdFeedStuffEditForm::FeedStuffLeaving(DataSet &)
+{
+    if (EditorStoring)
+        return;
+    StoreHeaderChanges();
+}
+
+void THerdFeedStuffEditForm::FeedStuffEntered(DataSet &)
+{
+    if (EditorStoring)
+        return;
+    const QVariant id = currentFeedStuffId();
+    if (nf_.cdsHerdFeedStuff.Active() && id.isValid())
+        nf_.cdsHerdFeedStuff.Locate(kFeedStuffID, id);
+    for (int i = 0; i < 4; ++i)
+        entry_[i] = PriceValue(TPriceEdit(i));
+    entryProcessing_ = nf_.cdsHerdFeedStuff.Active() && !nf_.cdsHerdFeedStuff.IsEmpty()
+                           ? nf_.cdsHerdFeedStuff.FieldByName(u"ProcessingID"_s).Value()
+                           : QVariant();
+    ApplyParameterOrder();
+    showRecord();
+    if (isVisible())
+        UpdateLayout();
+}
+
+void THerdFeedStuffEditForm::showRecord()
+{
+    const ClientDataSet &r = nf_.cdsHerdFeedStuff;
+    const bool has = r.Active() && !r.IsEmpty();
+    const auto text = [&](const QString &name) {
+        const Field *f = has ? r.FindField(name) : nullptr;
+        return f ? f->DisplayText() : QString();
+    };
+    lblId->setText(text(u"BvlFeedStuffID"_s));
+    lblEdited->setText(text(u"LastEdited"_s));
+    edtName->setText(text(u"Name"_s));
+    lblGroup->setText(text(u"FeedGroupName"_s));
+    lblType->setText(text(u"FeedTypeName"_s));
+    lblRegion->setText(text(u"RegionName"_s));
+    dlcProcessing->setCurrentIndex(dlcProcessing->findData(entryProcessing_));
+    ShowPrices();
+    if (inventory_ && dataMode_ == 0) {
+        const QVariant dm = cdsHerdParameterValue.Active()
+                                ? cdsHerdParameterValue.Lookup(u"FeedStuffID;FSTParameterID"_s,
+                                                               QVariantList{currentFeedStuffId(), u"DM_pct"_s},
+                                                               u"Value"_s)
+                                : QVariant();
+        try {
+            if (inventory_->Table().Connection().isValid())
+                inventory_->ShowFeedStuff(formattedId(), dm);
+        } catch (...) {
+        }
+    }
+    if (besFGrp_ && besFGrp_->Active())
+        besFGrp_->RefilterRecords();
+}
+
+void THerdFeedStuffEditForm::StoreHeaderChanges()
+{
+    static bool running = false;
+    if (running)
+        return;
+    running = true;
+    TWaitCursor wait;
+    try {
+        ClientDataSet &r = nf_.cdsHerdFeedStuff;
+        if (r.Active() && !r.IsEmpty()) {
+            if (r.State() != DataSetState::Browse)
+                r.Post();
+            if (r.GetUpdateStatus() == UpdateStatus::Modified)
+                nf_.ApplyFieldChange(nullptr, r.FieldByName(u"IsMixture"_s).AsBoolean());
+        }
+    } catch (...) {
+        running = false;
+        throw;
+    }
+    running = false;
+}
+
+void THerdFeedStuffEditForm::UpdateLayout()
+{
+    const bool isFixed = fixed();
+    for (QLineEdit *e : dbePrice)
+        e->setEnabled(!isFixed);
+    dlcProcessing->setEnabled(!isFixed);
+    dbgHerdParameterValues->SetReadOnly(isFixed);
+    tbsViewClick(tbsView->currentIndex());
+    if (besFGrp_ && besFGrp_->Active())
+        besFGrp_->First();
+}
+
+void THerdFeedStuffEditForm::tbsViewClick(int tab)
+{
+    const bool first = tab == 0;
+    for (QGroupBox *g : {grpAnalysis, grpPrice, grpProcessing, grpAlternatives, grpParameters})
+        g->setVisible(first);
+    const bool ownCrop = !first && !fixed();
+    grpHarvest->setVisible(ownCrop);
+    grpStorage->setVisible(ownCrop);
+    grpInventory->setVisible(ownCrop);
+    grpNotes->setVisible(!first);
+}
+
+// ---- edit permissions ------------------------------------------------------------------
+
+void THerdFeedStuffEditForm::CheckHeaderEdit(DataSet &ds)
+{
+    if (QWidget *focus = QApplication::focusWidget(); focus && focus->property("Tag").toInt() == 1)
+        return;
+    if (!nf_.CanChangeFeedStuff(ds.FieldByName(kFeedStuffID).Value(), 2))
+        throw platform::EAbort();
+}
+
+void THerdFeedStuffEditForm::CheckParameterEdit(DataSet &ds)
+{
+    const QString id = ds.FieldByName(u"FSTParameterID"_s).AsString();
+    if (id == u"Price_Kg"_s || id == u"PriceActual_Kg"_s || id == u"DM"_s)
+        return;
+    if (!nf_.CanChangeFeedStuff(ds.FieldByName(kFeedStuffID).Value(), 2))
+        throw platform::EAbort();
+}
+
+// ---- parameter values ----------------------------------------------------------------------
+
+void THerdFeedStuffEditForm::dbgHerdParameterValuesCellChanged()
+{
+    ClientDataSet &values = nf_.cdsHerdParameterValues;
+    if (!values.Active() || values.IsEmpty())
+        return;
+    Field &value = values.FieldByName(u"Value"_s);
+    const QString name = values.FieldByName(u"FSTParameterName"_s).AsString();
+    if (!name.isEmpty())
+        value.SetDisplayLabel(name);
+    // the parameter's input limits, so that a range error names the parameter
+    const QVariantList limits =
+        nf_.cdsFSTParameter.Active()
+            ? nf_.cdsFSTParameter
+                  .Lookup(u"FSTParameterID"_s, values.FieldByName(u"FSTParameterID"_s).AsString(),
+                          u"ValidationMin;ValidationMax"_s)
+                  .toList()
+            : QVariantList();
+    value.SetMinValue(limits.size() == 2 ? limits.at(0).toDouble() : 0);
+    value.SetMaxValue(limits.size() == 2 ? limits.at(1).toDouble() : 0);
+    const Field *secret = ModeList().Active() ? ModeList().FindField(u"SecretAnalysis"_s) : nullptr;
+    const bool hidden = secret && secret->AsBoolean() &&
+                        TNorForData::IsSecretParameter(values.FieldByName(u"FSTParameterID"_s).AsString());
+    dbgHerdParameterValues->SetReadOnly(hidden || fixed());
+}
+
+void THerdFeedStuffEditForm::storeParameter(const QVariant &value, const QString &parameterId)
+{
+    ClientDataSet &list = ModeList();
+    const QVariant listId = currentFeedStuffId();
+    const QString formatted = formattedId();
+    const QVariant feedStuffId = listId;
+    TStoring storing;
+    TWaitCursor wait;
+    nf_.DisableEvents();
+    const auto cleanUp = [&] {
+        if (list.Active() && listId.isValid())
+            list.Locate(kFeedStuffID, listId);
+        nf_.EnableEvents();
+        nf_.cdsHerdFeedStuff.EnableControls();
+        list.EnableControls();
+        nf_.cdsHerdParameterValues.EnableControls();
+    };
+    nf_.cdsHerdFeedStuff.DisableControls();
+    list.DisableControls();
+    nf_.cdsHerdParameterValues.DisableControls();
+    try {
+        if (nf_.cdsHerdFeedStuff.Active() && nf_.cdsHerdFeedStuff.State() != DataSetState::Browse)
+            nf_.cdsHerdFeedStuff.Post();
+        if (nf_.cdsHerdParameterValues.State() != DataSetState::Browse)
+            nf_.cdsHerdParameterValues.Post();
+        nf_.SetHerdParameterValue(value, feedStuffId.toLongLong(), parameterId, formatted);
+    } catch (...) {
+        if (nf_.cdsHerdParameterValues.State() != DataSetState::Browse)
+            nf_.cdsHerdParameterValues.Cancel();
+        cleanUp();
+        throw;
+    }
+    cleanUp();
+    if (auto *table = qobject_cast<THerdFeedStuffForm *>(parentWidget()))
+        table->RefreshFilterList();
+    for (int i = 0; i < 4; ++i)
+        entry_[i] = PriceValue(TPriceEdit(i));
+    ShowPrices();
+}
+
+void THerdFeedStuffEditForm::dbgHerdParameterValuesFieldChanged()
+{
+    ClientDataSet &values = nf_.cdsHerdParameterValues;
+    if (EditorStoring || !values.Active() || values.State() == DataSetState::Browse)
+        return;
+    const int row = values.RecNo();
+    const QString parameterId = values.FieldByName(u"FSTParameterID"_s).AsString();
+    const QVariant value = values.FieldByName(u"Value"_s).Value();
+    try {
+        storeParameter(value, parameterId);
+    } catch (...) {
+        shell::ReportException(std::current_exception());
+    }
+    if (row > 0 && row <= values.RecordCount())
+        values.SetRecNo(row);
+    cancelEditor_->start();
+}
+
+// ---- prices ----------------------------------------------------------------------------------
+
+QVariant THerdFeedStuffEditForm::PriceValue(TPriceEdit edit) const
+{
+    // the value of this feedstuff's own row; none when it has no such price
+    const QVariant id = currentFeedStuffId();
+    if (!cdsHerdParameterValue.Active() || !id.isValid())
+        return QVariant();
+    const QVariant v = cdsHerdParameterValue.Lookup(
+        u"FeedStuffID;FSTParameterID"_s, QVariantList{id, QString::fromLatin1(kPriceParams[int(edit)])}, u"Value"_s);
+    return v.isValid() ? v : QVariant();
+}
+
+void THerdFeedStuffEditForm::ShowPrices()
+{
+    for (int i = 0; i < 4; ++i) {
+        const QVariant v = PriceValue(TPriceEdit(i));
+        dbePrice[i]->setText(priceText(v, perKgDM(TPriceEdit(i))));
+        dbePrice[i]->setModified(false);
+        QFont font = dbePrice[i]->font();
+        QColor color = Qt::black;
+        const QVariant origin = cdsHerdParameterValue.Active()
+                                    ? cdsHerdParameterValue.Lookup(u"FeedStuffID;FSTParameterID"_s,
+                                                                   QVariantList{currentFeedStuffId(),
+                                                                                QString::fromLatin1(kPriceParams[i])},
+                                                                   u"OriginID"_s)
+                                    : QVariant();
+        if (ApplyOriginFont(origin.toString(), font, color)) {
+            dbePrice[i]->setFont(font);
+            QPalette p = dbePrice[i]->palette();
+            p.setColor(QPalette::Text, color);
+            dbePrice[i]->setPalette(p);
+        }
+    }
+}
+
+void THerdFeedStuffEditForm::PriceEnter(TPriceEdit edit) { entry_[int(edit)] = PriceValue(edit); }
+
+bool THerdFeedStuffEditForm::PriceExit(TPriceEdit edit, const QString &typed)
+{
+    if (EditorStoring)
+        return false;
+    QLineEdit *e = dbePrice[int(edit)];
+    bool ok = false;
+    const QVariant entered = typedNumber(typed, ok);
+    if (!ok) {
+        ShowMessageDlg(u"'"_s + typed + u"' är inte ett giltigt flyttal"_s, mtError, mbOKOnly);
+        e->setText(priceText(entry_[int(edit)], perKgDM(edit)));
+        return false;
+    }
+    if (sameValue(entered, entry_[int(edit)]))
+        return false;
+    const QVariant dmPct = cdsHerdParameterValue.Active()
+                               ? cdsHerdParameterValue.Lookup(u"FeedStuffID;FSTParameterID"_s,
+                                                              QVariantList{currentFeedStuffId(), u"DM_pct"_s}, u"Value"_s)
+                               : QVariant();
+    QVariant store;
+    QString parameterId, refusal;
+    if (!PriceToStore(edit, entered, dmPct, store, parameterId, refusal, ShortFeedStuffId(formattedId()))) {
+        ShowMessageDlg(refusal, mtInformation, mbOKOnly);
+        e->setText(priceText(entry_[int(edit)], perKgDM(edit)));
+        return false;
+    }
+    try {
+        storeParameter(store, parameterId);
+    } catch (...) {
+        shell::ReportException(std::current_exception());
+        return false;
+    }
+    if (nf_.cdsHerdParameterValues.Active())
+        nf_.cdsHerdParameterValues.First();
+    return true;
+}
+
+// ---- processing and storage ---------------------------------------------------------------------
+
+void THerdFeedStuffEditForm::dlcProcessingDropDown() { entryProcessing_ = nf_.cdsHerdFeedStuff.FieldByName(u"ProcessingID"_s).Value(); }
+
+void THerdFeedStuffEditForm::dlcProcessingCloseUp(const QVariant &processingId)
+{
+    ClientDataSet &r = nf_.cdsHerdFeedStuff;
+    if (!r.Active() || r.IsEmpty() || sameValue(processingId, entryProcessing_))
+        return;
+    if (!nf_.CanChangeFeedStuff(currentFeedStuffId(), 2)) {
+        dlcProcessing->setCurrentIndex(dlcProcessing->findData(entryProcessing_));
+        return;
+    }
+    TEditPsDlg dlg(this);
+    if (cdsProcessing.Active() && cdsProcessing.Locate(u"ProcessingID"_s, processingId)) {
+        dlg.SetParticleSize(double(cdsProcessing.FieldByName(u"ParticleSize"_s).AsInteger()));
+        dlg.MinParticleSize = cdsProcessing.FieldByName(u"ValidationMin"_s).AsInteger();
+        dlg.MaxParticleSize = cdsProcessing.FieldByName(u"ValidationMax"_s).AsInteger();
+    }
+    if (shell::ExecDialog(dlg) != QDialog::Accepted) {
+        dlcProcessing->setCurrentIndex(dlcProcessing->findData(entryProcessing_));
+        return;
+    }
+    try {
+        r.Edit();
+        r.FieldByName(u"ProcessingID"_s).SetValue(processingId);
+        r.Post();
+        // the size is stored also for a feedstuff that had no particle size yet
+        storeParameter(dlg.ParticleSize(), u"PS"_s);
+        entryProcessing_ = processingId;
+    } catch (...) {
+        if (r.State() != DataSetState::Browse)
+            r.Cancel();
+        shell::ReportException(std::current_exception());
+    }
+}
+
+void THerdFeedStuffEditForm::ComputeStorageVolume()
+{
+    ClientDataSet &r = nf_.cdsHerdFeedStuff;
+    if (!r.Active() || r.IsEmpty())
+        return;
+    const bool editing = r.State() != DataSetState::Browse;
+    const Field &l = r.FieldByName(u"StorageLength"_s), &w = r.FieldByName(u"StorageWidth"_s),
+                &h = r.FieldByName(u"StorageHeight"_s);
+    if (!l.IsNull() && !w.IsNull() && !h.IsNull()) {
+        if (!editing)
+            r.Edit();
+        r.FieldByName(u"StorageVolume"_s).SetAsFloat(l.AsFloat() * w.AsFloat() * h.AsFloat());
+    }
+    if (r.State() != DataSetState::Browse)
+        r.Post();
+    if (editing)
+        r.Edit();
+}
+
+void THerdFeedStuffEditForm::ClearStorageDimensions()
+{
+    ClientDataSet &r = nf_.cdsHerdFeedStuff;
+    if (!r.Active() || r.IsEmpty())
+        return;
+    const bool editing = r.State() != DataSetState::Browse;
+    if (!editing)
+        r.Edit();
+    for (const QString &name : {u"StorageLength"_s, u"StorageWidth"_s, u"StorageHeight"_s})
+        r.FieldByName(name).Clear();
+    r.Post();
+    if (editing)
+        r.Edit();
+}
+
+// ---- window events ----------------------------------------------------------------------------------
+
+void THerdFeedStuffEditForm::showEvent(QShowEvent *e)
+{
+    QWidget::showEvent(e);
+    UpdateLayout();
+}
+
+bool THerdFeedStuffEditForm::eventFilter(QObject *watched, QEvent *event)
+{
+    // leaving the inventory grid posts its pending row
+    if (watched == dbgBesFodInv && event->type() == QEvent::FocusOut && !dbgBesFodInv->isAncestorOf(QApplication::focusWidget()))
+        inventory_->PostPending();
+    return QWidget::eventFilter(watched, event);
+}
+
+void THerdFeedStuffEditForm::closeEvent(QCloseEvent *e)
+{
+    try {
+        inventory_->PostPending();
+        StoreHeaderChanges();
+    } catch (...) {
+        shell::ReportException(std::current_exception());
+    }
+    QWidget::closeEvent(e);
+}
+
+} // namespace registers

@@ -1,0 +1,146 @@
+#pragma once
+// THerdFeedStuffEditForm, "Fodermedelsuppgifter": the detail window of one
+// herd feedstuff (mode 0, opened by the herd table) or feed mixture (mode 1,
+// opened by the mixture window). A stay-on-top tool window; at most one
+// exists, held in HerdFeedStuffEditForm. It follows the current row of its
+// mode's list through the data module's scroll slots, which it takes over
+// while it lives and gives back (the handlers that were there before its
+// first hook) when it goes.
+//
+// Every stored value goes through the data module to the NorFor engine and
+// is recalculated there; the window keeps nothing of its own but the values
+// on entry, against which it detects a change.
+
+#include "app/DBGridNew.h"
+#include "norfor/NorForDataModule.h"
+#include "platform/dataset/ClientDataSet.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <memory>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QTabBar;
+class QGroupBox;
+class QPushButton;
+class QTimer;
+
+namespace platform::ds {
+class SqlTable;
+}
+
+namespace registers {
+
+class TFeedInventory;
+
+// The prices of the editor: "Opt pris" (Price_Kg) and "Gårdspris"
+// (PriceActual_Kg), each per kg of feed and per kg DM.
+enum class TPriceEdit { PriceKg, PriceKgDM, PriceActualKg, PriceActualKgDM };
+
+// What a price typed in the editor stores: the per-kg price of the column
+// (a per-kg-DM price times DM_pct / 100). Returns false and sets `refusal`
+// when a per-kg-DM price is typed for a feedstuff without DM_pct above 0.
+bool PriceToStore(TPriceEdit edit, const QVariant &entered, const QVariant &dmPct, QVariant &store,
+                  QString &parameterId, QString &refusal, const QString &identity);
+
+class THerdFeedStuffEditForm : public QWidget {
+    Q_OBJECT
+public:
+    THerdFeedStuffEditForm(QWidget *owner, TNorForData &norFor);
+    ~THerdFeedStuffEditForm() override;
+
+    int DataMode() const { return dataMode_; }
+    void SetDataMode(int mode);
+    bool ShowSelection() const { return showSelection_; }
+    void SetShowSelection(bool show);
+
+    // ---- the list's hooks ----
+    void FeedStuffLeaving(platform::ds::DataSet &ds);
+    void FeedStuffEntered(platform::ds::DataSet &ds);
+    void CheckHeaderEdit(platform::ds::DataSet &ds);
+    void CheckParameterEdit(platform::ds::DataSet &ds);
+
+    void StoreHeaderChanges();
+    void ApplyParameterOrder();
+    void UpdateLayout();
+    void tbsViewClick(int tab);
+
+    // ---- prices ----
+    // The price the edit shows (empty for a feedstuff without that price).
+    QVariant PriceValue(TPriceEdit edit) const;
+    void PriceEnter(TPriceEdit edit);
+    // Leaving a price edit with the typed text; false when nothing was stored.
+    bool PriceExit(TPriceEdit edit, const QString &typed);
+    void ShowPrices();
+
+    // ---- parameter values ----
+    // The value of the current parameter row was changed in the grid.
+    void dbgHerdParameterValuesFieldChanged();
+    void dbgHerdParameterValuesCellChanged();
+
+    // ---- processing and storage ----
+    void dlcProcessingDropDown();
+    void dlcProcessingCloseUp(const QVariant &processingId);
+    void ComputeStorageVolume();
+    void ClearStorageDimensions();
+
+    TFeedInventory &Inventory() { return *inventory_; }
+    // The current feedstuff of the mode's list.
+    platform::ds::ClientDataSet &ModeList() const;
+
+    QLineEdit *dbePrice[4] = {nullptr, nullptr, nullptr, nullptr};
+    TDBGridNew *dbgHerdParameterValues = nullptr;
+    TDBGridNew *dbgFeedAlternatives = nullptr;
+    TDBGridNew *dbgBesFodInv = nullptr;
+    QTabBar *tbsView = nullptr;
+    QComboBox *dlcProcessing = nullptr;
+    QGroupBox *grpAnalysis = nullptr, *grpPrice = nullptr, *grpProcessing = nullptr, *grpAlternatives = nullptr,
+              *grpParameters = nullptr, *grpStorage = nullptr, *grpHarvest = nullptr, *grpInventory = nullptr,
+              *grpNotes = nullptr;
+    QLabel *lblId = nullptr, *lblGroup = nullptr, *lblType = nullptr, *lblRegion = nullptr, *lblEdited = nullptr;
+    QLineEdit *edtName = nullptr;
+
+protected:
+    void closeEvent(QCloseEvent *e) override;
+    void showEvent(QShowEvent *e) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void buildControls();
+    void restoreHooks();
+    void showRecord();
+    void storeParameter(const QVariant &value, const QString &parameterId);
+    bool fixed() const;
+    QString formattedId() const;
+    QVariant currentFeedStuffId() const;
+    void openAlternatives();
+
+    TNorForData &nf_;
+    int dataMode_ = -1;
+    bool showSelection_ = false;
+    bool hooked_ = false;
+    int hookedMode_ = -1;
+    // the handlers that were in the slots before the editor's first hook
+    TNorForData::TDataSetHook oldBeforeScroll_, oldAfterScroll_;
+    TNorForData::TDataChangeHook oldDataChange_;
+    TNorForData::TDataSetHook oldHeaderEdit_, oldParameterEdit_;
+    QVariant entry_[4];
+    QVariant entryProcessing_;
+    platform::ds::ClientDataSet cdsHerdParameterValue, cdsProcessing;
+    std::unique_ptr<platform::ds::SqlTable> besFFod_, besFGrp_;
+    platform::ds::DataSource dsrBesFGrp_;
+    std::unique_ptr<TFeedInventory> inventory_;
+    QTimer *cancelEditor_ = nullptr;
+    QPushButton *closeButton_ = nullptr;
+};
+
+// The open editor (null when none).
+extern QPointer<THerdFeedStuffEditForm> HerdFeedStuffEditForm;
+// Set while the editor stores a value or a price.
+extern bool EditorStoring;
+
+} // namespace registers

@@ -1,0 +1,264 @@
+// The conversion run on an old data tree written in upper case, with the
+// dialog offscreen: a full run, a run that fails in the second herd and its
+// rerun once the file is mended.
+
+#include "OldDataTree.h"
+#include "RebuildEnv.h"
+
+#include "rebuild/DbConvertDlg.h"
+#include "platform/core/IniFile.h"
+#include "platform/sql/Version.h"
+
+#include <QCryptographicHash>
+#include <QDirIterator>
+#include <QFile>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+using namespace rebuild;
+using namespace rebuildtest;
+using testsupport::OldTable;
+
+namespace {
+
+// Every file below the folder with its bytes' hash and date.
+QMap<QString, QString> snapshot(const QString &folder)
+{
+    QMap<QString, QString> files;
+    QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        QFile f(path);
+        f.open(QIODevice::ReadOnly);
+        files[path.mid(folder.size() + 1)] = QString::fromLatin1(QCryptographicHash::hash(f.readAll(), QCryptographicHash::Md5).toHex())
+                                             + QFileInfo(path).lastModified().toString(Qt::ISODateWithMs);
+    }
+    return files;
+}
+
+// With QUELMIRA_SCREENSHOTS set to a folder the dialog is saved there as a picture.
+void saveScreenshot(QWidget *widget, const QString &name)
+{
+    const QString folder = qEnvironmentVariable("QUELMIRA_SCREENSHOTS");
+    if (folder.isEmpty())
+        return;
+    QDir().mkpath(folder);
+    widget->grab().save(QDir(folder).filePath(name + QStringLiteral(".png")));
+}
+
+class Conversion : public ::testing::Test {
+protected:
+    // Shows the dialog started by the main program and waits for the run's end.
+    void runDialog()
+    {
+        ASSERT_TRUE(env.openCommon());
+        dialog = std::make_unique<TDBConvertDlg>(env.db, env.settings);
+        dialog->AutoExit = true;
+        dialog->show();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog->Running() && (dialog->isHidden() || dialog->bbnOk->isVisible()); },
+                                    60000));
+        QTest::qWait(30);   // the automatic close comes 10 ms after the run
+    }
+    QString iniVersion()
+    {
+        return platform::IniFile(env.settings.IniFile).ReadString(QStringLiteral("Rekonstruktion"), QStringLiteral("Version"),
+                                                                  QStringLiteral("<none>"));
+    }
+
+    RebuildEnv env;
+    std::unique_ptr<TDBConvertDlg> dialog;
+};
+
+} // namespace
+
+TEST_F(Conversion, FullRunFromAnUpperCaseTree)
+{
+    writeOldData(env.kto(), false);
+    const auto before = snapshot(env.kto());
+    runDialog();
+
+    EXPECT_EQ(env.messages.count(), 0) << env.messages.texts().join(u'|').toStdString();
+    EXPECT_TRUE(dialog->Succeeded());
+    EXPECT_TRUE(dialog->isHidden());   // closed by itself
+    EXPECT_EQ(dialog->pbrProgress->maximum(), 129);
+    EXPECT_EQ(dialog->pbrProgress->value(), 129);
+    EXPECT_EQ(dialog->lblInfo->text(), QStringLiteral("Rekonstruktion klar"));
+    EXPECT_FALSE(dialog->lblMsg->isVisible());
+
+    EXPECT_TRUE(env.exists(QStringLiteral("SE001001")));
+    EXPECT_TRUE(env.exists(QStringLiteral("SE001002")));
+    EXPECT_FALSE(env.exists(QStringLiteral("SE001003")));
+    EXPECT_EQ(env.scalar(QStringLiteral("Common"), QStringLiteral("SELECT COUNT(*) FROM rv_besreg")).toInt(), 3);
+    EXPECT_EQ(env.scalar(QStringLiteral("Common"), QStringLiteral("SELECT MEDDELANDE FROM rv_ktovar")).toString(),
+              longMemo(QStringLiteral("Nyhet")));
+    EXPECT_EQ(env.scalar(QStringLiteral("Common"), QStringLiteral("SELECT group_concat(IDLOPNR) FROM rv_srappdef")).toString(),
+              QStringLiteral("1,2"));
+    for (const QString &herd : {QStringLiteral("SE001001"), QStringLiteral("SE001002")}) {
+        SCOPED_TRACE(herd.toStdString());
+        EXPECT_EQ(env.scalar(herd, QStringLiteral("SELECT ANTECKN FROM rv_besupp")).toString(), longMemo(QStringLiteral("Anteckning")));
+        EXPECT_EQ(env.scalar(herd, QStringLiteral("SELECT ADRESS FROM rv_besupp")).toString(), kAddress);
+        EXPECT_EQ(env.scalar(herd, QStringLiteral("SELECT COUNT(*) FROM rv_bestyp")).toInt(), 2);
+        EXPECT_EQ(env.scalar(herd, QStringLiteral("SELECT COUNT(*) FROM rv_besefk")).toInt(), 0);
+        EXPECT_EQ(env.scalar(herd, QStringLiteral("SELECT COUNT(*) FROM rv_besvar")).toInt(), 1);
+        EXPECT_EQ(env.scalar(herd, QStringLiteral("SELECT MEMO FROM rv_besvar")).toString(), longMemo(QStringLiteral("Memo")));
+        EXPECT_EQ(env.scalar(herd, QStringLiteral("SELECT PCGRFAPTIT FROM rv_besvar")).toInt(), 90);
+        EXPECT_EQ(env.scalar(herd, QStringLiteral("SELECT PARAMID FROM rv_rappdefnf WHERE IDGROUP = 2 AND IDREPORT = 51 "
+                                                  "AND SORTORDER = 1")).toString(), QStringLiteral("NEL"));
+        EXPECT_EQ(platform::sql::readVersion(*env.connect(herd)), QStringLiteral("6.00"));
+    }
+    EXPECT_EQ(platform::sql::readVersion(*env.connect(QStringLiteral("Common"))), QStringLiteral("6.00"));
+    EXPECT_EQ(iniVersion(), QStringLiteral("6.00"));
+
+    // The old files are as they were; only the herd register has new names.
+    auto after = snapshot(env.kto());
+    EXPECT_EQ(after.take(QStringLiteral("_BESREG.DBF")), before.value(QStringLiteral("BESREG.DBF")));
+    EXPECT_EQ(after.take(QStringLiteral("_BESREG.MDX")), before.value(QStringLiteral("BESREG.MDX")));
+    auto unchanged = before;
+    unchanged.remove(QStringLiteral("BESREG.DBF"));
+    unchanged.remove(QStringLiteral("BESREG.MDX"));
+    EXPECT_EQ(after, unchanged);
+}
+
+TEST_F(Conversion, AnUnreadableTableFailsTheRunAndAMendedRerunCompletes)
+{
+    writeOldData(env.kto(), true);
+    runDialog();
+
+    ASSERT_EQ(env.messages.count(), 1);
+    const QString text = env.messages.at(0).text;
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Fel vid rekonstruktion:\rrv_bestyp\r"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("BESTYP.DBF är avkortad"))) << text.toStdString();
+    EXPECT_TRUE(text.endsWith(QStringLiteral("\rStarta om rekonstruktion!")));
+    EXPECT_EQ(env.messages.at(0).kind, platform::ui::mtError);
+    EXPECT_FALSE(dialog->Succeeded());
+    EXPECT_TRUE(dialog->isVisible());   // waits for OK despite /ALLOWSTART
+    EXPECT_TRUE(dialog->bbnOk->isVisible());
+    EXPECT_EQ(dialog->lblInfo->text(), QStringLiteral("Starta om rekonstruktion!"));
+    saveScreenshot(dialog.get(), QStringLiteral("rebuild-failed"));
+    EXPECT_EQ(iniVersion(), QStringLiteral("<none>"));
+    EXPECT_TRUE(QFile::exists(env.kto(QStringLiteral("BESREG.DBF"))));
+    EXPECT_FALSE(QFile::exists(env.kto(QStringLiteral("_BESREG.DBF"))));
+    EXPECT_TRUE(env.exists(QStringLiteral("SE001001")));    // finished before the failure
+    EXPECT_FALSE(env.exists(QStringLiteral("SE001002")));
+    EXPECT_FALSE(env.exists(QStringLiteral("Common")));
+
+    // Escape and closing are refused only while the run goes on; OK closes.
+    QTest::mouseClick(dialog->bbnOk, Qt::LeftButton);
+    EXPECT_TRUE(dialog->isHidden());
+
+    writeHerd(env.kto(), 1002, false);   // mended
+    env.messages.clear();
+    runDialog();
+    EXPECT_EQ(env.messages.count(), 0) << env.messages.texts().join(u'|').toStdString();
+    EXPECT_TRUE(dialog->Succeeded());
+    EXPECT_EQ(iniVersion(), QStringLiteral("6.00"));
+    EXPECT_EQ(env.scalar(QStringLiteral("Common"), QStringLiteral("SELECT COUNT(*) FROM rv_besreg")).toInt(), 3);
+    for (const QString &herd : {QStringLiteral("SE001001"), QStringLiteral("SE001002")}) {
+        EXPECT_EQ(env.scalar(herd, QStringLiteral("SELECT COUNT(*) FROM rv_bestyp")).toInt(), 2) << herd.toStdString();
+        EXPECT_EQ(env.scalar(herd, QStringLiteral("SELECT COUNT(*) FROM rv_besvar")).toInt(), 1) << herd.toStdString();
+    }
+    EXPECT_TRUE(QFile::exists(env.kto(QStringLiteral("_BESREG.DBF"))));
+}
+
+TEST_F(Conversion, ExistingDatabasesAreWalkedWithoutCopying)
+{
+    writeOldData(env.kto(), false);
+    ASSERT_TRUE(env.openCommon());
+    {
+        RecordingView view;
+        TDbConversion run(env.db, env.settings, view);
+        ASSERT_TRUE(run.Run());
+    }
+    // Started again by hand on the same data: Common exists, so the herd list
+    // comes from rv_besreg and nothing is copied twice.
+    QFile::rename(env.kto(QStringLiteral("_BESREG.DBF")), env.kto(QStringLiteral("BESREG.DBF")));
+    ASSERT_TRUE(env.openCommon());
+    EXPECT_FALSE(env.db.CommonCreated);
+    RecordingView view;
+    TDbConversion run(env.db, env.settings, view);
+    ASSERT_TRUE(run.BuildHerdList());
+    ASSERT_EQ(run.HerdList.size(), 2);
+    EXPECT_EQ(run.HerdList[0].IDBESNR, 1001);   // by herd number
+    EXPECT_FALSE(run.HerdList[0].KDFROMDBF);
+    ASSERT_TRUE(run.Run());
+    EXPECT_EQ(view.max, 129);
+    EXPECT_EQ(view.steps, 129);
+    EXPECT_TRUE(view.gauges.contains(QStringLiteral("Rekonstruerar: rv_fodtab") + QString(15, u' ')));
+    EXPECT_TRUE(view.infos.contains(QStringLiteral("Besättning: 7-1002")));
+    EXPECT_EQ(env.scalar(QStringLiteral("Common"), QStringLiteral("SELECT COUNT(*) FROM rv_besreg")).toInt(), 3);
+    EXPECT_EQ(env.scalar(QStringLiteral("SE001001"), QStringLiteral("SELECT COUNT(*) FROM rv_bestyp")).toInt(), 2);
+}
+
+TEST_F(Conversion, TheRunCannotBeClosedOrEscaped)
+{
+    writeOldData(env.kto(), false);
+    ASSERT_TRUE(env.openCommon());
+    TDBConvertDlg dlg(env.db, env.settings);
+    EXPECT_FALSE(dlg.windowFlags() & Qt::WindowCloseButtonHint);
+    EXPECT_EQ(dlg.size(), QSize(257, 145));
+    EXPECT_EQ(dlg.windowTitle(), QStringLiteral("Rekonstruera databas"));
+    dlg.show();
+    bool triedWhileRunning = false;
+    QTimer::singleShot(0, &dlg, [&] {   // runs inside the run's event pumping
+        triedWhileRunning = dlg.Running();
+        QTest::keyClick(&dlg, Qt::Key_Escape);
+        dlg.close();
+        dlg.reject();
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dlg.Running() && dlg.bbnOk->isVisible(); }, 60000));
+    EXPECT_TRUE(triedWhileRunning);
+    EXPECT_TRUE(dlg.isVisible());
+    EXPECT_TRUE(dlg.Succeeded());
+    EXPECT_EQ(dlg.lblInfo->text(), QStringLiteral("Rekonstruktion klar"));   // started by hand: waits for OK
+    QTest::keyClick(&dlg, Qt::Key_Escape);
+    EXPECT_TRUE(dlg.isHidden());
+}
+
+TEST_F(Conversion, HerdRegisterReadOnceAndItsFailureFailsTheRun)
+{
+    writeOldData(env.kto(), false);
+    ASSERT_TRUE(env.openCommon());
+    ASSERT_TRUE(env.openCommon());   // found now: the list would come from rv_besreg
+    ASSERT_FALSE(env.db.CommonCreated);
+    {   // rv_besreg cannot be read: the old register, each herd once, by association and herd
+        env.db.CommonConnection->exec(QStringLiteral("ALTER TABLE rv_besreg RENAME TO rv_besreg_x"));
+        RecordingView view;
+        TDbConversion run(env.db, env.settings, view);
+        ASSERT_TRUE(run.BuildHerdList());
+        ASSERT_EQ(run.HerdList.size(), 2);
+        EXPECT_EQ(run.HerdList[0].IDBESNR, 1001);
+        EXPECT_EQ(run.HerdList[1].IDBESNR, 1002);
+        EXPECT_TRUE(run.HerdList[0].KDFROMDBF);
+        env.db.CommonConnection->exec(QStringLiteral("ALTER TABLE rv_besreg_x RENAME TO rv_besreg"));
+    }
+    {   // and the old register cannot be read either: the run fails with its message
+        QFile reg(env.kto(QStringLiteral("BESREG.DBF")));
+        ASSERT_TRUE(reg.open(QIODevice::ReadWrite));
+        reg.resize(reg.size() - 30);
+        reg.close();
+        env.db.CommonCreated = true;
+        RecordingView view;
+        TDbConversion run(env.db, env.settings, view);
+        EXPECT_FALSE(run.Run());
+        ASSERT_EQ(env.messages.count(), 1);
+        EXPECT_TRUE(env.messages.at(0).text.startsWith(QStringLiteral("Fel vid rekonstruktion:\rrv_besreg\r")));
+        EXPECT_TRUE(env.messages.at(0).text.contains(QStringLiteral("BESREG.DBF")));
+        EXPECT_EQ(view.infos.last(), QStringLiteral("Starta om rekonstruktion!"));
+        EXPECT_FALSE(env.exists(QStringLiteral("SE001001")));
+    }
+}
+
+TEST(ConversionNames, HerdFolderAndTableNames)
+{
+    testsupport::TempDir dir;
+    EXPECT_EQ(TDbConversion::HerdFolder(dir.path(), 12, 345678), dir.path() + QStringLiteral("/12345678"));
+    EXPECT_EQ(TDbConversion::HerdFolder(dir.path(), 7, 1234), dir.path() + QStringLiteral("/07001234"));
+    EXPECT_EQ(TDbConversion::SqlTableName(QStringLiteral("BESUPP")), QStringLiteral("rv_besupp"));
+    EXPECT_TRUE(TDbConversion::IsTemplateTable(QStringLiteral("sudfkdef")));
+    EXPECT_FALSE(TDbConversion::IsTemplateTable(QStringLiteral("BESREG")));
+}

@@ -1,0 +1,217 @@
+// The rebuild program's entry with fakes (order, exit codes, refusals), the
+// start checks with a fake disk, and the finishing steps.
+
+#include "RebuildEnv.h"
+
+#include "rebuild/Finish.h"
+#include "rebuild/Startup.h"
+#include "platform/core/IniFile.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+using namespace rebuild;
+
+namespace {
+
+struct FakeSteps : TRebuildSteps {
+    QStringList log;
+    bool os = true, otherInstance = false, checkStartUp = true, server = true, common = true, commonThrows = false;
+    QStringList heldLocks;
+    bool OsSupported() override { log << QStringLiteral("os"); return os; }
+    void DisableGhosting() override { log << QStringLiteral("ghosting"); }
+    QString ProductName() override { return QStringLiteral("Quelmira"); }
+    bool OtherInstanceRunning(const QString &name) override { log << QStringLiteral("instance ") + name; return otherInstance; }
+    bool MutexExists(const QString &name) override { log << QStringLiteral("mutex ") + name; return heldLocks.contains(name); }
+    void ShowMessage(const QString &text) override { log << QStringLiteral("message ") + text; }
+    void SetTitle(const QString &title) override { log << QStringLiteral("title ") + title; }
+    void CreateGlobals() override { log << QStringLiteral("globals"); }
+    bool CheckStartUp() override { log << QStringLiteral("check"); return checkStartUp; }
+    bool EnsureServerRunning() override { log << QStringLiteral("server"); return server; }
+    bool OpenCommon() override
+    {
+        log << QStringLiteral("common");
+        if (commonThrows)
+            throw platform::EAbort();
+        return common;
+    }
+    void RunConvertDialog(bool autoExit) override { log << QStringLiteral("dialog %1").arg(autoExit); }
+    void FreeGlobals() override { log << QStringLiteral("free"); }
+};
+
+const QStringList kProgram = {QStringLiteral("velkatun")};
+
+} // namespace
+
+TEST(RebuildStartup, FullSequenceStartedByTheMainProgram)
+{
+    FakeSteps steps;
+    steps.heldLocks = {QStringLiteral("Quelmira")};
+    EXPECT_EQ(RunRebuild(steps, kProgram + QStringList{QStringLiteral("/ALLOWSTART")}), 0);
+    EXPECT_EQ(steps.log, (QStringList{QStringLiteral("os"), QStringLiteral("ghosting"),
+                                      QStringLiteral("instance Rekonstruera databas - Quelmira"),
+                                      QStringLiteral("title Rekonstruera databas"), QStringLiteral("globals"),
+                                      QStringLiteral("check"), QStringLiteral("server"), QStringLiteral("common"),
+                                      QStringLiteral("dialog 1"), QStringLiteral("free")}));
+}
+
+TEST(RebuildStartup, RefusalsAndExitCodes)
+{
+    struct Case {
+        const char *what;
+        QStringList arguments;
+        std::function<void(FakeSteps &)> setUp;
+        int exitCode;
+        QString lastStep;
+    };
+    const QString refusal = QStringLiteral("message Rekonstruktion kan inte utföras då Quelmira körs.\r\rAvsluta Quelmira och försök igen!\r");
+    const std::vector<Case> cases = {
+        {"os", {}, [](FakeSteps &s) { s.os = false; }, -1,
+         QStringLiteral("message Programmet kan inte startas under detta operativsystem!")},
+        {"second copy", {}, [](FakeSteps &s) { s.otherInstance = true; }, 0,
+         QStringLiteral("instance Rekonstruera databas - Quelmira")},
+        {"main program by hand", {}, [](FakeSteps &s) { s.heldLocks = {QStringLiteral("Quelmira")}; }, 0, refusal},
+        {"backup program", {QStringLiteral("/allowstart")},
+         [](FakeSteps &s) { s.heldLocks = {QStringLiteral("Säkerhetskopiera Quelmira")}; }, 0,
+         QStringLiteral("message Rekonstruktion kan inte utföras då Säkerhetskopiera Quelmira körs.\r\r"
+                        "Avsluta Säkerhetskopiera Quelmira och försök igen!\r")},
+        {"two parameters skip the test", {QStringLiteral("a"), QStringLiteral("b")},
+         [](FakeSteps &s) { s.heldLocks = {QStringLiteral("Quelmira")}; }, 0, QStringLiteral("free")},
+        {"start check", {QStringLiteral("/ALLOWSTART")}, [](FakeSteps &s) { s.checkStartUp = false; }, -1, QStringLiteral("free")},
+        {"server", {QStringLiteral("/ALLOWSTART")}, [](FakeSteps &s) { s.server = false; }, 0, QStringLiteral("free")},
+        {"common", {QStringLiteral("/ALLOWSTART")}, [](FakeSteps &s) { s.common = false; }, 0, QStringLiteral("free")},
+        {"common raises", {QStringLiteral("/ALLOWSTART")}, [](FakeSteps &s) { s.commonThrows = true; }, 0, QStringLiteral("free")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeSteps steps;
+        c.setUp(steps);
+        EXPECT_EQ(RunRebuild(steps, kProgram + c.arguments), c.exitCode);
+        EXPECT_EQ(steps.log.last(), c.lastStep) << steps.log.join(u'|').toStdString();
+        const bool converted = steps.log.contains(QStringLiteral("dialog 0")) || steps.log.contains(QStringLiteral("dialog 1"));
+        EXPECT_EQ(converted, QString::fromLatin1(c.what) == QLatin1String("two parameters skip the test"));
+    }
+    FakeSteps byHand;
+    RunRebuild(byHand, kProgram + QStringList{QStringLiteral("a"), QStringLiteral("b")});
+    EXPECT_TRUE(byHand.log.contains(QStringLiteral("dialog 0")));   // no automatic close
+}
+
+TEST(RebuildStartup, DiskSpaceWarningNamesTheMountPoint)
+{
+    platform::ui::ScriptedMessages messages;
+    auto disk = [](qint64 freeKb) {
+        return [freeKb](const QString &, qint64 &bytes, QString &mount) {
+            bytes = freeKb * 1024 + 1023;
+            mount = QStringLiteral("/media/gammal");
+            return true;
+        };
+    };
+    EXPECT_EQ(CheckDiskSpace(QStringLiteral("/media/gammal/Data"), 10240, disk(10239)), 10239);
+    ASSERT_EQ(messages.count(), 1);
+    EXPECT_EQ(messages.at(0).text, QStringLiteral("Det finns endast 10239 kb ledigt på disk /media/gammal:\r"
+                                                  "Du bör frigöra minst 1kb innan du fortsätter!"));
+    EXPECT_EQ(messages.at(0).kind, platform::ui::mtWarning);
+    EXPECT_EQ(messages.at(0).look, platform::ui::MessageLook::PlainBox);
+    EXPECT_EQ(CheckDiskSpace(QStringLiteral("/media/gammal/Data"), 10240, disk(10240)), 10240);
+    // 64 bits: more than 2 TiB free.
+    EXPECT_EQ(CheckDiskSpace(QStringLiteral("/media/gammal/Data"), 10240, disk(3LL << 31)), 3LL << 31);
+    EXPECT_EQ(CheckDiskSpace(QString(), 10240, disk(0)), -1);
+    EXPECT_EQ(CheckDiskSpace(QStringLiteral("Data/KtoData"), 10240, disk(0)), -1);
+    EXPECT_EQ(messages.count(), 1);
+    // A real folder that does not exist yet lies on its parent's file system.
+    testsupport::TempDir dir;
+    EXPECT_GT(CheckDiskSpace(dir.file(QStringLiteral("saknas/ännu")), 0), 0);
+}
+
+TEST(RebuildStartup, OldDataCheck)
+{
+    platform::ui::ScriptedMessages messages;
+    testsupport::TempDir dir;
+    auto plenty = [](const QString &, qint64 &bytes, QString &mount) {
+        bytes = 1LL << 40;
+        mount = QStringLiteral("/");
+        return true;
+    };
+    EXPECT_FALSE(CheckStartUp(dir.path(), plenty));
+    ASSERT_EQ(messages.count(), 1);
+    EXPECT_EQ(messages.at(0).text, QStringLiteral("Felaktig sökväg till databas eller saknad BESREG.DBF|MDX.\r\r"
+                                                  "Programmet kommer att avslutas!"));
+    EXPECT_EQ(messages.at(0).kind, platform::ui::mtInformation);
+    testsupport::OldTable reg(QStringLiteral("BESREG"));
+    ASSERT_TRUE(reg.write(dir.file(QStringLiteral("besreg.dbf"))));
+    EXPECT_TRUE(CheckStartUp(dir.path(), plenty));
+    EXPECT_FALSE(CheckStartUp(QString(), plenty));   // no folder: refused without a message
+    EXPECT_EQ(messages.count(), 1);
+}
+
+TEST(RebuildFinish, OldInstallFolderAndSettings)
+{
+    EXPECT_EQ(OldInstallFolder(QStringLiteral("C:\\Brunvall\\Quelmira\\Data")), QStringLiteral("C:/Brunvall"));
+    EXPECT_EQ(OldInstallFolder(QStringLiteral("/home/anna/Old/Prog/Data")), QStringLiteral("/home/anna/Old"));
+    EXPECT_EQ(OldInstallFolder(QStringLiteral("Data")), QString());
+
+    testsupport::TempDir dir;
+    TRebuildSettings s;
+    s.KtoDataPath = dir.file(QStringLiteral("Brunvall/Quelmira/Data"));
+    s.IniFile = dir.file(QStringLiteral("data/quelmira.ini"));
+    s.ImagesPath = dir.file(QStringLiteral("data/Images"));
+    s.DatabaseVersion = QStringLiteral("6.00");
+    s.PortalURL = QStringLiteral("https://www.example.se");
+    QDir().mkpath(s.KtoDataPath);
+    QDir().mkpath(s.ImagesPath);
+    {
+        platform::IniFile old(dir.file(QStringLiteral("Brunvall/Quelmira/QUELMIRA.INI")));
+        old.WriteString(QStringLiteral("Sökvägar"), QStringLiteral("KtoDataPath"), QStringLiteral("C:\\Brunvall"));
+        old.WriteString(QStringLiteral("Sökvägar"), QStringLiteral("Enhet"), QStringLiteral("C"));
+        old.WriteString(QStringLiteral("Sökvägar"), QStringLiteral("Annat"), QStringLiteral("kvar"));
+        old.WriteString(QStringLiteral("Reg"), QStringLiteral("Logo"), QStringLiteral("C:\\Pictures\\farm.bmp"));
+        old.UpdateFile();
+    }
+    {
+        QFile old(dir.file(QStringLiteral("Brunvall/Quelmira/QUELMIRA.INI")));
+        ASSERT_TRUE(old.open(QIODevice::ReadWrite));
+        old.setFileTime(QDateTime(QDate(2004, 6, 1), QTime(12, 0)), QFileDevice::FileModificationTime);
+    }
+    for (const QString &name : {QStringLiteral("BESREG.DBF"), QStringLiteral("besreg.mdx"), QStringLiteral("_BESREG.DBF")})
+        QFile(s.KtoDataPath + QLatin1Char('/') + name).open(QIODevice::WriteOnly);
+
+    QDir().mkpath(dir.file(QStringLiteral("data")));
+    ASSERT_TRUE(CopyOldSettingsFile(s));
+    EXPECT_EQ(QFileInfo(s.IniFile).lastModified().date(), QDate(2004, 6, 1));   // the copy has the old file's date
+    RunFinishingSteps(s);
+    platform::IniFile ini(s.IniFile);
+    EXPECT_FALSE(ini.ValueExists(QStringLiteral("Sökvägar"), QStringLiteral("KtoDataPath")));
+    EXPECT_FALSE(ini.ValueExists(QStringLiteral("Sökvägar"), QStringLiteral("Enhet")));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("Sökvägar"), QStringLiteral("Annat"), QString()), QStringLiteral("kvar"));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("Sökvägar"), QStringLiteral("KommURL"), QString()), s.PortalURL);
+    EXPECT_EQ(ini.ReadString(QStringLiteral("Reg"), QStringLiteral("Logo"), QString()), s.ImagesPath + QStringLiteral("/tarno.bmp"));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("Rekonstruktion"), QStringLiteral("Version"), QString()), QStringLiteral("6.00"));
+    // "_BESREG.DBF" was taken: BESREG.DBF stays; the index got its new name.
+    EXPECT_TRUE(QFile::exists(s.KtoDataPath + QStringLiteral("/BESREG.DBF")));
+    EXPECT_TRUE(QFile::exists(s.KtoDataPath + QStringLiteral("/_besreg.mdx")));
+
+    // A logo that is in the images folder keeps its name; no logo stays none.
+    QFile(s.ImagesPath + QStringLiteral("/farm.bmp")).open(QIODevice::WriteOnly);
+    ini.WriteString(QStringLiteral("Reg"), QStringLiteral("Logo"), QStringLiteral("C:\\Pictures\\farm.bmp"));
+    ini.UpdateFile();
+    EXPECT_TRUE(MigrateSettings(s));
+    EXPECT_EQ(platform::IniFile(s.IniFile).ReadString(QStringLiteral("Reg"), QStringLiteral("Logo"), QString()),
+              s.ImagesPath + QStringLiteral("/farm.bmp"));
+    platform::IniFile empty(s.IniFile);
+    empty.DeleteKey(QStringLiteral("Reg"), QStringLiteral("Logo"));
+    empty.UpdateFile();
+    EXPECT_TRUE(MigrateSettings(s));
+    EXPECT_FALSE(platform::IniFile(s.IniFile).ValueExists(QStringLiteral("Reg"), QStringLiteral("Logo")));
+}
+
+TEST(RebuildFinish, StampOfADatabase)
+{
+    rebuildtest::RebuildEnv env;
+    ASSERT_TRUE(env.openCommon());
+    EXPECT_TRUE(CreateDBVersionProc(env.db.CommonConnection.get(), QStringLiteral("6.00"), false));
+    EXPECT_TRUE(CreateDBVersionProc(env.db.CommonConnection.get(), QStringLiteral("6.00"), false));   // again
+    EXPECT_EQ(GetDbVersion(env.db.CommonConnection.get()), QStringLiteral("6.00"));
+    EXPECT_FALSE(CreateDBVersionProc(nullptr, QStringLiteral("6.00"), false));
+    EXPECT_THROW(CreateDBVersionProc(nullptr, QStringLiteral("6.00"), true), platform::Exception);
+}

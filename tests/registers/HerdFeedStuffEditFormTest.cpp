@@ -1,0 +1,182 @@
+// The feedstuff detail editor on the data module wired to our component:
+// prices per kg and per kg DM, storage, the hooks it takes and gives back,
+// and the parameter values' limits.
+#include "FeedStuffEnv.h"
+#include "tests/app/QStringPrint.h"
+
+#include "CommonSql/ExtData.h"
+#include "platform/core/Exceptions.h"
+#include "registers/HerdFeedStuffEditForm.h"
+#include "registers/HerdFeedStuffForm.h"
+
+#include <QLineEdit>
+
+using namespace registers;
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+class Editor : public regtest::FeedStuffEnv {
+protected:
+    void SetUp() override
+    {
+        FeedStuffEnv::SetUp();
+        herd->g().IdPnr = 202612;
+        barley = add({u"010-0001"_s});
+        water = add({u"012-0005"_s});
+        table = new THerdFeedStuffForm(frame(), *data);
+        ASSERT_TRUE(gotoFeed(u"010-0001-001"_s));
+        table->EditFormClick();
+        ASSERT_TRUE(HerdFeedStuffEditForm);
+        editor = HerdFeedStuffEditForm.data();
+    }
+    void TearDown() override
+    {
+        delete HerdFeedStuffEditForm.data();
+        FeedStuffEnv::TearDown();
+    }
+    qint64 barley = 0, water = 0;
+    THerdFeedStuffForm *table = nullptr;
+    THerdFeedStuffEditForm *editor = nullptr;
+};
+
+TEST_F(Editor, APricePerKgDMIsStoredPerKgOfFeed)
+{
+    ASSERT_TRUE(data->SetHerdParameterValue(350, barley, u"DM"_s, u"010-0001-001"_s));
+    ASSERT_TRUE(gotoFeed(u"010-0001-001"_s));
+    ASSERT_NEAR(storedValue(barley, u"DM_pct"_s).toDouble(), 35, 1e-9);
+    EXPECT_TRUE(editor->PriceExit(TPriceEdit::PriceKgDM, u"300"_s));
+    EXPECT_NEAR(storedValue(barley, u"Price_Kg"_s).toDouble(), 105, 1e-9);
+    EXPECT_EQ(storedOrigin(barley, u"Price_Kg"_s), u"ENT"_s);
+    EXPECT_EQ(storedOrigin(barley, u"Price_KgDM"_s), u"CAL"_s);
+    EXPECT_NEAR(editor->PriceValue(TPriceEdit::PriceKgDM).toDouble(), 300, 1e-6);
+    EXPECT_EQ(editor->dbePrice[1]->text(), u"300,0"_s);
+}
+
+TEST_F(Editor, WithoutDryMatterAPricePerKgDMIsRefusedAndThePriceStays)
+{
+    ASSERT_TRUE(gotoFeed(u"012-0005-001"_s));
+    ASSERT_TRUE(editor->PriceExit(TPriceEdit::PriceActualKg, u"50"_s));
+    ASSERT_NEAR(storedValue(water, u"PriceActual_Kg"_s).toDouble(), 50, 1e-9);
+    herd->messages.clear();
+    EXPECT_FALSE(editor->PriceExit(TPriceEdit::PriceActualKgDM, u"300"_s));
+    EXPECT_EQ(messages(), QStringList{u"Torrsubstanshalt saknas för fodermedel: 12-5-1, priset kan inte anges per kg TS!"_s});
+    EXPECT_NEAR(storedValue(water, u"PriceActual_Kg"_s).toDouble(), 50, 1e-9);
+    EXPECT_EQ(editor->dbePrice[3]->text(), QString());
+    // the rule itself
+    QVariant store;
+    QString id, refusal;
+    EXPECT_TRUE(PriceToStore(TPriceEdit::PriceKgDM, 300.0, 35.0, store, id, refusal, u"1-1-1"_s));
+    EXPECT_EQ(id, u"Price_Kg"_s);
+    EXPECT_DOUBLE_EQ(store.toDouble(), 105);
+    EXPECT_FALSE(PriceToStore(TPriceEdit::PriceActualKgDM, 300.0, 0.0, store, id, refusal, u"1-1-1"_s));
+    EXPECT_EQ(id, u"PriceActual_Kg"_s);
+    EXPECT_TRUE(PriceToStore(TPriceEdit::PriceKgDM, QVariant(), QVariant(), store, id, refusal, u"1-1-1"_s));
+    EXPECT_TRUE(store.isNull());
+}
+
+TEST_F(Editor, AFirstPriceLandsOnItsOwnFeedStuff)
+{
+    ASSERT_TRUE(editor->PriceExit(TPriceEdit::PriceKg, u"185"_s));
+    ASSERT_TRUE(gotoFeed(u"012-0005-001"_s));
+    // the water has no price: the edit shows none, not the barley's
+    EXPECT_FALSE(editor->PriceValue(TPriceEdit::PriceKg).isValid());
+    EXPECT_EQ(editor->dbePrice[0]->text(), QString());
+    ASSERT_TRUE(editor->PriceExit(TPriceEdit::PriceKg, u"2"_s));
+    EXPECT_NEAR(storedValue(water, u"Price_Kg"_s).toDouble(), 2, 1e-9);
+    EXPECT_NEAR(storedValue(barley, u"Price_Kg"_s).toDouble(), 185, 1e-9);
+}
+
+TEST_F(Editor, StorageVolumeFromItsDimensionsAndTheTotalDryMatter)
+{
+    platform::ds::ClientDataSet &r = data->cdsHerdFeedStuff;
+    r.Edit();
+    r.FieldByName(u"StorageLength"_s).SetAsFloat(10);
+    r.FieldByName(u"StorageWidth"_s).SetAsFloat(5);
+    r.FieldByName(u"StorageHeight"_s).SetAsFloat(2);
+    editor->ComputeStorageVolume();
+    EXPECT_DOUBLE_EQ(r.FieldByName(u"StorageVolume"_s).AsFloat(), 100);
+    EXPECT_NE(r.State(), platform::ds::DataSetState::Browse);   // back in edit as it was
+    r.FieldByName(u"StorageVolume"_s).SetAsFloat(80);
+    editor->ClearStorageDimensions();
+    for (const QString &name : {u"StorageLength"_s, u"StorageWidth"_s, u"StorageHeight"_s})
+        EXPECT_TRUE(r.FieldByName(name).IsNull()) << name.toStdString();
+    r.FieldByName(u"KgDryMatterPerM3"_s).SetAsFloat(200);
+    r.Post();
+    EXPECT_DOUBLE_EQ(r.FieldByName(u"StorageKgDMTotal"_s).AsFloat(), 16000);
+    // sent to NorFor when the feedstuff is left
+    ASSERT_TRUE(gotoFeed(u"012-0005-001"_s));
+    QSqlQuery q(data->NorForConnection());
+    ASSERT_TRUE(q.exec(u"SELECT StorageVolume FROM HerdFeedStuff WHERE FormattedFeedStuffID = '010-0001-001'"_s));
+    ASSERT_TRUE(q.next());
+    EXPECT_DOUBLE_EQ(q.value(0).toDouble(), 80);
+}
+
+TEST_F(Editor, ABadValueNamesTheParameterInSwedish)
+{
+    platform::ds::ClientDataSet &values = data->cdsHerdParameterValues;
+    ASSERT_TRUE(values.Locate(u"FSTParameterID"_s, u"NDF"_s));
+    editor->dbgHerdParameterValuesCellChanged();
+    values.Edit();
+    QString text;
+    try {
+        values.FieldByName(u"Value"_s).SetAsFloat(5000);
+    } catch (const platform::Exception &e) {
+        text = TranslateDbErrorText(e.message());
+    }
+    values.Cancel();
+    EXPECT_TRUE(text.startsWith(u"5000 är inte ett giltigt värde för fältet '"_s + values.FieldByName(u"FSTParameterName"_s).AsString() + u"'"_s))
+        << text.toStdString();
+}
+
+TEST_F(Editor, AParameterValueIsStoredAndRecalculated)
+{
+    platform::ds::ClientDataSet &values = data->cdsHerdParameterValues;
+    ASSERT_TRUE(values.Locate(u"FSTParameterID"_s, u"NDF"_s));
+    values.Edit();
+    values.FieldByName(u"Value"_s).SetAsFloat(222);
+    editor->dbgHerdParameterValuesFieldChanged();
+    EXPECT_DOUBLE_EQ(storedValue(barley, u"NDF"_s).toDouble(), 222);
+    EXPECT_EQ(storedOrigin(barley, u"NDF"_s), u"ENT"_s);
+    EXPECT_EQ(data->cdsHerdFeedStuffs.FieldByName(u"FormattedFeedStuffID"_s).AsString(), u"010-0001-001"_s);
+    EXPECT_FALSE(EditorStoring);
+}
+
+TEST_F(Editor, ModeOneGivesBackTheHandlersFoundAtTheFirstHook)
+{
+    delete HerdFeedStuffEditForm.data();
+    int before = 0, after = 0, change = 0;
+    data->OnFeedMixturesBeforeScroll = [&](platform::ds::DataSet &) { ++before; };
+    data->OnFeedMixturesAfterScroll = [&](platform::ds::DataSet &) { ++after; };
+    data->OnFeedMixturesDataChange = [&](platform::ds::DataSource &, platform::ds::Field *) { ++change; };
+    const auto herdAfterScroll = data->OnHerdFeedStuffsAfterScroll;
+    auto *first = new THerdFeedStuffEditForm(nullptr, *data);
+    first->SetDataMode(1);
+    first->SetDataMode(1);   // opened again from the mixture window
+    first->SetShowSelection(false);
+    delete first;
+    platform::ds::DataSet &mixtures = data->cdsFeedMixtures;
+    data->OnFeedMixturesBeforeScroll(mixtures);
+    data->OnFeedMixturesAfterScroll(mixtures);
+    data->OnFeedMixturesDataChange(data->dsrFeedMixtures, nullptr);
+    EXPECT_EQ(before, 1);
+    EXPECT_EQ(after, 1);
+    EXPECT_EQ(change, 1);
+    EXPECT_TRUE(bool(data->OnHerdFeedStuffsAfterScroll) == bool(herdAfterScroll));
+    EXPECT_FALSE(data->OnHerdFeedStuffBeforeEdit);
+    EXPECT_FALSE(data->OnHerdParameterValuesBeforeEdit);
+}
+
+TEST_F(Editor, ShowSelectionListsOnlyTheChosenParameters)
+{
+    ASSERT_TRUE(herd->g().SaveReportParams(0, {u"NDF"_s, u"DM"_s}));
+    editor->SetShowSelection(true);
+    platform::ds::ClientDataSet &values = data->cdsHerdParameterValues;
+    ASSERT_EQ(values.RecordCount(), 2);
+    values.First();
+    EXPECT_EQ(values.FieldByName(u"FSTParameterID"_s).AsString(), u"NDF"_s);   // in the chosen order
+    editor->SetShowSelection(false);
+    EXPECT_GT(values.RecordCount(), 10);
+}
+
+} // namespace
