@@ -193,6 +193,10 @@ void TQlmstEditDlg::installHooks()
         }
     };
     h.FirstCalverFields = [this] { updateFirstCalverFields(); };
+    h.DayChecked = [this] {
+        if (tmrGridUpdate_)
+            tmrGridUpdate_->stop();
+    };
     h.UndoUnavailable = [this] {
         if (QPushButton *b = buttons_.value(u"btnCancel"_s))
             b->setEnabled(false);

@@ -75,7 +75,7 @@ void TQlmstEditCore::openDataSets()
     const QSqlDatabase herdDb = herd_->database();
     BesDjGrp.SetConnection(herdDb);
     BesDjGrp.SetTableName(u"rv_besdjgrp"_s);
-    BesDjGrp.SetIndexFieldNames(u"IDDJGRP"_s);
+    BesDjGrp.SetIndexFieldNames(u"BENAMN CIS"_s);   // the group list shows the names in order
     BesDjGrp.Open();
     if (BesDjGrp.IsEmpty())
         CreateHerdGroup();
@@ -83,14 +83,14 @@ void TQlmstEditCore::openDataSets()
     BesFGrp.SetConnection(herdDb);
     BesFGrp.SetTableName(u"rv_besfgrp"_s);
     BesFGrp.SetFilterSQL(u"IDPNR = ?"_s, {planPeriod_});
-    BesFGrp.SetIndexFieldNames(u"IDFSTGRP"_s);
+    BesFGrp.SetIndexFieldNames(u"BENAMN CIS"_s);
     BesFGrp.SetReadOnly(true);
     BesFGrp.Open();
 
     RasIns.SetConnection(common_->database());
     RasIns.SetTableName(u"rv_rasins"_s);
     RasIns.SetFilterSQL(u"KDAKTIV = ?"_s, {true});
-    RasIns.SetIndexFieldNames(u"KDRAS"_s);
+    RasIns.SetIndexFieldNames(u"BERASK CIS"_s);
     RasIns.SetReadOnly(true);
     RasIns.Open();
 
@@ -604,6 +604,8 @@ QVariant TQlmstEditCore::storedDaysTo(int column, int category) const
 
 void TQlmstEditCore::validateDay(TField &field)
 {
+    if (Hooks.DayChecked)
+        Hooks.DayChecked();
     if (field.IsNull())
         return;
     const QVariantMap column = CurrentColumn();

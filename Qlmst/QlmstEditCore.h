@@ -52,6 +52,8 @@ struct TQlmstEditHooks {
     std::function<void()> DisableArrows;
     // The first-calver rule (when leaving a ration).
     std::function<void()> FirstCalverFields;
+    // A day after calving is being checked (a pending grid redraw is dropped).
+    std::function<void()> DayChecked;
     // The undo transaction could not be started: "Avbryt" is disabled.
     std::function<void()> UndoUnavailable;
 };
