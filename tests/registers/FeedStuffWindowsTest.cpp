@@ -48,9 +48,7 @@ protected:
     }
     void TearDown() override
     {
-        shell::UnregisterWindow(shell::wnd::HerdFeed);
-        shell::UnregisterWindow(shell::wnd::NorForFeed);
-        shell::UnregisterWindow(shell::wnd::FstGrpEdit);
+        shell::ClearWindowRegistry();   // what InstallRegisters put in
         FeedStuffEnv::TearDown();
     }
 };
