@@ -1,5 +1,5 @@
-#include "norforplan/ComponentTexts.h"
 #include "norforplan/ComponentDocuments.h"
+#include "norforplan/ComponentTexts.h"
 
 #include "norforplan/ComponentError.h"
 

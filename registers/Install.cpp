@@ -7,10 +7,13 @@
 #include "norfor/NorForDataModule.h"
 #include "registers/FsgEdit.h"
 #include "registers/FskEdit.h"
+#include "registers/GrpEdit.h"
 #include "registers/HerdFeedStuffForm.h"
+#include "registers/MedLakt.h"
 #include "registers/NorForFeedStuffForm.h"
 #include "registers/OptInst.h"
 #include "registers/SelNFPar.h"
+#include "registers/RasEdit.h"
 
 void InstallRegisters()
 {
@@ -38,4 +41,7 @@ void InstallRegisters()
     });
     // "&Inst optimering" of the calculation choice opens the limits on the dairy-cow tab
     SetOptInstDialogRunner([](QWidget *owner) { ShowOptInstDlg(owner, 0); });
+    InstallGrpEdit();
+    InstallRasEdit();
+    InstallMedLakt();
 }

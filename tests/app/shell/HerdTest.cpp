@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -270,6 +271,11 @@ TEST_F(Herds, AHerdTheButtonsMadeCurrentIsMarkedForTheExitBackup)
     createHerd(u"7-456"_s, u"Andra"_s);
     ASSERT_EQ(Globals->IDBESNR, 456);
     EXPECT_EQ(env.CommonScalar(u"SELECT KDAPPL3 FROM rv_besreg WHERE IDBESNR = 456"_s).toInt(), 1);
+    // ... and so its work is in the backup at exit.
+    env.db.BackupOnExit(nullptr);
+    const QStringList backups = QDir(Globals->BackupPath()).entryList({u"*.bak"_s}, QDir::Files);
+    EXPECT_EQ(backups.filter(u"07000456"_s).size(), 1) << backups.join(u", "_s).toStdString();
+    EXPECT_TRUE(backups.filter(u"07000123"_s).isEmpty()) << backups.join(u", "_s).toStdString();
 
     // "Radera" leaves another herd current.
     createHerd(u"7-789"_s, u"Tredje"_s);
