@@ -49,7 +49,7 @@ TSelParTree::TSelParTree(TDlgSelNFPar &dialog, QWidget *parent) : QTreeWidget(pa
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setAcceptDrops(true);
     viewport()->setAcceptDrops(true);
-    setDragDropMode(QAbstractItemView::DragDrop);
+    setDragDropMode(QAbstractItemView::DropOnly);   // drags are our own (mouseMoveEvent)
 }
 
 void TSelParTree::mousePressEvent(QMouseEvent *event)

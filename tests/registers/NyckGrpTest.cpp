@@ -35,6 +35,7 @@ TEST_F(NyckGrpTest, NumbersNamesAndTheStandardSet)
     EXPECT_EQ(pick->ComboBoxNyckelNamn->itemText(2), u"ärter"_s);
     EXPECT_EQ(pick->ChosenName(), u"Bas"_s);
     EXPECT_TRUE(pick->OKBtn->isEnabled());
+    testsupport::SaveScreenshot(pick.get(), u"NyckGrpPick"_s);
     EXPECT_EQ(pick->GetSaveNumber(u"Ny"_s), 3);
     EXPECT_EQ(msg().count(), 0);
 
