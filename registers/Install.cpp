@@ -4,6 +4,7 @@
 #include "app/shell/CommandTable.h"
 #include "app/shell/MainWindow.h"
 #include "norfor/NorForDataModule.h"
+#include "registers/FeedMixtureForm.h"
 #include "registers/FsgEdit.h"
 #include "registers/HerdFeedStuffForm.h"
 #include "registers/NorForFeedStuffForm.h"
@@ -19,5 +20,8 @@ void InstallRegisters()
     });
     shell::RegisterChildWindow(shell::wnd::NorForFeed, [](shell::TMainForm &f) -> shell::TShellChild * {
         return NorForData ? new registers::TNorForFeedStuffForm(f, *NorForData) : nullptr;
+    });
+    shell::RegisterChildWindow(shell::wnd::Mix, [](shell::TMainForm &f) -> shell::TShellChild * {
+        return NorForData ? new registers::TFeedMixtureForm(f, *NorForData) : nullptr;
     });
 }

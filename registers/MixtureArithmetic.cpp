@@ -7,6 +7,9 @@
 #include "platform/core/Exceptions.h"
 
 #include <QHash>
+#include <QList>
+
+#include <algorithm>
 
 #include <cmath>
 
@@ -80,6 +83,89 @@ void CreateTempIngredientTable(ClientDataSet &t)
     t.CreateDataSet();
     t.SetLogChanges(false);
     t.SetIndexFieldNames(u"MixOrder"_s);
+}
+
+bool MoveRecipeRow(ClientDataSet &rows, int from, int to)
+{
+    if (from == to)
+        return false;
+    const QString order = u"MixOrder"_s;
+    if (!rows.Locate(order, from)) {
+        info(u"Hittade ej post"_s);
+        return false;
+    }
+    rows.Edit();
+    rows.FieldByName(order).SetValue(0);
+    rows.Post();
+    const int count = rows.RecordCount();
+    to = std::clamp(to, 1, std::max(count, 1));
+    QString filter = u"MixOrder >= "_s + QString::number(std::min(from, to));
+    AddCondition(filter, u"MixOrder <= "_s + QString::number(std::max(from, to)), u"AND"_s);
+    const QString oldFilter = rows.Filter();
+    const bool oldFiltered = rows.Filtered();
+    rows.SetFiltered(false);
+    rows.SetFilter(filter);
+    rows.SetFiltered(true);
+    // the rows between, by identity: their new numbers must not move the walk
+    QList<Bookmark> between;
+    for (rows.First(); !rows.Eof(); rows.Next())
+        between << rows.GetBookmark();
+    const int step = from < to ? -1 : 1;
+    for (const Bookmark &bm : between) {
+        rows.GotoBookmark(bm);
+        rows.Edit();
+        rows.FieldByName(order).SetValue(rows.FieldByName(order).AsInteger() + step);
+        rows.Post();
+    }
+    rows.SetFiltered(false);
+    rows.SetFilter(oldFilter);
+    rows.SetFiltered(oldFiltered);
+    if (rows.Locate(order, 0)) {
+        rows.Edit();
+        rows.FieldByName(order).SetValue(to);
+        rows.Post();
+    }
+    return true;
+}
+
+void WriteRecipe(ClientDataSet &working, TDNDataSetTable &ingredient, qint64 mixtureFeedStuffId)
+{
+    const QString id = u"FeedStuffID"_s;
+    const QString workingIndex = working.IndexFieldNames();
+    const QString tableIndexName = ingredient.IndexName(), tableIndexFields = ingredient.IndexFieldNames();
+    working.DisableControls();
+    ingredient.DisableControls();
+    working.SetIndexFieldNames(id);
+    ingredient.SetIndexFieldNames(id);
+    // rows of feedstuffs no longer in the recipe
+    ingredient.First();
+    while (!ingredient.Eof()) {
+        const QVariant v = ingredient.FieldByName(id).Value();
+        if (!v.isNull() && v.toDouble() != 0 && !working.Locate(id, v))
+            ingredient.DeleteRow();
+        else
+            ingredient.Next();
+    }
+    for (working.First(); !working.Eof(); working.Next()) {
+        const QVariant v = working.FieldByName(id).Value();
+        if (ingredient.Locate(id, v))
+            ingredient.Edit();
+        else
+            ingredient.Append();
+        ingredient.FieldByName(u"FeedMixtureID"_s).SetValue(mixtureFeedStuffId);
+        ingredient.FieldByName(id).SetValue(v);
+        ingredient.FieldByName(u"FormattedFeedStuffID"_s).SetValue(working.FieldByName(u"FormattedFeedStuffID"_s).Value());
+        ingredient.FieldByName(u"Amount"_s).SetValue(working.FieldByName(u"MixtureDMRation"_s).AsFloat());
+        ingredient.FieldByName(u"MixOrder"_s).SetValue(working.FieldByName(u"MixOrder"_s).Value());
+        ingredient.Post();
+    }
+    if (!tableIndexName.isEmpty())
+        ingredient.SetIndexName(tableIndexName);
+    else
+        ingredient.SetIndexFieldNames(tableIndexFields);
+    working.SetIndexFieldNames(workingIndex);
+    ingredient.EnableControls();
+    working.EnableControls();
 }
 
 bool IsGroup12Code5(const QString &formattedId)

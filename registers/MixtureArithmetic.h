@@ -12,6 +12,7 @@
 // when OnTotalsChanged fires and hands typed totals to the Exit handlers.
 // Every message goes through the program's message dialog.
 
+#include "norfor/xml/DNDataSet.h"
 #include "platform/dataset/ClientDataSet.h"
 
 #include <QString>
@@ -26,6 +27,19 @@ void CreateTempIngredientTable(platform::ds::ClientDataSet &table);
 
 // A stored or short feedstuff id of feed group 12, code 5 (any batch).
 bool IsGroup12Code5(const QString &formattedId);
+
+// Moves the row at MixOrder `from` of a recipe list to place `to` (clamped to
+// 1 .. row count), renumbering the rows between and posting each at once;
+// "Hittade ej post" and false when no row has MixOrder `from`, false too when
+// from equals to. Nothing is stored beyond the list.
+bool MoveRecipeRow(platform::ds::ClientDataSet &rows, int from, int to);
+
+// Writes the working table into the recipe document's Ingredient table: rows
+// of feedstuffs no longer in the recipe deleted (rows without a FeedStuffID
+// stay), the others updated in place, new ones appended, each with the
+// mixture's id, the feedstuff, its kg dry matter (Amount) and its MixOrder.
+void WriteRecipe(platform::ds::ClientDataSet &working, TDNDataSetTable &ingredient,
+                 qint64 mixtureFeedStuffId);
 
 // Texts of the totals line.
 struct TMixtureTotals {
