@@ -350,7 +350,12 @@ void TSelectIngredientDlg::SetMixture(qint64 feedStuffId, const QString &formatt
     edtName->setText(name);
 }
 
-void TSelectIngredientDlg::SetMixtureName(const QString &name) { edtName->setText(name); }
+void TSelectIngredientDlg::SetMixtureName(const QString &name)
+{
+    edtName->setText(name);
+    if (MixtureFeedStuffId <= 0)
+        setWindowTitle(u"Ny foderblandning"_s);
+}
 
 QString TSelectIngredientDlg::MixtureName() const { return edtName->text(); }
 
