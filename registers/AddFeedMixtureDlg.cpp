@@ -18,6 +18,8 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 using namespace platform::ds;
 using namespace Qt::Literals::StringLiterals;
 
@@ -35,7 +37,7 @@ TAddFeedMixtureDlg::TAddFeedMixtureDlg(QWidget *owner, TNorForData &norFor) : QD
     buildControls();
     fillLists(norFor);
     SetMode(0);
-    resize(329, 273);
+    resize(std::max(329, sizeHint().width()), 273);
     platform::ui::centreOnMainWindow(this);
 }
 
@@ -55,6 +57,7 @@ void TAddFeedMixtureDlg::buildControls()
     Label3 = new QLabel(u"&Namn:"_s, box);
     edtFeedNameNew = new QLineEdit(box);
     edtFeedNameNew->setMaxLength(50);
+    edtFeedNameNew->setMinimumWidth(180);
     Label3->setBuddy(edtFeedNameNew);
     rbnCopy = new QRadioButton(u"Nytt &parti av blandning nr:"_s, box);
     rbnCopy->setProperty("Tag", 1);
@@ -62,6 +65,7 @@ void TAddFeedMixtureDlg::buildControls()
     Label4 = new QLabel(u"&Namn:"_s, box);
     edtFeedNameCopy = new QLineEdit(box);
     edtFeedNameCopy->setMaxLength(50);
+    edtFeedNameCopy->setMinimumWidth(180);
     Label4->setBuddy(edtFeedNameCopy);
     grid->addWidget(rbnNew, 0, 0, 1, 3);
     grid->addWidget(Label2, 1, 1);

@@ -22,6 +22,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QSplitter>
+#include <QHeaderView>
+#include <QScrollBar>
 #include <QToolTip>
 #include <QVBoxLayout>
 
@@ -655,9 +657,17 @@ int TFeedMixtureForm::MixtureGridHeight() const
     return sizes.isEmpty() || sizes.first() <= 0 ? splitY_ : sizes.first();
 }
 
+int TFeedMixtureForm::smallestUsefulHeight() const
+{
+    // the title lines, one row and the scroll bar: a grid lower than that shows no mixture at all
+    return grid_->horizontalHeader()->sizeHint().height() + grid_->verticalHeader()->defaultSectionSize()
+           + grid_->horizontalScrollBar()->sizeHint().height() + 2 * grid_->frameWidth();
+}
+
 void TFeedMixtureForm::SetMixtureGridHeight(int height)
 {
     splitY_ = height;
+    height = std::max(height, smallestUsefulHeight());
     const int total = std::max(Splitter1->height(), height + 200);
     Splitter1->setSizes({height, total - height});
 }
@@ -665,7 +675,7 @@ void TFeedMixtureForm::SetMixtureGridHeight(int height)
 void TFeedMixtureForm::Splitter1Moved()
 {
     if (MixtureGridHeight() < 100)
-        SetMixtureGridHeight(100);
+        SetMixtureGridHeight(std::max(100, smallestUsefulHeight()));
     else
         splitY_ = MixtureGridHeight();
 }

@@ -97,6 +97,7 @@ private:
     void showFailure(std::exception_ptr error);
     void setControls(bool enabled);
     void gotoMixture(const QVariant &id);
+    int smallestUsefulHeight() const;
 
     QStringList ingredientColumns_;
     bool opened_ = false;

@@ -62,7 +62,7 @@ QLineEdit *totalBox(QWidget *parent, bool editable)
     auto *e = new QLineEdit(parent);
     e->setAlignment(Qt::AlignRight);
     e->setEnabled(editable);
-    e->setMaximumWidth(70);
+    e->setMaximumWidth(62);
     return e;
 }
 
@@ -123,6 +123,7 @@ void TSelectIngredientDlg::buildControls()
     edtNumber->setMaximumWidth(90);
     edtName = new QLineEdit(gbxFeedMixture);
     edtName->setEnabled(false);
+    edtName->setMinimumWidth(160);
     edtPct = totalBox(gbxFeedMixture, false);
     edtPctRat = totalBox(gbxFeedMixture, false);
     edtGivaTsKo = totalBox(gbxFeedMixture, true);
