@@ -4,6 +4,7 @@
 #include "app/shell/CommandTable.h"
 #include "app/shell/MainWindow.h"
 #include "norfor/NorForDataModule.h"
+#include "registers/FeedMixtureForm.h"
 #include "registers/FsgEdit.h"
 #include "registers/GrpEdit.h"
 #include "registers/HerdFeedStuffForm.h"
@@ -26,4 +27,7 @@ void InstallRegisters()
     InstallGrpEdit();
     InstallRasEdit();
     InstallMedLakt();
+    shell::RegisterChildWindow(shell::wnd::Mix, [](shell::TMainForm &f) -> shell::TShellChild * {
+        return NorForData ? new registers::TFeedMixtureForm(f, *NorForData) : nullptr;
+    });
 }
