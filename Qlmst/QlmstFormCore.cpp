@@ -265,12 +265,7 @@ void TQlmstFormCore::Refresh()
 
 void TQlmstFormCore::stampLevel(int level, bool calculated)
 {
-    const QString n = QString::number(level);
-    herd_->exec(u"UPDATE rv_bestypk SET KDOPTTYP"_s + n + u" = ?, DAOPT"_s + n + u" = ?, KDOPTSTA"_s + n +
-                    u" = NULL WHERE IDQLMST = ? AND IDQLMSTK = ?"_s,
-                {calculated ? QVariant(1) : QVariant(),
-                 calculated ? QVariant(QDateTime::currentDateTime().toString(u"yyyy-MM-ddTHH:mm:ss"_s)) : QVariant(),
-                 IdQlmst(), IdQlmstK()});
+    StampConsequence(*herd_, u"rv_bestypk"_s, Tables.ColumnKeys, ColumnKeyValues(), level, calculated);
 }
 
 void TQlmstFormCore::clearLevelResults(int level)

@@ -3,6 +3,7 @@
 #include "app/GridUtils.h"
 #include "platform/core/Exceptions.h"
 
+#include <QDateTime>
 #include <QRegularExpression>
 #include <QSqlQuery>
 
@@ -245,6 +246,21 @@ TStatement RemovalStatement(const TLevelGridTables &tables, TGridKind grid, TRem
              sets.join(u", "_s) + u" WHERE "_s + KeyCondition(keys);
     st.Values = columnKeyValues.mid(0, keys.size());
     return st;
+}
+
+// ---- Level status ---------------------------------------------------------------------------
+
+void StampConsequence(TSqlConnection &connection, const QString &table, const QStringList &keys,
+                      const QVariantList &keyValues, int level, bool calculated)
+{
+    const QString n = QString::number(level);
+    QVariantList values{calculated ? QVariant(1) : QVariant(),
+                        calculated ? QVariant(QDateTime::currentDateTime().toString(u"yyyy-MM-ddTHH:mm:ss"_s))
+                                   : QVariant()};
+    values << keyValues;
+    connection.exec(u"UPDATE "_s + table + u" SET KDOPTTYP"_s + n + u" = ?, DAOPT"_s + n + u" = ?, KDOPTSTA"_s + n +
+                        u" = NULL WHERE "_s + KeyCondition(keys),
+                    values);
 }
 
 // ---- Clipboard ----------------------------------------------------------------------------

@@ -129,6 +129,14 @@ private:
     QList<Entry> entries_;
 };
 
+// ---- Level status -------------------------------------------------------------
+
+// The status of a consequence calculation of a level on its column row
+// (table and key: RV_BESTYPK by IDQLMST, IDQLMSTK): KDOPTTYPn 1, DAOPTn now and
+// KDOPTSTAn null when it was calculated; all three null when it was not.
+void StampConsequence(TSqlConnection &connection, const QString &table, const QStringList &keys,
+                      const QVariantList &keyValues, int level, bool calculated);
+
 // "A = ? AND B = ?" for the key fields.
 QString KeyCondition(const QStringList &keys);
 
