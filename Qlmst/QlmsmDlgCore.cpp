@@ -2,6 +2,7 @@
 
 #include "Qlmst/QlmstDerived.h"
 #include "Qlmst/QlmstLevelGrid.h"
+#include "app/Globals.h"
 #include "app/MessageDlg.h"
 #include "app/Trace.h"
 #include "app/shell/ShellSupport.h"
@@ -100,6 +101,15 @@ bool TQlmsmCore::Activate()
     };
     open(BesTyp, u"rv_bestyp"_s, u"IDQLMST"_s, {}, {});
     open(BesTypK, u"rv_bestypk"_s, u"IDQLMSTK"_s, u"IDQLMST = ?"_s, {IdQlmst});
+    if (!BesQNFsm.FindField(u"FeedDesc"_s)) {
+        BesQNFsm.AddCalculatedField(u"FeedDesc"_s, platform::ds::FieldType::String, 50);
+        BesQNFsm.OnCalcFields = [this](TDataSet &ds) {
+            const TField &id = ds.FieldByName(u"IDFODNR"_s);
+            if (!id.IsNull())
+                ds.FieldByName(u"FeedDesc"_s).SetAsString(ShortFeedStuffId(id.AsString()) + u' ' +
+                                                          (FeedName ? FeedName(id.AsString()) : QString()));
+        };
+    }
     open(BesQNFsm, u"rv_besqnfsm"_s, u"IDQLMST;IDQLMSTK;IDRADNR"_s, {}, {});
     open(BesFFod, u"rv_besffod"_s, u"IDRADNR"_s, u"IDPNR = ? AND IDFSTGRP = ? AND IDRADNR BETWEEN 0 AND 99"_s,
          {planPeriod_, 0});

@@ -55,6 +55,8 @@ public:
     TSqlTransaction CurBesTransaction;
     TFoderstatNF *Calc = nullptr;
     TQlmsmProgress Progress;
+    // A herd feedstuff's Name by its formatted id (the grid's "FeedDesc").
+    std::function<QString(const QString &formattedId)> FeedName;
     // The tab strip's titles and the selected tab's title (empty: none).
     QStringList Tabs;
     QString SelectedTab;

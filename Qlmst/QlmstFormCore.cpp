@@ -36,6 +36,7 @@ TQlmstFormCore::TQlmstFormCore(TSqlConnection *herd, int planPeriod) : herd_(her
 
 TQlmstFormCore::~TQlmstFormCore()
 {
+    BesTyp.AfterRefresh = nullptr;
     BesTyp.AfterScroll = nullptr;
     BesTypK.AfterScroll = nullptr;
 }
@@ -62,6 +63,7 @@ void TQlmstFormCore::Open()
     openTable(BesFFod, u"rv_besffod"_s, u"IDRADNR"_s, u"IDPNR = ? AND IDFSTGRP = ?"_s, {planPeriod_, 0});
     openTable(BesFGrp, u"rv_besfgrp"_s, u"IDFSTGRP"_s, u"IDPNR = ?"_s, {planPeriod_});
     openTable(BesDjGrp, u"rv_besdjgrp"_s, u"IDDJGRP"_s);
+    addGridFields();
     openTable(BesQlmK, u"rv_besqlmk"_s, u"IDQLMST;IDQLMSTK;IDRADNR"_s, u"IDQLMST = ? AND IDQLMSTK = ?"_s, {0, 0});
     openTable(BesQlm, u"rv_besqlm"_s, u"IDQLMST;IDQLMSTK;IDRADNR"_s, u"IDQLMST = ? AND IDQLMSTK = ?"_s, {0, 0});
     BesTyp.SetFilter(kArchivedFilter);
@@ -70,6 +72,7 @@ void TQlmstFormCore::Open()
     BesTyp.SetReadOnly(true);
     openTable(BesTypK, u"rv_bestypk"_s, u"IDQLMSTK"_s, u"IDQLMST = ? AND KDAKTIV = 1"_s, {IdQlmst()});
     BesTyp.AfterScroll = [this](TDataSet &) { rationChanged(); };
+    BesTyp.AfterRefresh = [this](TDataSet &) { AfterListRefresh(); };
     BesTypK.AfterScroll = [this](TDataSet &) {
         if (!changingRation_)
             ColumnChanged();
@@ -77,9 +80,35 @@ void TQlmstFormCore::Open()
     ColumnChanged();
 }
 
+void TQlmstFormCore::addGridFields()
+{
+    using platform::ds::FieldType;
+    if (!BesQlm.FindField(u"FeedDesc"_s)) {
+        BesQlm.AddCalculatedField(u"FeedDesc"_s, FieldType::String, 50);
+        BesQlmK.AddCalculatedField(u"ParamLabel"_s, FieldType::String, 30);
+        for (int n = 1; n <= Tables.Levels; ++n) {
+            BesQlm.AddCalculatedField(Lvl("Line", n), FieldType::String, 1);
+            BesQlmK.AddCalculatedField(Lvl("Line", n), FieldType::String, 1);
+        }
+    }
+    BesQlm.OnCalcFields = [this](TDataSet &ds) {
+        const TField &id = ds.FieldByName(u"IDFODNR"_s);
+        if (id.IsNull())
+            return;
+        ds.FieldByName(u"FeedDesc"_s).SetAsString(ShortFeedStuffId(id.AsString()) + u' ' +
+                                                  (FeedName ? FeedName(id.AsString()) : QString()));
+    };
+    BesQlmK.OnCalcFields = [this](TDataSet &ds) {
+        const QString label = ControlLabel ? ControlLabel(ds.FieldByName(u"PARAMID"_s).AsString()) : QString();
+        if (!label.isEmpty())
+            ds.FieldByName(u"ParamLabel"_s).SetAsString(label);
+    };
+}
+
 void TQlmstFormCore::Close()
 {
     BesTyp.AfterScroll = nullptr;
+    BesTyp.AfterRefresh = nullptr;
     BesTypK.AfterScroll = nullptr;
     for (TUniTable *t : {&BesTypK, &BesTyp, &BesQlm, &BesQlmK, &BesFFod, &BesFGrp, &BesDjGrp, &BesRasIns, &RappDefNF,
                          &BesVar})
@@ -238,19 +267,17 @@ void TQlmstFormCore::refreshKeep(TDataSet &t)
 void TQlmstFormCore::Refresh()
 {
     PostGrids();
-    for (TUniTable *t : {&BesDjGrp, &BesFGrp, &BesFFod, &BesRasIns, &RappDefNF, &BesTypK, &BesQlm, &BesQlmK})
+    RefreshDataSet(BesTyp, true);   // AfterRefresh: AfterListRefresh
+}
+
+void TQlmstFormCore::AfterListRefresh()
+{
+    for (TUniTable *t : {&BesDjGrp, &BesFGrp, &BesFFod, &BesRasIns, &RappDefNF, &BesQlm, &BesQlmK})
         refreshKeep(*t);
     if (BesVar.Active())
         RefreshDataSet(BesVar, false);
     {
         QScopedValueRollback<bool> guard(changingRation_, true);
-        SavedScrollEvents saved;
-        SuspendScrollEvents(BesTyp, saved);
-        const int current = IdQlmst();
-        BesTyp.Refresh();
-        if (!BesTyp.Locate(u"IDQLMST"_s, current))
-            BesTyp.First();
-        RestoreScrollEvents(BesTyp, saved);
         const int column = IdQlmstK();
         BesTypK.SetFilterSQL(u"IDQLMST = ? AND KDAKTIV = 1"_s, {IdQlmst()});
         if (!BesTypK.Locate(u"IDQLMSTK"_s, column))

@@ -53,6 +53,10 @@ public:
     static inline bool AmountCalcRunning = false;
     // Runs after every column change (the window rebuilds its grid columns).
     std::function<void()> OnColumnChanged;
+    // The names the grids show: a herd feedstuff's Name by its formatted id,
+    // a control's "ShortName, Unit" by its PARAMID (empty: unknown).
+    std::function<QString(const QString &formattedId)> FeedName;
+    std::function<QString(const QString &paramId)> ControlLabel;
 
     // Opens the data sets in the window's order and shows the first ration.
     void Open();
@@ -86,8 +90,11 @@ public:
     void ColumnChanged();
     void SyncFeedRows();
     void PostGrids();
-    // Re-reads every table keeping positions, then the column-change steps.
+    // Re-reads the list keeping its position; after it (the list's
+    // AfterRefresh, also when the frame refreshes it) the other tables, the
+    // column-change steps and the calculation object's breed settings.
     void Refresh();
+    void AfterListRefresh();
 
     // ---- calculation ----
     // mode 0 consequence, 1 optimisation, 2 auto-balancing; where: empty (the
@@ -120,6 +127,7 @@ private:
     void openTable(TUniTable &t, const QString &table, const QString &order, const QString &condition = {},
                    const QVariantList &values = {});
     void rationChanged();
+    void addGridFields();
     void stampLevel(int level, bool calculated);
     void clearLevelResults(int level);
     void runCalculation(int mode, const QString &clause, int level, const QString &where);
