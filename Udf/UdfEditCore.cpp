@@ -3,6 +3,7 @@
 
 #include "CommonSql/ExtUtils.h"
 #include "Qlmst/QlmstPropagate.h"
+#include "Qlmst/RationNumbers.h"
 #include "Udf/UdfPropagate.h"
 #include "app/MessageDlg.h"
 #include "app/Trace.h"
@@ -18,15 +19,7 @@ using qlmst::SelectRows;
 
 namespace {
 
-class TGuard {
-public:
-    explicit TGuard(bool &flag) : flag_(flag), old_(flag) { flag_ = true; }
-    ~TGuard() { flag_ = old_; }
-
-private:
-    bool &flag_;
-    bool old_;
-};
+using TGuard = qlmst::TFlagGuard;
 
 const QString kArchivedFilter = u"KDARKIV <> True"_s;
 
@@ -203,15 +196,10 @@ void TUdFstEditCore::Activate()
 {
     if (Activated)
         return;
-    if (!SqlTransactionStarted(CurBesTransaction)) {
-        try {
-            StartSqlTransaction(herd_, CurBesTransaction);
-            Trace(u"StartTransaction(CurBesTransaction) "_s + SqlTransactionName(CurBesTransaction), TRACE_LOCATION);
-        } catch (...) {
-            if (Hooks.UndoUnavailable)
-                Hooks.UndoUnavailable();
-            info(u"Ångrafunktion ej aktiverad pga ett fel!"_s);
-        }
+    if (!qlmst::StartUndoTransaction(herd_, CurBesTransaction, u"CurBesTransaction"_s)) {
+        if (Hooks.UndoUnavailable)
+            Hooks.UndoUnavailable();
+        info(u"Ångrafunktion ej aktiverad pga ett fel!"_s);
     }
     SetShowArchived(false);
     Activated = true;
@@ -257,17 +245,8 @@ bool TUdFstEditCore::CloseQuery(bool ok)
 
 void TUdFstEditCore::Close(bool ok)
 {
-    if (!SqlTransactionStarted(CurBesTransaction))
-        return;
-    const QString name = SqlTransactionName(CurBesTransaction);
     try {
-        if (ok) {
-            CommitSqlTransaction(CurBesTransaction);
-            Trace(u"CommitTransaction(CurBesTransaction) "_s + name, TRACE_LOCATION);
-        } else {
-            RollbackSqlTransaction(CurBesTransaction);
-            Trace(u"RollbackTransaction(CurBesTransaction) "_s + name + u" User"_s, TRACE_LOCATION);
-        }
+        qlmst::EndUndoTransaction(CurBesTransaction, u"CurBesTransaction"_s, ok);
     } catch (...) {
         reportError();
     }

@@ -4,11 +4,11 @@
 
 #include "CommonSql/ExtUtils.h"
 #include "Qlmst/QlmstPropagate.h"
+#include "Qlmst/RationNumbers.h"
 #include "Udf/UdfPick.h"
 #include "app/MessageDlg.h"
 #include "platform/core/Exceptions.h"
 
-#include <QApplication>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -27,43 +27,12 @@ const QStringList kCopiedIntervalFields = {u"KDAKTIV"_s,    u"DASTART"_s,  u"FOM
 
 void info(const QString &text) { ShowMessageDlg(text, mtInformation, mbOKOnly); }
 
-class TWaitCursor {
-public:
-    TWaitCursor()
-    {
-        if (qobject_cast<QApplication *>(QCoreApplication::instance()))
-            QApplication::setOverrideCursor(Qt::WaitCursor), on_ = true;
-    }
-    ~TWaitCursor()
-    {
-        if (on_)
-            QApplication::restoreOverrideCursor();
-    }
+using qlmst::TWaitCursor;
 
-private:
-    bool on_ = false;
-};
-
-// "SET A = ?, B = ?" or "(A, B) VALUES (?, ?)" from a map, with its values.
 void writeRow(TSqlConnection *db, const QString &table, const QVariantMap &values, const QString &where = {},
               const QVariantList &keys = {})
 {
-    if (values.isEmpty())
-        return;
-    QStringList names, marks;
-    QVariantList bound;
-    for (auto it = values.cbegin(); it != values.cend(); ++it) {
-        names << it.key();
-        marks << u"?"_s;
-        bound << it.value();
-    }
-    if (where.isEmpty()) {
-        db->exec(u"INSERT INTO "_s + table + u" ("_s + names.join(u", "_s) + u") VALUES ("_s + marks.join(u", "_s) +
-                     u')',
-                 bound);
-        return;
-    }
-    db->exec(u"UPDATE "_s + table + u" SET "_s + names.join(u" = ?, "_s) + u" = ? WHERE "_s + where, bound + keys);
+    qlmst::WriteRow(db, table, values, where, keys);
 }
 
 QVariantMap present(const QVariantMap &row, const QStringList &fields)
@@ -146,24 +115,8 @@ void TUdFstEditCore::writeNewRation(int number, int basis, const QString &name, 
 
 void TUdFstEditCore::renumberSnapshots(const std::function<int(int)> &newNumber)
 {
-    for (TClientDataSet *snapshot : {&HeaderSnapshot, &IntervalSnapshot}) {
-        TField &id = snapshot->FieldByName(u"IDUDFST"_s);
-        snapshot->First();
-        while (!snapshot->Eof()) {
-            const int old = id.AsInteger();
-            const int now = newNumber(old);
-            if (now <= 0) {
-                snapshot->Delete();
-                continue;
-            }
-            if (now != old) {
-                snapshot->Edit();
-                id.SetValue(now);
-                snapshot->Post();
-            }
-            snapshot->Next();
-        }
-    }
+    qlmst::RenumberSnapshot(HeaderSnapshot, u"IDUDFST"_s, newNumber);
+    qlmst::RenumberSnapshot(IntervalSnapshot, u"IDUDFST"_s, newNumber);
 }
 
 // ---- delete -------------------------------------------------------------------------
@@ -184,14 +137,7 @@ void TUdFstEditCore::DeleteUdFst()
     if (BesUdfK.State() != platform::ds::DataSetState::Browse)
         BesUdfK.Cancel();
     try {
-        // the tables renumber through negative numbers (keys are checked row by row)
-        RunInTransaction(herd_, [&] {
-            for (const QString &t : RationTables()) {
-                herd_->exec(u"DELETE FROM "_s + t + u" WHERE IDUDFST = ?"_s, {a});
-                herd_->exec(u"UPDATE "_s + t + u" SET IDUDFST = -(IDUDFST - 1) WHERE IDUDFST > ?"_s, {a});
-                herd_->exec(u"UPDATE "_s + t + u" SET IDUDFST = -IDUDFST WHERE IDUDFST < 0"_s);
-            }
-        });
+        qlmst::DeleteRationNumber(herd_, RationTables(), u"IDUDFST"_s, a);
         renumberSnapshots([a](int id) { return id == a ? 0 : id > a ? id - 1 : id; });
     } catch (...) {
         reportError();
@@ -208,27 +154,11 @@ void TUdFstEditCore::MoveUdFst(int from, int to)
     if (from == to || from <= 0 || to <= 0)
         return;
     TWaitCursor wait;
-    const bool down = from < to;
-    const int lo = std::min(from, to), hi = std::max(from, to);
-    auto newNumber = [=](int id) {
-        if (id == from)
-            return to;
-        if (id >= lo && id <= hi)
-            return down ? id - 1 : id + 1;
-        return id;
-    };
+    auto newNumber = [=](int id) { return qlmst::MovedNumber(id, from, to); };
     BesUdf.CheckBrowseMode();
     BesUdfK.CheckBrowseMode();
     try {
-        RunInTransaction(herd_, [&] {
-            for (const QString &t : RationTables()) {
-                herd_->exec(u"UPDATE "_s + t +
-                                u" SET IDUDFST = -(CASE WHEN IDUDFST = ? THEN ? WHEN ? THEN IDUDFST - 1 "
-                                u"ELSE IDUDFST + 1 END) WHERE IDUDFST BETWEEN ? AND ?"_s,
-                            {from, to, down, lo, hi});
-                herd_->exec(u"UPDATE "_s + t + u" SET IDUDFST = -IDUDFST WHERE IDUDFST < 0"_s);
-            }
-        });
+        qlmst::MoveRationNumber(herd_, RationTables(), u"IDUDFST"_s, from, to);
         renumberSnapshots(newNumber);
     } catch (...) {
         reportError();
@@ -256,18 +186,12 @@ void TUdFstEditCore::DropOn(int target)
 
 int TUdFstEditCore::NextHigherIdUdFst(int id, bool showArchived) const
 {
-    const QVariant v = herd_->scalar(u"SELECT MIN(IDUDFST) FROM rv_besudf WHERE IDUDFST > ?"_s +
-                                         (showArchived ? QString() : u" AND IFNULL(KDARKIV, 0) <> 1"_s),
-                                     {id});
-    return v.isNull() || !v.isValid() ? id : v.toInt();
+    return qlmst::NextListedNumber(herd_, u"rv_besudf"_s, u"IDUDFST"_s, id, true, showArchived, id);
 }
 
 int TUdFstEditCore::NextLowerIdUdFst(int id, bool showArchived) const
 {
-    const QVariant v = herd_->scalar(u"SELECT MAX(IDUDFST) FROM rv_besudf WHERE IDUDFST < ?"_s +
-                                         (showArchived ? QString() : u" AND IFNULL(KDARKIV, 0) <> 1"_s),
-                                     {id});
-    return v.isNull() || !v.isValid() ? 1 : v.toInt();
+    return qlmst::NextListedNumber(herd_, u"rv_besudf"_s, u"IDUDFST"_s, id, false, showArchived, 1);
 }
 
 void TUdFstEditCore::MoveUp() { moveByArrow(true); }
