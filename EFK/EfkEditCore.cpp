@@ -214,6 +214,7 @@ void TEfkEditCore::addCalculatedFields()
 {
     for (const char *f : {"KDKOEN", "VIMEJLEVD", "PROREPROD", "VIFOEDVIKT", "VIFVUXVIKT"})
         BesEfk.AddCalculatedField(QLatin1String(f), FieldType::Float);
+    BesEfk.AddCalculatedField(u"BEUFSYSKRF"_s, FieldType::String, 10);
     BesEfk.OnCalcFields = [this](TDataSet &ds) { calcHeader(ds); };
     BesEfkK.AddCalculatedField(u"ANSLAALDER"_s, FieldType::Integer);
     BesEfkK.AddCalculatedField(u"BEEFKTYPX"_s, FieldType::String, 40);
@@ -488,6 +489,8 @@ void TEfkEditCore::calcHeader(TDataSet &ds)
     ds.FieldByName(u"KDKOEN"_s).SetValue(KoenFromDjurTyp(kind));
     ds.FieldByName(u"VIMEJLEVD"_s).SetValue(DailyDelivery(header));
     ds.FieldByName(u"PROREPROD"_s).SetValue(ProducedMilkValue(header));
+    ds.FieldByName(u"BEUFSYSKRF"_s)
+        .SetValue(IsSet(header, u"KDUFSYSKRF"_s) ? ConcentrateSystemText(Int(header, u"KDUFSYSKRF"_s)) : QString());
     const QVariantMap breed = breedRow();
     ds.FieldByName(u"VIFOEDVIKT"_s).SetValue(BirthWeight(breed));
     ds.FieldByName(u"VIFVUXVIKT"_s).SetValue(AdultWeight(breed, kind));
