@@ -301,9 +301,11 @@ QGroupBox *TEfkEditDlg::buildMilk()
     edit(u"LEVINDEX"_s, u"Leveransinde&x:"_s, 5, 1);
     grid->addWidget(new QLabel(u"kg/dag"_s, box), 0, 3);
     grid->addWidget(new QLabel(u"öre/kg"_s, box), 0, 4);
-    grid->addWidget(new QLabel(u"Mejerile&verans:"_s, box), 1, 2);
+    auto *deliveryPrice = edit(u"PRORELEVKG"_s, QString(), 1, 4);
+    auto *deliveryLabel = new QLabel(u"Mejerile&verans:"_s, box);
+    deliveryLabel->setBuddy(deliveryPrice);
+    grid->addWidget(deliveryLabel, 1, 2);
     text(u"VIMEJLEVD"_s, 1, 3);
-    edit(u"PRORELEVKG"_s, QString(), 1, 4);
     edit(u"VIMLKHEM"_s, u"Hemmaför&brukning:"_s, 2, 3);
     edit(u"PROREHEMKG"_s, QString(), 2, 4);
     edit(u"VIPRODMJK"_s, u"Produ&cerat:"_s, 3, 3);

@@ -536,10 +536,15 @@ int TEfkForm::categoryOfField(const QString &field) const
 void TEfkForm::rebuildColumns()
 {
     if (uteBesEfk.IsEmpty()) {
+        // no check: the grids show no columns at all
         shown_.clear();
-        dbgFoder_->SetSelected({});
-        dbgKontroll_->SetSelected({});
+        dbgFoder_->SetDataSource(nullptr);
+        dbgKontroll_->SetDataSource(nullptr);
         return;
+    }
+    if (!dbgFoder_->GetDataSource()) {
+        dbgFoder_->SetDataSource(&dsrBesEfkF_);
+        dbgKontroll_->SetDataSource(&dsrBesEfkFk_);
     }
     const bool cows = uteBesEfk.FieldByName(u"KDEFKTYP"_s).AsInteger() == 0;
     const bool endAge = !uteBesEfk.FieldByName(u"ANMANSL"_s).IsNull();
