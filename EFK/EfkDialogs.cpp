@@ -143,7 +143,7 @@ TFodBortDlg::TFodBortDlg(QWidget *parent, TClientDataSet *herdFeedStuffs) : QDia
 {
     setObjectName(u"FodBortDlg"_s);
     setWindowTitle(u"Beräkna borttaget foder"_s);
-    setProperty("HelpContext", kRemovedFeedHelpContext);
+    setProperty("helpContext", kRemovedFeedHelpContext);
     if (herdFeedStuffs && herdFeedStuffs->Active()) {
         CloneClientCursor(*herdFeedStuffs, feedNames_, true);
         feedNames_.SetIndexFieldNames(u"FormattedFeedStuffID"_s);

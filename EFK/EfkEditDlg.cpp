@@ -74,7 +74,7 @@ TEfkEditDlg::TEfkEditDlg(QWidget *parent) : QDialog(parent)
 {
     setObjectName(u"EfkEditDlg"_s);
     setWindowTitle(u"Endagars utfodringskontroll"_s);
-    setProperty("HelpContext", kHelpContext);
+    setProperty("helpContext", kHelpContext);
     core_ = std::make_unique<TEfkEditCore>();
     installHooks();
     core_->Create(NorForData ? &NorForData->cdsHerdFeedStuff : nullptr);

@@ -118,7 +118,7 @@ TEfkForm::TEfkForm(shell::TMainForm &frame) : shell::TShellChild(frame, shell::w
 {
     setObjectName(u"EfkForm"_s);
     setWindowTitle(u"Endagars utfodringskontroll"_s);
-    setProperty("HelpContext", kHelpContext);
+    setProperty("helpContext", kHelpContext);
     if (NorForData && NorForData->cdsHerdFeedStuff.Active()) {
         CloneClientCursor(NorForData->cdsHerdFeedStuff, feedNames_, true);
         feedNames_.SetIndexFieldNames(u"FormattedFeedStuffID"_s);

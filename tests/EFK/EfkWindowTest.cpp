@@ -254,4 +254,41 @@ TEST_F(EfkWindow, YoungStockCheckIsCalculated)
     f.EditCalcItemClick();
     EXPECT_EQ(scalar(u"SELECT DAEFKBER FROM rv_besefk"_s).toDate(), QDate::currentDate()) << qPrintable(shownLists.join(u'\n'));
     EXPECT_GT(scalar(u"SELECT COUNT(*) FROM rv_besefkfk WHERE FKVARDE1 IS NOT NULL AND FKVARDE2 IS NOT NULL"_s).toInt(), 0);
+    // without an end age no category is shown
+    herd->herdExec(u"UPDATE rv_besefk SET ANMANSL = NULL"_s);
+    f.RefreshActiveData();
+    EXPECT_TRUE(form->ShownCategories().isEmpty());
+}
+
+TEST_F(EfkWindow, LayoutAndArchivedChecksKeptBetweenOpenings)
+{
+    insertCowCheck(*herd, 1, u"Gammal"_s);
+    insertCowCheck(*herd, 2, u"Ny"_s);
+    herd->herdExec(u"UPDATE rv_besefk SET KDARKIV = 1, IDFSTGRP = NULL WHERE IDEFK = 1"_s);
+    shell::TMainForm &f = frame();
+    f.show();
+    f.FuncEfkItemClick();
+    auto *form = qobject_cast<efk::TEfkForm *>(f.FindChild(shell::wnd::Efk));
+    ASSERT_TRUE(form);
+    EXPECT_EQ(form->uteBesEfk.RecordCount(), 1);
+    form->SetShowArchived(true);
+    EXPECT_EQ(form->uteBesEfk.RecordCount(), 2);
+    EXPECT_EQ(form->CurrentValue(u"IDEFK"_s).toInt(), 2);   // the current check stays
+    // browsing to an archived check changes nothing and disables F11
+    form->uteBesEfk.Locate(u"IDEFK"_s, 1);
+    form->CurrentCheckChanged();
+    EXPECT_EQ(scalar(u"SELECT COUNT(*) FROM rv_besefkf WHERE IDEFK = 1"_s).toInt(), 3);
+    EXPECT_FALSE(form->NameLabel()->isEnabled());
+    EXPECT_FALSE(f.ChildEnabled & 0x40);
+    form->SetListVisible(false);
+    f.CloseChild(form);
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
+    ASSERT_FALSE(f.FindChild(shell::wnd::Efk));
+    f.FuncEfkItemClick();
+    form = qobject_cast<efk::TEfkForm *>(f.FindChild(shell::wnd::Efk));
+    ASSERT_TRUE(form);
+    EXPECT_FALSE(form->ListVisible());
+    EXPECT_TRUE(form->ShowArchived());
+    EXPECT_EQ(form->uteBesEfk.RecordCount(), 2);
 }
