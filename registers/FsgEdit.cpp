@@ -57,6 +57,9 @@ TFstGrpEditDlg::TFstGrpEditDlg(TSqlConnection *connection, TClientDataSet &herdF
     resize(kWidth, kHeight);
     platform::ui::centreOnMainWindow(this);
     UpdateControls();
+    // the dialog sees every key first (Ctrl+Tab wherever the focus is)
+    for (QWidget *child : findChildren<QWidget *>())
+        child->installEventFilter(this);
 }
 
 TFstGrpEditDlg::~TFstGrpEditDlg()
@@ -136,7 +139,6 @@ void TFstGrpEditDlg::buildWidgets()
     tbsFstGrp->setAcceptDrops(true);
     tbsFstGrp->setExpanding(false);
     tbsFstGrp->setObjectName(QStringLiteral("tbsFstGrp"));
-    tbsFstGrp->installEventFilter(this);
 
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(top);
@@ -168,8 +170,6 @@ void TFstGrpEditDlg::buildWidgets()
         guarded([&] { editor_->ConcentrateSystemChanged(index); });
         syncFeedingSystems();
     });
-    dcbUtfSysGrf->installEventFilter(this);
-    dcbUtfSysKrf->installEventFilter(this);
     connect(cboFeedStuff, &QComboBox::activated, this, [this](int item) {
         guarded([&] { editor_->SetHerdFeedFilter(item); });
         gbxHerdFeedStuff->setTitle(editor_->HerdFeedCaption());
@@ -311,7 +311,6 @@ void TFstGrpEditDlg::wireFeedGrid()
         editor_->DragSource = editor_->uteBesFFod.FieldByName(QStringLiteral("IDRADNR")).AsInteger();
         guarded([this] { editor_->ExcludeFeed(); });
     };
-    dbgBesFFod->installEventFilter(this);
     e.uteBesFFod.AfterScroll = [this](TDataSet &ds) { sbnExclude->setEnabled(!ds.IsEmpty()); };
     connect(sbnInclude, &QToolButton::clicked, this, [this] { guarded([this] { editor_->IncludeFeed(-1); }); });
     connect(sbnExclude, &QToolButton::clicked, this, [this] {
@@ -483,6 +482,9 @@ bool TFstGrpEditDlg::eventFilter(QObject *watched, QEvent *event)
     }
     if (watched == tbsFstGrp)
         return tabBarEvent(event);
+    if (watched == dbgBesFFod && event->type() == QEvent::FocusOut
+        && !dbgBesFFod->isAncestorOf(QApplication::focusWidget()))
+        guarded([this] { editor_->uteBesFFod.CheckBrowseMode(); });   // leaving the grid posts its row
     if ((watched == dcbUtfSysGrf || watched == dcbUtfSysKrf) && event->type() == QEvent::FocusIn)
         editor_->FeedingSystemListEntered();
     return QDialog::eventFilter(watched, event);

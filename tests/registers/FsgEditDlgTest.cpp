@@ -11,6 +11,9 @@
 #include "registers/AddFsg.h"
 #include "registers/ChangeUtfSys.h"
 #include "registers/FsgEdit.h"
+#include "registers/Install.h"
+#include "app/shell/ChildWindow.h"
+#include "app/shell/CommandTable.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -140,7 +143,7 @@ TEST(FsgEditDlg, ANewUserBuildsThreeAlternativesEditsListsAndSaves)
     EXPECT_EQ(e.TabIndex(), 0);
     QTest::keyClick(dlg.dbgBesFFod, Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_EQ(e.TabIndex(), 2);
-    QTest::keyClick(dlg.dbgBesFFod, Qt::Key_Tab, Qt::ControlModifier);
+    QTest::keyClick(dlg.dbgHerdFeedStuff, Qt::Key_Tab, Qt::ControlModifier);   // from any control
     ASSERT_EQ(e.TabIndex(), 0);
 
     // the feed list by button and by drops
@@ -238,4 +241,11 @@ TEST(FsgEditDlg, AMissingFeedingSystemBlocksTheTabAndOk)
     EXPECT_EQ(h.messages.count(), 2);
     dlg.btnCancel->click();
     EXPECT_FALSE(dlg.isVisible());
+}
+
+TEST(FsgEditDlg, TheFrameReachesTheEditorThroughItsRegistry)
+{
+    InstallRegisters();
+    EXPECT_TRUE(shell::IsWindowRegistered(shell::wnd::FstGrpEdit));
+    EXPECT_TRUE(bool(shell::DialogRunner(shell::wnd::FstGrpEdit)));
 }

@@ -410,3 +410,21 @@ TEST(FstGrpWork, FeedingSystemBoxesAndCancel)
     EXPECT_FALSE(e.IsChanged(2));
     e.Close(false);
 }
+
+TEST(FstGrpWork, ProgressOfThreeChangedAlternatives)
+{
+    EditorHerd h;
+    for (int n = 1; n <= 4; ++n)
+        h.addAlternative(n, {n});
+    TFstGrpEditor &e = h.open();
+    ASSERT_TRUE(e.Activate());
+    for (int tab : {0, 1, 3}) {
+        ASSERT_TRUE(e.ChangeTab(tab));
+        h.pick(6);
+        e.IncludeFeed(-1);
+    }
+    EXPECT_TRUE(e.Close(true));
+    ASSERT_FALSE(h.progress.isEmpty());
+    EXPECT_EQ(h.progress.first(), 18);
+    EXPECT_EQ(h.progress.count(-1), 9);
+}
