@@ -192,6 +192,11 @@ void TEfkEditCore::openDataSets()
     BesEfkK.SetIndexFieldNames(u"IDEFKTYP"_s);
     BesEfkK.SetFilterSQL(u"IDEFK = ?"_s, {0});
     BesEfkK.Open();
+    BesEfkK.FieldByName(u"VILEVVIKT"_s).OnGetText = [this](TField &f, QString &text, bool display) {
+        text = f.IsNull() ? QString() : QString::number(f.AsInteger());
+        if (display)
+            text = WeightText(text, BesEfkK.FieldByName(u"ANLEVVIKT0"_s).Value());
+    };
     BesEfkF.SetConnection(herd);
     BesEfkF.SetTableName(u"rv_besefkf"_s);
     BesEfkF.SetIndexFieldNames(u"IDRADNR"_s);

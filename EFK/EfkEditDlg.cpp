@@ -461,6 +461,15 @@ void TEfkEditDlg::buildGrids(QGroupBox *animals, QGroupBox *feeds)
         }
         dbgDjur_->SetReadOnly(!editable);
     });
+    dbgDjur_->setMouseTracking(true);
+    dbgDjur_->OnMouseMove = [this](DataGrid &grid, Qt::KeyboardModifiers, int x, int y) {
+        const platform::ds::GridCoord c = grid.MouseCoord(x, y);
+        const TField *field = c.X >= 0 ? grid.ColumnField(grid.DataColumn(c.X)) : nullptr;
+        QString hint;
+        if (field && field->FieldName().compare(u"VILEVVIKT"_s, Qt::CaseInsensitive) == 0)
+            hint = MissingWeightHint(bufferRow(core_->BesEfkK, c.Y - grid.TitleRowCount()).value(u"ANLEVVIKT0"_s));
+        grid.setToolTip(hint);
+    };
     dbgDjur_->OnFieldChanged = [this](DataGrid &, TField *) {
         run([this] { core_->AnimalFieldChanged(); });
         dbgDjur_->viewport()->update();
@@ -478,9 +487,9 @@ void TEfkEditDlg::buildGrids(QGroupBox *animals, QGroupBox *feeds)
     dbgFoder_->SetTitleLines(2);
     dbgFoder_->SetShowIndicator(false);
     dbgFoder_->SetSelected({u"FeedDesc\t25\tFodermedel~ \tT\t"_s, u"VIUTF\t10\tUtfodrat~kg\tF\t"_s,
-                            u"PCSPILL\t4\tSpill~%\tF\t"_s, u"VIBORT\t8\tBorttaget~kg\tF\t"_s,
-                            u"PRBORT\t7\tBorttaget~öre/kg\tF\t"_s, u"ANDAG\t6\tAntal~dagar\tF\t"_s,
-                            u"PRUTFBER\t8\tUtf/ber kst~kr\tF\t"_s});
+                            u"PCSPILL\t4\tSpill~%\tF\t"_s, u"VIBORT\t10\tBorttaget~kg\tF\t"_s,
+                            u"PRBORT\t10\tBorttaget~öre/kg\tF\t"_s, u"ANDAG\t6\tAntal~dagar\tF\t"_s,
+                            u"PRUTFBER\t12\tUtf/ber kst~kr\tF\t"_s});
     dbgFoder_->installEventFilter(new TDigitKeyFilter(dbgFoder_, [this] {
         const TField *f = dbgFoder_->SelectedField();
         const QString name = f ? f->FieldName().toUpper() : QString();
@@ -589,14 +598,14 @@ void TEfkEditDlg::ArrangeAnimalGrid()
                  u"ANDRDAG\t7\tDr~dagar\tF\t"_s,        u"VIVIKTOKN\t7\tTillväxt~/dag\tF\t"_s};
     } else if (!ageBased) {
         lines = {u"BEEFKTYPX\t25\t~ \tT\t"_s,        u"DASTART\t10\tDatum~ \tF\t"_s,
-                 u"FOM\t4\tfr o m\tF\tVikt kg"_s,       u"TOM\t4\tt o m\tF\tVikt kg"_s,
-                 u"VITILLVXTD\t5\tTillväxt~g/dag\tF\t"_s, u"ANSTAALDER\t4\tfr o m\tT\tÅlder dagar"_s,
-                 u"ANSLAALDER\t4\tt o m\tT\tÅlder dagar"_s, u"ANDJUR\t4\tAntal~djur\tF\t"_s};
+                 u"FOM\t6\tfr o m\tF\tVikt kg"_s,       u"TOM\t6\tt o m\tF\tVikt kg"_s,
+                 u"VITILLVXTD\t7\tTillväxt~g/dag\tF\t"_s, u"ANSTAALDER\t6\tfr o m\tT\tÅlder dagar"_s,
+                 u"ANSLAALDER\t6\tt o m\tT\tÅlder dagar"_s, u"ANDJUR\t6\tAntal~djur\tF\t"_s};
     } else {
         lines = {u"BEEFKTYPX\t25\t~ \tT\t"_s,          u"DASTART\t10\tDatum~ \tF\t"_s,
-                 u"FOM\t4\tfr o m\tF\tÅlder dagar"_s,    u"TOM\t4\tt o m\tF\tÅlder dagar"_s,
-                 u"VITILLVXTD\t5\tTillväxt~g/dag\tT\t"_s, u"VISTVIKT\t4\tfr o m\tT\tVikt kg"_s,
-                 u"VISLVIKT\t4\tt o m\tT\tVikt kg"_s,      u"ANDJUR\t4\tAntal~djur\tF\t"_s};
+                 u"FOM\t6\tfr o m\tF\tÅlder dagar"_s,    u"TOM\t6\tt o m\tF\tÅlder dagar"_s,
+                 u"VITILLVXTD\t7\tTillväxt~g/dag\tT\t"_s, u"VISTVIKT\t6\tfr o m\tT\tVikt kg"_s,
+                 u"VISLVIKT\t6\tt o m\tT\tVikt kg"_s,      u"ANDJUR\t6\tAntal~djur\tF\t"_s};
     }
     if (core_->BesEfkK.Active()) {
         core_->BesEfkK.FieldByName(u"FOM"_s).SetDisplayLabel(young ? (ageBased ? u"Ålder fr o m"_s : u"Startvikt kg"_s)

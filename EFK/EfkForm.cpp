@@ -561,18 +561,18 @@ void TEfkForm::rebuildColumns()
         }
     }
     std::sort(shown_.begin(), shown_.end());
-    QStringList feed = {u"FeedDesc\t30\tFodermedel~ \tT\t"_s, u"VIKONS\t9\tKons, kg\tT\tTotalt"_s,
-                        u"VIREST\t9\tRest, kg\tT\tTotalt"_s, u"VIKONSBAL\t9\tBalans, kg\tT\tTotalt"_s,
+    QStringList feed = {u"FeedDesc\t30\tFodermedel~ \tT\t"_s, u"VIKONS\t10\tKons, kg\tT\tTotalt"_s,
+                        u"VIREST\t10\tRest, kg\tT\tTotalt"_s, u"VIKONSBAL\t10\tBalans, kg\tT\tTotalt"_s,
                         u"SEP0\t1\t~ \tT\t"_s};
-    QStringList result = {u"BEPARAM\t30\tResultatmått~ \tT\t"_s, u"FKVARDE\t9\tVärde~ \tT\t"_s,
-                          u"MINVARDE\t9\tMin~ \tT\t"_s, u"MAXVARDE\t9\tMax~ \tT\t"_s, u"SEP0\t1\t~ \tT\t"_s};
+    QStringList result = {u"BEPARAM\t30\tResultatmått~ \tT\t"_s, u"FKVARDE\t10\tVärde~ \tT\t"_s,
+                          u"MINVARDE\t10\tMin~ \tT\t"_s, u"MAXVARDE\t10\tMax~ \tT\t"_s, u"SEP0\t1\t~ \tT\t"_s};
     const bool archived = uteBesEfk.FieldByName(u"KDARKIV"_s).AsBoolean();
     for (int n : shown_) {
         const QString group = labels.value(n).replace(u'\t', u' ');
-        feed << Cat("VIKONS", n) + u"\t9\tKons, kg\t"_s + (archived ? u"T"_s : u"F"_s) + u'\t' + group
+        feed << Cat("VIKONS", n) + u"\t10\tKons, kg\t"_s + (archived ? u"T"_s : u"F"_s) + u'\t' + group
              << Cat("KDLAAS", n) + u"\t3\tLås\t"_s + (archived ? u"T"_s : u"F"_s) + u'\t' + group
              << Cat("SEP", n) + u"\t1\t~ \tT\t"_s;
-        result << Cat("FKVARDE", n) + u"\t9\tVärde\tT\t"_s + group << Cat("FILL", n) + u"\t3\t \tT\t"_s + group
+        result << Cat("FKVARDE", n) + u"\t10\tVärde\tT\t"_s + group << Cat("FILL", n) + u"\t3\t \tT\t"_s + group
                << Cat("SEP", n) + u"\t1\t~ \tT\t"_s;
         dbgFoder_->SetCellEditor(Cat("VIKONS", n), [](QWidget *parent) -> QWidget * {
             return new TAmountSpinEdit(parent, 999999.9);

@@ -202,6 +202,17 @@ QVariant IntervalMidValue(const QVariantMap &category)
     return (Int(category, u"FOM"_s) + Int(category, u"TOM"_s)) / 2;
 }
 
+QString WeightText(const QString &weight, const QVariant &missingWeights)
+{
+    return missingWeights.isValid() && !missingWeights.isNull() ? weight + u'*' : weight;
+}
+
+QString MissingWeightHint(const QVariant &missingWeights)
+{
+    const int n = missingWeights.isValid() && !missingWeights.isNull() ? missingWeights.toInt() : 0;
+    return n > 0 ? QString::number(n) + u" djur saknar vikt!"_s : QString();
+}
+
 // ---- milk figures -----------------------------------------------------------------
 
 namespace {

@@ -99,6 +99,11 @@ QVariant IntervalMidValue(const QVariantMap &category);
 // The end age and the label of a category are TFoderstatNF::IntervalEndAge and
 // TFoderstatNF::FeedingCheckCategoryText (norfor/FoderstatNF.h).
 
+// The weight cell of a cow category: the weight followed by "*" when ANLEVVIKT0 is set.
+QString WeightText(const QString &weight, const QVariant &missingWeights);
+// Its hint: "<n> djur saknar vikt!" when ANLEVVIKT0 is above 0, else empty.
+QString MissingWeightHint(const QVariant &missingWeights);
+
 // ---- milk figures kept consistent (a change made here starts no other rule) ----
 
 // ANDAGLEV, VIMEJLEV or LEVINDEX changed.

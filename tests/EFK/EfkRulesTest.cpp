@@ -84,6 +84,10 @@ TEST(EfkDerived, CodeTablesAndLabels)
     EXPECT_EQ(LiveText(QVariant()), QString());
     EXPECT_EQ(LiveText(false), u"Slakt"_s);
     EXPECT_EQ(CategoryName(2), u"Äldre kor, sin"_s);
+    EXPECT_EQ(WeightText(u"650"_s, 0), u"650*"_s);
+    EXPECT_EQ(WeightText(u"650"_s, QVariant()), u"650"_s);
+    EXPECT_EQ(MissingWeightHint(3), u"3 djur saknar vikt!"_s);
+    EXPECT_TRUE(MissingWeightHint(0).isEmpty());
     EXPECT_EQ(FeedLabel(u"001-0012-001"_s, QString()), u"1-12-1"_s);
     EXPECT_EQ(FeedLabel(u"001-0012-001"_s, u"Ensilage"_s), u"1-12-1 Ensilage"_s);
 }

@@ -254,6 +254,21 @@ TEST_F(EfkWindow, YoungStockCheckIsCalculated)
     f.EditCalcItemClick();
     EXPECT_EQ(scalar(u"SELECT DAEFKBER FROM rv_besefk"_s).toDate(), QDate::currentDate()) << qPrintable(shownLists.join(u'\n'));
     EXPECT_GT(scalar(u"SELECT COUNT(*) FROM rv_besefkfk WHERE FKVARDE1 IS NOT NULL AND FKVARDE2 IS NOT NULL"_s).toInt(), 0);
+    // the editor on the young-stock check: its box and the weight intervals' columns
+    steps.push_back([](QDialog &d) {
+        auto &dlg = static_cast<efk::TEfkEditDlg &>(d);
+        dlg.show();
+        EXPECT_EQ(dlg.Core().CurrentId(), 1);
+        EXPECT_TRUE(dlg.Control(u"KDDJTYP"_s)->isVisibleTo(&dlg));
+        EXPECT_FALSE(dlg.Control(u"VIMEJLEV"_s)->isVisibleTo(&dlg));
+        EXPECT_EQ(dlg.AnimalGrid()->ColumnField(2)->FieldName(), u"FOM"_s);
+        EXPECT_EQ(dlg.Core().BesEfk.FieldByName(u"VISLVIKT"_s).MaxValue(), 720);   // live: 600 x 1.2
+        snapshot(&dlg, u"efk-editor-young"_s);
+        dlg.Button(u"btnCancel"_s)->click();
+        return dlg.result();
+    });
+    form->EditRecord(nullptr);
+    EXPECT_TRUE(steps.empty());
     // without an end age no category is shown
     herd->herdExec(u"UPDATE rv_besefk SET ANMANSL = NULL"_s);
     f.RefreshActiveData();
