@@ -5,8 +5,11 @@
 #include "app/shell/MainWindow.h"
 #include "norfor/NorForDataModule.h"
 #include "registers/FsgEdit.h"
+#include "registers/GrpEdit.h"
 #include "registers/HerdFeedStuffForm.h"
+#include "registers/MedLakt.h"
 #include "registers/NorForFeedStuffForm.h"
+#include "registers/RasEdit.h"
 
 void InstallRegisters()
 {
@@ -20,4 +23,7 @@ void InstallRegisters()
     shell::RegisterChildWindow(shell::wnd::NorForFeed, [](shell::TMainForm &f) -> shell::TShellChild * {
         return NorForData ? new registers::TNorForFeedStuffForm(f, *NorForData) : nullptr;
     });
+    InstallGrpEdit();
+    InstallRasEdit();
+    InstallMedLakt();
 }
