@@ -520,7 +520,7 @@ void TFodBdgForm::openData()
     dbgBehov->SetDataSource(&dsrBehov);
     dbgFodInv->SetDataSource(&dsrBesFodInv);
     dbgFodInv->SetSelected({FormatSelectedEntry(QStringLiteral("FeedDesc"), 30, QStringLiteral("Fodermedel~ "), false, QString()),
-                            FormatSelectedEntry(QStringLiteral("DAINV"), 10, QStringLiteral("Inventerings-~datum"), false, QString()),
+                            FormatSelectedEntry(QStringLiteral("DAINV"), 11, QStringLiteral("Inventerings-~datum"), false, QString()),
                             FormatSelectedEntry(QStringLiteral("PCTS"), 6, QStringLiteral("TS~%"), false, QString()),
                             FormatSelectedEntry(QStringLiteral("VIFOD"), 10, QStringLiteral("Mängd~kg"), false, QString()),
                             FormatSelectedEntry(QStringLiteral("VIFODKGTS"), 10, QStringLiteral("Mängd~kg TS"), false, QString()),
@@ -586,6 +586,22 @@ void TFodBdgForm::hookPlanTable(TUniTable &t, bool type)
     DataGrid *grid = type ? dbgFbPlanQlmst : dbgFbPlanUdFst;
     TUniQuery &list = type ? qryQlmst : qryUdFst;
     grid->SetCalcFieldsEditable(true);
+    // "Öppna quelmirastat..." / "Öppna ungdjursfoderstat...": refused without a message on an empty grid
+    auto *menu = new QMenu(grid);
+    menu->setObjectName(type ? QStringLiteral("pmuFbPlanQlmst") : QStringLiteral("pmuFbPlanUdFst"));
+    QAction *openItem = menu->addAction(type ? QStringLiteral("Öppna quelmirastat...") : QStringLiteral("Öppna ungdjursfoderstat..."));
+    openItem->setObjectName(type ? QStringLiteral("pmuFbPlanQlmstOpen") : QStringLiteral("pmuFbPlanUdFstOpen"));
+    connect(openItem, &QAction::triggered, this, [this, type, idField, &t] {
+        Guard([&] {
+            const int id = t.FieldByName(idField).AsInteger();
+            type ? OpenQlmst(id, false) : OpenUdFst(id, false);
+        });
+    });
+    grid->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(grid, &QWidget::customContextMenuRequested, this, [menu, grid, &t](const QPoint &pos) {
+        if (t.Active() && !t.IsEmpty())
+            menu->popup(grid->viewport()->mapToGlobal(pos));
+    });
 
     t.BeforeInsert = [this](DataSet &) {
         if (!IsEditable())

@@ -1,0 +1,290 @@
+// The feed budget window offscreen in the frame, as a new user works it: the
+// menu command, "Ny foderbudget", the period, a plan line, the results, an
+// inventory with its stock, the recalculation command, archiving.
+
+#include "BudgetHerd.h"
+
+#include "app/MessageDlg.h"
+#include "app/shell/CommandTable.h"
+#include "app/shell/MainWindow.h"
+#include "app/shell/ShellSupport.h"
+#include "budget/AddFodBdg.h"
+#include "budget/FodBdgForm.h"
+#include "budget/Install.h"
+#include "norfor/NorForDataModule.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMdiSubWindow>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTabBar>
+
+using namespace budgettest;
+using namespace fodbdg;
+
+namespace {
+
+void snapshot(QWidget &widget, const QString &name)
+{
+    const QString folder = qEnvironmentVariable("QUELMIRA_SCREENSHOTS");
+    if (folder.isEmpty())
+        return;
+    QDir().mkpath(folder);
+    QApplication::processEvents();
+    widget.grab().save(QDir(folder).filePath(name + QStringLiteral(".png")));
+}
+
+void settle()
+{
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
+}
+
+} // namespace
+
+class FodBdgWindow : public BudgetHerd {
+protected:
+    void SetUp() override
+    {
+        settings.DBHost = env.dir.file(QStringLiteral("NORFOR"));
+        QDir().mkpath(settings.DBHost);
+        settings.DBName = QStringLiteral("NorForOffline");
+        settings.ServerStorePath = env.dir.file(QStringLiteral("server/NorForServer.sqlite"));
+        settings.ReferenceDataDir = testsupport::sourceDir() + QStringLiteral("/data/norfor");
+        settings.Log = [](const QString &) {};
+        NorForDataLoading = false;
+        NorForEventsSuspended = false;
+        data = std::make_unique<TNorForData>(settings);
+        feed(9001, F, QStringLiteral("Ensilage"), 40);
+        feed(9002, A, QStringLiteral("Korn"), 50);
+        ASSERT_TRUE(data->OpenBasicData());
+        ASSERT_TRUE(data->LoadHerdFeedStuffs(env.g().HerdKey()));
+        env.g().NorForDBHost = settings.DBHost;
+        env.g().NorForDBName = settings.DBName;
+        // a calculated type ration: 50 cows, 10 kg DM of F and 2 of A a day
+        typeRation(1, 20, 0, true, QStringLiteral("Vinter"));
+        column(1, 1, 50);
+        typeFeed(1, 1, 1, F, 1, 1, 1, 10);
+        typeFeed(1, 1, 2, A, 1, 1, 1, 2);
+        typeRation(2, QVariant(), 0, true, QStringLiteral("Utan andel"));
+        column(2, 1, 10);
+        typeFeed(2, 1, 1, F, 1, 1, 1, 10);
+        previousExecutor = shell::SetDialogExecutor([this](QDialog &d) {
+            dialogs << d.windowTitle();
+            if (auto *add = qobject_cast<TAddFodBdgDlg *>(&d); add && !newName.isEmpty()) {
+                add->edtName->setText(newName);
+                add->accept();
+                return add->result();
+            }
+            d.reject();
+            return int(QDialog::Rejected);
+        });
+        shell::ClearWindowRegistry();
+        InstallBudget();
+    }
+    void TearDown() override
+    {
+        if (frame_)
+            frame_->CloseHerdWindows();
+        frame_.reset();
+        shell::ClearWindowRegistry();
+        shell::SetDialogExecutor(previousExecutor);
+        data.reset();
+    }
+    void norFor(const QString &sql, const QVariantList &values)
+    {
+        QSqlQuery q(data->NorForConnection());
+        ASSERT_TRUE(q.prepare(sql)) << q.lastError().text().toStdString();
+        for (const QVariant &v : values)
+            q.addBindValue(v);
+        ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
+    }
+    void feed(qint64 id, const QString &formatted, const QString &name, double dm)
+    {
+        const QStringList parts = formatted.split(QLatin1Char('-'));
+        norFor(QStringLiteral("INSERT INTO HerdFeedStuff (FeedStuffID, FormattedFeedStuffID, FeedGroupID, FeedCode, FeedTypeID, "
+                              "SequenceNumber, RegionID, CountryID, HerdID, Name, IsMixture, InUse, ProcessingID, SecretAnalysis) "
+                              "VALUES (?, ?, ?, ?, 10, ?, 1, 'SE', ?, ?, 0, 0, 1, 0)"),
+               {id, formatted, parts.value(0).toInt(), parts.value(1).toInt(), parts.value(2).toInt(), env.g().HerdKey(), name});
+        norFor(QStringLiteral("INSERT INTO HerdParameterValue (FeedStuffID, FSTParameterID, OriginID, Value) VALUES (?, 'DM_pct', 'ENT', ?)"),
+               {id, dm});
+    }
+    shell::TMainForm &frame()
+    {
+        if (!frame_) {
+            frame_ = std::make_unique<shell::TMainForm>();
+            frame_->resize(1400, 900);
+            frame_->show();
+        }
+        return *frame_;
+    }
+    TFodBdgForm *open()
+    {
+        frame().RunCommand(shell::TCmd::FuncFodBdg);
+        settle();
+        return qobject_cast<TFodBdgForm *>(frame().FindChild(shell::wnd::FodBdg));
+    }
+    // A plan line as the grid makes one: new line, ration chosen, dates as defaulted or given, saved.
+    void addTypeLine(TFodBdgForm &w, int idqlmst, const QString &to = QString())
+    {
+        w.EnterGrid(TActiveGrid::PlanQlmst);
+        w.NewRecord();
+        ASSERT_EQ(w.uteBesFbPlanQlmst.State(), platform::ds::DataSetState::Insert);
+        w.uteBesFbPlanQlmst.FieldByName(QStringLiteral("QlmstDesc")).SetText(idqlmst == 1 ? QStringLiteral("Vinter")
+                                                                                         : QStringLiteral("Utan andel"));
+        if (!to.isEmpty())
+            w.uteBesFbPlanQlmst.FieldByName(QStringLiteral("DATOM")).SetAsDate(QDate::fromString(to, Qt::ISODate));
+        w.uteBesFbPlanQlmst.Post();
+        w.LeaveGrid();
+        settle();
+    }
+
+    TNorForConnectionSettings settings;
+    std::unique_ptr<TNorForData> data;
+    std::unique_ptr<shell::TMainForm> frame_;
+    shell::TDialogExecutor previousExecutor;
+    QStringList dialogs;
+    QString newName = QStringLiteral("Budget 2024");
+};
+
+TEST_F(FodBdgWindow, NewUserMakesAndCalculatesABudget)
+{
+    ASSERT_TRUE(frame().Action(shell::TCmd::FuncFodBdg)->text().contains(QStringLiteral("F&oderbudget")));
+    TFodBdgForm *w = open();
+    ASSERT_TRUE(w);
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Foderbudget"));
+    // an empty herd asks for the first budget at once
+    EXPECT_EQ(dialogs, QStringList{QStringLiteral("Ny foderbudget")});
+    ASSERT_EQ(w->CurrentBudget(), 1);
+    EXPECT_EQ(env.herdScalar(QStringLiteral("SELECT BENAMN FROM rv_besfb WHERE IDFB = 1")).toString(), QStringLiteral("Budget 2024"));
+    EXPECT_EQ(w->CurrentValue(QStringLiteral("IDFB")).toInt(), 1);
+
+    // the period: longer than a year is refused
+    EXPECT_TRUE(w->SetBudgetDate(true, QStringLiteral("2024-01-01")));
+    EXPECT_FALSE(w->SetBudgetDate(false, QStringLiteral("2025-01-01")));
+    EXPECT_EQ(env.messages.texts().value(0), QStringLiteral("Periodlängden får vara högst ett år!"));
+    EXPECT_TRUE(w->SetBudgetDate(false, QStringLiteral("2024-12-31")));
+    EXPECT_EQ(w->bars[0]->BarWidth(), 368);
+
+    // a line without its ration is refused and stays in edit
+    w->EnterGrid(TActiveGrid::PlanQlmst);
+    w->NewRecord();
+    try {
+        w->uteBesFbPlanQlmst.Post();
+        ADD_FAILURE() << "posted";
+    } catch (const platform::EDatabaseError &e) {
+        EXPECT_EQ(QString::fromUtf8(e.what()), QStringLiteral("Fältet 'Quelmirastat' måste ha ett värde"));
+    }
+    EXPECT_EQ(w->uteBesFbPlanQlmst.State(), platform::ds::DataSetState::Insert);
+    w->LeaveGrid();   // leaving cancels it
+    EXPECT_EQ(w->uteBesFbPlanQlmst.State(), platform::ds::DataSetState::Browse);
+
+    // the first line spans the period, the second starts the day after
+    addTypeLine(*w, 1, QStringLiteral("2024-04-30"));
+    addTypeLine(*w, 2);
+    QSqlQuery q = env.herdDb().query(QStringLiteral("SELECT DAFOM, DATOM, KDBER FROM rv_besfbplan ORDER BY IDFBPLAN"));
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toString(), QStringLiteral("2024-01-01"));
+    EXPECT_EQ(q.value(1).toString(), QStringLiteral("2024-04-30"));
+    EXPECT_EQ(q.value(2).toInt(), 1);
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toString(), QStringLiteral("2024-05-01"));
+    EXPECT_EQ(q.value(1).toString(), QStringLiteral("2024-12-31"));
+    // a start typed on the first line's end is refused
+    w->uteBesFbPlanQlmst.Last();
+    w->uteBesFbPlanQlmst.Edit();
+    env.messages.clear();
+    EXPECT_THROW(w->uteBesFbPlanQlmst.FieldByName(QStringLiteral("DAFOM")).SetAsDate(QDate(2024, 4, 30)), platform::EAbort);
+    EXPECT_EQ(env.messages.texts(), QStringList{QStringLiteral("Fr o m-datum ska vara senare än '2024-04-30'")});
+    w->uteBesFbPlanQlmst.Cancel();
+
+    // the results: January 31 days x 50 cows x 10 kg DM of F, shown as fed at NorFor's 40 %
+    EXPECT_NEAR(env.herdScalar(QStringLiteral("SELECT VIGIVAKGTSSUM1 FROM rv_besfbf WHERE IDFB = 1 AND KDDJTYP = 0 AND IDFODNR = ?"),
+                               {F}).toDouble(), 15500.0, 1e-6);
+    EXPECT_FALSE(env.herdScalar(QStringLiteral("SELECT DTBER FROM rv_besfb WHERE IDFB = 1")).isNull());
+    w->SelectTab(1);
+    ASSERT_TRUE(w->uteBesFbF.Locate(QStringLiteral("IDFODNR"), F));
+    EXPECT_NEAR(w->uteBesFbF.FieldByName(QStringLiteral("vigivasum1")).AsFloat(), 15500.0 / 40 * 100, 1e-6);
+    EXPECT_EQ(w->uteBesFbF.FieldByName(QStringLiteral("FeedDesc")).AsString(), QStringLiteral("1-1-1 Ensilage"));
+    // the ration without a first-calver share: a red segment and an information line
+    ASSERT_EQ(w->bars[0]->Segments().size(), 2u);
+    EXPECT_TRUE(w->bars[0]->Segments()[0].calculated);
+    EXPECT_FALSE(w->bars[0]->Segments()[1].calculated);
+    ASSERT_EQ(w->lbxInfo->count(), 1);
+    EXPECT_EQ(w->lbxInfo->item(0)->text(), QStringLiteral("Quelmirastaten 'Utan andel' saknar inställning för andel 1:a kalvare!"));
+
+    // an inventory: dry matter from NorFor, kg as fed from kg DM, stock after saving
+    w->EnterGrid(TActiveGrid::Inventory);
+    w->NewRecord();
+    TUniTable &inv = w->uteBesFodInv;
+    ASSERT_EQ(inv.State(), platform::ds::DataSetState::Insert);
+    inv.FieldByName(QStringLiteral("FeedDesc")).SetText(w->FeedDesc(F));
+    EXPECT_EQ(inv.FieldByName(QStringLiteral("IDFODNR")).AsString(), F);
+    EXPECT_DOUBLE_EQ(inv.FieldByName(QStringLiteral("PCTS")).AsFloat(), 40.0);
+    env.messages.clear();
+    EXPECT_THROW(inv.FieldByName(QStringLiteral("DAINV")).SetAsDate(QDate(2023, 12, 31)), platform::EAbort);
+    EXPECT_EQ(env.messages.texts(), QStringList{QStringLiteral("Fr o m-datum ska vara senare eller lika med '2024-01-01'")});
+    inv.FieldByName(QStringLiteral("DAINV")).SetAsDate(QDate(2024, 3, 10));
+    inv.FieldByName(QStringLiteral("VIFODKGTS")).SetAsFloat(20000);
+    EXPECT_DOUBLE_EQ(inv.FieldByName(QStringLiteral("VIFOD")).AsFloat(), 50000.0);
+    inv.Post();
+    w->LeaveGrid();
+    settle();
+    // March: 20000 - 22 days x 500 kg DM
+    EXPECT_NEAR(env.herdScalar(QStringLiteral("SELECT VITILLGKGTS3 FROM rv_besfbf WHERE IDFB = 1 AND KDDJTYP = 0 AND IDFODNR = ?"),
+                               {F}).toDouble(), 9000.0, 1e-6);
+    // a second inventory on the same day is refused
+    w->EnterGrid(TActiveGrid::Inventory);
+    w->NewRecord();
+    inv.FieldByName(QStringLiteral("IDFODNR")).SetValue(F);
+    inv.FieldByName(QStringLiteral("DAINV")).SetAsDate(QDate(2024, 3, 10));
+    inv.FieldByName(QStringLiteral("VIFOD")).SetAsFloat(100);
+    env.messages.clear();
+    EXPECT_THROW(inv.Post(), platform::EAbort);
+    EXPECT_EQ(env.messages.texts(), QStringList{QStringLiteral("Felaktigt datum!")});
+    inv.Cancel();
+    w->LeaveGrid();
+
+    // stock: April is the first negative month, and the hint of a later month tells the day in April it lasts to
+    w->SelectTab(1);
+    ASSERT_TRUE(w->uteBesFbF.Locate(QStringLiteral("IDFODNR"), F));
+    const int row = w->uteBesFbF.BufferCurrentRow();
+    EXPECT_LT(w->uteBesFbF.FieldByName(QStringLiteral("vitillg5")).AsFloat(), 0);
+    EXPECT_EQ(w->StockHint(row, QStringLiteral("vitillg6")), QStringLiteral("Räcker t o m 2024-04-18"));
+    EXPECT_EQ(w->StockHint(row, QStringLiteral("vigivasum6")), QString());
+    snapshot(frame(), QStringLiteral("fodbdg-window"));
+
+    // F11 through the frame: the spill raises the need, inside the frame's transaction
+    env.herdExec(QStringLiteral("UPDATE rv_besfbf SET PCSPILL = 10 WHERE IDFB = 1 AND KDDJTYP = 0 AND IDFODNR = ?"), {F});
+    frame().EditCalcItemClick();
+    settle();
+    EXPECT_NEAR(env.herdScalar(QStringLiteral("SELECT VIGIVAKGTSSUM1 FROM rv_besfbf WHERE IDFB = 1 AND KDDJTYP = 1 AND IDFODNR = ?"),
+                               {F}).toDouble(), 17050.0, 1e-6);
+    EXPECT_FALSE(env.herdDb().inTransaction());
+
+    // archiving makes the budget read-only and takes away the recalculation
+    EXPECT_TRUE(frame().ChildEnabled & shell::en::Calc);
+    env.messages.answer(mrOk);
+    w->SetShowArchived(true);
+    w->ArchiveBudget();
+    EXPECT_FALSE(w->IsEditable());
+    EXPECT_FALSE(frame().ChildEnabled & shell::en::Calc);
+    EXPECT_TRUE(w->dbgFbPlanQlmst->ReadOnly());
+    // hiding archived budgets leaves none
+    w->SetShowArchived(false);
+    EXPECT_EQ(w->CurrentBudget(), 0);
+}
+
+TEST_F(FodBdgWindow, CancellingTheFirstBudgetLeavesAnEmptyWindow)
+{
+    newName.clear();
+    TFodBdgForm *w = open();
+    ASSERT_TRUE(w);
+    EXPECT_EQ(dialogs, QStringList{QStringLiteral("Ny foderbudget")});
+    EXPECT_EQ(w->CurrentBudget(), 0);
+    EXPECT_FALSE(w->IsEditable());
+}
