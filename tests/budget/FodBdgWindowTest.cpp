@@ -288,3 +288,72 @@ TEST_F(FodBdgWindow, CancellingTheFirstBudgetLeavesAnEmptyWindow)
     EXPECT_EQ(w->CurrentBudget(), 0);
     EXPECT_FALSE(w->IsEditable());
 }
+
+namespace {
+
+// Stands in for the type-ration window: a list of the rations, archived ones hidden until asked.
+class TRationWindowDouble : public shell::TShellChild {
+public:
+    explicit TRationWindowDouble(shell::TMainForm &frame, TSqlConnection &herd)
+        : TShellChild(frame, shell::wnd::Qlmst, 1), table(herd.database(), QStringLiteral("rv_bestyp")), source(&table)
+    {
+        table.SetIndexFieldNames(QStringLiteral("IDQLMST"));
+        table.Open();
+        SetShowArchived(false);
+    }
+    void FormActivate(QObject *sender) override
+    {
+        if (sender != &Frame())
+            Frame().SetActiveDataSource(this, &source, shell::src::Find, 0);
+    }
+    bool GetShowArchived() const override { return show; }
+    void SetShowArchived(bool on) override
+    {
+        show = on;
+        table.SetFilter(on ? QString() : QStringLiteral("KDARKIV <> True"));
+        table.SetFiltered(!on);
+    }
+    void EditRecord(QObject *) override { ++edits; }
+    TUniTable table;
+    TDataSource source;
+    bool show = false;
+    int edits = 0;
+};
+
+} // namespace
+
+TEST_F(FodBdgWindow, LinksToTheRationWindowAndEditor)
+{
+    env.herdExec(QStringLiteral("UPDATE rv_bestyp SET KDARKIV = 1 WHERE IDQLMST = 2"));
+    budget(1, QStringLiteral("2024-01-01"), QStringLiteral("2024-12-31"));
+    planType(1, 1, 2, QStringLiteral("2024-01-01"), QStringLiteral("2024-12-31"));
+    TRationWindowDouble *ration = nullptr;
+    QVariantMap editorIo;
+    TFodBdgForm *w = open();
+    ASSERT_TRUE(w);
+    // without the ration windows the links do nothing
+    w->OpenQlmst(2, false);
+    EXPECT_EQ(frame().ActiveChild(), w);
+
+    shell::RegisterChildWindow(shell::wnd::Qlmst, [&](shell::TMainForm &f) {
+        return ration = new TRationWindowDouble(f, env.herdDb());
+    });
+    shell::RegisterDialog(shell::wnd::QlmstEdit, [&](shell::TMainForm &, QVariantMap &io) {
+        editorIo = io;
+        return int(QDialog::Accepted);
+    });
+    // "Öppna quelmirastat..." on an archived ration shows it in its window
+    w->OpenQlmst(2, false);
+    settle();
+    ASSERT_TRUE(ration);
+    EXPECT_TRUE(ration->show);
+    EXPECT_EQ(ration->table.FieldByName(QStringLiteral("IDQLMST")).AsInteger(), 2);
+    EXPECT_EQ(ration->edits, 0);
+    // the editor on one ration, through the frame
+    ASSERT_EQ(w->lbxInfo->count(), 1);
+    w->EditQlmst(1);
+    EXPECT_EQ(editorIo.value(QStringLiteral("IdQlmst")).toInt(), 1);
+    EXPECT_FALSE(editorIo.value(QStringLiteral("ShowArchived")).toBool());
+    w->OpenQlmst(99, true);   // not in the list
+    EXPECT_EQ(ration->edits, 0);
+}
