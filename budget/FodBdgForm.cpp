@@ -654,6 +654,7 @@ void TFodBdgForm::hookPlanTable(TUniTable &t, bool type)
             t.FieldByName(QStringLiteral("DAFOM")).SetAsDate(line.from);
         if (line.to.isValid() && t.FieldByName(QStringLiteral("DATOM")).IsNull())
             t.FieldByName(QStringLiteral("DATOM")).SetAsDate(line.to);
+        ApplyPlanGate(type);
     };
     auto lineOf = [this, type, &t, idField]() {
         TPlanLine line;
@@ -703,7 +704,9 @@ void TFodBdgForm::hookPlanTable(TUniTable &t, bool type)
     t.AfterScroll = [this, type](DataSet &) {
         if (!scrolling_ && activated_)
             planLineChanged(type);
+        ApplyPlanGate(type);
     };
+    grid->OnColEnter = [this, type](DataGrid &) { ApplyPlanGate(type); };
 }
 
 void TFodBdgForm::hookResults()
@@ -828,6 +831,19 @@ void TFodBdgForm::hookResults()
             ApplyInventoryFilter();
     };
     uqyBehov.AfterScroll = uteBesFbF.AfterScroll;
+    // a dry matter or spill saved in either grid: the other grid and the colours follow
+    auto saved = [this](DataSet &ds) {
+        QMetaObject::invokeMethod(this, [this, &ds] {
+            Guard([&] {
+                if (spillRunning_ || ds.State() != DataSetState::Browse)
+                    return;
+                TFlag flag(scrolling_);
+                refreshResults();
+            });
+        }, Qt::QueuedConnection);
+    };
+    uteBesFbF.AfterPost = saved;
+    uqyBehov.AfterPost = saved;
 }
 
 void TFodBdgForm::hookInventory()
@@ -1053,16 +1069,17 @@ void TFodBdgForm::FormDeactivate(QObject *sender)
 
 bool TFodBdgForm::FormCloseQuery()
 {
-    closing_ = true;
-    for (TDataSet *ds : {static_cast<TDataSet *>(&uteBesFb), static_cast<TDataSet *>(&uteBesFbPlanQlmst),
-                         static_cast<TDataSet *>(&uteBesFbPlanUdFst)}) {
-        try {
-            if (ds->Active())
-                ds->CheckBrowseMode();
-        } catch (...) {
-            ds->Cancel();
-        }
+    // pending edits are saved; one that cannot be saved keeps the window open with its error shown
+    try {
+        if (uteBesFb.Active())
+            uteBesFb.CheckBrowseMode();
+        for (TActiveGrid grid : {TActiveGrid::PlanQlmst, TActiveGrid::PlanUdFst, TActiveGrid::Inventory})
+            commitGrid(grid);
+    } catch (...) {
+        shell::ReportException(std::current_exception());
+        return false;
     }
+    closing_ = true;
     Guard([this] { saveLayout(); });
     return true;
 }
@@ -1087,8 +1104,10 @@ void TFodBdgForm::RegisterDataSource()
 void TFodBdgForm::UpdateEditState()
 {
     const bool editable = IsEditable();
-    for (DataGrid *g : {dbgFbPlanQlmst, dbgFbPlanUdFst, dbgFbF, dbgBehov})
+    for (DataGrid *g : {dbgFbF, dbgBehov})
         g->SetReadOnly(!editable);
+    ApplyPlanGate(true);
+    ApplyPlanGate(false);
     dbgFodInv->SetReadOnly(!editable || chkFiltInv->isChecked());
     for (QWidget *w : pnlProperties->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
         w->setEnabled(editable);
@@ -1469,6 +1488,28 @@ bool TFodBdgForm::FeedGreyed(const QString &idfodnr) const
 {
     return chkShowFeedStuff->isChecked() && activeGrid_ != TActiveGrid::None && activeGrid_ != TActiveGrid::Inventory
         && !includedFeeds_.isEmpty() && !includedFeeds_.contains(idfodnr);
+}
+
+bool TFodBdgForm::PlanCellEditable(bool type, const QString &fieldName) const
+{
+    if (!IsEditable() || !BudgetFrom().isValid() || !BudgetTo().isValid())
+        return false;
+    const TUniTable &t = type ? uteBesFbPlanQlmst : uteBesFbPlanUdFst;
+    const bool dateCell = fieldName.compare(QLatin1String("DAFOM"), Qt::CaseInsensitive) == 0
+                       || fieldName.compare(QLatin1String("DATOM"), Qt::CaseInsensitive) == 0;
+    const bool hasRation = t.Active() && !t.IsEmpty()
+                        && !t.FieldByName(type ? QStringLiteral("IDQLMST") : QStringLiteral("IDUDFST")).IsNull();
+    return hasRation || !dateCell;
+}
+
+void TFodBdgForm::ApplyPlanGate(bool type)
+{
+    DataGrid *grid = type ? dbgFbPlanQlmst : dbgFbPlanUdFst;
+    Field *f = grid->SelectedField();
+    // the "Beräknad" column does not move the gate
+    if (f && f->FieldName() == QLatin1String("Beraknad"))
+        return;
+    grid->SetReadOnly(!PlanCellEditable(type, f ? f->FieldName() : QString()));
 }
 
 // ---- timeline and information lines --------------------------------------------------------

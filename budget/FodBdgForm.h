@@ -117,6 +117,9 @@ public:
     // Feedstuffs of the current plan line (mixtures one level resolved); empty when none is loaded.
     const QSet<QString> &IncludedFeeds() const { return includedFeeds_; }
     bool FeedGreyed(const QString &idfodnr) const;
+    // The editing gate of a plan grid's cell: a period is set, and dates only once the line has its ration.
+    bool PlanCellEditable(bool typeRation, const QString &fieldName) const;
+    void ApplyPlanGate(bool typeRation);
     // The display name of a feedstuff: its short id and, when known, its name.
     QString FeedDesc(const QString &idfodnr) const;
     std::optional<double> NorForDryMatter(const QString &idfodnr) const;

@@ -11,10 +11,12 @@
 #include "budget/AddFodBdg.h"
 #include "budget/FodBdgForm.h"
 #include "budget/Install.h"
+#include "platform/dataset/DataSetModel.h"
 #include "norfor/NorForDataModule.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QLineEdit>
 #include <QListWidget>
@@ -356,4 +358,64 @@ TEST_F(FodBdgWindow, LinksToTheRationWindowAndEditor)
     EXPECT_FALSE(editorIo.value(QStringLiteral("ShowArchived")).toBool());
     w->OpenQlmst(99, true);   // not in the list
     EXPECT_EQ(ration->edits, 0);
+}
+
+TEST_F(FodBdgWindow, OverviewEditsGateAndIncludedFeeds)
+{
+    budget(1, QStringLiteral("2024-01-01"), QStringLiteral("2024-12-31"));
+    // ration 2 feeds the mixture M of F and A (no mixtures in NorFor here: the shares are given)
+    env.herdExec(QStringLiteral("UPDATE rv_besqlm SET IDFODNR = ? WHERE IDQLMST = 2"), {M});
+    planType(1, 1, 1, QStringLiteral("2024-01-01"), QStringLiteral("2024-06-30"));
+    planType(2, 1, 2, QStringLiteral("2024-07-01"), QStringLiteral("2024-12-31"));
+    TFodBdgForm *w = open();
+    ASSERT_TRUE(w);
+    fodbdg::TFodBdgCalc calc(env.herdDb(), QSqlDatabase(), 0);
+    mix(M, G, 60, 1);
+    mix(M, H, 40, 2);
+    calc.StoreNeed(1, calc.ComputeNeed(1));
+    w->SelectTab(0);
+    ASSERT_TRUE(w->uqyBehov.Locate(QStringLiteral("idfodnr"), F));
+    EXPECT_NEAR(w->uqyBehov.FieldByName(QStringLiteral("vigivasum1_1")).AsFloat(), 15500.0 / 40 * 100, 1e-6);
+    EXPECT_TRUE(w->uqyBehov.FieldByName(QStringLiteral("vigivasum1_2")).IsNull());
+
+    // spill typed in the overview goes to the all-animals row and recalculates
+    auto *model = w->dbgBehov->Model();
+    const int row = w->uqyBehov.BufferCurrentRow();
+    ASSERT_EQ(model->FieldAt(2)->FieldName(), QStringLiteral("pcspill"));
+    EXPECT_TRUE(model->setData(model->index(row, 2), QStringLiteral("10")));
+    settle();
+    EXPECT_DOUBLE_EQ(env.herdScalar(QStringLiteral("SELECT PCSPILL FROM rv_besfbf WHERE IDFB = 1 AND KDDJTYP = 0 AND IDFODNR = ?"),
+                                    {F}).toDouble(), 10.0);
+    EXPECT_NEAR(env.herdScalar(QStringLiteral("SELECT VIGIVAKGTSSUM1 FROM rv_besfbf WHERE IDFB = 1 AND KDDJTYP = 1 AND IDFODNR = ?"),
+                               {F}).toDouble(), 17050.0, 1e-6);
+    // dry matter only changes what is shown
+    ASSERT_TRUE(w->uqyBehov.Locate(QStringLiteral("idfodnr"), F));
+    EXPECT_TRUE(model->setData(model->index(w->uqyBehov.BufferCurrentRow(), 1), QStringLiteral("50")));
+    settle();
+    w->SelectTab(2);
+    ASSERT_TRUE(w->uteBesFbF.Locate(QStringLiteral("IDFODNR"), F));
+    EXPECT_NEAR(w->uteBesFbF.FieldByName(QStringLiteral("vigivasum1")).AsFloat(), 17050.0 / 50 * 100, 1e-6);
+
+    // the gate: dates only once a line has its ration
+    w->EnterGrid(TActiveGrid::PlanQlmst);
+    w->NewRecord();
+    EXPECT_FALSE(w->PlanCellEditable(true, QStringLiteral("DAFOM")));
+    EXPECT_TRUE(w->PlanCellEditable(true, QStringLiteral("QlmstDesc")));
+    w->uteBesFbPlanQlmst.Cancel();
+    w->uteBesFbPlanQlmst.First();
+    EXPECT_TRUE(w->PlanCellEditable(true, QStringLiteral("DAFOM")));
+
+    // "Ingående fodermedel": on the mixture's line only its ingredients stay black
+    // (the full runs above re-read the recipes from NorFor, which has none here)
+    mix(M, G, 60, 1);
+    mix(M, H, 40, 2);
+    w->chkShowFeedStuff->setChecked(true);
+    w->uteBesFbPlanQlmst.Last();
+    w->EnterGrid(TActiveGrid::PlanQlmst);
+    EXPECT_TRUE(w->FeedGreyed(F));
+    EXPECT_TRUE(w->FeedGreyed(A));
+    EXPECT_FALSE(w->FeedGreyed(G));
+    EXPECT_FALSE(w->FeedGreyed(H));
+    w->LeaveGrid();
+    EXPECT_FALSE(w->FeedGreyed(F));
 }
