@@ -72,6 +72,15 @@ const QString kTabCaptions[] = {QStringLiteral("Behovsberäkning"), QStringLiter
     throw platform::EAbort();
 }
 
+// Refuses a number outside its range with the platform's range message.
+void CheckRange(Field &f, double minimum, double maximum, const QString &name)
+{
+    if (f.IsNull() || (f.AsFloat() >= minimum && f.AsFloat() <= maximum))
+        return;
+    ShowRangeMessage(f.AsFloat(), name, minimum, maximum, QMetaType::Double);
+    throw platform::EAbort();
+}
+
 void Guard(const std::function<void()> &fn)
 {
     try {
@@ -520,7 +529,7 @@ void TFodBdgForm::openData()
     dbgBehov->SetDataSource(&dsrBehov);
     dbgFodInv->SetDataSource(&dsrBesFodInv);
     dbgFodInv->SetSelected({FormatSelectedEntry(QStringLiteral("FeedDesc"), 30, QStringLiteral("Fodermedel~ "), false, QString()),
-                            FormatSelectedEntry(QStringLiteral("DAINV"), 11, QStringLiteral("Inventerings-~datum"), false, QString()),
+                            FormatSelectedEntry(QStringLiteral("DAINV"), 12, QStringLiteral("Inventerings-~datum"), false, QString()),
                             FormatSelectedEntry(QStringLiteral("PCTS"), 6, QStringLiteral("TS~%"), false, QString()),
                             FormatSelectedEntry(QStringLiteral("VIFOD"), 10, QStringLiteral("Mängd~kg"), false, QString()),
                             FormatSelectedEntry(QStringLiteral("VIFODKGTS"), 10, QStringLiteral("Mängd~kg TS"), false, QString()),
@@ -759,15 +768,9 @@ void TFodBdgForm::hookResults()
                 v = NorForDryMatter(fod);
             text = v ? ::FormatFloat(QStringLiteral("#0.0"), *v) : QString();
         };
-        ds->FieldByName(QStringLiteral("pcts")).OnValidate = [](Field &f) {
-            if (!f.IsNull() && (f.AsFloat() < 0 || f.AsFloat() > 100))
-                Refuse(QStringLiteral("Värdet måste vara mellan 0 och 100"));
-        };
+        ds->FieldByName(QStringLiteral("pcts")).OnValidate = [](Field &f) { CheckRange(f, 0, 100, QStringLiteral("TS %")); };
         ds->FieldByName(QStringLiteral("pcspill")).SetDisplayFormat(QStringLiteral("#0.0"));
-        ds->FieldByName(QStringLiteral("pcspill")).OnValidate = [](Field &f) {
-            if (!f.IsNull() && (f.AsFloat() < 0 || f.AsFloat() > 50))
-                Refuse(QStringLiteral("Värdet måste vara mellan 0 och 50"));
-        };
+        ds->FieldByName(QStringLiteral("pcspill")).OnValidate = [](Field &f) { CheckRange(f, 0, 50, QStringLiteral("Spill %")); };
         for (Field *f : ds->Fields())
             if (f->FieldName().startsWith(QLatin1String("vigiva")) || f->FieldName().startsWith(QLatin1String("vitillg")))
                 f->SetDisplayFormat(QStringLiteral("#0"));
@@ -909,18 +912,10 @@ void TFodBdgForm::hookInventory()
     };
     for (const QString &name : {QStringLiteral("PCTS"), QStringLiteral("VIFOD"), QStringLiteral("VIFODKGTS")})
         t.FieldByName(name).OnChange = [convert, name](Field &) { convert(name); };
-    t.FieldByName(QStringLiteral("PCTS")).OnValidate = [](Field &f) {
-        if (!f.IsNull() && (f.AsFloat() < 0 || f.AsFloat() > 100))
-            Refuse(QStringLiteral("Värdet måste vara mellan 0 och 100"));
-    };
-    t.FieldByName(QStringLiteral("VIFOD")).OnValidate = [](Field &f) {
-        if (!f.IsNull() && (f.AsFloat() < 0 || f.AsFloat() > 99999999))
-            Refuse(QStringLiteral("Värdet måste vara mellan 0 och 99999999"));
-    };
+    t.FieldByName(QStringLiteral("PCTS")).OnValidate = [](Field &f) { CheckRange(f, 0, 100, QStringLiteral("TS %")); };
+    t.FieldByName(QStringLiteral("VIFOD")).OnValidate = [](Field &f) { CheckRange(f, 0, 99999999, QStringLiteral("Mängd kg")); };
     t.FieldByName(QStringLiteral("VIFODKGTS")).OnValidate = [&t](Field &f) {
-        const double limit = InventoryDmLimit(t.FieldByName(QStringLiteral("PCTS")).AsFloat());
-        if (!f.IsNull() && (f.AsFloat() < 0 || f.AsFloat() > limit))
-            Refuse(QStringLiteral("Värdet måste vara mellan 0 och ") + ::FormatFloat(QStringLiteral("#0"), limit));
+        CheckRange(f, 0, InventoryDmLimit(t.FieldByName(QStringLiteral("PCTS")).AsFloat()), QStringLiteral("Mängd kg TS"));
     };
     for (const QString &name : {QStringLiteral("PCTS"), QStringLiteral("VIFODKGTS")})
         t.FieldByName(name).SetDisplayFormat(name == QLatin1String("PCTS") ? QStringLiteral("#0.0") : QStringLiteral("#0"));

@@ -20,6 +20,7 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -289,6 +290,16 @@ TEST_F(FodBdgWindow, CancellingTheFirstBudgetLeavesAnEmptyWindow)
     EXPECT_EQ(dialogs, QStringList{QStringLiteral("Ny foderbudget")});
     EXPECT_EQ(w->CurrentBudget(), 0);
     EXPECT_FALSE(w->IsEditable());
+    // the layout is kept in the herd's settings row when the window closes
+    w->chkShowFeedStuff->setChecked(true);
+    w->SetListVisible(false);
+    EXPECT_TRUE(frame().CloseHerdWindows());
+    settle();
+    QSqlQuery q = env.herdDb().query(QStringLiteral("SELECT FBGINGFOD, FBGSELECT, FBGARCHIVED, FBGSPLITH FROM rv_besvar"));
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toInt(), 1);
+    EXPECT_EQ(q.value(1).toInt(), 0);
+    EXPECT_EQ(q.value(2).toInt(), 0);
 }
 
 namespace {
@@ -358,6 +369,20 @@ TEST_F(FodBdgWindow, LinksToTheRationWindowAndEditor)
     EXPECT_FALSE(editorIo.value(QStringLiteral("ShowArchived")).toBool());
     w->OpenQlmst(99, true);   // not in the list
     EXPECT_EQ(ration->edits, 0);
+
+    // deleting the budget asks, and takes its plan lines along
+    frame().MdiArea()->setActiveSubWindow(w->SubWindow());
+    env.messages.clear();
+    env.messages.answer(mrCancel).answer(mrOk);
+    w->dbgSelect->setFocus();
+    settle();
+    ASSERT_EQ(w->ActiveGrid(), TActiveGrid::None);
+    w->DeleteRecord();
+    EXPECT_EQ(w->CurrentBudget(), 1);
+    w->DeleteRecord();
+    EXPECT_EQ(env.messages.texts(), (QStringList{QStringLiteral("Ta bort 'Budget 1'?"), QStringLiteral("Ta bort 'Budget 1'?")}));
+    EXPECT_EQ(w->CurrentBudget(), 0);
+    EXPECT_EQ(env.herdScalar(QStringLiteral("SELECT COUNT(*) FROM rv_besfbplan")).toInt(), 0);
 }
 
 TEST_F(FodBdgWindow, OverviewEditsGateAndIncludedFeeds)
