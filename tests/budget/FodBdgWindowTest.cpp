@@ -444,3 +444,29 @@ TEST_F(FodBdgWindow, OverviewEditsGateAndIncludedFeeds)
     w->LeaveGrid();
     EXPECT_FALSE(w->FeedGreyed(F));
 }
+
+TEST_F(FodBdgWindow, InventoryThatCannotBeSavedStaysAndIsShown)
+{
+    budget(1, QStringLiteral("2024-01-01"), QStringLiteral("2024-12-31"));
+    planType(1, 1, 1, QStringLiteral("2024-01-01"), QStringLiteral("2024-12-31"));
+    TFodBdgForm *w = open();
+    ASSERT_TRUE(w);
+    ASSERT_TRUE(w->CalculateBudget(false));
+    env.herdExec(QStringLiteral("CREATE TRIGGER full BEFORE INSERT ON rv_besfodinv BEGIN SELECT RAISE(ABORT, 'disken är full'); END"));
+    w->EnterGrid(TActiveGrid::Inventory);
+    w->NewRecord();
+    TUniTable &inv = w->uteBesFodInv;
+    inv.FieldByName(QStringLiteral("IDFODNR")).SetValue(F);
+    inv.FieldByName(QStringLiteral("DAINV")).SetAsDate(QDate(2024, 2, 1));
+    inv.FieldByName(QStringLiteral("VIFOD")).SetAsFloat(1000);
+    // leaving the grid: the error comes through, the row stays in edit
+    EXPECT_THROW(w->LeaveGrid(), platform::EDatabaseError);
+    EXPECT_EQ(inv.State(), platform::ds::DataSetState::Insert);
+    // closing the window shows it and keeps the window and the row
+    env.messages.clear();
+    EXPECT_FALSE(w->FormCloseQuery());
+    ASSERT_EQ(env.messages.count(), 1);
+    EXPECT_TRUE(env.messages.at(0).text.contains(QStringLiteral("disken är full")));
+    EXPECT_EQ(inv.State(), platform::ds::DataSetState::Insert);
+    inv.Cancel();
+}
