@@ -1217,6 +1217,12 @@ void TFodBdgForm::centrePanel()
     pnlInfo->move((width() - pnlInfo->width()) / 2, (height() - pnlInfo->height()) / 2);
 }
 
+void TFodBdgForm::resizeEvent(QResizeEvent *event)
+{
+    TShellChild::resizeEvent(event);
+    centrePanel();
+}
+
 void TFodBdgForm::showPanel(bool show)
 {
     if (show) {

@@ -146,6 +146,9 @@ public:
     QMenu *pmuSelect = nullptr;
     QAction *mniArchive = nullptr, *mniShowArchived = nullptr;
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
     void buildControls();
     void openData();

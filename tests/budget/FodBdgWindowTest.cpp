@@ -402,6 +402,7 @@ TEST_F(FodBdgWindow, OverviewEditsGateAndIncludedFeeds)
     ASSERT_TRUE(w->uqyBehov.Locate(QStringLiteral("idfodnr"), F));
     EXPECT_NEAR(w->uqyBehov.FieldByName(QStringLiteral("vigivasum1_1")).AsFloat(), 15500.0 / 40 * 100, 1e-6);
     EXPECT_TRUE(w->uqyBehov.FieldByName(QStringLiteral("vigivasum1_2")).IsNull());
+    snapshot(frame(), QStringLiteral("fodbdg-overview"));
 
     // spill typed in the overview goes to the all-animals row and recalculates
     auto *model = w->dbgBehov->Model();
