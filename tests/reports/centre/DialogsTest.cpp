@@ -80,6 +80,8 @@ TEST(PrintDefDlg, MovesKeepTheirOrderAndTheSourceStaysInCatalogueOrder)
     EXPECT_EQ(dlg->Destination(), QStringList{cat[3]});
     EXPECT_EQ(dlg->Source().at(1), cat[1]);   // back at its catalogue place
 
+    dlg->show();
+    testsupport::SaveScreenshot(dlg.get(), u"rows-dialog"_s);
     dlg->IncAllBtnClick();
     EXPECT_EQ(dlg->Destination().size(), cat.size());
     EXPECT_EQ(dlg->Source(), QStringList());
@@ -281,6 +283,8 @@ TEST(MemoForm, TabsPerGroupAndAFontSizePerText)
         EXPECT_EQ(memo.tbsPrePageMemo->currentIndex(), 2);
         EXPECT_EQ(memo.tbsPrePageMemo->tabText(2), u"Endagars utfodringskontroll"_s);
         EXPECT_EQ(memo.ShownMemo()->toPlainText(), u"Kontroll i maj"_s);
+        memo.show();
+        testsupport::SaveScreenshot(&memo, u"notes-window"_s);
         memo.dbcFontSize->setCurrentText(u"16"_s);
         memo.dbcFontSizeChange();
         EXPECT_EQ(memo.ShownMemo()->font().pointSize(), 16);

@@ -89,6 +89,7 @@ TEST(HerdNotesReport, EmptyNotesPrintAnEmptyFrame)
     EXPECT_GT(job.lastFrameBottom - job.lastFrameTop, 5.0);
     EXPECT_LT(job.lastFrameBottom - job.lastFrameTop, 12.0);
     const QString text = pdfText(job.toPdf());
+    EXPECT_EQ(text.count(u'\f'), 1);   // one page
     EXPECT_TRUE(text.contains(u"Sida 1"_s));
     EXPECT_TRUE(text.contains(u"Besättningens anteckningar"_s));
 }
