@@ -75,7 +75,7 @@ void TQlmstEditCore::openDataSets()
     const QSqlDatabase herdDb = herd_->database();
     BesDjGrp.SetConnection(herdDb);
     BesDjGrp.SetTableName(u"rv_besdjgrp"_s);
-    BesDjGrp.SetIndexFieldNames(u"IDDJGRP"_s);
+    BesDjGrp.SetIndexFieldNames(u"BENAMN CIS"_s);   // the group list shows the names in order
     BesDjGrp.Open();
     if (BesDjGrp.IsEmpty())
         CreateHerdGroup();
@@ -83,14 +83,14 @@ void TQlmstEditCore::openDataSets()
     BesFGrp.SetConnection(herdDb);
     BesFGrp.SetTableName(u"rv_besfgrp"_s);
     BesFGrp.SetFilterSQL(u"IDPNR = ?"_s, {planPeriod_});
-    BesFGrp.SetIndexFieldNames(u"IDFSTGRP"_s);
+    BesFGrp.SetIndexFieldNames(u"BENAMN CIS"_s);
     BesFGrp.SetReadOnly(true);
     BesFGrp.Open();
 
     RasIns.SetConnection(common_->database());
     RasIns.SetTableName(u"rv_rasins"_s);
     RasIns.SetFilterSQL(u"KDAKTIV = ?"_s, {true});
-    RasIns.SetIndexFieldNames(u"KDRAS"_s);
+    RasIns.SetIndexFieldNames(u"BERASK CIS"_s);
     RasIns.SetReadOnly(true);
     RasIns.Open();
 
@@ -220,6 +220,7 @@ void TQlmstEditCore::Activate()
     }
     Activated = true;
     SuppressChecks = IsEmpty();
+    const int first = CurrentId();
     if (!locateList(IdQlmst)) {
         EnsureQlmst();
         SuppressChecks = true;
@@ -228,7 +229,7 @@ void TQlmstEditCore::Activate()
         BesTyp.First();
         RestoreScrollEvents(BesTyp, saved);
     }
-    AfterArrive();
+    AfterArrive(CurrentId() != first);   // the arrows stay usable until the list moves
     UpdateState();
     firstActivationDone_ = true;
     try {
@@ -330,6 +331,7 @@ void TQlmstEditCore::ShowArchivedClick(bool show)
     }
     if (Hooks.ShowArchivedChanged)
         Hooks.ShowArchivedChanged(GetShowArchived());
+    CheckFailed = false;
     BeforeLeave();   // a refusal leaves the toggle as it was
     if (!CheckFailed)
         SetShowArchived(show);
@@ -415,11 +417,11 @@ void TQlmstEditCore::BeforeLeave()
         Hooks.FirstCalverFields();
 }
 
-void TQlmstEditCore::AfterArrive()
+void TQlmstEditCore::AfterArrive(bool moved)
 {
     if (!Activated)
         return;
-    if (Hooks.DisableArrows)
+    if (moved && Hooks.DisableArrows)
         Hooks.DisableArrows();
     if (Hooks.ShowMilkUnit && BesTyp.Active() && !BesTyp.IsEmpty())
         Hooks.ShowMilkUnit(BesTyp.FieldByName(u"KDAVKMJK"_s).AsBoolean());
@@ -456,10 +458,7 @@ void TQlmstEditCore::afterRationsChanged(int locateId)
         BesTyp.Locate(u"IDQLMST"_s, locateId);
     RestoreScrollEvents(BesTyp, saved);
     EnsureQlmst();
-    const bool suppress = SuppressChecks;
-    SuppressChecks = true;
     AfterArrive();
-    SuppressChecks = suppress && SuppressChecks;
 }
 
 // ---- header -------------------------------------------------------------------------
@@ -605,6 +604,8 @@ QVariant TQlmstEditCore::storedDaysTo(int column, int category) const
 
 void TQlmstEditCore::validateDay(TField &field)
 {
+    if (Hooks.DayChecked)
+        Hooks.DayChecked();
     if (field.IsNull())
         return;
     const QVariantMap column = CurrentColumn();

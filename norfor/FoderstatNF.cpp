@@ -360,7 +360,9 @@ bool TFoderstatNF::GetAnimalParamLimits(const QString &id, double &minimum, doub
     TClientDataSet clone;
     CloneClientCursor(*sources_.AnimalParameters, clone, true);
     clone.SetIndexFieldNames(u"AnimalParameterID"_s);
-    if (!clone.Locate(u"AnimalParameterID"_s, id) || !clone.FieldByName(u"IsDecimal"_s).AsBoolean())
+    // ids compare without regard to case, as in the component's database ("Milk", "milk")
+    if (!clone.Locate(u"AnimalParameterID"_s, id, platform::ds::loCaseInsensitive) ||
+        !clone.FieldByName(u"IsDecimal"_s).AsBoolean())
         return false;
     minimum = clone.FieldByName(u"ValidateMin"_s).AsFloat();
     maximum = clone.FieldByName(u"ValidateMax"_s).AsFloat();
