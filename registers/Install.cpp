@@ -5,6 +5,7 @@
 #include "app/shell/MainWindow.h"
 #include "norfor/FstBerVal.h"
 #include "norfor/NorForDataModule.h"
+#include "registers/FeedMixtureForm.h"
 #include "registers/FsgEdit.h"
 #include "registers/FskEdit.h"
 #include "registers/GrpEdit.h"
@@ -44,4 +45,7 @@ void InstallRegisters()
     InstallGrpEdit();
     InstallRasEdit();
     InstallMedLakt();
+    shell::RegisterChildWindow(shell::wnd::Mix, [](shell::TMainForm &f) -> shell::TShellChild * {
+        return NorForData ? new registers::TFeedMixtureForm(f, *NorForData) : nullptr;
+    });
 }
