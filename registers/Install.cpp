@@ -12,6 +12,7 @@
 #include "registers/HerdFeedStuffForm.h"
 #include "registers/MedLakt.h"
 #include "registers/NorForFeedStuffForm.h"
+#include "registers/NyckGrpPick.h"
 #include "registers/OptInst.h"
 #include "registers/SelNFPar.h"
 #include "registers/RasEdit.h"
@@ -31,6 +32,10 @@ void InstallRegisters()
     // the parameter picker: io "Mode", "FeedStuffID", "ChildClass", "HelpContext"
     shell::RegisterDialog(shell::wnd::SelNFPar, [](shell::TMainForm &frame, QVariantMap &io) {
         return RunSelNFParDialog(&frame, io);
+    });
+    // the key-figure group picker of the report column dialog (classic sets unless io "NFMode")
+    shell::RegisterDialog(shell::wnd::NyckGrpPick, [](shell::TMainForm &frame, QVariantMap &io) {
+        return RunNyckGrpPick(&frame, io);
     });
     // the optimisation limits on io "OptParMode" (0 dairy cows, 1 young stock)
     shell::RegisterDialog(shell::wnd::OptInst, [](shell::TMainForm &frame, QVariantMap &io) {
