@@ -41,9 +41,10 @@ void InstallRegisters()
     shell::RegisterDialog(shell::wnd::OptInst, [](shell::TMainForm &frame, QVariantMap &io) {
         return ShowOptInstDlg(&frame, io.value(QStringLiteral("OptParMode"), 0).toInt());
     });
-    // the ration controls on io "SelParMode" (10 or 16)
+    // the ration controls on io "SelParMode" (10 or 16; "Mode" is taken too)
     shell::RegisterDialog(shell::wnd::FskEdit, [](shell::TMainForm &frame, QVariantMap &io) {
-        return ShowFskEditDlg(&frame, io.value(QStringLiteral("SelParMode"), 10).toInt());
+        const QVariant mode = io.value(QStringLiteral("SelParMode"), io.value(QStringLiteral("Mode"), 10));
+        return ShowFskEditDlg(&frame, mode.toInt());
     });
     // "&Inst optimering" of the calculation choice opens the limits on the dairy-cow tab
     SetOptInstDialogRunner([](QWidget *owner) { ShowOptInstDlg(owner, 0); });
