@@ -510,7 +510,7 @@ void TUdFstEditDlg::refreshLayout()
     const bool weight = basis.isValid() && !basis.isNull() && basis.toInt() == 0;
     const bool age = basis.isValid() && !basis.isNull() && basis.toInt() == 1;
     // widths a little above the old character widths, so that titles and dates fit
-    QStringList lines = {u"DASTART\t11\tDatum~ \tF\t"_s};
+    QStringList lines = {u"DASTART\t13\tDatum~ \tF\t"_s};
     if (weight)
         lines << u"FOM\t6\tfr o m\tF\tVikt kg"_s << u"TOM\t6\tt o m\tF\tVikt kg"_s
               << u"VITILLVXTD\t8\tTillväxt~g/dag\tF\t"_s << u"ANSTAALDER\t6\tfr o m\tT\tÅlder dagar"_s

@@ -24,9 +24,12 @@ struct ComponentRations {
 
     static QString feed(int i)
     {
-        static const qint64 feeds[] = {enginetest::GrassSilage1, enginetest::Barley, enginetest::RapeseedMeal,
-                                       enginetest::Mineral};
-        return ftest::ComponentHerd::formatted(feeds[i]);
+        static const qint64 feeds[] = {enginetest::GrassSilage1, enginetest::Barley,       enginetest::RapeseedMeal,
+                                       enginetest::Mineral,      enginetest::GrassSilage2, enginetest::CloverSilage,
+                                       enginetest::Hay,          enginetest::Straw,        enginetest::MaizeSilage,
+                                       enginetest::WholeCrop,    enginetest::Oats,         enginetest::Wheat,
+                                       enginetest::BeetPulp,     enginetest::SoybeanMeal,  enginetest::Salt};
+        return ftest::ComponentHerd::formatted(feeds[i % 15]);
     }
 
     explicit ComponentRations(int intervals = 5, int feeds = 4)
@@ -34,7 +37,7 @@ struct ComponentRations {
         component.open(h);
         for (int i = 0; i < feeds; ++i)
             h.exec(u"INSERT INTO rv_besffod (IDPNR, IDFSTGRP, IDRADNR, IDFODNR) VALUES (?, 1, ?, ?)"_s,
-                   {kPlan, i + 1, feed(i % 4)});
+                   {kPlan, i + 1, feed(i)});
         h.exec(u"INSERT INTO rv_besrasins (KDRAS, KDKOEN, VIFOEDVIKT, VIFVUXVIKT, VIFVUXVIK2, VIKDHULL, KDHULLSTART, "
                u"KDHULLSLUT) VALUES (1, 2, 40, 650, 0, 40, 3.5, 3.25), (1, 1, 42, 1000, 800, 50, 3, 3)"_s);
         int order = 0;
@@ -72,8 +75,8 @@ struct ComponentRations {
         for (int i = 0; i < feeds; ++i) {
             QVariantList values;
             for (int n = 1; n <= udf::kIntervals; ++n)
-                values << base[i % 4] * (1 + 0.2 * (n - 1)) / (i < 4 ? 1 : 4);
-            h.exec(u"INSERT INTO rv_besudff (IDUDFST, IDRADNR, IDFODNR) VALUES (?, ?, ?)"_s, {id, i + 1, feed(i % 4)});
+                values << (i < 4 ? base[i] : 0.3) * (1 + 0.2 * (n - 1));
+            h.exec(u"INSERT INTO rv_besudff (IDUDFST, IDRADNR, IDFODNR) VALUES (?, ?, ?)"_s, {id, i + 1, feed(i)});
             h.exec(u"UPDATE rv_besudff SET "_s + amounts.join(u", "_s) + u" WHERE IDUDFST = ? AND IDRADNR = ?"_s,
                    values + QVariantList{id, i + 1});
         }
