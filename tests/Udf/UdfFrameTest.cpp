@@ -286,6 +286,8 @@ TEST(UdfFrame, ANewUserMakesAHeiferRation)
     window->RunTitleMenuItem(true, u"KDLAASGI3"_s, 1);
     EXPECT_EQ(messages.last().text, u"Ta bort lås för alla tillväxtintervall?"_s);
     EXPECT_EQ(herd.scalar(u"SELECT COUNT(*) FROM rv_besudff WHERE KDLAASGI4 = 1"_s).toInt(), 0);
+    frame.resize(1400, 820);
+    window->EnterColumn(true, u"VIGIVA1"_s);
     snapshot(&frame, u"udf-window"_s);
 
     // a second session is cancelled: nothing typed stays
