@@ -238,7 +238,7 @@ void TUdFstForm::buildProperties()
     add(u"Krf blandat i grf"_s, {}, [=] { return choice(header("KDUFSYSKRF"), {u"Allt"_s, u"Del av"_s, u"Inget"_s}); });
     add(u"Stall"_s, {}, [&c, header] {
         // bound only while the ration's breed settings are found
-        return isNull(c.BirthWeight()) && isNull(c.AdultWeight())
+        return !c.HasBreedSettings()
                    ? QString()
                    : choice(header("KDSTALLTYP"), {u"Lösdrift - kall"_s, u"Lösdrift - varm"_s, u"Uppbundet"_s});
     });

@@ -211,6 +211,16 @@ QVariant TUdFstFormCore::BirthWeight() const
                             u"VIFOEDVIKT"_s);
 }
 
+bool TUdFstFormCore::HasBreedSettings() const
+{
+    if (!HasRation() || !BesRasIns.Active())
+        return false;
+    const int kind = BesUdf.FieldByName(u"KDDJTYP"_s).AsInteger();
+    const QVariant found = BesRasIns.Lookup(
+        u"KDRAS;KDKOEN"_s, QVariantList{BesUdf.FieldByName(u"KDRAS"_s).Value(), KoenFromDjurTyp(kind)}, u"KDRAS"_s);
+    return found.isValid() && !found.isNull();
+}
+
 void TUdFstFormCore::EnterInterval(int n)
 {
     if (n < 1 || n > kIntervals)
