@@ -138,10 +138,10 @@ TQlmsmDlg::~TQlmsmDlg()
 void TQlmsmDlg::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
-    activate();
+    Activate();
 }
 
-void TQlmsmDlg::activate()
+void TQlmsmDlg::Activate()
 {
     if (core_->Activated)
         return;
@@ -253,6 +253,7 @@ void TQlmsmDlg::done(int result)
 int RunQlmsmDialog(QWidget *owner, int idQlmst, int idQlmstK, int &lastColumn)
 {
     TQlmsmDlg dlg(owner, idQlmst, idQlmstK);
+    dlg.Activate();
     const int result = shell::ExecDialog(dlg);
     lastColumn = dlg.IdQlmstK();
     return result;
