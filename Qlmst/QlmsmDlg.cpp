@@ -151,10 +151,10 @@ void TQlmsmDlg::Activate()
     dbgFoder_->SetTitleLines(2);
     dbgFoder_->SetSelected({FormatSelectedEntry(u"FeedDesc"_s, 30, u"Fodermedel~ "_s, true, QString()),
                             FormatSelectedEntry(u"VIGIVA"_s, 7, u"Giva~kg"_s, false, QString()),
-                            FormatSelectedEntry(u"KDOVRLAAS"_s, 8, u"Skriv över~låsta givor"_s, false, QString()),
+                            FormatSelectedEntry(u"KDOVRLAAS"_s, 12, u"Skriv över~låsta givor"_s, false, QString()),
                             FormatSelectedEntry(u"VIMINGIVA"_s, 7, u"Min~kg"_s, false, QString()),
                             FormatSelectedEntry(u"VIMAXGIVA"_s, 7, u"Max~kg"_s, false, QString()),
-                            FormatSelectedEntry(u"KDREMLAAS"_s, 6, u"Ta bort~lås"_s, false, QString()),
+                            FormatSelectedEntry(u"KDREMLAAS"_s, 8, u"Ta bort~lås"_s, false, QString()),
                             FormatSelectedEntry(u"VIOKN"_s, 7, u"Ökn~kg/ko"_s, false, QString()),
                             FormatSelectedEntry(u"VIMINSKN"_s, 7, u"Minskn~kg/ko"_s, false, QString())});
     for (const char *f : {"VIGIVA", "VIMINGIVA", "VIMAXGIVA"}) {
