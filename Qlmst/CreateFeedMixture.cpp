@@ -78,7 +78,8 @@ int AppendRecipeIngredients(TDNDataSetTable &ingredients, TDataSet &feedRows, co
     return count;
 }
 
-bool CreateFeedMixtureFromLevel(TNorForData &norFor, TDataSet &feedRows, const QString &amountField, QWidget *owner)
+bool CreateFeedMixtureFromLevel(TNorForData &norFor, TDataSet &feedRows, const QString &amountField, QWidget *owner,
+                                bool allowNewBatch)
 {
     feedRows.CheckBrowseMode();
     TDotNetDataSet &recipe = norFor.EmptyRecDataset;
@@ -94,8 +95,13 @@ bool CreateFeedMixtureFromLevel(TNorForData &norFor, TDataSet &feedRows, const Q
         return false;
     }
     TNewMixtureChoice choice;
+    choice.AllowNewBatch = allowNewBatch;
     if (!asker() || !asker()(owner, choice))
         return false;
+    if (choice.NewBatch) {
+        ShowMessageDlg(u"Kopiering orimligt val !"_s, mtError, mbOKOnly);
+        return false;
+    }
     QStringList missing;
     {
         TWaitCursor wait;

@@ -28,6 +28,8 @@ struct TNewMixtureChoice {
     int FeedCode = 0;
     QString Name;
     int FeedTypeId = 0;
+    bool AllowNewBatch = false;   // in: the dialog's new-batch choice stays available
+    bool NewBatch = false;        // out: the user chose a new batch of a mixture
 };
 // Shows the add-mixture dialog with only "Ny &blandning" choosable; false on Cancel.
 using TNewMixtureAsker = std::function<bool(QWidget *owner, TNewMixtureChoice &choice)>;
@@ -46,7 +48,9 @@ int AppendRecipeIngredients(TDNDataSetTable &ingredients, TDataSet &feedRows, co
 // ingredients, the new mixture. False when nothing was created (cancelled,
 // an empty schema, a schema without "Ingredient", a refused creation; the
 // last two are told the user).
+// With allowNewBatch the dialog also offers a new batch of a mixture, which is
+// refused with "Kopiering orimligt val !" (a ration level is no batch).
 bool CreateFeedMixtureFromLevel(TNorForData &norFor, TDataSet &feedRows, const QString &amountField,
-                                QWidget *owner = nullptr);
+                                QWidget *owner = nullptr, bool allowNewBatch = false);
 
 } // namespace qlmst
