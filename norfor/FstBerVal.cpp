@@ -188,14 +188,14 @@ void TFstBerValDlg::done(int result)
     QDialog::done(result);
 }
 
-int RunFstBerValDlg(QWidget *parent, QVariantMap &io)
+int RunFstBerValDlg(QWidget *parent, QVariantMap &io, const std::function<int(QDialog &)> &exec)
 {
     TFstBerValDlg dlg(parent);
     const int mode = io.value(u"Mode"_s, 1).toInt();
     dlg.SetMode(mode);
     dlg.RationKey = io.value(u"Id"_s).toInt();
     dlg.SetSelection(io.value(u"Column"_s, 99).toInt());
-    const int result = dlg.exec();
+    const int result = exec ? exec(dlg) : dlg.exec();
     if (result == QDialog::Accepted) {
         io[u"Choice"_s] = dlg.GetSelection();
         io[u"Kind"_s] = dlg.Kind();

@@ -6,7 +6,7 @@
 //
 // The main window runs it through its dialog registry:
 //     shell::RegisterDialog(shell::wnd::FstBerVal,
-//         [](shell::TMainForm &f, QVariantMap &io) { return RunFstBerValDlg(&f, io); });
+//         [](shell::TMainForm &f, QVariantMap &io) { return RunFstBerValDlg(&f, io, shell::ExecDialog); });
 // io in: "Mode" (1 type ration, 2 young stock), "Id" (the ration key), "Column"
 // (the preset); out on OK: "Choice" (GetSelection) and "Kind" (1 or 2).
 
@@ -76,4 +76,6 @@ private:
 };
 
 // Shows the dialog modally with the values of io; fills "Choice" and "Kind" on OK.
-int RunFstBerValDlg(QWidget *parent, QVariantMap &io);
+// exec shows it (the frame passes its dialog executor, which tests script);
+// without one the dialog's own exec runs.
+int RunFstBerValDlg(QWidget *parent, QVariantMap &io, const std::function<int(QDialog &)> &exec = {});

@@ -647,10 +647,14 @@ void TDlgSelNFPar::IncludeClick()
 
 void TDlgSelNFPar::IncludeAllClick()
 {
-    const QList<QTreeWidgetItem *> nodes = allNodes(tvwSrcList);
-    for (int i = nodes.size() - 1; i >= 0; --i)
-        if (nodes.at(i)->childCount() == 0 && !IsGroup(nodes.at(i)))
-            include(nodes.at(i), nullptr, true, 0);
+    // The parameters are picked out first: including one deletes its node and the
+    // group it leaves empty, which an index into the node list would still reach.
+    QList<QTreeWidgetItem *> leaves;
+    for (QTreeWidgetItem *node : allNodes(tvwSrcList))
+        if (node->childCount() == 0 && !IsGroup(node))
+            leaves << node;
+    for (int i = leaves.size() - 1; i >= 0; --i)
+        include(leaves.at(i), nullptr, true, 0);
 }
 
 void TDlgSelNFPar::ExcludeClick()

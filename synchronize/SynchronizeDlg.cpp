@@ -415,7 +415,7 @@ void TSynchronizeDlg::CloseDialog() { accept(); }
 
 // --- The main window's entry -------------------------------------------------------------
 
-int RunSynchronizeDialog(QWidget *parent, QVariantMap &io)
+int RunSynchronizeDialog(QWidget *parent, QVariantMap &io, const std::function<int(QDialog &)> &exec)
 {
     if (!Globals)
         return QDialog::Rejected;
@@ -426,7 +426,7 @@ int RunSynchronizeDialog(QWidget *parent, QVariantMap &io)
     dlg.SetPreselectedHerd(io.value(QStringLiteral("HerdNumber")).toString());
     if (io.value(QStringLiteral("HideProductVersion")).toBool())
         dlg.lblProductVersion->hide();
-    const int result = dlg.exec();
+    const int result = exec ? exec(dlg) : dlg.exec();
     io[QStringLiteral("Success")] = dlg.Succeeded();
     return result;
 }

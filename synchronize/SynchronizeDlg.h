@@ -14,6 +14,8 @@
 #include <QTimer>
 #include <QVariantMap>
 
+#include <functional>
+
 class QCheckBox;
 class QGroupBox;
 class QLabel;
@@ -99,5 +101,6 @@ private:
 };
 
 // Runs the dialog modally for the main window (see the top of this file);
-// the modal result.
-int RunSynchronizeDialog(QWidget *parent, QVariantMap &io);
+// the modal result. exec shows it (the frame passes its dialog executor);
+// without one the dialog's own exec runs.
+int RunSynchronizeDialog(QWidget *parent, QVariantMap &io, const std::function<int(QDialog &)> &exec = {});

@@ -46,16 +46,6 @@ void snapshot(QWidget *widget, const QString &name)
     widget->grab().save(QDir(folder).filePath(name + u".png"_s));
 }
 
-void choose(QWidget *control, const QVariant &key)
-{
-    auto *combo = qobject_cast<QComboBox *>(control);
-    ASSERT_TRUE(combo);
-    const int i = combo->findData(key);
-    ASSERT_GE(i, 0) << key.toString().toStdString();
-    combo->setCurrentIndex(i);
-    emit combo->activated(i);
-}
-
 // Types a value into a cell of the column grid the way the grid writes it.
 void typeCell(qlmst::TQlmstEditDlg &dlg, int column, const QString &field, const QVariant &value)
 {
@@ -190,9 +180,9 @@ TEST(QlmstFrame, ANewUserMakesATypeRation)
         dlg.Button(u"btnNew"_s)->click();
         EXPECT_FALSE(dlg.IsEmpty());
         EXPECT_TRUE(dlg.Button(u"btnSave"_s)->isEnabled());
-        choose(dlg.HeaderControl(u"IDDJGRP"_s), 1);
-        choose(dlg.HeaderControl(u"IDFSTGRP"_s), 1);
-        choose(dlg.HeaderControl(u"KDRAS"_s), 1);
+        Choose(dlg.HeaderControl(u"IDDJGRP"_s), 1);
+        Choose(dlg.HeaderControl(u"IDFSTGRP"_s), 1);
+        Choose(dlg.HeaderControl(u"KDRAS"_s), 1);
         EXPECT_EQ(dlg.Core().BesTyp.FieldByName(u"KDUFSYSKRF"_s).AsInteger(), 2);
         EXPECT_EQ(dlg.Core().BesTyp.FieldByName(u"VILVIKTSKO"_s).AsInteger(), adult);
 
@@ -248,8 +238,8 @@ TEST(QlmstFrame, ANewUserMakesATypeRation)
         });
         dlg.Button(u"btnNew"_s)->click();
         EXPECT_EQ(dlg.CurrentIdQlmst(), 2);
-        choose(dlg.HeaderControl(u"IDFSTGRP"_s), 1);
-        choose(dlg.HeaderControl(u"KDRAS"_s), 1);
+        Choose(dlg.HeaderControl(u"IDFSTGRP"_s), 1);
+        Choose(dlg.HeaderControl(u"KDRAS"_s), 1);
         snapshot(&dlg, u"qlmst-editor"_s);
         dlg.Button(u"btnOK"_s)->click();
         return d.result();

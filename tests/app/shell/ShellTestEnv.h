@@ -117,6 +117,7 @@ private:
 #include "app/Globals.h"
 #include "app/shell/HerdDlg.h"
 
+#include <QComboBox>
 #include <QLineEdit>
 #include "platform/core/IniFile.h"
 #include "app/shell/ShellSupport.h"
@@ -203,6 +204,17 @@ inline int Reject(QDialog &d)
 {
     d.reject();
     return d.result();
+}
+
+// Picks the entry of a list box by its key, as a user's choice does (activated).
+inline void Choose(QWidget *control, const QVariant &key)
+{
+    auto *combo = qobject_cast<QComboBox *>(control);
+    ASSERT_TRUE(combo);
+    const int i = combo->findData(key);
+    ASSERT_GE(i, 0) << key.toString().toStdString();
+    combo->setCurrentIndex(i);
+    emit combo->activated(i);
 }
 
 // The first start of a fresh installation: the herd dialog creates the herd
