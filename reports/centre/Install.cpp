@@ -9,6 +9,7 @@
 #include "norfor/NorForDataModule.h"
 #include "reports/ReportSettings.h"
 #include "reports/centre/AnvInst.h"
+#include "reports/centre/EfkReport.h"
 #include "reports/centre/KoUppRap.h"
 #include "reports/centre/Memo.h"
 #include "reports/centre/PrintCentral.h"
@@ -55,6 +56,18 @@ int RunPrintCentral(shell::TMainForm &frame, QVariantMap &io)
     return shell::ExecDialog(dlg);
 }
 
+static TReportForm *CreateEfkReportForm(QWidget *owner, const TReportJobChoices &choices)
+{
+    platform::sql::Connection *herd = HerdConnection();
+    if (!Globals || !herd)
+        return nullptr;
+    auto *form = new TEfkRappForm(Globals->DataPath() + QStringLiteral("/RPFIL.RPT"), *herd, LoadEfkCatalogues(NorForData),
+                                  LoadReportPageSettings(*Globals, herd, 9), owner);
+    form->Choices = choices;
+    form->IdEfk = choices.ObjectId;
+    return form;
+}
+
 void InstallPrintCentre()
 {
     shell::RegisterDialog(shell::wnd::PrintCentral, RunPrintCentral);
@@ -83,4 +96,5 @@ void InstallPrintCentre()
         shell::RegisterReportForm(8, report, [](QWidget *owner, const TReportJobChoices &choices) -> TReportForm * {
             return CreateRationListForm(owner, choices);
         });
+    shell::RegisterReportForm(9, 0, CreateEfkReportForm);
 }
