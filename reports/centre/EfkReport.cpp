@@ -419,16 +419,7 @@ void TEfkRappForm::PrintSectionHeading(BaseReport &r)
         r.NewLine();
     }
     r.NewLine();
-    ApplyReportFont(r, headingFont_);
-    for (int line = 0; line < 4; ++line) {
-        const QString h = columns_.Heading(line);
-        if (QString(h).remove(u'\t').isEmpty())
-            continue;
-        r.Print(h);
-        r.NewLine();
-    }
-    r.SetYPos(r.YPos() + base_ / 9.0);
-    r.SetBold(false);
+    PrintColumnHeadings(r, columns_, headingFont_, base_);
     ApplyReportFont(r, normalFont_);
     headingPending_ = false;
 }

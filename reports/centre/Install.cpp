@@ -10,6 +10,7 @@
 #include "reports/ReportSettings.h"
 #include "reports/centre/AnvInst.h"
 #include "reports/centre/EfkReport.h"
+#include "reports/centre/RecipeReport.h"
 #include "reports/centre/KoUppRap.h"
 #include "reports/centre/Memo.h"
 #include "reports/centre/PrintCentral.h"
@@ -68,6 +69,17 @@ static TReportForm *CreateEfkReportForm(QWidget *owner, const TReportJobChoices 
     return form;
 }
 
+static TReportForm *CreateRecipeReportForm(QWidget *owner, const TReportJobChoices &choices)
+{
+    platform::sql::Connection *herd = HerdConnection();
+    if (!Globals || !herd)
+        return nullptr;
+    auto *form = new TReceptRappForm(Globals->DataPath() + QStringLiteral("/RPFIL.RPT"), *herd,
+                                     LoadRecipeCatalogues(NorForData), LoadReportPageSettings(*Globals, herd, 0), owner);
+    form->Choices = choices;
+    return form;
+}
+
 void InstallPrintCentre()
 {
     shell::RegisterDialog(shell::wnd::PrintCentral, RunPrintCentral);
@@ -97,4 +109,5 @@ void InstallPrintCentre()
             return CreateRationListForm(owner, choices);
         });
     shell::RegisterReportForm(9, 0, CreateEfkReportForm);
+    shell::RegisterReportForm(0, 5, CreateRecipeReportForm);
 }

@@ -85,3 +85,103 @@ struct TVaryingCells {
     std::optional<double> InBatch, BatchSize, BatchDm;
 };
 TVaryingCells VaryingCells(double x, double T, double D, double A, double M);
+
+// ---------------------------------------------------------------- the report form
+
+#include "reports/ReportForm.h"
+#include "reports/ReportPages.h"
+
+#include <QHash>
+#include <QList>
+#include <functional>
+
+class TNorForData;
+namespace platform::sql {
+class Connection;
+}
+
+struct TRecipeIngredient {
+    QString FormattedId;
+    QString Name;
+    double Amount = 0;   // kg dry matter per cow
+};
+struct TRecipeMixture {
+    QVariant FeedStuffId;
+    QString Name;
+};
+struct TRecipeFeed {
+    QString Name;
+    QVariant DmPct;
+};
+// Plain copies of what the recipe report reads of the NorFor data module.
+struct TRecipeCatalogues {
+    QHash<QString, TRecipeMixture> Mixtures;   // feed mixtures by formatted id
+    QHash<QString, TRecipeFeed> Feeds;         // herd feedstuffs by formatted id
+    // The ingredients of a mixture (FeedStuffID) in mixing order.
+    std::function<QList<TRecipeIngredient>(const QVariant &)> LoadIngredients;
+};
+TRecipeCatalogues LoadRecipeCatalogues(TNorForData *module);
+
+// Column kinds of the recipe report's columns, by column id; -1 for an id of none.
+int RecipeColumnKind(const QString &columnId);
+
+class TReceptRappForm : public TReportForm {
+    Q_OBJECT
+public:
+    TReceptRappForm(const QString &reportFile, platform::sql::Connection &herd, const TRecipeCatalogues &catalogues,
+                    const TReportPageSettings &pageSettings, QWidget *parent = nullptr);
+
+    // The status text the job ended with.
+    QString FinalStatus;
+    // Sums of the recipe table (tests): dry-matter percent, kg dry matter, kg fresh.
+    double SumDmPct = 0, SumDm = 0, SumFresh = 0;
+    const TRecipeAlternatives &Alternatives() const { return alts_; }
+
+protected:
+    void BindReport(platform::report::BaseReport &report) override;
+
+private:
+    struct Column {
+        int Kind = 0;
+        int Alt = 0;           // 1-based alternative entry of kinds 4 and 5
+        int Pair = 0;          // 1 first of a pair, 2 second
+    };
+    void printHeader(platform::report::BaseReport &r);
+    void printReport(platform::report::BaseReport &r);
+    void BuildPartColumns();
+    void LayoutRecipeColumns(platform::report::BaseReport &r, bool measure, bool headings, bool quiet);
+    bool PrintRowBredd(platform::report::BaseReport &r, const QString &line, bool bold);
+    void printRecipeTable(platform::report::BaseReport &r);
+    void printVaryingTables(platform::report::BaseReport &r);
+    void printGroupTable(platform::report::BaseReport &r);
+    void endTable(platform::report::BaseReport &r, bool printedRows);
+    QStringList columnHeadings(const Column &c) const;
+    QString title() const;
+
+    platform::sql::Connection &herd_;
+    TRecipeCatalogues cat_;
+    TReportPageSettings pageSettings_;
+    QString mixtureId_;
+    TRecipeMixture mixture_;
+    QVariantMap cond_;
+    TRecipeKind kind_ = TRecipeKind::None;
+    QList<TRecipeIngredient> ingredients_;
+    std::vector<TIngredientValues> values_;
+    std::vector<std::optional<double>> shares_;
+    TRecipeAlternatives alts_;
+    int altColumns_ = 0;
+    int firstAltKind_ = 4;
+    QString info1_, info2_;
+    int part_ = 0;
+    bool recipeDone_ = false;
+    std::vector<Column> columns_;
+    std::vector<Column> printed_;                     // the columns of band 1
+    std::array<bool, 4> widthAsked_{};                // the width question, once per part
+    QHash<QString, QHash<int, double>> totKg_;        // TOTKGALT by ingredient and alternative
+    TReportColumns tabs_{40};
+    int base_ = 9;
+    TReportFont normalFont_, titleFont_, noteFont_, headingFont_;
+    bool coverPending_ = false;
+    bool firstTablePage_ = true;
+    int row_ = 0;
+};

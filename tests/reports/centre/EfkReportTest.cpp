@@ -15,8 +15,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-using pctest::pdfText;
-
 TEfkCatalogues catalogues()
 {
     TEfkCatalogues c;
@@ -70,13 +68,7 @@ struct EfkHerd : herdtest::HerdEnv {
         const int result = form.RunJob();
         if (result != TReportForm::ResultDone)
             return {result, QString()};
-        TReportOutputUi ui;
-        ui.openFile = [](const QString &) {};
-        RunReportOutput(rpt(), true, true, true, ui);
-        const QString pdf = g().DataPath() + u"/RPFIL.PDF"_s;
-        if (qEnvironmentVariableIsSet("KEEP_PDF"))
-            QFile::copy(pdf, qEnvironmentVariable("KEEP_PDF") + QString::number(id) + u".pdf"_s);
-        return {result, pdfText(pdf)};
+        return {result, pctest::OutputPdfText(rpt(), u"efk%1.pdf"_s.arg(id))};
     }
 };
 
