@@ -10,6 +10,7 @@
 #include "reports/ReportSettings.h"
 #include "reports/centre/AnvInst.h"
 #include "reports/centre/EfkReport.h"
+#include "reports/centre/FodBdgReport.h"
 #include "reports/centre/RecipeReport.h"
 #include "reports/centre/KoUppRap.h"
 #include "reports/centre/Memo.h"
@@ -80,6 +81,18 @@ static TReportForm *CreateRecipeReportForm(QWidget *owner, const TReportJobChoic
     return form;
 }
 
+static TReportForm *CreateBudgetReportForm(QWidget *owner, const TReportJobChoices &choices)
+{
+    platform::sql::Connection *herd = HerdConnection();
+    if (!Globals || !herd)
+        return nullptr;
+    auto *form = new TFodBdgRappForm(Globals->DataPath() + QStringLiteral("/RPFIL.RPT"), *herd,
+                                     LoadFodBdgCatalogues(NorForData), LoadReportPageSettings(*Globals, herd, 10), owner);
+    form->Choices = choices;
+    form->IdFb = choices.ObjectId;
+    return form;
+}
+
 void InstallPrintCentre()
 {
     shell::RegisterDialog(shell::wnd::PrintCentral, RunPrintCentral);
@@ -110,4 +123,5 @@ void InstallPrintCentre()
         });
     shell::RegisterReportForm(9, 0, CreateEfkReportForm);
     shell::RegisterReportForm(0, 5, CreateRecipeReportForm);
+    shell::RegisterReportForm(10, 0, CreateBudgetReportForm);
 }
