@@ -11,6 +11,7 @@
 #include "reports/centre/AnvInst.h"
 #include "reports/centre/EfkReport.h"
 #include "reports/centre/FodBdgReport.h"
+#include "reports/centre/RecipeConditions.h"
 #include "reports/centre/RecipeReport.h"
 #include "reports/centre/KoUppRap.h"
 #include "reports/centre/Memo.h"
@@ -123,5 +124,11 @@ void InstallPrintCentre()
         });
     shell::RegisterReportForm(9, 0, CreateEfkReportForm);
     shell::RegisterReportForm(0, 5, CreateRecipeReportForm);
+    shell::RegisterDialog(shell::wnd::RecipeDef, [](shell::TMainForm &frame, QVariantMap &io) {
+        platform::sql::Connection *herd = HerdConnection();
+        if (!herd)
+            return 0;
+        return RunRecipeDefDialog(&frame, *herd, io, LoadRecipeCatalogues(NorForData));
+    });
     shell::RegisterReportForm(10, 0, CreateBudgetReportForm);
 }
