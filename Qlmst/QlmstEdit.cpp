@@ -99,6 +99,7 @@ TQlmstEditDlg::TQlmstEditDlg(QWidget *parent) : QDialog(parent)
 {
     setObjectName(u"QlmstEditDlg"_s);
     setWindowTitle(u"Quelmirastat - grund"_s);
+    setProperty("helpContext", kHelpContext);
     const int plan = Globals ? PeriodAddMonths(Globals->IdPnr, 1) : 0;
     core_ = std::make_unique<TQlmstEditCore>(DbGlobals->CurBesConnection.get(), DbGlobals->CommonConnection.get(), plan);
     installHooks();
@@ -151,8 +152,12 @@ TQlmstEditDlg::TQlmstEditDlg(QWidget *parent) : QDialog(parent)
 
 TQlmstEditDlg::~TQlmstEditDlg()
 {
+    disconnect(qApp, nullptr, this, nullptr);
     if (!closing_)
         core_->Close(false);
+    closing_ = true;
+    // the controls go before the data sources and data sets they show
+    qDeleteAll(findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly));
 }
 
 void TQlmstEditDlg::installHooks()
@@ -182,12 +187,16 @@ void TQlmstEditDlg::installHooks()
         sbnShowArchived_->setText(show ? u"Visar arkiverade"_s : u"Visar inte arkiverade"_s);
     };
     h.DisableArrows = [this] {
-        if (sbnMoveUp_ && activated_) {
+        if (sbnMoveUp_) {
             sbnMoveUp_->setEnabled(false);
             sbnMoveDown_->setEnabled(false);
         }
     };
     h.FirstCalverFields = [this] { updateFirstCalverFields(); };
+    h.DayChecked = [this] {
+        if (tmrGridUpdate_)
+            tmrGridUpdate_->stop();
+    };
     h.UndoUnavailable = [this] {
         if (QPushButton *b = buttons_.value(u"btnCancel"_s))
             b->setEnabled(false);
@@ -245,7 +254,7 @@ void TQlmstEditDlg::buildList(QWidget *panel)
         if (row.isEmpty())
             return;
         core_->DraggedIdQlmst = Int(row, u"IDQLMST"_s);
-        grid.BeginDrag(true);
+        grid.BeginDrag(false);   // a plain click still selects the row
     };
     dbgSelect_->OnDragOver = [](DataGrid &, QObject *source, int, int, bool &accept) {
         accept = qobject_cast<DataGrid *>(source) != nullptr;
@@ -397,26 +406,27 @@ void TQlmstEditDlg::buildGrid(QGroupBox *box)
 {
     dbgQlmst_ = new DataGrid(box);
     dbgQlmst_->setObjectName(u"dbgQlmst"_s);
+    for (int n = 1; n <= kLevels; ++n)
+        core_->BesTypK.FieldByName(Lvl("VIAVK", n)).SetAlignment(Qt::AlignCenter);
+    core_->BesTypK.FieldByName(u"IDFSTTYP"_s).SetAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    dbgQlmst_->SetShowIndicator(false);
     dbgQlmst_->SetDataSource(dsBesTypK_.get());
-    QStringList lines = {u"IDFSTTYP\t18\t\tT\t"_s,
-                         u"ANDAGEKLVF\t4\tfr o m\tF\tDagar efter kalvning"_s,
-                         u"ANDAGEKLVT\t4\tt o m\tF\tDagar efter kalvning"_s,
-                         u"ANDAGEKLV\t4\t=\tF\tDagar efter kalvning"_s,
-                         u"ANDRDAG\t4\tDr~dag\tF\t"_s,
-                         u"ANDJUR\t5\tAntal~djur\tF\t"_s,
+    QStringList lines = {u"IDFSTTYP\t22\t\tT\t"_s,
+                         u"ANDAGEKLVF\t7\tfr o m\tF\tDagar efter kalvning"_s,
+                         u"ANDAGEKLVT\t7\tt o m\tF\tDagar efter kalvning"_s,
+                         u"ANDAGEKLV\t7\t=\tF\tDagar efter kalvning"_s,
+                         u"ANDRDAG\t5\tDr~dag\tF\t"_s,
+                         u"ANDJUR\t6\tAntal~djur\tF\t"_s,
                          u"VILEVVIKT\t5\tVikt~kg\tF\t"_s,
-                         u"PCFETT\t4\tFett~%\tF\t"_s,
-                         u"PCPROT\t4\tProt~%\tF\t"_s};
+                         u"PCFETT\t5\tFett~%\tF\t"_s,
+                         u"PCPROT\t5\tProt~%\tF\t"_s};
     for (int n = 1; n <= 20; ++n)
         lines << Lvl("VIAVK", n) + u"\t3\t"_s + QString::number(n) + u"\tF\tAvkastning kg ECM"_s;
     lines << u"VIAVK21\t3\tM\tF\tAvkastning kg ECM"_s;
     dbgQlmst_->SetTitleLines(2);
     dbgQlmst_->SetSelected(lines);
     dbgQlmst_->SetFixedCols(1);
-    dbgQlmst_->SetShowIndicator(false);
     dbgQlmst_->setMinimumHeight(330);
-    for (int n = 1; n <= kLevels; ++n)
-        core_->BesTypK.FieldByName(Lvl("VIAVK", n)).SetAlignment(Qt::AlignCenter);
     box->layout()->addWidget(dbgQlmst_);
     dbgQlmst_->installEventFilter(new TGridKeyFilter(dbgQlmst_));
 

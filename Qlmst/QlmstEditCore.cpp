@@ -2,6 +2,7 @@
 
 #include "CommonSql/ExtUtils.h"
 #include "Qlmst/QlmstPropagate.h"
+#include "Qlmst/RationNumbers.h"
 #include "app/Globals.h"
 #include "app/KtoBer.h"
 #include "app/MessageDlg.h"
@@ -17,16 +18,7 @@ namespace qlmst {
 
 namespace {
 
-// Sets a flag for a scope (the editor's re-entrancy guards).
-class TGuard {
-public:
-    explicit TGuard(bool &flag) : flag_(flag), old_(flag) { flag_ = true; }
-    ~TGuard() { flag_ = old_; }
-
-private:
-    bool &flag_;
-    bool old_;
-};
+using TGuard = TFlagGuard;
 
 const QString kArchivedFilter = u"KDARKIV <> True"_s;
 
@@ -75,7 +67,7 @@ void TQlmstEditCore::openDataSets()
     const QSqlDatabase herdDb = herd_->database();
     BesDjGrp.SetConnection(herdDb);
     BesDjGrp.SetTableName(u"rv_besdjgrp"_s);
-    BesDjGrp.SetIndexFieldNames(u"IDDJGRP"_s);
+    BesDjGrp.SetIndexFieldNames(u"BENAMN CIS"_s);   // the group list shows the names in order
     BesDjGrp.Open();
     if (BesDjGrp.IsEmpty())
         CreateHerdGroup();
@@ -83,14 +75,14 @@ void TQlmstEditCore::openDataSets()
     BesFGrp.SetConnection(herdDb);
     BesFGrp.SetTableName(u"rv_besfgrp"_s);
     BesFGrp.SetFilterSQL(u"IDPNR = ?"_s, {planPeriod_});
-    BesFGrp.SetIndexFieldNames(u"IDFSTGRP"_s);
+    BesFGrp.SetIndexFieldNames(u"BENAMN CIS"_s);
     BesFGrp.SetReadOnly(true);
     BesFGrp.Open();
 
     RasIns.SetConnection(common_->database());
     RasIns.SetTableName(u"rv_rasins"_s);
     RasIns.SetFilterSQL(u"KDAKTIV = ?"_s, {true});
-    RasIns.SetIndexFieldNames(u"KDRAS"_s);
+    RasIns.SetIndexFieldNames(u"BERASK CIS"_s);
     RasIns.SetReadOnly(true);
     RasIns.Open();
 
@@ -208,18 +200,14 @@ void TQlmstEditCore::Activate()
 {
     if (Activated)
         return;
-    if (!SqlTransactionStarted(CurBesTransaction)) {
-        try {
-            StartSqlTransaction(herd_, CurBesTransaction);
-            Trace(u"StartTransaction(CurBesTransaction) "_s + SqlTransactionName(CurBesTransaction), TRACE_LOCATION);
-        } catch (...) {
-            if (Hooks.UndoUnavailable)
-                Hooks.UndoUnavailable();
-            info(u"Ångrafunktion ej aktiverad pga ett fel!"_s);
-        }
+    if (!StartUndoTransaction(herd_, CurBesTransaction, u"CurBesTransaction"_s)) {
+        if (Hooks.UndoUnavailable)
+            Hooks.UndoUnavailable();
+        info(u"Ångrafunktion ej aktiverad pga ett fel!"_s);
     }
     Activated = true;
     SuppressChecks = IsEmpty();
+    const int first = CurrentId();
     if (!locateList(IdQlmst)) {
         EnsureQlmst();
         SuppressChecks = true;
@@ -228,7 +216,7 @@ void TQlmstEditCore::Activate()
         BesTyp.First();
         RestoreScrollEvents(BesTyp, saved);
     }
-    AfterArrive();
+    AfterArrive(CurrentId() != first);   // the arrows stay usable until the list moves
     UpdateState();
     firstActivationDone_ = true;
     try {
@@ -266,17 +254,8 @@ bool TQlmstEditCore::CloseQuery(bool ok)
 
 void TQlmstEditCore::Close(bool ok)
 {
-    if (!SqlTransactionStarted(CurBesTransaction))
-        return;
-    const QString name = SqlTransactionName(CurBesTransaction);
     try {
-        if (ok) {
-            CommitSqlTransaction(CurBesTransaction);
-            Trace(u"CommitTransaction(CurBesTransaction) "_s + name, TRACE_LOCATION);
-        } else {
-            RollbackSqlTransaction(CurBesTransaction);
-            Trace(u"RollbackTransaction(CurBesTransaction) "_s + name + u" User"_s, TRACE_LOCATION);
-        }
+        EndUndoTransaction(CurBesTransaction, u"CurBesTransaction"_s, ok);
     } catch (...) {
         reportError();
     }
@@ -330,6 +309,7 @@ void TQlmstEditCore::ShowArchivedClick(bool show)
     }
     if (Hooks.ShowArchivedChanged)
         Hooks.ShowArchivedChanged(GetShowArchived());
+    CheckFailed = false;
     BeforeLeave();   // a refusal leaves the toggle as it was
     if (!CheckFailed)
         SetShowArchived(show);
@@ -415,11 +395,11 @@ void TQlmstEditCore::BeforeLeave()
         Hooks.FirstCalverFields();
 }
 
-void TQlmstEditCore::AfterArrive()
+void TQlmstEditCore::AfterArrive(bool moved)
 {
     if (!Activated)
         return;
-    if (Hooks.DisableArrows)
+    if (moved && Hooks.DisableArrows)
         Hooks.DisableArrows();
     if (Hooks.ShowMilkUnit && BesTyp.Active() && !BesTyp.IsEmpty())
         Hooks.ShowMilkUnit(BesTyp.FieldByName(u"KDAVKMJK"_s).AsBoolean());
@@ -456,10 +436,7 @@ void TQlmstEditCore::afterRationsChanged(int locateId)
         BesTyp.Locate(u"IDQLMST"_s, locateId);
     RestoreScrollEvents(BesTyp, saved);
     EnsureQlmst();
-    const bool suppress = SuppressChecks;
-    SuppressChecks = true;
     AfterArrive();
-    SuppressChecks = suppress && SuppressChecks;
 }
 
 // ---- header -------------------------------------------------------------------------
@@ -605,6 +582,8 @@ QVariant TQlmstEditCore::storedDaysTo(int column, int category) const
 
 void TQlmstEditCore::validateDay(TField &field)
 {
+    if (Hooks.DayChecked)
+        Hooks.DayChecked();
     if (field.IsNull())
         return;
     const QVariantMap column = CurrentColumn();

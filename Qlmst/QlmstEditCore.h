@@ -52,6 +52,8 @@ struct TQlmstEditHooks {
     std::function<void()> DisableArrows;
     // The first-calver rule (when leaving a ration).
     std::function<void()> FirstCalverFields;
+    // A day after calving is being checked (a pending grid redraw is dropped).
+    std::function<void()> DayChecked;
     // The undo transaction could not be started: "Avbryt" is disabled.
     std::function<void()> UndoUnavailable;
 };
@@ -111,7 +113,8 @@ public:
 
     // ---- leaving and arriving (the list's scroll events) ----
     void BeforeLeave();
-    void AfterArrive();
+    // `moved`: the list moved to another row (the arrows are disabled from then on).
+    void AfterArrive(bool moved = true);
 
     // ---- header and grid ----
     void ValidateHeader();

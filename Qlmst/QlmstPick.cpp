@@ -149,6 +149,7 @@ TQlmstPickDlg::TQlmstPickDlg(TQlmstTemplates &store, QWidget *parent) : QDialog(
 {
     setObjectName(u"QlmstPickDlg"_s);
     setWindowTitle(u"Välj quelmirastat"_s);
+    setProperty("helpContext", kPickHelp);
     auto *layout = new QVBoxLayout(this);
     auto *group = new QGroupBox(this);
     group->setObjectName(u"gbxQlmstName"_s);

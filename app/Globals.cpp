@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QEvent>
+#include <QFile>
 #include <QFileInfo>
 
 TGlobals *Globals = nullptr;
@@ -176,6 +177,33 @@ void TGlobals::construct()
 
     // 8. "Log-file.txt" beside the program keeps at most five older copies.
     RotateLogFileAtStart(folders_.programDir);
+
+    // The report logo of a new data folder.
+    InstallShippedImages();
+}
+
+bool TGlobals::InstallShippedImages() const
+{
+    // Only a data folder without "Images" gets them: a logo the user removed
+    // later stays removed.
+    const QString shipped = platform::paths::join(platform::paths::join(folders_.programDir, QStringLiteral("data")),
+                                                  QStringLiteral("Images"));
+    const QString target = ImagesPath();
+    if (QFileInfo(target).exists() || !QFileInfo(shipped).isDir())
+        return false;
+    if (!QDir().mkpath(target)) {
+        Trace(QStringLiteral("Kan inte skapa mappen ") + target, TRACE_LOCATION);
+        return false;
+    }
+    bool copied = true;
+    for (const QFileInfo &file : QDir(shipped).entryInfoList(QDir::Files)) {
+        if (!QFile::copy(file.absoluteFilePath(), platform::paths::join(target, file.fileName()))) {
+            Trace(QStringLiteral("Kan inte kopiera ") + file.absoluteFilePath() + QStringLiteral(" till ") + target,
+                  TRACE_LOCATION);
+            copied = false;
+        }
+    }
+    return copied;
 }
 
 void TGlobals::fillSortKeyLists()

@@ -196,9 +196,9 @@ public:
 
     // --- Report definitions (RV_RAPPDEFNF of the herd) ---
     // Replaces the rows of the group and report by one row per identifier, in
-    // one transaction; false (and nothing changed) on failure or for a
-    // negative number.
-    bool StoreReportParams(int report, int group, const QStringList &paramIds);
+    // one transaction, numbered from firstNumber; false (and nothing changed)
+    // on failure or for a negative number.
+    bool StoreReportParams(int report, int group, const QStringList &paramIds, int firstNumber = 0);
     bool SaveReportParams(int mode, const QStringList &paramIds);
     // The identifiers in SORTORDER; none for a negative number.
     std::optional<QStringList> LoadReportParams(int report, int group) const;
@@ -304,6 +304,10 @@ public:
     QString ExeDir() const;          // the program folder with a trailing "/"
     QString ImagesPath() const;      // DataPath() + "/Images"
     QString LogoBitmapPath() const;  // ImagesPath() + "/Quelmira_mini.bmp"
+    // Copies the images shipped in the program folder's "data/Images" (the
+    // report logo) into a data folder that has no "Images" folder yet; the
+    // constructor calls it. True when it copied them.
+    bool InstallShippedImages() const;
     QString StatIniName() const { return QStringLiteral("MSKSTAT.INI"); }
     QString StatIniFileName() const; // the configuration folder's "MSKSTAT.INI"
 

@@ -179,6 +179,17 @@ QString QlmstCategoryName(int category)
     return category >= 1 && category <= 5 ? QString::fromUtf16(names[category - 1]) : QString();
 }
 
+QString QlmstColumnTitle(int category, const QVariant &dayFrom, const QVariant &dayTo)
+{
+    auto set = [](const QVariant &v) { return v.isValid() && !v.isNull(); };
+    QString text = QlmstCategoryName(category);
+    if (set(dayFrom))
+        text += u' ' + QString::number(dayFrom.toInt()) + u'-' + (set(dayTo) ? QString::number(dayTo.toInt()) : QString());
+    else if (set(dayTo))
+        text += u' ' + QString::number(dayTo.toInt());
+    return text;
+}
+
 QString EfkCategoryName(int category)
 {
     static const char16_t *names[] = {u"Äldre kor", u"Äldre kor, sin", u"1:a kalvare", u"1:a kalvare, sin",
@@ -360,7 +371,9 @@ bool TFoderstatNF::GetAnimalParamLimits(const QString &id, double &minimum, doub
     TClientDataSet clone;
     CloneClientCursor(*sources_.AnimalParameters, clone, true);
     clone.SetIndexFieldNames(u"AnimalParameterID"_s);
-    if (!clone.Locate(u"AnimalParameterID"_s, id) || !clone.FieldByName(u"IsDecimal"_s).AsBoolean())
+    // ids compare without regard to case, as in the component's database ("Milk", "milk")
+    if (!clone.Locate(u"AnimalParameterID"_s, id, platform::ds::loCaseInsensitive) ||
+        !clone.FieldByName(u"IsDecimal"_s).AsBoolean())
         return false;
     minimum = clone.FieldByName(u"ValidateMin"_s).AsFloat();
     maximum = clone.FieldByName(u"ValidateMax"_s).AsFloat();

@@ -6,6 +6,7 @@
 #include "app/MessageDlg.h"
 #include "CommonSql/DbDef.h"
 #include "CommonSql/ExtSystem.h"
+#include "platform/ui/QtTranslations.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/Paths.h"
 #include "platform/core/VersionInfo.h"
@@ -195,6 +196,7 @@ public:
 int RunVelkatun(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    platform::ui::InstallQtTranslations();
     platform::ui::InstallQtTranslations();
     TProgramSteps steps;
     return RunRebuild(steps, QApplication::arguments());

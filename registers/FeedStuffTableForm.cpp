@@ -27,6 +27,7 @@ TFeedStuffTableForm::TFeedStuffTableForm(shell::TMainForm &frame, const QString 
     grid_->SetScrollBars(TDBGridNew::TScrollStyle::Both);
     grid_->SetShowIndicator(true);
     grid_->setMouseTracking(true);
+    wireGrid();
 }
 
 TFeedStuffTableForm::~TFeedStuffTableForm() = default;

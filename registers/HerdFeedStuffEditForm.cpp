@@ -8,6 +8,7 @@
 #include "app/shell/MainWindow.h"
 #include "app/shell/ShellSupport.h"
 #include "platform/core/Exceptions.h"
+#include "app/NewCtrls.h"
 #include "platform/dataset/DataControls.h"
 #include "registers/EditPsDlg.h"
 #include "registers/FeedInventory.h"
@@ -359,17 +360,25 @@ void THerdFeedStuffEditForm::buildControls()
     auto *invButtons = new QHBoxLayout;
     auto *sbnNew = new QPushButton(u"Lägg till"_s, grpInventory);
     auto *sbnDelete = new QPushButton(u"Ta bort"_s, grpInventory);
+    // a hidden navigator does the delete (with its question) and tells which buttons apply
+    dbnBesFodInv = new TDBNavigatorNew(grpInventory);
+    dbnBesFodInv->setVisible(false);
+    dbnBesFodInv->OnButtonChanged = [sbnNew, sbnDelete](TDBNavigatorNew &, TNavButtonSet buttons) {
+        sbnNew->setEnabled(buttons & NavButtonBit(nbInsert));
+        sbnDelete->setEnabled(buttons & NavButtonBit(nbDelete));
+    };
+    dbnBesFodInv->SetDataSource(&inventory_->Source());
     connect(sbnNew, &QPushButton::clicked, this, [this] {
-        inventory_->NewRow();
+        shell::DeliverGuarded([&] {
+            inventory_->NewRow();
+            return true;
+        });
     });
     connect(sbnDelete, &QPushButton::clicked, this, [this] {
-        SqlTable &t = inventory_->Table();
-        if (t.Active() && !t.IsEmpty() && platform::ui::MessageDlg(u"Ta bort post?"_s, platform::ui::mtConfirmation,
-                                                                    platform::ui::mbOKCancel) == mrOk)
-            shell::DeliverGuarded([&] {
-                t.Delete();
-                return true;
-            });
+        shell::DeliverGuarded([&] {
+            dbnBesFodInv->BtnClick(nbDelete);
+            return true;
+        });
     });
     invButtons->addWidget(sbnNew);
     invButtons->addWidget(sbnDelete);
@@ -386,6 +395,7 @@ void THerdFeedStuffEditForm::buildControls()
     connect(closeButton_, &QPushButton::clicked, this, &QWidget::close);
 
     auto *grid = new QGridLayout;
+    pageLayout_ = grid;
     grid->addWidget(feed, 0, 0);
     grid->addWidget(grpAnalysis, 0, 1);
     grid->addWidget(grpAlternatives, 0, 2);
@@ -396,7 +406,7 @@ void THerdFeedStuffEditForm::buildControls()
     grid->addWidget(grpHarvest, 3, 1);
     grid->addWidget(grpInventory, 3, 2);
     grid->addWidget(grpNotes, 4, 0, 1, 3);
-    grid->setRowStretch(2, 1);
+    grid->setColumnStretch(2, 2);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(tbsView);
     layout->addLayout(grid, 1);
@@ -616,6 +626,11 @@ void THerdFeedStuffEditForm::tbsViewClick(int tab)
     grpStorage->setVisible(ownCrop);
     grpInventory->setVisible(ownCrop);
     grpNotes->setVisible(!first);
+    // the page's growing row: the parameters, or storage, harvest and inventory
+    if (pageLayout_) {
+        pageLayout_->setRowStretch(2, first ? 1 : 0);
+        pageLayout_->setRowStretch(3, first ? 0 : 1);
+    }
 }
 
 // ---- edit permissions ------------------------------------------------------------------

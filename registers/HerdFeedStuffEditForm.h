@@ -21,6 +21,7 @@
 #include <memory>
 
 class QComboBox;
+class QGridLayout;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -28,6 +29,7 @@ class QTabBar;
 class QGroupBox;
 class QPushButton;
 class QTimer;
+class TDBNavigatorNew;
 
 namespace platform::ds {
 class SqlTable;
@@ -96,6 +98,7 @@ public:
     TDBGridNew *dbgHerdParameterValues = nullptr;
     TDBGridNew *dbgFeedAlternatives = nullptr;
     TDBGridNew *dbgBesFodInv = nullptr;
+    TDBNavigatorNew *dbnBesFodInv = nullptr;
     QTabBar *tbsView = nullptr;
     QComboBox *dlcProcessing = nullptr;
     QGroupBox *grpAnalysis = nullptr, *grpPrice = nullptr, *grpProcessing = nullptr, *grpAlternatives = nullptr,
@@ -136,6 +139,7 @@ private:
     std::unique_ptr<TFeedInventory> inventory_;
     QTimer *cancelEditor_ = nullptr;
     QPushButton *closeButton_ = nullptr;
+    QGridLayout *pageLayout_ = nullptr;
 };
 
 // The open editor (null when none).

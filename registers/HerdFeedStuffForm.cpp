@@ -34,6 +34,17 @@ bool HerdFeedStuffBusy = false;
 
 namespace {
 
+// The processing drop-down over a cell: it goes when its list closes.
+class TPopupCombo : public QComboBox {
+public:
+    using QComboBox::QComboBox;
+    void hidePopup() override
+    {
+        QComboBox::hidePopup();
+        QMetaObject::invokeMethod(this, &QObject::deleteLater, Qt::QueuedConnection);
+    }
+};
+
 const QString kFeedStuffID = u"FeedStuffID"_s;
 
 // Sets a flag for a scope and clears it at the end, also on an exception.
@@ -83,21 +94,6 @@ THerdFeedStuffForm::THerdFeedStuffForm(shell::TMainForm &frame, TNorForData &nor
         grid_->SetFixedCols(6);
         SetGridColumnMoveSize(*grid_, true, false);
         grid_->SetSelected(columnList_);
-        // the processing column edits through a combo of the processing names
-        grid_->SetCellEditor(u"ProcessingName"_s, [this](QWidget *parent) -> QWidget * {
-            if (!dcbProcessingDropDown())
-                return nullptr;
-            auto *combo = new QComboBox(parent);
-            combo->setObjectName(u"dcbProcessing"_s);
-            if (cdsProcessing.Active())
-                for (cdsProcessing.First(); !cdsProcessing.Eof(); cdsProcessing.Next())
-                    combo->addItem(cdsProcessing.FieldByName(u"Name"_s).AsString());
-            connect(combo, &QComboBox::activated, this, [this, combo](int) {
-                const QString name = combo->currentText();
-                QMetaObject::invokeMethod(this, [this, name] { dcbProcessingCloseUp(name); }, Qt::QueuedConnection);
-            });
-            return combo;
-        });
         hook();
         FillFeedGroupCombo();
         FillFeedTypeList(0);
@@ -114,6 +110,11 @@ THerdFeedStuffForm::THerdFeedStuffForm(shell::TMainForm &frame, TNorForData &nor
             dbgHerdFeedStuffFieldChanged(f);
     };
     grid_->OnDblClick = [this](DataGrid &) { EditFormClick(); };
+    // the processing column drops down a combo of the processing methods on a click or F2
+    grid_->OnClick = [this](TDBGridNew &g) {
+        if (Field *f = g.SelectedField(); f && f->FieldName() == u"ProcessingName"_s && !HerdFeedStuffBusy)
+            OpenProcessingCombo();
+    };
     grid_->OnColEnter = [this](DataGrid &) { dbgHerdFeedStuffCellChanged(); };
     Frame().LeaveCheckArmed = opened_;
 }
@@ -121,8 +122,6 @@ THerdFeedStuffForm::THerdFeedStuffForm(shell::TMainForm &frame, TNorForData &nor
 THerdFeedStuffForm::~THerdFeedStuffForm()
 {
     unhook();
-    if (HerdFeedStuffEditForm && HerdFeedStuffEditForm->parent() == this)
-        delete HerdFeedStuffEditForm.data();
     if (shell::MainForm() == &Frame())
         Frame().LeaveCheckArmed = false;
 }
@@ -233,6 +232,10 @@ void THerdFeedStuffForm::hook()
 
 void THerdFeedStuffForm::unhook()
 {
+    // a detail editor on this list gives back the slots it took (this window's
+    // handlers among them) before they are emptied
+    if (HerdFeedStuffEditForm && HerdFeedStuffEditForm->DataMode() != 1)
+        delete HerdFeedStuffEditForm.data();
     if (!opened_)
         return;
     nf_.OnHerdFeedStuffsAfterRefresh = nullptr;
@@ -561,6 +564,8 @@ void THerdFeedStuffForm::FeedStuffsBeforeDelete(DataSet &ds)
         TFlag busy(HerdFeedStuffBusy);
         TWaitCursor wait;
         nf_.DeleteHerdFeedStuff(nf_.cdsHerdFeedStuffs);
+        // the module's reload does not reach the window's refresh slot
+        RefreshFilterList();
     }
     throw platform::EAbort();
 }
@@ -575,6 +580,7 @@ void THerdFeedStuffForm::FeedStuffsBeforeInsert(DataSet &)
             TWaitCursor wait;
             qint64 id = 0;
             nf_.AddNorForFeedStuff(dlg.SelectedFeedStuffId(), dlg.SelectedFeedStuffName(), id);
+            RefreshFilterList();
             if (id != 0) {
                 gotoFeedStuff(id);
                 QMetaObject::invokeMethod(this, [this] { EditFormClick(); }, Qt::QueuedConnection);
@@ -625,6 +631,8 @@ void THerdFeedStuffForm::AddRemoveFeedStuffs()
             cboFeedStuff->setCurrentIndex(0);
         }
         FilterClick(cboFeedStuff);
+    } else {
+        RefreshFilterList();
     }
     if (locate)
         gotoFeedStuff(locate);
@@ -678,6 +686,28 @@ bool THerdFeedStuffForm::CheckFeedStuffs()
 }
 
 // ---- processing -----------------------------------------------------------------------------------
+
+void THerdFeedStuffForm::OpenProcessingCombo()
+{
+    ClientDataSet &l = nf_.cdsHerdFeedStuffs;
+    if (!opened_ || grid_->ReadOnly() || !l.Active() || l.IsEmpty() || !cdsProcessing.Active())
+        return;
+    if (!dcbProcessingDropDown())
+        return;
+    const QModelIndex cell = grid_->currentIndex();
+    auto *combo = new TPopupCombo(grid_->viewport());
+    combo->setObjectName(u"dcbProcessing"_s);
+    for (cdsProcessing.First(); !cdsProcessing.Eof(); cdsProcessing.Next())
+        combo->addItem(cdsProcessing.FieldByName(u"Name"_s).AsString());
+    combo->setCurrentText(l.FieldByName(u"ProcessingName"_s).AsString());
+    combo->setGeometry(grid_->visualRect(cell));
+    combo->show();
+    connect(combo, &QComboBox::activated, this, [this, combo](int) {
+        const QString name = combo->currentText();
+        QMetaObject::invokeMethod(this, [this, name] { dcbProcessingCloseUp(name); }, Qt::QueuedConnection);
+    });
+    combo->showPopup();
+}
 
 bool THerdFeedStuffForm::dcbProcessingDropDown()
 {

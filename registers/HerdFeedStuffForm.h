@@ -58,6 +58,8 @@ public:
     void dbgHerdFeedStuffFieldChanged(platform::ds::Field *field);
     void dbgHerdFeedStuffCellChanged();
     void chkBatchEntryClick();
+    // The processing column's drop-down over the current cell.
+    void OpenProcessingCombo();
     // The processing combo of the grid: false when the feedstuff may not be changed.
     bool dcbProcessingDropDown();
     void dcbProcessingCloseUp(const QString &chosenName);

@@ -285,7 +285,7 @@ TNorForFeedStuffViewForm::TNorForFeedStuffViewForm(QWidget *owner, TNorForData &
     layout->addWidget(record);
     layout->addWidget(params, 1);
     layout->addLayout(buttons);
-    resize(640, 560);
+    resize(780, 600);
 
     if (nf_.cdsNorForFeedStuff.Active() && nf_.cdsNorForFeedStuffs.Active() && !nf_.cdsNorForFeedStuffs.IsEmpty())
         nf_.cdsNorForFeedStuff.Locate(kFeedStuffID, nf_.cdsNorForFeedStuffs.FieldByName(kFeedStuffID).Value());
@@ -340,6 +340,8 @@ void TNorForFeedStuffViewForm::FeedStuffScrolled()
                               u"FeedTypeName"_s,   u"RegionName"_s, u"ProcessingName"_s};
     for (int i = 0; i < 7; ++i) {
         const Field *f = record.Active() && !record.IsEmpty() ? record.FindField(names[i]) : nullptr;
+        if (!f || f->IsNull())
+            f = list.FindField(names[i]);   // the processing's name is the list's lookup
         fields_[i]->setText(f ? f->DisplayText() : QString());
     }
 }

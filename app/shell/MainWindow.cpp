@@ -197,6 +197,10 @@ TMainForm::~TMainForm()
         mdi_->disconnect(this);
     if (tabs_)
         tabs_->disconnect(this);
+    // nor the application's focus, state and clipboard signals (a focused child
+    // that goes with the base class moves the focus)
+    QObject::disconnect(qApp, nullptr, this, nullptr);
+    QObject::disconnect(QApplication::clipboard(), nullptr, this, nullptr);
     ClearActiveDataSource();
     SavePlacement();
     if (TShellNorFor *norFor = ShellNorFor()) {
@@ -789,6 +793,12 @@ bool TMainForm::GetMemoTabs(int &textTab, int &pageTab) const
     textTab = memo_->TextTab();
     pageTab = memo_->PageTab();
     return true;
+}
+
+void TMainForm::CloseMemoWindow()
+{
+    if (memo_)
+        memo_->close();
 }
 
 bool TMainForm::PostActiveData()

@@ -9,6 +9,7 @@
 
 #include <QXmlStreamReader>
 
+#include <algorithm>
 #include <limits>
 #include <map>
 
@@ -237,8 +238,12 @@ void TDNDocumentReader::noteNestedTables(const Node &tableElement)
     bool started = false;
     for (const Node &col : parent->children) {
         started = started || &col == first;
-        if (started && col.localName == QLatin1String("element") && !col.children.empty()
-            && col.attribute(QStringLiteral("type")).isEmpty())
+        // a column of a restricted type holds an xs:simpleType; a nested table an xs:complexType
+        if (!started || col.localName != QLatin1String("element"))
+            continue;
+        const bool table = std::any_of(col.children.begin(), col.children.end(),
+                                       [](const Node &n) { return n.localName == QLatin1String("complexType"); });
+        if (table)
             nested_.push_back({col.attribute(QStringLiteral("name")), tableElement.attribute(QStringLiteral("name")),
                                col.start});
     }

@@ -268,3 +268,36 @@ TEST(QlmstEditClose, CancelUndoesEverything)
     EXPECT_EQ(h.head(1, u"BENAMN"_s).toString(), u"R1"_s);
     EXPECT_EQ(h.count(u"rv_besqlm"_s), 12);
 }
+
+TEST(QlmstEditRations, DeletingTheOnlyRationLeavesTheUnnamedOne)
+{
+    QlmstHerd h;
+    h.addRation(1, u"Enda"_s);
+    auto core = h.makeCore(true, 1);
+    h.messages.answer(mrYes);
+    core->DeleteQlmst();
+    EXPECT_TRUE(core->IsEmpty());
+    EXPECT_TRUE(core->ReadOnly);
+    EXPECT_EQ(h.count(u"rv_bestyp"_s), 1);
+    EXPECT_TRUE(h.head(1, u"BENAMN"_s).isNull());
+    EXPECT_EQ(h.count(u"rv_besqlm"_s), 0);
+    EXPECT_EQ(h.count(u"rv_bestypk"_s), 11);
+}
+
+TEST(QlmstEditClose, TheArchivedToggle)
+{
+    QlmstHerd h;
+    h.addRation(1, u"Ett"_s);
+    h.addRation(2, u"Arkiv"_s, QVariant(), true);
+    auto core = h.makeCore(true, 1);
+    EXPECT_EQ(core->BesTyp.RecordCount(), 1);
+    core->ShowArchivedClick(true);
+    EXPECT_TRUE(core->GetShowArchived());
+    EXPECT_EQ(core->BesTyp.RecordCount(), 2);
+    EXPECT_EQ(core->CurrentId(), 1);
+    // a refused check keeps the list as it is
+    h.herdExec(u"UPDATE rv_bestyp SET IDDJGRP = NULL WHERE IDQLMST = 1"_s);
+    core->BesTyp.Refresh();
+    EXPECT_THROW(core->ShowArchivedClick(false), platform::EAbort);
+    EXPECT_TRUE(core->GetShowArchived());
+}

@@ -384,3 +384,27 @@ TEST_F(GlobalsTest, SortKeysAndSelectionModes)
     EXPECT_EQ(group, 8);
     EXPECT_EQ(report, 77);
 }
+
+// The report logo shipped in the program folder comes into a new data folder;
+// a logo the user removed later is not brought back.
+TEST_F(GlobalsTest, ShippedLogoGoesIntoANewDataFolderOnly)
+{
+    make();
+    EXPECT_FALSE(QFileInfo::exists(data() + QStringLiteral("/Images")));   // nothing shipped, nothing made
+
+    QDir().mkpath(program() + QStringLiteral("/data/Images"));
+    const QString shipped = program() + QStringLiteral("/data/Images/Quelmira_mini.bmp");
+    ASSERT_TRUE(QFile::copy(testsupport::sourceDir() + QStringLiteral("/data/Images/Quelmira_mini.bmp"), shipped));
+    ASSERT_TRUE(QDir(data()).removeRecursively());
+    auto g = make();
+    ASSERT_TRUE(QFileInfo::exists(g->LogoBitmapPath()));
+    EXPECT_EQ(QFileInfo(g->LogoBitmapPath()).size(), QFileInfo(shipped).size());
+
+    ASSERT_TRUE(QFile::remove(g->LogoBitmapPath()));
+    g = make();
+    EXPECT_FALSE(QFileInfo::exists(g->LogoBitmapPath()));
+    EXPECT_FALSE(g->InstallShippedImages());
+    ASSERT_TRUE(QDir(g->ImagesPath()).removeRecursively());
+    EXPECT_TRUE(g->InstallShippedImages());
+    EXPECT_TRUE(QFileInfo::exists(g->LogoBitmapPath()));
+}

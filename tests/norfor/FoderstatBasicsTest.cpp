@@ -120,6 +120,9 @@ TEST(FoderstatObject, BreedSettingsAndFallbacks)
     EXPECT_TRUE(o->GetAnimalParamLimits(u"BW_cur"_s, mn, mx));
     EXPECT_EQ(mn, 250);
     EXPECT_FALSE(o->GetAnimalParamLimits(u"Race"_s, mn, mx));
+    mn = 0;
+    EXPECT_TRUE(o->GetAnimalParamLimits(u"bw_CUR"_s, mn, mx));   // ids without regard to case
+    EXPECT_EQ(mn, 250);
     EXPECT_TRUE(o->IsAnimalParameter(u"PricePerKgLW"_s));
     EXPECT_FALSE(o->IsAnimalParameter(u"pricePerKgLW"_s));
 }

@@ -12,6 +12,7 @@
 
 #include <QDialog>
 #include <QDir>
+#include <QPointer>
 #include <QSqlQuery>
 
 #include <deque>

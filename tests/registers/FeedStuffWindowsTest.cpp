@@ -48,8 +48,7 @@ protected:
     }
     void TearDown() override
     {
-        shell::UnregisterWindow(shell::wnd::HerdFeed);
-        shell::UnregisterWindow(shell::wnd::NorForFeed);
+        shell::ClearWindowRegistry();   // what InstallRegisters put in
         FeedStuffEnv::TearDown();
     }
 };

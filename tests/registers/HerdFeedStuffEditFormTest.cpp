@@ -33,10 +33,11 @@ protected:
     void TearDown() override
     {
         delete HerdFeedStuffEditForm.data();
+        delete table.data();
         FeedStuffEnv::TearDown();
     }
     qint64 barley = 0, water = 0;
-    THerdFeedStuffForm *table = nullptr;
+    QPointer<THerdFeedStuffForm> table;
     THerdFeedStuffEditForm *editor = nullptr;
 };
 

@@ -6,6 +6,7 @@
 
 #include "app/StrlistShdlg.h"
 #include "registers/AddFeedStuffDlg.h"
+#include "registers/EditPsDlg.h"
 #include "registers/HerdFeedStuffCheck.h"
 #include "registers/HerdFeedStuffForm.h"
 
@@ -28,6 +29,13 @@ protected:
         barley = add({u"010-0001"_s});
         silage = add({u"001-0001"_s});
     }
+    void TearDown() override
+    {
+        // a window the frame never took is the test's own
+        if (form && !form->SubWindow())
+            delete form.data();
+        FeedStuffEnv::TearDown();
+    }
     THerdFeedStuffForm &open()
     {
         if (!form)
@@ -42,7 +50,7 @@ protected:
         return names;
     }
     qint64 barley = 0, silage = 0;
-    THerdFeedStuffForm *form = nullptr;
+    QPointer<THerdFeedStuffForm> form;
 };
 
 TEST_F(HerdTable, OpensWithFixedColumnsParameterColumnsAndTheFilter)
@@ -286,6 +294,139 @@ TEST_F(HerdTable, FeedStuffCheckListsWhatIsMissing)
     });
     EXPECT_TRUE(f.CheckFeedStuffs());
     EXPECT_EQ(dialogs, QStringList{u"Kontroll av fodermedel"_s});
+}
+
+TEST_F(HerdTable, ANewProcessingAsksForTheParticleSize)
+{
+    THerdFeedStuffForm &f = open();
+    ASSERT_TRUE(gotoFeed(u"010-0001-001"_s));
+    ASSERT_EQ(data->cdsHerdFeedStuffs.FieldByName(u"ProcessingName"_s).AsString(), u"Krossad"_s);
+    // the method's particle size and limits; Cancel keeps the processing
+    steps.push_back([&](QDialog &d) {
+        auto &dlg = static_cast<TEditPsDlg &>(d);
+        EXPECT_DOUBLE_EQ(dlg.ParticleSize(), 3);
+        EXPECT_EQ(dlg.MinParticleSize, 2);
+        EXPECT_EQ(dlg.MaxParticleSize, 5);
+        d.reject();
+        return int(QDialog::Rejected);
+    });
+    f.dcbProcessingCloseUp(u"Valsad"_s);
+    EXPECT_EQ(data->cdsHerdFeedStuffs.FieldByName(u"ProcessingName"_s).AsString(), u"Krossad"_s);
+    // OK stores the method and the size, also for a feedstuff that had no size yet
+    QSqlQuery q(data->NorForConnection());
+    ASSERT_TRUE(q.exec(u"DELETE FROM HerdParameterValue WHERE FeedStuffID = "_s + QString::number(barley) +
+                       u" AND FSTParameterID = 'PS'"_s));
+    steps.push_back([&](QDialog &d) {
+        static_cast<TEditPsDlg &>(d).SetParticleSize(4.5);
+        d.accept();
+        return int(QDialog::Accepted);
+    });
+    f.dcbProcessingCloseUp(u"Valsad"_s);
+    EXPECT_EQ(dialogs, (QStringList{u"Behandling"_s, u"Behandling"_s}));
+    ASSERT_TRUE(gotoFeed(u"010-0001-001"_s));
+    EXPECT_EQ(data->cdsHerdFeedStuffs.FieldByName(u"ProcessingName"_s).AsString(), u"Valsad"_s);
+    EXPECT_DOUBLE_EQ(storedValue(barley, u"PS"_s).toDouble(), 4.5);
+    EXPECT_EQ(storedOrigin(barley, u"PS"_s), u"ENT"_s);
+    EXPECT_TRUE(messages().isEmpty()) << messages().join(u'|').toStdString();
+}
+
+TEST_F(HerdTable, OriginFontsAndTheHiddenSecretValue)
+{
+    const qint64 concentrate = add({u"013-0001"_s});
+    THerdFeedStuffForm &f = open();
+    f.SetShowSelection(false);
+    platform::ds::DataGrid &g = *f.Grid();
+    const int me = g.Model()->ColumnOfField(u"ME"_s);
+    const int dm = g.Model()->ColumnOfField(u"DM"_s);
+    ASSERT_GE(me, 0);
+    ASSERT_GE(dm, 0);
+    const auto rowOf = [&](const QString &formatted) {
+        platform::ds::ClientDataSet &l = data->cdsHerdFeedStuffs;
+        for (int r = 0; r < l.BufferRowCount(); ++r)
+            if (l.BufferValue(r, l.FieldByName(u"FormattedFeedStuffID"_s)).toString() == formatted)
+                return r;
+        return -1;
+    };
+    const int secretRow = rowOf(u"013-0001-001"_s);
+    ASSERT_GE(secretRow, 0);
+    ASSERT_TRUE(data->cdsHerdFeedStuffs.Lookup(u"FeedStuffID"_s, concentrate, u"SecretAnalysis"_s).toBool());
+    for (bool highlight : {false, true}) {
+        platform::ds::CellAttributes a;
+        a.Font = g.font();
+        g.calcCellAttributes(secretRow, me, highlight, a);
+        const QColor expected = a.Background.isValid() ? a.Background
+                                : highlight              ? g.palette().color(QPalette::Highlight)
+                                                         : g.palette().color(QPalette::Base);
+        EXPECT_EQ(a.Text, expected) << "the secret value is drawn in its background, highlight " << highlight;
+        EXPECT_EQ(g.IsAlternateRow(secretRow), a.Background.isValid());
+    }
+    // an entered value is blue, a calculated one italic
+    ASSERT_TRUE(data->SetHerdParameterValue(880, barley, u"DM"_s, u"010-0001-001"_s));
+    const int barleyRow = rowOf(u"010-0001-001"_s);
+    platform::ds::CellAttributes entered;
+    entered.Font = g.font();
+    g.calcCellAttributes(barleyRow, dm, false, entered);
+    EXPECT_EQ(entered.Text, QColor(Qt::blue));
+    platform::ds::CellAttributes calculated;
+    calculated.Font = g.font();
+    g.calcCellAttributes(barleyRow, g.Model()->ColumnOfField(u"DM_pct"_s), false, calculated);
+    EXPECT_TRUE(calculated.Font.italic());
+    EXPECT_EQ(calculated.Font.pointSize(), 9);
+    // the secret cell cannot be edited; a mixture row neither
+    ASSERT_TRUE(gotoFeed(u"013-0001-001"_s));
+    g.SetSelectedField(u"ME"_s);
+    f.dbgHerdFeedStuffCellChanged();
+    EXPECT_TRUE(g.ReadOnly());
+    g.SetSelectedField(u"DM"_s);
+    f.dbgHerdFeedStuffCellChanged();
+    EXPECT_FALSE(g.ReadOnly());
+}
+
+TEST_F(HerdTable, HintsNameTheGroupTheUsageAndTheOrigin)
+{
+    THerdFeedStuffForm &f = open();
+    f.resize(1000, 600);
+    f.show();
+    platform::ds::DataGrid &g = *f.Grid();
+    const auto hintOf = [&](const QString &field, int row) {
+        const int column = g.Model()->ColumnOfField(field) + (g.ShowIndicator() ? 1 : 0);
+        const QRect cell = g.CellRect(column, row + g.TitleRowCount());
+        return f.HintAt(cell.center().x(), cell.center().y());
+    };
+    ASSERT_TRUE(gotoFeed(u"010-0001-001"_s));
+    const int row = data->cdsHerdFeedStuffs.RecNo() - 1;
+    EXPECT_EQ(hintOf(u"Name"_s, row), TGlobals::FeedStuffUsageText(0));
+    EXPECT_EQ(hintOf(u"FeedCode"_s, row), data->cdsHerdFeedStuffs.FieldByName(u"Name"_s).AsString());
+    EXPECT_EQ(hintOf(u"FeedGroupID"_s, row),
+              data->cdsFeedGroup.Lookup(u"FeedGroupID"_s, 10, u"Name"_s).toString());
+    EXPECT_EQ(hintOf(u"Price_Kg"_s, row), u"*** Saknas ***"_s);
+    EXPECT_FALSE(hintOf(u"DM"_s, row).isEmpty());
+}
+
+TEST_F(HerdTable, IncludeAndExcludeThroughTheSelectDialog)
+{
+    THerdFeedStuffForm &f = open();
+    f.cboFeedStuff->setCurrentIndex(uiRemovable);
+    steps.push_back([&](QDialog &d) {
+        auto &dlg = static_cast<TSelectHerdFeedStuffDlg &>(d);
+        EXPECT_EQ(dlg.SelectionCaption, u"Alla som kan tas bort"_s);
+        EXPECT_EQ(dlg.SelectionFilter, f.FilterText);
+        dlg.FormActivate();
+        EXPECT_TRUE(dlg.NorForList().Locate(u"FormattedFeedStuffID"_s, u"005-0001"_s));
+        dlg.sbnIncludeClick();
+        EXPECT_TRUE(dlg.HerdList().Locate(u"FullFormattedFeedStuffID"_s, u"001-0001-001"_s));
+        herd->messages.answer(platform::ui::mrYes);
+        dlg.sbnExcludeClick();
+        d.accept();
+        return int(QDialog::Accepted);
+    });
+    f.AddRemoveFeedStuffs();
+    EXPECT_EQ(dialogs, QStringList{u"Besättningens fodermedel "_s});
+    EXPECT_EQ(f.cboFeedStuff->currentIndex(), 0) << "back to Alla so that the new feedstuff shows";
+    EXPECT_EQ(data->cdsHerdFeedStuffs.FieldByName(u"FormattedFeedStuffID"_s).AsString(), u"005-0001-001"_s);
+    EXPECT_FALSE(gotoFeed(u"001-0001-001"_s));
+    EXPECT_EQ(f.lblRecordCount->text(), u"2 foder i urval"_s);
+    EXPECT_FALSE(HerdFeedStuffBusy);
 }
 
 TEST_F(HerdTable, FiltersOfThePanel)

@@ -23,6 +23,11 @@ protected:
         ASSERT_TRUE(data->LoadNorForFeedStuffs(true));
         form = new TNorForFeedStuffForm(frame(), *data);
     }
+    void TearDown() override
+    {
+        delete form.data();
+        FeedStuffEnv::TearDown();
+    }
     platform::ds::ClientDataSet &list() { return data->cdsNorForFeedStuffs; }
     bool allRows(const std::function<bool()> &test)
     {
@@ -31,7 +36,7 @@ protected:
                 return false;
         return true;
     }
-    TNorForFeedStuffForm *form = nullptr;
+    QPointer<TNorForFeedStuffForm> form;
 };
 
 TEST_F(NorForTable, KravFiltersAndTheRadioButtonsTakeEffectAtTheNextChange)
@@ -107,11 +112,26 @@ TEST_F(NorForTable, FixedColumnsAndHints)
                                              u"RegionID"_s, u"ProcessingName"_s}));
     EXPECT_EQ(form->Grid()->FixedCols(), 5);
     EXPECT_EQ(form->Tag(), 0);
-    // a click on a title sorts by the column, alternately up and down
-    ASSERT_TRUE(SortByGridColumn(list(), u"Name"_s, form->SortList()));
+    // a click on a title sorts by the column, alternately up and down, and marks its title
+    form->resize(1000, 600);
+    form->show();
+    platform::ds::DataGrid &g = *form->Grid();
+    const int column = g.Model()->ColumnOfField(u"Name"_s);
+    const QRect title = g.CellRect(column + (g.ShowIndicator() ? 1 : 0), 0);
+    const QPoint at(title.center().x(), title.bottom() - 3);
+    const auto click = [&] {
+        form->GridMouseDown(Qt::LeftButton, at.x(), at.y());
+        form->GridMouseUp(Qt::LeftButton, at.x(), at.y());
+    };
+    click();
     EXPECT_EQ(list().IndexName(), u"Name__IdxA"_s);
-    ASSERT_TRUE(SortByGridColumn(list(), u"Name"_s, form->SortList()));
+    platform::ds::TitleAttributes sorted;
+    g.calcTitleAttributes(column, sorted);
+    EXPECT_TRUE(sorted.Background.isValid());
+    click();
     EXPECT_EQ(list().IndexName(), u"Name__IdxD"_s);
+    ASSERT_TRUE(SortByGridColumn(list(), u"FeedCode"_s, form->SortList()));
+    EXPECT_EQ(list().IndexName(), u"FeedCode__IdxA"_s);
 }
 
 } // namespace

@@ -224,6 +224,59 @@ TEST_F(ReportSettingsEnv, SampleReportWithCoverPageFromTheSettings)
         renderToPdf(doc, keep + u"/sample-report.pdf"_s);
 }
 
+// A fresh installation: the program folder ships its data, the data folder
+// is new. The header logo is in the data folder and a page shows it; with
+// QUELMIRA_SAMPLE_DIR set the page is kept there as a picture.
+TEST_F(ReportSettingsEnv, FreshDataFolderHasTheShippedLogoAndAPageShowsIt)
+{
+    ASSERT_TRUE(QFile::link(testsupport::sourceDir() + u"/data"_s, dir.file(u"program/data"_s)));
+    ini().WriteBool(u"Utskrift"_s, u"HeaderLogo"_s, true);
+    platform::ui::ScriptedMessages messages;
+    TGlobals &g = makeGlobals();
+    ASSERT_TRUE(QFileInfo::exists(g.LogoBitmapPath()));
+
+    const auto printPage = [&](const TReportPageSettings &s) {
+        ReportFiler r;
+        PageGeometry paper;
+        paper.leftWaste = paper.topWaste = paper.rightWaste = 4.2;
+        paper.bottomWaste = 5;
+        r.SetPortraitGeometry(paper);
+        r.SetMarginTop(10);
+        r.SetFileName(dir.file(u"RPFIL.RPT"_s));
+        r.OnPrintHeader = [&](BaseReport &rep) { PrintPageHeader(rep, 9, TReportFont{u"Arial"_s, 9, 0}, true, s); };
+        r.OnPrint = [](BaseReport &rep) {
+            rep.NewPage();   // the first page is the cover page, without header
+            rep.PrintLeft(u"Foderstatslista"_s, 20);
+        };
+        r.Execute();
+        return r.Document();
+    };
+    TReportPageSettings settings = LoadReportPageSettings(g, nullptr, 8);
+    settings.NorForVersion = [] { return u"1.0"_s; };
+    const ReportDocument doc = printPage(settings);
+    ASSERT_EQ(doc.pageCount(), 2);
+    const auto images = opsOf(doc.pages[1], OpCode::Image);
+    ASSERT_EQ(images.size(), 1);
+    QImage shown;
+    ASSERT_TRUE(shown.loadFromData(doc.images.value(int(images[0].arg))));
+    EXPECT_EQ(shown.size(), QSize(240, 72));
+    EXPECT_NEAR(images[0].c - images[0].a, 17.0, 1e-3);   // 17 mm wide, height to scale
+    EXPECT_NEAR(images[0].d - images[0].b, 17.0 * 72 / 240, 1e-3);
+    EXPECT_TRUE(messages.texts().isEmpty());
+    if (const QString keep = qEnvironmentVariable("QUELMIRA_SAMPLE_DIR"); !keep.isEmpty())
+        renderPageImage(doc, 1, 300).save(keep + u"/fresh-logo-page.png"_s);
+
+    // The user removed it: not brought back, and the page says it is missing.
+    ASSERT_TRUE(QFile::remove(g.LogoBitmapPath()));
+    TGlobals &again = makeGlobals();
+    EXPECT_FALSE(QFileInfo::exists(again.LogoBitmapPath()));
+    settings = LoadReportPageSettings(again, nullptr, 8);
+    settings.NorForVersion = [] { return u"1.0"_s; };
+    const ReportDocument without = printPage(settings);
+    EXPECT_TRUE(opsOf(without.pages[1], OpCode::Image).isEmpty());
+    EXPECT_EQ(messages.texts(), QStringList{MissingBitmapText(again.LogoBitmapPath())});
+}
+
 TEST_F(ReportSettingsEnv, PreviewSettingsLiveInTheDataSettingsFile)
 {
     TGlobalsReportSettings store(makeGlobals());

@@ -5,6 +5,7 @@
 
 #include "app/shell/EditActions.h"
 #include "app/shell/MainWindow.h"
+#include "platform/ui/QtTranslations.h"
 #include "platform/ui/ScriptedMessages.h"
 
 #include <gtest/gtest.h>
@@ -64,7 +65,8 @@ protected:
 // through the request's first filter.
 QStringList listedFiles(const TMainForm::TFileRequest &r)
 {
-    QFileDialog dialog(nullptr, r.title, r.folder, r.filter);
+    // Built as the frame's own file dialogs are: the proposed name in the start folder.
+    QFileDialog dialog(nullptr, r.title, QDir(r.folder).filePath(r.fileName), r.filter);
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setFileMode(QFileDialog::ExistingFile);
     auto *view = dialog.findChild<QListView *>(u"listView"_s);
@@ -80,6 +82,15 @@ QStringList listedFiles(const TMainForm::TFileRequest &r)
     for (int i = 0; i < model->rowCount(view->rootIndex()); ++i)
         names << model->index(i, 0, view->rootIndex()).data().toString();
     names.sort();
+    // With QUELMIRA_SCREENSHOTS set to a folder the dialog is saved there as a picture.
+    if (const QString folder = qEnvironmentVariable("QUELMIRA_SCREENSHOTS"); !folder.isEmpty()) {
+        platform::ui::InstallQtTranslations();
+        dialog.setWindowTitle(r.title);
+        dialog.resize(760, 420);
+        dialog.show();
+        QApplication::processEvents();
+        dialog.grab().save(QDir(folder).filePath(r.title + u".png"_s));
+    }
     return names;
 }
 

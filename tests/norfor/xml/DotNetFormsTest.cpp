@@ -37,12 +37,19 @@ QString schemaOpen(const QString &name, const QString &ns)
 
 QString cowTable()
 {
+    // Name as .NET writes a text column with a MaxLength
     return QStringLiteral(
         "          <xs:element name=\"Cow\">\n"
         "            <xs:complexType>\n"
         "              <xs:sequence>\n"
         "                <xs:element name=\"CowID\" type=\"xs:int\" />\n"
-        "                <xs:element name=\"Name\" type=\"xs:string\" minOccurs=\"0\" />\n"
+        "                <xs:element name=\"Name\" minOccurs=\"0\">\n"
+        "                  <xs:simpleType>\n"
+        "                    <xs:restriction base=\"xs:string\">\n"
+        "                      <xs:maxLength value=\"20\" />\n"
+        "                    </xs:restriction>\n"
+        "                  </xs:simpleType>\n"
+        "                </xs:element>\n"
         "                <xs:element name=\"Weight\" type=\"xs:double\" minOccurs=\"0\" />\n"
         "                <xs:element name=\"Born\" type=\"xs:dateTime\" minOccurs=\"0\" />\n"
         "                <xs:element name=\"Dry\" type=\"xs:boolean\" minOccurs=\"0\" />\n"

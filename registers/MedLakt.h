@@ -1,0 +1,164 @@
+#pragma once
+// The lactation-curve window ("Medellaktationskurvor"), its chart, the chart
+// settings dialog and the recalculation dialog.
+//
+// The window holds a TLaktCurves (MedLaktCurves.h): loaded on every real
+// activation, saved on every real deactivation and on closing; activations and
+// deactivations that the frame forwards for an application switch do
+// neither. While it loads or saves, the frame's recalculation gate is closed.
+// Month edits change memory only. The frame's recalculation command (F11)
+// calls RecalculateCurves inside its transaction.
+//
+// The controls are placed by coordinates on the design size of the form, so
+// that the scaler can resize the window with everything on it.
+
+#include "app/shell/ChildWindow.h"
+#include "registers/MedLaktCurves.h"
+
+#include <QDialog>
+
+#include <array>
+#include <memory>
+
+class QButtonGroup;
+class QChart;
+class QChartView;
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QLineSeries;
+class QMenu;
+class QRadioButton;
+class QValueAxis;
+class TMaskEditNew;
+class TSpinButtonNew;
+class TScaler;
+
+namespace platform::ds {
+class DataSource;
+class DBEdit;
+class SqlTable;
+} // namespace platform::ds
+
+// The chart of the curves: three line series with markers and a legend; the
+// user can neither drag, resize nor edit.
+class TLaktChart : public QWidget {
+    Q_OBJECT
+public:
+    explicit TLaktChart(QWidget *parent = nullptr);
+    // Builds the chart from the curves (valuesOnly leaves the axis title).
+    void Build(const TLaktCurves &curves, const TLaktChartSettings &settings, int currentGroup, bool valuesOnly);
+    QLineSeries *Series(int i) const { return series_[size_t(i)]; }
+    QValueAxis *AxisY() const { return axisY_; }
+    QChartView *View() const { return view_; }
+    std::function<void()> OnSettings;   // double click and the menu item
+    QMenu *PopupMenu() const { return pmuInst_; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    QChartView *view_;
+    QChart *chart_;
+    std::array<QLineSeries *, 3> series_{};
+    QValueAxis *axisX_;
+    QValueAxis *axisY_;
+    QMenu *pmuInst_;
+};
+
+// "Inställningar - diagram".
+class TInstLaktDlg : public QDialog {
+    Q_OBJECT
+public:
+    explicit TInstLaktDlg(QWidget *parent = nullptr);
+    void accept() override;
+    std::array<QCheckBox *, 4> CheckBox{};
+    std::array<QRadioButton *, 3> Radiobox1{};
+};
+
+// "Omräkning medellaktationskurvor".
+class TOmBerLaktDlg : public QDialog {
+    Q_OBJECT
+public:
+    explicit TOmBerLaktDlg(QWidget *parent = nullptr);
+    ~TOmBerLaktDlg() override;
+    TLaktRecalc Recalc;
+    void accept() override;
+    void RadioButtonClick();
+    void BtnUnderlagClick();
+    platform::ds::SqlTable &Settings() const { return *uteMjkPrVar_; }
+
+    std::array<QRadioButton *, 5> RadioButton{};
+    std::array<QCheckBox *, 4> CheckBox{};
+    std::array<platform::ds::DBEdit *, 4> DBEdit{};
+    QLabel *LabelOn = nullptr;
+    QPushButton *BtnUnderlag = nullptr;
+
+private:
+    std::unique_ptr<platform::ds::SqlTable> uteMjkPrVar_;
+    std::unique_ptr<platform::ds::DataSource> dsr_;
+};
+
+class TMedLaktForm : public shell::TShellChild {
+    Q_OBJECT
+public:
+    static constexpr int kDesignWidth = 686;
+    static constexpr int kDesignHeight = 400;
+
+    explicit TMedLaktForm(shell::TMainForm &frame);
+    ~TMedLaktForm() override;
+
+    void FormActivate(QObject *sender) override;
+    void FormDeactivate(QObject *sender) override;
+    bool FormCloseQuery() override;
+    void RecalculateCurves() override;
+
+    void RadioGroup1Click(int index);
+    void DoEditPaint();
+    void UpdateMMgd(int p);
+    void RefreshPanels();
+    void GrayPanels(int p, bool on);
+    void ShowChartSettings();
+    void Chart1(bool valuesOnly);
+    // Saves the curves (deactivation, closing); an error is shown and the curves stay in memory.
+    bool SaveCurves();
+
+    // Month edits: entering and leaving (the handlers of the edits).
+    void EditLaktEnter(TLaktRow row, int month);
+    void EditLaktExit(TLaktRow row, int month);
+    void SpinClick(TLaktRow row, bool up);
+
+    TLaktCurves Curves;
+    int CurKalvNr = 1;
+    int CurMan = 1;
+    QString EnterText;
+    bool FirstActivate = true;
+
+    // widgets
+    TLaktChart *ChartFX1 = nullptr;
+    std::array<QRadioButton *, 3> RadioGroup1{};
+    QGroupBox *GroupBox1 = nullptr;
+    QGroupBox *GroupBox2 = nullptr;
+    std::array<QLabel *, 16> LabelLakt{};
+    std::array<std::array<TMaskEditNew *, 16>, 3> Edit{};
+    std::array<QLineEdit *, 16> EditAntal{};
+    QLabel *Label1 = nullptr;
+    std::array<TSpinButtonNew *, 3> SpinButton{};
+    QLineEdit *MaskEditNew1 = nullptr;
+    QLineEdit *MaskEditNew2 = nullptr;
+    std::array<QLabel *, 4> PrMjUppPanel{}, SankHelPanel{}, Sank150Panel{}, SankFettPanel{};
+    TScaler *Scaler1 = nullptr;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void buildForm();
+    void setLabelColour(int month, bool red);
+    bool closingSaved_ = false;
+};
+
+// Registers the window and the basis dialog.
+void InstallMedLakt();

@@ -1,0 +1,105 @@
+#pragma once
+// The average lactation curves as the curve window holds them: an in-memory
+// copy of the curves in use (RV_BESLAKTK rows with KDBER 1), indexed by parity
+// group p = 1..3 and lactation month m = 1..15 (index 0 unused).
+//
+// Load reads the rows afresh (the activation), Save writes the curve values of
+// the three rows in one transaction (the deactivation and closing), and the
+// recalculation modes change the memory only. The month edits, the spin
+// buttons, the yearly sums, the panel texts and the chart's point values are
+// here too, so that tests drive the window's rules without the window.
+
+#include "CommonSql/SqlUtils.h"
+
+#include <QString>
+
+#include <array>
+
+inline constexpr double kLaktDaysPerMonth = 30.44;
+
+// Which row of month edits.
+enum class TLaktRow { Milk = 0, Fat = 1, Protein = 2 };
+
+// The chart settings of RV_MJKPRVAR (all groups and milk when they cannot be read).
+struct TLaktChartSettings {
+    std::array<bool, 4> Show{false, true, true, true};
+    int Type = 1;   // 1 milk kg, 2 ECM kg, 3 fat %
+};
+TLaktChartSettings ReadLaktChartSettings(TSqlConnection *herd);
+void WriteLaktChartSettings(TSqlConnection *herd, const TLaktChartSettings &settings);
+// The value shown for a point of 1e308: no point.
+inline constexpr double kNoPoint = 1e308;
+
+// The recalculation choice of the recalculation dialog.
+struct TLaktRecalc {
+    int OmrTyp = 0;           // 0 none, 1 basis, 2 whole curve, 3 after 150 days, 4 fat, 5 new basis
+    double OmrFaktor = 0;     // the change as a fraction
+    std::array<bool, 4> OmrLakt{false, true, true, true};
+};
+
+class TLaktCurves {
+public:
+    template <class T> using Grid = std::array<std::array<T, 16>, 4>;
+    Grid<double> KgMjk{}, PcFett{}, PcProt{}, PrvIMan{};
+    Grid<int> AntDjur{};
+    std::array<int, 4> SumDjur{}, AntSin{};
+    std::array<int, 4> PcSankHel{0, 100, 100, 100};
+    std::array<double, 4> PcSank150{0, 100, 100, 100}, PcSankFett{0, 100, 100, 100};
+    std::array<bool, 4> KdGrayed{};
+    std::array<QString, 4> BasisText;
+    bool ProvMjk = false;
+
+    // ---- database ----
+    // Reads the KDBER 1 rows (a group without a row keeps its values); the
+    // basis text of a standard basis names the breed of the settings (through
+    // the Common connection).
+    void Load(TSqlConnection *herd, TSqlConnection *common);
+    // Writes KDGRAYED, the levels and the month values of the existing KDBER 1
+    // rows in one transaction (a savepoint when one is open); an error rolls
+    // all of them back and is passed on; the memory stays.
+    void Save(TSqlConnection *herd) const;
+    // Back to the basis curves (KDBER 0) of every group.
+    void RestoreVals(TSqlConnection *herd);
+    // Loads a new basis just computed: as Load, and the levels reset.
+    void GetUrspung(TSqlConnection *herd, TSqlConnection *common);
+    // The abbreviation of the settings' breed when it is active and has a NorFor breed.
+    static QString StandardBreedName(TSqlConnection *herd, TSqlConnection *common);
+
+    // ---- sums and texts ----
+    qint64 BerAvkPar(int p) const;
+    qint64 BerEcmPar(int p) const;
+    QString SankHelText(int p) const;
+    QString Sank150Text(int p) const;
+    QString SankFettText(int p) const;
+
+    // ---- recalculation (modes 1 to 4; 1 needs the database) ----
+    void Recalculate(const TLaktRecalc &recalc, TSqlConnection *herd);
+
+    // ---- month values ----
+    double Value(TLaktRow row, int p, int m) const;
+    void SetValue(TLaktRow row, int p, int m, double v);
+    // The month value in the row's format ("25,0", "4,00").
+    QString Text(TLaktRow row, int p, int m) const;
+    static QString FormatValue(TLaktRow row, double v);
+    static double Maximum(TLaktRow row);
+    static QString RowName(TLaktRow row);
+    static int Precision(TLaktRow row);
+    static int Decimals(TLaktRow row);
+    // A month edit was left with `text` (entered with `enterText`): an empty
+    // text counts as "0"; a value below 0, above the row's limit or no number
+    // shows the range message and gives back `enterText`. Otherwise the value
+    // is taken and the text in the row's format is returned; `changed` tells
+    // whether it differs from `enterText` (the group is then marked changed).
+    QString ExitEdit(TLaktRow row, int p, int m, const QString &text, const QString &enterText, bool &changed);
+    // A spin-button step of `delta` on the month, held to the row's limits.
+    void Spin(TLaktRow row, int p, int m, double delta);
+
+    // The chart's value of a point (kNoPoint for a group not shown).
+    double ChartValue(const TLaktChartSettings &settings, int p, int m) const;
+
+private:
+    void readRows(TSqlConnection *herd, TSqlConnection *common, bool resetLevels);
+};
+
+// The characters a month edit accepts: control characters, "," and digits.
+bool LaktEditAcceptsKey(QChar c);

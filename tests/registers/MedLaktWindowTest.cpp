@@ -1,0 +1,289 @@
+// A new user's way through the curve window, the groups and the breeds,
+// offscreen in the real frame: the basis dialog on a herd without curves, a
+// month edit, a switch away and back, F11 raising the curves, closing; a new
+// group; saving and loading a breed set. With QUELMIRA_SCREENSHOTS set to a
+// folder the windows are saved there as pictures.
+#include "registers/GrpEdit.h"
+#include "registers/Install.h"
+#include "registers/Laktk.h"
+#include "registers/MedLakt.h"
+#include "registers/RasEdit.h"
+
+#include "../app/shell/ShellTestEnv.h"
+
+#include "app/EditText.h"
+#include "app/NewCtrls.h"
+#include "app/shell/CommandTable.h"
+#include "app/shell/MainWindow.h"
+#include "platform/dataset/SqlDataSet.h"
+#include "platform/ui/ScriptedMessages.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QPushButton>
+#include <QTabBar>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLineSeries>
+#include <QRadioButton>
+#include <QValueAxis>
+
+using namespace shell;
+using namespace shelltest;
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+void snapshot(QWidget *widget, const QString &name)
+{
+    const QString folder = qEnvironmentVariable("QUELMIRA_SCREENSHOTS");
+    if (folder.isEmpty() || !widget)
+        return;
+    QDir().mkpath(folder);
+    for (int i = 0; i < 10; ++i)
+        QApplication::processEvents();
+    widget->grab().save(QDir(folder).filePath(name + u".png"_s));
+}
+
+class CurveUser : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(env.AddHerd(7, 123, u"Testgården"_s));
+        ASSERT_TRUE(Globals->OpenHerd(7, 123, false));
+        ClearWindowRegistry();
+        InstallRegisters();
+        frame = std::make_unique<TMainForm>();
+        frame->resize(1000, 700);
+        frame->show();
+    }
+    void TearDown() override
+    {
+        frame.reset();
+        ClearWindowRegistry();
+    }
+    TMedLaktForm *curveWindow() const { return qobject_cast<TMedLaktForm *>(frame->FindChild(wnd::MedLakt)); }
+
+    ShellDbEnv env;
+    GlobalsEnv globals{env.dir.path(), env.host.settings.DbHostName};
+    platform::ui::ScriptedMessages messages;
+    DialogScript script;
+    std::unique_ptr<TMainForm> frame;
+};
+
+} // namespace
+
+TEST_F(CurveUser, CurvesFromTheBasisEditSwitchRaiseAndClose)
+{
+    ASSERT_FALSE(Globals->HasLactationCurves());
+    // the basis: breed SLB, 9000 kg
+    script.then([&](QDialog &d) {
+        auto &dlg = static_cast<TBesLaktDlg &>(d);
+        EXPECT_EQ(dlg.windowTitle(), u"Beräkna laktationskurvor"_s);
+        EXPECT_TRUE(dlg.BreedItems().contains(u"2 SLB"_s));
+        EXPECT_FALSE(dlg.BreedItems().contains(u"99 ÖVR"_s));   // no NorFor breed
+        dlg.dbcKdRas->setCurrentIndex(dlg.BreedItems().indexOf(u"2 SLB"_s));
+        emit dlg.dbcKdRas->activated(dlg.dbcKdRas->currentIndex());
+        dlg.Settings().Edit();
+        dlg.Settings().FieldByName(u"VISTDAVK"_s).SetAsInteger(9000);
+        snapshot(&dlg, u"besLakt"_s);
+        return Accept(d);
+    });
+    frame->RunCommand(TCmd::FuncMedLakt);   // "Medel&laktationskurvor"
+    TMedLaktForm *w = curveWindow();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(script.unscripted, 0);
+    EXPECT_TRUE(Globals->HasLactationCurves());
+    EXPECT_EQ(env.HerdScalar(u"SELECT COUNT(*) FROM rv_beslaktk"_s).toInt(), 6);
+    EXPECT_TRUE(frame->CalcAllowed);
+    EXPECT_EQ(w->PrMjUppPanel[1]->text(), u"SLB Standardlaktationskurvor"_s);
+    EXPECT_EQ(w->GroupBox1->title(), u"1:a kalvare"_s);
+    const qint64 sum = w->Curves.BerAvkPar(1);
+    EXPECT_EQ(w->MaskEditNew1->text(), QString::number(sum));
+    EXPECT_EQ(w->Edit[0][11]->text(), u"0,0"_s);
+    // the chart: three named series, the current group red, milk from 10 to 70
+    EXPECT_EQ(w->ChartFX1->Series(0)->name(), u"Kalvn nr 1"_s);
+    EXPECT_EQ(w->ChartFX1->Series(0)->count(), 15);
+    EXPECT_EQ(w->ChartFX1->Series(0)->color(), QColor(255, 0, 0));
+    EXPECT_EQ(w->ChartFX1->Series(1)->color(), QColor(128, 128, 128));
+    EXPECT_EQ(w->ChartFX1->AxisY()->max(), 70);
+    EXPECT_EQ(w->ChartFX1->AxisY()->titleText(), u"Mjölk kg"_s);
+
+    // a month edit: 35,5 kg in month 3 of the first parity
+    w->EditLaktEnter(TLaktRow::Milk, 3);
+    w->Edit[0][3]->setText(u"35,5"_s);
+    w->EditLaktExit(TLaktRow::Milk, 3);
+    EXPECT_TRUE(w->Curves.KdGrayed[1]);
+    EXPECT_NE(w->MaskEditNew1->text(), QString::number(sum));
+    EXPECT_EQ(w->ChartFX1->Series(0)->at(2).y(), 35.5);
+    snapshot(frame.get(), u"medLakt"_s);
+
+    // an application switch saves nothing; a change of window saves and the return reloads
+    w->FormDeactivate(frame.get());
+    EXPECT_NE(env.HerdScalar(u"SELECT KGMLKMAN3 FROM rv_beslaktk WHERE KDDJUR = 1 AND KDBER = 1"_s).toDouble(), 35.5);
+    w->FormDeactivate(w);
+    EXPECT_EQ(env.HerdScalar(u"SELECT KGMLKMAN3 FROM rv_beslaktk WHERE KDDJUR = 1 AND KDBER = 1"_s).toDouble(), 35.5);
+    EXPECT_EQ(env.HerdScalar(u"SELECT KDGRAYED FROM rv_beslaktk WHERE KDDJUR = 1 AND KDBER = 1"_s).toInt(), 1);
+    w->Curves.KgMjk[1][3] = 0;
+    w->FormActivate(w);
+    EXPECT_EQ(w->Edit[0][3]->text(), u"35,5"_s);
+
+    // the parity choice repaints the colours
+    w->RadioGroup1[1]->setChecked(true);
+    w->RadioGroup1Click(1);
+    EXPECT_EQ(w->GroupBox1->title(), u"2:a kalvare"_s);
+    EXPECT_EQ(w->ChartFX1->Series(1)->color(), QColor(255, 0, 0));
+    EXPECT_EQ(w->ChartFX1->Series(0)->color(), QColor(128, 128, 128));
+
+    // F11: raise the whole curve of every group by 5 %
+    const double month1 = w->Curves.KgMjk[2][1];
+    script.then([&](QDialog &d) {
+        auto &dlg = static_cast<TOmBerLaktDlg &>(d);
+        EXPECT_EQ(dlg.windowTitle(), u"Omräkning medellaktationskurvor"_s);
+        dlg.RadioButton[2]->setChecked(true);
+        dlg.RadioButtonClick();
+        EXPECT_TRUE(dlg.CheckBox[1]->isEnabled());
+        dlg.Settings().Edit();
+        dlg.Settings().FieldByName(u"HSANKHEL"_s).SetAsFloat(5);
+        snapshot(&dlg, u"omBerLakt"_s);
+        return Accept(d);
+    });
+    frame->RunCommand(TCmd::EditCalc);
+    EXPECT_NEAR(w->Curves.KgMjk[2][1], month1 * 1.05, 1e-9);
+    EXPECT_EQ(w->SankHelPanel[2]->text(), u"+5% hela laktationen"_s);
+    EXPECT_EQ(env.HerdScalar(u"SELECT HSANKHEL FROM rv_mjkprvar"_s).toDouble(), 5.0);
+
+    // F11 with "Underlag...": new standard curves replace the window's
+    script
+        .then([&](QDialog &d) {
+            static_cast<TOmBerLaktDlg &>(d).BtnUnderlagClick();   // the basis dialog comes next
+            return d.result();
+        })
+        .then([&](QDialog &d) {
+            auto &dlg = static_cast<TBesLaktDlg &>(d);
+            dlg.Settings().Edit();
+            dlg.Settings().FieldByName(u"VISTDAVK"_s).SetAsInteger(10000);
+            return Accept(d);
+        });
+    frame->RunCommand(TCmd::EditCalc);
+    EXPECT_EQ(script.unscripted, 0);
+    EXPECT_EQ(w->Curves.PcSankHel[2], 100);
+    EXPECT_EQ(w->SankHelPanel[2]->text(), QString());
+    EXPECT_GT(w->Curves.KgMjk[2][1], month1);   // 10000 kg now
+    EXPECT_FALSE(w->Curves.KdGrayed[1]);
+    const double raised = w->Curves.KgMjk[2][1];
+    script.then([&](QDialog &d) {
+        auto &dlg = static_cast<TOmBerLaktDlg &>(d);
+        dlg.RadioButton[2]->setChecked(true);
+        return Accept(d);
+    });
+    frame->RunCommand(TCmd::EditCalc);
+    EXPECT_NEAR(w->Curves.KgMjk[2][1], raised * 1.05, 1e-9);
+
+    // the chart settings: fat % only for the second parity
+    script.then([&](QDialog &d) {
+        auto &dlg = static_cast<TInstLaktDlg &>(d);
+        dlg.CheckBox[1]->setChecked(false);
+        dlg.CheckBox[3]->setChecked(false);
+        dlg.Radiobox1[2]->setChecked(true);
+        snapshot(&dlg, u"instLakt"_s);
+        return Accept(d);
+    });
+    w->ShowChartSettings();
+    EXPECT_EQ(w->ChartFX1->Series(0)->count(), 0);
+    EXPECT_EQ(w->ChartFX1->Series(0)->name(), u"Kalvn nr 1"_s);   // the title stays
+    EXPECT_EQ(w->ChartFX1->Series(1)->count(), 15);
+    EXPECT_EQ(w->ChartFX1->AxisY()->min(), 1);
+    EXPECT_EQ(w->ChartFX1->AxisY()->titleText(), u"Fetthalt %"_s);
+
+    // closing saves
+    frame->CloseChild(w);
+    QApplication::processEvents();
+    EXPECT_NEAR(env.HerdScalar(u"SELECT KGMLKMAN1 FROM rv_beslaktk WHERE KDDJUR = 2 AND KDBER = 1"_s).toDouble(),
+                raised * 1.05, 1e-9);
+    EXPECT_EQ(env.HerdScalar(u"SELECT PCSANKHEL FROM rv_beslaktk WHERE KDDJUR = 2 AND KDBER = 1"_s).toInt(), 105);
+    EXPECT_EQ(messages.count(), 0);
+}
+
+TEST_F(CurveUser, AddAGroupAndSaveAndLoadABreedSet)
+{
+    script.then([&](QDialog &d) {
+        auto &dlg = static_cast<TGrpEditDlg &>(d);
+        EXPECT_EQ(dlg.windowTitle(), u"Grupper"_s);
+        EXPECT_FALSE(dlg.btnDelete->isEnabled());
+        dlg.btnNew->click();
+        dlg.Editor().Groups().FieldByName(u"BENAMN"_s).SetAsString(u"Kvigor"_s);
+        dlg.Editor().Groups().Post();
+        dlg.UpdateButtons();
+        EXPECT_TRUE(dlg.btnDelete->isEnabled());
+        snapshot(&dlg, u"grpEdit"_s);
+        return Accept(d);
+    });
+    frame->RunCommand(TCmd::InstGrp);   // "&Grupper..."
+    EXPECT_EQ(env.HerdScalar(u"SELECT BENAMN FROM rv_besdjgrp WHERE IDDJGRP = 1"_s).toString(), u"Kvigor"_s);
+
+    QVariantMap io;
+    io[u"KoenTab"_s] = 1;
+    script
+        .then([&](QDialog &d) {
+            auto &dlg = static_cast<TRasEditDlg &>(d);
+            EXPECT_EQ(dlg.tbsKoen->currentIndex(), 1);
+            EXPECT_EQ(dlg.Editor().CurrentKoen(), 1);
+            dlg.tbsKoen->setCurrentIndex(0);
+            EXPECT_EQ(dlg.Editor().CurrentKoen(), 2);
+            snapshot(&dlg, u"rasEdit"_s);
+            dlg.btnSaveClick();   // the name dialog comes next
+            TUniTable &t = dlg.Editor().BreedSettings();
+            EXPECT_TRUE(t.Locate(u"KDRAS"_s, 1));
+            t.Edit();
+            t.FieldByName(u"VIFOEDVIKT"_s).SetAsInteger(47);
+            t.Post();
+            dlg.btnGetClick();   // the picker comes next
+            EXPECT_NE(t.FieldByName(u"VIFOEDVIKT"_s).AsInteger(), 47);
+            return Accept(d);
+        })
+        .then([&](QDialog &d) {
+            auto &dlg = static_cast<TEditTextDlg &>(d);
+            EXPECT_EQ(dlg.windowTitle(), u"Ange unikt namn"_s);
+            dlg.TextEdit->setText(u"Min gård"_s);
+            return Accept(d);
+        })
+        .then([&](QDialog &d) {
+            auto &dlg = static_cast<TRasInsPickDlg &>(d);
+            EXPECT_EQ(dlg.windowTitle(), u"Välj inställning"_s);
+            dlg.cboName->setCurrentIndex(dlg.cboName->findText(u"Min gård"_s));
+            snapshot(&dlg, u"rasInsPick"_s);
+            return Accept(d);
+        });
+    EXPECT_EQ(frame->RunDialog(wnd::RasEdit, io), srOk);
+    EXPECT_EQ(script.unscripted, 0);
+    EXPECT_EQ(env.CommonScalar(u"SELECT COUNT(*) FROM rv_srasinshuv WHERE BENAMN = 'Min gård'"_s).toInt(), 1);
+    EXPECT_NE(env.HerdScalar(u"SELECT VIFOEDVIKT FROM rv_besrasins WHERE KDRAS = 1 AND KDKOEN = 2"_s).toInt(), 47);
+    EXPECT_EQ(messages.count(), 0);
+}
+
+TEST_F(CurveUser, AFailedSaveIsShownAndTheCurvesStayInMemory)
+{
+    script.then(Accept);
+    frame->FuncMedLaktItemClick();
+    TMedLaktForm *w = curveWindow();
+    ASSERT_NE(w, nullptr);
+    w->EditLaktEnter(TLaktRow::Milk, 2);
+    w->Edit[0][2]->setText(u"33,3"_s);
+    w->EditLaktExit(TLaktRow::Milk, 2);
+    env.db.CurBesConnection->exec(u"CREATE TRIGGER fail_lakt BEFORE UPDATE ON rv_beslaktk WHEN NEW.KDDJUR = 3 "
+                                  u"BEGIN SELECT RAISE(ABORT, 'disk full'); END"_s);
+    w->FormDeactivate(w);
+    ASSERT_EQ(messages.count(), 1);
+    EXPECT_TRUE(messages.last().text.startsWith(u"Medellaktationskurvorna kunde inte sparas."_s));
+    EXPECT_NE(env.HerdScalar(u"SELECT KGMLKMAN2 FROM rv_beslaktk WHERE KDDJUR = 1 AND KDBER = 1"_s).toDouble(), 33.3);
+    EXPECT_EQ(w->Curves.KgMjk[1][2], 33.3);
+    EXPECT_TRUE(frame->CalcAllowed);
+    env.db.CurBesConnection->exec(u"DROP TRIGGER fail_lakt"_s);
+    frame->CloseChild(w);
+    QApplication::processEvents();
+    EXPECT_EQ(env.HerdScalar(u"SELECT KGMLKMAN2 FROM rv_beslaktk WHERE KDDJUR = 1 AND KDBER = 1"_s).toDouble(), 33.3);
+}
