@@ -402,6 +402,24 @@ TEST_F(MixtureWindow, TheAddDialogProposesTheNextCodeAndNamesTheBatchSource)
     EXPECT_EQ(dlg.edtFeedCode->text(), u"13"_s);
     EXPECT_EQ(dlg.GetFeedCode(), 13);
     EXPECT_GT(dlg.GetFeedTypeId(), 0);
+
+    // the ration windows' new mixture: the batch controls stay off whatever is clicked
+    steps.push_back([](QDialog &d) {
+        auto &ask = static_cast<TAddFeedMixtureDlg &>(d);
+        ask.rbnNew->click();
+        EXPECT_FALSE(ask.rbnCopy->isEnabled());
+        EXPECT_FALSE(ask.cboFeedMixture->isEnabled());
+        EXPECT_FALSE(ask.edtFeedNameCopy->isEnabled());
+        ask.edtFeedNameNew->setText(u"Från nivå 2"_s);
+        ask.btnOkClick();
+        return ask.result();
+    });
+    TNewMixtureAnswer answer;
+    ASSERT_TRUE(AskNewFeedMixture(nullptr, *data, false, answer));
+    EXPECT_EQ(answer.FeedCode, 13);
+    EXPECT_EQ(answer.Name, u"Från nivå 2"_s);
+    EXPECT_GT(answer.FeedTypeId, 0);
+    EXPECT_FALSE(answer.NewBatch);
 }
 
 TEST_F(MixtureWindow, TheColumnListsHaveTheirFixedPartAndParameters)
