@@ -477,3 +477,111 @@ TEST_F(MixtureWindow, ASecretMeValueShowsNowhereAndCannotBeEdited)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(MixtureWindow, AReorderThatCannotBeStoredIsShownAndUndone)
+{
+    TFeedMixtureForm &f = open();
+    newMixture(u"Tre"_s, {{u"001-0001-001"_s, 0}, {u"001-0002-001"_s, 2}, {u"001-0003-001"_s, 3}});
+    ASSERT_EQ(ingredientOrder(), (QStringList{u"0001"_s, u"0002"_s, u"0003"_s}));
+    data->LoginId = u"not a login"_s;
+    herd->messages.clear();
+    EXPECT_FALSE(f.MoveIngredient(1, 3));
+    EXPECT_EQ(messages().size(), 1);
+    EXPECT_EQ(ingredientOrder(), (QStringList{u"0001"_s, u"0002"_s, u"0003"_s}));
+    EXPECT_FALSE(FeedMixtureBusy);
+}
+
+TEST_F(MixtureWindow, ANameEditIsStoredOnlyWhenItChanges)
+{
+    TFeedMixtureForm &f = open();
+    newMixture(u"Bas"_s, {{u"001-0001-001"_s, 0}, {u"001-0002-001"_s, 2}});
+    const qint64 id = currentMixture();
+    ClientDataSet &l = data->cdsFeedMixtures;
+    const QVariant edited = offline(u"SELECT LastEdited FROM HerdFeedStuff WHERE FeedStuffID = ?"_s, {id});
+    l.Edit();
+    l.FieldByName(u"Name"_s).SetValue(u"Bas"_s);
+    f.dbgFeedMixtureFieldChanged(l.FindField(u"Name"_s));
+    l.Cancel();
+    EXPECT_EQ(offline(u"SELECT LastEdited FROM HerdFeedStuff WHERE FeedStuffID = ?"_s, {id}), edited);
+    l.Edit();
+    l.FieldByName(u"Name"_s).SetValue(u"Bas vinter"_s);
+    f.dbgFeedMixtureFieldChanged(l.FindField(u"Name"_s));
+    EXPECT_EQ(l.State(), DataSetState::Browse);
+    EXPECT_EQ(offline(u"SELECT Name FROM HerdFeedStuff WHERE FeedStuffID = ?"_s, {id}).toString(), u"Bas vinter"_s);
+    EXPECT_EQ(currentMixture(), id);
+}
+
+TEST_F(MixtureWindow, TheEditorFindsByNumberAndNameAndFiltersByGroup)
+{
+    add({u"012-0002"_s, u"012-0005"_s});
+    TSelectIngredientDlg dlg(nullptr, *data);
+    dlg.SetMixtureName(u"X"_s);
+    dlg.FormActivate();
+    ClientDataSet &herdList = dlg.HerdList();
+    const auto current = [&] { return herdList.FieldByName(u"FormattedFeedStuffID"_s).AsString(); };
+    dlg.edtFindNumber->setText(u"12-5"_s);
+    EXPECT_EQ(current(), u"012-0005-001"_s);
+    dlg.edtFindName->setText(herdList.Lookup(u"FormattedFeedStuffID"_s, u"010-0001-001"_s, u"Name"_s).toString());
+    EXPECT_EQ(current(), u"010-0001-001"_s);
+    EXPECT_TRUE(dlg.edtFindNumber->text().isEmpty());
+    // a feed group: the list holds that group only, searched by code
+    dlg.cboFeedGroup->setCurrentIndex(dlg.cboFeedGroup->findData(12));
+    EXPECT_EQ(herdList.RecordCount(), 2);
+    dlg.edtFindNumber->setText(u"3"_s);   // the nearest code
+    EXPECT_EQ(current(), u"012-0005-001"_s);
+    dlg.edtFindNumber->setText(u"2"_s);
+    EXPECT_EQ(current(), u"012-0002-001"_s);
+    EXPECT_TRUE(dlg.edtFindName->text().isEmpty());
+    // the group 12 code 5 feed may have no share of the dry matter
+    herdList.Locate(u"FormattedFeedStuffID"_s, u"012-0005-001"_s);
+    dlg.AddIngredient();
+    EXPECT_TRUE(dlg.Arithmetic().HasGroup12Code5Feed);
+    EXPECT_FALSE(dlg.edtGivaTsKo->isEnabled());
+    dlg.RemoveIngredient();
+    EXPECT_FALSE(dlg.Arithmetic().HasGroup12Code5Feed);
+    EXPECT_TRUE(dlg.edtGivaTsKo->isEnabled());
+}
+
+TEST_F(MixtureWindow, WriteRecipeDeletesUpdatesAndAppends)
+{
+    ASSERT_TRUE(data->LoadRecipe(QString()));
+    TDNDataSetTable *table = data->DotNetDataSetRecipe.GetTable(u"Ingredient"_s);
+    ASSERT_NE(table, nullptr);
+    if (!table->Active())
+        table->Open();
+    for (const auto &[id, amount, order] : {std::tuple{1, 1.0, 1}, std::tuple{2, 2.0, 2}, std::tuple{3, 3.0, 3},
+                                            std::tuple{0, 9.0, 9}}) {
+        table->Append();
+        table->FieldByName(u"FeedMixtureID"_s).SetValue(7);
+        table->FieldByName(u"FeedStuffID"_s).SetValue(id);
+        table->FieldByName(u"Amount"_s).SetValue(amount);
+        table->FieldByName(u"MixOrder"_s).SetValue(order);
+        table->Post();
+    }
+    ClientDataSet working;
+    TMixtureArithmetic arith(working);
+    for (const auto &[id, amount, order] : {std::tuple{3, 4.5, 1}, std::tuple{2, 2.0, 2}, std::tuple{8, 1.5, 3}}) {
+        working.Append();
+        working.FieldByName(u"FeedStuffID"_s).SetValue(id);
+        working.FieldByName(u"FormattedFeedStuffID"_s).SetValue(u"001-%1-001"_s.arg(id, 4, 10, QLatin1Char('0')));
+        working.FieldByName(u"MixtureDMRation"_s).SetValue(amount);
+        working.FieldByName(u"MixOrder"_s).SetValue(order);
+        working.Post();
+    }
+    const QString index = table->IndexFieldNames();
+    WriteRecipe(working, *table, 7);
+    EXPECT_EQ(table->IndexFieldNames(), index);
+    EXPECT_EQ(table->RecordCount(), 4);   // 1 gone, 0 kept, 8 new
+    EXPECT_FALSE(table->Locate(u"FeedStuffID"_s, 1));
+    EXPECT_TRUE(table->Locate(u"FeedStuffID"_s, 0));
+    EXPECT_DOUBLE_EQ(table->Lookup(u"FeedStuffID"_s, 3, u"Amount"_s).toDouble(), 4.5);
+    EXPECT_EQ(table->Lookup(u"FeedStuffID"_s, 3, u"MixOrder"_s).toInt(), 1);
+    EXPECT_DOUBLE_EQ(table->Lookup(u"FeedStuffID"_s, 8, u"Amount"_s).toDouble(), 1.5);
+    EXPECT_EQ(table->Lookup(u"FeedStuffID"_s, 8, u"FeedMixtureID"_s).toInt(), 7);
+    EXPECT_EQ(table->Lookup(u"FeedStuffID"_s, 8, u"FormattedFeedStuffID"_s).toString(), u"001-0008-001"_s);
+    EXPECT_EQ(working.IndexFieldNames(), u"MixOrder"_s);
+}
+
+} // namespace
