@@ -653,8 +653,9 @@ void TFeedMixtureForm::EditFormClick()
 
 int TFeedMixtureForm::MixtureGridHeight() const
 {
+    // before the window is laid out the splitter's sizes mean nothing yet
     const QList<int> sizes = Splitter1->sizes();
-    return sizes.isEmpty() || sizes.first() <= 0 ? splitY_ : sizes.first();
+    return !Splitter1->isVisible() || sizes.isEmpty() || sizes.first() <= 0 ? splitY_ : sizes.first();
 }
 
 int TFeedMixtureForm::smallestUsefulHeight() const

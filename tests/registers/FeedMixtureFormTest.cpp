@@ -11,6 +11,7 @@
 #include "registers/FeedMixtureForm.h"
 #include "registers/SelectIngredientDlg.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -582,6 +583,34 @@ TEST_F(MixtureWindow, WriteRecipeDeletesUpdatesAndAppends)
     EXPECT_EQ(table->Lookup(u"FeedStuffID"_s, 8, u"FeedMixtureID"_s).toInt(), 7);
     EXPECT_EQ(table->Lookup(u"FeedStuffID"_s, 8, u"FormattedFeedStuffID"_s).toString(), u"001-0008-001"_s);
     EXPECT_EQ(working.IndexFieldNames(), u"MixOrder"_s);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MixtureWindow, TheSplitterKeepsAUsableHeightAndIsRemembered)
+{
+    auto *f = new TFeedMixtureForm(frame(), *data);
+    f->resize(851, 600);
+    f->show();
+    QApplication::processEvents();
+    const int first = f->MixtureGridHeight();
+    EXPECT_GE(first, 71);   // 71 unless that shows no row at all
+    f->SetMixtureGridHeight(40);
+    f->Splitter1Moved();
+    EXPECT_GE(f->MixtureGridHeight(), 100);
+    f->SetMixtureGridHeight(180);
+    f->Splitter1Moved();
+    const int kept = f->MixtureGridHeight();
+    delete f;
+    EXPECT_EQ(herd->g().ReadIniString(u"Foderblandningar"_s, u"SplitY"_s, QString()).toInt(), kept);
+    auto *again = new TFeedMixtureForm(frame(), *data);
+    again->resize(851, 600);
+    again->show();
+    QApplication::processEvents();
+    EXPECT_EQ(again->MixtureGridHeight(), kept);
+    delete again;
 }
 
 } // namespace
