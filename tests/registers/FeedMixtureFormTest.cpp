@@ -614,3 +614,49 @@ TEST_F(MixtureWindow, TheSplitterKeepsAUsableHeightAndIsRemembered)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(MixtureWindow, TheEditorsDragsAddRemoveAndMoveWithTheSuppressionRule)
+{
+    TSelectIngredientDlg dlg(nullptr, *data);
+    dlg.SetMixtureName(u"X"_s);
+    dlg.FormActivate();
+    ClientDataSet &t = dlg.TempIngredient();
+    const auto order = [&] {
+        QStringList ids;
+        ClientDataSet rows;
+        rows.CloneCursor(t, true);
+        rows.SetIndexFieldNames(u"MixOrder"_s);
+        for (rows.First(); !rows.Eof(); rows.Next())
+            ids << rows.FieldByName(u"FormattedFeedStuffID"_s).AsString().mid(4, 4);
+        return ids;
+    };
+    // a drag over the recipe right after a double click is cancelled once
+    dlg.DragSuppressed = true;
+    EXPECT_FALSE(dlg.TempIngredientDragOver(dlg.dbgHerdFeedStuff));
+    EXPECT_FALSE(dlg.DragSuppressed);
+    EXPECT_TRUE(dlg.TempIngredientDragOver(dlg.dbgHerdFeedStuff));
+    EXPECT_TRUE(dlg.TempIngredientDragOver(dlg.dbgTempIngredient));
+    EXPECT_FALSE(dlg.HerdFeedStuffDragOver(dlg.dbgHerdFeedStuff));   // the herd list takes recipe rows only
+    EXPECT_TRUE(dlg.HerdFeedStuffDragOver(dlg.dbgTempIngredient));
+    EXPECT_FALSE(dlg.TempIngredientDragOver(dlg.edtFindName));
+
+    for (const QString &id : {u"001-0001-001"_s, u"001-0002-001"_s, u"001-0003-001"_s}) {
+        dlg.HerdList().Locate(u"FormattedFeedStuffID"_s, id);
+        dlg.TempIngredientDrop(dlg.dbgHerdFeedStuff, 0, 0);
+    }
+    EXPECT_EQ(order(), (QStringList{u"0001"_s, u"0002"_s, u"0003"_s}));
+    dlg.MoveIngredient(3, 1);
+    EXPECT_EQ(order(), (QStringList{u"0003"_s, u"0001"_s, u"0002"_s}));
+    EXPECT_TRUE(t.FieldByName(u"MixOrder"_s).ReadOnly());   // locked again
+    herd->messages.clear();
+    dlg.MoveIngredient(7, 1);
+    EXPECT_EQ(messages(), QStringList{u"Hittade ej post"_s});
+    t.Locate(u"MixOrder"_s, 2);
+    dlg.HerdFeedStuffDrop(dlg.dbgTempIngredient);   // the recipe's row dropped on the herd list
+    EXPECT_EQ(order(), (QStringList{u"0003"_s, u"0002"_s}));
+    EXPECT_EQ(t.FieldByName(u"MixOrder"_s).AsInteger(), 2);
+}
+
+} // namespace
