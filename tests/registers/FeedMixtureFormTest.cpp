@@ -660,3 +660,47 @@ TEST_F(MixtureWindow, TheEditorsDragsAddRemoveAndMoveWithTheSuppressionRule)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(MixtureWindow, HintsNameUsageGroupsAndParameters)
+{
+    TFeedMixtureForm &f = open();
+    newMixture(u"Bas"_s, {{u"001-0001-001"_s, 0}, {u"001-0002-001"_s, 2}});
+    f.resize(1000, 700);
+    f.show();
+    f.SetMixtureGridHeight(200);
+    QApplication::processEvents();
+    const auto columnOf = [](TDBGridNew *g, const QString &field) {
+        for (int c = 0; c < g->ColumnCount(); ++c)
+            if (g->ColumnField(c) && g->ColumnField(c)->FieldName() == field)
+                return c + (g->ShowIndicator() ? 1 : 0);
+        return -1;
+    };
+    const auto centre = [](TDBGridNew *g, int column, int row) { return g->CellRect(column, row).center(); };
+    TDBGridNew *mix = f.Grid();
+    const int name = columnOf(mix, u"Name"_s);
+    ASSERT_GE(name, 0);
+    const QPoint p = centre(mix, name, 1);
+    EXPECT_EQ(f.HintAt(p.x(), p.y()),
+              TGlobals::FeedStuffUsageText(int(data->cdsFeedMixtures.FieldByName(u"InUse"_s).AsLargeInt())));
+    const int dm = columnOf(mix, u"DM"_s);
+    ASSERT_GE(dm, 0);
+    const QPoint title = centre(mix, dm, 0);
+    EXPECT_EQ(f.HintAt(title.x(), mix->TitleHeight() - 3),
+              data->cdsFSTParameter.Lookup(u"FSTParameterID"_s, u"DM"_s, u"Name"_s).toString());
+
+    TDBGridNew *ing = f.IngredientGrid();
+    const int group = columnOf(ing, u"FeedGroupID"_s);
+    const QPoint g = centre(ing, group, 1);
+    EXPECT_EQ(f.IngredientHintAt(g.x(), g.y()),
+              data->cdsFeedGroup.Lookup(u"FeedGroupID"_s, 1, u"Name"_s).toString());
+    const int code = columnOf(ing, u"FeedCode"_s);
+    const QPoint c = centre(ing, code, 1);
+    EXPECT_FALSE(f.IngredientHintAt(c.x(), c.y()).isEmpty());
+    const int ingName = columnOf(ing, u"Name"_s);
+    const QPoint n = centre(ing, ingName, 1);
+    EXPECT_TRUE(f.IngredientHintAt(n.x(), n.y()).isEmpty());   // the usage hint is the mixture grid's
+}
+
+} // namespace
