@@ -6,11 +6,11 @@
 #include "EFK/EfkCalc.h"
 #include "EFK/EfkDialogs.h"
 #include "EFK/EfkRules.h"
+#include "EFK/EfkWidgets.h"
 #include "app/DBGridNew.h"
 #include "app/Globals.h"
 #include "app/GridUtils.h"
 #include "app/MessageDlg.h"
-#include "app/SpinNew.h"
 #include "app/shell/CommandTable.h"
 #include "app/shell/MainWindow.h"
 #include "app/shell/ShellSupport.h"
@@ -42,50 +42,6 @@ namespace {
 constexpr int kHelpContext = 1220;
 constexpr std::uint16_t kCalcBit = 0x40;
 constexpr std::uint16_t kCalcButton = 0x0200;
-
-// The spin editor of a category amount: a line edit with the program's spin
-// buttons (step 1); the grid reads and writes its text.
-class TAmountSpinEdit : public QWidget {
-public:
-    explicit TAmountSpinEdit(QWidget *parent, double maximum) : QWidget(parent), maximum_(maximum)
-    {
-        auto *row = new QHBoxLayout(this);
-        row->setContentsMargins(0, 0, 0, 0);
-        row->setSpacing(0);
-        edit_ = new QLineEdit(this);
-        edit_->setAlignment(Qt::AlignRight);
-        edit_->installEventFilter(new TDigitKeyFilter(edit_, [] { return true; }));
-        spin_ = new TSpinButtonNew(this);
-        spin_->setFixedWidth(14);
-        spin_->FocusControl = edit_;
-        spin_->OnUpClick = [this](TSpinButtonNew &) { step(1); };
-        spin_->OnDownClick = [this](TSpinButtonNew &) { step(-1); };
-        row->addWidget(edit_, 1);
-        row->addWidget(spin_);
-        setFocusProxy(edit_);
-        setProperty("text", QString());
-    }
-    bool event(QEvent *e) override
-    {
-        if (e->type() == QEvent::DynamicPropertyChange) {
-            const QString text = property("text").toString();
-            if (edit_->text() != text)
-                edit_->setText(text);
-        }
-        return QWidget::event(e);
-    }
-    QLineEdit *edit_;
-
-private:
-    void step(int by)
-    {
-        const double v = QLocale().toDouble(edit_->text()) + by;
-        edit_->setText(QLocale().toString(std::clamp(v, 0.0, maximum_), 'f', 1));
-        setProperty("text", edit_->text());
-    }
-    TSpinButtonNew *spin_;
-    double maximum_;
-};
 
 // A label that runs a function on a double click.
 class TClickLabel : public QLabel {
