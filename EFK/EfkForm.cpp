@@ -3,6 +3,7 @@
 #include "CommonSql/DbDef.h"
 #include "CommonSql/DbHost.h"
 #include "CommonSql/ExtUtils.h"
+#include "CommonSql/FormatSettings.h"
 #include "EFK/EfkCalc.h"
 #include "EFK/EfkDialogs.h"
 #include "EFK/EfkRules.h"
@@ -19,6 +20,7 @@
 #include "platform/core/Exceptions.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QGridLayout>
@@ -57,12 +59,13 @@ protected:
     }
 };
 
+// A value as the program shows numbers ("0", "0.0", "0.00"; -1: as stored).
 QString text(const QVariant &v, int decimals = -1)
 {
     if (!v.isValid() || v.isNull())
         return QString();
     if (decimals >= 0)
-        return QLocale().toString(v.toDouble(), 'f', decimals);
+        return FormatFloat(decimals == 0 ? u"0"_s : u"0."_s + QString(decimals, u'0'), v.toDouble());
     return v.toString();
 }
 
@@ -318,6 +321,12 @@ void TEfkForm::buildProperties(QWidget *panel)
             auto *captionLabel = new QLabel(caption, parent);
             captions_.insert(key, captionLabel);
             grid->addWidget(captionLabel, r, 0);
+            if (key == u"KDBETEAKT") {
+                chkBeteAkt_ = new QCheckBox(parent);
+                chkBeteAkt_->setEnabled(false);
+                grid->addWidget(chkBeteAkt_, r++, 1, Qt::AlignRight);
+                continue;
+            }
             auto *value = new TClickLabel(parent);
             value->setObjectName(u"lbl"_s + key);
             value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -357,8 +366,9 @@ void TEfkForm::buildProperties(QWidget *panel)
     auto dbl = [this](const QString &key, std::function<void()> fn) {
         static_cast<TClickLabel *>(values_.value(key))->OnDblClick = std::move(fn);
     };
-    for (const QString &key : {u"KDSTALLTYP"_s, u"KDBETE"_s, u"KDBETEAKT"_s})
+    for (const QString &key : {u"KDSTALLTYP"_s, u"KDBETE"_s})
         dbl(key, [this] { openGroups(); });
+    captions_.value(u"KDBETEAKT"_s)->installEventFilter(this);
     for (const QString &key : {u"IDFSTGRP"_s, u"KDUFSYSKRF"_s})
         dbl(key, [this] { openAlternative(); });
     dbl(u"KDRAS"_s, [this] { openBreed(); });
@@ -517,18 +527,18 @@ void TEfkForm::rebuildColumns()
         }
     }
     std::sort(shown_.begin(), shown_.end());
-    QStringList feed = {u"FeedDesc\t30\tFodermedel~ \tT\t"_s, u"VIKONS\t10\tKons, kg\tT\tTotalt"_s,
-                        u"VIREST\t10\tRest, kg\tT\tTotalt"_s, u"VIKONSBAL\t10\tBalans, kg\tT\tTotalt"_s,
+    QStringList feed = {u"FeedDesc\t30\tFodermedel~ \tT\t"_s, u"VIKONS\t11\tKons, kg\tT\tTotalt"_s,
+                        u"VIREST\t11\tRest, kg\tT\tTotalt"_s, u"VIKONSBAL\t11\tBalans, kg\tT\tTotalt"_s,
                         u"SEP0\t1\t~ \tT\t"_s};
-    QStringList result = {u"BEPARAM\t30\tResultatmått~ \tT\t"_s, u"FKVARDE\t10\tVärde~ \tT\t"_s,
-                          u"MINVARDE\t10\tMin~ \tT\t"_s, u"MAXVARDE\t10\tMax~ \tT\t"_s, u"SEP0\t1\t~ \tT\t"_s};
+    QStringList result = {u"BEPARAM\t30\tResultatmått~ \tT\t"_s, u"FKVARDE\t11\tVärde~ \tT\t"_s,
+                          u"MINVARDE\t11\tMin~ \tT\t"_s, u"MAXVARDE\t11\tMax~ \tT\t"_s, u"SEP0\t1\t~ \tT\t"_s};
     const bool archived = uteBesEfk.FieldByName(u"KDARKIV"_s).AsBoolean();
     for (int n : shown_) {
         const QString group = labels.value(n).replace(u'\t', u' ');
-        feed << Cat("VIKONS", n) + u"\t10\tKons, kg\t"_s + (archived ? u"T"_s : u"F"_s) + u'\t' + group
+        feed << Cat("VIKONS", n) + u"\t11\tKons, kg\t"_s + (archived ? u"T"_s : u"F"_s) + u'\t' + group
              << Cat("KDLAAS", n) + u"\t3\tLås\t"_s + (archived ? u"T"_s : u"F"_s) + u'\t' + group
              << Cat("SEP", n) + u"\t1\t~ \tT\t"_s;
-        result << Cat("FKVARDE", n) + u"\t10\tVärde\tT\t"_s + group << Cat("FILL", n) + u"\t3\t \tT\t"_s + group
+        result << Cat("FKVARDE", n) + u"\t11\tVärde\tT\t"_s + group << Cat("FILL", n) + u"\t3\t \tT\t"_s + group
                << Cat("SEP", n) + u"\t1\t~ \tT\t"_s;
         dbgFoder_->SetCellEditor(Cat("VIKONS", n), [](QWidget *parent) -> QWidget * {
             return new TAmountSpinEdit(parent, 999999.9);
@@ -653,6 +663,7 @@ void TEfkForm::updatePanels()
         lblCategory_->clear();
         for (QLabel *l : values_)
             l->clear();
+        chkBeteAkt_->setChecked(false);
         return;
     }
     const QVariantMap h = CurrentRow(uteBesEfk);
@@ -718,7 +729,15 @@ void TEfkForm::updatePanels()
     if (uteBesDjGrp.Locate(u"IDDJGRP"_s, group))
         grp = CurrentRow(uteBesDjGrp);
     set(u"KDBETE"_s, IsSet(grp, u"KDBETE"_s) ? PastureText(Int(grp, u"KDBETE"_s)) : QString());
-    set(u"KDBETEAKT"_s, grp.isEmpty() ? QString() : (Flag(grp, u"KDBETEAKT"_s) ? u"☑"_s : u"☐"_s));
+    chkBeteAkt_->setChecked(Flag(grp, u"KDBETEAKT"_s));
+}
+
+bool TEfkForm::eventFilter(QObject *watched, QEvent *event)
+{
+    // "Bete aktuellt" is a disabled check box: its caption takes the double click
+    if (watched == captions_.value(u"KDBETEAKT"_s) && event->type() == QEvent::MouseButtonDblClick)
+        openGroups();
+    return shell::TShellChild::eventFilter(watched, event);
 }
 
 // ---- editing in the window ------------------------------------------------------------------------

@@ -17,6 +17,7 @@
 
 #include <memory>
 
+class QCheckBox;
 class QLabel;
 class QMenu;
 class QSplitter;
@@ -64,6 +65,9 @@ public:
     void CurrentCheckChanged();
     TFoderstatNF *Calculation() const { return foderstat_.get(); }
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void openDataSets();
     void addCalculatedFields();
@@ -98,6 +102,7 @@ private:
     QToolButton *btnHide_ = nullptr, *btnShow_ = nullptr, *sbnArchived_ = nullptr;
     QAction *actShowArchived_ = nullptr;
     QLabel *lblName_ = nullptr, *lblCategory_ = nullptr;
+    QCheckBox *chkBeteAkt_ = nullptr;
     QHash<QString, QLabel *> values_, captions_;
     QList<int> shown_;
     int category_ = 0;
