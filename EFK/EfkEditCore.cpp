@@ -327,7 +327,7 @@ bool TEfkEditCore::CloseQuery(bool ok)
         TDbWaitCursor hourglass;
         RefreshState();
         BeforeLeave();
-        qlmst::RunInTransaction(HerdDb(), [this] { RecalcChangedChecks(Snapshots); });
+        qlmst::RunInTransaction(HerdDb(), [this] { RecalcChangedChecks(); });
     } catch (...) {
         shell::ReportException(std::current_exception());
         return false;

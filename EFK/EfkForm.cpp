@@ -104,6 +104,19 @@ TEfkForm::~TEfkForm()
 
 void TEfkForm::SplitConsumption(int checkId, bool split) { efk::SplitConsumption(checkId, split); }
 
+void TEfkForm::StampCalculated(const QDate &date)
+{
+    uteBesEfk.SetReadOnly(false);
+    try {
+        efk::StampCalculated(uteBesEfk, date);
+    } catch (...) {
+        uteBesEfk.Cancel();
+        uteBesEfk.SetReadOnly(true);
+        throw;
+    }
+    uteBesEfk.SetReadOnly(true);
+}
+
 // ---- data ---------------------------------------------------------------------------------
 
 void TEfkForm::addCalculatedFields()

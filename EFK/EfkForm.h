@@ -13,6 +13,7 @@
 #include "CommonSql/SqlDataSets.h"
 #include "app/shell/ChildWindow.h"
 
+#include <QDate>
 #include <QPoint>
 
 #include <memory>
@@ -45,6 +46,8 @@ public:
 
     // The consumption split as the window's class offers it (no window needed).
     static void SplitConsumption(int checkId, bool split);
+    // The current check's DAEFKBER set to the date (emptied for an invalid date) and saved.
+    void StampCalculated(const QDate &date);
 
     // ---- state and parts, for tests and screenshots ----
     TUniTable uteBesEfk, uteBesEfkK, uteBesEfkF, uteBesEfkFk, uteBesDjGrp, uteBesFGrp, uteBesRasIns, uteBesVar;
