@@ -1,5 +1,6 @@
 #include "reports/ReportForm.h"
 
+#include "platform/dataset/Collation.h"
 #include "platform/report/ReportRender.h"
 
 #include <QApplication>
@@ -81,8 +82,9 @@ int TReportForm::RunJob()
             before(rep);
     };
     try {
-        r.Execute();
-        aborted_ = r.Aborted();
+        if (!nothingPrinted_)
+            r.Execute();
+        aborted_ = r.Aborted() || nothingPrinted_;
     } catch (...) {
         QApplication::restoreOverrideCursor();
         aborted_ = true;
@@ -109,6 +111,32 @@ void TReportForm::showEvent(QShowEvent *event)
         return;
     activated_ = true;
     QTimer::singleShot(0, this, [this] { RunJob(); });
+}
+
+QString UrvalTextMax() { return QString(12, QChar(0xFFFF)); }
+
+int UrvalTextCompare(const QString &name, const QString &bound)
+{
+    static const QString max = UrvalTextMax();
+    if (bound == max)
+        return name == max ? 0 : -1;
+    if (name == max)
+        return 1;
+    return platform::ds::detail::CompareText(name, bound, true);
+}
+
+bool UrvalTextInRange(const TUrvalRow &row, const QString &name)
+{
+    return UrvalTextCompare(name, row.Low.Text) >= 0 && UrvalTextCompare(name, row.High.Text) <= 0;
+}
+
+QString TReportJobChoices::UrvalDescriptions() const
+{
+    QString text;
+    for (const TUrvalRow &row : Urval)
+        if (row.Active)
+            text += QLatin1Char(' ') + row.Description;
+    return text;
 }
 
 QString PdfFileFor(const QString &reportFile)

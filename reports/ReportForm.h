@@ -10,11 +10,41 @@
 #include "platform/report/ReportOutputs.h"
 
 #include <QDialog>
+#include <QStringList>
+#include <QVariantMap>
+
+#include <array>
 #include <functional>
 
 class QLabel;
 class QPushButton;
 class QTimer;
+
+// One selection row ("Urval") of the print centre. Kind: 0 number, 1 date
+// (Number holds the day count of the date), 2 text (at most 12 characters).
+// After the print centre completed the rows, both bounds of every row hold
+// valid values; Active and Description tell whether the row is printed.
+struct TUrvalBound {
+    quint8 Kind = 0;
+    double Number = 0;
+    QString Text;
+};
+struct TUrvalRow {
+    quint8 Kind = 0;
+    TUrvalBound Low;
+    TUrvalBound High;
+    QString Description;   // caption, a blank, the lower text, " - ", the upper text
+    bool Active = false;
+};
+
+// The upper bound of an empty text row: twelve characters that compare above
+// every name (Å, Ä and Ö included); UrvalTextCompare knows it.
+QString UrvalTextMax();
+// Compares a name with a text bound in the Swedish order without regard to
+// case; the empty upper bound UrvalTextMax() lies above every name.
+int UrvalTextCompare(const QString &name, const QString &bound);
+// Whether a name lies within the text bounds of a row.
+bool UrvalTextInRange(const TUrvalRow &row, const QString &name);
 
 // The print centre's choices a report form reads.
 struct TReportJobChoices {
@@ -27,6 +57,27 @@ struct TReportJobChoices {
     bool PrePage = false;     // "Skriv f&örsättsblad"
     int FontSize = 0;         // KDTYPSN, 0 when empty
     int ColumnMargin = 0;     // KDKOLMARG, 0 when empty
+    bool NotesRow = false;    // LANTRAD: a notes row per line
+
+    // The chosen object: its id (-1 when none), and for a mixture its
+    // formatted feedstuff id.
+    int ObjectId = -1;
+    QString SelectedMixtureFormattedId;
+    bool ExtraOption = false;     // chkUrval: interpolated levels, or feeds up to 75 % DM in kg DM %
+    int FeedAlternative = 0;      // line of "Fode&rstatsalternativ:" (0 "Alla")
+    int FeedAlternativeId = 0;    // IDFSTGRP of that line (0 for "Alla")
+    QString FeedFilter;           // the feed-kind filter of the feedstuff reports
+    QString SortFields;           // the chosen sort line's field list
+    QVariantMap BesVar;           // the herd settings row RV_BESVAR, by upper-case column name
+    std::array<TUrvalRow, 5> Urval{};   // selection rows 1 to 5 at 0 to 4
+    QStringList ReportParams;     // the report's PARAMIDs in SORTORDER
+    QStringList ColumnCatalogue;  // the columns offered for the report
+    QList<int> SelectedColumns;   // catalogue positions of the chosen columns, at most 121
+    int SelectedColumnCount() const { return int(SelectedColumns.size()); }
+    // Position of a catalogue entry among the chosen columns, -1 when not chosen.
+    int SelectedColumnPos(int cataloguePosition) const { return int(SelectedColumns.indexOf(cataloguePosition)); }
+    // The Description of every active row, each after a blank.
+    QString UrvalDescriptions() const;
 };
 
 class TReportForm : public QDialog {
@@ -53,6 +104,11 @@ public:
     // result the window closes with.
     int RunJob();
     bool JobAborted() const { return aborted_; }
+    // A form that stops after its own message (nothing to print, a missing
+    // object) calls this: the window then closes with ResultAborted, so that
+    // no "Rapportfil saknas!", preview or empty PDF follows.
+    void SetNothingPrinted() { aborted_ = true; nothingPrinted_ = true; }
+    bool NothingPrinted() const { return nothingPrinted_; }
     // The Cancel button: aborts the job.
     void BitBtn1Click();
 
@@ -65,6 +121,7 @@ protected:
 private:
     bool activated_ = false;
     bool aborted_ = false;
+    bool nothingPrinted_ = false;
 };
 
 // The report file's PDF: its path with the first ".RPT" replaced by ".PDF"

@@ -36,6 +36,7 @@ struct Registry {
     QHash<QString, TChildFactory> children;
     QHash<QString, TDialogRunner> dialogs;
     TMemoFactory memo;
+    QHash<QPair<int, int>, TReportFormFactory> reportForms;
 };
 
 Registry &registry()
@@ -50,6 +51,15 @@ void RegisterChildWindow(const QString &className, TChildFactory factory)
 {
     registry().children.insert(className, std::move(factory));
 }
+
+void RegisterReportForm(int group, int report, TReportFormFactory factory)
+{
+    registry().reportForms.insert({group, report}, std::move(factory));
+}
+
+TReportFormFactory ReportFormFactory(int group, int report) { return registry().reportForms.value({group, report}); }
+bool IsReportFormRegistered(int group, int report) { return bool(ReportFormFactory(group, report)); }
+void UnregisterReportForm(int group, int report) { registry().reportForms.remove({group, report}); }
 
 void RegisterMemoWindow(TMemoFactory factory) { registry().memo = std::move(factory); }
 

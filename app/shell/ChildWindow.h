@@ -25,6 +25,8 @@
 #include <functional>
 
 class QMdiSubWindow;
+class TReportForm;
+struct TReportJobChoices;
 
 namespace platform::ds {
 class DataSource;
@@ -77,6 +79,9 @@ public:
     virtual void FstGrpEdit() {}                         // its alternatives command
     virtual void ControlsEdit() {}                       // its ration controls (dbgKontrollDblClick)
     virtual bool CheckFeedStuffs() { return true; }      // leave check of the herd feedstuff table
+    // Whether the window shows archived records, and showing or hiding them (ration windows).
+    virtual bool GetShowArchived() const { return false; }
+    virtual void SetShowArchived(bool show) {}
     // Current values the frame reads: "IDQLMST", "IDQLMSTK", "IDFSTGRP",
     // "IDUDFST", "IDUDFSTK", "IDEFK", "IDFB", "FeedStuffID", "FormattedFeedStuffID".
     virtual QVariant CurrentValue(const QString &name) const { return {}; }
@@ -107,7 +112,16 @@ using TMemoFactory = std::function<TShellMemo *(TMainForm &)>;
 // A modal dialog: arguments in and results out through the map; returns the modal result.
 using TDialogRunner = std::function<int(TMainForm &, QVariantMap &io)>;
 
+// A report form of a (group, report): created for one job with the print
+// centre as owner, its Choices taken from the job; nullptr when it cannot run.
+using TReportFormFactory = std::function<TReportForm *(QWidget *owner, const TReportJobChoices &choices)>;
+
 void RegisterChildWindow(const QString &className, TChildFactory factory);
+// Report forms by report group and report number (each report folder's install function).
+void RegisterReportForm(int group, int report, TReportFormFactory factory);
+TReportFormFactory ReportFormFactory(int group, int report);
+bool IsReportFormRegistered(int group, int report);
+void UnregisterReportForm(int group, int report);
 void RegisterMemoWindow(TMemoFactory factory);
 void RegisterDialog(const QString &name, TDialogRunner runner);
 // Removes a registration (tests).

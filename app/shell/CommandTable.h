@@ -150,6 +150,12 @@ inline const QString BesLakt = QStringLiteral("TBesLaktDlg");
 inline const QString SelNFPar = QStringLiteral("TDlgSelNFPar");
 inline const QString FstBerVal = QStringLiteral("TFstBerValDlg");
 inline const QString Synchronize = QStringLiteral("TSynchronizeDlg");
+// The recipe report's conditions (the print centre's "&Villkor...").
+inline const QString RecipeDef = QStringLiteral("TDlgRecipeDef");
+// The key-figure group picker: io "Group", "Report"; "Action" "GetSaveNumber"
+// with "Name" answers "Number" without showing a window; otherwise it is shown
+// and, on OK, answers the chosen "Name".
+inline const QString NyckGrpPick = QStringLiteral("TNyckGrpPickDlg");
 } // namespace wnd
 
 // Everything the visible and enabled states depend on.

@@ -795,6 +795,12 @@ bool TMainForm::GetMemoTabs(int &textTab, int &pageTab) const
     return true;
 }
 
+void TMainForm::CloseMemoWindow()
+{
+    if (memo_)
+        memo_->close();
+}
+
 bool TMainForm::PostActiveData()
 {
     TDataSet *ds = BoundDataSet();

@@ -82,6 +82,8 @@ public:
     void CloseNorForFeedStuffView();
     void CloseHerdFeedStuffEditor();
     bool GetMemoTabs(int &textTab, int &pageTab) const;
+    // Closes the modeless notes window when it is open.
+    void CloseMemoWindow();
     bool PostActiveData();
     void RefreshActiveData();
     bool CanLeaveActiveChild();

@@ -74,6 +74,50 @@ bool FieldControl::finishInput()
 
 // ---------------------------------------------------------------------------
 
+DBMemo::DBMemo(QWidget *parent) : QPlainTextEdit(parent)
+{
+    connect(this, &QPlainTextEdit::textChanged, this, [this] {
+        if (!showing_ && link_.Editing())
+            link_.Modified();
+    });
+}
+
+void DBMemo::keyPressEvent(QKeyEvent *e)
+{
+    const bool changes = !e->text().isEmpty() || e->key() == Qt::Key_Backspace || e->key() == Qt::Key_Delete ||
+                         e->matches(QKeySequence::Paste) || e->matches(QKeySequence::Cut);
+    if (changes && !link_.Editing() && !beginChange())
+        return;
+    QPlainTextEdit::keyPressEvent(e);
+}
+
+void DBMemo::insertFromMimeData(const QMimeData *source)
+{
+    if (!link_.Editing() && !beginChange())
+        return;
+    QPlainTextEdit::insertFromMimeData(source);
+}
+
+void DBMemo::showValue()
+{
+    Field *f = GetField();
+    const QString text = f ? f->AsString() : QString();
+    if (toPlainText() != text)
+        setPlainText(text);
+}
+
+void DBMemo::writeValue()
+{
+    if (Field *f = GetField())
+        f->SetAsString(toPlainText());
+}
+
+void DBMemo::focusOutEvent(QFocusEvent *e)
+{
+    QPlainTextEdit::focusOutEvent(e);
+    finishInput();
+}
+
 DBEdit::DBEdit(QWidget *parent) : QLineEdit(parent)
 {
     connect(this, &QLineEdit::textEdited, this, [this] {

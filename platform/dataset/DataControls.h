@@ -12,6 +12,7 @@
 #include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 
 #include <memory>
 
@@ -60,6 +61,27 @@ protected:
     void focusInEvent(QFocusEvent *e) override;
     void focusOutEvent(QFocusEvent *e) override;
     void keyPressEvent(QKeyEvent *e) override;
+};
+
+// A multi-line text bound to a memo field; every change of the text (typing,
+// paste, insert) starts editing, and the text is written when the focus
+// leaves or the record is posted.
+class DBMemo : public QPlainTextEdit, public FieldControl {
+    Q_OBJECT
+public:
+    explicit DBMemo(QWidget *parent = nullptr);
+    // Starts editing before a change made from outside the keyboard (cut,
+    // a pasted date); false when the data set refuses.
+    bool BeginEdit() { return link_.Editing() || beginChange(); }
+
+protected:
+    void showValue() override;
+    void writeValue() override;
+    void updateReadOnly(bool ro) override { QPlainTextEdit::setReadOnly(ro); }
+    QWidget *widget() override { return this; }
+    void focusOutEvent(QFocusEvent *e) override;
+    void keyPressEvent(QKeyEvent *e) override;
+    void insertFromMimeData(const QMimeData *source) override;
 };
 
 class DBText : public QLabel, public FieldControl {

@@ -1,0 +1,254 @@
+#include "reports/centre/Memo.h"
+
+#include "app/Globals.h"
+#include "CommonSql/FormatSettings.h"
+#include "platform/core/IniFile.h"
+#include "platform/dataset/DataControls.h"
+#include "platform/dataset/DataSource.h"
+#include "platform/dataset/SqlDataSet.h"
+#include "platform/sql/Connection.h"
+#include "platform/ui/MessageSeam.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QEventLoop>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+using namespace platform::ds;
+
+namespace {
+
+const std::array<QString, 5> kTextColumns = {u"MEMO"_s, u"QLMSTMEMO"_s, u"UDFSTMEMO"_s, u"EFKMEMO"_s, u"PREPAGMEMO"_s};
+const std::array<QString, 5> kSizeColumns = {u"MEMGENFS"_s, u"MEMQLMFS"_s, u"MEMUDFFS"_s, u"MEMEFKFS"_s, u"MEMOTHERFS"_s};
+const QString kSection = u"Anteckningar"_s;
+
+} // namespace
+
+TMemoForm::TMemoForm(TGlobals &globals, platform::sql::Connection &herd, QWidget *parent)
+    : shell::TShellMemo(parent), globals_(globals)
+{
+    setWindowTitle(u"Anteckningar"_s);
+    setProperty("helpContext", 35);
+    auto *main = new QVBoxLayout(this);
+    auto *toolbar = new QHBoxLayout;
+    auto tool = [&](const QString &text, const QString &hint) {
+        auto *b = new QToolButton(this);
+        b->setText(text);
+        b->setToolTip(hint);
+        toolbar->addWidget(b);
+        return b;
+    };
+    QToolButton *sbnClose = tool(u"&Stäng"_s, u"Stäng"_s);
+    QToolButton *sbnDate = tool(u"Datum"_s, u"Lägg till dagens datum i texten"_s);
+    QToolButton *sbnCut = tool(u"Klipp ut"_s, u"Klipp ut"_s);
+    QToolButton *sbnCopy = tool(u"Kopiera"_s, u"Kopiera"_s);
+    QToolButton *sbnPaste = tool(u"Klistra in"_s, u"Klistra in"_s);
+    QToolButton *sbnHelp = tool(u"Hjälp"_s, u"Hjälp"_s);
+    toolbar->addSpacing(12);
+    toolbar->addWidget(new QLabel(u"Teckenstorlek:"_s, this));
+    dbcFontSize = new QComboBox(this);
+    for (int i = 10; i <= 20; ++i)
+        dbcFontSize->addItem(QString::number(i));
+    toolbar->addWidget(dbcFontSize);
+    toolbar->addStretch(1);
+    main->addLayout(toolbar);
+
+    tclMemo = new QTabWidget(this);
+    auto *general = new QWidget(tclMemo);
+    auto *gl = new QVBoxLayout(general);
+    gl->setContentsMargins(0, 0, 0, 0);
+    auto *cover = new QWidget(tclMemo);
+    auto *cl = new QVBoxLayout(cover);
+    cl->setContentsMargins(0, 0, 0, 0);
+    for (int i = 0; i < 5; ++i) {
+        Memos[i] = new DBMemo(i == 0 ? general : cover);
+        Memos[i]->setFont(QFont(u"Tahoma"_s, 10));
+        (i == 0 ? gl : cl)->addWidget(Memos[i]);
+    }
+    tbsPrePageMemo = new QTabBar(cover);
+    tbsPrePageMemo->setShape(QTabBar::RoundedSouth);
+    for (const QString &c : {u"Quelmiralistor"_s, u"Ungdjur"_s, u"Endagars utfodringskontroll"_s, u"Övriga"_s})
+        tbsPrePageMemo->addTab(c);
+    cl->addWidget(tbsPrePageMemo);
+    tclMemo->addTab(general, u"Allmänt"_s);
+    tclMemo->addTab(cover, u"Försättsblad"_s);
+    main->addWidget(tclMemo, 1);
+
+    platform::IniFile ini(globals.IniFileName);
+    setGeometry(ini.ReadInteger(kSection, u"Left"_s, 125), ini.ReadInteger(kSection, u"Top"_s, 145),
+                ini.ReadInteger(kSection, u"Width"_s, 401), ini.ReadInteger(kSection, u"Height"_s, 225));
+    SetStayOnTop(globals.StayOnTopAnteckningar);
+
+    table_ = std::make_unique<SqlTable>(herd.database(), u"rv_besvar"_s);
+    source_ = std::make_unique<DataSource>(table_.get());
+    table_->Open();
+    for (int i = 0; i < 5; ++i) {
+        Memos[i]->SetDataSource(source_.get());
+        Memos[i]->SetDataField(kTextColumns[i]);
+    }
+    ShowPage(0);
+    ApplyFontSize();
+
+    connect(tclMemo, &QTabWidget::currentChanged, this, [this](int page) {
+        if (switching_)
+            return;
+        ShowPage(page);
+        ApplyFontSize();
+    });
+    connect(tbsPrePageMemo, &QTabBar::currentChanged, this, [this](int tab) {
+        if (switching_)
+            return;
+        ShowPrePage(tab);
+        ApplyFontSize();
+    });
+    connect(dbcFontSize, &QComboBox::activated, this, [this] { dbcFontSizeChange(); });
+    connect(sbnClose, &QToolButton::clicked, this, &QWidget::close);
+    connect(sbnDate, &QToolButton::clicked, this, &TMemoForm::sbnDateClick);
+    connect(sbnCut, &QToolButton::clicked, this, [this] {
+        if (ShownMemo()->BeginEdit())
+            ShownMemo()->cut();
+    });
+    connect(sbnCopy, &QToolButton::clicked, this, [this] { ShownMemo()->copy(); });
+    connect(sbnPaste, &QToolButton::clicked, this, [this] { ShownMemo()->paste(); });
+    connect(sbnHelp, &QToolButton::clicked, this, [] { platform::ui::showHelpContext(35); });
+}
+
+TMemoForm::~TMemoForm()
+{
+    for (DBMemo *m : Memos)
+        m->SetDataSource(nullptr);
+}
+
+int TMemoForm::memoIndex() const
+{
+    if (page_ == 0)
+        return 0;
+    return prePage_ >= 0 && prePage_ <= 2 ? prePage_ + 1 : 4;
+}
+
+DBMemo *TMemoForm::ShownMemo() const { return Memos[memoIndex()]; }
+
+void TMemoForm::ShowPage(int page)
+{
+    page_ = page == 1 ? 1 : 0;
+    switching_ = true;
+    tclMemo->setCurrentIndex(page_);
+    tbsPrePageMemo->setVisible(page_ == 1);
+    switching_ = false;
+    for (int i = 0; i < 5; ++i)
+        Memos[i]->setVisible(i == memoIndex());
+}
+
+void TMemoForm::ShowPrePage(int tab)
+{
+    prePage_ = tab >= 0 && tab <= 2 ? tab : 3;
+    switching_ = true;
+    tbsPrePageMemo->setCurrentIndex(prePage_);
+    switching_ = false;
+    for (int i = 0; i < 5; ++i)
+        Memos[i]->setVisible(i == memoIndex());
+}
+
+void TMemoForm::postPending()
+{
+    if (table_ && table_->Active())
+        table_->CheckBrowseMode();
+}
+
+void TMemoForm::ApplyFontSize()
+{
+    if (!table_->Active())
+        return;
+    postPending();
+    const Field &size = table_->FieldByName(kSizeColumns[memoIndex()]);
+    const int points = size.IsNull() || size.AsInteger() < 10 ? 10 : size.AsInteger();
+    QFont f = ShownMemo()->font();
+    f.setPointSize(points);
+    ShownMemo()->setFont(f);
+    dbcFontSize->setCurrentText(QString::number(points));
+    table_->Edit();
+}
+
+void TMemoForm::dbcFontSizeChange()
+{
+    postPending();
+    table_->Edit();
+    table_->FieldByName(kSizeColumns[memoIndex()]).SetAsInteger(dbcFontSize->currentText().toInt());
+    table_->Post();
+    ApplyFontSize();
+}
+
+void TMemoForm::sbnDateClick()
+{
+    const QString today = FormatDateTime(FormatSettings().ShortDateFormat, QDate::currentDate());
+    QApplication::clipboard()->setText(today);
+    if (ShownMemo()->BeginEdit())
+        ShownMemo()->insertPlainText(today);
+}
+
+void TMemoForm::SetTabs(int textTab, int pageTab)
+{
+    ShowPrePage(textTab);
+    ShowPage(pageTab);
+    ApplyFontSize();
+}
+
+void TMemoForm::SetStayOnTop(bool onTop) { setWindowFlag(Qt::WindowStaysOnTopHint, onTop); }
+
+void TMemoForm::RunModal()
+{
+    setWindowFlag(Qt::Window, true);
+    setWindowModality(Qt::ApplicationModal);
+    QEventLoop loop;
+    connect(this, &QObject::destroyed, &loop, &QEventLoop::quit);
+    setProperty("modalLoop", QVariant::fromValue(static_cast<QObject *>(&loop)));
+    show();
+    loop.exec();
+}
+
+void TMemoForm::showEvent(QShowEvent *event)
+{
+    shell::TShellMemo::showEvent(event);
+    postPending();
+    table_->Refresh();
+}
+
+void TMemoForm::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::ActivationChange && !isActiveWindow())
+        postPending();
+    shell::TShellMemo::changeEvent(event);
+}
+
+void TMemoForm::closeEvent(QCloseEvent *event)
+{
+    postPending();
+    platform::IniFile ini(globals_.IniFileName, platform::IniFile::Mode::WriteThrough);
+    const QRect g = geometry();
+    ini.WriteInteger(kSection, u"Top"_s, g.top());
+    ini.WriteInteger(kSection, u"Left"_s, g.left());
+    ini.WriteInteger(kSection, u"Height"_s, g.height());
+    ini.WriteInteger(kSection, u"Width"_s, g.width());
+    if (auto *loop = qobject_cast<QEventLoop *>(property("modalLoop").value<QObject *>()))
+        loop->quit();
+    event->accept();
+}
+
+void TMemoForm::keyReleaseEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_D && event->modifiers() == (Qt::ControlModifier | Qt::ShiftModifier)) {
+        sbnDateClick();
+        return;
+    }
+    shell::TShellMemo::keyReleaseEvent(event);
+}

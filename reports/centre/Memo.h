@@ -1,0 +1,77 @@
+#pragma once
+// "Anteckningar": the herd's free-text notes, edited in place in the memo
+// columns of the herd settings row RV_BESVAR: the general notes (page
+// "Allmänt") and the cover-page notes of four kinds of report (page
+// "Försättsblad", one tab each). Each text has its own font size column.
+// Edits are posted when the window loses the focus, when the page, tab or
+// size changes and when it closes. The frame opens one modeless instance; the
+// print centre opens a modal one on the cover-page text of its report group.
+
+#include "app/shell/ChildWindow.h"
+
+#include <array>
+#include <memory>
+
+class QComboBox;
+class QTabBar;
+class QTabWidget;
+class QToolButton;
+class TGlobals;
+namespace platform::sql {
+class Connection;
+}
+namespace platform::ds {
+class DataSource;
+class DBMemo;
+class SqlTable;
+}
+
+class TMemoForm : public shell::TShellMemo {
+    Q_OBJECT
+public:
+    TMemoForm(TGlobals &globals, platform::sql::Connection &herd, QWidget *parent = nullptr);
+    ~TMemoForm() override;
+
+    // 0: the general text; 1: the cover-page text of the current tab.
+    void ShowPage(int page);
+    // Cover-page text by tab: 0 QLMSTMEMO, 1 UDFSTMEMO, 2 EFKMEMO, any other PREPAGMEMO.
+    void ShowPrePage(int tab);
+    // Posts a pending edit, shows the shown text in its stored size and edits again.
+    void ApplyFontSize();
+    void dbcFontSizeChange();
+    void sbnDateClick();
+    // Shows the window modally (the print centre's instance).
+    void RunModal();
+
+    int Page() const { return page_; }
+    int PrePageTab() const { return prePage_; }
+    platform::ds::DBMemo *ShownMemo() const;
+    platform::ds::SqlTable &Table() { return *table_; }
+
+    // The frame's protocol: the cover-page tab and the page.
+    int TextTab() const override { return prePage_; }
+    int PageTab() const override { return page_; }
+    void SetTabs(int textTab, int pageTab) override;
+    void SetStayOnTop(bool onTop) override;
+
+    QTabWidget *tclMemo = nullptr;
+    QTabBar *tbsPrePageMemo = nullptr;
+    QComboBox *dbcFontSize = nullptr;
+    std::array<platform::ds::DBMemo *, 5> Memos{};   // general, type rations, young stock, one-day checks, others
+
+protected:
+    void changeEvent(QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void keyReleaseEvent(QKeyEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    int memoIndex() const;
+    void postPending();
+    TGlobals &globals_;
+    std::unique_ptr<platform::ds::SqlTable> table_;
+    std::unique_ptr<platform::ds::DataSource> source_;
+    int page_ = 0;
+    int prePage_ = 0;
+    bool switching_ = false;
+};
