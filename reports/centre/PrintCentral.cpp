@@ -123,6 +123,8 @@ TPrintCentralDlg::TPrintCentralDlg(TGlobals &globals, platform::sql::Connection 
     };
 
     buildControls();
+    for (QWidget *w : findChildren<QWidget *>())
+        w->installEventFilter(this);
 
     besVar_ = std::make_unique<SqlTable>(herd.database(), u"rv_besvar"_s);
     besVar_->Open();
@@ -1162,25 +1164,36 @@ void TPrintCentralDlg::bbnPrePageMemoClick()
     if (frame_ && frame_->GetMemoTabs(textTab, pageTab))
         frame_->CloseMemoWindow();
     TMemoForm memo(globals_, herd_, this);
-    memo.setWindowFlag(Qt::Window, false);
     memo.ShowPage(1);
-    const int group = GroupId();
-    memo.ShowPrePage(group == 8 ? 0 : group == 7 ? 1 : group == 9 ? 2 : 3);
+    memo.ShowPrePage(TMemoForm::PrePageTabOf(GroupId()));
     memo.ApplyFontSize();
     memo.RunModal();
 }
 
 // --- Keys and closing -----------------------------------------------------------
 
+bool TPrintCentralDlg::tabKey(QKeyEvent *event)
+{
+    if ((event->key() != Qt::Key_Tab && event->key() != Qt::Key_Backtab) || !(event->modifiers() & Qt::ControlModifier))
+        return false;
+    const int n = TabSetGroup->count();
+    const bool back = event->key() == Qt::Key_Backtab || (event->modifiers() & Qt::ShiftModifier);
+    TabSetGroup->setCurrentIndex((TabSetGroup->currentIndex() + (back ? n - 1 : 1)) % n);
+    return true;
+}
+
 void TPrintCentralDlg::keyPressEvent(QKeyEvent *event)
 {
-    if ((event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab) && (event->modifiers() & Qt::ControlModifier)) {
-        const int n = TabSetGroup->count();
-        const bool back = event->key() == Qt::Key_Backtab || (event->modifiers() & Qt::ShiftModifier);
-        TabSetGroup->setCurrentIndex((TabSetGroup->currentIndex() + (back ? n - 1 : 1)) % n);
-        return;
-    }
-    QDialog::keyPressEvent(event);
+    if (!tabKey(event))
+        QDialog::keyPressEvent(event);
+}
+
+bool TPrintCentralDlg::eventFilter(QObject *watched, QEvent *event)
+{
+    // The dialog sees Ctrl+Tab before the control that has the focus.
+    if (event->type() == QEvent::KeyPress && tabKey(static_cast<QKeyEvent *>(event)))
+        return true;
+    return QDialog::eventFilter(watched, event);
 }
 
 void TPrintCentralDlg::done(int r)

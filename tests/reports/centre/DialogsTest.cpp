@@ -270,6 +270,9 @@ TEST(ListConditions, NullShowsDayOkStoresCancelKeeps)
 
 TEST(MemoForm, TabsPerGroupAndAFontSizePerText)
 {
+    const QList<std::pair<int, int>> tabs = {{8, 0}, {7, 1}, {9, 2}, {10, 3}, {0, 3}, {2, 3}};
+    for (const auto &[group, tab] : tabs)
+        EXPECT_EQ(TMemoForm::PrePageTabOf(group), tab) << group;
     herdtest::HerdEnv env;
     env.herdExec(u"UPDATE rv_besvar SET MEMO = 'Allmänt om gården', EFKMEMO = 'Kontroll i maj'"_s);
     {

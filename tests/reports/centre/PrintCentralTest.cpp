@@ -389,6 +389,9 @@ TEST(PrintCentral, CtrlTabMovesBetweenTabs)
     auto dlg = env.open();
     QTest::keyClick(dlg.get(), Qt::Key_Tab, Qt::ControlModifier);
     EXPECT_EQ(dlg->TabSetGroup->currentIndex(), 1);
+    QTest::keyClick(dlg->ListBoxReport, Qt::Key_Tab, Qt::ControlModifier);   // also from a list with the focus
+    EXPECT_EQ(dlg->TabSetGroup->currentIndex(), 2);
+    QTest::keyClick(dlg.get(), Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
     QTest::keyClick(dlg.get(), Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
     QTest::keyClick(dlg.get(), Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_EQ(dlg->TabSetGroup->currentIndex(), 5);
