@@ -235,8 +235,9 @@ TEST(AnvInstDlg, FromThePrintCentreOnlyTheCoverPageIsEditable)
     dlg.show();
     EXPECT_FALSE(dlg.gbxPages->isEnabled());
     EXPECT_FALSE(dlg.gbxPages->isVisible());
-    QTest::keyClicks(dlg.edtLogoWidth, u"4-a"_s);
-    EXPECT_EQ(dlg.edtLogoWidth->text(), u"40"_s.left(2));   // letters and minus are refused
+    dlg.edtLogoWidth->clear();
+    QTest::keyClicks(dlg.edtLogoWidth, u"4-a5"_s);
+    EXPECT_EQ(dlg.edtLogoWidth->text(), u"45"_s);   // letters and minus are refused
     dlg.reject();
 }
 

@@ -197,9 +197,15 @@ TEST(PrintCentral, ExtraBoxesAndSortLineAreStored)
     choose(*dlg, 0, 1);
     dlg->ListBoxSort->setCurrentRow(2);
     dlg->ListBoxSortClick();
+    dlg->cboTypsn->setCurrentIndex(2);
+    emit dlg->cboTypsn->activated(2);   // the user picks type size 12
     choose(*dlg, 0, 0);
+    EXPECT_EQ(dlg->cboTypsn->currentIndex(), -1);   // a new report starts empty
     choose(*dlg, 0, 1);
     EXPECT_EQ(dlg->ListBoxSort->currentRow(), 2);
+    EXPECT_EQ(dlg->cboTypsn->currentText(), u"12"_s);
+    EXPECT_EQ(dlg->JobChoices().FontSize, 12);
+    EXPECT_EQ(env.herdScalar(u"SELECT KDTYPSN FROM rv_rappins WHERE IDGROUP = 0 AND IDREPORT = 1"_s).toInt(), 12);
 }
 
 TEST(PrintCentral, BoundsAreReadWhenLeftAndCompletedBeforeAJob)
