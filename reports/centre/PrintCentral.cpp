@@ -307,6 +307,7 @@ void TPrintCentralDlg::buildControls()
     connect(ListBoxSort, &QListWidget::itemClicked, this, [this] { ListBoxSortClick(); });
     right->addWidget(gbxSort);
     gbxSortFiller = new QGroupBox(this);
+    gbxSortFiller->setFlat(true);
     right->addWidget(gbxSortFiller);
 
     // "Fodermedel"
@@ -925,13 +926,10 @@ void TPrintCentralDlg::runJob()
             break;
         case 7:
             if (report == 2) {
-                TUrvalRow &r = Urval[0];
-                const QString low = edtUrvalLow->text(), high = edtUrvalHigh->text();
                 edtUrvalLowExit();
                 edtUrvalHighExit();
-                CompleteUrvalRow(r, u"Tillväxtintervall:"_s, edtUrvalLow->text(), edtUrvalHigh->text(), urvalMaxLength_[0]);
-                Q_UNUSED(low);
-                Q_UNUSED(high);
+                CompleteUrvalRow(Urval[0], u"Tillväxtintervall:"_s, edtUrvalLow->text(), edtUrvalHigh->text(),
+                                 urvalMaxLength_[0]);
             } else {
                 Urval[0].Low.Number = 0;
                 Urval[0].High.Number = 999999999;

@@ -97,7 +97,11 @@ TEST(PrintCentral, SetUpOfEverySixteenReports)
         EXPECT_EQ(env.herdScalar(u"SELECT COUNT(*) FROM rv_rappins WHERE IDGROUP = ? AND IDREPORT = ?"_s, {e.group, e.report}).toInt(), 1);
     }
     // Feedstuff reports: rows, sort captions, the alternative combo only for the herd's feeds.
+    dlg->show();
+    choose(*dlg, 0, 5);
+    testsupport::SaveScreenshot(dlg.get(), u"print-centre-recipe"_s);
     choose(*dlg, 0, 2);
+    testsupport::SaveScreenshot(dlg.get(), u"print-centre-feedstuffs"_s);
     EXPECT_EQ(dlg->LabelSel[1]->text(), u"Kod nr:"_s);
     EXPECT_EQ(dlg->EditHigh[1]->maxLength(), 4);
     EXPECT_FALSE(dlg->EditLow[4]->isEnabled());
