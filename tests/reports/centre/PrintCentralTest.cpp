@@ -66,6 +66,8 @@ TEST(PrintCentral, SetUpOfEverySixteenReports)
         {0, 4, u"Foderblandning - ingående fodermedel"_s, false, true, true, false, false, true, false, false, true, false, u"Fod&ermedel:"_s},
         {0, 5, u"Recept foderblandning"_s, false, true, false, false, true, true, false, true, true, false, u"Fod&ermedel:"_s},
         {8, 0, u"Foderlista alt 1"_s, false, true, false, false, false, true, true, true, true, true, u"Fod&erstat:"_s},
+        {8, 1, u"Foderlista alt 2"_s, false, true, false, false, false, true, true, true, true, true, u"Fod&erstat:"_s},
+        {8, 2, u"Foderlista alt 3"_s, false, true, false, false, false, true, true, true, true, true, u"Fod&erstat:"_s},
         {8, 3, u"Foderstatskontroll"_s, false, true, false, false, false, true, true, true, true, true, u"Fod&erstat:"_s},
         {2, 0, u"Besättningens anteckningar"_s, false, false, false, false, false, false, false, false, false, false, {}},
         {7, 0, u"Foderlista"_s, false, true, false, false, false, true, false, true, true, true, u"Fod&erstat:"_s},
