@@ -196,9 +196,9 @@ public:
 
     // --- Report definitions (RV_RAPPDEFNF of the herd) ---
     // Replaces the rows of the group and report by one row per identifier, in
-    // one transaction; false (and nothing changed) on failure or for a
-    // negative number.
-    bool StoreReportParams(int report, int group, const QStringList &paramIds);
+    // one transaction, numbered from firstNumber; false (and nothing changed)
+    // on failure or for a negative number.
+    bool StoreReportParams(int report, int group, const QStringList &paramIds, int firstNumber = 0);
     bool SaveReportParams(int mode, const QStringList &paramIds);
     // The identifiers in SORTORDER; none for a negative number.
     std::optional<QStringList> LoadReportParams(int report, int group) const;

@@ -79,7 +79,7 @@ QString dataSetTableName(platform::ds::DataSet &dataSet, const QString &given)
 
 // --- Report definitions -----------------------------------------------------------------
 
-bool TGlobals::StoreReportParams(int report, int group, const QStringList &paramIds)
+bool TGlobals::StoreReportParams(int report, int group, const QStringList &paramIds, int firstNumber)
 {
     if (report < 0 || group < 0)
         return false;
@@ -88,7 +88,7 @@ bool TGlobals::StoreReportParams(int report, int group, const QStringList &param
         h->exec(u"DELETE FROM rv_rappdefnf WHERE IDGROUP = ? AND IDREPORT = ?"_s, {group, report});
         for (int i = 0; i < paramIds.size(); ++i)
             h->exec(u"INSERT INTO rv_rappdefnf (IDGROUP, IDREPORT, PARAMID, SORTORDER) VALUES (?, ?, ?, ?)"_s,
-                    {group, report, paramIds.at(i), i});
+                    {group, report, paramIds.at(i), firstNumber + i});
     });
 }
 

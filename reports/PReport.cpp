@@ -79,7 +79,7 @@ int TReportColumns::AddColumn(BaseReport &report, const TReportFont &headingFont
 {
     if (count_ + 1 >= int(columns_.size()))
         return 0;
-    for (int line = 0; line < 3; ++line)
+    for (int line = 0; line < int(headings_.size()); ++line)
         headings_[line] += QLatin1Char('\t') + headingLines.value(line);
     if (width < 0) {
         // Measured with the report's own font state, which is put back after.

@@ -71,7 +71,7 @@ void PrintTabbedLine(BaseReport &report, const QString &text, const TStyleBytes 
 int ShadePercent(int row);
 
 // Report columns as the forms build them: each added column appends a tab and
-// its heading line to three heading texts and gets its measured width.
+// its heading line to four heading texts and gets its measured width.
 class TReportColumns {
 public:
     explicit TReportColumns(int capacity = 100);
@@ -95,11 +95,11 @@ public:
     TReportColumn &Column(int n) { return columns_[n]; } // 1-based
     const TReportColumn &Column(int n) const { return columns_[n]; }
     std::span<TReportColumn> Array() { return columns_; }
-    const QString &Heading(int line) const { return headings_[line]; } // 0..2
+    const QString &Heading(int line) const { return headings_[line]; } // 0..3
 
 private:
     std::vector<TReportColumn> columns_;
-    std::array<QString, 3> headings_;
+    std::array<QString, 4> headings_;
     int count_ = 0;
 };
 

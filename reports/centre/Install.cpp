@@ -12,6 +12,7 @@
 #include "reports/centre/KoUppRap.h"
 #include "reports/centre/Memo.h"
 #include "reports/centre/PrintCentral.h"
+#include "reports/centre/RationList.h"
 
 namespace {
 
@@ -21,6 +22,20 @@ platform::sql::Connection *HerdConnection()
 }
 
 } // namespace
+
+static TReportForm *CreateRationListForm(QWidget *owner, const TReportJobChoices &choices)
+{
+    platform::sql::Connection *herd = HerdConnection();
+    if (!Globals || !herd)
+        return nullptr;
+    auto *form = new TQlmodlRappForm(Globals->DataPath() + QStringLiteral("/RPFIL.RPT"), *herd,
+                                     LoadListCatalogues(NorForData, 13), LoadReportPageSettings(*Globals, herd, 8),
+                                     Globals->IdPnr, owner);
+    form->Choices = choices;
+    form->IdQlmst = choices.ObjectId;
+    form->ShowInterpolated = choices.ExtraOption;
+    return form;
+}
 
 int RunPrintCentral(shell::TMainForm &frame, QVariantMap &io)
 {
@@ -64,4 +79,8 @@ void InstallPrintCentre()
         form->Choices = choices;
         return form;
     });
+    for (int report = 0; report <= 3; ++report)
+        shell::RegisterReportForm(8, report, [](QWidget *owner, const TReportJobChoices &choices) -> TReportForm * {
+            return CreateRationListForm(owner, choices);
+        });
 }

@@ -1,0 +1,608 @@
+#include "reports/centre/RationList.h"
+
+#include "app/MessageDlg.h"
+#include "CommonSql/ExtDates.h"
+#include "CommonSql/ExtUtils.h"
+#include "CommonSql/FormatSettings.h"
+#include "CommonSql/SqlDataSets.h"
+#include "norfor/FoderstatNF.h"
+#include "platform/dataset/DataSet.h"
+#include "platform/sql/Connection.h"
+#include "reports/ReportText.h"
+
+#include <cmath>
+
+using platform::report::Justify;
+
+namespace {
+
+QString nf(const char *prefix, int n) { return QString::fromLatin1(prefix) + QString::number(n); }
+
+int wholeYield(const QVariant &v) { return v.isNull() || !v.isValid() ? 0 : int(std::trunc(v.toDouble())); }
+
+} // namespace
+
+// ---------------------------------------------------------------- data
+
+TRationListData LoadRationListData(platform::sql::Connection &herd, int idQlmst, int period, bool interpolate)
+{
+    TRationListData d;
+    const QList<QVariantMap> headers =
+        idQlmst > 0 ? ReadRows(herd, QStringLiteral("SELECT * FROM rv_bestyp WHERE IDQLMST = ?"), {idQlmst})
+                    : ReadRows(herd, QStringLiteral("SELECT * FROM rv_bestyp ORDER BY IDQLMST"));
+    if (headers.isEmpty())
+        return d;
+    d.Found = true;
+    d.Header = headers.first();
+    const int id = d.Header.value(QStringLiteral("IDQLMST")).toInt();
+    const int alternative = d.Header.value(QStringLiteral("IDFSTGRP")).toInt();
+    for (const QVariantMap &k : ReadRows(
+             herd, QStringLiteral("SELECT * FROM rv_bestypk WHERE IDQLMST = ? AND KDAKTIV = 1 ORDER BY IDQLMSTK"), {id}))
+        d.Columns[k.value(QStringLiteral("IDQLMSTK")).toInt()].Row = k;
+    const auto byColumn = [&](const QString &table, const QString &key, auto member) {
+        for (const QVariantMap &row : ReadRows(
+                 herd, QStringLiteral("SELECT * FROM %1 WHERE IDQLMST = ? ORDER BY %2, IDRADNR").arg(table, key), {id})) {
+            const auto it = d.Columns.find(row.value(QStringLiteral("IDQLMSTK")).toInt());
+            if (it == d.Columns.end())
+                continue;
+            auto &map = (*it).*member;
+            const QString k = row.value(key).toString();
+            if (!map.contains(k))
+                map.insert(k, row);
+        }
+    };
+    byColumn(QStringLiteral("rv_besqlm"), QStringLiteral("IDFODNR"), &TRationListColumnData::Feeds);
+    byColumn(QStringLiteral("rv_besqlmk"), QStringLiteral("PARAMID"), &TRationListColumnData::Controls);
+    byColumn(QStringLiteral("rv_besqnfsm"), QStringLiteral("IDFODNR"), &TRationListColumnData::Presets);
+    for (const QVariantMap &row :
+         ReadRows(herd, QStringLiteral("SELECT IDFODNR, ANUTFDAGQN FROM rv_besffod WHERE IDPNR = ? AND IDFSTGRP = ? "
+                                       "ORDER BY IDFODNR, IDRADNR"),
+                  {PeriodAddMonths(period, 1), alternative})) {
+        const QString feed = row.value(QStringLiteral("IDFODNR")).toString();
+        if (!d.FeedingsPerDay.contains(feed))
+            d.FeedingsPerDay.insert(feed, row.value(QStringLiteral("ANUTFDAGQN")));
+    }
+    if (interpolate) {
+        TClientDataSet table;
+        InterpolateQlmstAmounts(table, id);
+        if (table.Active())
+            for (table.First(); !table.Eof(); table.Next()) {
+                std::array<QVariant, 10> amounts;
+                for (int k = 1; k <= 9; ++k)
+                    amounts[k] = table.FieldByName(nf("VIGIVA", k)).Value();
+                d.Interpolated.insert({table.FieldByName(QStringLiteral("IDAVK")).AsInteger(),
+                                       table.FieldByName(QStringLiteral("IDFODNR")).AsString()},
+                                      amounts);
+            }
+    }
+    return d;
+}
+
+// ---------------------------------------------------------------- layout
+
+TRationListLayout::TRationListLayout(const TReportJobChoices &choices, const TRationListData &data,
+                                     const TListCatalogues &cat, const TReportPageSettings &page, bool showInterpolated)
+    : choices_(choices), data_(data), cat_(cat), page_(page), interpolated_(showInterpolated)
+{
+    s_ = ReportBaseSize(choices_.FontSize);
+    normalFont_ = {QStringLiteral("Arial"), s_, 0};
+    titleFont_ = {QStringLiteral("Arial"), ScaledFontSize(s_, 16), 0};
+    subtitleFont_ = {QStringLiteral("Arial"), s_, 2};
+    headingFont_ = {QStringLiteral("Arial"), s_, 1};
+    const QVariant meal = choices_.BesVar.value(QStringLiteral("TUTPERMAL%1").arg(choices_.ReportId + 1));
+    perMeal_ = meal.isValid() && !meal.isNull() && meal.toInt() == 0;
+    const QString urval = choices_.UrvalDescriptions();
+    if (!urval.isEmpty())
+        selection_ = QStringLiteral(" Urval:") + urval;
+    title_ = choices_.ReportId == 3 ? QStringLiteral("Foderstatskontroll") : QStringLiteral("Foderlista");
+    alternative_ = data_.Header.value(QStringLiteral("IDFSTGRP")).toInt();
+}
+
+QString TRationListLayout::NothingToPrintText() const
+{
+    if (choices_.ReportParams.isEmpty())
+        return QStringLiteral("Inga kolumner valda!");
+    if (choices_.SelectedColumns.isEmpty())
+        return QStringLiteral("Inga rader valda!");
+    return QString();
+}
+
+void TRationListLayout::Bind(BaseReport &r)
+{
+    r.ClearTabs();
+    coverPending_ = choices_.PrePage;
+    r.OnBeforePrint = [this](BaseReport &rep) {
+        BuildColumnTable();
+        InitReportStatus(rep);
+    };
+    r.OnPrintHeader = [this](BaseReport &rep) { printHeader(rep); };
+    r.OnPrintFooter = nullptr;
+    r.OnPrint = [this](BaseReport &rep) { printReport(rep); };
+}
+
+void TRationListLayout::BuildColumnTable()
+{
+    columns_.clear();
+    int n = 0;
+    for (const QString &e : choices_.ReportParams) {
+        TListColumn c;
+        c.ColNr = ++n;
+        c.ColumnId = e;
+        if (cat_.ParamType && cat_.ParamType(e) > 2999) {
+            c.ColumnType = lctControl;
+            c.AntDec = cat_.Params.contains(e) ? cat_.Params.value(e).Decimals : 1;
+            c.Additive = true;
+        } else {
+            c.ColumnType = lctFeed;
+            SplitFeedColumnId(e, c.FoderId, c.FstGrp);
+            // A feed without a row of the alternative, or with no feedings
+            // per day, is given per day (divisor 1).
+            c.UtfPerDag = c.FstGrp && *c.FstGrp == alternative_ ? FeedingsPerDay(data_.FeedingsPerDay.value(c.FoderId)) : 1;
+        }
+        columns_ << c;
+    }
+}
+
+void TRationListLayout::BuildSectionList()
+{
+    sections_.clear();
+    for (const int index : choices_.SelectedColumns) {
+        const int k = index >= 0 && index <= 10 ? index + 1 : 0;
+        if (k > 0) {
+            if (data_.Columns.contains(k))
+                sections_ << k;
+        } else if (!sections_.isEmpty() && sections_.last() != 0) {
+            sections_ << 0;
+        }
+    }
+}
+
+bool TRationListLayout::shows(const TListColumn &c) const
+{
+    if (c.ColumnType == lctControl)
+        return cat_.Params.contains(c.ColumnId);
+    return c.ColumnType == lctFeed && c.FstGrp && *c.FstGrp == alternative_ && cat_.Feeds.contains(c.FoderId);
+}
+
+bool TRationListLayout::addColumn(BaseReport &r, TReportColumns &cols, const TListColumn *c)
+{
+    const double margin = choices_.ColumnMargin;
+    if (!c) // the two leading columns
+        return cols.AddColumn(r, headingFont_, normalFont_, margin,
+                              {QStringLiteral("Avkastning"),
+                               data_.Header.value(QStringLiteral("KDAVKMJK")).toBool() ? QStringLiteral("kg mjölk")
+                                                                                      : QStringLiteral("kg ECM"),
+                               QString(), QString()},
+                              QStringLiteral("1:a kalvare -21 d f klv"), Justify::Right) > 0 &&
+               cols.AddColumn(r, headingFont_, normalFont_, margin, {QString(), QString(), QString(), QString()},
+                              QStringLiteral("O*"), Justify::Left) > 0;
+    if (!shows(*c))
+        return false;
+    if (c->ColumnType == lctFeed)
+        return cols.AddColumn(r, headingFont_, normalFont_, margin,
+                              FeedColumnHeadings(c->FoderId, cat_.Feeds.value(c->FoderId), perMeal_, c->UtfPerDag),
+                              QStringLiteral("XXXX"), Justify::Right) > 0;
+    const TListParamInfo p = cat_.Params.value(c->ColumnId);
+    return cols.AddColumn(r, headingFont_, normalFont_, margin, {TruncateText(p.ShortName, 10), p.Unit, QString(), QString()},
+                          DecimalMask(c->AntDec), Justify::Right) > 0;
+}
+
+void TRationListLayout::measure(BaseReport &r)
+{
+    TReportColumns all(int(columns_.size()) + 2);
+    addColumn(r, all, nullptr);
+    fixedWidth_ = all.Column(1).Width + all.Column(2).Width;
+    TColumnBands bands(TColumnBands::UsableWidth(r), 9);
+    for (const TListColumn &c : columns_) {
+        const int before = all.Count();
+        if (!addColumn(r, all, &c) || all.Count() == before)
+            continue;
+        // Columns beyond the ninth band are left out.
+        bands.Offer(c.ColNr, all.Column(all.Count()).Width, [this] { return fixedWidth_; });
+    }
+    bands_.clear();
+    for (int b = 1; b <= bands.Count(); ++b)
+        bands_ << qMakePair(bands.First(b), bands.Last(b));
+    if (bands_.isEmpty())
+        bands_ << qMakePair(0, -1);
+}
+
+void TRationListLayout::setBandTabs(BaseReport &r, int band)
+{
+    tabs_.Clear();
+    addColumn(r, tabs_, nullptr);
+    if (band >= 1 && band <= bands_.size())
+        for (const TListColumn &c : columns_)
+            if (c.ColNr >= bands_[band - 1].first && c.ColNr <= bands_[band - 1].second)
+                addColumn(r, tabs_, &c); // at most 99 slots: later columns are left out
+    tabs_.SetReportTabs(r, choices_.ColumnMargin);
+}
+
+QString TRationListLayout::subtitle() const
+{
+    if (!section_)
+        return QString();
+    const QVariantMap &k = section_->Row;
+    QString text = QlmstCategoryName(k.value(QStringLiteral("IDFSTTYP")).toInt());
+    const bool from = RowIsSet(k, QStringLiteral("ANDAGEKLVF")), to = RowIsSet(k, QStringLiteral("ANDAGEKLVT"));
+    if (!from && to)
+        text += QLatin1Char(' ') + k.value(QStringLiteral("ANDAGEKLVT")).toString();
+    else if (from && to)
+        text += QLatin1Char(' ') + k.value(QStringLiteral("ANDAGEKLVF")).toString() + QLatin1Char('-') +
+                k.value(QStringLiteral("ANDAGEKLVT")).toString();
+    text += perMeal_ ? QStringLiteral(", fodergivor per mål") : QStringLiteral(", fodergivor per dag");
+    if (interpolated_)
+        text += QStringLiteral(" (interpolerade)");
+    return text + selection_;
+}
+
+void TRationListLayout::printSectionHeading(BaseReport &r)
+{
+    ApplyReportFont(r, subtitleFont_);
+    r.SetYPos(r.YPos() + s_ * 10.0 / 9.0);
+    r.PrintCenter(subtitle(), r.PageWidth() / 2);
+    r.NewLine();
+    ApplyReportFont(r, headingFont_);
+    for (int line = 0; line < 4; ++line) {
+        r.Print(tabs_.Heading(line));
+        r.NewLine();
+    }
+    r.SetYPos(r.YPos() + s_ / 9.0);
+    r.SetBold(false);
+    ApplyReportFont(r, normalFont_);
+    headingShownPage_ = r.CurrentPage();
+}
+
+void TRationListLayout::printHeader(BaseReport &r)
+{
+    PrintPageHeader(r, s_, normalFont_, choices_.PrePage, page_);
+    if (choices_.PrePage && r.CurrentPage() == 1)
+        return;
+    ApplyReportFont(r, titleFont_);
+    if (!titleExtended_) {
+        titleExtended_ = true;
+        const QString name = data_.Header.value(QStringLiteral("BENAMN")).toString();
+        if (!name.trimmed().isEmpty())
+            title_ += QStringLiteral(" - ") + name;
+    }
+    r.PrintCenter(title_, r.PageWidth() / 2);
+    if (tablePart_) {
+        if (firstPageHeader_) {
+            firstPageHeader_ = false;
+            measure(r);
+            setBandTabs(r, 1);
+        } else {
+            setBandTabs(r, band_);
+            if (section_)
+                printSectionHeading(r);
+        }
+    } else {
+        ApplyReportFont(r, headingFont_);
+        r.SetYPos(r.YPos() + s_ / 9.0);
+        r.SetBold(false);
+        for (int i = 0; i < 4; ++i)
+            r.NewLine();
+    }
+    ApplyReportFont(r, normalFont_);
+}
+
+void TRationListLayout::printReport(BaseReport &r)
+{
+    r.StatusText() = QStringList{title_, QString()};
+    r.UpdateStatus();
+    if (coverPending_) {
+        coverPending_ = false;
+        if (!titleExtended_) {
+            titleExtended_ = true;
+            const QString name = data_.Header.value(QStringLiteral("BENAMN")).toString();
+            if (!name.trimmed().isEmpty())
+                title_ += QStringLiteral(" - ") + name;
+        }
+        PrintCoverPage(r, title_, s_, page_);
+        r.NewPage();
+    }
+    BuildSectionList();
+    markers_ = 0;
+    limitMarked_[0] = limitMarked_[1] = false;
+    notes_[0].clear();
+    notes_[1].clear();
+    notePrinted_[0] = notePrinted_[1] = false;
+    ApplyReportFont(r, normalFont_);
+
+    Stop from;
+    bool firstPass = true;
+    while (from.entry < sections_.size()) {
+        Stop stop1;
+        for (int b = 1; b <= bands_.size(); ++b) {
+            band_ = b;
+            if (b > 1 || !firstPass) {
+                selectSection(sections_[from.entry]);
+                r.NewPage();
+            }
+            const Stop st = printPass(r, b, from, b == 1 ? nullptr : &stop1);
+            if (b == 1)
+                stop1 = st;
+        }
+        from = stop1;
+        firstPass = false;
+    }
+
+    band_ = 1;
+    tablePart_ = false;
+    rowCounter_ = 0;
+    ApplyReportFont(r, normalFont_);
+    PrintFeedLegend(r, columns_, usedFeeds_, cat_, perMeal_, s_, choices_.ColumnMargin,
+                    [&](const QString &line) { printRow(r, line, 0); });
+    PrintStatusLegend(r);
+}
+
+bool TRationListLayout::selectSection(int k)
+{
+    const auto it = data_.Columns.constFind(k);
+    if (it == data_.Columns.constEnd())
+        return false;
+    section_ = &*it;
+    sectionK_ = k;
+    increaseRow_ = decreaseRow_ = false;
+    for (const TListColumn &c : columns_) {
+        if (c.ColumnType != lctFeed)
+            continue;
+        const auto p = section_->Presets.constFind(c.FoderId);
+        if (p == section_->Presets.constEnd())
+            continue;
+        increaseRow_ = increaseRow_ || RowIsSet(*p, QStringLiteral("VIOKN"));
+        decreaseRow_ = decreaseRow_ || RowIsSet(*p, QStringLiteral("VIMINSKN"));
+    }
+    return true;
+}
+
+TRationListLayout::Stop TRationListLayout::printPass(BaseReport &r, int band, Stop from, const Stop *until)
+{
+    bool printedAny = false;
+    for (int e = from.entry; e < sections_.size(); ++e) {
+        if (until && e == until->entry && until->pos == Pos{} && !until->done)
+            return *until;
+        const int k = sections_[e];
+        if (k == 0)
+            return Stop{e + 1, Pos{}, false};
+        selectSection(k);
+        // The page header of a band's or a pass's new page has shown this
+        // section's subtitle and headings already.
+        bool shown = !printedAny && headingShownPage_ == r.CurrentPage();
+        if (r.LinesLeft() < 8 && printedAny) {
+            if (!until)
+                return Stop{e, Pos{}, false};
+            r.NewPage();
+            shown = true;
+        }
+        if (!shown) {
+            setBandTabs(r, band);
+            if (r.LinesLeft() < 8)
+                r.NewPage();
+            else
+                printSectionHeading(r);
+        }
+        r.StatusText() = QStringList{QStringLiteral("Skriver ") + subtitle(), QString()};
+        r.UpdateStatus();
+        rowCounter_ = 0;
+        int group = 0;
+        bool increasePrinted = false;
+        Pos p = e == from.entry ? from.pos : Pos{};
+        for (; p.level <= 22; p = next(p)) {
+            if (until && e == until->entry && p == until->pos && !until->done) {
+                printNotes(r);
+                return *until;
+            }
+            if (!rowWanted(p))
+                continue;
+            if (r.LinesLeft() < 2) {
+                if (!until && printedAny) {
+                    printNotes(r);
+                    return Stop{e, p, false};
+                }
+                r.NewPage();
+            }
+            const QString line = rowText(p, true);
+            if (p.level <= 20) {
+                printRow(r, line, group);
+                group = group > 3 ? 1 : group + 1;
+            } else {
+                if (p.level == 21 || !increasePrinted)
+                    r.NewLine();
+                group = 0;
+                printRow(r, line, group);
+                increasePrinted = increasePrinted || p.level == 21;
+            }
+            printedAny = true;
+        }
+        printNotes(r);
+        printedAny = true;
+    }
+    Stop end;
+    end.entry = int(sections_.size());
+    end.done = true;
+    return end;
+}
+
+TRationListLayout::Pos TRationListLayout::next(Pos p) const
+{
+    if (!interpolated_ || p.level >= 20)
+        return Pos{p.level + 1, 0};
+    const int upper = wholeYield(level("VIAVK", p.level + 1));
+    const int cand = p.yield > 0 ? p.yield + 1 : wholeYield(level("VIAVK", p.level)) + 1;
+    return cand < upper ? Pos{p.level, cand} : Pos{p.level + 1, 0};
+}
+
+QVariant TRationListLayout::level(const char *prefix, int n) const
+{
+    return section_ ? section_->Row.value(nf(prefix, n)) : QVariant();
+}
+
+bool TRationListLayout::rowWanted(const Pos &p) const
+{
+    if (p.level == 21)
+        return increaseRow_;
+    if (p.level == 22)
+        return decreaseRow_;
+    const bool fkIKo = data_.Header.value(QStringLiteral("KDFKIKO")).toBool();
+    if (fkIKo && section_ && section_->Row.value(QStringLiteral("IDFSTTYP")).toInt() == 5 && p.yield == 0 &&
+        (p.level == 3 || p.level == 4))
+        return false;
+    return !const_cast<TRationListLayout *>(this)->yieldText(p, false).isEmpty();
+}
+
+QString TRationListLayout::yieldText(const Pos &p, bool mark)
+{
+    const int category = section_ ? section_->Row.value(QStringLiteral("IDFSTTYP")).toInt() : 0;
+    const QVariantMap &h = data_.Header;
+    if (p.yield == 0) {
+        if (category == 4 && p.level <= 2)
+            return p.level == 1 ? QStringLiteral("Äldre kor") : QStringLiteral("1:a kalvare");
+        if (category == 5 && p.level <= 4) {
+            switch (p.level) {
+            case 1: return QStringLiteral("Äldre kor -") + h.value(QStringLiteral("ANTDFKLVKO")).toString() + QStringLiteral(" d f klv");
+            case 2: return QStringLiteral("Äldre kor vid klv");
+            case 3: return QStringLiteral("1:a kalvare -") + h.value(QStringLiteral("ANTDFKLVFK")).toString() + QStringLiteral(" d f klv");
+            default: return QStringLiteral("1:a kalvare vid klv");
+            }
+        }
+        if (p.level > 20 || !RowIsSet(section_->Row, nf("VIAVK", p.level)))
+            return QString();
+    }
+    const int y = p.yield > 0 ? p.yield : wholeYield(level("VIAVK", p.level));
+    QString marker;
+    if (mark) {
+        // The general maximum rations: the first row that meets a limit gets its marker.
+        int which = -1;
+        const auto meets = [&](const char *col) { return RowIsSet(h, QString::fromLatin1(col)) && wholeYield(h.value(QString::fromLatin1(col))) == y; };
+        if (sectionK_ == 1 && meets("VITAVKKO"))
+            which = 0;
+        else if (sectionK_ == 1 && h.value(QStringLiteral("KDFKIKO")).toBool() && meets("VITAVKFK"))
+            which = 1;
+        else if (sectionK_ == 5 && meets("VITAVKFK"))
+            which = 1;
+        if (which >= 0 && !limitMarked_[which] && markers_ < 2) {
+            limitMarked_[which] = true;
+            marker = markers_ == 0 ? QStringLiteral("¹ ") : QStringLiteral("² ");
+            const int limit = wholeYield(h.value(QLatin1String(which == 0 ? "VITAVKKO" : "VITAVKFK")));
+            if (limit > 0)
+                notes_[markers_] = marker + QStringLiteral("generell maxgiva efter kalvning vid ") + QString::number(limit) +
+                                   QStringLiteral(" kg ") +
+                                   (h.value(QStringLiteral("KDAVKMJK")).toBool() ? QStringLiteral("mjölk") : QStringLiteral("ECM")) +
+                                   QStringLiteral(" för ") +
+                                   (which == 0 ? QStringLiteral("Äldre kor") : QStringLiteral("1:a kalvare")) +
+                                   QLatin1Char(' ') +
+                                   h.value(QLatin1String(which == 0 ? "ANTDEKLVKO" : "ANTDEKLVFK")).toString() +
+                                   QStringLiteral(" dagar efter kalvning");
+            ++markers_;
+        }
+    }
+    return marker + QString::number(y);
+}
+
+QString TRationListLayout::rowText(const Pos &p, bool mark)
+{
+    QString line(QLatin1Char('\t'));
+    if (p.level == 21)
+        line += QStringLiteral("Ökning kg/ko");
+    else if (p.level == 22)
+        line += QStringLiteral("Minskning kg/ko");
+    else
+        line += yieldText(p, mark);
+    line += QLatin1Char('\t');
+    const int category = section_->Row.value(QStringLiteral("IDFSTTYP")).toInt();
+    const bool categoryText = (category == 4 && p.level <= 2) || (category == 5 && p.level <= 4);
+    if (p.level <= 20 && p.yield == 0 && (categoryText || RowIsSet(section_->Row, nf("VIAVK", p.level)))) {
+        const QString letters = StatusLetters(level("KDOPTTYP", p.level), level("KDOPTSTA", p.level));
+        if (!letters.isEmpty())
+            line += QLatin1Char(' ') + letters;
+    }
+    if (band_ < 1 || band_ > bands_.size())
+        return line;
+    for (const TListColumn &c : columns_) {
+        if (c.ColNr < bands_[band_ - 1].first || c.ColNr > bands_[band_ - 1].second || !shows(c))
+            continue;
+        line += QLatin1Char('\t');
+        if (c.ColumnType == lctFeed) {
+            if (p.level <= 20) {
+                QVariant a;
+                if (p.yield > 0) {
+                    const auto it = data_.Interpolated.constFind({p.yield, c.FoderId});
+                    if (it != data_.Interpolated.constEnd() && sectionK_ >= 1 && sectionK_ <= 9)
+                        a = (*it)[sectionK_];
+                } else if (const auto it = section_->Feeds.constFind(c.FoderId); it != section_->Feeds.constEnd()) {
+                    a = it->value(nf("VIGIVA", p.level));
+                }
+                if (a.isValid() && !a.isNull()) {
+                    const double v = a.toDouble() / (perMeal_ ? c.UtfPerDag : 1);
+                    line += FormatFloat(QStringLiteral("#0.00"), v);
+                    if (!usedFeeds_.contains(c.FoderId))
+                        usedFeeds_ << c.FoderId;
+                }
+            } else if (const auto it = section_->Presets.constFind(c.FoderId); it != section_->Presets.constEnd()) {
+                const QVariant v = it->value(p.level == 21 ? QStringLiteral("VIOKN") : QStringLiteral("VIMINSKN"));
+                if (v.isValid() && !v.isNull())
+                    line += FormatFloat(QStringLiteral("#0.00"), v.toDouble());
+            }
+        } else if (p.level <= 20 && p.yield == 0) {
+            const auto it = section_->Controls.constFind(c.ColumnId);
+            if (it != section_->Controls.constEnd()) {
+                const QVariant v = it->value(nf("FKVARDE", p.level));
+                if (v.isValid() && !v.isNull())
+                    line += FormatFloat(DecimalMask(c.AntDec), v.toDouble());
+            }
+        }
+    }
+    return line;
+}
+
+void TRationListLayout::printRow(BaseReport &r, const QString &line, int groupCounter)
+{
+    r.UpdateStatus();
+    if (choices_.Shade)
+        r.SetTabShade(ShadePercent(rowCounter_));
+    else if (groupCounter > 3)
+        r.NewLine();
+    static const TStyleBytes plain{};
+    PrintTabbedLine(r, line, plain);
+    ++rowCounter_;
+    r.SetTabShade(0);
+}
+
+void TRationListLayout::printNotes(BaseReport &r)
+{
+    bool justPrinted = false;
+    for (int i = 0; i < 2; ++i) {
+        if (notes_[i].isEmpty() || notePrinted_[i])
+            continue;
+        if (!(i == 1 && justPrinted))
+            r.NewLine();
+        r.PrintLeft(notes_[i], r.MarginLeft());
+        r.NewLine();
+        notePrinted_[i] = true;
+        justPrinted = i == 0;
+    }
+}
+
+// ---------------------------------------------------------------- window
+
+TQlmodlRappForm::TQlmodlRappForm(const QString &reportFile, platform::sql::Connection &herd, const TListCatalogues &cat,
+                                 const TReportPageSettings &page, int period, QWidget *parent)
+    : TReportForm(reportFile, parent), herd_(herd), cat_(cat), page_(page), period_(period)
+{
+}
+
+TQlmodlRappForm::~TQlmodlRappForm() = default;
+
+void TQlmodlRappForm::BindReport(BaseReport &report)
+{
+    data_ = LoadRationListData(herd_, IdQlmst, period_, ShowInterpolated);
+    layout_ = std::make_unique<TRationListLayout>(Choices, data_, cat_, page_, ShowInterpolated);
+    const QString nothing = layout_->NothingToPrintText();
+    if (!nothing.isEmpty()) {
+        ShowMessageDlg(nothing, mtInformation, mbOKOnly);
+        SetNothingPrinted();
+        return;
+    }
+    layout_->Bind(report);
+}
