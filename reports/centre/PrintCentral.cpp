@@ -15,6 +15,7 @@
 #include "platform/report/PreviewForm.h"
 #include "platform/sql/Connection.h"
 #include "platform/ui/MessageSeam.h"
+#include "registers/SelNFPar.h"
 #include "reports/PReport.h"
 #include "reports/ReportSettings.h"
 #include "reports/centre/AnvInst.h"
@@ -979,35 +980,32 @@ int TPrintCentralDlg::UdFstFeedAlternative() const
 void TPrintCentralDlg::ColBtnClick()
 {
     const int group = GroupId(), report = ReportId();
-    QVariantMap io;
-    io[u"Owner"_s] = QVariant::fromValue(static_cast<QObject *>(this));
+    TDlgSelNFPar picker(this);
     if (group == 0) {
         static const QHash<int, int> modes = {{1, 6}, {3, 4}, {4, 8}, {5, 9}};
         if (!modes.contains(report))
             return;
-        io[u"Mode"_s] = modes.value(report);
-        io[u"HelpContext"_s] = 149;
-        if (report >= 4)
-            io[u"FeedStuffID"_s] = SelectedObjectId();
+        picker.SetHelpContext(149);
+        picker.SetMode(modes.value(report));
     } else if (group == 8 || group == 7) {
-        io[u"IdReport"_s] = report;
-        io[u"IdObject"_s] = SelectedObjectId();
-        io[u"IdFstGrp"_s] = group == 8 ? QlmstFeedAlternative() : UdFstFeedAlternative();
-        io[u"Mode"_s] = group == 8 ? 13 : 17;
+        picker.SetIdReport(report);
+        picker.SetIdObject(SelectedObjectId());
+        picker.SetIdFstGrp(group == 8 ? QlmstFeedAlternative() : UdFstFeedAlternative());
+        picker.SetMode(group == 8 ? 13 : 17);
     } else {
         return;
     }
-    RunNamedDialog(shell::wnd::SelNFPar, io);
+    shell::ExecDialog(picker);
 }
 
 void TPrintCentralDlg::RowBtnClick()
 {
     const int group = GroupId(), report = ReportId();
     if (group == 0) {
-        QVariantMap io;
-        io[u"Mode"_s] = report == 0 ? 7 : 5;
-        io[u"HelpContext"_s] = 159;
-        RunNamedDialog(shell::wnd::SelNFPar, io);
+        TDlgSelNFPar picker(this);
+        picker.SetHelpContext(159);
+        picker.SetMode(report == 0 ? 7 : 5);
+        shell::ExecDialog(picker);
     } else if (group == 8) {
         PrintDef();
     }
@@ -1033,7 +1031,6 @@ void TPrintCentralDlg::PrintDef()
     dlg.SetCatalogue(columnCatalogue_);
     dlg.SetIdGroup(group);
     dlg.SetIdReport(report);
-    dlg.RunNamedDialog = RunNamedDialog;
     if (shell::ExecDialog(dlg) != QDialog::Accepted)
         return;
     rappIns_->Edit();
