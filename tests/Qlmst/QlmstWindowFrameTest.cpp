@@ -16,11 +16,15 @@
 #include "app/shell/ChildWindow.h"
 #include "app/shell/CommandTable.h"
 #include "norfor/FoderstatNF.h"
+#include "registers/AddFeedMixtureDlg.h"
 #include "registers/Install.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QRadioButton>
+#include <QComboBox>
 #include <QSplitter>
 #include <QTabBar>
 #include <QToolButton>
@@ -230,14 +234,23 @@ TEST_F(QlmstWindow, ANewUserWorksATypeRation)
     // "Skapa foderblandning" of level 1 of the dry cows
     w->EnterColumn(true, u"VIGIVA1"_s);
     const int mixtures = data->cdsFeedMixtures.RecordCount();
-    qlmst::SetNewMixtureAsker([](QWidget *, qlmst::TNewMixtureChoice &c) {
-        c = {12, u"Sinkoblandning"_s, 0};
-        return true;
+    steps.push_back([](QDialog &d) {
+        auto &add = static_cast<registers::TAddFeedMixtureDlg &>(d);
+        EXPECT_EQ(add.windowTitle(), u"Lägg till foderblandning"_s);
+        EXPECT_TRUE(add.rbnNew->isChecked());
+        EXPECT_FALSE(add.rbnCopy->isEnabled());
+        EXPECT_FALSE(add.cboFeedMixture->isEnabled());
+        EXPECT_FALSE(add.edtFeedNameCopy->isEnabled());
+        add.edtFeedCode->setText(u"12"_s);
+        add.edtFeedNameNew->setText(u"Sinkoblandning"_s);
+        add.btnOkClick();
+        return add.result();
     });
     f.UpdateMenuItems();
     ASSERT_TRUE(f.Button(TBtn::CreateFeedMixBtn)->isEnabled());
     f.CreateFeedMixBtnClick();
     EXPECT_EQ(data->cdsFeedMixtures.RecordCount(), mixtures + 1) << herd->messages.texts().join(u" | "_s).toStdString();
+    EXPECT_TRUE(data->cdsFeedMixtures.Locate(u"Name"_s, u"Sinkoblandning"_s));
 
     // a refused bound: the message, and nothing is lost
     w->EnterColumn(true, u"VIMAXGIV1"_s);
@@ -293,5 +306,5 @@ TEST_F(QlmstWindow, ANewUserWorksATypeRation)
     QApplication::processEvents();
     EXPECT_FALSE(w->SelectPanel()->isHidden());
     EXPECT_EQ(w->SelectPanel()->width(), listWidth);
-    EXPECT_EQ(dialogs.size(), 2) << dialogs.join(u", "_s).toStdString();
+    EXPECT_EQ(dialogs.size(), 3) << dialogs.join(u", "_s).toStdString();
 }
