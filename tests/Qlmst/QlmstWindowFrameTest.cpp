@@ -204,6 +204,29 @@ TEST_F(QlmstWindow, ANewUserWorksATypeRation)
     EXPECT_TRUE(column(1, u"KDOPTTYP1"_s, 2).isNull());
     snapshot(&f, u"qlmst-window"_s);
 
+    // title menus: the control settings of level 2 copied onto the mean level,
+    // then the locks of every level of the whole ration removed after the question
+    EXPECT_EQ(w->TitleMenuItems(false, u"KDLAASFK2"_s),
+              (QStringList{u"Ta bort lås för aktuell avkastningsnivå"_s, u"Ta bort lås för alla avkastningsnivåer"_s,
+                           u"Ta bort lås för hela quelmirastaten"_s, u"-"_s, u"Kopiera inställningar"_s,
+                           u"Klistra in inställningar"_s}));
+    EXPECT_TRUE(w->TitleMenuItems(true, u"VIGIVA2"_s).isEmpty());
+    herd->herdExec(u"UPDATE rv_besqlmk SET KDLAASFK2 = 1, MINVARDE2 = 3 WHERE IDQLMST = 1 AND IDQLMSTK = 1"_s);
+    w->RunTitleMenuItem(false, u"FKVARDE2"_s, 0);
+    w->RunTitleMenuItem(false, u"MINVARDE21"_s, 5);
+    const int controls = scalar(u"SELECT COUNT(*) FROM rv_besqlmk WHERE IDQLMST = 1 AND IDQLMSTK = 1"_s).toInt();
+    EXPECT_EQ(scalar(u"SELECT COUNT(*) FROM rv_besqlmk WHERE IDQLMST = 1 AND IDQLMSTK = 1 AND KDLAASFK21 = 1 AND "
+                     u"MINVARDE21 = 3"_s)
+                  .toInt(),
+              controls);
+    herd->messages.clear();
+    herd->messages.answer(platform::ui::mrOk);
+    w->RunTitleMenuItem(false, u"KDLAASFK21"_s, 2);
+    EXPECT_EQ(herd->messages.texts(), QStringList{u"Ta bort lås för hela quelmirastaten?"_s});
+    EXPECT_EQ(scalar(u"SELECT COUNT(*) FROM rv_besqlmk WHERE KDLAASFK21 = 1"_s).toInt(), 0);
+    EXPECT_EQ(scalar(u"SELECT COUNT(*) FROM rv_besqlmk WHERE KDLAASFK2 = 1"_s).toInt(), 0);
+    EXPECT_EQ(scalar(u"SELECT COUNT(*) FROM rv_besqlmk WHERE MINVARDE2 = 3"_s).toInt(), controls);
+
     // feed amounts: a preset copied into both columns; the dialog ends on the dry cows
     steps.push_back([&](QDialog &d) {
         auto &dlg = static_cast<qlmst::TQlmsmDlg &>(d);
