@@ -303,6 +303,13 @@ TEST_F(QlmstWindow, ANewUserWorksATypeRation)
     w->NextColumnButton()->click();
     EXPECT_EQ(core.IdQlmstK(), 2);
     snapshot(&f, u"qlmst-window-archived"_s);
+    // hiding archived rations leaves the archived one for the first listed; showing keeps the current
+    w->SetShowArchived(false);
+    EXPECT_EQ(core.IdQlmst(), 1);
+    EXPECT_EQ(w->ArchivedButton()->text(), u"Visar inte arkiverade"_s);
+    w->SetShowArchived(true);
+    EXPECT_EQ(core.IdQlmst(), 1);
+    EXPECT_EQ(core.BesTyp.RecordCount(), 2);
     ASSERT_TRUE(core.LocateRation(1));
     f.UpdateMenuItems();
     EXPECT_TRUE(f.Action(TCmd::EditCalc)->isEnabled());
