@@ -22,6 +22,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QLineEdit>
+#include <QDoubleSpinBox>
 #include <QListWidget>
 #include <QRadioButton>
 #include <QComboBox>
@@ -186,6 +187,23 @@ TEST_F(QlmstWindow, ANewUserWorksATypeRation)
                   .toInt(),
               0);
     EXPECT_TRUE(w->PropertyText(u"Sen beräkning"_s).contains(u"Kons"_s));
+
+    // three steps of the spin editor (step 0.5 from the herd's settings): three calculations
+    w->EnterColumn(true, u"VIGIVA3"_s);
+    core.BesQlm.First();
+    const double before = core.BesQlm.FieldByName(u"VIGIVA3"_s).AsFloat();
+    std::unique_ptr<QWidget> editor(w->FeedGrid()->createCellEditor(u"VIGIVA3"_s, w));
+    auto *spin = qobject_cast<QDoubleSpinBox *>(editor.get());
+    ASSERT_TRUE(spin);
+    EXPECT_DOUBLE_EQ(spin->singleStep(), 0.5);
+    spin->setValue(before);
+    for (int i = 0; i < 3; ++i)
+        spin->stepUp();
+    EXPECT_NEAR(scalar(u"SELECT VIGIVA3 FROM rv_besqlm WHERE IDQLMST = 1 AND IDQLMSTK = 1 AND IDRADNR = 1"_s).toDouble(),
+                before + 1.5, 1e-9);
+    EXPECT_EQ(column(1, u"KDOPTTYP3"_s).toInt(), 1);
+    editor.reset();
+    w->EnterColumn(true, u"VIGIVA2"_s);
 
     // F11: the current level optimised
     f.UpdateMenuItems();
