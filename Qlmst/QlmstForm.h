@@ -57,8 +57,8 @@ public:
     QVariant CurrentValue(const QString &name) const override;
 
     void QlmstEdit(QObject *sender);
-    bool GetShowArchived() const { return core_->GetShowArchived(); }
-    void SetShowArchived(bool show);
+    bool GetShowArchived() const override { return core_->GetShowArchived(); }
+    void SetShowArchived(bool show) override;
     void BuildGridColumns();
 
     // ---- widgets, for the tests and the screenshots ----
@@ -120,6 +120,8 @@ private:
     QLabel *lblName_ = nullptr, *lblColumn_ = nullptr;
     QList<TProperty *> properties_;
     QPoint titlePressFeed_{-1, -1}, titlePressControl_{-1, -1};
+    QString spunField_;   // the amount the spin editor wrote last, and its value
+    double spunValue_ = 0;
     bool layoutRestored_ = false;
     bool closing_ = false;
     bool activated_ = false;

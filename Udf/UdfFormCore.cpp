@@ -121,6 +121,12 @@ void TUdFstFormCore::addGridFields()
             BesUdfFK.AddCalculatedField(Lvl("Line", n), FieldType::String, 1);
         }
     }
+    if (!BesUdf.FindField(u"BEUDFSTTYP"_s))
+        BesUdf.AddCalculatedField(u"BEUDFSTTYP"_s, FieldType::String, 24);
+    BesUdf.OnCalcFields = [](TDataSet &ds) {
+        ds.FieldByName(u"BEUDFSTTYP"_s)
+            .SetValue(ListTypeText(ds.FieldByName(u"KDUDFTYP"_s).Value(), ds.FieldByName(u"KDDJTYP"_s).Value()));
+    };
     BesUdfF.OnCalcFields = [this](TDataSet &ds) {
         const TField &id = ds.FieldByName(u"IDFODNR"_s);
         if (id.IsNull())
@@ -203,6 +209,16 @@ QVariant TUdFstFormCore::BirthWeight() const
     return BesRasIns.Lookup(u"KDRAS;KDKOEN"_s,
                             QVariantList{BesUdf.FieldByName(u"KDRAS"_s).Value(), KoenFromDjurTyp(kind)},
                             u"VIFOEDVIKT"_s);
+}
+
+bool TUdFstFormCore::HasBreedSettings() const
+{
+    if (!HasRation() || !BesRasIns.Active())
+        return false;
+    const int kind = BesUdf.FieldByName(u"KDDJTYP"_s).AsInteger();
+    const QVariant found = BesRasIns.Lookup(
+        u"KDRAS;KDKOEN"_s, QVariantList{BesUdf.FieldByName(u"KDRAS"_s).Value(), KoenFromDjurTyp(kind)}, u"KDRAS"_s);
+    return found.isValid() && !found.isNull();
 }
 
 void TUdFstFormCore::EnterInterval(int n)
@@ -385,28 +401,14 @@ void TUdFstFormCore::RecalculateRation(int mode, const QString &where)
 
 void TUdFstFormCore::AmountEdited()
 {
-    if (AmountCalcRunning)
-        return;
-    QScopedValueRollback<bool> guard(AmountCalcRunning, true);
-    BesUdfF.CheckBrowseMode();   // the amount is the user's: stored before the calculation
     const int n = Level();
-    TSqlTransaction transaction;
-    StartSqlTransaction(herd_, transaction);
-    try {
-        RecalculateRation(0, QString());
-        CommitSqlTransaction(transaction);
-    } catch (...) {
-        const std::exception_ptr error = std::current_exception();
-        try {
-            if (SqlTransactionStarted(transaction))
-                RollbackSqlTransaction(transaction);
+    qlmst::RunAmountEditCalculation(
+        *herd_, BesUdfF, AmountCalcRunning, [this] { RecalculateRation(0, QString()); },
+        [this, n] {
             stampInterval(n, false);   // the rolled-back results are no calculation of the interval
             for (TUniTable *t : {&BesUdf, &BesUdfF, &BesUdfFK})
                 refreshKeep(*t);
-        } catch (...) {
-        }
-        std::rethrow_exception(error);
-    }
+        });
 }
 
 // ---- title menus ------------------------------------------------------------------------------------

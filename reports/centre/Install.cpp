@@ -41,7 +41,7 @@ static TReportForm *CreateRationListForm(QWidget *owner, const TReportJobChoices
     return form;
 }
 
-int RunPrintCentral(shell::TMainForm &frame, QVariantMap &io)
+static int RunPrintCentral(shell::TMainForm &frame, QVariantMap &io)
 {
     platform::sql::Connection *herd = HerdConnection();
     if (!Globals || !herd)
