@@ -93,6 +93,15 @@ void merge(Sums &into, const Sums &s)
         sumInto(into.p[i], s.p[i]);
 }
 
+// The twelve interval columns of a young-stock table.
+QString levels(const QString &prefix)
+{
+    QStringList l;
+    for (int i = 1; i <= 12; ++i)
+        l << prefix + QString::number(i);
+    return l.join(u", "_s);
+}
+
 QString paramsIn() { return u"'"_s + keyParams().join(u"','"_s) + u"'"_s; }
 
 // Days per planned, calculated ration: the sum over the budget's plan lines
@@ -128,7 +137,7 @@ Sums typeRationSums(platform::sql::Connection &herd, int idfb)
         c.A = opt(k.value(u"ANDJUR"_s));
         c.E = opt(k.value(u"VIAVK21"_s));
     }
-    for (const QVariantMap &row : ReadRows(herd, u"SELECT * FROM rv_besqlm WHERE "_s + planned, {idfb})) {
+    for (const QVariantMap &row : ReadRows(herd, u"SELECT IDQLMST, IDQLMSTK, VIGIVAKGTS1, VIGIVAKGTS2, VIGIVAKGTS4, VIGIVAKGTS21 FROM rv_besqlm WHERE "_s + planned, {idfb})) {
         const int id = row.value(u"IDQLMST"_s).toInt(), k = row.value(u"IDQLMSTK"_s).toInt();
         const auto c = cols.find({id, k});
         if (c == cols.end())
@@ -136,7 +145,7 @@ Sums typeRationSums(platform::sql::Connection &herd, int idfb)
         c->fed = true;
         sumInto(c->M, columnValue(k, row, u"VIGIVAKGTS"_s, pcfk.value(id)));
     }
-    for (const QVariantMap &row : ReadRows(herd, u"SELECT * FROM rv_besqlmk WHERE PARAMID IN ("_s + paramsIn() + u") AND "_s + planned,
+    for (const QVariantMap &row : ReadRows(herd, u"SELECT IDQLMST, IDQLMSTK, PARAMID, FKVARDE1, FKVARDE2, FKVARDE4, FKVARDE21 FROM rv_besqlmk WHERE PARAMID IN ("_s + paramsIn() + u") AND "_s + planned,
                                            {idfb})) {
         const int id = row.value(u"IDQLMST"_s).toInt(), k = row.value(u"IDQLMSTK"_s).toInt();
         const auto c = cols.find({id, k});
@@ -158,9 +167,9 @@ Sums youngStockSums(platform::sql::Connection &herd, int idfb)
         return s;
     const QString planned = u"IDUDFST IN (SELECT IDUDFST FROM rv_besfbplan WHERE IDFB = ?)"_s;
     QHash<int, QList<QVariantMap>> feeds, controls;
-    for (const QVariantMap &f : ReadRows(herd, u"SELECT * FROM rv_besudff WHERE "_s + planned, {idfb}))
+    for (const QVariantMap &f : ReadRows(herd, u"SELECT IDUDFST, "_s + levels(u"VIGIVAKGTS"_s) + u" FROM rv_besudff WHERE "_s + planned, {idfb}))
         feeds[f.value(u"IDUDFST"_s).toInt()] << f;
-    for (const QVariantMap &f : ReadRows(herd, u"SELECT * FROM rv_besudffk WHERE PARAMID IN ("_s + paramsIn() + u") AND "_s + planned,
+    for (const QVariantMap &f : ReadRows(herd, u"SELECT IDUDFST, PARAMID, "_s + levels(u"FKVARDE"_s) + u" FROM rv_besudffk WHERE PARAMID IN ("_s + paramsIn() + u") AND "_s + planned,
                                          {idfb}))
         controls[f.value(u"IDUDFST"_s).toInt()] << f;
     for (const QVariantMap &k : ReadRows(herd, u"SELECT IDUDFST, IDUDFSTK, ANDJUR FROM rv_besudfk WHERE "_s + planned, {idfb})) {
