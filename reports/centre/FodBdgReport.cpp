@@ -2,6 +2,7 @@
 
 #include "app/Globals.h"
 #include "app/MessageDlg.h"
+#include "budget/FodBdgPeriod.h"
 #include "CommonSql/ExtUtils.h"
 #include "CommonSql/FormatSettings.h"
 #include "CommonSql/SqlDataSets.h"
@@ -291,8 +292,7 @@ QList<TFodBdgFeedRow> BudgetFeedRows(platform::sql::Connection &herd, int idfb, 
                 f.PcTsCalc = 100.0;
             }
             for (int i = 0; i < 5; ++i)
-                if (f.PcTsCalc && *f.PcTsCalc != 0 && opt(f.KgDm[i]))
-                    f.Kg[i] = *opt(f.KgDm[i]) / *f.PcTsCalc * 100;
+                f.Kg[i] = fodbdg::KgAsFed(opt(f.KgDm[i]), f.PcTsCalc);
             f.Cost = divide(mul(opt(f.KgDm[4]), opt(feed->Values.value(u"PriceActual_KgDM"_s))), 100.0);
             f.NELp20 = feed->Values.value(u"NELp20"_s);
             f.CP = feed->Values.value(u"CP"_s);
