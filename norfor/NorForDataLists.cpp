@@ -524,6 +524,13 @@ void TNorForData::RefreshHerdParamValues(int mode)
         ClientDataSet cursor, values;
         CloneFor(cursor, cdsHerdParameterValues, QString());
         CloneFor(values, cdsHerdParameterValue, QStringLiteral("FeedStuffID;FSTParameterID"));
+        // the clone takes the value field's limits and read-only mark of the list's current
+        // parameter (they check the user's edit); the stored values of every parameter, NorFor's
+        // own and negative ones too, are copied as they are
+        Field &value = cursor.FieldByName(QStringLiteral("Value"));
+        value.SetMinValue(0);
+        value.SetMaxValue(0);
+        value.SetReadOnly(false);
         for (cursor.First(); !cursor.Eof(); cursor.Next()) {
             const QString id = cursor.FieldByName(kFSTParameterID).AsString();
             const QVariantList stored =
