@@ -2,7 +2,27 @@
 
 #include "CommonSql/ExtUtils.h"
 #include "CommonSql/FormatSettings.h"
+#include "app/Globals.h"
+#include "app/MessageDlg.h"
+#include "app/shell/ShellSupport.h"
+#include "platform/sql/Connection.h"
+#include "platform/ui/MessageSeam.h"
+#include "registers/GrpEdit.h"
+#include "reports/centre/RationListCommon.h"
 
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QIntValidator>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
 #include <cmath>
 
 using namespace Qt::StringLiterals;
@@ -68,28 +88,6 @@ QVariant GroupTotalKg(const QVariant &cows, const QVariant &kgPerCow)
 }
 
 // ---------------------------------------------------------------- the conditions of one mixture
-
-#include "app/Globals.h"
-#include "app/MessageDlg.h"
-#include "app/shell/ShellSupport.h"
-#include "registers/GrpEdit.h"
-#include "platform/sql/Connection.h"
-#include "platform/ui/MessageSeam.h"
-#include "reports/centre/RationListCommon.h"
-
-#include <QCheckBox>
-#include <QComboBox>
-#include <QDialogButtonBox>
-#include <QGridLayout>
-#include <QGroupBox>
-#include <QHeaderView>
-#include <QIntValidator>
-#include <QLabel>
-#include <QLineEdit>
-#include <QPushButton>
-#include <QRadioButton>
-#include <QTableWidget>
-#include <QVBoxLayout>
 
 namespace {
 

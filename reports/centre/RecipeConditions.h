@@ -1,12 +1,18 @@
 #pragma once
-// The rules of the recipe print conditions (rv_rappinsfb, rv_rappifbgrp)
-// that need no window: the order of the four alternatives of a kind, the
-// range checks of a varying dry matter, and the group grid's arithmetic
-// between cows, kg per cow and kg in total.
+// The print conditions of a mixture's recipe report (rv_rappinsfb, one row
+// per mixture; rv_rappifbgrp, its group feeding rows): the rules without a
+// window (the order of the four alternatives of a kind, the range checks of a
+// varying dry matter, the group grid's arithmetic between cows, kg per cow
+// and kg in total), TRecipeConditionsEditor, which holds the row in memory
+// until OK stores it, and the dialog TDlgRecipeDef on top of it.
 
+#include "reports/centre/RecipeReport.h"
+
+#include <QDialog>
+#include <QList>
 #include <QString>
 #include <QVariant>
-
+#include <QVariantMap>
 #include <array>
 #include <optional>
 
@@ -28,12 +34,6 @@ QVariant GroupKgPerCow(const QVariant &total, const QVariant &cows);
 QVariant GroupTotalKg(const QVariant &cows, const QVariant &kgPerCow);
 
 // ---------------------------------------------------------------- the conditions of one mixture
-
-#include "reports/centre/RecipeReport.h"
-
-#include <QDialog>
-#include <QList>
-#include <QVariantMap>
 
 class QCheckBox;
 class QComboBox;

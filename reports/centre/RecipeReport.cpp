@@ -2,7 +2,15 @@
 
 #include "CommonSql/ExtUtils.h"
 #include "CommonSql/FormatSettings.h"
+#include "CommonSql/SqlDataSets.h"
+#include "app/Globals.h"
+#include "app/MessageDlg.h"
+#include "norfor/NorForDataModule.h"
+#include "platform/dataset/ClientDataSet.h"
+#include "platform/sql/Connection.h"
+#include "reports/centre/RationListCommon.h"
 
+#include <QLabel>
 #include <cmath>
 
 using namespace Qt::StringLiterals;
@@ -223,16 +231,6 @@ TVaryingCells VaryingCells(double x, double T, double D, double A, double M)
 }
 
 // ---------------------------------------------------------------- the report form
-
-#include "app/Globals.h"
-#include "app/MessageDlg.h"
-#include "CommonSql/SqlDataSets.h"
-#include "norfor/NorForDataModule.h"
-#include "platform/dataset/ClientDataSet.h"
-#include "platform/sql/Connection.h"
-#include "reports/centre/RationListCommon.h"
-
-#include <QLabel>
 
 using platform::report::BaseReport;
 using platform::report::Justify;

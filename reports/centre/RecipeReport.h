@@ -11,11 +11,16 @@
 // the sums. A division by a zero fresh-weight sum, cow count, dry matter or
 // batch size leaves its cell empty.
 
+#include "reports/ReportForm.h"
+#include "reports/ReportPages.h"
+
+#include <QHash>
+#include <QList>
 #include <QString>
 #include <QVariant>
 #include <QVariantMap>
-
 #include <array>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -87,13 +92,6 @@ struct TVaryingCells {
 TVaryingCells VaryingCells(double x, double T, double D, double A, double M);
 
 // ---------------------------------------------------------------- the report form
-
-#include "reports/ReportForm.h"
-#include "reports/ReportPages.h"
-
-#include <QHash>
-#include <QList>
-#include <functional>
 
 class TNorForData;
 namespace platform::sql {
