@@ -6,46 +6,23 @@
 #include "app/shell/ChildWindow.h"
 #include "app/shell/CommandTable.h"
 #include "app/shell/MainWindow.h"
-#include "app/shell/ShellSupport.h"
 #include "norfor/NorForDataModule.h"
 #include "registers/AddFeedMixtureDlg.h"
-
-#include <QComboBox>
-#include <QLineEdit>
-#include <QRadioButton>
-
-namespace {
-
-// "Lägg till foderblandning" for a mixture made from a ration level (the
-// type-ration and young-stock windows); the new-batch controls are offered
-// only when the caller allows them.
-bool askNewMixture(QWidget *owner, qlmst::TNewMixtureChoice &choice)
-{
-    if (!NorForData)
-        return false;
-    registers::TAddFeedMixtureDlg dlg(owner, *NorForData);
-    if (!choice.AllowNewBatch)
-        for (QWidget *w : {static_cast<QWidget *>(dlg.rbnCopy), static_cast<QWidget *>(dlg.cboFeedMixture),
-                           static_cast<QWidget *>(dlg.edtFeedNameCopy)})
-            w->setEnabled(false);
-    if (shell::ExecDialog(dlg) != QDialog::Accepted)
-        return false;
-    choice.NewBatch = dlg.Mode == 1;
-    if (!choice.NewBatch) {
-        choice.FeedCode = dlg.GetFeedCode();
-        choice.Name = dlg.GetFeedName();
-        choice.FeedTypeId = dlg.GetFeedTypeId();
-    }
-    return true;
-}
-
-} // namespace
 
 void InstallQlmst()
 {
     shell::RegisterDialog(shell::wnd::QlmstEdit,
                           [](shell::TMainForm &frame, QVariantMap &io) { return qlmst::RunQlmstEditDialog(&frame, io); });
     shell::RegisterChildWindow(shell::wnd::Qlmst, [](shell::TMainForm &frame) { return qlmst::NewQlmstForm(frame); });
-    // the mixture dialog of "Skapa foderblandning", which the young-stock window shares
-    qlmst::SetNewMixtureAsker(askNewMixture);
+    // the add-mixture dialog of the feed registers names a mixture made from a ration level
+    qlmst::SetNewMixtureAsker([](QWidget *owner, qlmst::TNewMixtureChoice &choice) {
+        registers::TNewMixtureAnswer answer;
+        if (!NorForData || !registers::AskNewFeedMixture(owner, *NorForData, choice.AllowNewBatch, answer))
+            return false;
+        choice.FeedCode = answer.FeedCode;
+        choice.Name = answer.Name;
+        choice.FeedTypeId = answer.FeedTypeId;
+        choice.NewBatch = answer.NewBatch;
+        return true;
+    });
 }

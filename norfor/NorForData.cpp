@@ -57,13 +57,9 @@ int LoginCountry(const QString &countryId)
 void CloneFor(ClientDataSet &clone, ClientDataSet &source, const QString &indexFields)
 {
     clone.CloneCursor(source, true);
-    // the module's own cursors write what it decides; the users' checks (required
-    // values, the value field read-only on a parameter the user may not edit) are on
-    // the tables
-    for (Field *f : clone.Fields()) {
+    // the module's own cursors write what it decides; the users' checks are on the tables
+    for (Field *f : clone.Fields())
         f->SetRequired(false);
-        f->SetReadOnly(false);
-    }
     if (!indexFields.isEmpty())
         clone.SetIndexFieldNames(indexFields);
 }

@@ -524,6 +524,13 @@ void TNorForData::RefreshHerdParamValues(int mode)
         ClientDataSet cursor, values;
         CloneFor(cursor, cdsHerdParameterValues, QString());
         CloneFor(values, cdsHerdParameterValue, QStringLiteral("FeedStuffID;FSTParameterID"));
+        // the clone takes the value field's limits and read-only mark of the list's current
+        // parameter (they check the user's edit); the stored values of every parameter, NorFor's
+        // own and negative ones too, are copied as they are
+        Field &value = cursor.FieldByName(QStringLiteral("Value"));
+        value.SetMinValue(0);
+        value.SetMaxValue(0);
+        value.SetReadOnly(false);
         for (cursor.First(); !cursor.Eof(); cursor.Next()) {
             const QString id = cursor.FieldByName(kFSTParameterID).AsString();
             const QVariantList stored =
@@ -563,6 +570,8 @@ bool TNorForData::LoadIngredients(const QVariant &feedStuffId)
             return true;
         ClientDataSet &t = cdsIngredientFeedStuffs;
         t.AggregatesActive = false;
+        // the calculated columns once per row when the list is complete, not after every field
+        t.AutoCalcFields = false;
         TControlsOff controls(t);
         t.EmptyDataSet();
         ClientDataSet records;
@@ -588,12 +597,14 @@ bool TNorForData::LoadIngredients(const QVariant &feedStuffId)
         }
         t.MergeChangeLog();
         t.AggregatesActive = true;
+        t.AutoCalcFields = true;
         t.Resync();
         t.First();
         IngredientsMixtureId = mixtureId;
         return true;
     } catch (const std::exception &) {
         cdsIngredientFeedStuffs.AggregatesActive = true;
+        cdsIngredientFeedStuffs.AutoCalcFields = true;
         return false;
     }
 }

@@ -110,6 +110,20 @@ void TReportColumns::SetReportTabs(BaseReport &report, double columnMargin, quin
     SetColumnTabs(report, columns_, columnMargin, boxLines);
 }
 
+void PrintColumnHeadings(BaseReport &report, const TReportColumns &columns, const TReportFont &headingFont, int baseSize)
+{
+    ApplyReportFont(report, headingFont);
+    for (int line = 0; line < 4; ++line) {
+        const QString &h = columns.Heading(line);
+        if (QString(h).remove(QLatin1Char('\t')).isEmpty())
+            continue;
+        report.Print(h);
+        report.NewLine();
+    }
+    report.SetYPos(report.YPos() + baseSize / 9.0);
+    report.SetBold(false);
+}
+
 void SetColumnTabs(BaseReport &report, std::span<const TReportColumn> columns, double columnMargin, quint8 boxLines)
 {
     report.ClearTabs();

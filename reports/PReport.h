@@ -103,6 +103,10 @@ private:
     int count_ = 0;
 };
 
+// The heading lines of the columns that hold more than tab characters, each
+// through the tabs in the heading font; then down by baseSize / 9 mm, bold off.
+void PrintColumnHeadings(BaseReport &report, const TReportColumns &columns, const TReportFont &headingFont, int baseSize);
+
 // Report tabs from a column array (entries from 1 until the first of width -1).
 void SetColumnTabs(BaseReport &report, std::span<const TReportColumn> columns, double columnMargin, quint8 boxLines = 0);
 

@@ -9,6 +9,10 @@
 #include "norfor/NorForDataModule.h"
 #include "reports/ReportSettings.h"
 #include "reports/centre/AnvInst.h"
+#include "reports/centre/EfkReport.h"
+#include "reports/centre/FodBdgReport.h"
+#include "reports/centre/RecipeConditions.h"
+#include "reports/centre/RecipeReport.h"
 #include "reports/centre/KoUppRap.h"
 #include "reports/centre/Memo.h"
 #include "reports/centre/PrintCentral.h"
@@ -37,7 +41,7 @@ static TReportForm *CreateRationListForm(QWidget *owner, const TReportJobChoices
     return form;
 }
 
-int RunPrintCentral(shell::TMainForm &frame, QVariantMap &io)
+static int RunPrintCentral(shell::TMainForm &frame, QVariantMap &io)
 {
     platform::sql::Connection *herd = HerdConnection();
     if (!Globals || !herd)
@@ -53,6 +57,41 @@ int RunPrintCentral(shell::TMainForm &frame, QVariantMap &io)
             dlg.SelectObject(io.value(QStringLiteral("Object")).toInt());
     }
     return shell::ExecDialog(dlg);
+}
+
+static TReportForm *CreateEfkReportForm(QWidget *owner, const TReportJobChoices &choices)
+{
+    platform::sql::Connection *herd = HerdConnection();
+    if (!Globals || !herd)
+        return nullptr;
+    auto *form = new TEfkRappForm(Globals->DataPath() + QStringLiteral("/RPFIL.RPT"), *herd, LoadEfkCatalogues(NorForData),
+                                  LoadReportPageSettings(*Globals, herd, 9), owner);
+    form->Choices = choices;
+    form->IdEfk = choices.ObjectId;
+    return form;
+}
+
+static TReportForm *CreateRecipeReportForm(QWidget *owner, const TReportJobChoices &choices)
+{
+    platform::sql::Connection *herd = HerdConnection();
+    if (!Globals || !herd)
+        return nullptr;
+    auto *form = new TReceptRappForm(Globals->DataPath() + QStringLiteral("/RPFIL.RPT"), *herd,
+                                     LoadRecipeCatalogues(NorForData), LoadReportPageSettings(*Globals, herd, 0), owner);
+    form->Choices = choices;
+    return form;
+}
+
+static TReportForm *CreateBudgetReportForm(QWidget *owner, const TReportJobChoices &choices)
+{
+    platform::sql::Connection *herd = HerdConnection();
+    if (!Globals || !herd)
+        return nullptr;
+    auto *form = new TFodBdgRappForm(Globals->DataPath() + QStringLiteral("/RPFIL.RPT"), *herd,
+                                     LoadFodBdgCatalogues(NorForData), LoadReportPageSettings(*Globals, herd, 10), owner);
+    form->Choices = choices;
+    form->IdFb = choices.ObjectId;
+    return form;
 }
 
 void InstallPrintCentre()
@@ -83,4 +122,13 @@ void InstallPrintCentre()
         shell::RegisterReportForm(8, report, [](QWidget *owner, const TReportJobChoices &choices) -> TReportForm * {
             return CreateRationListForm(owner, choices);
         });
+    shell::RegisterReportForm(9, 0, CreateEfkReportForm);
+    shell::RegisterReportForm(0, 5, CreateRecipeReportForm);
+    shell::RegisterDialog(shell::wnd::RecipeDef, [](shell::TMainForm &frame, QVariantMap &io) {
+        platform::sql::Connection *herd = HerdConnection();
+        if (!herd)
+            return 0;
+        return RunRecipeDefDialog(&frame, *herd, io, LoadRecipeCatalogues(NorForData));
+    });
+    shell::RegisterReportForm(10, 0, CreateBudgetReportForm);
 }

@@ -459,3 +459,50 @@ TEST_F(KeptEditsTest, MixtureRecordsEditedInTheListsAreStoredWithTheirMixture)
     EXPECT_EQ(data->cdsFeedMixtures.Lookup(QStringLiteral("FeedStuffID"), 12, QStringLiteral("Name")).toString(),
               QStringLiteral("Kraftfoder 2"));
 }
+
+TEST_F(HerdChangesTest, APriceIsStoredWhereverTheValueListStands)
+{
+    // a shipped feed with a negative protein balance (PBVp20 -25 g/kg DM); the value list's
+    // current row gives its value field that parameter's limits and editability
+    loadHerd();
+    qint64 id = 0;
+    data->AddNorForFeedStuff(QStringLiteral("004-0001"), QString(), id);
+    ASSERT_NE(id, 0);
+    const QString formatted =
+        scalar(QStringLiteral("SELECT FormattedFeedStuffID FROM HerdFeedStuff WHERE FeedStuffID = ?"), {id}).toString();
+    ClientDataSet &list = data->cdsHerdParameterValues;
+    ASSERT_TRUE(data->cdsHerdFeedStuffs.Locate(QStringLiteral("FeedStuffID"), id));
+    struct Case {
+        const char *current;   // the parameter the list stands on
+        double max;
+        bool readOnly;
+        double price;
+    };
+    const Case cases[] = {
+        {"DM", 1000, false, 150},          // 0 to 1000: the balance of -25 lies outside
+        {"DM_pct", 100, true, 160},        // not editable: the value field is read-only
+        {"PBVp20", 3000, true, 170},
+        {"Price_Kg", 100000, false, 180},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.current);
+        ASSERT_TRUE(list.Locate(QStringLiteral("FSTParameterID"), QString::fromLatin1(c.current)));
+        Field &value = list.FieldByName(QStringLiteral("Value"));
+        ASSERT_DOUBLE_EQ(value.MaxValue(), c.max);
+        ASSERT_EQ(value.ReadOnly(), c.readOnly);
+        ASSERT_TRUE(data->SetHerdParameterValue(c.price, id, QStringLiteral("Price_Kg"), formatted));
+        EXPECT_DOUBLE_EQ(stored(id, QStringLiteral("Price_Kg")).toDouble(), c.price);
+        EXPECT_DOUBLE_EQ(stored(id, QStringLiteral("PBVp20")).toDouble(), -25);
+        EXPECT_DOUBLE_EQ(
+            data->cdsHerdFeedStuffs.Lookup(QStringLiteral("FeedStuffID"), id, QStringLiteral("Price_Kg")).toDouble(),
+            c.price);
+        // the value list shows the new values, the price and the negative balance
+        ClientDataSet values;
+        values.CloneCursor(list, false);
+        ASSERT_TRUE(values.Locate(QStringLiteral("FeedStuffID;FSTParameterID"), QVariantList{id, QStringLiteral("Price_Kg")}));
+        EXPECT_DOUBLE_EQ(values.FieldByName(QStringLiteral("Value")).AsFloat(), c.price);
+        ASSERT_TRUE(values.Locate(QStringLiteral("FeedStuffID;FSTParameterID"), QVariantList{id, QStringLiteral("PBVp20")}));
+        EXPECT_DOUBLE_EQ(values.FieldByName(QStringLiteral("Value")).AsFloat(), -25);
+    }
+    EXPECT_EQ(messages.count(), 0);
+}

@@ -7,19 +7,13 @@
 #include "reports/ReportSettings.h"
 
 #include <QFile>
-#include <QProcess>
+#include "PdfText.h"
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
-QString pdfText(const QString &pdf)
-{
-    QProcess p;
-    p.start(u"pdftotext"_s, {u"-layout"_s, pdf, u"-"_s});
-    p.waitForFinished(60000);
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
+using pctest::pdfText;
 
 struct NotesJob {
     herdtest::HerdEnv env;
