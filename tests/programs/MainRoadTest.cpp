@@ -95,7 +95,7 @@ QString joined(const QStringList &texts) { return texts.join(u" | "_s); }
 
 } // namespace
 
-TEST(ProgramInstall, RegistersEveryWindowAndDialogOfTheFrameOnce)
+TEST(ProgramInstall, RegistersEveryWindowAndDialogOfTheFrame)
 {
     ProgramParts parts;
     const QStringList names = {wnd::Qlmst,     wnd::UdFst,     wnd::MedLakt,   wnd::Efk,        wnd::FodBdg,
@@ -103,7 +103,7 @@ TEST(ProgramInstall, RegistersEveryWindowAndDialogOfTheFrameOnce)
                                wnd::FstGrpEdit, wnd::FskEdit,  wnd::QlmstEdit, wnd::UdFstEdit,  wnd::GrpEdit,
                                wnd::RasEdit,   wnd::OptInst,   wnd::EfkEdit,   wnd::KommInst,   wnd::Export,
                                wnd::AnvInst,   wnd::BesLakt,   wnd::SelNFPar,  wnd::FstBerVal,  wnd::Synchronize,
-                               wnd::NyckGrpPick};
+                               wnd::NyckGrpPick, wnd::RecipeDef};
     for (const QString &name : names)
         EXPECT_TRUE(IsWindowRegistered(name)) << name.toStdString();
     // the ration list of the print centre, all four reports
