@@ -4,7 +4,7 @@
 // take four feedstuffs with their prices; a milk price; a feed-ration
 // alternative with the feeds; a type ration made in "Quelmirastat - grund";
 // the type-ration window with an amount typed, F11 and F12; the print centre
-// with a ration list in the preview, and the printed pages as PDF. With
+// with a ration list in the preview, whose report file is written as PDF. With
 // QUELMIRA_SCREENSHOTS set to a folder the windows are saved there as pictures.
 #include "../app/shell/ShellTestEnv.h"
 
