@@ -1,5 +1,6 @@
 #include "Qlmst/QlmstFormCore.h"
 
+#include "Qlmst/RationNumbers.h"
 #include "app/Globals.h"
 #include "app/MessageDlg.h"
 #include "app/shell/ShellSupport.h"
@@ -184,21 +185,12 @@ void TQlmstFormCore::SetShowArchived(bool show)
         return;
     }
     const int current = IdQlmst();
-    BesTyp.DisableControls();
-    SavedScrollEvents saved;
-    SuspendScrollEvents(BesTyp, saved);
-    try {
+    WithListQuiet(BesTyp, [&] {
         BesTyp.SetFilter(kArchivedFilter);
         BesTyp.SetFiltered(!show);
         if (!BesTyp.Locate(u"IDQLMST"_s, current))
             BesTyp.First();
-    } catch (...) {
-        RestoreScrollEvents(BesTyp, saved);
-        BesTyp.EnableControls();
-        throw;
-    }
-    RestoreScrollEvents(BesTyp, saved);
-    BesTyp.EnableControls();
+    });
     if (IdQlmst() != current || !BesTypK.Active() || BesTypK.FilterSQL().isEmpty())
         rationChanged();
 }

@@ -23,6 +23,22 @@ TWaitCursor::~TWaitCursor()
         QApplication::restoreOverrideCursor();
 }
 
+void WithListQuiet(TDataSet &list, const std::function<void()> &step)
+{
+    list.DisableControls();
+    SavedScrollEvents saved;
+    SuspendScrollEvents(list, saved);
+    try {
+        step();
+    } catch (...) {
+        RestoreScrollEvents(list, saved);
+        list.EnableControls();
+        throw;
+    }
+    RestoreScrollEvents(list, saved);
+    list.EnableControls();
+}
+
 bool StartUndoTransaction(TSqlConnection *connection, TSqlTransaction &transaction, const QString &name)
 {
     if (SqlTransactionStarted(transaction))

@@ -46,6 +46,11 @@ private:
     bool on_ = false;
 };
 
+// Runs `step` on a ration list with its controls held back and its scroll
+// events silent (as when the archived rations are shown or hidden); both come
+// back afterwards, also when the step throws.
+void WithListQuiet(TDataSet &list, const std::function<void()> &step);
+
 // Starts the editor's undo transaction (a savepoint inside an open one) and
 // traces "StartTransaction(<name>) ..."; false when it could not be started.
 bool StartUndoTransaction(TSqlConnection *connection, TSqlTransaction &transaction, const QString &name);

@@ -2,6 +2,7 @@
 
 #include "CommonSql/ExtUtils.h"
 #include "Qlmst/CreateFeedMixture.h"
+#include "Qlmst/RationNumbers.h"
 #include "app/Globals.h"
 #include "app/MessageDlg.h"
 #include "app/shell/ShellSupport.h"
@@ -239,21 +240,12 @@ void TUdFstFormCore::SetShowArchived(bool show)
         return;
     }
     const int current = IdUdFst();
-    BesUdf.DisableControls();
-    SavedScrollEvents saved;
-    SuspendScrollEvents(BesUdf, saved);
-    try {
+    qlmst::WithListQuiet(BesUdf, [&] {
         BesUdf.SetFilter(kArchivedFilter);
         BesUdf.SetFiltered(!show);
         if (!BesUdf.Locate(u"IDUDFST"_s, current))
             BesUdf.First();
-    } catch (...) {
-        RestoreScrollEvents(BesUdf, saved);
-        BesUdf.EnableControls();
-        throw;
-    }
-    RestoreScrollEvents(BesUdf, saved);
-    BesUdf.EnableControls();
+    });
     RationChanged();
 }
 
