@@ -45,12 +45,7 @@ TQlmstFormCore::~TQlmstFormCore()
 void TQlmstFormCore::openTable(TUniTable &t, const QString &table, const QString &order, const QString &condition,
                                const QVariantList &values)
 {
-    t.Close();
-    t.SetConnection(herd_->database());
-    t.SetTableName(table);
-    t.SetFilterSQL(condition, values);
-    t.SetIndexFieldNames(order);
-    t.Open();
+    OpenHerdTable(t, herd_->database(), table, order, condition, values);
 }
 
 void TQlmstFormCore::Open()

@@ -23,6 +23,17 @@ TWaitCursor::~TWaitCursor()
         QApplication::restoreOverrideCursor();
 }
 
+void OpenHerdTable(TUniTable &t, const QSqlDatabase &herd, const QString &table, const QString &order,
+                   const QString &condition, const QVariantList &values)
+{
+    t.Close();
+    t.SetConnection(herd);
+    t.SetTableName(table);
+    t.SetFilterSQL(condition, values);
+    t.SetIndexFieldNames(order);
+    t.Open();
+}
+
 void WithListQuiet(TDataSet &list, const std::function<void()> &step)
 {
     list.DisableControls();

@@ -1,7 +1,9 @@
 #pragma once
-// What the editors of numbered rations (type rations, young-stock rations)
-// share below their windows: the undo transaction they run in, and the
-// numbers of their rations, which are at once keys and places in the list.
+// What the editors and windows of numbered rations (type rations, young-stock
+// rations; the one-day checks use the undo transaction too) share below their
+// windows: the undo transaction they run in, opening their herd tables, quiet
+// changes to a ration list, and the numbers of their rations, which are at
+// once keys and places in the list.
 //
 // A ration's number is the key of every table in `tables` (column `key`).
 // Deleting closes the gap; moving gives a ration another number and shifts
@@ -45,6 +47,11 @@ public:
 private:
     bool on_ = false;
 };
+
+// (Re)opens a table of the herd database on `table` in the index order
+// `order`, with the rows the SQL condition (its "?" bound to `values`) selects.
+void OpenHerdTable(TUniTable &t, const QSqlDatabase &herd, const QString &table, const QString &order,
+                   const QString &condition = {}, const QVariantList &values = {});
 
 // Runs `step` on a ration list with its controls held back and its scroll
 // events silent (as when the archived rations are shown or hidden); both come

@@ -82,12 +82,7 @@ TUdFstFormCore::~TUdFstFormCore()
 void TUdFstFormCore::openTable(TUniTable &t, const QString &table, const QString &order, const QString &condition,
                                const QVariantList &values)
 {
-    t.Close();
-    t.SetConnection(herd_->database());
-    t.SetTableName(table);
-    t.SetFilterSQL(condition, values);
-    t.SetIndexFieldNames(order);
-    t.Open();
+    qlmst::OpenHerdTable(t, herd_->database(), table, order, condition, values);
 }
 
 void TUdFstFormCore::Open()
