@@ -3,6 +3,7 @@
 #include "CommonSql/DbDef.h"
 #include "CommonSql/ExtUtils.h"
 #include "EFK/EfkDialogs.h"
+#include "Qlmst/EditorDialog.h"
 #include "app/shell/CommandTable.h"
 #include "app/shell/MainWindow.h"
 #include "app/shell/ShellSupport.h"
@@ -39,15 +40,6 @@ namespace {
 constexpr int kHelpContext = 1280;
 constexpr int kParameterHelpContext = 1290;
 
-QVariantMap bufferRow(TDataSet &ds, int row)
-{
-    QVariantMap map;
-    if (row < 0 || row >= ds.BufferRowCount())
-        return map;
-    for (TField *f : ds.Fields())
-        map.insert(f->FieldName().toUpper(), ds.BufferValue(row, *f));
-    return map;
-}
 
 // Runs a function when its widget gets or loses the focus.
 class TFocusFilter : public QObject {
@@ -184,7 +176,7 @@ void TEfkEditDlg::buildList(QWidget *panel)
         }
     });
     dbgSelect_->OnCalcCellColors = [this](DataGrid &grid, TField *, bool, platform::ds::CellAttributes &attrs) {
-        if (Flag(bufferRow(core_->BesEfk, grid.PaintingRow()), u"KDARKIV"_s))
+        if (Flag(qlmst::BufferRowValues(core_->BesEfk, grid.PaintingRow()), u"KDARKIV"_s))
             attrs.Text = palette().color(QPalette::Disabled, QPalette::Text);
     };
 }
@@ -429,7 +421,7 @@ void TEfkEditDlg::buildGrids(QGroupBox *animals, QGroupBox *feeds)
     dbgDjur_->OnCalcCellColors = [this](DataGrid &grid, TField *field, bool, platform::ds::CellAttributes &attrs) {
         if (!field)
             return;
-        const QVariantMap row = bufferRow(core_->BesEfkK, grid.PaintingRow());
+        const QVariantMap row = qlmst::BufferRowValues(core_->BesEfkK, grid.PaintingRow());
         const QString name = field->FieldName().toUpper();
         const bool cows = core_->KindOfCheck() == 0;
         const bool ageBased = core_->BesEfk.FieldByName(u"KDUDFTYP"_s).AsInteger() == 1;
@@ -467,7 +459,7 @@ void TEfkEditDlg::buildGrids(QGroupBox *animals, QGroupBox *feeds)
         const TField *field = c.X >= 0 ? grid.ColumnField(grid.DataColumn(c.X)) : nullptr;
         QString hint;
         if (field && field->FieldName().compare(u"VILEVVIKT"_s, Qt::CaseInsensitive) == 0)
-            hint = MissingWeightHint(bufferRow(core_->BesEfkK, c.Y - grid.TitleRowCount()).value(u"ANLEVVIKT0"_s));
+            hint = MissingWeightHint(qlmst::BufferRowValues(core_->BesEfkK, c.Y - grid.TitleRowCount()).value(u"ANLEVVIKT0"_s));
         grid.setToolTip(hint);
     };
     dbgDjur_->OnFieldChanged = [this](DataGrid &, TField *) {
@@ -501,29 +493,13 @@ void TEfkEditDlg::buildGrids(QGroupBox *animals, QGroupBox *feeds)
 QWidget *TEfkEditDlg::buildButtons()
 {
     auto *panel = new QWidget(this);
-    auto *layout = new QVBoxLayout(panel);
-    auto add = [&](const QString &name, const QString &caption) {
-        auto *b = new QPushButton(caption, panel);
-        b->setObjectName(name);
-        b->setAutoDefault(false);
-        layout->addWidget(b);
-        buttons_.insert(name, b);
-        return b;
-    };
-    auto *ok = add(u"btnOK"_s, u"OK"_s);
-    ok->setDefault(true);
-    auto *cancel = add(u"btnCancel"_s, u"Avbryt"_s);
-    auto *help = add(u"btnHelp"_s, u"&Hjälp"_s);
-    layout->addSpacing(12);
-    auto *newButton = add(u"btnNew"_s, u"&Lägg till"_s);
-    auto *deleteButton = add(u"btnDelete"_s, u"&Radera"_s);
-    auto *archive = add(u"btnArchive"_s, u"Ar&kivera"_s);
-    auto *params = add(u"btnSelPar"_s, u"Resultatm&ått..."_s);
-    auto *removed = add(u"btnBorttag"_s, u"&Borttaget..."_s);
-    layout->addStretch(1);
-    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(help, &QPushButton::clicked, this, [] { platform::ui::showHelpContext(kHelpContext); });
+    qlmst::TEditorButtonColumn column(this, panel, buttons_, kHelpContext);
+    QPushButton *newButton = column.New;
+    QPushButton *deleteButton = column.Delete;
+    QPushButton *archive = column.Archive;
+    auto *params = column.Add(u"btnSelPar"_s, u"Resultatm&ått..."_s);
+    auto *removed = column.Add(u"btnBorttag"_s, u"&Borttaget..."_s);
+    column.Finish();
     connect(newButton, &QPushButton::clicked, this, [this] {
         dbgDjur_->setUpdatesEnabled(false);
         run([this] { core_->NewCheck(true); });

@@ -3,6 +3,7 @@
 #include "CommonSql/DbDef.h"
 #include "CommonSql/ExtDates.h"
 #include "CommonSql/ExtUtils.h"
+#include "Qlmst/EditorDialog.h"
 #include "Udf/UdfDialogs.h"
 #include "Udf/UdfPick.h"
 #include "app/EditText.h"
@@ -42,15 +43,6 @@ constexpr int kHelpContext = 1320;
 const QStringList kAnimalTypes = {u"Kviga"_s, u"Tjur"_s, u"Stut"_s};   // 2, 3, 4
 const QStringList kHousings = {u"Lösdrift - kall"_s, u"Lösdrift - varm"_s, u"Uppbundet"_s};   // 0, 1, 2
 
-QVariantMap bufferRow(TDataSet &ds, int row)
-{
-    QVariantMap map;
-    if (row < 0 || row >= ds.BufferRowCount())
-        return map;
-    for (TField *f : ds.Fields())
-        map.insert(f->FieldName().toUpper(), ds.BufferValue(row, *f));
-    return map;
-}
 
 // Only digits (and control characters) are typed into the interval grid; the
 // date column has its own editor.
@@ -231,7 +223,7 @@ void TUdFstEditDlg::buildList(QWidget *panel)
     connect(sbnShowArchived_, &QToolButton::clicked, this,
             [this](bool checked) { run([this, checked] { core_->ShowArchivedClick(checked); }); });
     dbgSelect_->OnCalcCellColors = [this](DataGrid &grid, TField *, bool, platform::ds::CellAttributes &attrs) {
-        if (Flag(bufferRow(core_->BesUdf, grid.PaintingRow()), u"KDARKIV"_s))
+        if (Flag(qlmst::BufferRowValues(core_->BesUdf, grid.PaintingRow()), u"KDARKIV"_s))
             attrs.Text = palette().color(QPalette::Disabled, QPalette::Text);
     };
     dbgSelect_->OnMouseDown = [this](DataGrid &grid, Qt::MouseButton button, Qt::KeyboardModifiers, int x, int y) {
@@ -242,7 +234,7 @@ void TUdFstEditDlg::buildList(QWidget *panel)
             return;
         }
         const platform::ds::GridCoord c = grid.MouseCoord(x, y);
-        const QVariantMap row = bufferRow(core_->BesUdf, c.Y - grid.TitleRowCount());
+        const QVariantMap row = qlmst::BufferRowValues(core_->BesUdf, c.Y - grid.TitleRowCount());
         if (row.isEmpty())
             return;
         core_->DraggedIdUdFst = Int(row, u"IDUDFST"_s);
@@ -253,7 +245,7 @@ void TUdFstEditDlg::buildList(QWidget *panel)
     };
     dbgSelect_->OnDragDrop = [this](DataGrid &grid, QObject *, int x, int y) {
         const platform::ds::GridCoord c = grid.MouseCoord(x, y);
-        const QVariantMap row = bufferRow(core_->BesUdf, c.Y - grid.TitleRowCount());
+        const QVariantMap row = qlmst::BufferRowValues(core_->BesUdf, c.Y - grid.TitleRowCount());
         if (row.isEmpty() || core_->DraggedIdUdFst <= 0)
             return;
         run([this, &row] { core_->DropOn(Int(row, u"IDUDFST"_s)); });
@@ -421,30 +413,14 @@ void TUdFstEditDlg::buildGrid(QGroupBox *box)
 
 void TUdFstEditDlg::buildButtons(QWidget *panel)
 {
-    auto *layout = new QVBoxLayout(panel);
-    auto add = [&](const QString &name, const QString &caption) {
-        auto *b = new QPushButton(caption, panel);
-        b->setObjectName(name);
-        b->setAutoDefault(false);
-        layout->addWidget(b);
-        buttons_.insert(name, b);
-        return b;
-    };
-    auto *ok = add(u"btnOK"_s, u"OK"_s);
-    ok->setDefault(true);
-    auto *cancel = add(u"btnCancel"_s, u"Avbryt"_s);
-    auto *help = add(u"btnHelp"_s, u"&Hjälp"_s);
-    layout->addSpacing(12);
-    auto *newButton = add(u"btnNew"_s, u"&Lägg till"_s);
-    auto *deleteButton = add(u"btnDelete"_s, u"&Radera"_s);
-    auto *archive = add(u"btnArchive"_s, u"Ar&kivera"_s);
-    auto *save = add(u"btnSave"_s, u"S&para..."_s);
-    auto *get = add(u"btnGet"_s, u"Hä&mta..."_s);
-    auto *calc = add(u"btnCalc"_s, u"&Beräkna..."_s);
-    layout->addStretch(1);
-    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(help, &QPushButton::clicked, this, [] { platform::ui::showHelpContext(kHelpContext); });
+    qlmst::TEditorButtonColumn column(this, panel, buttons_, kHelpContext);
+    QPushButton *newButton = column.New;
+    QPushButton *deleteButton = column.Delete;
+    QPushButton *archive = column.Archive;
+    auto *save = column.Add(u"btnSave"_s, u"S&para..."_s);
+    auto *get = column.Add(u"btnGet"_s, u"Hä&mta..."_s);
+    auto *calc = column.Add(u"btnCalc"_s, u"&Beräkna..."_s);
+    column.Finish();
     connect(newButton, &QPushButton::clicked, this, [this] { run([this] { core_->NewUdFst(true); }); });
     connect(deleteButton, &QPushButton::clicked, this, [this] { run([this] { core_->DeleteUdFst(); }); });
     connect(archive, &QPushButton::clicked, this, [this] { run([this] { core_->ArchiveUdFst(true); }); });

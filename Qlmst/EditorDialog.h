@@ -1,0 +1,47 @@
+#pragma once
+// What the editor dialogs of type rations, young-stock rations and one-day
+// checks share in their windows.
+//
+// TEditorButtonColumn lays out the column of buttons at the editor's side:
+// OK (the default), Avbryt, Hjälp, a gap, Lägg till, Radera and Arkivera, then
+// whatever the editor adds with Add, then a stretch (Finish). No button is an
+// auto-default; each is kept by its object name in the dialog's own map. OK
+// accepts, Avbryt rejects and Hjälp opens the help context; Lägg till,
+// Radera, Arkivera and the added buttons are the editor's to connect.
+
+#include "CommonSql/SqlDataSets.h"
+
+#include <QHash>
+#include <QString>
+#include <QVariantMap>
+
+class QDialog;
+class QPushButton;
+class QVBoxLayout;
+class QWidget;
+
+namespace qlmst {
+
+class TEditorButtonColumn {
+public:
+    TEditorButtonColumn(QDialog *dialog, QWidget *panel, QHash<QString, QPushButton *> &buttons, int helpContext);
+    // A button below the last one, kept under `name`.
+    QPushButton *Add(const QString &name, const QString &caption);
+    // The stretch below the last button.
+    void Finish();
+
+    QPushButton *New = nullptr;
+    QPushButton *Delete = nullptr;
+    QPushButton *Archive = nullptr;
+
+private:
+    QWidget *panel_;
+    QVBoxLayout *layout_;
+    QHash<QString, QPushButton *> &buttons_;
+};
+
+// The values of a row of the data set's buffer by upper-case field name;
+// empty for a row outside the buffer.
+QVariantMap BufferRowValues(TDataSet &ds, int row);
+
+} // namespace qlmst
