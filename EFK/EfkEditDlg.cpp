@@ -40,26 +40,6 @@ namespace {
 constexpr int kHelpContext = 1280;
 constexpr int kParameterHelpContext = 1290;
 
-
-// Runs a function when its widget gets or loses the focus.
-class TFocusFilter : public QObject {
-public:
-    TFocusFilter(QObject *parent, QEvent::Type type, std::function<void()> fn)
-        : QObject(parent), type_(type), fn_(std::move(fn))
-    {
-    }
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == type_)
-            fn_();
-        return false;
-    }
-
-private:
-    QEvent::Type type_;
-    std::function<void()> fn_;
-};
-
 } // namespace
 
 TEfkEditDlg::TEfkEditDlg(QWidget *parent) : QDialog(parent)
@@ -399,8 +379,9 @@ QGroupBox *TEfkEditDlg::buildYoung()
             if (!core_->RadioFlag)
                 run([this] { core_->LiveSlaughterClick(rbnLiv_->isChecked()); });
         });
-    endWeight->installEventFilter(new TFocusFilter(endWeight, QEvent::FocusIn, [this] { core_->EndWeightEntered(); }));
-    startAge->installEventFilter(new TFocusFilter(startAge, QEvent::FocusOut, [this] {
+    endWeight->installEventFilter(
+        new qlmst::TFocusFilter(endWeight, QEvent::FocusIn, [this] { core_->EndWeightEntered(); }));
+    startAge->installEventFilter(new qlmst::TFocusFilter(startAge, QEvent::FocusOut, [this] {
         if (!closing_ && !core_->ReadOnly)
             run([this] { core_->ChainStartDates(); });
     }));

@@ -24,7 +24,8 @@ TEditorButtonColumn::TEditorButtonColumn(QDialog *dialog, QWidget *panel, QHash<
     Archive = Add(u"btnArchive"_s, u"Ar&kivera"_s);
     QObject::connect(ok, &QPushButton::clicked, dialog, &QDialog::accept);
     QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
-    QObject::connect(help, &QPushButton::clicked, dialog, [helpContext] { platform::ui::showHelpContext(helpContext); });
+    QObject::connect(help, &QPushButton::clicked, dialog,
+                     [helpContext] { platform::ui::showHelpContext(helpContext); });
 }
 
 QPushButton *TEditorButtonColumn::Add(const QString &name, const QString &caption)

@@ -8,12 +8,19 @@
 // auto-default; each is kept by its object name in the dialog's own map. OK
 // accepts, Avbryt rejects and Hjälp opens the help context; Lägg till,
 // Radera, Arkivera and the added buttons are the editor's to connect.
+//
+// TFocusFilter, an event filter, runs a function when its widget gets or
+// loses the focus.
 
 #include "CommonSql/SqlDataSets.h"
 
+#include <QEvent>
 #include <QHash>
+#include <QObject>
 #include <QString>
 #include <QVariantMap>
+
+#include <functional>
 
 class QDialog;
 class QPushButton;
@@ -21,6 +28,26 @@ class QVBoxLayout;
 class QWidget;
 
 namespace qlmst {
+
+// Runs a function when the watched widget gets (or loses) the focus, as
+// `type` says (QEvent::FocusIn or FocusOut); the event goes on.
+class TFocusFilter : public QObject {
+public:
+    TFocusFilter(QObject *parent, QEvent::Type type, std::function<void()> fn)
+        : QObject(parent), type_(type), fn_(std::move(fn))
+    {
+    }
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == type_)
+            fn_();
+        return false;
+    }
+
+private:
+    QEvent::Type type_;
+    std::function<void()> fn_;
+};
 
 class TEditorButtonColumn {
 public:

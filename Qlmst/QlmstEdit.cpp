@@ -42,7 +42,6 @@ namespace {
 
 constexpr int kHelpContext = 980;
 
-
 // Digits and control characters pass; "," too in the fat and protein columns.
 class TGridKeyFilter : public QObject {
 public:
@@ -64,25 +63,6 @@ public:
 
 private:
     DataGrid *grid_;
-};
-
-// Runs a function when its widget gets (or loses) the focus.
-class TFocusFilter : public QObject {
-public:
-    TFocusFilter(QObject *parent, QEvent::Type type, std::function<void()> fn)
-        : QObject(parent), type_(type), fn_(std::move(fn))
-    {
-    }
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == type_)
-            fn_();
-        return false;
-    }
-
-private:
-    QEvent::Type type_;
-    std::function<void()> fn_;
 };
 
 } // namespace

@@ -43,7 +43,8 @@ TTemplatePickWidgets BuildTemplatePick(QDialog *dialog, const QString &objectNam
     layout->addLayout(buttons);
     QObject::connect(w.Ok, &QPushButton::clicked, dialog, &QDialog::accept);
     QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
-    QObject::connect(help, &QPushButton::clicked, dialog, [helpContext] { platform::ui::showHelpContext(helpContext); });
+    QObject::connect(help, &QPushButton::clicked, dialog,
+                     [helpContext] { platform::ui::showHelpContext(helpContext); });
     return w;
 }
 

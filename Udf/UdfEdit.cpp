@@ -43,7 +43,6 @@ constexpr int kHelpContext = 1320;
 const QStringList kAnimalTypes = {u"Kviga"_s, u"Tjur"_s, u"Stut"_s};   // 2, 3, 4
 const QStringList kHousings = {u"Lösdrift - kall"_s, u"Lösdrift - varm"_s, u"Uppbundet"_s};   // 0, 1, 2
 
-
 // Only digits (and control characters) are typed into the interval grid; the
 // date column has its own editor.
 class TDigitsOnly : public QObject {
@@ -65,25 +64,6 @@ public:
 
 private:
     DataGrid *grid_;
-};
-
-// Runs a function when its widget gets or loses the focus.
-class TFocusHook : public QObject {
-public:
-    TFocusHook(QObject *parent, QEvent::Type type, std::function<void()> fn)
-        : QObject(parent), type_(type), fn_(std::move(fn))
-    {
-    }
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == type_)
-            fn_();
-        return false;
-    }
-
-private:
-    QEvent::Type type_;
-    std::function<void()> fn_;
 };
 
 void codeTexts(TField &field, const QStringList &names, int first)
@@ -370,12 +350,12 @@ void TUdFstEditDlg::buildHeader(QGroupBox *box)
         connect(b, &QRadioButton::clicked, this, [this] { run([this] { core_->SetLive(rbnLiv_->isChecked()); }); });
     for (DBEdit *e : {start, startAge, end, endAge, price}) {
         const QString field = e->DataField();
-        e->installEventFilter(new TFocusHook(e, QEvent::FocusIn, [this, field] {
+        e->installEventFilter(new qlmst::TFocusFilter(e, QEvent::FocusIn, [this, field] {
             if (!core_->ReadOnly && core_->BesUdf.Active() && !core_->BesUdf.IsEmpty())
                 core_->ApplyNorForLimits(field);
         }));
     }
-    startAge->installEventFilter(new TFocusHook(startAge, QEvent::FocusOut, [this] {
+    startAge->installEventFilter(new qlmst::TFocusFilter(startAge, QEvent::FocusOut, [this] {
         if (!core_->ReadOnly && !closing_)
             run([this] { core_->StartAgeExit(); });
     }));
