@@ -131,21 +131,10 @@ void TEfkEditDlg::buildList(QWidget *panel)
 {
     auto *layout = new QVBoxLayout(panel);
     layout->setContentsMargins(0, 0, 0, 0);
-    sbnShowArchived_ = new QToolButton(panel);
-    sbnShowArchived_->setObjectName(u"sbnShowArchived"_s);
-    sbnShowArchived_->setCheckable(true);
-    sbnShowArchived_->setText(u"Visar inte arkiverade"_s);
+    sbnShowArchived_ = qlmst::NewShowArchivedButton(panel);
     sbnShowArchived_->setToolButtonStyle(Qt::ToolButtonTextOnly);
     layout->addWidget(sbnShowArchived_);
-    dbgSelect_ = new DataGrid(panel);
-    dbgSelect_->setObjectName(u"dbgSelect"_s);
-    dbgSelect_->SetDataSource(dsEfk_.get());
-    dbgSelect_->SetSelected({u"BENAMN\t25\tNamn\tT\t"_s});
-    dbgSelect_->SetReadOnly(true);
-    dbgSelect_->SetRowSelect(true);
-    dbgSelect_->SetShowIndicator(false);
-    dbgSelect_->SetFillLastColumn(true);
-    dbgSelect_->setMinimumWidth(190);
+    dbgSelect_ = qlmst::NewSelectGrid(panel, dsEfk_.get(), {u"BENAMN\t25\tNamn\tT\t"_s}, 190);
     layout->addWidget(dbgSelect_, 1);
     connect(sbnShowArchived_, &QToolButton::clicked, this, [this](bool checked) {
         bool done = false;

@@ -1,9 +1,12 @@
 #include "Qlmst/EditorDialog.h"
 
+#include "platform/dataset/DataGrid.h"
 #include "platform/ui/MessageSeam.h"
 
 #include <QDialog>
+#include <QHBoxLayout>
 #include <QPushButton>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 using namespace Qt::Literals::StringLiterals;
@@ -39,6 +42,51 @@ QPushButton *TEditorButtonColumn::Add(const QString &name, const QString &captio
 }
 
 void TEditorButtonColumn::Finish() { layout_->addStretch(1); }
+
+QToolButton *NewShowArchivedButton(QWidget *panel)
+{
+    auto *b = new QToolButton(panel);
+    b->setObjectName(u"sbnShowArchived"_s);
+    b->setCheckable(true);
+    b->setText(u"Visar inte arkiverade"_s);
+    return b;
+}
+
+platform::ds::DataGrid *NewSelectGrid(QWidget *panel, TDataSource *source, const QStringList &columns,
+                                      int minimumWidth)
+{
+    auto *grid = new platform::ds::DataGrid(panel);
+    grid->setObjectName(u"dbgSelect"_s);
+    grid->SetDataSource(source);
+    grid->SetSelected(columns);
+    grid->SetReadOnly(true);
+    grid->SetRowSelect(true);
+    grid->SetShowIndicator(false);
+    grid->SetFillLastColumn(true);
+    grid->setMinimumWidth(minimumWidth);
+    return grid;
+}
+
+TRationListWidgets BuildRationList(QWidget *panel, TDataSource *source, const QStringList &columns, int minimumWidth)
+{
+    TRationListWidgets w;
+    auto *layout = new QVBoxLayout(panel);
+    auto *arrows = new QHBoxLayout;
+    w.MoveUp = new QToolButton(panel);
+    w.MoveUp->setObjectName(u"sbnMoveUp"_s);
+    w.MoveUp->setArrowType(Qt::UpArrow);
+    w.MoveDown = new QToolButton(panel);
+    w.MoveDown->setObjectName(u"sbnMoveDown"_s);
+    w.MoveDown->setArrowType(Qt::DownArrow);
+    w.ShowArchived = NewShowArchivedButton(panel);
+    arrows->addWidget(w.MoveUp);
+    arrows->addWidget(w.MoveDown);
+    arrows->addWidget(w.ShowArchived, 1);
+    layout->addLayout(arrows);
+    w.Grid = NewSelectGrid(panel, source, columns, minimumWidth);
+    layout->addWidget(w.Grid, 1);
+    return w;
+}
 
 QVariantMap BufferRowValues(TDataSet &ds, int row)
 {

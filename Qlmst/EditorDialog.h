@@ -9,6 +9,10 @@
 // accepts, Avbryt rejects and Hjälp opens the help context; Lägg till,
 // Radera, Arkivera and the added buttons are the editor's to connect.
 //
+// The list panel (the rations, their archived toggle and, for numbered
+// rations, the arrows that move one) is built by the functions below; what
+// the arrows, the toggle and a drag do stays with each editor.
+//
 // TFocusFilter, an event filter, runs a function when its widget gets or
 // loses the focus.
 
@@ -18,14 +22,20 @@
 #include <QHash>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QVariantMap>
 
 #include <functional>
 
 class QDialog;
 class QPushButton;
+class QToolButton;
 class QVBoxLayout;
 class QWidget;
+
+namespace platform::ds {
+class DataGrid;
+}
 
 namespace qlmst {
 
@@ -66,6 +76,24 @@ private:
     QVBoxLayout *layout_;
     QHash<QString, QPushButton *> &buttons_;
 };
+
+// The toggle above an editor's list that shows the archived rows too:
+// checkable, "Visar inte arkiverade" while up.
+QToolButton *NewShowArchivedButton(QWidget *panel);
+// The editor's list: read-only, whole rows selected, no indicator, the last
+// column filling the width; `columns` in the grid's selection notation.
+platform::ds::DataGrid *NewSelectGrid(QWidget *panel, TDataSource *source, const QStringList &columns,
+                                      int minimumWidth);
+
+// The list panel of an editor of numbered rations: a row with the arrows that
+// move the current ration up and down and the archived toggle, above the list.
+struct TRationListWidgets {
+    QToolButton *MoveUp = nullptr;
+    QToolButton *MoveDown = nullptr;
+    QToolButton *ShowArchived = nullptr;
+    platform::ds::DataGrid *Grid = nullptr;
+};
+TRationListWidgets BuildRationList(QWidget *panel, TDataSource *source, const QStringList &columns, int minimumWidth);
 
 // The values of a row of the data set's buffer by upper-case field name;
 // empty for a row outside the buffer.

@@ -177,32 +177,11 @@ void TQlmstEditDlg::installHooks()
 
 void TQlmstEditDlg::buildList(QWidget *panel)
 {
-    auto *layout = new QVBoxLayout(panel);
-    auto *arrows = new QHBoxLayout;
-    sbnMoveUp_ = new QToolButton(panel);
-    sbnMoveUp_->setObjectName(u"sbnMoveUp"_s);
-    sbnMoveUp_->setArrowType(Qt::UpArrow);
-    sbnMoveDown_ = new QToolButton(panel);
-    sbnMoveDown_->setObjectName(u"sbnMoveDown"_s);
-    sbnMoveDown_->setArrowType(Qt::DownArrow);
-    sbnShowArchived_ = new QToolButton(panel);
-    sbnShowArchived_->setObjectName(u"sbnShowArchived"_s);
-    sbnShowArchived_->setCheckable(true);
-    sbnShowArchived_->setText(u"Visar inte arkiverade"_s);
-    arrows->addWidget(sbnMoveUp_);
-    arrows->addWidget(sbnMoveDown_);
-    arrows->addWidget(sbnShowArchived_, 1);
-    layout->addLayout(arrows);
-    dbgSelect_ = new DataGrid(panel);
-    dbgSelect_->setObjectName(u"dbgSelect"_s);
-    dbgSelect_->SetDataSource(dsBesTyp_.get());
-    dbgSelect_->SetSelected({u"BENAMN\t20\tNamn\tT\t"_s});
-    dbgSelect_->SetReadOnly(true);
-    dbgSelect_->SetRowSelect(true);
-    dbgSelect_->SetShowIndicator(false);
-    dbgSelect_->SetFillLastColumn(true);
-    dbgSelect_->setMinimumWidth(190);
-    layout->addWidget(dbgSelect_, 1);
+    const TRationListWidgets list = BuildRationList(panel, dsBesTyp_.get(), {u"BENAMN\t20\tNamn\tT\t"_s}, 190);
+    sbnMoveUp_ = list.MoveUp;
+    sbnMoveDown_ = list.MoveDown;
+    sbnShowArchived_ = list.ShowArchived;
+    dbgSelect_ = list.Grid;
 
     connect(sbnMoveUp_, &QToolButton::clicked, this, [this] { run([this] { core_->MoveUp(); }); dbgSelect_->setFocus(); });
     connect(sbnMoveDown_, &QToolButton::clicked, this,
