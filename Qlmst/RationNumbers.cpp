@@ -50,6 +50,46 @@ void WithListQuiet(TDataSet &list, const std::function<void()> &step)
     list.EnableControls();
 }
 
+void MoveByArrow(TDataSet &list, bool &moving, int current, int to, bool up,
+                 const std::function<void(int, int)> &move)
+{
+    const bool wasMoving = moving;
+    moving = true;
+    try {
+        if (to != current)
+            move(current, to);
+        else if (up)
+            list.Prior();
+        else
+            list.Next();
+    } catch (...) {
+        moving = wasMoving;
+        throw;
+    }
+    moving = wasMoving;
+}
+
+void ArchiveRationRow(TSqlConnection *connection, TDataSet &list, TDataSet &snapshot, const QString &table,
+                      const QString &key, int id)
+{
+    try {
+        list.CheckBrowseMode();
+        connection->exec(u"UPDATE %1 SET KDARKIV = 1, IDFSTGRP = NULL WHERE %2 = ?"_s.arg(table, key), {id});
+        if (snapshot.Locate(key, id)) {
+            snapshot.Edit();
+            snapshot.FieldByName(u"KDARKIV"_s).SetValue(true);
+            snapshot.FieldByName(u"IDFSTGRP"_s).Clear();
+            snapshot.Post();
+        }
+    } catch (...) {
+        if (list.State() != platform::ds::DataSetState::Browse)
+            list.Cancel();
+        if (snapshot.State() != platform::ds::DataSetState::Browse)
+            snapshot.Cancel();
+        throw;
+    }
+}
+
 bool StartUndoTransaction(TSqlConnection *connection, TSqlTransaction &transaction, const QString &name)
 {
     if (SqlTransactionStarted(transaction))

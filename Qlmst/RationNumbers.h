@@ -78,6 +78,17 @@ void RenumberSnapshot(TDataSet &snapshot, const QString &key, const std::functio
 int NextListedNumber(TSqlConnection *connection, const QString &table, const QString &key, int id, bool up,
                      bool showArchived, int fallback);
 
+// An arrow: ration `current` takes the number `to` through `move`; when there
+// is no such number (`to` is `current`) only the list's cursor goes one row up
+// or down. `moving` is set meanwhile and put back afterwards.
+void MoveByArrow(TDataSet &list, bool &moving, int current, int to, bool up,
+                 const std::function<void(int, int)> &move);
+// Archives ration `id` in the header table and in the in-memory snapshot of
+// the headers: KDARKIV set, the feed-ration group IDFSTGRP cleared. On a
+// failure the list and the snapshot leave edit mode and the error passes.
+void ArchiveRationRow(TSqlConnection *connection, TDataSet &list, TDataSet &snapshot, const QString &table,
+                      const QString &key, int id);
+
 // An INSERT of the values (no `where`) or an UPDATE of them WHERE `where` with `keys`.
 void WriteRow(TSqlConnection *connection, const QString &table, const QVariantMap &values, const QString &where = {},
               const QVariantList &keys = {});
