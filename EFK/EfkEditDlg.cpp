@@ -110,8 +110,7 @@ void TEfkEditDlg::installHooks()
     h.ShowArchivedChanged = [this](bool show) {
         if (!sbnShowArchived_)
             return;
-        sbnShowArchived_->setChecked(show);
-        sbnShowArchived_->setText(show ? u"Visar arkiverade"_s : u"Visar inte arkiverade"_s);
+        qlmst::SetArchivedToggle(sbnShowArchived_, show);
     };
     h.Arrange = [this] { ArrangeAnimalGrid(); };
     h.ShowLiveSlaughter = [this](bool live) { showLiveSlaughter(live); };
@@ -140,8 +139,7 @@ void TEfkEditDlg::buildList(QWidget *panel)
         bool done = false;
         run([&] { done = core_->ShowArchivedClick(checked); });
         if (!done) {
-            sbnShowArchived_->setChecked(!checked);
-            sbnShowArchived_->setText(!checked ? u"Visar arkiverade"_s : u"Visar inte arkiverade"_s);
+            qlmst::SetArchivedToggle(sbnShowArchived_, !checked);
         }
     });
     dbgSelect_->OnCalcCellColors = [this](DataGrid &grid, TField *, bool, platform::ds::CellAttributes &attrs) {

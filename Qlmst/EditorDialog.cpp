@@ -52,6 +52,12 @@ QToolButton *NewShowArchivedButton(QWidget *panel)
     return b;
 }
 
+void SetArchivedToggle(QToolButton *toggle, bool show)
+{
+    toggle->setChecked(show);
+    toggle->setText(show ? u"Visar arkiverade"_s : u"Visar inte arkiverade"_s);
+}
+
 platform::ds::DataGrid *NewSelectGrid(QWidget *panel, TDataSource *source, const QStringList &columns,
                                       int minimumWidth)
 {

@@ -82,6 +82,8 @@ private:
 QToolButton *NewShowArchivedButton(QWidget *panel);
 // The editor's list: read-only, whole rows selected, no indicator, the last
 // column filling the width; `columns` in the grid's selection notation.
+// The toggle pressed (archived rows shown) or up, with its text.
+void SetArchivedToggle(QToolButton *toggle, bool show);
 platform::ds::DataGrid *NewSelectGrid(QWidget *panel, TDataSource *source, const QStringList &columns,
                                       int minimumWidth);
 

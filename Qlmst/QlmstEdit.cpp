@@ -155,8 +155,7 @@ void TQlmstEditDlg::installHooks()
     h.ShowArchivedChanged = [this](bool show) {
         if (!sbnShowArchived_)
             return;
-        sbnShowArchived_->setChecked(show);
-        sbnShowArchived_->setText(show ? u"Visar arkiverade"_s : u"Visar inte arkiverade"_s);
+        SetArchivedToggle(sbnShowArchived_, show);
     };
     h.DisableArrows = [this] {
         if (sbnMoveUp_) {

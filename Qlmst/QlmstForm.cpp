@@ -1,6 +1,7 @@
 #include "Qlmst/QlmstForm.h"
 
 #include "Qlmst/CreateFeedMixture.h"
+#include "Qlmst/EditorDialog.h"
 #include "Qlmst/QlmsmDlg.h"
 #include "app/DBGridNew.h"
 #include "app/Globals.h"
@@ -612,8 +613,7 @@ void TQlmstForm::resizeEvent(QResizeEvent *event) { TShellChild::resizeEvent(eve
 void TQlmstForm::SetShowArchived(bool show)
 {
     core_->SetShowArchived(show);
-    sbnShowArchived_->setChecked(show);
-    sbnShowArchived_->setText(show ? u"Visar arkiverade"_s : u"Visar inte arkiverade"_s);
+    SetArchivedToggle(sbnShowArchived_, show);
     applyArchivedState();
 }
 

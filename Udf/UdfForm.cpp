@@ -1,6 +1,7 @@
 #include "Udf/UdfForm.h"
 
 #include "Qlmst/CreateFeedMixture.h"
+#include "Qlmst/EditorDialog.h"
 #include "app/DBGridNew.h"
 #include "app/Globals.h"
 #include "app/GridUtils.h"
@@ -468,8 +469,7 @@ void TUdFstForm::storeLayout()
 void TUdFstForm::SetShowArchived(bool show)
 {
     guarded([&] { core_->SetShowArchived(show); });
-    sbnShowArchived_->setChecked(show);
-    sbnShowArchived_->setText(show ? u"Visar arkiverade"_s : u"Visar inte arkiverade"_s);
+    qlmst::SetArchivedToggle(sbnShowArchived_, show);
     applyArchivedState();
 }
 
