@@ -6,8 +6,11 @@
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QPushButton>
+#include <QSplitter>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -92,6 +95,20 @@ TRationListWidgets BuildRationList(QWidget *panel, TDataSource *source, const QS
     w.Grid = NewSelectGrid(panel, source, columns, minimumWidth);
     layout->addWidget(w.Grid, 1);
     return w;
+}
+
+void RestoreRationSplitters(QSplitter *horizontal, QSplitter *vertical, const TRationWindowLayout &layout)
+{
+    QList<int> sizes = horizontal->sizes();
+    if (layout.SplitHL > 0)
+        sizes[0] = layout.SplitHL;
+    if (layout.SplitH > 0)
+        sizes[1] = layout.SplitH;
+    horizontal->setSizes(sizes);
+    if (layout.SplitV > 0) {
+        const QList<int> v = vertical->sizes();
+        vertical->setSizes({layout.SplitV, std::max(50, v.value(0) + v.value(1) - layout.SplitV)});
+    }
 }
 
 QVariantMap BufferRowValues(TDataSet &ds, int row)

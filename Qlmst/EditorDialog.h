@@ -13,10 +13,13 @@
 // rations, the arrows that move one) is built by the functions below; what
 // the arrows, the toggle and a drag do stays with each editor.
 //
+// RestoreRationSplitters serves the type-ration and young-stock windows.
+//
 // TFocusFilter, an event filter, runs a function when its widget gets or
 // loses the focus.
 
 #include "CommonSql/SqlDataSets.h"
+#include "Qlmst/RationNumbers.h"
 
 #include <QEvent>
 #include <QHash>
@@ -29,6 +32,7 @@
 
 class QDialog;
 class QPushButton;
+class QSplitter;
 class QToolButton;
 class QVBoxLayout;
 class QWidget;
@@ -96,6 +100,11 @@ struct TRationListWidgets {
     platform::ds::DataGrid *Grid = nullptr;
 };
 TRationListWidgets BuildRationList(QWidget *panel, TDataSource *source, const QStringList &columns, int minimumWidth);
+
+// Gives a ration window's splitters their stored sizes (0 keeps a size): the
+// list and panel widths of the horizontal one, the top height of the vertical
+// one, whose bottom keeps at least 50.
+void RestoreRationSplitters(QSplitter *horizontal, QSplitter *vertical, const TRationWindowLayout &layout);
 
 // The values of a row of the data set's buffer by upper-case field name;
 // empty for a row outside the buffer.

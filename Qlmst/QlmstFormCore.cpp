@@ -430,18 +430,7 @@ int TQlmstFormCore::ControlStateAt(int level) const
 
 // ---- layout -----------------------------------------------------------------------------------
 
-TQlmstFormCore::TLayout TQlmstFormCore::StoredLayout() const
-{
-    TLayout layout;
-    if (!BesVar.Active() || BesVar.IsEmpty())
-        return layout;
-    layout.SplitV = BesVar.FieldByName(u"TYPSPLITV"_s).AsInteger();
-    layout.SplitH = BesVar.FieldByName(u"TYPSPLITH"_s).AsInteger();
-    layout.SplitHL = BesVar.FieldByName(u"TYPSPLITHL"_s).AsInteger();
-    layout.Select = BesVar.FieldByName(u"TYPSELECT"_s).Value();
-    layout.Archived = BesVar.FieldByName(u"TYPARCHIVED"_s).Value();
-    return layout;
-}
+TQlmstFormCore::TLayout TQlmstFormCore::StoredLayout() const { return ReadRationWindowLayout(BesVar, u"TYP"_s); }
 
 void TQlmstFormCore::StoreLayout(const TLayout &layout)
 {

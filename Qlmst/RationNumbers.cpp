@@ -34,6 +34,19 @@ void OpenHerdTable(TUniTable &t, const QSqlDatabase &herd, const QString &table,
     t.Open();
 }
 
+TRationWindowLayout ReadRationWindowLayout(const TDataSet &settings, const QString &prefix)
+{
+    TRationWindowLayout layout;
+    if (!settings.Active() || settings.IsEmpty())
+        return layout;
+    layout.SplitV = settings.FieldByName(prefix + u"SPLITV"_s).AsInteger();
+    layout.SplitH = settings.FieldByName(prefix + u"SPLITH"_s).AsInteger();
+    layout.SplitHL = settings.FieldByName(prefix + u"SPLITHL"_s).AsInteger();
+    layout.Select = settings.FieldByName(prefix + u"SELECT"_s).Value();
+    layout.Archived = settings.FieldByName(prefix + u"ARCHIVED"_s).Value();
+    return layout;
+}
+
 void WithListQuiet(TDataSet &list, const std::function<void()> &step)
 {
     list.DisableControls();

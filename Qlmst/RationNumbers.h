@@ -53,6 +53,16 @@ private:
 void OpenHerdTable(TUniTable &t, const QSqlDatabase &herd, const QString &table, const QString &order,
                    const QString &condition = {}, const QVariantList &values = {});
 
+// How a ration window was laid out when it last closed, as the herd's
+// settings row (rv_besvar) keeps it in the columns <prefix>SPLITV, SPLITH,
+// SPLITHL, SELECT and ARCHIVED. Null Select/Archived: never stored.
+struct TRationWindowLayout {
+    int SplitV = 0, SplitH = 0, SplitHL = 0;
+    QVariant Select, Archived;
+};
+// The stored layout; all zero and null when the settings row is not there.
+TRationWindowLayout ReadRationWindowLayout(const TDataSet &settings, const QString &prefix);
+
 // Runs `step` on a ration list with its controls held back and its scroll
 // events silent (as when the archived rations are shown or hidden); both come
 // back afterwards, also when the step throws.

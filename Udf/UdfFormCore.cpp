@@ -453,18 +453,7 @@ bool TUdFstFormCore::CreateFeedMixture(TNorForData &norFor, QWidget *owner)
 
 // ---- layout -----------------------------------------------------------------------------------------
 
-TUdFstFormCore::TLayout TUdFstFormCore::StoredLayout() const
-{
-    TLayout layout;
-    if (!BesVar.Active() || BesVar.IsEmpty())
-        return layout;
-    layout.SplitV = BesVar.FieldByName(u"UDFSPLITV"_s).AsInteger();
-    layout.SplitH = BesVar.FieldByName(u"UDFSPLITH"_s).AsInteger();
-    layout.SplitHL = BesVar.FieldByName(u"UDFSPLITHL"_s).AsInteger();
-    layout.Select = BesVar.FieldByName(u"UDFSELECT"_s).Value();
-    layout.Archived = BesVar.FieldByName(u"UDFARCHIVED"_s).Value();
-    return layout;
-}
+TUdFstFormCore::TLayout TUdFstFormCore::StoredLayout() const { return qlmst::ReadRationWindowLayout(BesVar, u"UDF"_s); }
 
 void TUdFstFormCore::StoreLayout(const TLayout &layout)
 {
