@@ -612,13 +612,8 @@ void TEfkEditDlg::done(int result)
 {
     if (closing_)
         return;
-    if (QPushButton *ok = buttons_.value(u"btnOK"_s); ok && focusWidget())
-        ok->setFocus();
-    bool ok = false;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    ok = core_->CloseQuery(result == QDialog::Accepted);
-    QApplication::restoreOverrideCursor();
-    if (!ok)
+    const bool accepted = result == QDialog::Accepted;
+    if (!qlmst::EditorMayClose(this, buttons_.value(u"btnOK"_s), [&] { return core_->CloseQuery(accepted); }))
         return;
     closing_ = true;
     core_->Close(result == QDialog::Accepted);

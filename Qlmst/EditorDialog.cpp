@@ -3,6 +3,7 @@
 #include "platform/dataset/DataGrid.h"
 #include "platform/ui/MessageSeam.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -45,6 +46,16 @@ QPushButton *TEditorButtonColumn::Add(const QString &name, const QString &captio
 }
 
 void TEditorButtonColumn::Finish() { layout_->addStretch(1); }
+
+bool EditorMayClose(QWidget *dialog, QPushButton *ok, const std::function<bool()> &closeQuery)
+{
+    if (ok && dialog->focusWidget())
+        ok->setFocus();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const bool may = closeQuery();
+    QApplication::restoreOverrideCursor();
+    return may;
+}
 
 QToolButton *NewShowArchivedButton(QWidget *panel)
 {

@@ -81,6 +81,11 @@ private:
     QHash<QString, QPushButton *> &buttons_;
 };
 
+// Whether an editor may close: its OK button takes the focus first (so that a
+// field being typed in ends its edit), then `closeQuery` runs under an
+// hourglass.
+bool EditorMayClose(QWidget *dialog, QPushButton *ok, const std::function<bool()> &closeQuery);
+
 // The toggle above an editor's list that shows the archived rows too:
 // checkable, "Visar inte arkiverade" while up.
 QToolButton *NewShowArchivedButton(QWidget *panel);

@@ -577,18 +577,9 @@ void TQlmstEditDlg::done(int result)
 {
     if (closing_)
         return;
-    if (result == QDialog::Accepted) {
-        if (focusWidget())
-            buttons_.value(u"btnOK"_s)->setFocus();
-        bool ok = false;
-        {
-            QApplication::setOverrideCursor(Qt::WaitCursor);
-            ok = core_->CloseQuery(true);
-            QApplication::restoreOverrideCursor();
-        }
-        if (!ok)
-            return;
-    }
+    if (result == QDialog::Accepted &&
+        !EditorMayClose(this, buttons_.value(u"btnOK"_s), [this] { return core_->CloseQuery(true); }))
+        return;
     closing_ = true;
     core_->Close(result == QDialog::Accepted);
     QDialog::done(result);

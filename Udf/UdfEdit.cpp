@@ -527,15 +527,9 @@ void TUdFstEditDlg::done(int result)
 {
     if (closing_)
         return;
-    if (result == QDialog::Accepted) {
-        if (focusWidget())
-            buttons_.value(u"btnOK"_s)->setFocus();
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        const bool ok = core_->CloseQuery(true);
-        QApplication::restoreOverrideCursor();
-        if (!ok)
-            return;
-    }
+    if (result == QDialog::Accepted &&
+        !qlmst::EditorMayClose(this, buttons_.value(u"btnOK"_s), [this] { return core_->CloseQuery(true); }))
+        return;
     closing_ = true;
     core_->Close(result == QDialog::Accepted);
     QDialog::done(result);
