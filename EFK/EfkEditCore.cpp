@@ -5,6 +5,7 @@
 #include "CommonSql/ExtDates.h"
 #include "CommonSql/ExtUtils.h"
 #include "Qlmst/QlmstPropagate.h"
+#include "Qlmst/RationNumbers.h"
 #include "app/Globals.h"
 #include "app/MessageDlg.h"
 #include "app/Trace.h"
@@ -282,15 +283,10 @@ void TEfkEditCore::Activate()
 {
     if (Activated)
         return;
-    if (!SqlTransactionStarted(CurBesTransaction)) {
-        try {
-            StartSqlTransaction(HerdDb(), CurBesTransaction);
-            Trace(u"StartTransaction(CurBesTransaction) "_s + SqlTransactionName(CurBesTransaction), TRACE_LOCATION);
-        } catch (...) {
-            if (Hooks.UndoUnavailable)
-                Hooks.UndoUnavailable();
-            info(u"Ångrafunktion ej aktiverad pga ett fel!"_s);
-        }
+    if (!qlmst::StartUndoTransaction(HerdDb(), CurBesTransaction, u"CurBesTransaction"_s)) {
+        if (Hooks.UndoUnavailable)
+            Hooks.UndoUnavailable();
+        info(u"Ångrafunktion ej aktiverad pga ett fel!"_s);
     }
     SetShowArchived(false);
     SavedScrollEvents saved;
@@ -337,17 +333,8 @@ bool TEfkEditCore::CloseQuery(bool ok)
 
 void TEfkEditCore::Close(bool ok)
 {
-    if (!SqlTransactionStarted(CurBesTransaction))
-        return;
-    const QString name = SqlTransactionName(CurBesTransaction);
     try {
-        if (ok) {
-            CommitSqlTransaction(CurBesTransaction);
-            Trace(u"CommitTransaction(CurBesTransaction) "_s + name, TRACE_LOCATION);
-        } else {
-            RollbackSqlTransaction(CurBesTransaction);
-            Trace(u"RollbackTransaction(CurBesTransaction) "_s + name + u" User"_s, TRACE_LOCATION);
-        }
+        qlmst::EndUndoTransaction(CurBesTransaction, u"CurBesTransaction"_s, ok);
     } catch (...) {
         shell::ReportException(std::current_exception());
     }

@@ -3,6 +3,7 @@
 #include "CommonSql/DbDef.h"
 #include "CommonSql/ExtUtils.h"
 #include "EFK/EfkDialogs.h"
+#include "Qlmst/EditorDialog.h"
 #include "app/shell/CommandTable.h"
 #include "app/shell/MainWindow.h"
 #include "app/shell/ShellSupport.h"
@@ -38,35 +39,6 @@ namespace {
 
 constexpr int kHelpContext = 1280;
 constexpr int kParameterHelpContext = 1290;
-
-QVariantMap bufferRow(TDataSet &ds, int row)
-{
-    QVariantMap map;
-    if (row < 0 || row >= ds.BufferRowCount())
-        return map;
-    for (TField *f : ds.Fields())
-        map.insert(f->FieldName().toUpper(), ds.BufferValue(row, *f));
-    return map;
-}
-
-// Runs a function when its widget gets or loses the focus.
-class TFocusFilter : public QObject {
-public:
-    TFocusFilter(QObject *parent, QEvent::Type type, std::function<void()> fn)
-        : QObject(parent), type_(type), fn_(std::move(fn))
-    {
-    }
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == type_)
-            fn_();
-        return false;
-    }
-
-private:
-    QEvent::Type type_;
-    std::function<void()> fn_;
-};
 
 } // namespace
 
@@ -138,8 +110,7 @@ void TEfkEditDlg::installHooks()
     h.ShowArchivedChanged = [this](bool show) {
         if (!sbnShowArchived_)
             return;
-        sbnShowArchived_->setChecked(show);
-        sbnShowArchived_->setText(show ? u"Visar arkiverade"_s : u"Visar inte arkiverade"_s);
+        qlmst::SetArchivedToggle(sbnShowArchived_, show);
     };
     h.Arrange = [this] { ArrangeAnimalGrid(); };
     h.ShowLiveSlaughter = [this](bool live) { showLiveSlaughter(live); };
@@ -159,32 +130,20 @@ void TEfkEditDlg::buildList(QWidget *panel)
 {
     auto *layout = new QVBoxLayout(panel);
     layout->setContentsMargins(0, 0, 0, 0);
-    sbnShowArchived_ = new QToolButton(panel);
-    sbnShowArchived_->setObjectName(u"sbnShowArchived"_s);
-    sbnShowArchived_->setCheckable(true);
-    sbnShowArchived_->setText(u"Visar inte arkiverade"_s);
+    sbnShowArchived_ = qlmst::NewShowArchivedButton(panel);
     sbnShowArchived_->setToolButtonStyle(Qt::ToolButtonTextOnly);
     layout->addWidget(sbnShowArchived_);
-    dbgSelect_ = new DataGrid(panel);
-    dbgSelect_->setObjectName(u"dbgSelect"_s);
-    dbgSelect_->SetDataSource(dsEfk_.get());
-    dbgSelect_->SetSelected({u"BENAMN\t25\tNamn\tT\t"_s});
-    dbgSelect_->SetReadOnly(true);
-    dbgSelect_->SetRowSelect(true);
-    dbgSelect_->SetShowIndicator(false);
-    dbgSelect_->SetFillLastColumn(true);
-    dbgSelect_->setMinimumWidth(190);
+    dbgSelect_ = qlmst::NewSelectGrid(panel, dsEfk_.get(), {u"BENAMN\t25\tNamn\tT\t"_s}, 190);
     layout->addWidget(dbgSelect_, 1);
     connect(sbnShowArchived_, &QToolButton::clicked, this, [this](bool checked) {
         bool done = false;
         run([&] { done = core_->ShowArchivedClick(checked); });
         if (!done) {
-            sbnShowArchived_->setChecked(!checked);
-            sbnShowArchived_->setText(!checked ? u"Visar arkiverade"_s : u"Visar inte arkiverade"_s);
+            qlmst::SetArchivedToggle(sbnShowArchived_, !checked);
         }
     });
     dbgSelect_->OnCalcCellColors = [this](DataGrid &grid, TField *, bool, platform::ds::CellAttributes &attrs) {
-        if (Flag(bufferRow(core_->BesEfk, grid.PaintingRow()), u"KDARKIV"_s))
+        if (Flag(qlmst::BufferRowValues(core_->BesEfk, grid.PaintingRow()), u"KDARKIV"_s))
             attrs.Text = palette().color(QPalette::Disabled, QPalette::Text);
     };
 }
@@ -407,8 +366,9 @@ QGroupBox *TEfkEditDlg::buildYoung()
             if (!core_->RadioFlag)
                 run([this] { core_->LiveSlaughterClick(rbnLiv_->isChecked()); });
         });
-    endWeight->installEventFilter(new TFocusFilter(endWeight, QEvent::FocusIn, [this] { core_->EndWeightEntered(); }));
-    startAge->installEventFilter(new TFocusFilter(startAge, QEvent::FocusOut, [this] {
+    endWeight->installEventFilter(
+        new qlmst::TFocusFilter(endWeight, QEvent::FocusIn, [this] { core_->EndWeightEntered(); }));
+    startAge->installEventFilter(new qlmst::TFocusFilter(startAge, QEvent::FocusOut, [this] {
         if (!closing_ && !core_->ReadOnly)
             run([this] { core_->ChainStartDates(); });
     }));
@@ -429,7 +389,7 @@ void TEfkEditDlg::buildGrids(QGroupBox *animals, QGroupBox *feeds)
     dbgDjur_->OnCalcCellColors = [this](DataGrid &grid, TField *field, bool, platform::ds::CellAttributes &attrs) {
         if (!field)
             return;
-        const QVariantMap row = bufferRow(core_->BesEfkK, grid.PaintingRow());
+        const QVariantMap row = qlmst::BufferRowValues(core_->BesEfkK, grid.PaintingRow());
         const QString name = field->FieldName().toUpper();
         const bool cows = core_->KindOfCheck() == 0;
         const bool ageBased = core_->BesEfk.FieldByName(u"KDUDFTYP"_s).AsInteger() == 1;
@@ -467,7 +427,7 @@ void TEfkEditDlg::buildGrids(QGroupBox *animals, QGroupBox *feeds)
         const TField *field = c.X >= 0 ? grid.ColumnField(grid.DataColumn(c.X)) : nullptr;
         QString hint;
         if (field && field->FieldName().compare(u"VILEVVIKT"_s, Qt::CaseInsensitive) == 0)
-            hint = MissingWeightHint(bufferRow(core_->BesEfkK, c.Y - grid.TitleRowCount()).value(u"ANLEVVIKT0"_s));
+            hint = MissingWeightHint(qlmst::BufferRowValues(core_->BesEfkK, c.Y - grid.TitleRowCount()).value(u"ANLEVVIKT0"_s));
         grid.setToolTip(hint);
     };
     dbgDjur_->OnFieldChanged = [this](DataGrid &, TField *) {
@@ -501,29 +461,13 @@ void TEfkEditDlg::buildGrids(QGroupBox *animals, QGroupBox *feeds)
 QWidget *TEfkEditDlg::buildButtons()
 {
     auto *panel = new QWidget(this);
-    auto *layout = new QVBoxLayout(panel);
-    auto add = [&](const QString &name, const QString &caption) {
-        auto *b = new QPushButton(caption, panel);
-        b->setObjectName(name);
-        b->setAutoDefault(false);
-        layout->addWidget(b);
-        buttons_.insert(name, b);
-        return b;
-    };
-    auto *ok = add(u"btnOK"_s, u"OK"_s);
-    ok->setDefault(true);
-    auto *cancel = add(u"btnCancel"_s, u"Avbryt"_s);
-    auto *help = add(u"btnHelp"_s, u"&Hjälp"_s);
-    layout->addSpacing(12);
-    auto *newButton = add(u"btnNew"_s, u"&Lägg till"_s);
-    auto *deleteButton = add(u"btnDelete"_s, u"&Radera"_s);
-    auto *archive = add(u"btnArchive"_s, u"Ar&kivera"_s);
-    auto *params = add(u"btnSelPar"_s, u"Resultatm&ått..."_s);
-    auto *removed = add(u"btnBorttag"_s, u"&Borttaget..."_s);
-    layout->addStretch(1);
-    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(help, &QPushButton::clicked, this, [] { platform::ui::showHelpContext(kHelpContext); });
+    qlmst::TEditorButtonColumn column(this, panel, buttons_, kHelpContext);
+    QPushButton *newButton = column.New;
+    QPushButton *deleteButton = column.Delete;
+    QPushButton *archive = column.Archive;
+    auto *params = column.Add(u"btnSelPar"_s, u"Resultatm&ått..."_s);
+    auto *removed = column.Add(u"btnBorttag"_s, u"&Borttaget..."_s);
+    column.Finish();
     connect(newButton, &QPushButton::clicked, this, [this] {
         dbgDjur_->setUpdatesEnabled(false);
         run([this] { core_->NewCheck(true); });
@@ -668,13 +612,8 @@ void TEfkEditDlg::done(int result)
 {
     if (closing_)
         return;
-    if (QPushButton *ok = buttons_.value(u"btnOK"_s); ok && focusWidget())
-        ok->setFocus();
-    bool ok = false;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    ok = core_->CloseQuery(result == QDialog::Accepted);
-    QApplication::restoreOverrideCursor();
-    if (!ok)
+    const bool accepted = result == QDialog::Accepted;
+    if (!qlmst::EditorMayClose(this, buttons_.value(u"btnOK"_s), [&] { return core_->CloseQuery(accepted); }))
         return;
     closing_ = true;
     core_->Close(result == QDialog::Accepted);

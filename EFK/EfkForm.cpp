@@ -8,6 +8,7 @@
 #include "EFK/EfkDialogs.h"
 #include "EFK/EfkRules.h"
 #include "EFK/EfkWidgets.h"
+#include "Qlmst/EditorDialog.h"
 #include "app/DBGridNew.h"
 #include "app/Globals.h"
 #include "app/GridUtils.h"
@@ -570,8 +571,7 @@ bool TEfkForm::ShowArchived() const { return actShowArchived_->isChecked(); }
 void TEfkForm::SetShowArchived(bool show)
 {
     actShowArchived_->setChecked(show);
-    sbnArchived_->setChecked(show);
-    sbnArchived_->setText(show ? u"Visar arkiverade"_s : u"Visar inte arkiverade"_s);
+    qlmst::SetArchivedToggle(sbnArchived_, show);
     if (!uteBesEfk.Active() || uteBesEfk.Filtered() == !show)
         return;
     const int remembered = uteBesEfk.IsEmpty() ? 0 : uteBesEfk.FieldByName(u"IDEFK"_s).AsInteger();

@@ -2,6 +2,7 @@
 
 #include "Qlmst/QlmstDerived.h"
 #include "Qlmst/QlmstLevelGrid.h"
+#include "Qlmst/RationNumbers.h"
 #include "app/Globals.h"
 #include "app/MessageDlg.h"
 #include "app/Trace.h"
@@ -91,14 +92,7 @@ bool TQlmsmCore::Activate()
     }
     const QSqlDatabase db = herd_->database();
     auto open = [&](TUniTable &t, const QString &table, const QString &order, const QString &condition,
-                    const QVariantList &values) {
-        t.Close();
-        t.SetConnection(db);
-        t.SetTableName(table);
-        t.SetFilterSQL(condition, values);
-        t.SetIndexFieldNames(order);
-        t.Open();
-    };
+                    const QVariantList &values) { OpenHerdTable(t, db, table, order, condition, values); };
     open(BesTyp, u"rv_bestyp"_s, u"IDQLMST"_s, {}, {});
     open(BesTypK, u"rv_bestypk"_s, u"IDQLMSTK"_s, u"IDQLMST = ?"_s, {IdQlmst});
     if (!BesQNFsm.FindField(u"FeedDesc"_s)) {

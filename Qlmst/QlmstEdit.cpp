@@ -4,6 +4,7 @@
 #include "CommonSql/ExtDates.h"
 #include "CommonSql/ExtUtils.h"
 #include "Qlmst/AddQlmst.h"
+#include "Qlmst/EditorDialog.h"
 #include "Qlmst/QlmstEntry.h"
 #include "Qlmst/QlmstPick.h"
 #include "app/EditText.h"
@@ -41,16 +42,6 @@ namespace {
 
 constexpr int kHelpContext = 980;
 
-QVariantMap bufferRow(TDataSet &ds, int row)
-{
-    QVariantMap map;
-    if (row < 0 || row >= ds.BufferRowCount())
-        return map;
-    for (TField *f : ds.Fields())
-        map.insert(f->FieldName().toUpper(), ds.BufferValue(row, *f));
-    return map;
-}
-
 // Digits and control characters pass; "," too in the fat and protein columns.
 class TGridKeyFilter : public QObject {
 public:
@@ -72,25 +63,6 @@ public:
 
 private:
     DataGrid *grid_;
-};
-
-// Runs a function when its widget gets (or loses) the focus.
-class TFocusFilter : public QObject {
-public:
-    TFocusFilter(QObject *parent, QEvent::Type type, std::function<void()> fn)
-        : QObject(parent), type_(type), fn_(std::move(fn))
-    {
-    }
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == type_)
-            fn_();
-        return false;
-    }
-
-private:
-    QEvent::Type type_;
-    std::function<void()> fn_;
 };
 
 } // namespace
@@ -183,8 +155,7 @@ void TQlmstEditDlg::installHooks()
     h.ShowArchivedChanged = [this](bool show) {
         if (!sbnShowArchived_)
             return;
-        sbnShowArchived_->setChecked(show);
-        sbnShowArchived_->setText(show ? u"Visar arkiverade"_s : u"Visar inte arkiverade"_s);
+        SetArchivedToggle(sbnShowArchived_, show);
     };
     h.DisableArrows = [this] {
         if (sbnMoveUp_) {
@@ -205,32 +176,11 @@ void TQlmstEditDlg::installHooks()
 
 void TQlmstEditDlg::buildList(QWidget *panel)
 {
-    auto *layout = new QVBoxLayout(panel);
-    auto *arrows = new QHBoxLayout;
-    sbnMoveUp_ = new QToolButton(panel);
-    sbnMoveUp_->setObjectName(u"sbnMoveUp"_s);
-    sbnMoveUp_->setArrowType(Qt::UpArrow);
-    sbnMoveDown_ = new QToolButton(panel);
-    sbnMoveDown_->setObjectName(u"sbnMoveDown"_s);
-    sbnMoveDown_->setArrowType(Qt::DownArrow);
-    sbnShowArchived_ = new QToolButton(panel);
-    sbnShowArchived_->setObjectName(u"sbnShowArchived"_s);
-    sbnShowArchived_->setCheckable(true);
-    sbnShowArchived_->setText(u"Visar inte arkiverade"_s);
-    arrows->addWidget(sbnMoveUp_);
-    arrows->addWidget(sbnMoveDown_);
-    arrows->addWidget(sbnShowArchived_, 1);
-    layout->addLayout(arrows);
-    dbgSelect_ = new DataGrid(panel);
-    dbgSelect_->setObjectName(u"dbgSelect"_s);
-    dbgSelect_->SetDataSource(dsBesTyp_.get());
-    dbgSelect_->SetSelected({u"BENAMN\t20\tNamn\tT\t"_s});
-    dbgSelect_->SetReadOnly(true);
-    dbgSelect_->SetRowSelect(true);
-    dbgSelect_->SetShowIndicator(false);
-    dbgSelect_->SetFillLastColumn(true);
-    dbgSelect_->setMinimumWidth(190);
-    layout->addWidget(dbgSelect_, 1);
+    const TRationListWidgets list = BuildRationList(panel, dsBesTyp_.get(), {u"BENAMN\t20\tNamn\tT\t"_s}, 190);
+    sbnMoveUp_ = list.MoveUp;
+    sbnMoveDown_ = list.MoveDown;
+    sbnShowArchived_ = list.ShowArchived;
+    dbgSelect_ = list.Grid;
 
     connect(sbnMoveUp_, &QToolButton::clicked, this, [this] { run([this] { core_->MoveUp(); }); dbgSelect_->setFocus(); });
     connect(sbnMoveDown_, &QToolButton::clicked, this,
@@ -238,7 +188,7 @@ void TQlmstEditDlg::buildList(QWidget *panel)
     connect(sbnShowArchived_, &QToolButton::clicked, this,
             [this](bool checked) { run([this, checked] { core_->ShowArchivedClick(checked); }); });
     dbgSelect_->OnCalcCellColors = [this](DataGrid &grid, TField *, bool, platform::ds::CellAttributes &attrs) {
-        const QVariantMap row = bufferRow(core_->BesTyp, grid.PaintingRow());
+        const QVariantMap row = BufferRowValues(core_->BesTyp, grid.PaintingRow());
         if (Flag(row, u"KDARKIV"_s))
             attrs.Text = palette().color(QPalette::Disabled, QPalette::Text);
     };
@@ -250,7 +200,7 @@ void TQlmstEditDlg::buildList(QWidget *panel)
             return;
         }
         const platform::ds::GridCoord c = grid.MouseCoord(x, y);
-        const QVariantMap row = bufferRow(core_->BesTyp, c.Y - grid.TitleRowCount());
+        const QVariantMap row = BufferRowValues(core_->BesTyp, c.Y - grid.TitleRowCount());
         if (row.isEmpty())
             return;
         core_->DraggedIdQlmst = Int(row, u"IDQLMST"_s);
@@ -261,7 +211,7 @@ void TQlmstEditDlg::buildList(QWidget *panel)
     };
     dbgSelect_->OnDragDrop = [this](DataGrid &grid, QObject *, int x, int y) {
         const platform::ds::GridCoord c = grid.MouseCoord(x, y);
-        const QVariantMap row = bufferRow(core_->BesTyp, c.Y - grid.TitleRowCount());
+        const QVariantMap row = BufferRowValues(core_->BesTyp, c.Y - grid.TitleRowCount());
         if (row.isEmpty() || core_->DraggedIdQlmst <= 0)
             return;
         const bool moving = core_->Moving;
@@ -433,7 +383,7 @@ void TQlmstEditDlg::buildGrid(QGroupBox *box)
     dbgQlmst_->OnCalcCellColors = [this](DataGrid &grid, TField *field, bool, platform::ds::CellAttributes &attrs) {
         if (!field)
             return;
-        const QVariantMap row = bufferRow(core_->BesTypK, grid.PaintingRow());
+        const QVariantMap row = BufferRowValues(core_->BesTypK, grid.PaintingRow());
         if (qlmst::CellGrey(field->FieldName(), row, core_->BesTyp.FieldByName(u"KDFKIKO"_s).AsBoolean()))
             attrs.Background = palette().color(QPalette::Button);
     };
@@ -457,32 +407,16 @@ void TQlmstEditDlg::buildGrid(QGroupBox *box)
 
 void TQlmstEditDlg::buildButtons(QWidget *panel)
 {
-    auto *layout = new QVBoxLayout(panel);
-    auto add = [&](const QString &name, const QString &caption) {
-        auto *b = new QPushButton(caption, panel);
-        b->setObjectName(name);
-        b->setAutoDefault(false);
-        layout->addWidget(b);
-        buttons_.insert(name, b);
-        return b;
-    };
-    auto *ok = add(u"btnOK"_s, u"OK"_s);
-    ok->setDefault(true);
-    auto *cancel = add(u"btnCancel"_s, u"Avbryt"_s);
-    auto *help = add(u"btnHelp"_s, u"&Hjälp"_s);
-    layout->addSpacing(12);
-    auto *newButton = add(u"btnNew"_s, u"&Lägg till"_s);
-    auto *deleteButton = add(u"btnDelete"_s, u"&Radera"_s);
-    auto *archive = add(u"btnArchive"_s, u"Ar&kivera"_s);
-    auto *save = add(u"btnSave"_s, u"S&para..."_s);
-    auto *get = add(u"btnGet"_s, u"Hä&mta..."_s);
-    auto *animals = add(u"btnAnimals"_s, u"Antal &djur..."_s);
+    TEditorButtonColumn column(this, panel, buttons_, kHelpContext);
+    QPushButton *newButton = column.New;
+    QPushButton *deleteButton = column.Delete;
+    QPushButton *archive = column.Archive;
+    auto *save = column.Add(u"btnSave"_s, u"S&para..."_s);
+    auto *get = column.Add(u"btnGet"_s, u"Hä&mta..."_s);
+    auto *animals = column.Add(u"btnAnimals"_s, u"Antal &djur..."_s);
     animals->setVisible(false);
-    auto *average = add(u"btnAverageYield"_s, u"&Uppdatera..."_s);
-    layout->addStretch(1);
-    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(help, &QPushButton::clicked, this, [] { platform::ui::showHelpContext(kHelpContext); });
+    auto *average = column.Add(u"btnAverageYield"_s, u"&Uppdatera..."_s);
+    column.Finish();
     connect(newButton, &QPushButton::clicked, this, [this] { run([this] { core_->NewQlmst(true); }); });
     connect(deleteButton, &QPushButton::clicked, this, [this] { run([this] { core_->DeleteQlmst(); }); });
     connect(archive, &QPushButton::clicked, this, [this] { run([this] { core_->ArchiveQlmst(true); }); });
@@ -643,18 +577,9 @@ void TQlmstEditDlg::done(int result)
 {
     if (closing_)
         return;
-    if (result == QDialog::Accepted) {
-        if (focusWidget())
-            buttons_.value(u"btnOK"_s)->setFocus();
-        bool ok = false;
-        {
-            QApplication::setOverrideCursor(Qt::WaitCursor);
-            ok = core_->CloseQuery(true);
-            QApplication::restoreOverrideCursor();
-        }
-        if (!ok)
-            return;
-    }
+    if (result == QDialog::Accepted &&
+        !EditorMayClose(this, buttons_.value(u"btnOK"_s), [this] { return core_->CloseQuery(true); }))
+        return;
     closing_ = true;
     core_->Close(result == QDialog::Accepted);
     QDialog::done(result);

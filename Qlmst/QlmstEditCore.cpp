@@ -270,10 +270,7 @@ bool TQlmstEditCore::GetShowArchived() const { return !BesTyp.Filtered(); }
 void TQlmstEditCore::SetShowArchived(bool show)
 {
     const int remembered = CurrentId();
-    BesTyp.DisableControls();
-    SavedScrollEvents saved;
-    SuspendScrollEvents(BesTyp, saved);
-    try {
+    WithListQuiet(BesTyp, [&] {
         if (show) {
             BesTyp.SetFiltered(false);
             BesTyp.SetFilter(QString());
@@ -286,13 +283,7 @@ void TQlmstEditCore::SetShowArchived(bool show)
         EnsureQlmst();
         if (remembered > 0)
             BesTyp.Locate(u"IDQLMST"_s, remembered);
-    } catch (...) {
-        RestoreScrollEvents(BesTyp, saved);
-        BesTyp.EnableControls();
-        throw;
-    }
-    RestoreScrollEvents(BesTyp, saved);
-    BesTyp.EnableControls();
+    });
     if (Activated)
         AfterArrive();
 }

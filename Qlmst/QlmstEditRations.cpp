@@ -195,20 +195,7 @@ void TQlmstEditCore::moveByArrow(bool up)
 {
     const int current = CurrentId();
     const int to = up ? NextHigherIdQlmst(current, GetShowArchived()) : NextLowerIdQlmst(current, GetShowArchived());
-    const bool moving = Moving;
-    Moving = true;
-    try {
-        if (to != current)
-            MoveQlmst(current, to);
-        else if (up)
-            BesTyp.Prior();
-        else
-            BesTyp.Next();
-    } catch (...) {
-        Moving = moving;
-        throw;
-    }
-    Moving = moving;
+    MoveByArrow(BesTyp, Moving, current, to, up, [this](int from, int target) { MoveQlmst(from, target); });
 }
 
 // ---- archive ---------------------------------------------------------------------------------
@@ -224,19 +211,8 @@ void TQlmstEditCore::ArchiveQlmst(bool check)
         return;
     const int id = CurrentId();
     try {
-        BesTyp.CheckBrowseMode();
-        herd_->exec(u"UPDATE rv_bestyp SET KDARKIV = 1, IDFSTGRP = NULL WHERE IDQLMST = ?"_s, {id});
-        if (HeaderSnapshot.Locate(u"IDQLMST"_s, id)) {
-            HeaderSnapshot.Edit();
-            HeaderSnapshot.FieldByName(u"KDARKIV"_s).SetValue(true);
-            HeaderSnapshot.FieldByName(u"IDFSTGRP"_s).Clear();
-            HeaderSnapshot.Post();
-        }
+        ArchiveRationRow(herd_, BesTyp, HeaderSnapshot, u"rv_bestyp"_s, u"IDQLMST"_s, id);
     } catch (...) {
-        if (BesTyp.State() != platform::ds::DataSetState::Browse)
-            BesTyp.Cancel();
-        if (HeaderSnapshot.State() != platform::ds::DataSetState::Browse)
-            HeaderSnapshot.Cancel();
         reportError();
     }
     afterRationsChanged(id);

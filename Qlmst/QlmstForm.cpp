@@ -1,6 +1,7 @@
 #include "Qlmst/QlmstForm.h"
 
 #include "Qlmst/CreateFeedMixture.h"
+#include "Qlmst/EditorDialog.h"
 #include "Qlmst/QlmsmDlg.h"
 #include "app/DBGridNew.h"
 #include "app/Globals.h"
@@ -566,17 +567,7 @@ void TQlmstForm::runFrameCommand(shell::TCmd command, bool swallow)
 void TQlmstForm::restoreLayout()
 {
     const TQlmstFormCore::TLayout layout = core_->StoredLayout();
-    QList<int> sizes = splHorizontal_->sizes();
-    if (layout.SplitHL > 0)
-        sizes[0] = layout.SplitHL;
-    if (layout.SplitH > 0)
-        sizes[1] = layout.SplitH;
-    splHorizontal_->setSizes(sizes);
-    if (layout.SplitV > 0) {
-        QList<int> v = splVertical_->sizes();
-        const int total = v.value(0) + v.value(1);
-        splVertical_->setSizes({layout.SplitV, std::max(50, total - layout.SplitV)});
-    }
+    RestoreRationSplitters(splHorizontal_, splVertical_, layout);
     showList(isNull(layout.Select) || layout.Select.toBool());
     if (!isNull(layout.Archived))
         SetShowArchived(layout.Archived.toBool());
@@ -612,8 +603,7 @@ void TQlmstForm::resizeEvent(QResizeEvent *event) { TShellChild::resizeEvent(eve
 void TQlmstForm::SetShowArchived(bool show)
 {
     core_->SetShowArchived(show);
-    sbnShowArchived_->setChecked(show);
-    sbnShowArchived_->setText(show ? u"Visar arkiverade"_s : u"Visar inte arkiverade"_s);
+    SetArchivedToggle(sbnShowArchived_, show);
     applyArchivedState();
 }
 

@@ -1,5 +1,6 @@
 #include "Qlmst/QlmstFormCore.h"
 
+#include "Qlmst/RationNumbers.h"
 #include "app/Globals.h"
 #include "app/MessageDlg.h"
 #include "app/shell/ShellSupport.h"
@@ -44,12 +45,7 @@ TQlmstFormCore::~TQlmstFormCore()
 void TQlmstFormCore::openTable(TUniTable &t, const QString &table, const QString &order, const QString &condition,
                                const QVariantList &values)
 {
-    t.Close();
-    t.SetConnection(herd_->database());
-    t.SetTableName(table);
-    t.SetFilterSQL(condition, values);
-    t.SetIndexFieldNames(order);
-    t.Open();
+    OpenHerdTable(t, herd_->database(), table, order, condition, values);
 }
 
 void TQlmstFormCore::Open()
@@ -184,21 +180,12 @@ void TQlmstFormCore::SetShowArchived(bool show)
         return;
     }
     const int current = IdQlmst();
-    BesTyp.DisableControls();
-    SavedScrollEvents saved;
-    SuspendScrollEvents(BesTyp, saved);
-    try {
+    WithListQuiet(BesTyp, [&] {
         BesTyp.SetFilter(kArchivedFilter);
         BesTyp.SetFiltered(!show);
         if (!BesTyp.Locate(u"IDQLMST"_s, current))
             BesTyp.First();
-    } catch (...) {
-        RestoreScrollEvents(BesTyp, saved);
-        BesTyp.EnableControls();
-        throw;
-    }
-    RestoreScrollEvents(BesTyp, saved);
-    BesTyp.EnableControls();
+    });
     if (IdQlmst() != current || !BesTypK.Active() || BesTypK.FilterSQL().isEmpty())
         rationChanged();
 }
@@ -443,18 +430,7 @@ int TQlmstFormCore::ControlStateAt(int level) const
 
 // ---- layout -----------------------------------------------------------------------------------
 
-TQlmstFormCore::TLayout TQlmstFormCore::StoredLayout() const
-{
-    TLayout layout;
-    if (!BesVar.Active() || BesVar.IsEmpty())
-        return layout;
-    layout.SplitV = BesVar.FieldByName(u"TYPSPLITV"_s).AsInteger();
-    layout.SplitH = BesVar.FieldByName(u"TYPSPLITH"_s).AsInteger();
-    layout.SplitHL = BesVar.FieldByName(u"TYPSPLITHL"_s).AsInteger();
-    layout.Select = BesVar.FieldByName(u"TYPSELECT"_s).Value();
-    layout.Archived = BesVar.FieldByName(u"TYPARCHIVED"_s).Value();
-    return layout;
-}
+TQlmstFormCore::TLayout TQlmstFormCore::StoredLayout() const { return ReadRationWindowLayout(BesVar, u"TYP"_s); }
 
 void TQlmstFormCore::StoreLayout(const TLayout &layout)
 {

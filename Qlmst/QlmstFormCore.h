@@ -23,6 +23,7 @@
 #include "CommonSql/SqlUtils.h"
 #include "Qlmst/QlmstDerived.h"
 #include "Qlmst/QlmstLevelGrid.h"
+#include "Qlmst/RationNumbers.h"
 
 #include <QString>
 #include <QVariantMap>
@@ -116,10 +117,7 @@ public:
     int ControlStateAt(int level) const;   // of BesQlmK's current row
 
     // ---- layout in RV_BESVAR ----
-    struct TLayout {
-        int SplitV = 0, SplitH = 0, SplitHL = 0;
-        QVariant Select, Archived;
-    };
+    using TLayout = TRationWindowLayout;
     TLayout StoredLayout() const;
     void StoreLayout(const TLayout &layout);
 

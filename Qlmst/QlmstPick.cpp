@@ -1,16 +1,13 @@
 #include "Qlmst/QlmstPick.h"
 
 #include "Qlmst/QlmstPropagate.h"
+#include "Qlmst/TemplatePick.h"
 #include "app/MessageDlg.h"
 #include "platform/ui/MessageSeam.h"
 
 #include <QComboBox>
-#include <QDialogButtonBox>
-#include <QGroupBox>
-#include <QHBoxLayout>
 #include <QPushButton>
 #include <QSqlQuery>
-#include <QVBoxLayout>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -147,34 +144,11 @@ int TQlmstTemplates::DeleteTemplate(const QString &name)
 
 TQlmstPickDlg::TQlmstPickDlg(TQlmstTemplates &store, QWidget *parent) : QDialog(parent), store_(store)
 {
-    setObjectName(u"QlmstPickDlg"_s);
-    setWindowTitle(u"Välj quelmirastat"_s);
-    setProperty("helpContext", kPickHelp);
-    auto *layout = new QVBoxLayout(this);
-    auto *group = new QGroupBox(this);
-    group->setObjectName(u"gbxQlmstName"_s);
-    auto *groupLayout = new QVBoxLayout(group);
-    cboName_ = new QComboBox(group);
-    cboName_->setObjectName(u"cboName"_s);
-    cboName_->setEditable(false);
-    cboName_->setMinimumWidth(260);
-    groupLayout->addWidget(cboName_);
-    layout->addWidget(group);
-    auto *buttons = new QHBoxLayout;
-    ok_ = new QPushButton(u"OK"_s, this);
-    ok_->setDefault(true);
-    auto *cancel = new QPushButton(u"Avbryt"_s, this);
-    auto *help = new QPushButton(u"&Hjälp"_s, this);
-    delete_ = new QPushButton(u"&Radera"_s, this);
-    delete_->setObjectName(u"btnDelete"_s);
-    buttons->addWidget(ok_);
-    buttons->addWidget(cancel);
-    buttons->addWidget(help);
-    buttons->addWidget(delete_);
-    layout->addLayout(buttons);
-    connect(ok_, &QPushButton::clicked, this, &QDialog::accept);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(help, &QPushButton::clicked, this, [] { platform::ui::showHelpContext(kPickHelp); });
+    const TTemplatePickWidgets w =
+        BuildTemplatePick(this, u"QlmstPickDlg"_s, u"Välj quelmirastat"_s, kPickHelp, u"gbxQlmstName"_s);
+    cboName_ = w.Names;
+    ok_ = w.Ok;
+    delete_ = w.Delete;
     connect(delete_, &QPushButton::clicked, this, [this] { deleteClick(); });
     connect(cboName_, &QComboBox::currentIndexChanged, this, [this] { updateButtons(); });
     LoadNames();
@@ -183,10 +157,7 @@ TQlmstPickDlg::TQlmstPickDlg(TQlmstTemplates &store, QWidget *parent) : QDialog(
 void TQlmstPickDlg::LoadNames()
 {
     store_.LoadNames();
-    cboName_->clear();
-    for (const TTemplateName &n : store_.Names())
-        cboName_->addItem(n.Name, n.Slot);
-    cboName_->setCurrentIndex(cboName_->count() > 0 ? 0 : -1);
+    FillTemplateNames(cboName_, store_.Names());
     updateButtons();
 }
 
@@ -199,9 +170,7 @@ int TQlmstPickDlg::ChosenSlot() const
 
 void TQlmstPickDlg::updateButtons()
 {
-    const bool chosen = cboName_->currentIndex() >= 0;
-    ok_->setEnabled(chosen);
-    delete_->setEnabled(chosen);
+    UpdateTemplatePickButtons({cboName_, ok_, delete_});
 }
 
 void TQlmstPickDlg::deleteClick()

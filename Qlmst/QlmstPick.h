@@ -11,6 +11,7 @@
 // quelmirastat") shows the names for fetching and deleting.
 
 #include "CommonSql/SqlUtils.h"
+#include "Qlmst/TemplatePick.h"
 
 #include <QDialog>
 #include <QList>
@@ -25,10 +26,6 @@ namespace qlmst {
 
 inline constexpr int kTemplateSlots = 99;
 
-struct TTemplateName {
-    int Slot = 0;
-    QString Name;
-};
 
 class TQlmstTemplates {
 public:

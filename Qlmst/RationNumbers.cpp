@@ -23,6 +23,86 @@ TWaitCursor::~TWaitCursor()
         QApplication::restoreOverrideCursor();
 }
 
+void OpenHerdTable(TUniTable &t, const QSqlDatabase &herd, const QString &table, const QString &order,
+                   const QString &condition, const QVariantList &values)
+{
+    t.Close();
+    t.SetConnection(herd);
+    t.SetTableName(table);
+    t.SetFilterSQL(condition, values);
+    t.SetIndexFieldNames(order);
+    t.Open();
+}
+
+TRationWindowLayout ReadRationWindowLayout(const TDataSet &settings, const QString &prefix)
+{
+    TRationWindowLayout layout;
+    if (!settings.Active() || settings.IsEmpty())
+        return layout;
+    layout.SplitV = settings.FieldByName(prefix + u"SPLITV"_s).AsInteger();
+    layout.SplitH = settings.FieldByName(prefix + u"SPLITH"_s).AsInteger();
+    layout.SplitHL = settings.FieldByName(prefix + u"SPLITHL"_s).AsInteger();
+    layout.Select = settings.FieldByName(prefix + u"SELECT"_s).Value();
+    layout.Archived = settings.FieldByName(prefix + u"ARCHIVED"_s).Value();
+    return layout;
+}
+
+void WithListQuiet(TDataSet &list, const std::function<void()> &step)
+{
+    list.DisableControls();
+    SavedScrollEvents saved;
+    SuspendScrollEvents(list, saved);
+    try {
+        step();
+    } catch (...) {
+        RestoreScrollEvents(list, saved);
+        list.EnableControls();
+        throw;
+    }
+    RestoreScrollEvents(list, saved);
+    list.EnableControls();
+}
+
+void MoveByArrow(TDataSet &list, bool &moving, int current, int to, bool up,
+                 const std::function<void(int, int)> &move)
+{
+    const bool wasMoving = moving;
+    moving = true;
+    try {
+        if (to != current)
+            move(current, to);
+        else if (up)
+            list.Prior();
+        else
+            list.Next();
+    } catch (...) {
+        moving = wasMoving;
+        throw;
+    }
+    moving = wasMoving;
+}
+
+void ArchiveRationRow(TSqlConnection *connection, TDataSet &list, TDataSet &snapshot, const QString &table,
+                      const QString &key, int id)
+{
+    try {
+        list.CheckBrowseMode();
+        connection->exec(u"UPDATE %1 SET KDARKIV = 1, IDFSTGRP = NULL WHERE %2 = ?"_s.arg(table, key), {id});
+        if (snapshot.Locate(key, id)) {
+            snapshot.Edit();
+            snapshot.FieldByName(u"KDARKIV"_s).SetValue(true);
+            snapshot.FieldByName(u"IDFSTGRP"_s).Clear();
+            snapshot.Post();
+        }
+    } catch (...) {
+        if (list.State() != platform::ds::DataSetState::Browse)
+            list.Cancel();
+        if (snapshot.State() != platform::ds::DataSetState::Browse)
+            snapshot.Cancel();
+        throw;
+    }
+}
+
 bool StartUndoTransaction(TSqlConnection *connection, TSqlTransaction &transaction, const QString &name)
 {
     if (SqlTransactionStarted(transaction))

@@ -3,6 +3,7 @@
 #include "CommonSql/DbDef.h"
 #include "CommonSql/ExtDates.h"
 #include "CommonSql/ExtUtils.h"
+#include "Qlmst/EditorDialog.h"
 #include "Udf/UdfDialogs.h"
 #include "Udf/UdfPick.h"
 #include "app/EditText.h"
@@ -42,16 +43,6 @@ constexpr int kHelpContext = 1320;
 const QStringList kAnimalTypes = {u"Kviga"_s, u"Tjur"_s, u"Stut"_s};   // 2, 3, 4
 const QStringList kHousings = {u"Lösdrift - kall"_s, u"Lösdrift - varm"_s, u"Uppbundet"_s};   // 0, 1, 2
 
-QVariantMap bufferRow(TDataSet &ds, int row)
-{
-    QVariantMap map;
-    if (row < 0 || row >= ds.BufferRowCount())
-        return map;
-    for (TField *f : ds.Fields())
-        map.insert(f->FieldName().toUpper(), ds.BufferValue(row, *f));
-    return map;
-}
-
 // Only digits (and control characters) are typed into the interval grid; the
 // date column has its own editor.
 class TDigitsOnly : public QObject {
@@ -73,25 +64,6 @@ public:
 
 private:
     DataGrid *grid_;
-};
-
-// Runs a function when its widget gets or loses the focus.
-class TFocusHook : public QObject {
-public:
-    TFocusHook(QObject *parent, QEvent::Type type, std::function<void()> fn)
-        : QObject(parent), type_(type), fn_(std::move(fn))
-    {
-    }
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == type_)
-            fn_();
-        return false;
-    }
-
-private:
-    QEvent::Type type_;
-    std::function<void()> fn_;
 };
 
 void codeTexts(TField &field, const QStringList &names, int first)
@@ -180,8 +152,7 @@ void TUdFstEditDlg::installHooks()
     h.ShowArchivedChanged = [this](bool show) {
         if (!sbnShowArchived_)
             return;
-        sbnShowArchived_->setChecked(show);
-        sbnShowArchived_->setText(show ? u"Visar arkiverade"_s : u"Visar inte arkiverade"_s);
+        qlmst::SetArchivedToggle(sbnShowArchived_, show);
     };
     h.DisableArrows = [this] {
         if (sbnMoveUp_) {
@@ -198,32 +169,12 @@ void TUdFstEditDlg::installHooks()
 
 void TUdFstEditDlg::buildList(QWidget *panel)
 {
-    auto *layout = new QVBoxLayout(panel);
-    auto *arrows = new QHBoxLayout;
-    sbnMoveUp_ = new QToolButton(panel);
-    sbnMoveUp_->setObjectName(u"sbnMoveUp"_s);
-    sbnMoveUp_->setArrowType(Qt::UpArrow);
-    sbnMoveDown_ = new QToolButton(panel);
-    sbnMoveDown_->setObjectName(u"sbnMoveDown"_s);
-    sbnMoveDown_->setArrowType(Qt::DownArrow);
-    sbnShowArchived_ = new QToolButton(panel);
-    sbnShowArchived_->setObjectName(u"sbnShowArchived"_s);
-    sbnShowArchived_->setCheckable(true);
-    sbnShowArchived_->setText(u"Visar inte arkiverade"_s);
-    arrows->addWidget(sbnMoveUp_);
-    arrows->addWidget(sbnMoveDown_);
-    arrows->addWidget(sbnShowArchived_, 1);
-    layout->addLayout(arrows);
-    dbgSelect_ = new DataGrid(panel);
-    dbgSelect_->setObjectName(u"dbgSelect"_s);
-    dbgSelect_->SetDataSource(dsBesUdf_.get());
-    dbgSelect_->SetSelected({u"BENAMN\t20\tNamn\tT\t"_s, u"BEUDFSTTYP\t12\tTyp\tT\t"_s});
-    dbgSelect_->SetReadOnly(true);
-    dbgSelect_->SetRowSelect(true);
-    dbgSelect_->SetShowIndicator(false);
-    dbgSelect_->SetFillLastColumn(true);
-    dbgSelect_->setMinimumWidth(240);
-    layout->addWidget(dbgSelect_, 1);
+    const qlmst::TRationListWidgets list = qlmst::BuildRationList(
+        panel, dsBesUdf_.get(), {u"BENAMN\t20\tNamn\tT\t"_s, u"BEUDFSTTYP\t12\tTyp\tT\t"_s}, 240);
+    sbnMoveUp_ = list.MoveUp;
+    sbnMoveDown_ = list.MoveDown;
+    sbnShowArchived_ = list.ShowArchived;
+    dbgSelect_ = list.Grid;
 
     connect(sbnMoveUp_, &QToolButton::clicked, this, [this] { run([this] { core_->MoveUp(); }); dbgSelect_->setFocus(); });
     connect(sbnMoveDown_, &QToolButton::clicked, this,
@@ -231,7 +182,7 @@ void TUdFstEditDlg::buildList(QWidget *panel)
     connect(sbnShowArchived_, &QToolButton::clicked, this,
             [this](bool checked) { run([this, checked] { core_->ShowArchivedClick(checked); }); });
     dbgSelect_->OnCalcCellColors = [this](DataGrid &grid, TField *, bool, platform::ds::CellAttributes &attrs) {
-        if (Flag(bufferRow(core_->BesUdf, grid.PaintingRow()), u"KDARKIV"_s))
+        if (Flag(qlmst::BufferRowValues(core_->BesUdf, grid.PaintingRow()), u"KDARKIV"_s))
             attrs.Text = palette().color(QPalette::Disabled, QPalette::Text);
     };
     dbgSelect_->OnMouseDown = [this](DataGrid &grid, Qt::MouseButton button, Qt::KeyboardModifiers, int x, int y) {
@@ -242,7 +193,7 @@ void TUdFstEditDlg::buildList(QWidget *panel)
             return;
         }
         const platform::ds::GridCoord c = grid.MouseCoord(x, y);
-        const QVariantMap row = bufferRow(core_->BesUdf, c.Y - grid.TitleRowCount());
+        const QVariantMap row = qlmst::BufferRowValues(core_->BesUdf, c.Y - grid.TitleRowCount());
         if (row.isEmpty())
             return;
         core_->DraggedIdUdFst = Int(row, u"IDUDFST"_s);
@@ -253,7 +204,7 @@ void TUdFstEditDlg::buildList(QWidget *panel)
     };
     dbgSelect_->OnDragDrop = [this](DataGrid &grid, QObject *, int x, int y) {
         const platform::ds::GridCoord c = grid.MouseCoord(x, y);
-        const QVariantMap row = bufferRow(core_->BesUdf, c.Y - grid.TitleRowCount());
+        const QVariantMap row = qlmst::BufferRowValues(core_->BesUdf, c.Y - grid.TitleRowCount());
         if (row.isEmpty() || core_->DraggedIdUdFst <= 0)
             return;
         run([this, &row] { core_->DropOn(Int(row, u"IDUDFST"_s)); });
@@ -378,12 +329,12 @@ void TUdFstEditDlg::buildHeader(QGroupBox *box)
         connect(b, &QRadioButton::clicked, this, [this] { run([this] { core_->SetLive(rbnLiv_->isChecked()); }); });
     for (DBEdit *e : {start, startAge, end, endAge, price}) {
         const QString field = e->DataField();
-        e->installEventFilter(new TFocusHook(e, QEvent::FocusIn, [this, field] {
+        e->installEventFilter(new qlmst::TFocusFilter(e, QEvent::FocusIn, [this, field] {
             if (!core_->ReadOnly && core_->BesUdf.Active() && !core_->BesUdf.IsEmpty())
                 core_->ApplyNorForLimits(field);
         }));
     }
-    startAge->installEventFilter(new TFocusHook(startAge, QEvent::FocusOut, [this] {
+    startAge->installEventFilter(new qlmst::TFocusFilter(startAge, QEvent::FocusOut, [this] {
         if (!core_->ReadOnly && !closing_)
             run([this] { core_->StartAgeExit(); });
     }));
@@ -421,30 +372,14 @@ void TUdFstEditDlg::buildGrid(QGroupBox *box)
 
 void TUdFstEditDlg::buildButtons(QWidget *panel)
 {
-    auto *layout = new QVBoxLayout(panel);
-    auto add = [&](const QString &name, const QString &caption) {
-        auto *b = new QPushButton(caption, panel);
-        b->setObjectName(name);
-        b->setAutoDefault(false);
-        layout->addWidget(b);
-        buttons_.insert(name, b);
-        return b;
-    };
-    auto *ok = add(u"btnOK"_s, u"OK"_s);
-    ok->setDefault(true);
-    auto *cancel = add(u"btnCancel"_s, u"Avbryt"_s);
-    auto *help = add(u"btnHelp"_s, u"&Hjälp"_s);
-    layout->addSpacing(12);
-    auto *newButton = add(u"btnNew"_s, u"&Lägg till"_s);
-    auto *deleteButton = add(u"btnDelete"_s, u"&Radera"_s);
-    auto *archive = add(u"btnArchive"_s, u"Ar&kivera"_s);
-    auto *save = add(u"btnSave"_s, u"S&para..."_s);
-    auto *get = add(u"btnGet"_s, u"Hä&mta..."_s);
-    auto *calc = add(u"btnCalc"_s, u"&Beräkna..."_s);
-    layout->addStretch(1);
-    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(help, &QPushButton::clicked, this, [] { platform::ui::showHelpContext(kHelpContext); });
+    qlmst::TEditorButtonColumn column(this, panel, buttons_, kHelpContext);
+    QPushButton *newButton = column.New;
+    QPushButton *deleteButton = column.Delete;
+    QPushButton *archive = column.Archive;
+    auto *save = column.Add(u"btnSave"_s, u"S&para..."_s);
+    auto *get = column.Add(u"btnGet"_s, u"Hä&mta..."_s);
+    auto *calc = column.Add(u"btnCalc"_s, u"&Beräkna..."_s);
+    column.Finish();
     connect(newButton, &QPushButton::clicked, this, [this] { run([this] { core_->NewUdFst(true); }); });
     connect(deleteButton, &QPushButton::clicked, this, [this] { run([this] { core_->DeleteUdFst(); }); });
     connect(archive, &QPushButton::clicked, this, [this] { run([this] { core_->ArchiveUdFst(true); }); });
@@ -592,15 +527,9 @@ void TUdFstEditDlg::done(int result)
 {
     if (closing_)
         return;
-    if (result == QDialog::Accepted) {
-        if (focusWidget())
-            buttons_.value(u"btnOK"_s)->setFocus();
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        const bool ok = core_->CloseQuery(true);
-        QApplication::restoreOverrideCursor();
-        if (!ok)
-            return;
-    }
+    if (result == QDialog::Accepted &&
+        !qlmst::EditorMayClose(this, buttons_.value(u"btnOK"_s), [this] { return core_->CloseQuery(true); }))
+        return;
     closing_ = true;
     core_->Close(result == QDialog::Accepted);
     QDialog::done(result);

@@ -261,10 +261,7 @@ bool TUdFstEditCore::GetShowArchived() const { return !BesUdf.Filtered(); }
 void TUdFstEditCore::SetShowArchived(bool show)
 {
     const int remembered = CurrentId();
-    BesUdf.DisableControls();
-    SavedScrollEvents saved;
-    SuspendScrollEvents(BesUdf, saved);
-    try {
+    qlmst::WithListQuiet(BesUdf, [&] {
         if (show) {
             BesUdf.SetFiltered(false);
             BesUdf.SetFilter(QString());
@@ -277,13 +274,7 @@ void TUdFstEditCore::SetShowArchived(bool show)
         EnsureUdFst();
         if (remembered > 0)
             BesUdf.Locate(u"IDUDFST"_s, remembered);
-    } catch (...) {
-        RestoreScrollEvents(BesUdf, saved);
-        BesUdf.EnableControls();
-        throw;
-    }
-    RestoreScrollEvents(BesUdf, saved);
-    BesUdf.EnableControls();
+    });
     if (Activated)
         AfterArrive();
 }

@@ -202,20 +202,7 @@ void TUdFstEditCore::moveByArrow(bool up)
 {
     const int current = CurrentId();
     const int to = up ? NextHigherIdUdFst(current, GetShowArchived()) : NextLowerIdUdFst(current, GetShowArchived());
-    const bool moving = Moving;
-    Moving = true;
-    try {
-        if (to != current)
-            MoveUdFst(current, to);
-        else if (up)
-            BesUdf.Prior();
-        else
-            BesUdf.Next();
-    } catch (...) {
-        Moving = moving;
-        throw;
-    }
-    Moving = moving;
+    qlmst::MoveByArrow(BesUdf, Moving, current, to, up, [this](int from, int target) { MoveUdFst(from, target); });
 }
 
 // ---- archive --------------------------------------------------------------------------
@@ -231,19 +218,8 @@ void TUdFstEditCore::ArchiveUdFst(bool check)
         return;
     const int id = CurrentId();
     try {
-        BesUdf.CheckBrowseMode();
-        herd_->exec(u"UPDATE rv_besudf SET KDARKIV = 1, IDFSTGRP = NULL WHERE IDUDFST = ?"_s, {id});
-        if (HeaderSnapshot.Locate(u"IDUDFST"_s, id)) {
-            HeaderSnapshot.Edit();
-            HeaderSnapshot.FieldByName(u"KDARKIV"_s).SetValue(true);
-            HeaderSnapshot.FieldByName(u"IDFSTGRP"_s).Clear();
-            HeaderSnapshot.Post();
-        }
+        qlmst::ArchiveRationRow(herd_, BesUdf, HeaderSnapshot, u"rv_besudf"_s, u"IDUDFST"_s, id);
     } catch (...) {
-        if (BesUdf.State() != platform::ds::DataSetState::Browse)
-            BesUdf.Cancel();
-        if (HeaderSnapshot.State() != platform::ds::DataSetState::Browse)
-            HeaderSnapshot.Cancel();
         reportError();
     }
     afterRationsChanged(id);

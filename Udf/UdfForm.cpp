@@ -1,6 +1,7 @@
 #include "Udf/UdfForm.h"
 
 #include "Qlmst/CreateFeedMixture.h"
+#include "Qlmst/EditorDialog.h"
 #include "app/DBGridNew.h"
 #include "app/Globals.h"
 #include "app/GridUtils.h"
@@ -436,16 +437,7 @@ void TUdFstForm::guarded(const std::function<void()> &action)
 void TUdFstForm::restoreLayout()
 {
     const TUdFstFormCore::TLayout layout = core_->StoredLayout();
-    QList<int> sizes = splHorizontal_->sizes();
-    if (layout.SplitHL > 0)
-        sizes[0] = layout.SplitHL;
-    if (layout.SplitH > 0)
-        sizes[1] = layout.SplitH;
-    splHorizontal_->setSizes(sizes);
-    if (layout.SplitV > 0) {
-        const QList<int> v = splVertical_->sizes();
-        splVertical_->setSizes({layout.SplitV, std::max(50, v.value(0) + v.value(1) - layout.SplitV)});
-    }
+    qlmst::RestoreRationSplitters(splHorizontal_, splVertical_, layout);
     pnlSelect_->setVisible(isNull(layout.Select) || layout.Select.toBool());
     if (!isNull(layout.Archived))
         SetShowArchived(layout.Archived.toBool());
@@ -468,8 +460,7 @@ void TUdFstForm::storeLayout()
 void TUdFstForm::SetShowArchived(bool show)
 {
     guarded([&] { core_->SetShowArchived(show); });
-    sbnShowArchived_->setChecked(show);
-    sbnShowArchived_->setText(show ? u"Visar arkiverade"_s : u"Visar inte arkiverade"_s);
+    qlmst::SetArchivedToggle(sbnShowArchived_, show);
     applyArchivedState();
 }
 

@@ -2,6 +2,7 @@
 
 #include "CommonSql/ExtUtils.h"
 #include "Qlmst/CreateFeedMixture.h"
+#include "Qlmst/RationNumbers.h"
 #include "app/Globals.h"
 #include "app/MessageDlg.h"
 #include "app/shell/ShellSupport.h"
@@ -81,12 +82,7 @@ TUdFstFormCore::~TUdFstFormCore()
 void TUdFstFormCore::openTable(TUniTable &t, const QString &table, const QString &order, const QString &condition,
                                const QVariantList &values)
 {
-    t.Close();
-    t.SetConnection(herd_->database());
-    t.SetTableName(table);
-    t.SetFilterSQL(condition, values);
-    t.SetIndexFieldNames(order);
-    t.Open();
+    qlmst::OpenHerdTable(t, herd_->database(), table, order, condition, values);
 }
 
 void TUdFstFormCore::Open()
@@ -239,21 +235,12 @@ void TUdFstFormCore::SetShowArchived(bool show)
         return;
     }
     const int current = IdUdFst();
-    BesUdf.DisableControls();
-    SavedScrollEvents saved;
-    SuspendScrollEvents(BesUdf, saved);
-    try {
+    qlmst::WithListQuiet(BesUdf, [&] {
         BesUdf.SetFilter(kArchivedFilter);
         BesUdf.SetFiltered(!show);
         if (!BesUdf.Locate(u"IDUDFST"_s, current))
             BesUdf.First();
-    } catch (...) {
-        RestoreScrollEvents(BesUdf, saved);
-        BesUdf.EnableControls();
-        throw;
-    }
-    RestoreScrollEvents(BesUdf, saved);
-    BesUdf.EnableControls();
+    });
     RationChanged();
 }
 
@@ -466,18 +453,7 @@ bool TUdFstFormCore::CreateFeedMixture(TNorForData &norFor, QWidget *owner)
 
 // ---- layout -----------------------------------------------------------------------------------------
 
-TUdFstFormCore::TLayout TUdFstFormCore::StoredLayout() const
-{
-    TLayout layout;
-    if (!BesVar.Active() || BesVar.IsEmpty())
-        return layout;
-    layout.SplitV = BesVar.FieldByName(u"UDFSPLITV"_s).AsInteger();
-    layout.SplitH = BesVar.FieldByName(u"UDFSPLITH"_s).AsInteger();
-    layout.SplitHL = BesVar.FieldByName(u"UDFSPLITHL"_s).AsInteger();
-    layout.Select = BesVar.FieldByName(u"UDFSELECT"_s).Value();
-    layout.Archived = BesVar.FieldByName(u"UDFARCHIVED"_s).Value();
-    return layout;
-}
+TUdFstFormCore::TLayout TUdFstFormCore::StoredLayout() const { return qlmst::ReadRationWindowLayout(BesVar, u"UDF"_s); }
 
 void TUdFstFormCore::StoreLayout(const TLayout &layout)
 {

@@ -23,6 +23,7 @@
 #include "CommonSql/SqlDataSets.h"
 #include "CommonSql/SqlUtils.h"
 #include "Qlmst/QlmstLevelGrid.h"
+#include "Qlmst/RationNumbers.h"
 #include "Udf/UdfDerived.h"
 
 #include <QString>
@@ -121,10 +122,7 @@ public:
     bool CreateFeedMixture(TNorForData &norFor, QWidget *owner = nullptr);
 
     // ---- layout in RV_BESVAR ----
-    struct TLayout {
-        int SplitV = 0, SplitH = 0, SplitHL = 0;
-        QVariant Select, Archived;
-    };
+    using TLayout = qlmst::TRationWindowLayout;
     TLayout StoredLayout() const;
     void StoreLayout(const TLayout &layout);
 

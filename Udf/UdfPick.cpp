@@ -7,12 +7,9 @@
 #include "platform/ui/MessageSeam.h"
 
 #include <QComboBox>
-#include <QGroupBox>
-#include <QHBoxLayout>
 #include <QPushButton>
 #include <QSet>
 #include <QSqlQuery>
-#include <QVBoxLayout>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -146,31 +143,11 @@ int TUdfTemplates::DeleteTemplate(const QString &name)
 
 TUdFstPickDlg::TUdFstPickDlg(TUdfTemplates &store, QWidget *parent) : QDialog(parent), store_(store)
 {
-    setObjectName(u"UdFstPickDlg"_s);
-    setWindowTitle(u"Välj ungdjursfoderstat"_s);
-    setProperty("helpContext", kPickHelp);
-    auto *layout = new QVBoxLayout(this);
-    auto *group = new QGroupBox(this);
-    auto *groupLayout = new QVBoxLayout(group);
-    cboName_ = new QComboBox(group);
-    cboName_->setObjectName(u"cboName"_s);
-    cboName_->setEditable(false);
-    cboName_->setMinimumWidth(260);
-    groupLayout->addWidget(cboName_);
-    layout->addWidget(group);
-    auto *buttons = new QHBoxLayout;
-    ok_ = new QPushButton(u"OK"_s, this);
-    ok_->setDefault(true);
-    auto *cancel = new QPushButton(u"Avbryt"_s, this);
-    auto *help = new QPushButton(u"&Hjälp"_s, this);
-    delete_ = new QPushButton(u"&Radera"_s, this);
-    delete_->setObjectName(u"btnDelete"_s);
-    for (QPushButton *b : {ok_, cancel, help, delete_})
-        buttons->addWidget(b);
-    layout->addLayout(buttons);
-    connect(ok_, &QPushButton::clicked, this, &QDialog::accept);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(help, &QPushButton::clicked, this, [] { platform::ui::showHelpContext(kPickHelp); });
+    const qlmst::TTemplatePickWidgets w =
+        qlmst::BuildTemplatePick(this, u"UdFstPickDlg"_s, u"Välj ungdjursfoderstat"_s, kPickHelp);
+    cboName_ = w.Names;
+    ok_ = w.Ok;
+    delete_ = w.Delete;
     connect(delete_, &QPushButton::clicked, this, [this] { deleteClick(); });
     connect(cboName_, &QComboBox::currentIndexChanged, this, [this] { updateButtons(); });
     LoadNames();
@@ -179,10 +156,7 @@ TUdFstPickDlg::TUdFstPickDlg(TUdfTemplates &store, QWidget *parent) : QDialog(pa
 void TUdFstPickDlg::LoadNames()
 {
     store_.LoadNames();
-    cboName_->clear();
-    for (const TUdfTemplateName &n : store_.Names())
-        cboName_->addItem(n.Name, n.Slot);
-    cboName_->setCurrentIndex(cboName_->count() > 0 ? 0 : -1);
+    qlmst::FillTemplateNames(cboName_, store_.Names());
     updateButtons();
 }
 
@@ -190,9 +164,7 @@ QString TUdFstPickDlg::ChosenName() const { return cboName_->currentIndex() >= 0
 
 void TUdFstPickDlg::updateButtons()
 {
-    const bool chosen = cboName_->currentIndex() >= 0;
-    ok_->setEnabled(chosen);
-    delete_->setEnabled(chosen);
+    qlmst::UpdateTemplatePickButtons({cboName_, ok_, delete_});
 }
 
 void TUdFstPickDlg::deleteClick()

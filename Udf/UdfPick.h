@@ -13,6 +13,7 @@
 // deleting.
 
 #include "CommonSql/SqlUtils.h"
+#include "Qlmst/TemplatePick.h"
 
 #include <QDialog>
 #include <QList>
@@ -27,10 +28,7 @@ namespace udf {
 
 inline constexpr int kSlotsPerBasis = 50;
 
-struct TUdfTemplateName {
-    int Slot = 0;
-    QString Name;
-};
+using TUdfTemplateName = qlmst::TTemplateName;
 
 class TUdfTemplates {
 public:

@@ -1,0 +1,135 @@
+#include "Qlmst/EditorDialog.h"
+
+#include "platform/dataset/DataGrid.h"
+#include "platform/ui/MessageSeam.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QSplitter>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace qlmst {
+
+TEditorButtonColumn::TEditorButtonColumn(QDialog *dialog, QWidget *panel, QHash<QString, QPushButton *> &buttons,
+                                         int helpContext)
+    : panel_(panel), layout_(new QVBoxLayout(panel)), buttons_(buttons)
+{
+    auto *ok = Add(u"btnOK"_s, u"OK"_s);
+    ok->setDefault(true);
+    auto *cancel = Add(u"btnCancel"_s, u"Avbryt"_s);
+    auto *help = Add(u"btnHelp"_s, u"&Hjälp"_s);
+    layout_->addSpacing(12);
+    New = Add(u"btnNew"_s, u"&Lägg till"_s);
+    Delete = Add(u"btnDelete"_s, u"&Radera"_s);
+    Archive = Add(u"btnArchive"_s, u"Ar&kivera"_s);
+    QObject::connect(ok, &QPushButton::clicked, dialog, &QDialog::accept);
+    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    QObject::connect(help, &QPushButton::clicked, dialog,
+                     [helpContext] { platform::ui::showHelpContext(helpContext); });
+}
+
+QPushButton *TEditorButtonColumn::Add(const QString &name, const QString &caption)
+{
+    auto *b = new QPushButton(caption, panel_);
+    b->setObjectName(name);
+    b->setAutoDefault(false);
+    layout_->addWidget(b);
+    buttons_.insert(name, b);
+    return b;
+}
+
+void TEditorButtonColumn::Finish() { layout_->addStretch(1); }
+
+bool EditorMayClose(QWidget *dialog, QPushButton *ok, const std::function<bool()> &closeQuery)
+{
+    if (ok && dialog->focusWidget())
+        ok->setFocus();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const bool may = closeQuery();
+    QApplication::restoreOverrideCursor();
+    return may;
+}
+
+QToolButton *NewShowArchivedButton(QWidget *panel)
+{
+    auto *b = new QToolButton(panel);
+    b->setObjectName(u"sbnShowArchived"_s);
+    b->setCheckable(true);
+    b->setText(u"Visar inte arkiverade"_s);
+    return b;
+}
+
+void SetArchivedToggle(QToolButton *toggle, bool show)
+{
+    toggle->setChecked(show);
+    toggle->setText(show ? u"Visar arkiverade"_s : u"Visar inte arkiverade"_s);
+}
+
+platform::ds::DataGrid *NewSelectGrid(QWidget *panel, TDataSource *source, const QStringList &columns,
+                                      int minimumWidth)
+{
+    auto *grid = new platform::ds::DataGrid(panel);
+    grid->setObjectName(u"dbgSelect"_s);
+    grid->SetDataSource(source);
+    grid->SetSelected(columns);
+    grid->SetReadOnly(true);
+    grid->SetRowSelect(true);
+    grid->SetShowIndicator(false);
+    grid->SetFillLastColumn(true);
+    grid->setMinimumWidth(minimumWidth);
+    return grid;
+}
+
+TRationListWidgets BuildRationList(QWidget *panel, TDataSource *source, const QStringList &columns, int minimumWidth)
+{
+    TRationListWidgets w;
+    auto *layout = new QVBoxLayout(panel);
+    auto *arrows = new QHBoxLayout;
+    w.MoveUp = new QToolButton(panel);
+    w.MoveUp->setObjectName(u"sbnMoveUp"_s);
+    w.MoveUp->setArrowType(Qt::UpArrow);
+    w.MoveDown = new QToolButton(panel);
+    w.MoveDown->setObjectName(u"sbnMoveDown"_s);
+    w.MoveDown->setArrowType(Qt::DownArrow);
+    w.ShowArchived = NewShowArchivedButton(panel);
+    arrows->addWidget(w.MoveUp);
+    arrows->addWidget(w.MoveDown);
+    arrows->addWidget(w.ShowArchived, 1);
+    layout->addLayout(arrows);
+    w.Grid = NewSelectGrid(panel, source, columns, minimumWidth);
+    layout->addWidget(w.Grid, 1);
+    return w;
+}
+
+void RestoreRationSplitters(QSplitter *horizontal, QSplitter *vertical, const TRationWindowLayout &layout)
+{
+    QList<int> sizes = horizontal->sizes();
+    if (layout.SplitHL > 0)
+        sizes[0] = layout.SplitHL;
+    if (layout.SplitH > 0)
+        sizes[1] = layout.SplitH;
+    horizontal->setSizes(sizes);
+    if (layout.SplitV > 0) {
+        const QList<int> v = vertical->sizes();
+        vertical->setSizes({layout.SplitV, std::max(50, v.value(0) + v.value(1) - layout.SplitV)});
+    }
+}
+
+QVariantMap BufferRowValues(TDataSet &ds, int row)
+{
+    QVariantMap map;
+    if (row < 0 || row >= ds.BufferRowCount())
+        return map;
+    for (TField *f : ds.Fields())
+        map.insert(f->FieldName().toUpper(), ds.BufferValue(row, *f));
+    return map;
+}
+
+} // namespace qlmst

@@ -1,0 +1,118 @@
+#pragma once
+// What the editor dialogs of type rations, young-stock rations and one-day
+// checks share in their windows.
+//
+// TEditorButtonColumn lays out the column of buttons at the editor's side:
+// OK (the default), Avbryt, Hjälp, a gap, Lägg till, Radera and Arkivera, then
+// whatever the editor adds with Add, then a stretch (Finish). No button is an
+// auto-default; each is kept by its object name in the dialog's own map. OK
+// accepts, Avbryt rejects and Hjälp opens the help context; Lägg till,
+// Radera, Arkivera and the added buttons are the editor's to connect.
+//
+// The list panel (the rations, their archived toggle and, for numbered
+// rations, the arrows that move one) is built by the functions below; what
+// the arrows, the toggle and a drag do stays with each editor.
+//
+// RestoreRationSplitters serves the type-ration and young-stock windows.
+//
+// TFocusFilter, an event filter, runs a function when its widget gets or
+// loses the focus.
+
+#include "CommonSql/SqlDataSets.h"
+#include "Qlmst/RationNumbers.h"
+
+#include <QEvent>
+#include <QHash>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+
+#include <functional>
+
+class QDialog;
+class QPushButton;
+class QSplitter;
+class QToolButton;
+class QVBoxLayout;
+class QWidget;
+
+namespace platform::ds {
+class DataGrid;
+}
+
+namespace qlmst {
+
+// Runs a function when the watched widget gets (or loses) the focus, as
+// `type` says (QEvent::FocusIn or FocusOut); the event goes on.
+class TFocusFilter : public QObject {
+public:
+    TFocusFilter(QObject *parent, QEvent::Type type, std::function<void()> fn)
+        : QObject(parent), type_(type), fn_(std::move(fn))
+    {
+    }
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == type_)
+            fn_();
+        return false;
+    }
+
+private:
+    QEvent::Type type_;
+    std::function<void()> fn_;
+};
+
+class TEditorButtonColumn {
+public:
+    TEditorButtonColumn(QDialog *dialog, QWidget *panel, QHash<QString, QPushButton *> &buttons, int helpContext);
+    // A button below the last one, kept under `name`.
+    QPushButton *Add(const QString &name, const QString &caption);
+    // The stretch below the last button.
+    void Finish();
+
+    QPushButton *New = nullptr;
+    QPushButton *Delete = nullptr;
+    QPushButton *Archive = nullptr;
+
+private:
+    QWidget *panel_;
+    QVBoxLayout *layout_;
+    QHash<QString, QPushButton *> &buttons_;
+};
+
+// Whether an editor may close: its OK button takes the focus first (so that a
+// field being typed in ends its edit), then `closeQuery` runs under an
+// hourglass.
+bool EditorMayClose(QWidget *dialog, QPushButton *ok, const std::function<bool()> &closeQuery);
+
+// The toggle above an editor's list that shows the archived rows too:
+// checkable, "Visar inte arkiverade" while up.
+QToolButton *NewShowArchivedButton(QWidget *panel);
+// The editor's list: read-only, whole rows selected, no indicator, the last
+// column filling the width; `columns` in the grid's selection notation.
+// The toggle pressed (archived rows shown) or up, with its text.
+void SetArchivedToggle(QToolButton *toggle, bool show);
+platform::ds::DataGrid *NewSelectGrid(QWidget *panel, TDataSource *source, const QStringList &columns,
+                                      int minimumWidth);
+
+// The list panel of an editor of numbered rations: a row with the arrows that
+// move the current ration up and down and the archived toggle, above the list.
+struct TRationListWidgets {
+    QToolButton *MoveUp = nullptr;
+    QToolButton *MoveDown = nullptr;
+    QToolButton *ShowArchived = nullptr;
+    platform::ds::DataGrid *Grid = nullptr;
+};
+TRationListWidgets BuildRationList(QWidget *panel, TDataSource *source, const QStringList &columns, int minimumWidth);
+
+// Gives a ration window's splitters their stored sizes (0 keeps a size): the
+// list and panel widths of the horizontal one, the top height of the vertical
+// one, whose bottom keeps at least 50.
+void RestoreRationSplitters(QSplitter *horizontal, QSplitter *vertical, const TRationWindowLayout &layout);
+
+// The values of a row of the data set's buffer by upper-case field name;
+// empty for a row outside the buffer.
+QVariantMap BufferRowValues(TDataSet &ds, int row);
+
+} // namespace qlmst
