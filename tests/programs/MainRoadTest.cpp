@@ -36,6 +36,7 @@
 #include "registers/HerdFeedStuffEditForm.h"
 #include "registers/HerdFeedStuffForm.h"
 #include "registers/SelNFPar.h"
+#include "synchronize/SynchronizeDlg.h"
 #include "reports/centre/PrintCentral.h"
 #include "reports/centre/PrintDef.h"
 
@@ -144,7 +145,12 @@ TEST(MainRoad, ANewUserPlansATypeRationAndPrintsIt)
     frame.SplashMilliseconds = 0;
     frame.show();
     ScriptFirstHerd(script);
-    messages.answer(platform::ui::mrNo);
+    // the offered synchronisation opens its dialog, which the user closes
+    messages.answer(platform::ui::mrYes);
+    script.then([](QDialog &d) {
+        EXPECT_TRUE(dynamic_cast<TSynchronizeDlg *>(&d));
+        return Reject(d);
+    });
     frame.FirstActivation();
     ASSERT_TRUE(frame.FirstActivationDone());
     ASSERT_FALSE(frame.ApplicationEnded());
