@@ -12,6 +12,7 @@
 #include "reports/centre/Memo.h"
 #include "reports/centre/PrintCentral.h"
 #include "reports/centre/RationList.h"
+#include "reports/centre/UdfFeedList.h"
 
 namespace {
 
@@ -33,6 +34,20 @@ static TReportForm *CreateRationListForm(QWidget *owner, const TReportJobChoices
     form->Choices = choices;
     form->IdQlmst = choices.ObjectId;
     form->ShowInterpolated = choices.ExtraOption;
+    return form;
+}
+
+static TReportForm *CreateUdfFeedListForm(QWidget *owner, const TReportJobChoices &choices)
+{
+    platform::sql::Connection *herd = HerdConnection();
+    if (!Globals || !herd)
+        return nullptr;
+    auto *form = new TUdfFodlRappForm(Globals->DataPath() + QStringLiteral("/RPFIL.RPT"), *herd,
+                                      DbGlobals->CommonConnection ? DbGlobals->CommonConnection.get() : nullptr,
+                                      LoadListCatalogues(NorForData, 17), LoadReportPageSettings(*Globals, herd, 7),
+                                      Globals->IdPnr, owner);
+    form->Choices = choices;
+    form->IdUdFst = choices.ObjectId;
     return form;
 }
 
@@ -81,5 +96,9 @@ void InstallPrintCentre()
     for (int report = 0; report <= 3; ++report)
         shell::RegisterReportForm(8, report, [](QWidget *owner, const TReportJobChoices &choices) -> TReportForm * {
             return CreateRationListForm(owner, choices);
+        });
+    for (int report = 0; report <= 2; ++report)
+        shell::RegisterReportForm(7, report, [](QWidget *owner, const TReportJobChoices &choices) -> TReportForm * {
+            return CreateUdfFeedListForm(owner, choices);
         });
 }

@@ -210,11 +210,13 @@ void TRationListLayout::measure(BaseReport &r)
 void TRationListLayout::setBandTabs(BaseReport &r, int band)
 {
     tabs_.Clear();
+    bandCols_.clear();
     addColumn(r, tabs_, nullptr);
     if (band >= 1 && band <= bands_.size())
         for (const TListColumn &c : columns_)
-            if (c.ColNr >= bands_[band - 1].first && c.ColNr <= bands_[band - 1].second)
-                addColumn(r, tabs_, &c); // at most 99 slots: later columns are left out
+            if (c.ColNr >= bands_[band - 1].first && c.ColNr <= bands_[band - 1].second &&
+                addColumn(r, tabs_, &c)) // at most 99 slots: later columns are left out
+                bandCols_ << c.ColNr;
     tabs_.SetReportTabs(r, choices_.ColumnMargin);
 }
 
@@ -517,10 +519,8 @@ QString TRationListLayout::rowText(const Pos &p, bool mark)
         if (!letters.isEmpty())
             line += QLatin1Char(' ') + letters;
     }
-    if (band_ < 1 || band_ > bands_.size())
-        return line;
     for (const TListColumn &c : columns_) {
-        if (c.ColNr < bands_[band_ - 1].first || c.ColNr > bands_[band_ - 1].second || !shows(c))
+        if (!bandCols_.contains(c.ColNr))
             continue;
         line += QLatin1Char('\t');
         if (c.ColumnType == lctFeed) {
@@ -558,15 +558,7 @@ QString TRationListLayout::rowText(const Pos &p, bool mark)
 
 void TRationListLayout::printRow(BaseReport &r, const QString &line, int groupCounter)
 {
-    r.UpdateStatus();
-    if (choices_.Shade)
-        r.SetTabShade(ShadePercent(rowCounter_));
-    else if (groupCounter > 3)
-        r.NewLine();
-    static const TStyleBytes plain{};
-    PrintTabbedLine(r, line, plain);
-    ++rowCounter_;
-    r.SetTabShade(0);
+    PrintListRow(r, line, groupCounter, choices_.Shade, rowCounter_);
 }
 
 void TRationListLayout::printNotes(BaseReport &r)

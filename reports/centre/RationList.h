@@ -116,7 +116,8 @@ private:
     QList<int> sections_;
     QList<QPair<int, int>> bands_; // first and last ColNr
     double fixedWidth_ = 0;
-    TReportColumns tabs_{99};
+    TReportColumns tabs_{100}; // 99 slots
+    QList<int> bandCols_; // the columns of the band that have a tab
     int band_ = 1;
 
     const TRationListColumnData *section_ = nullptr;

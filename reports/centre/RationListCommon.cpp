@@ -191,6 +191,19 @@ void PrintFeedLegend(BaseReport &r, const QList<TListColumn> &columns, const QSt
     }
 }
 
+void PrintListRow(BaseReport &r, const QString &line, int groupCounter, bool shade, int &rowCounter)
+{
+    r.UpdateStatus();
+    if (shade)
+        r.SetTabShade(ShadePercent(rowCounter));
+    else if (groupCounter > 3)
+        r.NewLine();
+    static const TStyleBytes plain{};
+    PrintTabbedLine(r, line, plain);
+    ++rowCounter;
+    r.SetTabShade(0);
+}
+
 QStringList StatusLegendLines()
 {
     return {QStringLiteral(" O = Optimerad foderstat lägsta foderkostnad inom givna gränser funnen"),

@@ -110,6 +110,11 @@ QStringList LegendFeeds(const QList<TListColumn> &columns, const QStringList &us
 void PrintFeedLegend(BaseReport &r, const QList<TListColumn> &columns, const QStringList &usedFeeds,
                      const TListCatalogues &cat, bool perMeal, int baseSize, double columnMargin,
                      const std::function<void(const QString &)> &printRow);
+// One table row: the status refreshed; with shading the row's shade by the
+// row counter, without it an empty line first when the group counter is
+// above 3; the line through the tabs; the row counter grows by one.
+void PrintListRow(BaseReport &r, const QString &line, int groupCounter, bool shade, int &rowCounter);
+
 // The four lines that explain the status letters.
 void PrintStatusLegend(BaseReport &r);
 QStringList StatusLegendLines();
