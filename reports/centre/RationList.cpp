@@ -82,13 +82,8 @@ TRationListData LoadRationListData(platform::sql::Connection &herd, int idQlmst,
 
 TRationListLayout::TRationListLayout(const TReportJobChoices &choices, const TRationListData &data,
                                      const TListCatalogues &cat, const TReportPageSettings &page, bool showInterpolated)
-    : choices_(choices), data_(data), cat_(cat), page_(page), interpolated_(showInterpolated)
+    : choices_(choices), s_(ReportBaseSize(choices.FontSize)), fonts_(s_), data_(data), cat_(cat), page_(page), interpolated_(showInterpolated)
 {
-    s_ = ReportBaseSize(choices_.FontSize);
-    normalFont_ = {QStringLiteral("Arial"), s_, 0};
-    titleFont_ = {QStringLiteral("Arial"), ScaledFontSize(s_, 16), 0};
-    subtitleFont_ = {QStringLiteral("Arial"), s_, 2};
-    headingFont_ = {QStringLiteral("Arial"), s_, 1};
     const QVariant meal = choices_.BesVar.value(QStringLiteral("TUTPERMAL%1").arg(choices_.ReportId + 1));
     perMeal_ = meal.isValid() && !meal.isNull() && meal.toInt() == 0;
     const QString urval = choices_.UrvalDescriptions();
@@ -168,22 +163,22 @@ bool TRationListLayout::addColumn(BaseReport &r, TReportColumns &cols, const TLi
 {
     const double margin = choices_.ColumnMargin;
     if (!c) // the two leading columns
-        return cols.AddColumn(r, headingFont_, normalFont_, margin,
+        return cols.AddColumn(r, fonts_.Heading, fonts_.Normal, margin,
                               {QStringLiteral("Avkastning"),
                                data_.Header.value(QStringLiteral("KDAVKMJK")).toBool() ? QStringLiteral("kg mjölk")
                                                                                       : QStringLiteral("kg ECM"),
                                QString(), QString()},
                               QStringLiteral("1:a kalvare -21 d f klv"), Justify::Right) > 0 &&
-               cols.AddColumn(r, headingFont_, normalFont_, margin, {QString(), QString(), QString(), QString()},
+               cols.AddColumn(r, fonts_.Heading, fonts_.Normal, margin, {QString(), QString(), QString(), QString()},
                               QStringLiteral("O*"), Justify::Left) > 0;
     if (!shows(*c))
         return false;
     if (c->ColumnType == lctFeed)
-        return cols.AddColumn(r, headingFont_, normalFont_, margin,
+        return cols.AddColumn(r, fonts_.Heading, fonts_.Normal, margin,
                               FeedColumnHeadings(c->FoderId, cat_.Feeds.value(c->FoderId), perMeal_, c->UtfPerDag),
                               QStringLiteral("XXXX"), Justify::Right) > 0;
     const TListParamInfo p = cat_.Params.value(c->ColumnId);
-    return cols.AddColumn(r, headingFont_, normalFont_, margin, {TruncateText(p.ShortName, 10), p.Unit, QString(), QString()},
+    return cols.AddColumn(r, fonts_.Heading, fonts_.Normal, margin, {TruncateText(p.ShortName, 10), p.Unit, QString(), QString()},
                           DecimalMask(c->AntDec), Justify::Right) > 0;
 }
 
@@ -240,34 +235,26 @@ QString TRationListLayout::subtitle() const
 
 void TRationListLayout::printSectionHeading(BaseReport &r)
 {
-    ApplyReportFont(r, subtitleFont_);
+    ApplyReportFont(r, fonts_.Subtitle);
     r.SetYPos(r.YPos() + s_ * 10.0 / 9.0);
     r.PrintCenter(subtitle(), r.PageWidth() / 2);
     r.NewLine();
-    ApplyReportFont(r, headingFont_);
+    ApplyReportFont(r, fonts_.Heading);
     for (int line = 0; line < 4; ++line) {
         r.Print(tabs_.Heading(line));
         r.NewLine();
     }
     r.SetYPos(r.YPos() + s_ / 9.0);
     r.SetBold(false);
-    ApplyReportFont(r, normalFont_);
+    ApplyReportFont(r, fonts_.Normal);
     headingShownPage_ = r.CurrentPage();
 }
 
 void TRationListLayout::printHeader(BaseReport &r)
 {
-    PrintPageHeader(r, s_, normalFont_, choices_.PrePage, page_);
-    if (choices_.PrePage && r.CurrentPage() == 1)
+    if (!PrintListTitle(r, s_, fonts_, choices_.PrePage, page_, title_, titleExtended_,
+                        data_.Header.value(QStringLiteral("BENAMN")).toString()))
         return;
-    ApplyReportFont(r, titleFont_);
-    if (!titleExtended_) {
-        titleExtended_ = true;
-        const QString name = data_.Header.value(QStringLiteral("BENAMN")).toString();
-        if (!name.trimmed().isEmpty())
-            title_ += QStringLiteral(" - ") + name;
-    }
-    r.PrintCenter(title_, r.PageWidth() / 2);
     if (tablePart_) {
         if (firstPageHeader_) {
             firstPageHeader_ = false;
@@ -279,13 +266,13 @@ void TRationListLayout::printHeader(BaseReport &r)
                 printSectionHeading(r);
         }
     } else {
-        ApplyReportFont(r, headingFont_);
+        ApplyReportFont(r, fonts_.Heading);
         r.SetYPos(r.YPos() + s_ / 9.0);
         r.SetBold(false);
         for (int i = 0; i < 4; ++i)
             r.NewLine();
     }
-    ApplyReportFont(r, normalFont_);
+    ApplyReportFont(r, fonts_.Normal);
 }
 
 void TRationListLayout::printReport(BaseReport &r)
@@ -294,12 +281,7 @@ void TRationListLayout::printReport(BaseReport &r)
     r.UpdateStatus();
     if (coverPending_) {
         coverPending_ = false;
-        if (!titleExtended_) {
-            titleExtended_ = true;
-            const QString name = data_.Header.value(QStringLiteral("BENAMN")).toString();
-            if (!name.trimmed().isEmpty())
-                title_ += QStringLiteral(" - ") + name;
-        }
+        ExtendListTitle(title_, titleExtended_, data_.Header.value(QStringLiteral("BENAMN")).toString());
         PrintCoverPage(r, title_, s_, page_);
         r.NewPage();
     }
@@ -309,7 +291,7 @@ void TRationListLayout::printReport(BaseReport &r)
     notes_[0].clear();
     notes_[1].clear();
     notePrinted_[0] = notePrinted_[1] = false;
-    ApplyReportFont(r, normalFont_);
+    ApplyReportFont(r, fonts_.Normal);
 
     Stop from;
     bool firstPass = true;
@@ -332,7 +314,7 @@ void TRationListLayout::printReport(BaseReport &r)
     band_ = 1;
     tablePart_ = false;
     rowCounter_ = 0;
-    ApplyReportFont(r, normalFont_);
+    ApplyReportFont(r, fonts_.Normal);
     PrintFeedLegend(r, columns_, usedFeeds_, cat_, perMeal_, s_, choices_.ColumnMargin,
                     [&](const QString &line) { printRow(r, line, 0); });
     PrintStatusLegend(r);

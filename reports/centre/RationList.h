@@ -97,13 +97,13 @@ private:
     QVariant level(const char *prefix, int n) const;
 
     TReportJobChoices choices_;
+    int s_ = 9;
+    TListFonts fonts_;
     const TRationListData &data_;
     const TListCatalogues &cat_;
     TReportPageSettings page_;
     bool interpolated_ = false;
 
-    int s_ = 9;
-    TReportFont normalFont_, titleFont_, subtitleFont_, headingFont_;
     QString title_, selection_;
     bool perMeal_ = false;
     int alternative_ = 0;

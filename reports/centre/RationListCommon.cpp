@@ -191,6 +191,33 @@ void PrintFeedLegend(BaseReport &r, const QList<TListColumn> &columns, const QSt
     }
 }
 
+TListFonts::TListFonts(int base)
+    : Normal{QStringLiteral("Arial"), base, 0}, Title{QStringLiteral("Arial"), ScaledFontSize(base, 16), 0},
+      Subtitle{QStringLiteral("Arial"), base, 2}, Heading{QStringLiteral("Arial"), base, 1}
+{
+}
+
+void ExtendListTitle(QString &title, bool &titleExtended, const QString &rationName)
+{
+    if (titleExtended)
+        return;
+    titleExtended = true;
+    if (!rationName.trimmed().isEmpty())
+        title += QStringLiteral(" - ") + rationName;
+}
+
+bool PrintListTitle(BaseReport &r, int base, const TListFonts &fonts, bool coverPage, const TReportPageSettings &page,
+                    QString &title, bool &titleExtended, const QString &rationName)
+{
+    PrintPageHeader(r, base, fonts.Normal, coverPage, page);
+    if (coverPage && r.CurrentPage() == 1)
+        return false;
+    ApplyReportFont(r, fonts.Title);
+    ExtendListTitle(title, titleExtended, rationName);
+    r.PrintCenter(title, r.PageWidth() / 2);
+    return true;
+}
+
 void PrintListRow(BaseReport &r, const QString &line, int groupCounter, bool shade, int &rowCounter)
 {
     r.UpdateStatus();

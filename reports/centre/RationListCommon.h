@@ -10,6 +10,7 @@
 // classes run on data a test writes without the NorFor data module.
 
 #include "reports/PReport.h"
+#include "reports/ReportPages.h"
 
 #include <QHash>
 #include <QList>
@@ -110,6 +111,21 @@ QStringList LegendFeeds(const QList<TListColumn> &columns, const QStringList &us
 void PrintFeedLegend(BaseReport &r, const QList<TListColumn> &columns, const QStringList &usedFeeds,
                      const TListCatalogues &cat, bool perMeal, int baseSize, double columnMargin,
                      const std::function<void(const QString &)> &printRow);
+// The four fonts of the lists (Arial at the base size): normal, title
+// (16/9 of it), subtitle (italic) and heading (bold).
+struct TListFonts {
+    explicit TListFonts(int base);
+    TReportFont Normal, Title, Subtitle, Heading;
+};
+
+// The top of a list page: the common page header, then (not on a cover page)
+// the title in the title font, centred; the first time, a ration name that is
+// not blank is added to the title after " - ". False on the cover page.
+bool PrintListTitle(BaseReport &r, int base, const TListFonts &fonts, bool coverPage, const TReportPageSettings &page,
+                    QString &title, bool &titleExtended, const QString &rationName);
+// The title with the ration's name, once.
+void ExtendListTitle(QString &title, bool &titleExtended, const QString &rationName);
+
 // One table row: the status refreshed; with shading the row's shade by the
 // row counter, without it an empty line first when the group counter is
 // above 3; the line through the tabs; the row counter grows by one.

@@ -98,13 +98,8 @@ TUdfFeedListData LoadUdfFeedListData(platform::sql::Connection &herd, platform::
 
 TUdfFeedListLayout::TUdfFeedListLayout(const TReportJobChoices &choices, const TUdfFeedListData &data,
                                        const TListCatalogues &cat, const TReportPageSettings &page)
-    : choices_(choices), data_(data), cat_(cat), page_(page)
+    : choices_(choices), s_(ReportBaseSize(choices.FontSize)), fonts_(s_), data_(data), cat_(cat), page_(page)
 {
-    s_ = ReportBaseSize(choices_.FontSize);
-    normalFont_ = {QStringLiteral("Arial"), s_, 0};
-    titleFont_ = {QStringLiteral("Arial"), ScaledFontSize(s_, 16), 0};
-    subtitleFont_ = {QStringLiteral("Arial"), s_, 2};
-    headingFont_ = {QStringLiteral("Arial"), s_, 1};
     if (choices_.ReportId == 0 || choices_.ReportId == 1) {
         const QVariant meal = choices_.BesVar.value(choices_.ReportId == 0 ? QStringLiteral("UUTPERMAL5") : QStringLiteral("UUTPERMAL6"));
         perMeal_ = meal.isValid() && !meal.isNull() && meal.toInt() == 0;
@@ -187,7 +182,7 @@ bool TUdfFeedListLayout::addColumn(BaseReport &r, TReportColumns &cols, const TL
 {
     const double m = choices_.ColumnMargin;
     const auto add = [&](const QStringList &h, const QString &sample, Justify j) {
-        return cols.AddColumn(r, headingFont_, normalFont_, m, h, sample, j) > 0;
+        return cols.AddColumn(r, fonts_.Heading, fonts_.Normal, m, h, sample, j) > 0;
     };
     if (!c) {
         const int kind = intOf(data_.Header, "KDUDFTYP") == 1 ? 1 : 0;
@@ -262,33 +257,25 @@ QString TUdfFeedListLayout::SectionTitle() const
 
 void TUdfFeedListLayout::printHeading(BaseReport &r)
 {
-    ApplyReportFont(r, subtitleFont_);
+    ApplyReportFont(r, fonts_.Subtitle);
     r.SetYPos(r.YPos() + s_ * 10.0 / 9.0);
     r.PrintCenter(SectionTitle(), r.PageWidth() / 2);
     r.NewLine();
-    ApplyReportFont(r, headingFont_);
+    ApplyReportFont(r, fonts_.Heading);
     for (int line = 0; line < (section_ == 1 ? 4 : 3); ++line) {
         r.Print(tabs_.Heading(line));
         r.NewLine();
     }
     r.SetYPos(r.YPos() + s_ / 9.0);
-    ApplyReportFont(r, normalFont_);
+    ApplyReportFont(r, fonts_.Normal);
     headingShownPage_ = r.CurrentPage();
 }
 
 void TUdfFeedListLayout::printHeader(BaseReport &r)
 {
-    PrintPageHeader(r, s_, normalFont_, choices_.PrePage, page_);
-    if (choices_.PrePage && r.CurrentPage() == 1)
+    if (!PrintListTitle(r, s_, fonts_, choices_.PrePage, page_, title_, titleExtended_,
+                        data_.Header.value(QStringLiteral("BENAMN")).toString()))
         return;
-    ApplyReportFont(r, titleFont_);
-    if (!titleExtended_) {
-        titleExtended_ = true;
-        const QString name = data_.Header.value(QStringLiteral("BENAMN")).toString();
-        if (!name.trimmed().isEmpty())
-            title_ += QStringLiteral(" - ") + name;
-    }
-    r.PrintCenter(title_, r.PageWidth() / 2);
     if (tablePart_) {
         if (firstPageHeader_) {
             firstPageHeader_ = false;
@@ -300,13 +287,13 @@ void TUdfFeedListLayout::printHeader(BaseReport &r)
             printHeading(r);
         }
     } else {
-        ApplyReportFont(r, headingFont_);
+        ApplyReportFont(r, fonts_.Heading);
         r.SetYPos(r.YPos() + s_ / 9.0);
         r.SetBold(false);
         for (int i = 0; i < 4; ++i)
             r.NewLine();
     }
-    ApplyReportFont(r, normalFont_);
+    ApplyReportFont(r, fonts_.Normal);
 }
 
 bool TUdfFeedListLayout::intervalPrinted(const QVariantMap &k) const
@@ -326,7 +313,7 @@ void TUdfFeedListLayout::printReport(BaseReport &r)
         PrintCoverPage(r, title_, s_, page_);
         r.NewPage();
     }
-    ApplyReportFont(r, normalFont_);
+    ApplyReportFont(r, fonts_.Normal);
     for (int b = 1;; ++b) {
         bool any = false;
         for (int s = 1; s <= sectionCount_; ++s) {

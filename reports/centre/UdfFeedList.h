@@ -66,12 +66,12 @@ private:
     void printSums(BaseReport &r, int section);
 
     TReportJobChoices choices_;
+    int s_ = 9;
+    TListFonts fonts_;
     const TUdfFeedListData &data_;
     const TListCatalogues &cat_;
     TReportPageSettings page_;
 
-    int s_ = 9;
-    TReportFont normalFont_, titleFont_, subtitleFont_, headingFont_;
     QString title_, selection_;
     bool perMeal_ = false;
     int alternative_ = 0;

@@ -74,10 +74,7 @@ protected:
     {
         data = LoadRationListData(env.herdDb(), id, env.g().IdPnr, interpolate);
         layout = std::make_unique<TRationListLayout>(choices, data, cat, page, interpolate);
-        TestFiler filer(env.dir.file(QStringLiteral("RPFIL.RPT")));
-        layout->Bind(filer);
-        filer.Execute();
-        doc = filer.Document();
+        doc = runLayout(*layout, env.dir.file(QStringLiteral("RPFIL.RPT")));
         return docLines(doc);
     }
 

@@ -46,10 +46,7 @@ protected:
         choices.ReportId = report;
         data = LoadUdfFeedListData(env.herdDb(), &env.commonDb(), 7, env.g().IdPnr);
         layout = std::make_unique<TUdfFeedListLayout>(choices, data, cat, page);
-        TestFiler filer(env.dir.file(QStringLiteral("RPFIL.RPT")));
-        layout->Bind(filer);
-        filer.Execute();
-        doc = filer.Document();
+        doc = runLayout(*layout, env.dir.file(QStringLiteral("RPFIL.RPT")));
         return docLines(doc);
     }
 
