@@ -11,6 +11,7 @@
 #include "reports/centre/KoUppRap.h"
 #include "reports/centre/Memo.h"
 #include "reports/centre/PrintCentral.h"
+#include "reports/centre/FeedStuffTableReport.h"
 #include "reports/centre/RationList.h"
 #include "reports/centre/UdfFeedList.h"
 
@@ -34,6 +35,17 @@ static TReportForm *CreateRationListForm(QWidget *owner, const TReportJobChoices
     form->Choices = choices;
     form->IdQlmst = choices.ObjectId;
     form->ShowInterpolated = choices.ExtraOption;
+    return form;
+}
+
+static TReportForm *CreateFeedTableForm(QWidget *owner, const TReportJobChoices &choices)
+{
+    platform::sql::Connection *herd = HerdConnection();
+    if (!Globals || !herd || !NorForData)
+        return nullptr;
+    auto *form = new TFodmNFRappForm(Globals->DataPath() + QStringLiteral("/RPFIL.RPT"), *NorForData, herd,
+                                     LoadReportPageSettings(*Globals, herd, 0), Globals->IdPnr, owner);
+    form->Choices = choices;
     return form;
 }
 
@@ -96,6 +108,10 @@ void InstallPrintCentre()
     for (int report = 0; report <= 3; ++report)
         shell::RegisterReportForm(8, report, [](QWidget *owner, const TReportJobChoices &choices) -> TReportForm * {
             return CreateRationListForm(owner, choices);
+        });
+    for (int report = 0; report <= 4; ++report)
+        shell::RegisterReportForm(0, report, [](QWidget *owner, const TReportJobChoices &choices) -> TReportForm * {
+            return CreateFeedTableForm(owner, choices);
         });
     for (int report = 0; report <= 2; ++report)
         shell::RegisterReportForm(7, report, [](QWidget *owner, const TReportJobChoices &choices) -> TReportForm * {

@@ -572,11 +572,6 @@ void TQlmodlRappForm::BindReport(BaseReport &report)
 {
     data_ = LoadRationListData(herd_, IdQlmst, period_, ShowInterpolated);
     layout_ = std::make_unique<TRationListLayout>(Choices, data_, cat_, page_, ShowInterpolated);
-    const QString nothing = layout_->NothingToPrintText();
-    if (!nothing.isEmpty()) {
-        ShowMessageDlg(nothing, mtInformation, mbOKOnly);
-        SetNothingPrinted();
-        return;
-    }
-    layout_->Bind(report);
+    if (!StopWithMessage(*this, layout_->NothingToPrintText()))
+        layout_->Bind(report);
 }

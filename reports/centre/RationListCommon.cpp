@@ -2,6 +2,7 @@
 
 #include "app/Globals.h"
 #include "app/KtoBer.h"
+#include "app/MessageDlg.h"
 #include "CommonSql/FormatSettings.h"
 #include "CommonSql/SqlDataSets.h"
 #include "norfor/NorForDataModule.h"
@@ -215,6 +216,15 @@ bool PrintListTitle(BaseReport &r, int base, const TListFonts &fonts, bool cover
     ApplyReportFont(r, fonts.Title);
     ExtendListTitle(title, titleExtended, rationName);
     r.PrintCenter(title, r.PageWidth() / 2);
+    return true;
+}
+
+bool StopWithMessage(TReportForm &form, const QString &text)
+{
+    if (text.isEmpty())
+        return false;
+    ShowMessageDlg(text, mtInformation, mbOKOnly);
+    form.SetNothingPrinted();
     return true;
 }
 

@@ -10,6 +10,7 @@
 // classes run on data a test writes without the NorFor data module.
 
 #include "reports/PReport.h"
+#include "reports/ReportForm.h"
 #include "reports/ReportPages.h"
 
 #include <QHash>
@@ -125,6 +126,11 @@ bool PrintListTitle(BaseReport &r, int base, const TListFonts &fonts, bool cover
                     QString &title, bool &titleExtended, const QString &rationName);
 // The title with the ration's name, once.
 void ExtendListTitle(QString &title, bool &titleExtended, const QString &rationName);
+
+// A job with nothing to print: the text shown as information and the form
+// marked so that it closes with result 2 and no output follows. False when
+// the text is empty.
+bool StopWithMessage(TReportForm &form, const QString &text);
 
 // One table row: the status refreshed; with shading the row's shade by the
 // row counter, without it an empty line first when the group counter is

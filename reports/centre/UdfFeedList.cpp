@@ -478,11 +478,6 @@ void TUdfFodlRappForm::BindReport(BaseReport &report)
 {
     data_ = LoadUdfFeedListData(herd_, common_, IdUdFst, period_);
     layout_ = std::make_unique<TUdfFeedListLayout>(Choices, data_, cat_, page_);
-    const QString nothing = layout_->NothingToPrintText();
-    if (!nothing.isEmpty()) {
-        ShowMessageDlg(nothing, mtInformation, mbOKOnly);
-        SetNothingPrinted();
-        return;
-    }
-    layout_->Bind(report);
+    if (!StopWithMessage(*this, layout_->NothingToPrintText()))
+        layout_->Bind(report);
 }

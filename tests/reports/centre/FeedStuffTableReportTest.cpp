@@ -1,0 +1,193 @@
+#include "ListHerd.h"
+
+#include "reports/centre/FeedStuffTableReport.h"
+
+using namespace listtest;
+using platform::ds::FieldType;
+
+namespace {
+
+class FeedTableTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        data.Params.insert(QStringLiteral("DM"), {QStringLiteral("TS"), QStringLiteral("Torrsubstans"), QStringLiteral("%"), 1, 0, 100, 1});
+        data.Params.insert(QStringLiteral("NELp20"), {QStringLiteral("NEL20"), QStringLiteral("NEL vid 20 kg ts"), QStringLiteral("MJ/kg ts"), 2, 0, 10, 2});
+        data.Params.insert(QStringLiteral("Ca"), {QStringLiteral("Ca"), QStringLiteral("Kalcium"), QStringLiteral("g/kg ts"), 0, 0, 50, 3});
+        data.TypeNames = {{1, QStringLiteral("Grunddata")}, {2, QStringLiteral("Energi")}, {3, QStringLiteral("Mineraler")}};
+        feeds.AddField(QStringLiteral("FormattedFeedStuffID"), FieldType::String, 12);
+        feeds.AddField(QStringLiteral("Name"), FieldType::String, 60);
+        feeds.AddField(QStringLiteral("FeedGroupID"), FieldType::Integer);
+        feeds.AddField(QStringLiteral("FeedCode"), FieldType::Integer);
+        feeds.AddField(QStringLiteral("FeedTypeID"), FieldType::Integer);
+        feeds.AddField(QStringLiteral("SecretAnalysis"), FieldType::Boolean);
+        for (const char *p : {"DM", "NELp20", "Ca"})
+            feeds.AddField(QString::fromLatin1(p), FieldType::Float);
+        feeds.CreateDataSet();
+        feeds.AppendRecord({QStringLiteral("001-0010-001"), QStringLiteral("Ensilage, vall 1:a skörd"), 1, 10, 10, false, 35.4, 6.12, 2.5});
+        feeds.AppendRecord({QStringLiteral("002-0020-001"), QStringLiteral("Kraftfoder pellets"), 2, 20, 20, true, 88.0, 7.5, 8.4});
+        feeds.AppendRecord({QStringLiteral("003-0030-001"), QStringLiteral("Åkerböna"), 3, 30, 10, false, 1e180, 6.0, QVariant()});
+        feeds.AppendRecord({QStringLiteral("004-0040-001"), QStringLiteral("Ärter"), 3, 40, 10, false, 87.0, 6.5, 1.0});
+        feeds.AppendRecord({QStringLiteral("005-0050-001"), QStringLiteral("Ölbärme"), 3, 50, 30, false, 20.0, 7.0, 1.0});
+        feeds.AppendRecord({QStringLiteral("006-0060-001"), QStringLiteral("ABCDEFGHIJKLMNOPQRST"), 6, 60, 10, false, 30.0, 6.0, 2.0});
+        SetFeedTableFeeds(data, feeds, QStringLiteral("FormattedFeedStuffID"), QString());
+        for (int i : {0, 1, 3}) {
+            choices.Urval[i].High.Number = 999999999;
+        }
+        choices.Urval[2].Kind = 2;
+        choices.Urval[2].High.Text = UrvalTextMax();
+        choices.GroupId = 0;
+        choices.ReportParams = {QStringLiteral("NF_FodNamn"), QStringLiteral("DM"), QStringLiteral("NELp20"), QStringLiteral("Ca")};
+    }
+    QStringList ids(const TFeedTableLayout &l)
+    {
+        QStringList out;
+        for (int pos : l.Included()) {
+            data.Feeds.First();
+            for (int i = 0; i < pos; ++i)
+                data.Feeds.Next();
+            out << data.Feeds.FieldByName(QStringLiteral("FormattedFeedStuffID")).AsString().left(3);
+        }
+        return out;
+    }
+    QStringList run(int report)
+    {
+        choices.ReportId = report;
+        layout = std::make_unique<TFeedTableLayout>(choices, data, page);
+        doc = runLayout(*layout, dir.file(QStringLiteral("RPFIL.RPT")));
+        return docLines(doc);
+    }
+
+    testsupport::TempDir dir;
+    platform::ds::ClientDataSet feeds;
+    TFeedTableData data;
+    TReportJobChoices choices;
+    TReportPageSettings page;
+    std::unique_ptr<TFeedTableLayout> layout;
+    ReportDocument doc;
+};
+
+TEST_F(FeedTableTest, CellsHideSecretAnalysesMarkMissingValuesAndRoundHalfUp)
+{
+    TFeedTableLayout l(choices, data, page);
+    struct Case {
+        int row;
+        const char *param;
+        QString text;
+    } cases[] = {
+        {0, "NF_FodNamn", QStringLiteral("Ensilage, vall 1:a s")},
+        {0, "DM", QStringLiteral("35,4")},
+        {0, "NELp20", QStringLiteral("6,12")},
+        {0, "Ca", QStringLiteral("3")},          // 2.5 with no decimals
+        {0, "NF_FodTyp", QStringLiteral("10")},
+        {1, "NELp20", QString()},                // secret analysis
+        {1, "DM", QStringLiteral("88,0")},
+        {2, "DM", QStringLiteral("nan")},        // 1e180
+        {2, "Ca", QString()},                    // null
+        {0, "OKAND", QString()},                 // not in the catalogue
+    };
+    for (const Case &c : cases) {
+        data.Feeds.First();
+        for (int i = 0; i < c.row; ++i)
+            data.Feeds.Next();
+        EXPECT_EQ(l.CellText(QString::fromLatin1(c.param)), c.text) << c.row << c.param;
+    }
+}
+
+TEST_F(FeedTableTest, InclusionByBoundsFilterAndAlternativeKeepsÅÄÖUnderAnEmptyUpperName)
+{
+    choices.ReportId = 1;
+    EXPECT_EQ(ids(TFeedTableLayout(choices, data, page)),
+              (QStringList{"001", "002", "003", "004", "005", "006"}));
+    choices.Urval[2].Low.Text = QStringLiteral("b");
+    EXPECT_EQ(ids(TFeedTableLayout(choices, data, page)), (QStringList{"001", "002", "003", "004", "005"}));
+    choices.Urval[2].Low.Text.clear();
+    choices.Urval[0].Low.Number = 2;
+    choices.Urval[0].High.Number = 3;
+    EXPECT_EQ(ids(TFeedTableLayout(choices, data, page)), (QStringList{"002", "003", "004", "005"}));
+    // the feed-kind filter goes through the data set's own filter language
+    SetFeedTableFeeds(data, feeds, QStringLiteral("FormattedFeedStuffID"), QStringLiteral("FeedTypeID = 10"));
+    EXPECT_EQ(ids(TFeedTableLayout(choices, data, page)), (QStringList{"003", "004"}));
+    // herd tables with an alternative: only its feeds
+    choices.ReportId = 3;
+    data.AlternativeChosen = true;
+    data.AlternativeFeeds = {QStringLiteral("004-0040-001")};
+    EXPECT_EQ(ids(TFeedTableLayout(choices, data, page)), QStringList{"004"});
+    choices.ReportId = 1; // NorFor tables ignore the alternative
+    EXPECT_EQ(ids(TFeedTableLayout(choices, data, page)), (QStringList{"003", "004"}));
+    choices.Urval[0].Low.Number = 7;
+    choices.Urval[0].High.Number = 9;
+    EXPECT_EQ(TFeedTableLayout(choices, data, page).NothingToPrintText(),
+              QStringLiteral("Ingen utskrift skapas. Data som matchar din sökning saknas."));
+}
+
+TEST_F(FeedTableTest, FeedColumnHeadingsSplitAfterACommaWithinSixteen)
+{
+    const struct {
+        QString name;
+        QStringList lines;
+    } cases[] = {
+        {QStringLiteral("Ensilage, vall"), {QStringLiteral("Ensilage,"), QStringLiteral("vall"), QStringLiteral("1-1-1")}},
+        {QStringLiteral("ABCDEFGHIJKLMNOPQRST"), {QStringLiteral("ABCDEFGHIJKLMNOP"), QStringLiteral("QRST"), QStringLiteral("1-1-1")}},
+        {QStringLiteral("Korn, valsat, torkat, extra"), {QStringLiteral("Korn, valsat,"), QStringLiteral("torkat,"), QStringLiteral("1-1-1")}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(TFeedTableLayout::FeedColumnHeadings(c.name, QStringLiteral("1-1-1")), c.lines) << c.name.toStdString();
+}
+
+TEST_F(FeedTableTest, RowWisePrintsGroupsOfFourAndTheCount)
+{
+    const QStringList lines = run(3);
+    const QString all = lines.join('\n');
+    EXPECT_TRUE(lines.contains(QStringLiteral("Besättningens fodermedel - radvis"))) << all.toStdString();
+    EXPECT_FALSE(lineStarting(lines, QStringLiteral("Fodermedel | TS | NEL20 | Ca")).isEmpty()) << all.toStdString();
+    EXPECT_EQ(lineStarting(lines, QStringLiteral("1-10-1 |")), QStringLiteral("1-10-1 | Ensilage, vall 1:a s | 35,4 | 6,12 | 3"));
+    EXPECT_EQ(lineStarting(lines, QStringLiteral("2-20-1 |")), QStringLiteral("2-20-1 | Kraftfoder pellets | 88,0 | 8"));
+    EXPECT_EQ(lineStarting(lines, QStringLiteral("3-30-1 |")), QStringLiteral("3-30-1 | Åkerböna | nan | 6,00"));
+    EXPECT_TRUE(lines.contains(QStringLiteral("Antal foder:  6")));
+    // an empty line between the fourth and the fifth row
+    QList<double> y;
+    for (const auto &op : doc.pages[0].ops)
+        if (op.code == platform::report::OpCode::Text && op.text.contains(QStringLiteral("0-1")))
+            y << op.b;
+    ASSERT_EQ(y.size(), 6);
+    EXPECT_NEAR(y[4] - y[3], 2 * (y[3] - y[2]), 0.01);
+    EXPECT_NEAR(y[2] - y[1], y[1] - y[0], 0.01);
+}
+
+TEST_F(FeedTableTest, ColumnWisePrintsTypeGroupsAndAtMostTwoHundredParameterRows)
+{
+    QStringList lines = run(2);
+    QString all = lines.join('\n');
+    EXPECT_FALSE(lineStarting(lines, QStringLiteral("Parameter | Enhet | Ensilage, | Kraftfoder pelle | Åkerböna")).isEmpty()) << all.toStdString();
+    EXPECT_TRUE(lines.contains(QStringLiteral("Energi")));
+    // a name without a comma is cut after 16; the secret NEL value stays empty
+    EXPECT_FALSE(lineStarting(lines, QStringLiteral("vall 1:a skörd | ts")).isEmpty());
+    EXPECT_FALSE(lineStarting(lines, QStringLiteral("  NEL vid 20 kg ts | MJ/kg ts | 6,12 | 6,00 | 6,50")).isEmpty()) << all.toStdString();
+
+    for (int i = 0; i < 250; ++i)
+        data.Params.insert(QStringLiteral("X%1").arg(i), {QStringLiteral("X%1").arg(i), QStringLiteral("Par %1").arg(i, 3, 10, QLatin1Char('0')), QStringLiteral("g"), 1, 0, 10, 3});
+    choices.ReportParams.clear();
+    for (int i = 0; i < 250; ++i)
+        choices.ReportParams << QStringLiteral("X%1").arg(i);
+    lines = run(2);
+    // 200 rows in each of the two bands; parameter 200 and later never
+    EXPECT_EQ(countStarting(lines, QStringLiteral("  Par ")), 400);
+    EXPECT_TRUE(lineStarting(lines, QStringLiteral("  Par 200")).isEmpty());
+    EXPECT_FALSE(lineStarting(lines, QStringLiteral("  Par 199")).isEmpty());
+}
+
+TEST_F(FeedTableTest, MixtureIngredientsWithTheTwoMixtureLines)
+{
+    data.Ingredients = {QStringLiteral("002-0020-001"), QStringLiteral("005-0050-001")};
+    data.MixtureShortId = QStringLiteral("9-1-1");
+    data.MixtureName = QStringLiteral("Egen blandning");
+    choices.Urval[0].High.Number = 0; // the selection rows are not applied
+    const QStringList lines = run(4);
+    EXPECT_TRUE(lines.contains(QStringLiteral("Fodermedelsnummer: 9-1-1"))) << lines.join('\n').toStdString();
+    EXPECT_TRUE(lines.contains(QStringLiteral("Fodermedelsnamn: Egen blandning")));
+    EXPECT_TRUE(lines.contains(QStringLiteral("Antal foder:  2")));
+    EXPECT_TRUE(lineStarting(lines, QStringLiteral("1-10-1")).isEmpty());
+}
+
+} // namespace
