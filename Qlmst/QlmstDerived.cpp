@@ -1,22 +1,14 @@
 #include "Qlmst/QlmstDerived.h"
 
 #include "app/KtoBer.h"
+#include "norfor/FoderstatNF.h"
+#include "platform/dataset/DataSet.h"
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace qlmst {
 
-QString CategoryName(int category)
-{
-    switch (category) {
-    case 1: return u"Äldre kor"_s;
-    case 2: return u"1:a kalvare"_s;
-    case 3: return u"Utslagskor"_s;
-    case 4: return u"Sinkor, lågdräktiga"_s;
-    case 5: return u"Sinkor, högdräktiga"_s;
-    default: return {};
-    }
-}
+QString CategoryName(int category) { return QlmstCategoryName(category); }
 
 int DefaultCategory(int column)
 {
@@ -26,15 +18,17 @@ int DefaultCategory(int column)
 
 QString ColumnTitle(const QVariantMap &column)
 {
-    const QString name = CategoryName(Int(column, u"IDFSTTYP"_s));
-    const bool noFrom = IsNull(column, u"ANDAGEKLVF"_s);
-    const bool noTo = IsNull(column, u"ANDAGEKLVT"_s);
-    if (noFrom && noTo)
-        return name;
-    if (noFrom)
-        return name + u' ' + QString::number(Int(column, u"ANDAGEKLVT"_s));
-    return name + u' ' + QString::number(Int(column, u"ANDAGEKLVF"_s)) + u'-' +
-           (noTo ? QString() : QString::number(Int(column, u"ANDAGEKLVT"_s)));
+    return QlmstColumnTitle(Int(column, u"IDFSTTYP"_s), Val(column, u"ANDAGEKLVF"_s), Val(column, u"ANDAGEKLVT"_s));
+}
+
+QVariantMap RowValues(const platform::ds::DataSet &row)
+{
+    QVariantMap values;
+    if (!row.Active() || row.IsEmpty())
+        return values;
+    for (const platform::ds::Field *f : row.Fields())
+        values.insert(f->FieldName().toUpper(), f->Value());
+    return values;
 }
 
 QVariant GestationDay(const QVariantMap &header, const QVariantMap &column, int level)

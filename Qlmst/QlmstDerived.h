@@ -10,6 +10,10 @@
 #include <QVariant>
 #include <QVariantMap>
 
+namespace platform::ds {
+class DataSet;
+}
+
 namespace qlmst {
 
 inline constexpr int kLevels = 21;        // 20 yield levels and the mean level 21
@@ -35,6 +39,9 @@ inline bool IsNull(const QVariantMap &row, const QString &field)
 }
 inline int Int(const QVariantMap &row, const QString &field) { return row.value(field).toInt(); }
 inline bool Flag(const QVariantMap &row, const QString &field) { return row.value(field).toBool(); }
+
+// The current row of a data set as such a map (empty when there is none).
+QVariantMap RowValues(const platform::ds::DataSet &row);
 
 // The column title (BEQLMSTK): the name, then " T" or " F-T" by the day limits.
 QString ColumnTitle(const QVariantMap &column);

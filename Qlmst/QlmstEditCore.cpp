@@ -2,6 +2,7 @@
 
 #include "CommonSql/ExtUtils.h"
 #include "Qlmst/QlmstPropagate.h"
+#include "Qlmst/RationNumbers.h"
 #include "app/Globals.h"
 #include "app/KtoBer.h"
 #include "app/MessageDlg.h"
@@ -17,16 +18,7 @@ namespace qlmst {
 
 namespace {
 
-// Sets a flag for a scope (the editor's re-entrancy guards).
-class TGuard {
-public:
-    explicit TGuard(bool &flag) : flag_(flag), old_(flag) { flag_ = true; }
-    ~TGuard() { flag_ = old_; }
-
-private:
-    bool &flag_;
-    bool old_;
-};
+using TGuard = TFlagGuard;
 
 const QString kArchivedFilter = u"KDARKIV <> True"_s;
 
@@ -208,15 +200,10 @@ void TQlmstEditCore::Activate()
 {
     if (Activated)
         return;
-    if (!SqlTransactionStarted(CurBesTransaction)) {
-        try {
-            StartSqlTransaction(herd_, CurBesTransaction);
-            Trace(u"StartTransaction(CurBesTransaction) "_s + SqlTransactionName(CurBesTransaction), TRACE_LOCATION);
-        } catch (...) {
-            if (Hooks.UndoUnavailable)
-                Hooks.UndoUnavailable();
-            info(u"Ångrafunktion ej aktiverad pga ett fel!"_s);
-        }
+    if (!StartUndoTransaction(herd_, CurBesTransaction, u"CurBesTransaction"_s)) {
+        if (Hooks.UndoUnavailable)
+            Hooks.UndoUnavailable();
+        info(u"Ångrafunktion ej aktiverad pga ett fel!"_s);
     }
     Activated = true;
     SuppressChecks = IsEmpty();
@@ -267,17 +254,8 @@ bool TQlmstEditCore::CloseQuery(bool ok)
 
 void TQlmstEditCore::Close(bool ok)
 {
-    if (!SqlTransactionStarted(CurBesTransaction))
-        return;
-    const QString name = SqlTransactionName(CurBesTransaction);
     try {
-        if (ok) {
-            CommitSqlTransaction(CurBesTransaction);
-            Trace(u"CommitTransaction(CurBesTransaction) "_s + name, TRACE_LOCATION);
-        } else {
-            RollbackSqlTransaction(CurBesTransaction);
-            Trace(u"RollbackTransaction(CurBesTransaction) "_s + name + u" User"_s, TRACE_LOCATION);
-        }
+        EndUndoTransaction(CurBesTransaction, u"CurBesTransaction"_s, ok);
     } catch (...) {
         reportError();
     }

@@ -5,6 +5,7 @@
 #include "CommonSql/ExtUtils.h"
 #include "Qlmst/QlmstPick.h"
 #include "Qlmst/QlmstPropagate.h"
+#include "Qlmst/RationNumbers.h"
 #include "app/MessageDlg.h"
 #include "platform/core/Exceptions.h"
 
@@ -27,49 +28,12 @@ const QStringList kCopiedHeaderFields = {
 
 void info(const QString &text) { ShowMessageDlg(text, mtInformation, mbOKOnly); }
 
-// An hourglass for the length of a scope (only with an application).
-class TWaitCursor {
-public:
-    TWaitCursor()
-    {
-        if (qobject_cast<QApplication *>(QCoreApplication::instance()))
-            QApplication::setOverrideCursor(Qt::WaitCursor), on_ = true;
-    }
-    ~TWaitCursor()
-    {
-        if (on_)
-            QApplication::restoreOverrideCursor();
-    }
-
-private:
-    bool on_ = false;
-};
-
-void insertRow(TSqlConnection *db, const QString &table, const QVariantMap &values)
-{
-    QStringList names, marks;
-    QVariantList bound;
-    for (auto it = values.cbegin(); it != values.cend(); ++it) {
-        names << it.key();
-        marks << u"?"_s;
-        bound << it.value();
-    }
-    db->exec(u"INSERT INTO "_s + table + u" ("_s + names.join(u", "_s) + u") VALUES ("_s + marks.join(u", "_s) + u')',
-             bound);
-}
+void insertRow(TSqlConnection *db, const QString &table, const QVariantMap &values) { WriteRow(db, table, values); }
 
 void updateRow(TSqlConnection *db, const QString &table, const QVariantMap &values, const QString &where,
                const QVariantList &keys)
 {
-    if (values.isEmpty())
-        return;
-    QStringList sets;
-    QVariantList bound;
-    for (auto it = values.cbegin(); it != values.cend(); ++it) {
-        sets << it.key() + u" = ?"_s;
-        bound << it.value();
-    }
-    db->exec(u"UPDATE "_s + table + u" SET "_s + sets.join(u", "_s) + u" WHERE "_s + where, bound + keys);
+    WriteRow(db, table, values, where, keys);
 }
 
 } // namespace
@@ -162,24 +126,8 @@ void TQlmstEditCore::writeNewRation(int number, const QString &name, int copyFro
 
 void TQlmstEditCore::renumberSnapshots(const std::function<int(int)> &newNumber)
 {
-    for (TClientDataSet *snapshot : {&HeaderSnapshot, &ColumnSnapshot}) {
-        TField &id = snapshot->FieldByName(u"IDQLMST"_s);
-        snapshot->First();
-        while (!snapshot->Eof()) {
-            const int old = id.AsInteger();
-            const int now = newNumber(old);
-            if (now <= 0) {
-                snapshot->Delete();
-                continue;
-            }
-            if (now != old) {
-                snapshot->Edit();
-                id.SetValue(now);
-                snapshot->Post();
-            }
-            snapshot->Next();
-        }
-    }
+    RenumberSnapshot(HeaderSnapshot, u"IDQLMST"_s, newNumber);
+    RenumberSnapshot(ColumnSnapshot, u"IDQLMST"_s, newNumber);
 }
 
 // ---- delete -------------------------------------------------------------------------------
@@ -195,13 +143,7 @@ void TQlmstEditCore::DeleteQlmst()
     SuppressChecks = true;
     const int a = CurrentId();
     try {
-        RunInTransaction(herd_, [&] {
-            for (const QString &t : kRationTables) {
-                herd_->exec(u"DELETE FROM "_s + t + u" WHERE IDQLMST = ?"_s, {a});
-                herd_->exec(u"UPDATE "_s + t + u" SET IDQLMST = -(IDQLMST - 1) WHERE IDQLMST > ?"_s, {a});
-                herd_->exec(u"UPDATE "_s + t + u" SET IDQLMST = -IDQLMST WHERE IDQLMST < 0"_s);
-            }
-        });
+        DeleteRationNumber(herd_, kRationTables, u"IDQLMST"_s, a);
         renumberSnapshots([a](int id) { return id == a ? 0 : id > a ? id - 1 : id; });
     } catch (...) {
         reportError();
@@ -218,27 +160,11 @@ void TQlmstEditCore::MoveQlmst(int from, int to)
     if (from == to || from <= 0 || to <= 0)
         return;
     TWaitCursor wait;
-    const bool down = from < to;
-    const int lo = qMin(from, to), hi = qMax(from, to);
-    auto newNumber = [=](int id) {
-        if (id == from)
-            return to;
-        if (id >= lo && id <= hi)
-            return down ? id - 1 : id + 1;
-        return id;
-    };
+    auto newNumber = [=](int id) { return MovedNumber(id, from, to); };
     BesTyp.CheckBrowseMode();
     BesTypK.CheckBrowseMode();
     try {
-        RunInTransaction(herd_, [&] {
-            for (const QString &t : kRationTables) {
-                herd_->exec(u"UPDATE "_s + t +
-                                u" SET IDQLMST = -(CASE WHEN IDQLMST = ? THEN ? WHEN ? THEN IDQLMST - 1 "
-                                u"ELSE IDQLMST + 1 END) WHERE IDQLMST BETWEEN ? AND ?"_s,
-                            {from, to, down, lo, hi});
-                herd_->exec(u"UPDATE "_s + t + u" SET IDQLMST = -IDQLMST WHERE IDQLMST < 0"_s);
-            }
-        });
+        MoveRationNumber(herd_, kRationTables, u"IDQLMST"_s, from, to);
         renumberSnapshots(newNumber);
     } catch (...) {
         reportError();
@@ -251,18 +177,12 @@ void TQlmstEditCore::MoveQlmst(int from, int to)
 
 int TQlmstEditCore::NextHigherIdQlmst(int id, bool showArchived) const
 {
-    const QVariant v = herd_->scalar(u"SELECT MIN(IDQLMST) FROM rv_bestyp WHERE IDQLMST > ?"_s +
-                                         (showArchived ? QString() : u" AND IFNULL(KDARKIV, 0) <> 1"_s),
-                                     {id});
-    return v.isNull() || !v.isValid() ? id : v.toInt();
+    return NextListedNumber(herd_, u"rv_bestyp"_s, u"IDQLMST"_s, id, true, showArchived, id);
 }
 
 int TQlmstEditCore::NextLowerIdQlmst(int id, bool showArchived) const
 {
-    const QVariant v = herd_->scalar(u"SELECT MAX(IDQLMST) FROM rv_bestyp WHERE IDQLMST < ?"_s +
-                                         (showArchived ? QString() : u" AND IFNULL(KDARKIV, 0) <> 1"_s),
-                                     {id});
-    return v.isNull() || !v.isValid() ? 1 : v.toInt();
+    return NextListedNumber(herd_, u"rv_bestyp"_s, u"IDQLMST"_s, id, false, showArchived, 1);
 }
 
 void TQlmstEditCore::MoveUp() { moveByArrow(true); }

@@ -3,7 +3,9 @@
 #include "app/shell/ChildWindow.h"
 #include "app/shell/CommandTable.h"
 #include "app/shell/MainWindow.h"
+#include "CommonSql/DbDef.h"
 #include "budget/ExportDlg.h"
+#include "budget/FodBdgForm.h"
 #include "budget/KommInst.h"
 
 void InstallBudget()
@@ -12,4 +14,10 @@ void InstallBudget()
                           [](shell::TMainForm &frame, QVariantMap &) { return RunExportDialog(&frame); });
     shell::RegisterDialog(shell::wnd::KommInst,
                           [](shell::TMainForm &frame, QVariantMap &) { return RunKommInstDialog(&frame); });
+    // the feed budget window
+    shell::RegisterChildWindow(shell::wnd::FodBdg, [](shell::TMainForm &f) -> shell::TShellChild * {
+        if (!DbGlobals || !DbGlobals->CurBesConnection)
+            return nullptr;
+        return new fodbdg::TFodBdgForm(f, *DbGlobals->CurBesConnection);
+    });
 }

@@ -179,6 +179,17 @@ QString QlmstCategoryName(int category)
     return category >= 1 && category <= 5 ? QString::fromUtf16(names[category - 1]) : QString();
 }
 
+QString QlmstColumnTitle(int category, const QVariant &dayFrom, const QVariant &dayTo)
+{
+    auto set = [](const QVariant &v) { return v.isValid() && !v.isNull(); };
+    QString text = QlmstCategoryName(category);
+    if (set(dayFrom))
+        text += u' ' + QString::number(dayFrom.toInt()) + u'-' + (set(dayTo) ? QString::number(dayTo.toInt()) : QString());
+    else if (set(dayTo))
+        text += u' ' + QString::number(dayTo.toInt());
+    return text;
+}
+
 QString EfkCategoryName(int category)
 {
     static const char16_t *names[] = {u"Äldre kor", u"Äldre kor, sin", u"1:a kalvare", u"1:a kalvare, sin",

@@ -151,6 +151,10 @@ int HeiferGestDay(int kind, bool live, int startAge, int endAge, int breed, int 
 // ConcentratePctByPs and ForagePctByPs are the data module's (NorForDataModule.h).
 // The category names of type-ration columns (IDFSTTYP 1..5); empty outside.
 QString QlmstCategoryName(int category);
+// The title of a type-ration column: the category name, then " " + from + "-" + to
+// when the first day after calving is set (an empty to stays empty), " " + to
+// when only the last day is set, the name alone when neither is.
+QString QlmstColumnTitle(int category, const QVariant &dayFrom, const QVariant &dayTo);
 // The category names of cow feeding checks (IDEFKTYP 1..5); empty outside.
 QString EfkCategoryName(int category);
 // The amounts of a type ration for every whole yield between its levels.

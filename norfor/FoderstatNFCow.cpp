@@ -576,15 +576,8 @@ QString TFoderstatNF::componentErrorText(std::exception_ptr error) const
 namespace {
 QString columnTitle(const TDataSet &k)
 {
-    QString text = QlmstCategoryName(intOf(k, u"IDFSTTYP"_s));
-    const bool from = isSet(k, u"ANDAGEKLVF"_s), to = isSet(k, u"ANDAGEKLVT"_s);
-    if (from || to) {
-        text += u' ';
-        if (from)
-            text += k.FieldByName(u"ANDAGEKLVF"_s).AsString() + u'-';
-        text += k.FieldByName(u"ANDAGEKLVT"_s).AsString();
-    }
-    return text;
+    return QlmstColumnTitle(intOf(k, u"IDFSTTYP"_s), k.FieldByName(u"ANDAGEKLVF"_s).Value(),
+                            k.FieldByName(u"ANDAGEKLVT"_s).Value());
 }
 } // namespace
 

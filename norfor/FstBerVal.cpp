@@ -33,12 +33,8 @@ QList<QPair<QString, int>> ActiveQlmstColumns(int rationId)
     QList<QPair<QString, int>> items;
     auto typk = herdTable(u"BESTYPK"_s, u"IDQLMSTK"_s, u"IDQLMST = ? AND KDAKTIV = 1"_s, {rationId});
     for (typk->First(); !typk->Eof(); typk->Next()) {
-        QString text = QlmstCategoryName(intOf(*typk, u"IDFSTTYP"_s));
-        if (isSet(*typk, u"ANDAGEKLVF"_s))
-            text += u' ' + typk->FieldByName(u"ANDAGEKLVF"_s).AsString() + u'-' +
-                    typk->FieldByName(u"ANDAGEKLVT"_s).AsString();
-        else if (isSet(*typk, u"ANDAGEKLVT"_s))
-            text += u' ' + typk->FieldByName(u"ANDAGEKLVT"_s).AsString();
+        const QString text = QlmstColumnTitle(intOf(*typk, u"IDFSTTYP"_s), typk->FieldByName(u"ANDAGEKLVF"_s).Value(),
+                                              typk->FieldByName(u"ANDAGEKLVT"_s).Value());
         items << qMakePair(text, intOf(*typk, u"IDQLMSTK"_s));
     }
     return items;

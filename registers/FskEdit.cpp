@@ -28,7 +28,7 @@ QStringList TFskEditDlg::columnLines() const
 void TFskEditDlg::SetSelParMode(int mode)
 {
     const int tab = mode == 16 ? 1 : 0;
-    if (mode == Editor().SelParMode() && Editor().uteRappDefNF.Active())
+    if (mode == Editor().SelParMode())
         return;
     Editor().SetTab(tab);
     selectTab(tab);

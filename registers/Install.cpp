@@ -5,15 +5,16 @@
 #include "app/shell/MainWindow.h"
 #include "norfor/FstBerVal.h"
 #include "norfor/NorForDataModule.h"
+#include "registers/FeedMixtureForm.h"
 #include "registers/FsgEdit.h"
-#include "registers/GrpEdit.h"
 #include "registers/FskEdit.h"
+#include "registers/GrpEdit.h"
 #include "registers/HerdFeedStuffForm.h"
 #include "registers/MedLakt.h"
 #include "registers/NorForFeedStuffForm.h"
-#include "registers/RasEdit.h"
 #include "registers/OptInst.h"
 #include "registers/SelNFPar.h"
+#include "registers/RasEdit.h"
 
 void InstallRegisters()
 {
@@ -27,9 +28,6 @@ void InstallRegisters()
     shell::RegisterChildWindow(shell::wnd::NorForFeed, [](shell::TMainForm &f) -> shell::TShellChild * {
         return NorForData ? new registers::TNorForFeedStuffForm(f, *NorForData) : nullptr;
     });
-    InstallGrpEdit();
-    InstallRasEdit();
-    InstallMedLakt();
     // the parameter picker: io "Mode", "FeedStuffID", "ChildClass", "HelpContext"
     shell::RegisterDialog(shell::wnd::SelNFPar, [](shell::TMainForm &frame, QVariantMap &io) {
         return RunSelNFParDialog(&frame, io);
@@ -44,4 +42,10 @@ void InstallRegisters()
     });
     // "&Inst optimering" of the calculation choice opens the limits on the dairy-cow tab
     SetOptInstDialogRunner([](QWidget *owner) { ShowOptInstDlg(owner, 0); });
+    InstallGrpEdit();
+    InstallRasEdit();
+    InstallMedLakt();
+    shell::RegisterChildWindow(shell::wnd::Mix, [](shell::TMainForm &f) -> shell::TShellChild * {
+        return NorForData ? new registers::TFeedMixtureForm(f, *NorForData) : nullptr;
+    });
 }

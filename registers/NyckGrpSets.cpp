@@ -10,6 +10,7 @@
 #include "norfor/NorForDataModule.h"
 #include "platform/core/Exceptions.h"
 #include "registers/NyckGrpPick.h"
+#include "registers/SqlUnit.h"
 
 #include <QSqlQuery>
 
@@ -29,27 +30,6 @@ TSqlConnection &common()
 }
 
 TSqlConnection *herdOrNull() { return DbGlobals && DbGlobals->CurBesConnected() ? DbGlobals->CurBesConnection.get() : nullptr; }
-
-// Runs the work in one transaction (a savepoint inside an open one); a failure
-// rolls it back and is passed on.
-template <typename Work>
-void inTransaction(TSqlConnection &c, Work work)
-{
-    TSqlTransaction t;
-    StartSqlTransaction(&c, t);
-    try {
-        work();
-        CommitSqlTransaction(t);
-    } catch (...) {
-        if (SqlTransactionStarted(t)) {
-            try {
-                RollbackSqlTransaction(t);
-            } catch (...) {
-            }
-        }
-        throw;
-    }
-}
 
 // The extra columns each table takes beyond its keys.
 const QStringList &rowColumns(bool norFor)
@@ -108,7 +88,7 @@ int DeleteSet(bool norFor, int group, int report, const QString &name)
     if (number < 0)
         return -1;
     TSqlConnection &c = common();
-    inTransaction(c, [&] {
+    RunSqlUnit(&c, [&] {
         c.exec(u"DELETE FROM "_s + RowTable(norFor) + u" WHERE IDLOPNR = ? AND IDGROUP = ? AND IDREPORT = ?"_s,
                {number, group, report});
         c.exec(u"DELETE FROM "_s + HeaderTable(norFor) + u" WHERE IDLOPNR = ? AND IDGROUP = ? AND IDREPORT = ?"_s,
@@ -123,7 +103,7 @@ void WriteSet(bool norFor, int group, int report, int number, const QString &nam
         throw platform::Exception(u"Ogiltigt nummer på nyckeltalsgrupp"_s);
     TSqlConnection &c = common();
     const QStringList &columns = rowColumns(norFor);
-    inTransaction(c, [&] {
+    RunSqlUnit(&c, [&] {
         c.exec(u"DELETE FROM "_s + RowTable(norFor) + u" WHERE IDLOPNR = ? AND IDGROUP = ? AND IDREPORT = ?"_s,
                {number, group, report});
         c.exec(u"DELETE FROM "_s + HeaderTable(norFor) + u" WHERE IDLOPNR = ? AND IDGROUP = ? AND IDREPORT = ?"_s,
@@ -165,7 +145,7 @@ int FetchSet(const TFetchRequest &request, TNorForData *data)
     if (number == 0 && request.Rebuild != TStandardRebuild::Copy) {
         bool found = false;
         if (data) {
-            inTransaction(*herd, [&] {
+            RunSqlUnit(herd, [&] {
                 const QSqlDatabase db = herd->database();
                 found = request.Rebuild == TStandardRebuild::Ofc
                             ? ResetOfcReportDefinition(*data, db, request.Setting, request.Group, request.Report)

@@ -9,6 +9,7 @@
 #include "platform/dataset/DataGrid.h"
 #include "platform/dataset/DataSource.h"
 #include "platform/ui/MainWindowRef.h"
+#include "platform/ui/MessageSeam.h"
 #include "registers/NyckGrpPick.h"
 #include "registers/NyckGrpSets.h"
 
@@ -131,6 +132,7 @@ void TParamLimitsDlg::buildWidgets()
     dbgValda->setObjectName(u"dbgValda"_s);
     dbgValda->SetTitleLines(2);
     dbgValda->SetShowIndicator(true);
+    dbgValda->installEventFilter(this);
     sbnInclude = new QToolButton(gbxOptInst);
     sbnInclude->setText(u"<"_s);
     sbnInclude->setEnabled(false);
@@ -524,6 +526,27 @@ void TParamLimitsDlg::done(int result)
             return;   // a row that cannot be posted keeps the dialog open
     }
     QDialog::done(result);
+}
+
+void TParamLimitsDlg::DeleteKey()
+{
+    const TDataSet &rows = editor_->uteRappDefNF;
+    if (editor_->Kind != TKind::Optimisation || !rows.Active() || rows.IsEmpty())
+        return;
+    if (platform::ui::MessageDlg(u"Ta bort post?"_s, platform::ui::mtConfirmation, platform::ui::mbOKCancel) == mrOk)
+        ExcludeClick();
+}
+
+bool TParamLimitsDlg::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == dbgValda && event->type() == QEvent::KeyPress) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Delete && (key->modifiers() & Qt::ControlModifier)) {
+            guarded([this] { DeleteKey(); });
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void TParamLimitsDlg::showEvent(QShowEvent *event)

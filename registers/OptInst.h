@@ -72,6 +72,9 @@ public:
     void AddNode(QTreeWidgetItem *node, int position);
     // Removes the row and gives the parameter back to the offer.
     void RemoveRow(int sortOrder);
+    // The grid's delete key (Ctrl+Delete, optimisation limits only): removes
+    // the current row after the question.
+    void DeleteKey();
     // Drops: on the grid over row `sortOrder` (-1: titles or below the rows)
     // from the tree or the grid itself; on the tree from the grid.
     void DropOnGrid(QObject *source, int sortOrder);
@@ -99,6 +102,7 @@ protected:
     TParamLimitsDlg(TParamLimitsEditor::TKind kind, QWidget *parent);
     void showEvent(QShowEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     virtual int helpContext() const = 0;
     virtual QStringList columnLines() const = 0;
     virtual QString pickerWord() const = 0;

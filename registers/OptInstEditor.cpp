@@ -263,7 +263,9 @@ void TParamLimitsEditor::Close(bool ok)
 
 // ---- the offer ----------------------------------------------------------------------------
 
-QList<TParamLimitsEditor::TOfferEntry> TParamLimitsEditor::Offer(int typeId) const
+QList<TParamLimitsEditor::TOfferEntry> TParamLimitsEditor::Offer(int typeId) const { return offer(typeId, false); }
+
+QList<TParamLimitsEditor::TOfferEntry> TParamLimitsEditor::offer(int typeId, bool withChosen) const
 {
     QList<TOfferEntry> offer;
     if (!data_ || !cdsFRCParameter.Active() || !data_->cdsFRCParameterSetting.Active())
@@ -280,7 +282,7 @@ QList<TParamLimitsEditor::TOfferEntry> TParamLimitsEditor::Offer(int typeId) con
     for (params.First(); !params.Eof(); params.Next()) {
         const QString id = params.FieldByName(u"FRCParameterID"_s).AsString();
         const int type = params.FieldByName(u"FRCParameterTypeID"_s).AsInteger();
-        if (!setting.contains(id) || chosen_.contains(id) || (typeId != kAllTypes && type != typeId))
+        if (!setting.contains(id) || (!withChosen && chosen_.contains(id)) || (typeId != kAllTypes && type != typeId))
             continue;
         TOfferEntry e;
         e.TypeId = type;
@@ -297,14 +299,10 @@ QList<TParamLimitsEditor::TOfferEntry> TParamLimitsEditor::Offer(int typeId) con
 QStringList TParamLimitsEditor::TypeNames() const
 {
     QStringList names;
-    const QStringList chosen = chosen_;
     // every type of the setting, chosen parameters included
-    auto *self = const_cast<TParamLimitsEditor *>(this);
-    self->chosen_.clear();
-    for (const TOfferEntry &e : Offer(kAllTypes))
+    for (const TOfferEntry &e : offer(kAllTypes, true))
         if (!names.contains(e.TypeName) && e.TypeName != u"Alla"_s)
             names << e.TypeName;
-    self->chosen_ = chosen;
     return names;
 }
 

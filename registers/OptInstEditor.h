@@ -110,6 +110,7 @@ public:
     int FetchNamed(const QString &name);
 
 private:
+    QList<TOfferEntry> offer(int typeId, bool withChosen) const;
     void openSelection();
     void keysOfTab();
     void calcFields(TDataSet &ds);

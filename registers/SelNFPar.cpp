@@ -845,7 +845,7 @@ void refreshKeeping(ClientDataSet &list)
 int RunSelNFParDialog(QWidget *owner, QVariantMap &io)
 {
     TDlgSelNFPar dlg(owner);
-    dlg.setProperty("helpContext", io.value(u"HelpContext"_s, TDlgSelNFPar::kHelpContext).toInt());
+    dlg.SetHelpContext(io.value(u"HelpContext"_s, TDlgSelNFPar::kHelpContext).toInt());
     if (io.contains(u"IdReport"_s))
         dlg.SetIdReport(io.value(u"IdReport"_s).toInt());
     dlg.SetMode(io.value(u"Mode"_s, 0).toInt());

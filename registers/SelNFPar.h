@@ -70,6 +70,8 @@ public:
     void SetIdFstGrp(int id) { idFstGrp_ = id; }
     void SetIdObject(int id) { idObject_ = id; }
     void SetMode(int mode);
+    // The help context of the dialog (900 unless the caller sets another).
+    void SetHelpContext(int context) { setProperty("helpContext", context); }
     void SetShowMemo(bool on);
     bool GetShowMemo() const;
     TBasicParamData ParamData;

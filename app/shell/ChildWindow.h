@@ -79,6 +79,9 @@ public:
     virtual void FstGrpEdit() {}                         // its alternatives command
     virtual void ControlsEdit() {}                       // its ration controls (dbgKontrollDblClick)
     virtual bool CheckFeedStuffs() { return true; }      // leave check of the herd feedstuff table
+    // Whether the window shows archived records, and showing or hiding them (ration windows).
+    virtual bool GetShowArchived() const { return false; }
+    virtual void SetShowArchived(bool show) {}
     // Current values the frame reads: "IDQLMST", "IDQLMSTK", "IDFSTGRP",
     // "IDUDFST", "IDUDFSTK", "IDEFK", "IDFB", "FeedStuffID", "FormattedFeedStuffID".
     virtual QVariant CurrentValue(const QString &name) const { return {}; }

@@ -59,7 +59,9 @@ TAnvInstDlg::TAnvInstDlg(TGlobals &globals, QWidget *parent) : QDialog(parent), 
     sbnLogo->setText(u"..."_s);
     logoRow->addWidget(edtLogo, 1);
     logoRow->addWidget(sbnLogo);
-    form->addRow(u"&Företagslogotyp:"_s, logoRow);
+    auto *logoLabel = new QLabel(u"&Företagslogotyp:"_s, gbxCover);
+    logoLabel->setBuddy(edtLogo);
+    form->addRow(logoLabel, logoRow);
     edtLogoWidth = edit(u"&Bredd:"_s);
     DigitsOnly(edtLogoWidth, 2);
     cboMemoFontSize = new QComboBox(gbxCover);

@@ -4,6 +4,7 @@
 #include "app/shell/ChildWindow.h"
 #include "app/shell/CommandTable.h"
 #include "app/shell/MainWindow.h"
+#include "app/shell/ShellSupport.h"
 #include "CommonSql/DbDef.h"
 #include "norfor/NorForDataModule.h"
 #include "reports/ReportSettings.h"
@@ -78,7 +79,7 @@ int RunPrintCentral(shell::TMainForm &frame, QVariantMap &io)
         if (io.contains(QStringLiteral("Object")))
             dlg.SelectObject(io.value(QStringLiteral("Object")).toInt());
     }
-    return dlg.exec();
+    return shell::ExecDialog(dlg);
 }
 
 void InstallPrintCentre()
@@ -88,7 +89,7 @@ void InstallPrintCentre()
         if (!Globals)
             return 0;
         TAnvInstDlg dlg(*Globals, &frame);
-        return dlg.exec();
+        return shell::ExecDialog(dlg);
     });
     shell::RegisterMemoWindow([](shell::TMainForm &frame) -> shell::TShellMemo * {
         platform::sql::Connection *herd = HerdConnection();

@@ -20,8 +20,6 @@ public:
                       const QStringList &columns, const QStringList &captions, QWidget *parent);
     QList<QButtonGroup *> Groups;
     void OKBtnClick();
-
-protected:
     void accept() override;
 
 private:

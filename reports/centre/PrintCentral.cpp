@@ -5,6 +5,7 @@
 #include "app/shell/ChildWindow.h"
 #include "app/shell/CommandTable.h"
 #include "app/shell/MainWindow.h"
+#include "app/shell/ShellSupport.h"
 #include "CommonSql/ExtDates.h"
 #include "CommonSql/FormatSettings.h"
 #include "platform/dataset/ClientDataSet.h"
@@ -70,6 +71,16 @@ QStringList Items(int from, int to)
     return items;
 }
 
+// The bound boxes and combos follow their data link's editing state, so
+// they are switched through their read-only flag.
+void SetControlEnabled(QWidget *w, bool on)
+{
+    if (auto *bound = dynamic_cast<FieldControl *>(w))
+        bound->SetReadOnly(!on);
+    else
+        w->setEnabled(on);
+}
+
 bool NeedsObject(int group, int report)
 {
     return group == 7 || group == 8 || group == 9 || group == 10 || (group == 0 && (report == 4 || report == 5));
@@ -86,7 +97,7 @@ TPrintCentralDlg::TPrintCentralDlg(TGlobals &globals, platform::sql::Connection 
     QApplication::setOverrideCursor(Qt::WaitCursor);
     ReportFile = globals.DataPath() + u"/RPFIL.RPT"_s;
     PrinterValid = [] { return !QPrinterInfo::defaultPrinter().isNull(); };
-    ExecReportForm = [](TReportForm &f) { return f.exec(); };
+    ExecReportForm = [](TReportForm &f) { return shell::ExecDialog(f); };
     SetFpuCheck = [this](bool on) {
         if (frame_)
             frame_->FpuCheckOn = on;
@@ -101,14 +112,14 @@ TPrintCentralDlg::TPrintCentralDlg(TGlobals &globals, platform::sql::Connection 
         dlg.setAcceptMode(QFileDialog::AcceptSave);
         dlg.setDefaultSuffix(u"pdf"_s);
         dlg.setNameFilter(u"Adobe Acrobat (PDF) (*.pdf)"_s);
-        return dlg.exec() == QDialog::Accepted && !dlg.selectedFiles().isEmpty() ? dlg.selectedFiles().first() : QString();
+        return shell::ExecDialog(dlg) == QDialog::Accepted && !dlg.selectedFiles().isEmpty() ? dlg.selectedFiles().first() : QString();
     };
     OutputUi.openFile = [](const QString &file) { QDesktopServices::openUrl(QUrl::fromLocalFile(file)); };
     OutputUi.showInfo = [](const QString &text) { platform::ui::MessageDlg(text, mtInformation, msgButton(mbOK)); };
     OutputUi.showPreview = [this] {
         TGlobalsReportSettings settings(globals_);
         platform::report::TPreviewForm preview(ReportFile, settings, this);
-        preview.exec();
+        shell::ExecDialog(preview);
     };
 
     buildControls();
@@ -335,9 +346,13 @@ void TPrintCentralDlg::buildControls()
 
     TabSetGroup = new QTabBar(this);
     TabSetGroup->setShape(QTabBar::RoundedSouth);
+    TabSetGroup->setUsesScrollButtons(false);
+    TabSetGroup->setElideMode(Qt::ElideNone);
+    TabSetGroup->setExpanding(false);
     for (const QString &c : kTabCaptions)
         TabSetGroup->addTab(c);
     main->addWidget(TabSetGroup);
+    resize(820, 560);
 
     connect(TabSetGroup, &QTabBar::currentChanged, this, [this](int tab) { TabSetGroupClick(tab); });
     connect(ListBoxReport, &QListWidget::itemClicked, this, [this] { ListBoxReportClick(); });
@@ -467,7 +482,7 @@ void TPrintCentralDlg::FillReportList()
     for (QWidget *w : std::initializer_list<QWidget *>{DBCheckBoxPrev, DBCheckBoxPdf, DBCheckBoxExcel, DBCheckBoxLigg,
                                                        DBCheckBoxSkugg, DBCheckBoxPrePage, cboTypsn, cboKolMarg, lblTypsn,
                                                        lblKolMarg})
-        w->setEnabled(false);
+        SetControlEnabled(w, false);
     bbnPrePageInst->setEnabled(false);
     bbnPrePageMemo->setEnabled(false);
     filling_ = false;
@@ -490,11 +505,11 @@ void TPrintCentralDlg::ListBoxReportClick()
     }
     for (QWidget *w : std::initializer_list<QWidget *>{DBCheckBoxPrev, DBCheckBoxPdf, DBCheckBoxSkugg, DBCheckBoxPrePage,
                                                        DBCheckBoxLigg, lblTypsn, cboTypsn})
-        w->setEnabled(true);
-    DBCheckBoxExcel->setEnabled(false);
+        SetControlEnabled(w, true);
+    SetControlEnabled(DBCheckBoxExcel, false);
     const bool margin = !(group == 2 && report == 0);
     lblKolMarg->setEnabled(margin);
-    cboKolMarg->setEnabled(margin);
+    SetControlEnabled(cboKolMarg, margin);
     DBCheckBoxPrePageClick();
 
     chkUrval->hide();
@@ -513,13 +528,13 @@ void TPrintCentralDlg::ListBoxReportClick()
             showBoxes(true, false, true, false, true, false);
             FodTabSelect();
         } else if (report == 4) {
-            DBCheckBoxSkugg->setEnabled(false);
+            SetControlEnabled(DBCheckBoxSkugg, false);
             FillMixtureList();
             lblUrvalComboBox->setText(u"Fod&ermedel:"_s);
             showBoxes(false, true, true, false, false, false);
             FodTabSelect();
         } else {
-            DBCheckBoxSkugg->setEnabled(false);
+            SetControlEnabled(DBCheckBoxSkugg, false);
             FillMixtureList();
             ShowRecipeOptions();
             lblUrvalComboBox->setText(u"Fod&ermedel:"_s);
@@ -531,7 +546,7 @@ void TPrintCentralDlg::ListBoxReportClick()
         VillkBtn->setEnabled(report == 5 && SelectedObjectId() >= 0);
         break;
     case 8:
-        DBCheckBoxSkugg->setEnabled(true);
+        SetControlEnabled(DBCheckBoxSkugg, true);
         FillObjectList(u"SELECT IDQLMST, BENAMN FROM rv_bestyp ORDER BY IDQLMST"_s,
                        [](const QSqlQuery &q) { return q.value(0).toString() + u' ' + q.value(1).toString(); });
         chooseRemembered(u"REPQLMNR"_s);
@@ -550,10 +565,10 @@ void TPrintCentralDlg::ListBoxReportClick()
         showBoxes(false, false, false, false, false, false);
         ColBtn->setEnabled(false);
         VillkBtn->setEnabled(false);
-        DBCheckBoxSkugg->setEnabled(false);
+        SetControlEnabled(DBCheckBoxSkugg, false);
         break;
     case 7:
-        DBCheckBoxSkugg->setEnabled(true);
+        SetControlEnabled(DBCheckBoxSkugg, true);
         FillObjectList(u"SELECT IDUDFST, BENAMN FROM rv_besudf ORDER BY IDUDFST"_s,
                        [](const QSqlQuery &q) { return q.value(0).toString() + u' ' + q.value(1).toString(); });
         chooseRemembered(u"REPUDFNR"_s);
@@ -569,7 +584,7 @@ void TPrintCentralDlg::ListBoxReportClick()
         }
         break;
     case 9:
-        DBCheckBoxSkugg->setEnabled(true);
+        SetControlEnabled(DBCheckBoxSkugg, true);
         FillObjectList(u"SELECT IDEFK, BENAMN, DAEFKFOM, DAEFKTOM FROM rv_besefk ORDER BY IDEFK DESC"_s, [](const QSqlQuery &q) {
             const QString from = ShortDate(q.value(2));
             if (!q.value(3).isNull() && !q.value(3).toString().isEmpty())
@@ -583,7 +598,7 @@ void TPrintCentralDlg::ListBoxReportClick()
         showBoxes(false, true, false, false, false, false);
         break;
     case 10:
-        DBCheckBoxSkugg->setEnabled(true);
+        SetControlEnabled(DBCheckBoxSkugg, true);
         FillObjectList(u"SELECT IDFB, BENAMN, DAFOM, DATOM FROM rv_besfb ORDER BY IDFB DESC"_s, [](const QSqlQuery &q) {
             return ShortDate(q.value(2)) + u" - "_s + ShortDate(q.value(3)) + u' ' + q.value(1).toString();
         });
@@ -1019,7 +1034,7 @@ void TPrintCentralDlg::PrintDef()
     dlg.SetIdGroup(group);
     dlg.SetIdReport(report);
     dlg.RunNamedDialog = RunNamedDialog;
-    if (dlg.exec() != QDialog::Accepted)
+    if (shell::ExecDialog(dlg) != QDialog::Accepted)
         return;
     rappIns_->Edit();
     rappIns_->FieldByName(u"LANTRAD"_s).SetAsBoolean(dlg.GetShowMemoLine());
@@ -1054,10 +1069,10 @@ void TPrintCentralDlg::VillkDefBtnClick()
         gbxSkrivUt->show();
     } else if (group == 8) {
         TQlmListDlg dlg(herd_, this);
-        dlg.exec();
+        shell::ExecDialog(dlg);
     } else if (group == 7 && report <= 1) {
         TUdfListDlg dlg(herd_, this);
-        dlg.exec();
+        shell::ExecDialog(dlg);
     }
     besVar_->Refresh();
 }
@@ -1129,7 +1144,7 @@ void TPrintCentralDlg::StoreRecipeOptions()
 
 void TPrintCentralDlg::DBCheckBoxPrePageClick()
 {
-    const bool on = DBCheckBoxPrePage->isEnabled() && DBCheckBoxPrePage->isChecked();
+    const bool on = !DBCheckBoxPrePage->ReadOnly() && DBCheckBoxPrePage->isChecked();
     bbnPrePageInst->setEnabled(on);
     bbnPrePageMemo->setEnabled(on);
 }
@@ -1138,7 +1153,7 @@ void TPrintCentralDlg::bbnPrePageInstClick()
 {
     TAnvInstDlg dlg(globals_, this);
     dlg.FromPrintCentre = true;
-    dlg.exec();
+    shell::ExecDialog(dlg);
 }
 
 void TPrintCentralDlg::bbnPrePageMemoClick()

@@ -59,7 +59,7 @@ TUrvalBound ReadUrvalBound(quint8 kind, bool upper, QString &text, int maxLength
     }
     default: {
         b.Text = TrimLeftBlanks(text).left(12);
-        if (upper && b.Text.isEmpty())
+        if (upper && text.trimmed().isEmpty())
             b.Text = UrvalTextMax();
         break;
     }

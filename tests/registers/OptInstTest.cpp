@@ -7,6 +7,7 @@
 #include "CommonSql/ExtData.h"
 #include "app/shell/CommandTable.h"
 #include "app/shell/MainWindow.h"
+#include "norfor/FstBerVal.h"
 #include "platform/core/Exceptions.h"
 #include "registers/FskEdit.h"
 #include "registers/Install.h"
@@ -74,8 +75,15 @@ TEST_F(OptInstTest, RowsStayNumberedThroughAddsMovesAndRemovals)
     msg().clear();
     dlg.Editor().MoveRow(7, 1);
     EXPECT_EQ(msg().last().text, u"Hittade ej post"_s);
+    // the grid's delete key asks first
+    ASSERT_TRUE(dlg.Editor().GotoRow(1));
+    msg().answer(platform::ui::mrCancel).answer(platform::ui::mrOk);
+    dlg.DeleteKey();
+    EXPECT_EQ(ids(3, 1).size(), 4);
+    dlg.DeleteKey();
+    EXPECT_EQ(msg().last().text, u"Ta bort post?"_s);
     dlg.accept();
-    EXPECT_EQ(rows(3, 1).last(), u"4:AAT_bal"_s);
+    EXPECT_EQ(rows(3, 1), (QStringList{u"1:NEL_bal"_s, u"2:PBV_DM"_s, u"3:AAT_bal"_s}));
 }
 
 TEST_F(OptInstTest, LimitChecks)
@@ -245,7 +253,20 @@ TEST_F(OptInstTest, FromTheFrame)
     frame().InstFskItemClick();
     EXPECT_EQ(dialogs.mid(1), (QStringList{u"Foderstatskontroller"_s, u"Välj foderstatskontroller"_s}));
     EXPECT_EQ(ids(2, 51).size(), 29);
+
+    // the calculation choice's "&Inst optimering" opens the limits on the dairy-cow tab
+    steps.push_back([](QDialog &d) {
+        auto &dlg = dynamic_cast<TOptInstDlg &>(d);
+        dlg.FirstActivation();
+        EXPECT_EQ(dlg.Editor().IdReport(), 1);
+        dlg.reject();
+        return int(QDialog::Rejected);
+    });
+    TFstBerValDlg choice;
+    choice.btnInstOptClick();
+    EXPECT_EQ(dialogs.last(), u"Optimering"_s);
     shell::ClearWindowRegistry();
+    SetOptInstDialogRunner(nullptr);
 }
 
 } // namespace

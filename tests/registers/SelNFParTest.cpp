@@ -236,7 +236,15 @@ TEST_F(SelNFParTest, OkKeepsIdsOfAClosedNorForTable)
 
 TEST_F(SelNFParTest, ModesShapeTheDialog)
 {
-    auto lists = open(11);
+    // the print centre's report 2 of the feed lists: (1, 2)
+    herd->g().StoreReportParams(2, 1, {u"An_Lopnr"_s});
+    auto lists = std::make_unique<TDlgSelNFPar>();
+    lists->SetIdReport(2);
+    lists->SetMode(11);
+    lists->Activate();
+    EXPECT_EQ(lists->IdGroup(), 1);
+    EXPECT_EQ(lists->IdReport(), 2);
+    EXPECT_EQ(lists->ChosenIds(), QStringList{u"An_Lopnr"_s});
     EXPECT_EQ(lists->windowTitle(), u"Definiera kolumner [Foderlistor]"_s);
     EXPECT_FALSE(lists->gbxExtras->isHidden());
     EXPECT_EQ(lists->chkShowMemo->text(), u"A&nteckningsrad"_s);
@@ -302,6 +310,30 @@ TEST_F(SelNFParTest, SelectionFromTheFrame)
         EXPECT_EQ(values.Lookup(u"FeedStuffID;FSTParameterID"_s, QVariantList{feed, stored.at(i)}, u"SelectionSortOrder"_s).toInt(),
                   i + 1)
             << stored.at(i).toStdString();
+
+    // the NorFor table: mode 2, and the current NorFor feedstuff's values follow
+    ASSERT_TRUE(data->LoadNorForFeedStuffs(true));
+    ASSERT_TRUE(data->cdsNorForFeedStuffs.Locate(u"FeedGroupID"_s, 10));
+    const QVariant norForFeed = data->cdsNorForFeedStuffs.FieldByName(u"FeedStuffID"_s).Value();
+    steps.push_back([](QDialog &d) {
+        auto &dlg = dynamic_cast<TDlgSelNFPar &>(d);
+        dlg.Activate();
+        dlg.ExcludeAllClick();
+        for (QTreeWidgetItemIterator it(dlg.tvwSrcList); *it; ++it)
+            if (TDlgSelNFPar::ParamOf(*it) == u"NDF"_s)
+                dlg.tvwSrcList->setCurrentItem(*it);
+        dlg.IncludeClick();
+        dlg.accept();
+        return int(QDialog::Accepted);
+    });
+    QVariantMap nf{{u"Mode"_s, 2}, {u"FeedStuffID"_s, norForFeed}, {u"ChildClass"_s, shell::wnd::NorForFeed}};
+    EXPECT_EQ(shell::DialogRunner(shell::wnd::SelNFPar)(frame(), nf), int(QDialog::Accepted));
+    EXPECT_EQ(dialogs.last(), u"Inställning av urval [NorFor fodermedelstabell]"_s);
+    EXPECT_EQ(rows(1, 51), QStringList{u"1:NDF"_s});
+    EXPECT_EQ(data->cdsNorForFeedStuffs.FieldByName(u"FeedStuffID"_s).Value(), norForFeed);
+    platform::ds::ClientDataSet nfValues;
+    nfValues.CloneCursor(data->cdsNorForParameterValues, true);
+    EXPECT_EQ(nfValues.Lookup(u"FeedStuffID;FSTParameterID"_s, QVariantList{norForFeed, u"NDF"_s}, u"SelectionSortOrder"_s).toInt(), 1);
     shell::ClearWindowRegistry();
 }
 

@@ -35,16 +35,7 @@ TEST(FrameInstall, StartsWithOnlyTheReportRoutinesAndKeepsAbsentWindowsDisabled)
     TMainForm frame;
     frame.SplashMilliseconds = 0;
     frame.show();
-    script.then([](QDialog &d) {
-              static_cast<TKlientDlg &>(d).NewClick();
-              return Accept(d);
-          })
-        .then([](QDialog &d) {
-            auto &dlg = static_cast<THerdNumberDlg &>(d);
-            dlg.NumberEdit()->setText(u"7-123"_s);
-            dlg.NameEdit()->setText(u"Solbacka gård"_s);
-            return Accept(d);
-        });
+    ScriptFirstHerd(script);
     frame.FirstActivation();
     ASSERT_TRUE(frame.FirstActivationDone());
     ASSERT_FALSE(frame.ApplicationEnded());

@@ -115,6 +115,9 @@ private:
 } // namespace shelltest
 
 #include "app/Globals.h"
+#include "app/shell/HerdDlg.h"
+
+#include <QLineEdit>
 #include "platform/core/IniFile.h"
 #include "app/shell/ShellSupport.h"
 
@@ -200,6 +203,22 @@ inline int Reject(QDialog &d)
 {
     d.reject();
     return d.result();
+}
+
+// The first start of a fresh installation: the herd dialog creates the herd
+// 7-123 "Solbacka gård" and chooses it.
+inline void ScriptFirstHerd(DialogScript &script)
+{
+    script.then([](QDialog &d) {
+              static_cast<shell::TKlientDlg &>(d).NewClick();
+              return Accept(d);
+          })
+        .then([](QDialog &d) {
+            auto &dlg = static_cast<shell::THerdNumberDlg &>(d);
+            dlg.NumberEdit()->setText(QStringLiteral("7-123"));
+            dlg.NameEdit()->setText(QStringLiteral("Solbacka gård"));
+            return Accept(d);
+        });
 }
 
 } // namespace shelltest

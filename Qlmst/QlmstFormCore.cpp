@@ -1,0 +1,497 @@
+#include "Qlmst/QlmstFormCore.h"
+
+#include "app/Globals.h"
+#include "app/MessageDlg.h"
+#include "app/shell/ShellSupport.h"
+#include "norfor/FoderstatNF.h"
+#include "platform/core/Exceptions.h"
+#include "registers/ResyncFeedRows.h"
+
+#include <QDateTime>
+#include <QScopedValueRollback>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace qlmst {
+
+namespace {
+
+const QString kArchivedFilter = u"KDARKIV <> True"_s;
+
+
+void info(const QString &text) { ShowMessageDlg(text, mtInformation, mbOKOnly); }
+
+bool isNull(const QVariant &v) { return !v.isValid() || v.isNull(); }
+
+} // namespace
+
+TQlmstFormCore::TQlmstFormCore(TSqlConnection *herd, int planPeriod) : herd_(herd), planPeriod_(planPeriod)
+{
+    dsrBesTyp.Name = u"dsrBesTyp"_s;
+    dsrBesTyp.SetDataSet(&BesTyp);
+    dsrBesTypK.SetDataSet(&BesTypK);
+    dsrBesQlm.SetDataSet(&BesQlm);
+    dsrBesQlmK.SetDataSet(&BesQlmK);
+}
+
+TQlmstFormCore::~TQlmstFormCore()
+{
+    BesTyp.AfterRefresh = nullptr;
+    BesTyp.AfterScroll = nullptr;
+    BesTypK.AfterScroll = nullptr;
+}
+
+void TQlmstFormCore::openTable(TUniTable &t, const QString &table, const QString &order, const QString &condition,
+                               const QVariantList &values)
+{
+    t.Close();
+    t.SetConnection(herd_->database());
+    t.SetTableName(table);
+    t.SetFilterSQL(condition, values);
+    t.SetIndexFieldNames(order);
+    t.Open();
+}
+
+void TQlmstFormCore::Open()
+{
+    openTable(BesVar, u"rv_besvar"_s, {});
+    int report = 51, group = 2;
+    if (Globals)
+        Globals->ReportDefKey(10, report, group, 0);
+    openTable(RappDefNF, u"rv_rappdefnf"_s, u"PARAMID"_s, u"IDGROUP = ? AND IDREPORT = ?"_s, {group, report});
+    openTable(BesRasIns, u"rv_besrasins"_s, u"KDRAS;KDKOEN"_s);
+    openTable(BesFFod, u"rv_besffod"_s, u"IDRADNR"_s, u"IDPNR = ? AND IDFSTGRP = ?"_s, {planPeriod_, 0});
+    openTable(BesFGrp, u"rv_besfgrp"_s, u"IDFSTGRP"_s, u"IDPNR = ?"_s, {planPeriod_});
+    openTable(BesDjGrp, u"rv_besdjgrp"_s, u"IDDJGRP"_s);
+    addGridFields();
+    openTable(BesQlmK, u"rv_besqlmk"_s, u"IDQLMST;IDQLMSTK;IDRADNR"_s, u"IDQLMST = ? AND IDQLMSTK = ?"_s, {0, 0});
+    openTable(BesQlm, u"rv_besqlm"_s, u"IDQLMST;IDQLMSTK;IDRADNR"_s, u"IDQLMST = ? AND IDQLMSTK = ?"_s, {0, 0});
+    BesTyp.SetFilter(kArchivedFilter);
+    BesTyp.SetFiltered(!showArchived_);
+    openTable(BesTyp, u"rv_bestyp"_s, u"IDQLMST DESC"_s);
+    BesTyp.SetReadOnly(true);
+    openTable(BesTypK, u"rv_bestypk"_s, u"IDQLMSTK"_s, u"IDQLMST = ? AND KDAKTIV = 1"_s, {IdQlmst()});
+    BesTyp.AfterScroll = [this](TDataSet &) { rationChanged(); };
+    BesTyp.AfterRefresh = [this](TDataSet &) { AfterListRefresh(); };
+    BesTypK.AfterScroll = [this](TDataSet &) {
+        if (!changingRation_)
+            ColumnChanged();
+    };
+    ColumnChanged();
+}
+
+void TQlmstFormCore::addGridFields()
+{
+    using platform::ds::FieldType;
+    if (!BesQlm.FindField(u"FeedDesc"_s)) {
+        BesQlm.AddCalculatedField(u"FeedDesc"_s, FieldType::String, 50);
+        BesQlmK.AddCalculatedField(u"ParamLabel"_s, FieldType::String, 30);
+        for (int n = 1; n <= Tables.Levels; ++n) {
+            BesQlm.AddCalculatedField(Lvl("Line", n), FieldType::String, 1);
+            BesQlmK.AddCalculatedField(Lvl("Line", n), FieldType::String, 1);
+        }
+    }
+    BesQlm.OnCalcFields = [this](TDataSet &ds) {
+        const TField &id = ds.FieldByName(u"IDFODNR"_s);
+        if (id.IsNull())
+            return;
+        ds.FieldByName(u"FeedDesc"_s).SetAsString(ShortFeedStuffId(id.AsString()) + u' ' +
+                                                  (FeedName ? FeedName(id.AsString()) : QString()));
+    };
+    BesQlmK.OnCalcFields = [this](TDataSet &ds) {
+        const QString label = ControlLabel ? ControlLabel(ds.FieldByName(u"PARAMID"_s).AsString()) : QString();
+        if (!label.isEmpty())
+            ds.FieldByName(u"ParamLabel"_s).SetAsString(label);
+    };
+}
+
+void TQlmstFormCore::Close()
+{
+    BesTyp.AfterScroll = nullptr;
+    BesTyp.AfterRefresh = nullptr;
+    BesTypK.AfterScroll = nullptr;
+    for (TUniTable *t : {&BesTypK, &BesTyp, &BesQlm, &BesQlmK, &BesFFod, &BesFGrp, &BesDjGrp, &BesRasIns, &RappDefNF,
+                         &BesVar})
+        t->Close();
+}
+
+// ---- current ration, column and level ----------------------------------------------------
+
+int TQlmstFormCore::IdQlmst() const
+{
+    return HasRation() ? BesTyp.FieldByName(u"IDQLMST"_s).AsInteger() : 0;
+}
+
+int TQlmstFormCore::IdQlmstK() const
+{
+    return BesTypK.Active() && !BesTypK.IsEmpty() ? BesTypK.FieldByName(u"IDQLMSTK"_s).AsInteger() : 0;
+}
+
+QVariant TQlmstFormCore::Alternative() const
+{
+    return HasRation() ? BesTyp.FieldByName(u"IDFSTGRP"_s).Value() : QVariant();
+}
+
+bool TQlmstFormCore::Archived() const { return HasRation() && BesTyp.FieldByName(u"KDARKIV"_s).AsBoolean(); }
+
+QStringList TQlmstFormCore::LevelTitles() const
+{
+    QStringList titles;
+    const QVariantMap header = Header(), column = Column();
+    for (int n = 1; n <= kLevels; ++n)
+        titles << (column.isEmpty() ? QString() : LevelTitle(header, column, n));
+    return titles;
+}
+
+QVariant TQlmstFormCore::CurrentWeight() const { return qlmst::CurrentWeight(Header(), Column(), Level()); }
+
+QVariant TQlmstFormCore::GestationDay() const { return qlmst::GestationDay(Header(), Column(), Level()); }
+
+QString TQlmstFormCore::UnitText() const
+{
+    return HasRation() && BesTyp.FieldByName(u"KDAVKMJK"_s).AsBoolean() ? u" kg mjölk"_s : u" kg ECM"_s;
+}
+
+void TQlmstFormCore::MoveToColumn(int idQlmstK)
+{
+    if (idQlmstK == IdQlmstK() || BesTypK.IsEmpty())
+        return;
+    const bool forward = idQlmstK > IdQlmstK();
+    while (IdQlmstK() != idQlmstK) {
+        if (forward) {
+            BesTypK.Next();
+            if (BesTypK.Eof())
+                break;
+        } else {
+            BesTypK.Prior();
+            if (BesTypK.Bof())
+                break;
+        }
+    }
+}
+
+bool TQlmstFormCore::LocateRation(int idQlmst) { return BesTyp.Locate(u"IDQLMST"_s, idQlmst); }
+
+// ---- archived rations -----------------------------------------------------------------------
+
+bool TQlmstFormCore::GetShowArchived() const { return showArchived_; }
+
+void TQlmstFormCore::SetShowArchived(bool show)
+{
+    showArchived_ = show;
+    if (!BesTyp.Active()) {
+        BesTyp.SetFiltered(!show);
+        return;
+    }
+    const int current = IdQlmst();
+    BesTyp.DisableControls();
+    SavedScrollEvents saved;
+    SuspendScrollEvents(BesTyp, saved);
+    try {
+        BesTyp.SetFilter(kArchivedFilter);
+        BesTyp.SetFiltered(!show);
+        if (!BesTyp.Locate(u"IDQLMST"_s, current))
+            BesTyp.First();
+    } catch (...) {
+        RestoreScrollEvents(BesTyp, saved);
+        BesTyp.EnableControls();
+        throw;
+    }
+    RestoreScrollEvents(BesTyp, saved);
+    BesTyp.EnableControls();
+    if (IdQlmst() != current || !BesTypK.Active() || BesTypK.FilterSQL().isEmpty())
+        rationChanged();
+}
+
+// ---- column change and feed rows ------------------------------------------------------------
+
+void TQlmstFormCore::rationChanged()
+{
+    {
+        QScopedValueRollback<bool> guard(changingRation_, true);
+        BesTypK.SetFilterSQL(u"IDQLMST = ? AND KDAKTIV = 1"_s, {IdQlmst()});
+        BesTypK.First();
+    }
+    ColumnChanged();
+}
+
+void TQlmstFormCore::ColumnChanged()
+{
+    BesFGrp.SetFilterSQL(u"IDPNR = ?"_s, {planPeriod_});
+    const int alternative = Alternative().toInt();
+    BesFFod.SetFilterSQL(u"IDPNR = ? AND IDFSTGRP = ? AND IDRADNR BETWEEN 0 AND 99"_s, {planPeriod_, alternative});
+    if (IdQlmstK() > 0 && alternative > 0) {
+        try {
+            SyncFeedRows();
+        } catch (...) {
+            shell::ReportException(std::current_exception());
+        }
+    }
+    BesQlm.CheckBrowseMode();
+    BesQlm.DisableControls();
+    BesQlm.SetFilterSQL(u"IDQLMST = ? AND IDQLMSTK = ? AND IDRADNR BETWEEN 0 AND 99"_s, {IdQlmst(), IdQlmstK()});
+    BesQlm.EnableControls();
+    BesQlmK.CheckBrowseMode();
+    BesQlmK.SetFilterSQL(u"IDQLMST = ? AND IDQLMSTK = ?"_s, {IdQlmst(), IdQlmstK()});
+    BesQlmK.First();
+    if (HasRation())
+        BesRasIns.Locate(u"KDRAS;KDKOEN"_s, QVariantList{BesTyp.FieldByName(u"KDRAS"_s).Value(), 2});
+    if (HasRation() && !BesTyp.FieldByName(u"IDDJGRP"_s).IsNull())
+        BesDjGrp.Locate(u"IDDJGRP"_s, BesTyp.FieldByName(u"IDDJGRP"_s).Value());
+    if (OnColumnChanged)
+        OnColumnChanged();
+}
+
+void TQlmstFormCore::SyncFeedRows()
+{
+    BesQlm.CheckBrowseMode();
+    TUniTable rows;
+    OpenOwnerFeedRows(rows, herd_, u"RV_BESQLM"_s, {{u"IDQLMST"_s, u"IDQLMSTK"_s}, {IdQlmst(), IdQlmstK()}, {}});
+    ResyncTypeRationColumn(herd_, BesFFod, rows, IdQlmst(), IdQlmstK());
+    if (BesQlm.Active())
+        refreshKeep(BesQlm);
+}
+
+void TQlmstFormCore::PostGrids()
+{
+    BesQlm.CheckBrowseMode();
+    BesQlmK.CheckBrowseMode();
+}
+
+void TQlmstFormCore::refreshKeep(TDataSet &t)
+{
+    if (t.Active())
+        RefreshDataSet(t, true);
+}
+
+void TQlmstFormCore::Refresh()
+{
+    PostGrids();
+    RefreshDataSet(BesTyp, true);   // AfterRefresh: AfterListRefresh
+}
+
+void TQlmstFormCore::AfterListRefresh()
+{
+    for (TUniTable *t : {&BesDjGrp, &BesFGrp, &BesFFod, &BesRasIns, &RappDefNF, &BesQlm, &BesQlmK})
+        refreshKeep(*t);
+    if (BesVar.Active())
+        RefreshDataSet(BesVar, false);
+    {
+        QScopedValueRollback<bool> guard(changingRation_, true);
+        const int column = IdQlmstK();
+        BesTypK.SetFilterSQL(u"IDQLMST = ? AND KDAKTIV = 1"_s, {IdQlmst()});
+        if (!BesTypK.Locate(u"IDQLMSTK"_s, column))
+            BesTypK.First();
+    }
+    ColumnChanged();
+    if (Calc)
+        Calc->ReloadBreedSettings();
+}
+
+// ---- calculation ------------------------------------------------------------------------------
+
+void TQlmstFormCore::stampLevel(int level, bool calculated)
+{
+    StampConsequence(*herd_, u"rv_bestypk"_s, Tables.ColumnKeys, ColumnKeyValues(), level, calculated);
+}
+
+void TQlmstFormCore::clearLevelResults(int level)
+{
+    stampLevel(level, false);
+    // The level's values and the limits the calculation gave go; the user's
+    // locked limits, the rows and the other levels stay.
+    const QString n = QString::number(level);
+    herd_->exec(u"UPDATE "_s + Tables.ControlTable + u" SET FKVARDE"_s + n + u" = NULL, MINVARDE"_s + n +
+                    u" = CASE WHEN KDLAASFK"_s + n + u" = 1 THEN MINVARDE"_s + n + u" END, MAXVARDE"_s + n +
+                    u" = CASE WHEN KDLAASFK"_s + n + u" = 1 THEN MAXVARDE"_s + n + u" END WHERE "_s +
+                    KeyCondition(Tables.ColumnKeys),
+                ColumnKeyValues());
+}
+
+void TQlmstFormCore::runCalculation(int mode, const QString &clause, int level, const QString &where)
+{
+    if (!Calc)
+        throw platform::Exception(u"Beräkningskomponenten saknas"_s);
+    const bool stamps = mode == 0 && level >= 1 && level <= kLevels;
+    try {
+        bool calculated = false;
+        if (where == u"ALL") {
+            calculated = Calc->CalcAllCowLevels(IdQlmst(), mode);
+        } else {
+            calculated = Calc->CalcCowRation(clause, mode, IdQlmst(), level);
+        }
+        if (stamps)
+            stampLevel(level, calculated);
+    } catch (...) {
+        if (stamps) {
+            try {
+                stampLevel(level, false);
+            } catch (...) {
+            }
+        }
+        throw;
+    }
+}
+
+void TQlmstFormCore::RecalculateRation(int mode, const QString &where)
+{
+    QScopedValueRollback<bool> busy(Busy, true);
+    BesQlm.DisableControls();
+    BesQlmK.DisableControls();
+    TUniBookmark feedRow;
+    auto cleanUp = [&] {
+        BesQlm.EnableControls();
+        BesQlmK.EnableControls();
+        for (TUniTable *t : {&BesTypK, &BesQlm, &BesQlmK})
+            refreshKeep(*t);
+        if (UniBookmarkValid(feedRow))
+            GotoUniBookmark(BesQlm, feedRow);
+        refreshKeep(BesDjGrp);
+    };
+    try {
+        PostGrids();
+        if (BesQlm.Active() && !BesQlm.IsEmpty())
+            GetUniBookmark(BesQlm, feedRow);
+        int level = 99;
+        QString clause = where;
+        if (where.trimmed().isEmpty()) {
+            if (IdQlmst() < 1 || IdQlmstK() < 1) {
+                info(u"Felaktiga inställningar!"_s);
+                cleanUp();
+                return;
+            }
+            clause = u"IDQLMST="_s + QString::number(IdQlmst()) + u" AND IDQLMSTK="_s + QString::number(IdQlmstK());
+            level = Level();
+        }
+        const bool mayRun = mode != 0 || (!isNull(CurrentWeight()) && !isNull(Alternative()));
+        if (mayRun) {
+            if (where == u"ALL" && BesTypK.IsEmpty())
+                info(u"Felaktiga inställningar!"_s);
+            else
+                runCalculation(mode, clause, level, where);
+        } else if (level >= 1 && level <= kLevels) {
+            clearLevelResults(level);
+        }
+    } catch (...) {
+        cleanUp();
+        throw;
+    }
+    cleanUp();
+}
+
+void TQlmstFormCore::AmountEdited()
+{
+    if (AmountCalcRunning)
+        return;
+    QScopedValueRollback<bool> guard(AmountCalcRunning, true);
+    // the amount is the user's: it is stored before the calculation starts
+    BesQlm.CheckBrowseMode();
+    TSqlTransaction transaction;
+    StartSqlTransaction(herd_, transaction);
+    try {
+        RecalculateRation(0, QString());
+        CommitSqlTransaction(transaction);
+    } catch (...) {
+        const std::exception_ptr error = std::current_exception();
+        try {
+            if (SqlTransactionStarted(transaction))
+                RollbackSqlTransaction(transaction);
+            // the rolled-back results are no calculation of this level
+            if (CurrentLevel >= 0 && Level() <= kLevels && IdQlmstK() > 0)
+                stampLevel(Level(), false);
+            for (TUniTable *t : {&BesTypK, &BesQlm, &BesQlmK})
+                refreshKeep(*t);
+        } catch (...) {
+        }
+        std::rethrow_exception(error);
+    }
+}
+
+// ---- title menus ------------------------------------------------------------------------------
+
+bool TQlmstFormCore::RemoveSettings(TGridKind grid, TRemoval what, TScope scope, int level)
+{
+    PostGrids();
+    const QString question = RemovalQuestion(grid, what, scope);
+    if (!question.isEmpty() && ShowMessageDlg(question, mtConfirmation, mbOKCancel) != mrOk)
+        return false;
+    const TStatement st = RemovalStatement(Tables, grid, what, scope, level, ColumnKeyValues());
+    bool removed = true;
+    try {
+        herd_->exec(st.Sql, st.Values);
+    } catch (...) {
+        removed = false;
+        shell::ReportException(std::current_exception());
+    }
+    refreshKeep(grid == TGridKind::Feed ? BesQlm : BesQlmK);
+    return removed;
+}
+
+bool TQlmstFormCore::CopyControlSettings(int level)
+{
+    return Clipboard.Copy(*herd_, Tables, ColumnKeyValues(), level);
+}
+
+void TQlmstFormCore::PasteControlSettings(int level)
+{
+    BesQlmK.CheckBrowseMode();
+    try {
+        Clipboard.Paste(*herd_, Tables, ColumnKeyValues(), level);
+    } catch (...) {
+        refreshKeep(BesQlmK);
+        throw;
+    }
+    refreshKeep(BesQlmK);
+}
+
+int TQlmstFormCore::ControlStateAt(int level) const
+{
+    if (!BesQlmK.Active() || BesQlmK.IsEmpty())
+        return 0;
+    auto value = [&](TLevelRole role) { return BesQlmK.FieldByName(LevelField(TGridKind::Control, role, level)).Value(); };
+    const QVariant definition = RappDefNF.Lookup(u"PARAMID"_s, BesQlmK.FieldByName(u"PARAMID"_s).Value(),
+                                                 u"MINVALUE;MAXVALUE"_s);
+    const QVariantList limits = definition.toList();
+    return ControlState(value(TLevelRole::Value), value(TLevelRole::Lower), value(TLevelRole::Upper),
+                        limits.value(0), limits.value(1));
+}
+
+// ---- layout -----------------------------------------------------------------------------------
+
+TQlmstFormCore::TLayout TQlmstFormCore::StoredLayout() const
+{
+    TLayout layout;
+    if (!BesVar.Active() || BesVar.IsEmpty())
+        return layout;
+    layout.SplitV = BesVar.FieldByName(u"TYPSPLITV"_s).AsInteger();
+    layout.SplitH = BesVar.FieldByName(u"TYPSPLITH"_s).AsInteger();
+    layout.SplitHL = BesVar.FieldByName(u"TYPSPLITHL"_s).AsInteger();
+    layout.Select = BesVar.FieldByName(u"TYPSELECT"_s).Value();
+    layout.Archived = BesVar.FieldByName(u"TYPARCHIVED"_s).Value();
+    return layout;
+}
+
+void TQlmstFormCore::StoreLayout(const TLayout &layout)
+{
+    if (!BesVar.Active() || BesVar.IsEmpty())
+        return;
+    BesVar.Edit();
+    auto store = [&](const QString &field, const QVariant &value) {
+        try {
+            BesVar.FieldByName(field).SetValue(value);
+        } catch (...) {
+            try {
+                BesVar.FieldByName(field).Clear();
+            } catch (...) {
+            }
+        }
+    };
+    store(u"TYPSPLITV"_s, layout.SplitV);
+    store(u"TYPSPLITHL"_s, layout.SplitHL);
+    store(u"TYPSPLITH"_s, layout.SplitH);
+    store(u"TYPSELECT"_s, layout.Select);
+    store(u"TYPARCHIVED"_s, layout.Archived);
+    BesVar.Post();
+}
+
+} // namespace qlmst

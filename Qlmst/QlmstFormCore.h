@@ -1,0 +1,142 @@
+#pragma once
+// The type-ration window without its widgets: the data sets it shows, the
+// current column and level, and the operations behind its grids and the
+// frame's commands (column change with the feed-row synchronisation, the
+// recalculation entry, the amount edit, the title-menu removals, the
+// control-settings clipboard, archived rations and the stored layout).
+//
+// Data (all on the herd connection, written through at once): BesTyp, the
+// list of rations, highest number first, archived ones hidden by a filter;
+// BesTypK, the active columns of the current ration (re-read when the ration
+// changes; its current row is the current column); BesQlm and BesQlmK, the
+// feed and control rows of the current column; BesFFod, the feed list of the
+// ration's alternative in the planning period; BesVar, the herd's settings
+// row; BesDjGrp, BesFGrp, BesRasIns and RappDefNF for the property panel and
+// the control colours. The calculation object belongs to the window; the core
+// borrows it (Calc).
+//
+// Messages go through the message dialog (tests script the answers). Errors of
+// the calculation pass on to the caller after the clean-up, as the frame's
+// transaction commands and the amount edit expect.
+
+#include "CommonSql/SqlDataSets.h"
+#include "CommonSql/SqlUtils.h"
+#include "Qlmst/QlmstDerived.h"
+#include "Qlmst/QlmstLevelGrid.h"
+
+#include <QString>
+#include <QVariantMap>
+
+#include <functional>
+
+class TFoderstatNF;
+
+namespace qlmst {
+
+class TQlmstFormCore {
+public:
+    TQlmstFormCore(TSqlConnection *herd, int planPeriod);
+    ~TQlmstFormCore();
+    TQlmstFormCore(const TQlmstFormCore &) = delete;
+    TQlmstFormCore &operator=(const TQlmstFormCore &) = delete;
+
+    TUniTable BesTyp, BesTypK, BesQlm, BesQlmK, BesVar, BesFFod, BesFGrp, BesDjGrp, BesRasIns, RappDefNF;
+    TDataSource dsrBesTyp, dsrBesTypK, dsrBesQlm, dsrBesQlmK;
+    TFoderstatNF *Calc = nullptr;
+    TLevelGridTables Tables = TypeRationGrids();
+    TControlClipboard Clipboard;
+    // The level of the grid column last entered (0: none yet).
+    int CurrentLevel = 0;
+    // Set for the whole of a recalculation.
+    bool Busy = false;
+    // Set while the consequence calculation of an amount edit runs.
+    static inline bool AmountCalcRunning = false;
+    // Runs after every column change (the window rebuilds its grid columns).
+    std::function<void()> OnColumnChanged;
+    // The names the grids show: a herd feedstuff's Name by its formatted id,
+    // a control's "ShortName, Unit" by its PARAMID (empty: unknown).
+    std::function<QString(const QString &formattedId)> FeedName;
+    std::function<QString(const QString &paramId)> ControlLabel;
+
+    // Opens the data sets in the window's order and shows the first ration.
+    void Open();
+    void Close();
+
+    // ---- current ration, column and level ----
+    QVariantMap Header() const { return RowValues(BesTyp); }
+    QVariantMap Column() const { return RowValues(BesTypK); }
+    int IdQlmst() const;
+    int IdQlmstK() const;
+    QVariant Alternative() const;   // IDFSTGRP of the ration
+    bool Archived() const;
+    bool HasRation() const { return BesTyp.Active() && !BesTyp.IsEmpty(); }
+    int Level() const { return CurrentLevel > 0 ? CurrentLevel : 1; }
+    // The titles of levels 1..21 of the current column (empty: no level).
+    QStringList LevelTitles() const;
+    QVariant CurrentWeight() const;
+    QVariant GestationDay() const;
+    QString UnitText() const;
+    // The enable bits of the archived state: 0x04D0 for a ration that is not archived.
+    std::uint16_t EnableBits() const { return Archived() ? 0 : 0x04D0; }
+    // Moves to the column (forwards or backwards through the active columns).
+    void MoveToColumn(int idQlmstK);
+    bool LocateRation(int idQlmst);
+
+    // ---- archived rations ----
+    bool GetShowArchived() const;
+    void SetShowArchived(bool show);
+
+    // ---- column change and feed rows ----
+    void ColumnChanged();
+    void SyncFeedRows();
+    void PostGrids();
+    // Re-reads the list keeping its position; after it (the list's
+    // AfterRefresh, also when the frame refreshes it) the other tables, the
+    // column-change steps and the calculation object's breed settings.
+    void Refresh();
+    void AfterListRefresh();
+
+    // ---- calculation ----
+    // mode 0 consequence, 1 optimisation, 2 auto-balancing; where: empty (the
+    // current column and level), "ALL" or the clause of one column.
+    void RecalculateRation(int mode, const QString &where);
+    // The consequence calculation after an amount edit: its own transaction
+    // (a savepoint inside an open one); nothing when one already runs.
+    void AmountEdited();
+
+    // ---- title menus ----
+    // Asks when the scope needs it, runs the removal, reports a failure and
+    // refreshes the grid's table; false when nothing was removed.
+    bool RemoveSettings(TGridKind grid, TRemoval what, TScope scope, int level);
+    bool CopyControlSettings(int level);
+    void PasteControlSettings(int level);
+    QVariantList ColumnKeyValues() const { return {IdQlmst(), IdQlmstK()}; }
+
+    // ---- control colours ----
+    int ControlStateAt(int level) const;   // of BesQlmK's current row
+
+    // ---- layout in RV_BESVAR ----
+    struct TLayout {
+        int SplitV = 0, SplitH = 0, SplitHL = 0;
+        QVariant Select, Archived;
+    };
+    TLayout StoredLayout() const;
+    void StoreLayout(const TLayout &layout);
+
+private:
+    void openTable(TUniTable &t, const QString &table, const QString &order, const QString &condition = {},
+                   const QVariantList &values = {});
+    void rationChanged();
+    void addGridFields();
+    void stampLevel(int level, bool calculated);
+    void clearLevelResults(int level);
+    void runCalculation(int mode, const QString &clause, int level, const QString &where);
+    void refreshKeep(TDataSet &t);
+
+    TSqlConnection *herd_;
+    int planPeriod_;
+    bool showArchived_ = false;
+    bool changingRation_ = false;
+};
+
+} // namespace qlmst

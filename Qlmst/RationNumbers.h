@@ -1,0 +1,73 @@
+#pragma once
+// What the editors of numbered rations (type rations, young-stock rations)
+// share below their windows: the undo transaction they run in, and the
+// numbers of their rations, which are at once keys and places in the list.
+//
+// A ration's number is the key of every table in `tables` (column `key`).
+// Deleting closes the gap; moving gives a ration another number and shifts
+// those between. Both run in a savepoint of their own and renumber through
+// negative numbers, because SQLite checks a key row by row; a failure rolls
+// the savepoint back and is passed on. The editors' in-memory snapshots
+// follow with RenumberSnapshot once the tables have.
+
+#include "CommonSql/SqlDataSets.h"
+#include "CommonSql/SqlUtils.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+
+#include <functional>
+
+namespace qlmst {
+
+// Sets a flag for a scope and puts the old value back (re-entrancy guards).
+class TFlagGuard {
+public:
+    explicit TFlagGuard(bool &flag) : flag_(flag), old_(flag) { flag_ = true; }
+    ~TFlagGuard() { flag_ = old_; }
+    TFlagGuard(const TFlagGuard &) = delete;
+    TFlagGuard &operator=(const TFlagGuard &) = delete;
+
+private:
+    bool &flag_;
+    bool old_;
+};
+
+// An hourglass for the length of a scope (only with an application).
+class TWaitCursor {
+public:
+    TWaitCursor();
+    ~TWaitCursor();
+    TWaitCursor(const TWaitCursor &) = delete;
+    TWaitCursor &operator=(const TWaitCursor &) = delete;
+
+private:
+    bool on_ = false;
+};
+
+// Starts the editor's undo transaction (a savepoint inside an open one) and
+// traces "StartTransaction(<name>) ..."; false when it could not be started.
+bool StartUndoTransaction(TSqlConnection *connection, TSqlTransaction &transaction, const QString &name);
+// Commits (ok) or rolls back the undo transaction with its trace; nothing
+// when it was never started. Errors pass.
+void EndUndoTransaction(TSqlTransaction &transaction, const QString &name, bool ok);
+
+// Deletes ration `number` from every table and lowers every higher number by one.
+void DeleteRationNumber(TSqlConnection *connection, const QStringList &tables, const QString &key, int number);
+// Gives ration `from` the number `to` and moves those between one step toward `from`.
+void MoveRationNumber(TSqlConnection *connection, const QStringList &tables, const QString &key, int from, int to);
+// The number a ration gets by such a move.
+int MovedNumber(int id, int from, int to);
+// Renumbers an in-memory copy; a row whose new number is 0 or less is deleted.
+void RenumberSnapshot(TDataSet &snapshot, const QString &key, const std::function<int(int)> &newNumber);
+// The next listed number above (or below) `id` in the header table; archived
+// rations count only when shown. `fallback` when there is none.
+int NextListedNumber(TSqlConnection *connection, const QString &table, const QString &key, int id, bool up,
+                     bool showArchived, int fallback);
+
+// An INSERT of the values (no `where`) or an UPDATE of them WHERE `where` with `keys`.
+void WriteRow(TSqlConnection *connection, const QString &table, const QVariantMap &values, const QString &where = {},
+              const QVariantList &keys = {});
+
+} // namespace qlmst

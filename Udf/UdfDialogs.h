@@ -1,0 +1,76 @@
+#pragma once
+// The young-stock editor's small dialogs.
+//
+// TAddUdFstDlg ("Ny ungdjursfoderstat"): the basis, the name and optionally a
+// ration of the same basis to copy; the copy list is filled when it gets the
+// focus or the basis changes (so a change of basis drops an earlier choice)
+// and offers named rations with an alternative. OK refuses a name that any
+// ration of the herd has, letter case counting. It writes nothing.
+//
+// TUdfTillvBerDlg ("Tillväxtberäkning"): from a start weight and date, the
+// third of growth, end weight and end date from the two last left
+// (RecalcGrowth, UdfDerived.h). It writes nothing back.
+
+#include "CommonSql/SqlUtils.h"
+#include "Udf/UdfDerived.h"
+
+#include <QDialog>
+
+class QCheckBox;
+class QComboBox;
+class QDateEdit;
+class QLineEdit;
+class QRadioButton;
+
+namespace udf {
+
+class TAddUdFstDlg : public QDialog {
+    Q_OBJECT
+public:
+    TAddUdFstDlg(TSqlConnection *herd, QWidget *parent = nullptr);
+
+    QString GetName() const;
+    int GetBasis() const;
+    int GetCopyFromId() const;
+    void FillCopyList();
+
+    QLineEdit *NameEdit() const { return edtName_; }
+    QComboBox *CopyList() const { return cboUdFst_; }
+    QRadioButton *AgeButton() const { return rbnAalder_; }
+
+    void done(int result) override;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    TSqlConnection *herd_;
+    QRadioButton *rbnVikt_ = nullptr, *rbnAalder_ = nullptr;
+    QLineEdit *edtName_ = nullptr;
+    QComboBox *cboUdFst_ = nullptr;
+    QCheckBox *chkShowArchived_ = nullptr;
+};
+
+class TUdfTillvBerDlg : public QDialog {
+    Q_OBJECT
+public:
+    explicit TUdfTillvBerDlg(QWidget *parent = nullptr);
+
+    void SetStartWeight(int kg);
+    void SetStartDate(const QDate &date);
+    // Leaving growth (1), end weight (2) or end date (3). A field that does not
+    // hold a whole number shows its message and computes nothing.
+    void FieldLeft(int edited);
+    int LastEdited() const { return lastEdited_; }
+
+    QLineEdit *edtStartVikt = nullptr, *edtTillvPerDag = nullptr, *edtSlutVikt = nullptr;
+    QDateEdit *dtpStartDatum = nullptr, *dtpSlutDatum = nullptr;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    int lastEdited_ = 0;
+};
+
+} // namespace udf

@@ -1,0 +1,621 @@
+#include "Udf/UdfEdit.h"
+
+#include "CommonSql/DbDef.h"
+#include "CommonSql/ExtDates.h"
+#include "CommonSql/ExtUtils.h"
+#include "Udf/UdfDialogs.h"
+#include "Udf/UdfPick.h"
+#include "app/EditText.h"
+#include "app/Globals.h"
+#include "app/shell/ShellSupport.h"
+#include "norfor/FoderstatNF.h"
+#include "platform/core/Exceptions.h"
+#include "platform/dataset/DataControls.h"
+#include "platform/dataset/DataGrid.h"
+#include "platform/ui/MessageSeam.h"
+
+#include <QApplication>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using namespace Qt::Literals::StringLiterals;
+using platform::ds::DataGrid;
+using platform::ds::DBComboBox;
+using platform::ds::DBEdit;
+using platform::ds::DBLookupComboBox;
+
+namespace udf {
+
+namespace {
+
+constexpr int kHelpContext = 1320;
+
+const QStringList kAnimalTypes = {u"Kviga"_s, u"Tjur"_s, u"Stut"_s};   // 2, 3, 4
+const QStringList kHousings = {u"Lösdrift - kall"_s, u"Lösdrift - varm"_s, u"Uppbundet"_s};   // 0, 1, 2
+
+QVariantMap bufferRow(TDataSet &ds, int row)
+{
+    QVariantMap map;
+    if (row < 0 || row >= ds.BufferRowCount())
+        return map;
+    for (TField *f : ds.Fields())
+        map.insert(f->FieldName().toUpper(), ds.BufferValue(row, *f));
+    return map;
+}
+
+// Only digits (and control characters) are typed into the interval grid; the
+// date column has its own editor.
+class TDigitsOnly : public QObject {
+public:
+    explicit TDigitsOnly(DataGrid *grid) : QObject(grid), grid_(grid) {}
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        const QString text = static_cast<QKeyEvent *>(event)->text();
+        if (text.isEmpty() || text.at(0).isDigit() || text.at(0).unicode() <= 31)
+            return false;
+        const TField *f = grid_->SelectedField();
+        if (f && f->FieldName().compare(u"DASTART"_s, Qt::CaseInsensitive) == 0)
+            return false;
+        QApplication::beep();
+        return true;
+    }
+
+private:
+    DataGrid *grid_;
+};
+
+// Runs a function when its widget gets or loses the focus.
+class TFocusHook : public QObject {
+public:
+    TFocusHook(QObject *parent, QEvent::Type type, std::function<void()> fn)
+        : QObject(parent), type_(type), fn_(std::move(fn))
+    {
+    }
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == type_)
+            fn_();
+        return false;
+    }
+
+private:
+    QEvent::Type type_;
+    std::function<void()> fn_;
+};
+
+void codeTexts(TField &field, const QStringList &names, int first)
+{
+    field.OnGetText = [names, first](TField &f, QString &text, bool) {
+        text = f.IsNull() ? QString() : names.value(f.AsInteger() - first);
+    };
+    field.OnSetText = [names, first](TField &f, const QString &text) {
+        const int i = names.indexOf(text);
+        if (i < 0)
+            f.Clear();
+        else
+            f.SetValue(i + first);
+    };
+}
+
+} // namespace
+
+TUdFstEditDlg::TUdFstEditDlg(QWidget *parent) : QDialog(parent)
+{
+    setObjectName(u"UdFstEditDlg"_s);
+    setWindowTitle(u"Ungdjursfoderstat"_s);
+    setProperty("helpContext", kHelpContext);
+    const int plan = Globals ? PeriodAddMonths(Globals->IdPnr, 1) : 0;
+    core_ = std::make_unique<TUdFstEditCore>(DbGlobals->CurBesConnection.get(), DbGlobals->CommonConnection.get(), plan);
+    installHooks();
+    try {
+        foderstat_ = std::make_unique<TFoderstatNF>(this);
+        core_->Limits = [this](const QString &id, double &mn, double &mx) {
+            return foderstat_->GetAnimalParamLimits(id, mn, mx);
+        };
+    } catch (...) {
+        foderstat_.reset();   // without the component the fields keep their own limits
+    }
+    core_->Create();
+    codeTexts(core_->BesUdf.FieldByName(u"KDDJTYP"_s), kAnimalTypes, 2);
+    codeTexts(core_->BesUdf.FieldByName(u"KDSTALLTYP"_s), kHousings, 0);
+
+    dsBesUdf_ = std::make_unique<TDataSource>(&core_->BesUdf);
+    dsBesUdfK_ = std::make_unique<TDataSource>(&core_->BesUdfK);
+    dsFGrp_ = std::make_unique<TDataSource>(&core_->BesFGrp);
+    dsRas_ = std::make_unique<TDataSource>(&core_->RasIns);
+
+    auto *layout = new QHBoxLayout(this);
+    auto *select = new QWidget(this);
+    select->setObjectName(u"pnlSelect"_s);
+    buildList(select);
+    layout->addWidget(select);
+    gbxUdFst_ = new QGroupBox(this);
+    gbxUdFst_->setObjectName(u"gbxUdFst"_s);
+    new QVBoxLayout(gbxUdFst_);
+    buildHeader(gbxUdFst_);
+    buildGrid(gbxUdFst_);
+    layout->addWidget(gbxUdFst_, 1);
+    auto *buttonPanel = new QWidget(this);
+    buildButtons(buttonPanel);
+    layout->addWidget(buttonPanel);
+    resize(1040, 600);
+}
+
+TUdFstEditDlg::~TUdFstEditDlg()
+{
+    disconnect(qApp, nullptr, this, nullptr);
+    if (!closing_)
+        core_->Close(false);
+    closing_ = true;
+    qDeleteAll(findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly));
+}
+
+void TUdFstEditDlg::installHooks()
+{
+    TUdfEditHooks &h = core_->Hooks;
+    h.AskNewRation = [this](int &basis, QString &name, int &copy) { return askNewRation(basis, name, copy); };
+    h.AskTemplateName = [this](QString &name) { return askTemplateName(name); };
+    h.PickTemplate = [this](int basis, QString &name) { return pickTemplate(basis, name); };
+    h.ShowGrowthCalculator = [this](const QVariant &w, const QVariant &d) { showCalculator(w, d); };
+    h.FocusField = [this](const QString &field) {
+        QWidget *w = headerControls_.value(field);
+        if (!w)
+            return;
+        w->setFocus();
+        if (auto *edit = qobject_cast<QLineEdit *>(w))
+            edit->selectAll();
+    };
+    h.ReadOnlyChanged = [this](bool) { setReadOnly(); };
+    h.ShowArchivedChanged = [this](bool show) {
+        if (!sbnShowArchived_)
+            return;
+        sbnShowArchived_->setChecked(show);
+        sbnShowArchived_->setText(show ? u"Visar arkiverade"_s : u"Visar inte arkiverade"_s);
+    };
+    h.DisableArrows = [this] {
+        if (sbnMoveUp_) {
+            sbnMoveUp_->setEnabled(false);
+            sbnMoveDown_->setEnabled(false);
+        }
+    };
+    h.LayoutChanged = [this] { refreshLayout(); };
+    h.UndoUnavailable = [this] {
+        if (QPushButton *b = buttons_.value(u"btnCancel"_s))
+            b->setEnabled(false);
+    };
+}
+
+void TUdFstEditDlg::buildList(QWidget *panel)
+{
+    auto *layout = new QVBoxLayout(panel);
+    auto *arrows = new QHBoxLayout;
+    sbnMoveUp_ = new QToolButton(panel);
+    sbnMoveUp_->setObjectName(u"sbnMoveUp"_s);
+    sbnMoveUp_->setArrowType(Qt::UpArrow);
+    sbnMoveDown_ = new QToolButton(panel);
+    sbnMoveDown_->setObjectName(u"sbnMoveDown"_s);
+    sbnMoveDown_->setArrowType(Qt::DownArrow);
+    sbnShowArchived_ = new QToolButton(panel);
+    sbnShowArchived_->setObjectName(u"sbnShowArchived"_s);
+    sbnShowArchived_->setCheckable(true);
+    sbnShowArchived_->setText(u"Visar inte arkiverade"_s);
+    arrows->addWidget(sbnMoveUp_);
+    arrows->addWidget(sbnMoveDown_);
+    arrows->addWidget(sbnShowArchived_, 1);
+    layout->addLayout(arrows);
+    dbgSelect_ = new DataGrid(panel);
+    dbgSelect_->setObjectName(u"dbgSelect"_s);
+    dbgSelect_->SetDataSource(dsBesUdf_.get());
+    dbgSelect_->SetSelected({u"BENAMN\t20\tNamn\tT\t"_s, u"BEUDFSTTYP\t12\tTyp\tT\t"_s});
+    dbgSelect_->SetReadOnly(true);
+    dbgSelect_->SetRowSelect(true);
+    dbgSelect_->SetShowIndicator(false);
+    dbgSelect_->SetFillLastColumn(true);
+    dbgSelect_->setMinimumWidth(240);
+    layout->addWidget(dbgSelect_, 1);
+
+    connect(sbnMoveUp_, &QToolButton::clicked, this, [this] { run([this] { core_->MoveUp(); }); dbgSelect_->setFocus(); });
+    connect(sbnMoveDown_, &QToolButton::clicked, this,
+            [this] { run([this] { core_->MoveDown(); }); dbgSelect_->setFocus(); });
+    connect(sbnShowArchived_, &QToolButton::clicked, this,
+            [this](bool checked) { run([this, checked] { core_->ShowArchivedClick(checked); }); });
+    dbgSelect_->OnCalcCellColors = [this](DataGrid &grid, TField *, bool, platform::ds::CellAttributes &attrs) {
+        if (Flag(bufferRow(core_->BesUdf, grid.PaintingRow()), u"KDARKIV"_s))
+            attrs.Text = palette().color(QPalette::Disabled, QPalette::Text);
+    };
+    dbgSelect_->OnMouseDown = [this](DataGrid &grid, Qt::MouseButton button, Qt::KeyboardModifiers, int x, int y) {
+        if (button != Qt::LeftButton)
+            return;
+        if (core_->NoDragOnce) {
+            core_->NoDragOnce = false;
+            return;
+        }
+        const platform::ds::GridCoord c = grid.MouseCoord(x, y);
+        const QVariantMap row = bufferRow(core_->BesUdf, c.Y - grid.TitleRowCount());
+        if (row.isEmpty())
+            return;
+        core_->DraggedIdUdFst = Int(row, u"IDUDFST"_s);
+        grid.BeginDrag(false);
+    };
+    dbgSelect_->OnDragOver = [this](DataGrid &, QObject *source, int, int, bool &accept) {
+        accept = source == dbgSelect_;
+    };
+    dbgSelect_->OnDragDrop = [this](DataGrid &grid, QObject *, int x, int y) {
+        const platform::ds::GridCoord c = grid.MouseCoord(x, y);
+        const QVariantMap row = bufferRow(core_->BesUdf, c.Y - grid.TitleRowCount());
+        if (row.isEmpty() || core_->DraggedIdUdFst <= 0)
+            return;
+        run([this, &row] { core_->DropOn(Int(row, u"IDUDFST"_s)); });
+        grid.viewport()->update();
+        grid.setFocus();
+    };
+}
+
+void TUdFstEditDlg::buildHeader(QGroupBox *box)
+{
+    auto *grid = new QGridLayout;
+    auto label = [&](const QString &text, QWidget *buddy) {
+        auto *l = new QLabel(text, box);
+        l->setBuddy(buddy);
+        return l;
+    };
+    auto edit = [&](const QString &name, const QString &field, int width) {
+        auto *e = new DBEdit(box);
+        e->setObjectName(name);
+        e->SetDataSource(dsBesUdf_.get());
+        e->SetDataField(field);
+        e->setFixedWidth(width);
+        e->setAlignment(Qt::AlignRight);
+        headerControls_.insert(field, e);
+        return e;
+    };
+    auto *name = edit(u"dbeBeNamn"_s, u"BENAMN"_s, 170);
+    name->setAlignment(Qt::AlignLeft);
+    auto *kind = new DBComboBox(box);
+    kind->setObjectName(u"dbcKdDjTyp"_s);
+    kind->addItems(kAnimalTypes);
+    kind->SetDataSource(dsBesUdf_.get());
+    kind->SetDataField(u"KDDJTYP"_s);
+    headerControls_.insert(u"KDDJTYP"_s, kind);
+    auto lookup = [&](const QString &objectName, const QString &field, TDataSource *list, const QString &key,
+                      const QString &shown) {
+        auto *c = new DBLookupComboBox(box);
+        c->setObjectName(objectName);
+        c->SetDataSource(dsBesUdf_.get());
+        c->SetDataField(field);
+        c->SetListSource(list);
+        c->SetKeyField(key);
+        c->SetListField(shown);
+        c->setMinimumWidth(150);
+        headerControls_.insert(field, c);
+        return c;
+    };
+    auto *breed = lookup(u"dlcKdRas"_s, u"KDRAS"_s, dsRas_.get(), u"KDRAS"_s, u"BERASK"_s);
+    auto *alternative = lookup(u"dlcIdFstGrp"_s, u"IDFSTGRP"_s, dsFGrp_.get(), u"IDFSTGRP"_s, u"BENAMN"_s);
+    auto *housing = new DBComboBox(box);
+    housing->setObjectName(u"dbcKdStallTyp"_s);
+    housing->addItems(kHousings);
+    housing->SetDataSource(dsBesUdf_.get());
+    housing->SetDataField(u"KDSTALLTYP"_s);
+    headerControls_.insert(u"KDSTALLTYP"_s, housing);
+    grid->addWidget(label(u"&Namn:"_s, name), 0, 0);
+    grid->addWidget(name, 0, 1);
+    grid->addWidget(label(u"Djurt&yp:"_s, kind), 1, 0);
+    grid->addWidget(kind, 1, 1);
+    grid->addWidget(label(u"R&as:"_s, breed), 2, 0);
+    grid->addWidget(breed, 2, 1);
+    grid->addWidget(label(u"&Foderstatsalternativ:"_s, alternative), 3, 0);
+    grid->addWidget(alternative, 3, 1);
+    grid->addWidget(label(u"S&tall:"_s, housing), 4, 0);
+    grid->addWidget(housing, 4, 1);
+
+    auto *raising = new QGroupBox(u"Djuren föds upp till:"_s, box);
+    auto *raisingLayout = new QVBoxLayout(raising);
+    rbnSlakt_ = new QRadioButton(u"&Slakt"_s, raising);
+    rbnSlakt_->setObjectName(u"rbnSlakt"_s);
+    rbnSlakt_->setChecked(true);
+    rbnLiv_ = new QRadioButton(u"&Liv"_s, raising);
+    rbnLiv_->setObjectName(u"rbnLiv"_s);
+    raisingLayout->addWidget(rbnSlakt_);
+    raisingLayout->addWidget(rbnLiv_);
+
+    auto *weights = new QGridLayout;
+    weights->addWidget(new QLabel(u"Vikt"_s, box), 0, 1);
+    weights->addWidget(new QLabel(u"Ålder"_s, box), 0, 3);
+    auto *birth = edit(u"dbeViFoedVikt"_s, u"VIFOEDVIKT"_s, 50);
+    birth->setReadOnly(true);
+    birth->setFocusPolicy(Qt::NoFocus);
+    auto *start = edit(u"dbeViStVikt"_s, u"VISTVIKT"_s, 50);
+    auto *startAge = edit(u"dbeAnDagSt"_s, u"ANDAGST"_s, 50);
+    auto *end = edit(u"dbeViSlVikt"_s, u"VISLVIKT"_s, 50);
+    auto *endAge = edit(u"dbeAnManSl"_s, u"ANMANSL"_s, 50);
+    auto *adult = edit(u"dbeViFVuxVikt"_s, u"VIFVUXVIKT"_s, 50);
+    adult->setReadOnly(true);
+    adult->setFocusPolicy(Qt::NoFocus);
+    auto *price = edit(u"dbePrAvrakn"_s, u"PRAVRAKN"_s, 50);
+    lblViSlVikt_ = label(u"Slaktkropp: (vid slakt)"_s, end);
+    lblPrAvrakn_ = label(u"Avräkningspris: (slaktkroppsvikt)"_s, price);
+    weights->addWidget(new QLabel(u"Födelse:"_s, box), 1, 0);
+    weights->addWidget(birth, 1, 1);
+    weights->addWidget(new QLabel(u"kg"_s, box), 1, 2);
+    weights->addWidget(label(u"Start:"_s, start), 2, 0);
+    weights->addWidget(start, 2, 1);
+    weights->addWidget(new QLabel(u"kg"_s, box), 2, 2);
+    weights->addWidget(startAge, 2, 3);
+    weights->addWidget(new QLabel(u"dagar"_s, box), 2, 4);
+    weights->addWidget(lblViSlVikt_, 3, 0);
+    weights->addWidget(end, 3, 1);
+    weights->addWidget(new QLabel(u"kg"_s, box), 3, 2);
+    weights->addWidget(endAge, 3, 3);
+    weights->addWidget(new QLabel(u"månad"_s, box), 3, 4);
+    weights->addWidget(new QLabel(u"Förv vuxen:"_s, box), 4, 0);
+    weights->addWidget(adult, 4, 1);
+    weights->addWidget(new QLabel(u"kg"_s, box), 4, 2);
+    weights->addWidget(lblPrAvrakn_, 5, 0);
+    weights->addWidget(price, 5, 1);
+    weights->addWidget(new QLabel(u"kr/kg"_s, box), 5, 2);
+
+    auto *row = new QHBoxLayout;
+    row->addLayout(grid);
+    row->addWidget(raising, 0, Qt::AlignTop);
+    row->addLayout(weights);
+    row->addStretch(1);
+    static_cast<QVBoxLayout *>(box->layout())->addLayout(row);
+
+    connect(alternative, &QComboBox::activated, this, [this] { run([this] { core_->AlternativeChosen(); }); });
+    for (QRadioButton *b : {rbnSlakt_, rbnLiv_})
+        connect(b, &QRadioButton::clicked, this, [this] { run([this] { core_->SetLive(rbnLiv_->isChecked()); }); });
+    for (DBEdit *e : {start, startAge, end, endAge, price}) {
+        const QString field = e->DataField();
+        e->installEventFilter(new TFocusHook(e, QEvent::FocusIn, [this, field] {
+            if (!core_->ReadOnly && core_->BesUdf.Active() && !core_->BesUdf.IsEmpty())
+                core_->ApplyNorForLimits(field);
+        }));
+    }
+    startAge->installEventFilter(new TFocusHook(startAge, QEvent::FocusOut, [this] {
+        if (!core_->ReadOnly && !closing_)
+            run([this] { core_->StartAgeExit(); });
+    }));
+}
+
+void TUdFstEditDlg::buildGrid(QGroupBox *box)
+{
+    dbgUdFstK_ = new DataGrid(box);
+    dbgUdFstK_->setObjectName(u"dbgUdFstK"_s);
+    dbgUdFstK_->SetShowIndicator(false);
+    dbgUdFstK_->SetDataSource(dsBesUdfK_.get());
+    dbgUdFstK_->SetTitleLines(2);
+    dbgUdFstK_->setMinimumHeight(330);
+    box->layout()->addWidget(dbgUdFstK_);
+    dbgUdFstK_->installEventFilter(new TDigitsOnly(dbgUdFstK_));
+    core_->BesUdfK.FieldByName(u"KDAKTIV"_s).OnGetText = [](TField &f, QString &text, bool) {
+        text = f.AsBoolean() ? u"Ja"_s : QString();
+    };
+    dbgUdFstK_->OnCalcCellColors = [this](DataGrid &, TField *field, bool, platform::ds::CellAttributes &attrs) {
+        if (field && !core_->CellEditable(field->FieldName(), 2) && field->FieldName().toUpper() != u"DASTART")
+            attrs.Background = palette().color(QPalette::Button);
+    };
+    dbgUdFstK_->OnFieldChanged = [this](DataGrid &, TField *) {
+        const int k = core_->BesUdfK.FieldByName(u"IDUDFSTK"_s).AsInteger();
+        run([this, k] { core_->IntervalChanged(k); });
+        dbgUdFstK_->viewport()->update();
+    };
+    connect(dbgUdFstK_->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { cellChanged(); });
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *old, QWidget *now) {
+        auto inGrid = [this](QWidget *w) { return w && (w == dbgUdFstK_ || dbgUdFstK_->isAncestorOf(w)); };
+        if (inGrid(old) && !inGrid(now) && !closing_ && !core_->ReadOnly)
+            run([this] { core_->GridExit(); });
+    });
+}
+
+void TUdFstEditDlg::buildButtons(QWidget *panel)
+{
+    auto *layout = new QVBoxLayout(panel);
+    auto add = [&](const QString &name, const QString &caption) {
+        auto *b = new QPushButton(caption, panel);
+        b->setObjectName(name);
+        b->setAutoDefault(false);
+        layout->addWidget(b);
+        buttons_.insert(name, b);
+        return b;
+    };
+    auto *ok = add(u"btnOK"_s, u"OK"_s);
+    ok->setDefault(true);
+    auto *cancel = add(u"btnCancel"_s, u"Avbryt"_s);
+    auto *help = add(u"btnHelp"_s, u"&Hjälp"_s);
+    layout->addSpacing(12);
+    auto *newButton = add(u"btnNew"_s, u"&Lägg till"_s);
+    auto *deleteButton = add(u"btnDelete"_s, u"&Radera"_s);
+    auto *archive = add(u"btnArchive"_s, u"Ar&kivera"_s);
+    auto *save = add(u"btnSave"_s, u"S&para..."_s);
+    auto *get = add(u"btnGet"_s, u"Hä&mta..."_s);
+    auto *calc = add(u"btnCalc"_s, u"&Beräkna..."_s);
+    layout->addStretch(1);
+    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(help, &QPushButton::clicked, this, [] { platform::ui::showHelpContext(kHelpContext); });
+    connect(newButton, &QPushButton::clicked, this, [this] { run([this] { core_->NewUdFst(true); }); });
+    connect(deleteButton, &QPushButton::clicked, this, [this] { run([this] { core_->DeleteUdFst(); }); });
+    connect(archive, &QPushButton::clicked, this, [this] { run([this] { core_->ArchiveUdFst(true); }); });
+    connect(save, &QPushButton::clicked, this, [this] { run([this] { core_->SaveTemplate(true); }); });
+    connect(get, &QPushButton::clicked, this, [this] { run([this] { core_->FetchTemplate(); }); });
+    connect(calc, &QPushButton::clicked, this, [this] { run([this] { core_->OpenGrowthCalculator(true); }); });
+}
+
+QPushButton *TUdFstEditDlg::Button(const QString &objectName) const { return buttons_.value(objectName); }
+
+QWidget *TUdFstEditDlg::HeaderControl(const QString &field) const { return headerControls_.value(field); }
+
+void TUdFstEditDlg::run(const std::function<void()> &operation)
+{
+    try {
+        operation();
+    } catch (...) {
+        shell::ReportException(std::current_exception());   // a refused check (EAbort) shows nothing more
+    }
+    if (dbgSelect_)
+        dbgSelect_->viewport()->update();
+    if (dbgUdFstK_)
+        dbgUdFstK_->viewport()->update();
+}
+
+void TUdFstEditDlg::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (activated_)
+        return;
+    activated_ = true;
+    run([this] { core_->Activate(); });
+    if (core_->StartAction == 2 && core_->IsEmpty())
+        QTimer::singleShot(0, this, [this] { reject(); });
+}
+
+void TUdFstEditDlg::setReadOnly()
+{
+    auto enable = [this](const QString &name, bool on) {
+        if (QPushButton *b = buttons_.value(name))
+            b->setEnabled(on);
+    };
+    enable(u"btnDelete"_s, core_->CanDelete());
+    enable(u"btnSave"_s, core_->CanDelete());
+    enable(u"btnArchive"_s, core_->CanArchive());
+    enable(u"btnGet"_s, core_->CanFetch());
+    enable(u"btnCalc"_s, core_->CanFetch());
+    if (!gbxUdFst_)
+        return;
+    if (core_->BoxEnabled())
+        EnableChildControls(gbxUdFst_);
+    else
+        DisableChildControls(gbxUdFst_);
+    if (dbgUdFstK_)
+        dbgUdFstK_->SetReadOnly(core_->ReadOnly);
+}
+
+void TUdFstEditDlg::refreshLayout()
+{
+    if (!dbgUdFstK_)
+        return;
+    const QVariant basis = core_->CurrentBasis();
+    const bool weight = basis.isValid() && !basis.isNull() && basis.toInt() == 0;
+    const bool age = basis.isValid() && !basis.isNull() && basis.toInt() == 1;
+    QStringList lines = {u"KDAKTIV\t4\tAktiv~ \tT\t"_s, u"DASTART\t10\tDatum~ \tF\t"_s};
+    if (weight)
+        lines << u"FOM\t4\tfr o m\tF\tVikt kg"_s << u"TOM\t4\tt o m\tF\tVikt kg"_s
+              << u"VITILLVXTD\t5\tTillväxt~g/dag\tF\t"_s << u"ANSTAALDER\t4\tfr o m\tT\tÅlder dagar"_s
+              << u"ANSLAALDER\t4\tt o m\tT\tÅlder dagar"_s;
+    else if (age)
+        lines << u"FOM\t4\tfr o m\tF\tÅlder dagar"_s << u"TOM\t4\tt o m\tF\tÅlder dagar"_s
+              << u"VITILLVXTD\t5\tTillväxt~g/dag\tT\t"_s << u"VISTVIKT\t4\tfr o m\tT\tVikt kg"_s
+              << u"VISLVIKT\t4\tt o m\tT\tVikt kg"_s;
+    lines << u"ANDJUR\t4\tAntal~djur\tF\t"_s;
+    dbgUdFstK_->SetSelected(lines);
+    TDataSet &k = core_->BesUdfK;
+    k.FieldByName(u"FOM"_s).SetDisplayLabel(weight ? u"Startvikt kg"_s : u"Ålder fr o m"_s);
+    k.FieldByName(u"TOM"_s).SetDisplayLabel(weight ? u"Slutvikt kg"_s : u"Ålder t o m"_s);
+    gbxUdFst_->setTitle(weight ? u"Beräkna på vikt"_s : age ? u"Beräkna på ålder"_s : QString());
+    const bool live = core_->BesUdf.Active() && !core_->BesUdf.IsEmpty() &&
+                      core_->BesUdf.FieldByName(u"KDLIV"_s).AsBoolean();
+    (live ? rbnLiv_ : rbnSlakt_)->setChecked(true);
+    lblViSlVikt_->setText(core_->HeaderLabel(u"lblViSlVikt"_s));
+    lblPrAvrakn_->setText(core_->HeaderLabel(u"lblPrAvrakn"_s));
+    setReadOnly();
+}
+
+void TUdFstEditDlg::cellChanged()
+{
+    const TField *field = dbgUdFstK_->SelectedField();
+    const int k = core_->BesUdfK.Active() && !core_->BesUdfK.IsEmpty()
+                      ? core_->BesUdfK.FieldByName(u"IDUDFSTK"_s).AsInteger()
+                      : 0;
+    dbgUdFstK_->SetReadOnly(!field || !core_->CellEditable(field->FieldName(), k));
+}
+
+bool TUdFstEditDlg::askNewRation(int &basis, QString &name, int &copyFrom)
+{
+    TAddUdFstDlg dlg(core_->Herd(), this);
+    if (shell::ExecDialog(dlg) != QDialog::Accepted)
+        return false;
+    basis = dlg.GetBasis();
+    name = dlg.GetName();
+    copyFrom = dlg.GetCopyFromId();
+    return true;
+}
+
+bool TUdFstEditDlg::askTemplateName(QString &name)
+{
+    TEditTextDlg dlg(this);
+    dlg.setWindowTitle(u"Ange namn"_s);
+    dlg.SetPrompt(u"Namn:"_s);
+    dlg.SetMaxLength(30);
+    if (shell::ExecDialog(dlg) != QDialog::Accepted)
+        return false;
+    name = dlg.GetText();
+    return true;
+}
+
+bool TUdFstEditDlg::pickTemplate(int basis, QString &name)
+{
+    TUdfTemplates store(core_->Common());
+    store.SetBasis(basis);
+    TUdFstPickDlg dlg(store, this);
+    if (shell::ExecDialog(dlg) != QDialog::Accepted)
+        return false;
+    name = dlg.ChosenName();
+    return !name.isEmpty();
+}
+
+void TUdFstEditDlg::showCalculator(const QVariant &weight, const QVariant &date)
+{
+    TUdfTillvBerDlg dlg(this);
+    if (weight.isValid() && !weight.isNull())
+        dlg.SetStartWeight(weight.toInt());
+    const QDate d = date.typeId() == QMetaType::QDate ? date.toDate()
+                                                       : QDate::fromString(date.toString().left(10), Qt::ISODate);
+    if (d.isValid())
+        dlg.SetStartDate(d);
+    shell::ExecDialog(dlg);
+}
+
+void TUdFstEditDlg::done(int result)
+{
+    if (closing_)
+        return;
+    if (result == QDialog::Accepted) {
+        if (focusWidget())
+            buttons_.value(u"btnOK"_s)->setFocus();
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        const bool ok = core_->CloseQuery(true);
+        QApplication::restoreOverrideCursor();
+        if (!ok)
+            return;
+    }
+    closing_ = true;
+    core_->Close(result == QDialog::Accepted);
+    QDialog::done(result);
+}
+
+int RunUdFstEditDialog(QWidget *owner, QVariantMap &io)
+{
+    TUdFstEditDlg dlg(owner);
+    if (io.contains(u"ShowArchived"_s))
+        dlg.SetShowArchived(io.value(u"ShowArchived"_s).toBool());
+    if (io.contains(u"IdUdFst"_s))
+        dlg.SetIdUdFst(io.value(u"IdUdFst"_s).toInt());
+    dlg.StartAction() = io.value(u"StartAction"_s).toInt();
+    const int result = shell::ExecDialog(dlg);
+    io.insert(u"IdUdFst"_s, dlg.CurrentIdUdFst());
+    return result;
+}
+
+} // namespace udf

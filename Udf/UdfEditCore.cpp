@@ -1,0 +1,736 @@
+// The young-stock editor's life, list, header and intervals.
+#include "Udf/UdfEditCore.h"
+
+#include "CommonSql/ExtUtils.h"
+#include "Qlmst/QlmstPropagate.h"
+#include "Qlmst/RationNumbers.h"
+#include "Udf/UdfPropagate.h"
+#include "app/MessageDlg.h"
+#include "app/Trace.h"
+#include "app/shell/ShellSupport.h"
+#include "norfor/FoderstatNF.h"
+#include "platform/core/Exceptions.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace udf {
+
+using qlmst::SelectRows;
+
+namespace {
+
+using TGuard = qlmst::TFlagGuard;
+
+const QString kArchivedFilter = u"KDARKIV <> True"_s;
+
+void info(const QString &text) { ShowMessageDlg(text, mtInformation, mbOKOnly); }
+
+// A date as the interval table stores it.
+QVariant storedDate(const QVariant &v)
+{
+    if (!v.isValid() || v.isNull())
+        return {};
+    if (v.typeId() == QMetaType::QDate)
+        return v.toDate().toString(Qt::ISODate);
+    if (v.typeId() == QMetaType::QDateTime)
+        return v.toDateTime().date().toString(Qt::ISODate);
+    return v.toString().left(10);
+}
+
+} // namespace
+
+const QStringList &RationTables()
+{
+    static const QStringList tables = {u"rv_besudf"_s, u"rv_besudfk"_s, u"rv_besudff"_s, u"rv_besudffk"_s};
+    return tables;
+}
+
+TUdFstEditCore::TUdFstEditCore(TSqlConnection *herd, TSqlConnection *common, int planPeriod)
+    : herd_(herd), common_(common), planPeriod_(planPeriod)
+{
+    BesUdf.Name = u"uteBesUdf"_s;
+    BesUdfK.Name = u"uteBesUdfK"_s;
+    BesFGrp.Name = u"uteBesFGrp"_s;
+    RasIns.Name = u"uteRasIns"_s;
+    BesRasIns.Name = u"uteBesRasIns"_s;
+    HeaderSnapshot.Name = u"HeaderSnapshot"_s;
+    IntervalSnapshot.Name = u"IntervalSnapshot"_s;
+}
+
+TUdFstEditCore::~TUdFstEditCore()
+{
+    BesUdf.BeforeScroll = nullptr;
+    BesUdf.AfterScroll = nullptr;
+}
+
+// ---- the dialog's life ---------------------------------------------------------
+
+void TUdFstEditCore::Create()
+{
+    SuppressChecks = true;
+    SettingLayout = true;
+    IdUdFst = 0;
+    openDataSets();
+    takeSnapshots();
+    BesUdf.BeforeScroll = [this](TDataSet &) { BeforeLeave(); };
+    BesUdf.AfterScroll = [this](TDataSet &) { AfterArrive(); };
+}
+
+void TUdFstEditCore::openDataSets()
+{
+    const QSqlDatabase herdDb = herd_->database();
+    BesFGrp.SetConnection(herdDb);
+    BesFGrp.SetTableName(u"rv_besfgrp"_s);
+    BesFGrp.SetFilterSQL(u"IDPNR = ?"_s, {planPeriod_});
+    BesFGrp.SetIndexFieldNames(u"BENAMN CIS"_s);
+    BesFGrp.SetReadOnly(true);
+    BesFGrp.Open();
+
+    RasIns.SetConnection(common_->database());
+    RasIns.SetTableName(u"rv_rasins"_s);
+    RasIns.SetFilterSQL(u"KDAKTIV = ?"_s, {true});
+    RasIns.SetIndexFieldNames(u"KDRAS"_s);
+    RasIns.SetReadOnly(true);
+    RasIns.Open();
+
+    BesRasIns.SetConnection(herdDb);
+    BesRasIns.SetTableName(u"rv_besrasins"_s);
+    BesRasIns.SetIndexFieldNames(u"KDRAS;KDKOEN"_s);
+    BesRasIns.SetReadOnly(true);
+    BesRasIns.Open();
+
+    using platform::ds::FieldType;
+    BesUdfK.SetConnection(herdDb);
+    BesUdfK.SetTableName(u"rv_besudfk"_s);
+    BesUdfK.SetIndexFieldNames(u"IDUDFST;IDUDFSTK"_s);
+    if (!BesUdfK.FindField(u"ANSLAALDER"_s)) {
+        BesUdfK.AddCalculatedField(u"ANSLAALDER"_s, FieldType::Integer);
+        BesUdfK.AddCalculatedField(u"VISLVIKT"_s, FieldType::Integer);   // end weight: never filled here
+    }
+    BesUdfK.OnCalcFields = [this](TDataSet &ds) {
+        QVariantMap row;
+        for (const char *f : {"FOM", "TOM", "VITILLVXTD", "ANSTAALDER"})
+            row.insert(QLatin1String(f), ds.FieldByName(QLatin1String(f)).Value());
+        ds.FieldByName(u"ANSLAALDER"_s).SetValue(EditorEndAge(CurrentBasis(), row));
+    };
+    BesUdfK.Open();
+
+    BesUdf.SetConnection(herdDb);
+    BesUdf.SetTableName(u"rv_besudf"_s);
+    BesUdf.SetIndexFieldNames(u"IDUDFST DESC"_s);
+    if (!BesUdf.FindField(u"BEUDFSTTYP"_s)) {
+        BesUdf.AddCalculatedField(u"KDKOEN"_s, FieldType::Integer);
+        BesUdf.AddCalculatedField(u"BEUDFSTTYP"_s, FieldType::String, 24);
+        BesUdf.AddCalculatedField(u"VIFOEDVIKT"_s, FieldType::Integer);
+        BesUdf.AddCalculatedField(u"VIFVUXVIKT"_s, FieldType::Integer);
+    }
+    BesUdf.OnCalcFields = [this](TDataSet &ds) {
+        const QVariant kind = ds.FieldByName(u"KDDJTYP"_s).Value();
+        const bool hasKind = !kind.isNull() && kind.isValid();
+        ds.FieldByName(u"KDKOEN"_s).SetValue(hasKind ? QVariant(KoenFromDjurTyp(kind.toInt())) : QVariant());
+        ds.FieldByName(u"BEUDFSTTYP"_s).SetValue(ListTypeText(ds.FieldByName(u"KDUDFTYP"_s).Value(), kind));
+        QVariant birth, adult;
+        const QVector<QVariantMap> s = SelectRows(
+            herd_, u"SELECT VIFOEDVIKT, VIFVUXVIKT, VIFVUXVIK2 FROM rv_besrasins WHERE KDRAS = ? AND KDKOEN = ?"_s,
+            {ds.FieldByName(u"KDRAS"_s).Value(), hasKind ? KoenFromDjurTyp(kind.toInt()) : -1});
+        if (!s.isEmpty()) {
+            birth = s.first().value(u"VIFOEDVIKT"_s);
+            if (kind.toInt() == 2 || kind.toInt() == 3)
+                adult = s.first().value(u"VIFVUXVIKT"_s);
+            else if (kind.toInt() == 4)
+                adult = s.first().value(u"VIFVUXVIK2"_s);
+        }
+        ds.FieldByName(u"VIFOEDVIKT"_s).SetValue(birth);
+        ds.FieldByName(u"VIFVUXVIKT"_s).SetValue(adult);
+    };
+    BesUdf.SetFilter(kArchivedFilter);
+    BesUdf.SetFiltered(true);
+    BesUdf.Open();
+    setUpFields();
+}
+
+void TUdFstEditCore::setUpFields()
+{
+    auto limit = [](TDataSet &ds, const QString &field, double hi) {
+        TField &f = ds.FieldByName(field);
+        f.SetMinValue(0);
+        f.SetMaxValue(hi);
+    };
+    limit(BesUdf, u"VISTVIKT"_s, 999);
+    limit(BesUdf, u"VISLVIKT"_s, 999);
+    limit(BesUdf, u"PRAVRAKN"_s, 99.99);
+    BesUdf.FieldByName(u"PRAVRAKN"_s).SetDisplayFormat(u"#0.00"_s);
+    for (const char *f : {"FOM", "TOM", "VITILLVXTD", "ANSTAALDER"})
+        limit(BesUdfK, QLatin1String(f), 9999);
+    limit(BesUdfK, u"VISTVIKT"_s, 999);
+    limit(BesUdfK, u"ANDJUR"_s, 999);
+    const QList<QPair<QString, QString>> labels = {
+        {u"BENAMN"_s, u"Namn"_s},          {u"KDDJTYP"_s, u"Djurtyp"_s},     {u"IDFSTGRP"_s, u"Foderstatsalternativ"_s},
+        {u"KDSTALLTYP"_s, u"Stalltyp"_s},  {u"KDUFSYSKRF"_s, u"Krf blandat i grf"_s},
+        {u"VIFOEDVIKT"_s, u"Födelsevikt"_s}, {u"VISTVIKT"_s, u"Startvikt"_s}, {u"ANDAGST"_s, u"Startålder"_s},
+        {u"ANMANSL"_s, u"Slutålder"_s}};
+    for (const auto &[field, label] : labels)
+        BesUdf.FieldByName(field).SetDisplayLabel(label);
+    BesUdf.FieldByName(u"VISLVIKT"_s).SetDisplayLabel(HeaderLabel(u"VISLVIKT"_s));
+    BesUdf.FieldByName(u"PRAVRAKN"_s).SetDisplayLabel(HeaderLabel(u"PRAVRAKN"_s));
+    BesUdf.FieldByName(u"BENAMN"_s).OnValidate = [this](TField &f) { validateName(f); };
+}
+
+void TUdFstEditCore::takeSnapshots()
+{
+    TUniTable headers(herd_->database(), u"rv_besudf"_s);
+    headers.Open();
+    HeaderSnapshot.Close();
+    HeaderSnapshot.LoadFrom(headers);
+    HeaderSnapshot.Open();
+    HeaderSnapshot.SetLogChanges(false);
+    TUniTable intervals(herd_->database(), u"rv_besudfk"_s);
+    intervals.Open();
+    IntervalSnapshot.Close();
+    IntervalSnapshot.LoadFrom(intervals);
+    IntervalSnapshot.Open();
+    IntervalSnapshot.SetLogChanges(false);
+}
+
+void TUdFstEditCore::Activate()
+{
+    if (Activated)
+        return;
+    if (!qlmst::StartUndoTransaction(herd_, CurBesTransaction, u"CurBesTransaction"_s)) {
+        if (Hooks.UndoUnavailable)
+            Hooks.UndoUnavailable();
+        info(u"Ångrafunktion ej aktiverad pga ett fel!"_s);
+    }
+    SetShowArchived(false);
+    Activated = true;
+    SuppressChecks = IsEmpty();
+    if (!locateList(IdUdFst)) {
+        EnsureUdFst();
+        SuppressChecks = true;
+        locateList(0);
+    }
+    AfterArrive(false);
+    UpdateState();
+    try {
+        if (StartAction == 1)
+            NewUdFst(false);
+        else if (StartAction == 2)
+            DeleteUdFst();
+    } catch (const platform::EAbort &) {
+    }
+}
+
+bool TUdFstEditCore::CloseQuery(bool ok)
+{
+    if (!ok)
+        return true;
+    try {
+        BesUdf.CheckBrowseMode();
+        BesUdfK.CheckBrowseMode();
+        UpdateState();
+        if (!ReadOnly) {
+            ValidateHeader();
+            ChainIntervals(0);
+        }
+        // every ration changed in the dialog follows, whatever is current now
+        TUdfPropagate(herd_, planPeriod_, HeaderSnapshot, IntervalSnapshot).PropagateChanges();
+        return true;
+    } catch (const platform::EAbort &) {
+        return false;
+    } catch (...) {
+        reportError();
+        return false;
+    }
+}
+
+void TUdFstEditCore::Close(bool ok)
+{
+    try {
+        qlmst::EndUndoTransaction(CurBesTransaction, u"CurBesTransaction"_s, ok);
+    } catch (...) {
+        reportError();
+    }
+}
+
+void TUdFstEditCore::reportError() { shell::ReportException(std::current_exception()); }
+
+// ---- list state ----------------------------------------------------------------
+
+bool TUdFstEditCore::GetShowArchived() const { return !BesUdf.Filtered(); }
+
+void TUdFstEditCore::SetShowArchived(bool show)
+{
+    const int remembered = CurrentId();
+    BesUdf.DisableControls();
+    SavedScrollEvents saved;
+    SuspendScrollEvents(BesUdf, saved);
+    try {
+        if (show) {
+            BesUdf.SetFiltered(false);
+            BesUdf.SetFilter(QString());
+        } else {
+            BesUdf.SetFilter(kArchivedFilter);
+            BesUdf.SetFiltered(true);
+        }
+        if (Hooks.ShowArchivedChanged)
+            Hooks.ShowArchivedChanged(show);
+        EnsureUdFst();
+        if (remembered > 0)
+            BesUdf.Locate(u"IDUDFST"_s, remembered);
+    } catch (...) {
+        RestoreScrollEvents(BesUdf, saved);
+        BesUdf.EnableControls();
+        throw;
+    }
+    RestoreScrollEvents(BesUdf, saved);
+    BesUdf.EnableControls();
+    if (Activated)
+        AfterArrive();
+}
+
+void TUdFstEditCore::ShowArchivedClick(bool show)
+{
+    if (toggling_)
+        return;
+    TGuard guard(toggling_);
+    if (CountArchived() == 0 && IsEmpty()) {
+        if (Hooks.ShowArchivedChanged)
+            Hooks.ShowArchivedChanged(GetShowArchived());
+        return;
+    }
+    if (Hooks.ShowArchivedChanged)
+        Hooks.ShowArchivedChanged(GetShowArchived());
+    CheckFailed = false;
+    BeforeLeave();   // a refusal leaves the toggle as it was
+    if (!CheckFailed)
+        SetShowArchived(show);
+}
+
+void TUdFstEditCore::EnsureUdFst()
+{
+    if (ensuring_)
+        return;
+    TGuard guard(ensuring_);
+    if (BesUdf.RecordCount() == 0) {
+        if (!GetShowArchived() && CountArchived() > 0) {
+            SetShowArchived(true);
+        } else {
+            SuppressChecks = true;
+            createUnnamedRation();
+        }
+    }
+    SuppressChecks = false;
+}
+
+void TUdFstEditCore::createUnnamedRation()
+{
+    const int number = MaxIdUdFst() + 1;
+    herd_->exec(u"INSERT INTO rv_besudf (IDUDFST) VALUES (?)"_s, {number});
+    herd_->exec(u"DELETE FROM rv_besudfk WHERE IDUDFST = ?"_s, {number});
+    for (int k = 1; k <= kIntervals; ++k)
+        herd_->exec(u"INSERT INTO rv_besudfk (IDUDFST, IDUDFSTK) VALUES (?, ?)"_s, {number, k});
+    SavedScrollEvents saved;
+    SuspendScrollEvents(BesUdf, saved);
+    BesUdf.Refresh();
+    BesUdf.Locate(u"IDUDFST"_s, number);
+    RestoreScrollEvents(BesUdf, saved);
+}
+
+int TUdFstEditCore::CountArchived() const
+{
+    return herd_->scalar(u"SELECT COUNT(*) FROM rv_besudf WHERE KDARKIV = 1"_s).toInt();
+}
+
+int TUdFstEditCore::MaxIdUdFst() const
+{
+    return herd_->scalar(u"SELECT IFNULL(MAX(IDUDFST), 0) FROM rv_besudf"_s).toInt();
+}
+
+bool TUdFstEditCore::IsEmpty() const
+{
+    if (!BesUdf.Active())
+        return true;
+    const int count = BesUdf.BufferRowCount();
+    if (count == 0)
+        return true;
+    return count == 1 && IsBlank(BesUdf.BufferValue(0, BesUdf.FieldByName(u"BENAMN"_s)).toString());
+}
+
+int TUdFstEditCore::CurrentId() const
+{
+    if (!BesUdf.Active() || BesUdf.IsEmpty())
+        return 0;
+    return BesUdf.FieldByName(u"IDUDFST"_s).AsInteger();
+}
+
+bool TUdFstEditCore::CurrentArchived() const
+{
+    return BesUdf.Active() && !BesUdf.IsEmpty() && BesUdf.FieldByName(u"KDARKIV"_s).AsBoolean();
+}
+
+QVariant TUdFstEditCore::CurrentBasis() const
+{
+    if (!BesUdf.Active() || BesUdf.IsEmpty())
+        return {};
+    return BesUdf.FieldByName(u"KDUDFTYP"_s).Value();
+}
+
+void TUdFstEditCore::UpdateState()
+{
+    ReadOnly = IsEmpty() || CurrentArchived();
+    if (Hooks.ReadOnlyChanged)
+        Hooks.ReadOnlyChanged(ReadOnly);
+    SuppressChecks = IsEmpty();
+}
+
+// ---- leaving and arriving ---------------------------------------------------------
+
+void TUdFstEditCore::BeforeLeave()
+{
+    if (!Activated)
+        return;
+    if (!Moving && !ReadOnly) {
+        ValidateHeader();
+        ChainIntervals(0);
+    }
+    RefreshLayout();
+}
+
+void TUdFstEditCore::AfterArrive(bool moved)
+{
+    if (!Activated)
+        return;
+    if (moved && Hooks.DisableArrows)
+        Hooks.DisableArrows();
+    UpdateState();
+    openIntervals();
+    RefreshLayout();
+}
+
+void TUdFstEditCore::RefreshLayout()
+{
+    // an archived ration is not rewritten; the unnamed one has no basis to chain by
+    if (BesUdf.State() != platform::ds::DataSetState::Insert && !ReadOnly && CurrentId() > 0)
+        RecalcIntervalDates(BesUdfK.IsEmpty() ? 0 : BesUdfK.FieldByName(u"IDUDFSTK"_s).AsInteger());
+    if (BesUdf.Active() && !BesUdf.IsEmpty()) {
+        BesUdf.FieldByName(u"VISLVIKT"_s).SetDisplayLabel(HeaderLabel(u"VISLVIKT"_s));
+        BesUdf.FieldByName(u"PRAVRAKN"_s).SetDisplayLabel(HeaderLabel(u"PRAVRAKN"_s));
+    }
+    if (Hooks.LayoutChanged)
+        Hooks.LayoutChanged();
+    SettingLayout = false;
+}
+
+void TUdFstEditCore::openIntervals() { BesUdfK.SetFilterSQL(u"IDUDFST = ?"_s, {CurrentId()}); }
+
+bool TUdFstEditCore::locateList(int id)
+{
+    SavedScrollEvents saved;
+    SuspendScrollEvents(BesUdf, saved);
+    bool found = false;
+    if (id > 0)
+        found = BesUdf.Locate(u"IDUDFST"_s, id);
+    else
+        BesUdf.First();
+    RestoreScrollEvents(BesUdf, saved);
+    return found;
+}
+
+void TUdFstEditCore::afterRationsChanged(int locateId)
+{
+    if (BesUdf.State() != platform::ds::DataSetState::Browse)
+        BesUdf.Cancel();
+    if (BesUdfK.State() != platform::ds::DataSetState::Browse)
+        BesUdfK.Cancel();
+    SavedScrollEvents saved;
+    SuspendScrollEvents(BesUdf, saved);
+    BesUdf.Refresh();
+    if (locateId > 0 && !BesUdf.Locate(u"IDUDFST"_s, locateId))
+        BesUdf.First();
+    RestoreScrollEvents(BesUdf, saved);
+    EnsureUdFst();
+    AfterArrive();
+}
+
+// ---- header -------------------------------------------------------------------------
+
+QVariantMap TUdFstEditCore::HeaderRow() const
+{
+    QVariantMap row;
+    if (!BesUdf.Active() || BesUdf.IsEmpty())
+        return row;
+    for (TField *f : BesUdf.Fields())
+        row.insert(f->FieldName().toUpper(), f->Value());
+    return row;
+}
+
+QString TUdFstEditCore::HeaderLabel(const QString &field) const
+{
+    const bool live = BesUdf.Active() && !BesUdf.IsEmpty() && BesUdf.FieldByName(u"KDLIV"_s).AsBoolean();
+    if (field == u"VISLVIKT")
+        return live ? u"Slutvikt (levande)"_s : u"Slaktkroppsvikt (vid slakt)"_s;
+    if (field == u"PRAVRAKN")
+        return live ? u"Avräkningspris (levande vikt)"_s : u"Avräkningspris (slaktkroppsvikt)"_s;
+    if (field == u"lblViSlVikt")
+        return live ? u"Slut: (levande)"_s : u"Slaktkropp: (vid slakt)"_s;
+    if (field == u"lblPrAvrakn")
+        return live ? u"Avräkningspris: (levande vikt)"_s : u"Avräkningspris: (slaktkroppsvikt)"_s;
+    return BesUdf.FieldByName(field).DisplayLabel();
+}
+
+QVariant TUdFstEditCore::BirthWeight() const
+{
+    return BesUdf.Active() && !BesUdf.IsEmpty() ? BesUdf.FieldByName(u"VIFOEDVIKT"_s).Value() : QVariant();
+}
+
+QVariant TUdFstEditCore::AdultWeight() const
+{
+    return BesUdf.Active() && !BesUdf.IsEmpty() ? BesUdf.FieldByName(u"VIFVUXVIKT"_s).Value() : QVariant();
+}
+
+void TUdFstEditCore::ValidateHeader()
+{
+    if (SuppressChecks || ReadOnly || CurrentArchived() || !BesUdf.Active() || BesUdf.IsEmpty())
+        return;
+    CheckFailed = false;
+    const QVariantMap h = HeaderRow();
+    auto stop = [this](const QString &message, const QString &field, bool failed) {
+        if (failed) {
+            CheckFailed = true;
+            NoDragOnce = true;
+        }
+        info(message);
+        if (Hooks.FocusField)
+            Hooks.FocusField(field);
+        platform::Abort();
+    };
+    const bool live = Flag(h, u"KDLIV"_s);
+    if (IsBlank(h.value(u"BENAMN"_s).toString()))
+        stop(u"Namn måste anges!"_s, u"BENAMN"_s, true);
+    if (IsNull(h, u"KDDJTYP"_s))
+        stop(u"Djurtyp måste anges!"_s, u"KDDJTYP"_s, true);
+    if (!RasIns.IsEmpty() && IsNull(h, u"KDRAS"_s))
+        stop(u"Ras måste anges!"_s, u"KDRAS"_s, true);
+    if (!BesFGrp.IsEmpty() && IsNull(h, u"IDFSTGRP"_s))
+        stop(u"Foderstatsalternativ måste anges!"_s, u"IDFSTGRP"_s, true);
+    if (IsNull(h, u"KDSTALLTYP"_s))
+        stop(u"Stall måste anges!"_s, u"KDSTALLTYP"_s, true);
+    if (IsNull(h, u"VISLVIKT"_s))
+        stop(live ? u"Slutvikt (levande) måste anges!"_s : u"Slaktkroppsvikt måste anges!"_s, u"VISLVIKT"_s, true);
+    if (IsNull(h, u"ANMANSL"_s))
+        stop(live ? u"Slutålder måste anges!"_s : u"Slaktålder måste anges!"_s, u"ANMANSL"_s, true);
+    const bool noBirth = IsNull(h, u"VIFOEDVIKT"_s), noAdult = IsNull(h, u"VIFVUXVIKT"_s);
+    if (noBirth || noAdult) {
+        NoDragOnce = true;
+        info(noBirth && noAdult ? u"Födelsevikt och förväntad vuxenvikt saknas för vald ras!"_s
+             : noBirth          ? u"Födelsevikt saknas för vald ras!"_s
+                                : u"Förväntad vuxenvikt saknas för vald ras!"_s);
+    }
+    const int endWeight = Int(h, u"VISLVIKT"_s);
+    const QString endLabel = HeaderLabel(u"VISLVIKT"_s);
+    if (endWeight < MinEndWeight(h))
+        stop(endLabel + u" måste vara större än eller lika med "_s + QString::number(MinEndWeight(h)), u"VISLVIKT"_s,
+             false);
+    if (Int(h, u"ANMANSL"_s) < MinEndAge(h))
+        stop(HeaderLabel(u"ANMANSL"_s) + u" måste vara större än eller lika med "_s + QString::number(MinEndAge(h)),
+             u"ANMANSL"_s, false);
+    if (Int(h, u"VIFVUXVIKT"_s) < endWeight)
+        stop(endLabel + u" måste vara mindre än eller lika med "_s +
+                 (noAdult ? QString() : QString::number(Int(h, u"VIFVUXVIKT"_s))),
+             u"VISLVIKT"_s, false);
+    BesUdf.CheckBrowseMode();
+}
+
+void TUdFstEditCore::validateName(TField &field)
+{
+    if (BesUdf.Eof() && BesUdf.State() == platform::ds::DataSetState::Browse)
+        return;
+    const int current = BesUdf.FieldByName(u"IDUDFST"_s).AsInteger();
+    // exact comparison: names that differ in letter case may coexist
+    const int same = herd_->scalar(u"SELECT COUNT(*) FROM rv_besudf WHERE BENAMN = ? COLLATE BINARY AND IDUDFST <> ?"_s,
+                                   {field.AsString(), current})
+                         .toInt();
+    if (same > 0) {
+        info(u"Foderstaten måste ha ett unikt namn!"_s);
+        if (Hooks.FocusField)
+            Hooks.FocusField(u"BENAMN"_s);
+        platform::Abort();
+    }
+}
+
+void TUdFstEditCore::SetLive(bool live)
+{
+    if (!BesUdf.Active() || BesUdf.IsEmpty())
+        return;
+    try {
+        BesUdf.Edit();
+        BesUdf.FieldByName(u"KDLIV"_s).SetValue(live);
+        if (!SettingLayout)
+            BesUdf.FieldByName(u"VISLVIKT"_s).Clear();   // it now means another weight
+        BesUdf.Post();
+    } catch (...) {
+        if (BesUdf.State() != platform::ds::DataSetState::Browse)
+            BesUdf.Cancel();
+        throw;
+    }
+    BesUdf.FieldByName(u"VISLVIKT"_s).SetDisplayLabel(HeaderLabel(u"VISLVIKT"_s));
+    BesUdf.FieldByName(u"PRAVRAKN"_s).SetDisplayLabel(HeaderLabel(u"PRAVRAKN"_s));
+    if (Hooks.LayoutChanged)
+        Hooks.LayoutChanged();
+}
+
+TFieldLimits TUdFstEditCore::ApplyNorForLimits(const QString &field)
+{
+    TField &f = BesUdf.FieldByName(field);
+    const QVariantMap h = HeaderRow();
+    const QString suffix = AnimalParameterSuffix(Int(h, u"KDDJTYP"_s));
+    QString parameter;
+    if (field == u"VISTVIKT")
+        parameter = u"BW_start"_s;
+    else if (field == u"ANDAGST")
+        parameter = u"Age_start"_s;
+    else if (field == u"VISLVIKT")
+        parameter = Flag(h, u"KDLIV"_s) ? u"BW_end"_s : u"Carcass"_s;
+    else if (field == u"ANMANSL")
+        parameter = u"Age_slaughter"_s;
+    else if (field == u"PRAVRAKN")
+        parameter = u"PricePerKgCW"_s;
+    double lo = 0, hi = 0;
+    if (!suffix.isEmpty() && !parameter.isEmpty() && Limits && Limits(parameter + suffix, lo, hi)) {
+        int minimum = RoundEven(lo), maximum = RoundEven(hi);
+        if (field == u"VISTVIKT") {
+            StartWeightMax = maximum;
+            // a breed without an adult weight does not close the field entirely
+            if (!AdultWeight().isNull() && AdultWeight().isValid())
+                maximum = std::min(StartWeightMax, int(AdultWeight().toDouble()) - 1);
+        } else if (field == u"VISLVIKT") {
+            minimum = std::max(minimum, MinEndWeight(h));
+        } else if (field == u"ANMANSL") {
+            minimum = std::max(minimum, MinEndAge(h));
+        }
+        f.SetMinValue(minimum);
+        f.SetMaxValue(maximum);
+    }
+    return {int(f.MinValue()), int(f.MaxValue())};
+}
+
+void TUdFstEditCore::AlternativeChosen()
+{
+    const QVariant alternative = BesUdf.FieldByName(u"IDFSTGRP"_s).Value();
+    const QVariant share = herd_->scalar(u"SELECT KDUFSYSKRF FROM rv_besfgrp WHERE IDPNR = ? AND IDFSTGRP = ?"_s,
+                                         {planPeriod_, alternative});
+    if (BesUdf.State() == platform::ds::DataSetState::Browse)
+        BesUdf.Edit();
+    BesUdf.FieldByName(u"KDUFSYSKRF"_s).SetValue(share.isValid() ? share : QVariant());
+}
+
+// ---- intervals ----------------------------------------------------------------------
+
+QVector<QVariantMap> TUdFstEditCore::IntervalRows(int ration) const
+{
+    return SelectRows(herd_, u"SELECT * FROM rv_besudfk WHERE IDUDFST = ? ORDER BY IDUDFSTK"_s, {ration});
+}
+
+void TUdFstEditCore::writeIntervals(int ration, const QVector<QVariantMap> &before, const QVector<QVariantMap> &after)
+{
+    static const QStringList written = {u"FOM"_s, u"VITILLVXTD"_s, u"ANDJUR"_s, u"KDAKTIV"_s, u"DASTART"_s,
+                                        u"ANSTAALDER"_s};
+    for (int i = 0; i < after.size() && i < before.size(); ++i) {
+        QStringList sets;
+        QVariantList values;
+        for (const QString &f : written) {
+            QVariant now = after[i].value(f), old = before[i].value(f);
+            if (f == u"DASTART") {
+                now = storedDate(now);
+                old = storedDate(old);
+            } else if (f == u"KDAKTIV") {
+                // an empty mark counts as not complete
+                now = now.toBool();
+                old = old.toBool();
+            }
+            if (!qlmst::ValuesDiffer(now, old))
+                continue;
+            sets << f + u" = ?"_s;
+            values << now;
+        }
+        if (sets.isEmpty())
+            continue;
+        values << ration << after[i].value(u"IDUDFSTK"_s);
+        herd_->exec(u"UPDATE rv_besudfk SET "_s + sets.join(u", "_s) + u" WHERE IDUDFST = ? AND IDUDFSTK = ?"_s,
+                    values);
+    }
+}
+
+void TUdFstEditCore::ChainIntervals(int k)
+{
+    const int ration = CurrentId();
+    if (ration <= 0)
+        return;
+    BesUdf.CheckBrowseMode();
+    BesUdfK.CheckBrowseMode();
+    const QVector<QVariantMap> before = IntervalRows(ration);
+    QVector<QVariantMap> rows = before;
+    udf::ChainIntervals(rows, HeaderRow(), k);
+    writeIntervals(ration, before, rows);
+    RefreshDataSet(BesUdfK, true);
+}
+
+void TUdFstEditCore::RecalcIntervalDates(int k)
+{
+    if (recalculating_)
+        return;
+    TGuard guard(recalculating_);
+    const int ration = CurrentId();
+    if (ration <= 0)
+        return;
+    BesUdf.CheckBrowseMode();
+    BesUdfK.CheckBrowseMode();
+    BesUdfK.DisableControls();
+    try {
+        const QVector<QVariantMap> before = IntervalRows(ration);
+        QVector<QVariantMap> rows = before;
+        udf::RecalcIntervalDates(rows, HeaderRow(), k);
+        writeIntervals(ration, before, rows);
+        RefreshDataSet(BesUdfK, true);
+    } catch (...) {
+        BesUdfK.EnableControls();
+        throw;
+    }
+    BesUdfK.EnableControls();
+}
+
+void TUdFstEditCore::IntervalChanged(int k)
+{
+    if (fieldChanging_ || recalculating_)
+        return;
+    TGuard guard(fieldChanging_);
+    RecalcIntervalDates(k);
+}
+
+void TUdFstEditCore::GridExit()
+{
+    BesUdfK.CheckBrowseMode();
+    ChainIntervals(0);
+}
+
+void TUdFstEditCore::StartAgeExit()
+{
+    BesUdf.CheckBrowseMode();
+    RecalcIntervalDates(0);
+}
+
+bool TUdFstEditCore::CellEditable(const QString &field, int k) const
+{
+    if (ReadOnly)
+        return false;
+    const QVariant basis = CurrentBasis();
+    if (field == u"DASTART")
+        return k == 1;
+    if (field == u"FOM" || field == u"TOM" || field == u"ANDJUR")
+        return !basis.isNull() && basis.isValid();
+    if (field == u"VITILLVXTD")
+        return !basis.isNull() && basis.isValid() && basis.toInt() == 0;
+    return false;   // start age, start and end weight, end age: derived
+}
+
+} // namespace udf

@@ -1,0 +1,353 @@
+// The young-stock editor's operations on whole rations: new, copy, delete,
+// move, archive, templates and the growth calculator.
+#include "Udf/UdfEditCore.h"
+
+#include "CommonSql/ExtUtils.h"
+#include "Qlmst/QlmstPropagate.h"
+#include "Qlmst/RationNumbers.h"
+#include "Udf/UdfPick.h"
+#include "app/MessageDlg.h"
+#include "platform/core/Exceptions.h"
+
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace udf {
+
+using qlmst::RunInTransaction;
+using qlmst::SelectRows;
+
+namespace {
+
+const QStringList kCopiedHeaderFields = {u"KDDJTYP"_s,  u"KDRAS"_s,    u"IDFSTGRP"_s, u"KDSTALLTYP"_s,
+                                         u"KDUFSYSKRF"_s, u"KDLIV"_s,  u"VISTVIKT"_s, u"ANDAGST"_s,
+                                         u"VISLVIKT"_s, u"ANMANSL"_s,  u"PRAVRAKN"_s};
+const QStringList kCopiedIntervalFields = {u"KDAKTIV"_s,    u"DASTART"_s,  u"FOM"_s,        u"TOM"_s, u"VISTVIKT"_s,
+                                           u"ANSTAALDER"_s, u"VITILLVXTD"_s, u"ANDJUR"_s};
+
+void info(const QString &text) { ShowMessageDlg(text, mtInformation, mbOKOnly); }
+
+using qlmst::TWaitCursor;
+
+void writeRow(TSqlConnection *db, const QString &table, const QVariantMap &values, const QString &where = {},
+              const QVariantList &keys = {})
+{
+    qlmst::WriteRow(db, table, values, where, keys);
+}
+
+QVariantMap present(const QVariantMap &row, const QStringList &fields)
+{
+    QVariantMap values;
+    for (const QString &f : fields)
+        if (!IsNull(row, f))
+            values.insert(f, row.value(f));
+    return values;
+}
+
+} // namespace
+
+// ---- new ration -------------------------------------------------------------------
+
+bool TUdFstEditCore::NewUdFst(bool check)
+{
+    if (check)
+        ValidateHeader();
+    const bool unnamed = BesUdf.RecordCount() > 0 && (CurrentBasis().isNull() || !CurrentBasis().isValid());
+    const int number = std::max(1, unnamed ? CurrentId() : MaxIdUdFst() + 1);
+    if (number > kMaxIdUdFst) {
+        info(u"Man kan inte ha fler än "_s + QString::number(kMaxIdUdFst) + u" foderstater!"_s);
+        return false;
+    }
+    int basis = 0, copyFrom = 0;
+    QString name;
+    if (!Hooks.AskNewRation || !Hooks.AskNewRation(basis, name, copyFrom))
+        return false;
+    BesUdf.CheckBrowseMode();
+    BesUdfK.CheckBrowseMode();
+    bool written = false;
+    try {
+        RunInTransaction(herd_, [&] { writeNewRation(number, basis, name, copyFrom); });
+        written = true;
+    } catch (...) {
+        reportError();
+    }
+    CheckFailed = false;
+    afterRationsChanged(number);
+    SuppressChecks = false;
+    return written;
+}
+
+void TUdFstEditCore::writeNewRation(int number, int basis, const QString &name, int copyFrom)
+{
+    const bool takeOver = herd_->scalar(u"SELECT 1 FROM rv_besudf WHERE IDUDFST = ?"_s, {number}).isValid();
+    QVariantMap header = {{u"BENAMN"_s, name}, {u"KDUDFTYP"_s, basis}};
+    QVector<QVariantMap> sourceIntervals;
+    if (copyFrom > 0) {
+        const QVector<QVariantMap> source = SelectRows(herd_, u"SELECT * FROM rv_besudf WHERE IDUDFST = ?"_s, {copyFrom});
+        if (!source.isEmpty())
+            header.insert(present(source.first(), kCopiedHeaderFields));
+        sourceIntervals = IntervalRows(copyFrom);
+    }
+    if (takeOver) {
+        writeRow(herd_, u"rv_besudf"_s, header, u"IDUDFST = ?"_s, {number});
+    } else {
+        header.insert(u"IDUDFST"_s, number);
+        writeRow(herd_, u"rv_besudf"_s, header);
+    }
+    for (const QVariantMap &source : sourceIntervals) {
+        const QVariantMap values = present(source, kCopiedIntervalFields);
+        const QVariant k = source.value(u"IDUDFSTK"_s);
+        if (herd_->scalar(u"SELECT 1 FROM rv_besudfk WHERE IDUDFST = ? AND IDUDFSTK = ?"_s, {number, k}).isValid()) {
+            writeRow(herd_, u"rv_besudfk"_s, values, u"IDUDFST = ? AND IDUDFSTK = ?"_s, {number, k});
+        } else {
+            QVariantMap row = values;
+            row.insert(u"IDUDFST"_s, number);
+            row.insert(u"IDUDFSTK"_s, k);
+            writeRow(herd_, u"rv_besudfk"_s, row);
+        }
+    }
+    // every ration has its twelve intervals
+    for (int k = 1; k <= kIntervals; ++k)
+        herd_->exec(u"INSERT OR IGNORE INTO rv_besudfk (IDUDFST, IDUDFSTK) VALUES (?, ?)"_s, {number, k});
+}
+
+// ---- snapshots ---------------------------------------------------------------------
+
+void TUdFstEditCore::renumberSnapshots(const std::function<int(int)> &newNumber)
+{
+    qlmst::RenumberSnapshot(HeaderSnapshot, u"IDUDFST"_s, newNumber);
+    qlmst::RenumberSnapshot(IntervalSnapshot, u"IDUDFST"_s, newNumber);
+}
+
+// ---- delete -------------------------------------------------------------------------
+
+void TUdFstEditCore::DeleteUdFst()
+{
+    if (IsEmpty())
+        return;
+    const QString name = BesUdf.FieldByName(u"BENAMN"_s).AsString();
+    if (ShowMessageDlg(u"Radera foderstat '"_s + name + u"' ?"_s, mtConfirmation, mbYesNo) != mrYes)
+        return;
+    TWaitCursor wait;
+    SuppressChecks = true;
+    const int a = CurrentId();
+    IdUdFst = a;
+    if (BesUdf.State() != platform::ds::DataSetState::Browse)
+        BesUdf.Cancel();
+    if (BesUdfK.State() != platform::ds::DataSetState::Browse)
+        BesUdfK.Cancel();
+    try {
+        qlmst::DeleteRationNumber(herd_, RationTables(), u"IDUDFST"_s, a);
+        renumberSnapshots([a](int id) { return id == a ? 0 : id > a ? id - 1 : id; });
+    } catch (...) {
+        reportError();
+    }
+    afterRationsChanged(a);
+    SuppressChecks = false;
+    UpdateState();
+}
+
+// ---- move ---------------------------------------------------------------------------
+
+void TUdFstEditCore::MoveUdFst(int from, int to)
+{
+    if (from == to || from <= 0 || to <= 0)
+        return;
+    TWaitCursor wait;
+    auto newNumber = [=](int id) { return qlmst::MovedNumber(id, from, to); };
+    BesUdf.CheckBrowseMode();
+    BesUdfK.CheckBrowseMode();
+    try {
+        qlmst::MoveRationNumber(herd_, RationTables(), u"IDUDFST"_s, from, to);
+        renumberSnapshots(newNumber);
+    } catch (...) {
+        reportError();
+    }
+    const bool moving = Moving;
+    Moving = true;
+    afterRationsChanged(to);
+    Moving = moving;
+}
+
+void TUdFstEditCore::DropOn(int target)
+{
+    const bool moving = Moving;
+    Moving = true;
+    try {
+        MoveUdFst(DraggedIdUdFst, target);
+    } catch (...) {
+        Moving = moving;
+        DraggedIdUdFst = -1;
+        throw;
+    }
+    Moving = moving;
+    DraggedIdUdFst = -1;
+}
+
+int TUdFstEditCore::NextHigherIdUdFst(int id, bool showArchived) const
+{
+    return qlmst::NextListedNumber(herd_, u"rv_besudf"_s, u"IDUDFST"_s, id, true, showArchived, id);
+}
+
+int TUdFstEditCore::NextLowerIdUdFst(int id, bool showArchived) const
+{
+    return qlmst::NextListedNumber(herd_, u"rv_besudf"_s, u"IDUDFST"_s, id, false, showArchived, 1);
+}
+
+void TUdFstEditCore::MoveUp() { moveByArrow(true); }
+
+void TUdFstEditCore::MoveDown() { moveByArrow(false); }
+
+void TUdFstEditCore::moveByArrow(bool up)
+{
+    const int current = CurrentId();
+    const int to = up ? NextHigherIdUdFst(current, GetShowArchived()) : NextLowerIdUdFst(current, GetShowArchived());
+    const bool moving = Moving;
+    Moving = true;
+    try {
+        if (to != current)
+            MoveUdFst(current, to);
+        else if (up)
+            BesUdf.Prior();
+        else
+            BesUdf.Next();
+    } catch (...) {
+        Moving = moving;
+        throw;
+    }
+    Moving = moving;
+}
+
+// ---- archive --------------------------------------------------------------------------
+
+void TUdFstEditCore::ArchiveUdFst(bool check)
+{
+    if (check)
+        ValidateHeader();
+    if (ReadOnly || CurrentArchived())
+        return;
+    const QString name = BesUdf.FieldByName(u"BENAMN"_s).AsString();
+    if (ShowMessageDlg(u"Arkivera '"_s + name + u"' ?"_s, mtConfirmation, mbOKCancel) != mrOk)
+        return;
+    const int id = CurrentId();
+    try {
+        BesUdf.CheckBrowseMode();
+        herd_->exec(u"UPDATE rv_besudf SET KDARKIV = 1, IDFSTGRP = NULL WHERE IDUDFST = ?"_s, {id});
+        if (HeaderSnapshot.Locate(u"IDUDFST"_s, id)) {
+            HeaderSnapshot.Edit();
+            HeaderSnapshot.FieldByName(u"KDARKIV"_s).SetValue(true);
+            HeaderSnapshot.FieldByName(u"IDFSTGRP"_s).Clear();
+            HeaderSnapshot.Post();
+        }
+    } catch (...) {
+        if (BesUdf.State() != platform::ds::DataSetState::Browse)
+            BesUdf.Cancel();
+        if (HeaderSnapshot.State() != platform::ds::DataSetState::Browse)
+            HeaderSnapshot.Cancel();
+        reportError();
+    }
+    afterRationsChanged(id);
+    UpdateState();
+}
+
+// ---- templates ------------------------------------------------------------------------
+
+void TUdFstEditCore::SaveTemplate(bool check)
+{
+    if (check)
+        ValidateHeader();
+    if (IsEmpty())
+        return;
+    QString name;
+    if (!Hooks.AskTemplateName || !Hooks.AskTemplateName(name))
+        return;
+    TWaitCursor wait;
+    BesUdf.CheckBrowseMode();
+    BesUdfK.CheckBrowseMode();
+    TUdfTemplates store(common_);
+    store.SetBasis(CurrentBasis().toInt());
+    const int slot = store.AllocateSlot(name);
+    if (slot == 0) {
+        info(u"Kan inte spara '"_s + name + u"'. Fler än "_s +
+             QString::number(store.HighestSlot() - store.LowestSlot()) + u" st sparade!"_s);
+        return;
+    }
+    if (slot < 0)
+        return;
+    try {
+        store.Save(slot, name, HeaderRow(), IntervalRows(CurrentId()));
+    } catch (...) {
+        ShowMessageDlg(u"Kan inte spara '"_s + name + u"' !"_s, mtError, mbOKOnly);
+    }
+}
+
+void TUdFstEditCore::FetchTemplate()
+{
+    if (ReadOnly)
+        return;
+    const int basis = CurrentBasis().toInt();
+    QString name;
+    if (!Hooks.PickTemplate || !Hooks.PickTemplate(basis, name))
+        return;
+    TWaitCursor wait;
+    TUdfTemplates store(common_);
+    store.SetBasis(basis);
+    QVariantMap header;
+    QVector<QVariantMap> intervals;
+    if (!store.Read(name, header, intervals))
+        return;
+    BesUdf.CheckBrowseMode();
+    BesUdfK.CheckBrowseMode();
+    const int ration = CurrentId();
+    // a reference this herd cannot resolve is left empty for the header check
+    auto known = [this](const QString &field, const QVariant &value) {
+        if (value.isNull() || !value.isValid())
+            return true;
+        if (field == u"IDFSTGRP")
+            return herd_->scalar(u"SELECT 1 FROM rv_besfgrp WHERE IDPNR = ? AND IDFSTGRP = ?"_s, {planPeriod_, value})
+                .isValid();
+        if (field == u"KDRAS")
+            return common_->scalar(u"SELECT 1 FROM rv_rasins WHERE KDRAS = ? AND KDAKTIV = 1"_s, {value}).isValid();
+        return true;
+    };
+    try {
+        RunInTransaction(herd_, [&] {
+            QVariantMap values;
+            for (auto it = header.cbegin(); it != header.cend(); ++it) {
+                if (it.key() == u"BENAMN" || it.key() == u"IDLOPNR" || !BesUdf.FindField(it.key()))
+                    continue;
+                values.insert(it.key(), known(it.key(), it.value()) ? it.value() : QVariant());
+            }
+            writeRow(herd_, u"rv_besudf"_s, values, u"IDUDFST = ?"_s, {ration});
+            for (const QVariantMap &row : intervals) {
+                QVariantMap fields;
+                for (auto it = row.cbegin(); it != row.cend(); ++it)
+                    if (it.key() != u"IDLOPNR" && it.key() != u"IDUDFSTK" && BesUdfK.FindField(it.key()))
+                        fields.insert(it.key(), it.value());
+                writeRow(herd_, u"rv_besudfk"_s, fields, u"IDUDFST = ? AND IDUDFSTK = ?"_s,
+                         {ration, row.value(u"IDUDFSTK"_s)});
+            }
+        });
+    } catch (...) {
+        reportError();
+    }
+    RefreshDataSet(BesUdf, true);
+    RefreshDataSet(BesUdfK, true);
+    RefreshLayout();
+}
+
+// ---- the growth calculator ------------------------------------------------------------
+
+void TUdFstEditCore::OpenGrowthCalculator(bool check)
+{
+    if (check)
+        ValidateHeader();
+    const QVector<QVariantMap> first =
+        SelectRows(herd_, u"SELECT FOM, DASTART FROM rv_besudfk WHERE IDUDFST = ? AND IDUDFSTK = 1"_s, {CurrentId()});
+    const QVariant weight = first.isEmpty() ? QVariant() : first.first().value(u"FOM"_s);
+    const QVariant date = first.isEmpty() ? QVariant() : first.first().value(u"DASTART"_s);
+    if (Hooks.ShowGrowthCalculator)
+        Hooks.ShowGrowthCalculator(weight, date);
+}
+
+} // namespace udf

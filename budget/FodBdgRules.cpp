@@ -1,0 +1,334 @@
+#include "budget/FodBdgRules.h"
+
+#include "CommonSql/ExtUtils.h"
+#include "app/GridUtils.h"
+
+#include <QSqlQuery>
+
+#include <algorithm>
+#include <cmath>
+
+namespace fodbdg {
+
+namespace {
+
+QDate DateOf(const QVariant &v)
+{
+    return v.isNull() || !v.isValid() ? QDate() : QDate::fromString(v.toString().left(10), Qt::ISODate);
+}
+
+QString Quoted(const QDate &d) { return QLatin1Char('\'') + ShortDate(d) + QLatin1Char('\''); }
+
+QString Iso(const QDate &d) { return d.toString(Qt::ISODate); }
+
+// The plan lines of the same kind as the line: type-ration lines, or young-stock lines of its kind.
+QString SameKindCondition(int idqlmst, int idudfst, QVariantList &values, int kind)
+{
+    if (idqlmst > 0)
+        return QStringLiteral(" AND IDQLMST IS NOT NULL");
+    if (idudfst > 0) {
+        values << kind;
+        return QStringLiteral(" AND IDUDFST IS NOT NULL AND KDDJTYP = ?");
+    }
+    return {};
+}
+
+bool CalculatedFlag(TSqlConnection &herd, const QString &sql, int id)
+{
+    bool value = false;
+    return QueryBoolean(&herd, sql, value, {id}) && value;
+}
+
+} // namespace
+
+// ---- budgets -------------------------------------------------------------------
+
+int NextBudgetId(TSqlConnection &herd)
+{
+    return herd.scalar(QStringLiteral("SELECT COALESCE(MAX(IDFB), 0) + 1 FROM rv_besfb")).toInt();
+}
+
+bool BudgetNameTaken(TSqlConnection &herd, const QString &name, int exceptIdfb)
+{
+    // exact comparison: case and blanks count
+    QSqlQuery q = herd.query(QStringLiteral("SELECT BENAMN FROM rv_besfb WHERE IDFB <> ?"), {exceptIdfb});
+    while (q.next())
+        if (q.value(0).toString() == name)
+            return true;
+    return false;
+}
+
+QString CheckBudgetName(TSqlConnection &herd, int idfb, const QString &name)
+{
+    if (IsBlank(name) || BudgetNameTaken(herd, name, idfb))
+        return QStringLiteral("Foderbudgeten måste ha ett unikt namn!");
+    return {};
+}
+
+QString CheckBudgetFrom(TSqlConnection &herd, int idfb, const QDate &v, const QDate &to)
+{
+    if (!v.isValid())
+        return {};
+    const QDate firstPlan = DateOf(herd.scalar(QStringLiteral("SELECT MIN(date(DAFOM)) FROM rv_besfbplan WHERE IDFB = ?"), {idfb}));
+    if (firstPlan.isValid() && firstPlan < v)
+        return QStringLiteral("Fr o m-datum ska vara tidigare eller lika med ") + Quoted(firstPlan);
+    if (to.isValid() && to < v)
+        return QStringLiteral("Fr o m-datum ska vara tidigare eller lika med ") + Quoted(to);
+    if (to.isValid() && !PeriodWithinYear(v, to))
+        return QStringLiteral("Periodlängden får vara högst ett år!");
+    return {};
+}
+
+QString CheckBudgetTo(TSqlConnection &herd, int idfb, const QDate &v, const QDate &from)
+{
+    if (!v.isValid())
+        return {};
+    const QDate lastPlan = DateOf(herd.scalar(QStringLiteral("SELECT MAX(date(DATOM)) FROM rv_besfbplan WHERE IDFB = ?"), {idfb}));
+    if (lastPlan.isValid() && lastPlan > v)
+        return QStringLiteral("T o m-datum ska vara senare eller lika med ") + Quoted(lastPlan);
+    if (from.isValid() && from > v)
+        return QStringLiteral("T o m-datum ska vara senare eller lika med ") + Quoted(from);
+    if (from.isValid() && !PeriodWithinYear(from, v))
+        return QStringLiteral("Periodlängden får vara högst ett år!");
+    return {};
+}
+
+// ---- plan lines ----------------------------------------------------------------
+
+int NextPlanLineId(TSqlConnection &herd)
+{
+    return herd.scalar(QStringLiteral("SELECT COALESCE(MAX(IDFBPLAN), 0) + 1 FROM rv_besfbplan")).toInt();
+}
+
+std::optional<int> YoungStockKind(TSqlConnection &herd, int idudfst)
+{
+    QSqlQuery q = herd.query(QStringLiteral("SELECT KDDJTYP FROM rv_besudf WHERE IDUDFST = ?"), {idudfst});
+    if (!q.next())
+        return std::nullopt;
+    return q.value(0).toInt();
+}
+
+QDate PreviousPlanEnd(TSqlConnection &herd, int idfb, int idfbplan, int idqlmst, int idudfst, int kind)
+{
+    QVariantList values{idfb, idfbplan};
+    const QString cond = SameKindCondition(idqlmst, idudfst, values, kind);
+    return DateOf(herd.scalar(QStringLiteral("SELECT MAX(date(DATOM)) FROM rv_besfbplan WHERE IDFB = ? AND IDFBPLAN < ?") + cond,
+                              values));
+}
+
+QDate NextPlanStart(TSqlConnection &herd, int idfb, int idfbplan, int idqlmst, int idudfst, int kind)
+{
+    QVariantList values{idfb, idfbplan};
+    const QString cond = SameKindCondition(idqlmst, idudfst, values, kind);
+    return DateOf(herd.scalar(QStringLiteral("SELECT MIN(date(DAFOM)) FROM rv_besfbplan WHERE IDFB = ? AND IDFBPLAN > ?") + cond,
+                              values));
+}
+
+void DefaultPlanDates(TSqlConnection &herd, const QDate &budgetFrom, const QDate &budgetTo, TPlanLine &line)
+{
+    if (line.idqlmst <= 0 && line.idudfst <= 0)
+        return;
+    const QDate p = PreviousPlanEnd(herd, line.idfb, line.idfbplan, line.idqlmst, line.idudfst, line.kind);
+    if (!line.from.isValid()) {
+        if (p.isValid() && budgetTo.isValid() && p < budgetTo)
+            line.from = p.addDays(1);
+        else if (!p.isValid() && budgetFrom.isValid())
+            line.from = budgetFrom;
+    }
+    if (!line.to.isValid() && (!p.isValid() || (budgetTo.isValid() && p < budgetTo)))
+        line.to = budgetTo;
+}
+
+QString CheckPlanFrom(TSqlConnection &herd, const QDate &budgetFrom, const QDate &budgetTo, const TPlanLine &line,
+                      const QDate &v)
+{
+    if (!v.isValid())
+        return {};
+    const QDate p = PreviousPlanEnd(herd, line.idfb, line.idfbplan, line.idqlmst, line.idudfst, line.kind);
+    if (p.isValid() && v <= p)
+        return QStringLiteral("Fr o m-datum ska vara senare än ") + Quoted(p);
+    if (line.to.isValid() && line.to < v)
+        return QStringLiteral("Fr o m-datum ska vara tidigare eller lika med ") + Quoted(line.to);
+    if (budgetFrom.isValid() && budgetFrom > v)
+        return QStringLiteral("Fr o m-datum ska vara senare eller lika med ") + Quoted(budgetFrom);
+    if (budgetTo.isValid() && budgetTo < v)
+        return QStringLiteral("Fr o m-datum ska vara tidigare eller lika med ") + Quoted(budgetTo);
+    return {};
+}
+
+QString CheckPlanTo(TSqlConnection &herd, const QDate &budgetTo, const TPlanLine &line, const QDate &v)
+{
+    if (!v.isValid())
+        return {};
+    const QDate n = NextPlanStart(herd, line.idfb, line.idfbplan, line.idqlmst, line.idudfst, line.kind);
+    if (n.isValid() && v >= n)
+        return QStringLiteral("T o m-datum ska vara tidigare än ") + Quoted(n);
+    if (budgetTo.isValid() && budgetTo < v)
+        return QStringLiteral("T o m-datum ska vara tidigare eller lika med ") + Quoted(budgetTo);
+    if (line.from.isValid() && line.from > v)
+        return QStringLiteral("T o m-datum ska vara senare eller lika med ") + Quoted(line.from);
+    return {};
+}
+
+QString MissingRationText(bool typeRation)
+{
+    return QStringLiteral("Fältet '%1' måste ha ett värde")
+        .arg(typeRation ? QStringLiteral("Quelmirastat") : QStringLiteral("Ungdjursfoderstat"));
+}
+
+bool QlmstCalculated(TSqlConnection &herd, int idqlmst)
+{
+    return CalculatedFlag(herd, QStringLiteral("SELECT kdcalc = 1 FROM FbQlmstCalculated WHERE idqlmst = ?"), idqlmst);
+}
+
+bool UdFstCalculated(TSqlConnection &herd, int idudfst)
+{
+    return CalculatedFlag(herd, QStringLiteral("SELECT kdcalc = 1 FROM FbUdFstCalculated WHERE idudfst = ?"), idudfst);
+}
+
+// ---- timeline ------------------------------------------------------------------
+
+int TimelineBarWidth(const QDate &from, const QDate &to)
+{
+    if (!from.isValid() || !to.isValid())
+        return 0;
+    return int(std::min<qint64>(std::llabs(from.daysTo(to)) + 3, kMaxBarWidth));
+}
+
+std::vector<TTimelineSegment> TimelineSegments(TSqlConnection &herd, int idfb, const QDate &budgetFrom,
+                                               const QDate &budgetTo, int bar)
+{
+    std::vector<TTimelineSegment> segments;
+    if (!budgetFrom.isValid() || !budgetTo.isValid() || bar < 1 || bar > 4)
+        return segments;
+    QSqlQuery q = bar == 1
+        ? herd.query(QStringLiteral(
+              "SELECT p.DAFOM, p.DATOM, p.IDQLMST, t.BENAMN, "
+              "  COALESCE((SELECT kdcalc FROM FbQlmstCalculated c WHERE c.idqlmst = p.IDQLMST), 0) = 1 AND t.PCFK IS NOT NULL "
+              "FROM rv_besfbplan p LEFT JOIN rv_bestyp t ON t.IDQLMST = p.IDQLMST "
+              "WHERE p.IDFB = ? AND p.IDQLMST IS NOT NULL ORDER BY date(p.DAFOM), p.IDFBPLAN"), {idfb})
+        : herd.query(QStringLiteral(
+              "SELECT p.DAFOM, p.DATOM, p.IDUDFST, u.BENAMN, "
+              "  COALESCE((SELECT kdcalc FROM FbUdFstCalculated c WHERE c.idudfst = p.IDUDFST), 0) = 1 "
+              "FROM rv_besfbplan p LEFT JOIN rv_besudf u ON u.IDUDFST = p.IDUDFST "
+              "WHERE p.IDFB = ? AND p.IDUDFST IS NOT NULL AND p.KDDJTYP = ? ORDER BY date(p.DAFOM), p.IDFBPLAN"),
+                     {idfb, bar});
+    while (q.next()) {
+        TTimelineSegment s;
+        const QDate from = DateOf(q.value(0)), to = DateOf(q.value(1));
+        s.left = int(budgetFrom.daysTo(from)) + 1;
+        s.width = int(from.daysTo(to)) + 1;
+        s.id = q.value(2).toInt();
+        s.name = q.value(3).toString();
+        s.calculated = q.value(4).toInt() == 1;
+        segments.push_back(s);
+    }
+    const int barWidth = TimelineBarWidth(budgetFrom, budgetTo);
+    for (size_t i = 0; i + 1 < segments.size(); ++i) {
+        TTimelineSegment &s = segments[i];
+        if (s.left + s.width < barWidth - 1) {
+            s.width -= 1;
+            s.separatorLeft = s.left + s.width;
+        }
+    }
+    return segments;
+}
+
+// ---- information lines ---------------------------------------------------------
+
+std::vector<TInfoLine> InfoLines(TSqlConnection &herd, int idfb)
+{
+    std::vector<TInfoLine> lines;
+    QSqlQuery q = herd.query(QStringLiteral(
+        "SELECT t.IDQLMST, t.BENAMN, COALESCE(t.KDARKIV, 0) FROM rv_besfbplan p JOIN rv_bestyp t ON t.IDQLMST = p.IDQLMST "
+        "WHERE p.IDFB = ? AND t.PCFK IS NULL ORDER BY p.IDFBPLAN"), {idfb});
+    while (q.next()) {
+        TInfoLine line;
+        line.idqlmst = q.value(0).toInt();
+        line.archived = q.value(2).toInt() != 0;
+        line.text = QStringLiteral("Quelmirastaten '") + q.value(1).toString()
+                  + QStringLiteral("' saknar inställning för andel 1:a kalvare")
+                  + (line.archived ? QStringLiteral(", men är arkiverad och kan inte ändras") : QString())
+                  + QStringLiteral("!");
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+// ---- results -------------------------------------------------------------------
+
+int ResultAnimalKind(int tab) { return tab <= 0 ? 0 : tab - 1; }
+
+namespace {
+QString MonthGroup(const QDate &from, int m, const QStringList &monthNames)
+{
+    const int month = CalendarMonthStart(from, m).month();
+    return monthNames.value(month - 1);
+}
+} // namespace
+
+QStringList ResultColumns(int tab, const QDate &from, const QDate &to, const QStringList &monthNames)
+{
+    const bool stock = tab == 1;
+    QStringList lines;
+    lines << FormatSelectedEntry(QStringLiteral("FeedDesc"), 30, QStringLiteral("Fodermedel~ "), true, QString())
+          << FormatSelectedEntry(QStringLiteral("pcts"), 5, QStringLiteral("TS~%"), !stock, QString())
+          << FormatSelectedEntry(stock ? QStringLiteral("pcspill") : QStringLiteral("PcSpillCalc"), 4,
+                                 QStringLiteral("Spill~%"), !stock, QString());
+    const int months = MonthCount(from, to);
+    for (int m = 1; m <= months; ++m) {
+        const QString group = MonthGroup(from, m, monthNames);
+        lines << FormatSelectedEntry(QStringLiteral("vigivasum%1").arg(m), 8, QStringLiteral("Behov"), true, group);
+        if (stock)
+            lines << FormatSelectedEntry(QStringLiteral("vitillg%1").arg(m), 8, QStringLiteral("Tillgång"), true, group);
+    }
+    lines << FormatSelectedEntry(QStringLiteral("vigivatotal"), 9, QStringLiteral("Behov"), true, QStringLiteral("Totalt"));
+    if (stock)
+        lines << FormatSelectedEntry(QStringLiteral("vitillgtotal"), 9, QStringLiteral("Tillgång"), true,
+                                     QStringLiteral("Totalt"));
+    return lines;
+}
+
+QStringList NeedOverviewColumns(const QDate &from, const QDate &to, const QStringList &monthNames)
+{
+    static const int kinds[] = {1, 2, 3, 4, 0};
+    QStringList lines;
+    lines << FormatSelectedEntry(QStringLiteral("FeedDesc"), 30, QStringLiteral("Fodermedel~ "), true, QString())
+          << FormatSelectedEntry(QStringLiteral("pcts"), 5, QStringLiteral("TS~%"), false, QString())
+          << FormatSelectedEntry(QStringLiteral("pcspill"), 4, QStringLiteral("Spill~%"), false, QString());
+    const int months = MonthCount(from, to);
+    for (int m = 1; m <= months; ++m) {
+        const QString group = MonthGroup(from, m, monthNames);
+        for (int k : kinds)
+            lines << FormatSelectedEntry(QStringLiteral("vigivasum%1_%2").arg(m).arg(k), 7, AnimalKindColumnTitle(k), true,
+                                         group);
+    }
+    for (int k : kinds)
+        lines << FormatSelectedEntry(QStringLiteral("vigivatotal_%1").arg(k), 8, AnimalKindColumnTitle(k), true,
+                                     QStringLiteral("Totalt"));
+    return lines;
+}
+
+std::optional<double> EffectiveDryMatter(const std::optional<double> &userPcts, const std::optional<double> &norForDm)
+{
+    return userPcts ? userPcts : norForDm;
+}
+
+// ---- inventory -----------------------------------------------------------------
+
+TInventoryAmounts ConvertInventory(const TInventoryAmounts &in, const QString &changedField, bool hasNorForDm)
+{
+    TInventoryAmounts out = in;
+    if (!hasNorForDm || !in.pcts || *in.pcts == 0)
+        return out;
+    const QString f = changedField.toUpper();
+    if ((f == QLatin1String("PCTS") || f == QLatin1String("VIFOD")) && in.vifod)
+        out.vifodkgts = *in.pcts * *in.vifod / 100.0;
+    else if (f == QLatin1String("VIFODKGTS") && in.vifodkgts)
+        out.vifod = *in.vifodkgts / *in.pcts * 100.0;
+    return out;
+}
+
+double InventoryDmLimit(double pcts) { return pcts * 99999999.0 / 100.0; }
+
+} // namespace fodbdg

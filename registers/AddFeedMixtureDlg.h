@@ -1,0 +1,73 @@
+#pragma once
+// TAddFeedMixtureDlg, "Lägg till foderblandning": asks what to create, a new
+// feed mixture (code, name, feed type) or a new batch of an existing mixture
+// (which one, and the batch's name). It creates nothing: the caller reads the
+// answers after OK and creates the mixture or batch through the NorFor data
+// module. The mixture window uses both modes; the ration windows disable the
+// batch controls (rbnCopy, cboFeedMixture, edtFeedNameCopy) and read the name,
+// the feed type and the code.
+//
+// The dialog lists the herd's mixtures (feed group 99) and the feed types of
+// group 99 from its own cursor clones of the module's tables. OK refuses a
+// code that is not a whole number from 1 to 9999 (the mixture's id holds four
+// digits), so that a caller never receives one.
+
+#include <QDialog>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class TNorForData;
+
+namespace registers {
+
+class TAddFeedMixtureDlg : public QDialog {
+    Q_OBJECT
+public:
+    TAddFeedMixtureDlg(QWidget *owner, TNorForData &norFor);
+    ~TAddFeedMixtureDlg() override;
+
+    // 0 new mixture, 1 new batch; read by the caller after OK.
+    int Mode = 0;
+    void SetMode(int mode);
+    // Selects that mixture ("000-0000-000") in the batch list when it is listed.
+    void SelectMixture(const QString &formattedId);
+
+    // Mode 0: the chosen feed type's FeedTypeID; mode 1: 0.
+    int GetFeedTypeId() const;
+    // Mode 0: the code box as a whole number (raises platform::EConvertError when
+    // it is none); mode 1: 0.
+    int GetFeedCode() const;
+    // Mode 0: the new mixture's name; mode 1: the batch's name.
+    QString GetFeedName() const;
+    // Mode 1: the chosen mixture's stored id; mode 0: "-1".
+    QString GetSourceMixtureId() const;
+    // The code proposed for a new mixture: the highest mixture code + 1.
+    int ProposedCode() const { return highestCode_ + 1; }
+
+    // OK: the code check of mode 0, then accept.
+    void btnOkClick();
+    void UpdateOkButton();
+
+    QRadioButton *rbnNew = nullptr;
+    QRadioButton *rbnCopy = nullptr;
+    QLabel *Label2 = nullptr, *Label3 = nullptr, *Label4 = nullptr;
+    QLineEdit *edtFeedCode = nullptr;
+    QLineEdit *edtFeedNameNew = nullptr;
+    QComboBox *cboFeedMixture = nullptr;
+    QLineEdit *edtFeedNameCopy = nullptr;
+    QComboBox *cboFeedType = nullptr;
+    QPushButton *btnOk = nullptr;
+    QPushButton *btnCancel = nullptr;
+    QPushButton *HelpBtn = nullptr;
+
+private:
+    void buildControls();
+    void fillLists(TNorForData &norFor);
+
+    int highestCode_ = 0;
+};
+
+} // namespace registers

@@ -1,0 +1,85 @@
+// The new-check and removed-feed dialogs: the copy list by kind, the name
+// check, the spread of removed feed and OK enabled only after "&Beräkna".
+
+#include "EfkHerd.h"
+
+#include "EFK/EfkDialogs.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include <gtest/gtest.h>
+
+using namespace efktest;
+
+TEST(EfkAddDialog, CopyListFollowsTheKindAndNamesMustBeUnique)
+{
+    EfkHerd h;
+    h.addCowCheck(1, u"Kor"_s);
+    h.exec(u"INSERT INTO rv_besefk (IDEFK, BENAMN, KDEFKTYP, KDUDFTYP, DAEFKFOM, IDFSTGRP) VALUES "
+           u"(2, 'Kvigor ålder', 1, 1, '2027-01-05', 1), (3, 'Kvigor vikt', 1, 0, '2027-01-06', 1), "
+           u"(4, 'Arkiverad', 1, 1, '2027-01-07', NULL)"_s);
+    efk::TAddEfkDlg dlg;
+    dlg.show();
+    EXPECT_EQ(dlg.CopyList()->count(), 2);   // the empty item and the cow check
+    dlg.KindButton(2)->click();
+    ASSERT_EQ(dlg.CopyList()->count(), 2);
+    EXPECT_EQ(dlg.CopyList()->itemText(1), u"Kvigor ålder"_s);
+    dlg.CopyList()->setCurrentIndex(1);
+    EXPECT_EQ(dlg.CopyFromId(), 2);
+    EXPECT_EQ(dlg.Kind(), 1);
+    EXPECT_EQ(dlg.AgeBased(), 1);
+    dlg.KindButton(0)->click();
+    EXPECT_EQ(dlg.CopyList()->itemText(1), u"Kor"_s);
+    EXPECT_EQ(dlg.CopyFromId(), 0);   // a choice made before the refill is lost
+    dlg.NameEdit()->setText(u"Kor"_s);
+    dlg.accept();
+    EXPECT_TRUE(dlg.isVisible());
+    EXPECT_EQ(h.messages.last().text, u"Endagars utfodringskontroll måste ha ett unikt namn!"_s);
+    dlg.NameEdit()->setText(u"kor"_s);   // letter case counts
+    dlg.accept();
+    EXPECT_EQ(dlg.result(), QDialog::Accepted);
+
+    // from the placeholder: no copy list and no name check
+    efk::TAddEfkDlg first;
+    first.CopyAllowed = false;
+    first.show();
+    EXPECT_FALSE(first.CopyList()->isVisible());
+    first.NameEdit()->setText(u"Kor"_s);
+    first.accept();
+    EXPECT_EQ(first.result(), QDialog::Accepted);
+}
+
+TEST(EfkRemovedDialog, SpreadsAndWritesAfterCalculating)
+{
+    EfkHerd h;
+    h.addCowCheck(1, u"Kor"_s);
+    h.exec(u"UPDATE rv_besefkf SET VIUTF = 600 WHERE IDRADNR = 1"_s);
+    h.exec(u"UPDATE rv_besefkf SET VIUTF = 300 WHERE IDRADNR = 2"_s);
+    h.exec(u"INSERT INTO rv_besefkf (IDEFK, IDRADNR, IDFODNR, VIUTF, ANDAG) VALUES (1, 3, '001-0003-001', 100, 1), "
+           u"(1, 4, '001-0004-001', NULL, 1)"_s);
+    efk::TFodBortDlg dlg;
+    dlg.CheckId = 1;
+    dlg.show();
+    EXPECT_EQ(dlg.Rows().RecordCount(), 3);   // only rows with an amount fed
+    EXPECT_FALSE(dlg.OkButton()->isEnabled());
+    dlg.TotalEdit()->setText(u"50"_s);
+    EXPECT_TRUE(dlg.CalcButton()->isEnabled());
+    dlg.CalcButton()->click();
+    EXPECT_TRUE(dlg.OkButton()->isEnabled());
+    EXPECT_FALSE(dlg.CalcButton()->isEnabled());
+    // unticking the second row: OK waits for another calculation
+    dlg.Rows().Locate(u"IDRADNR"_s, 2);
+    dlg.Rows().Edit();
+    dlg.Rows().FieldByName(u"KDBORT"_s).SetAsBoolean(false);
+    dlg.Rows().Post();
+    dlg.TotalEdit()->setText(u"50 "_s);
+    EXPECT_FALSE(dlg.OkButton()->isEnabled());
+    dlg.CalcButton()->click();
+    dlg.OkButton()->click();
+    EXPECT_DOUBLE_EQ(h.feedValue(1, 1, u"VIBORT"_s).toDouble(), 42.9);
+    EXPECT_TRUE(h.feedValue(1, 2, u"VIBORT"_s).isNull());
+    EXPECT_DOUBLE_EQ(h.feedValue(1, 3, u"VIBORT"_s).toDouble(), 7.1);
+}

@@ -1,0 +1,309 @@
+// A new user's steps, offscreen, in the main window with the NorFor data
+// module on our component: the window in a herd without checks opens the
+// editor, a check is added and filled in, OK, F11 writes results and today's
+// date; Cancel undoes everything; a check whose alternative lost a feedstuff
+// asks before its amounts go; a young-stock check is calculated; an exception
+// during F11 rolls everything back. With QUELMIRA_SCREENSHOTS set to a folder
+// the window and the editor are saved there as pictures.
+
+#include "tests/registers/FeedStuffEnv.h"
+
+#include "EFK/EfkDialogs.h"
+#include "EFK/EfkEditDlg.h"
+#include "EFK/EfkForm.h"
+#include "EFK/Install.h"
+#include "app/DBGridNew.h"
+#include "app/shell/ChildWindow.h"
+#include "app/shell/CommandTable.h"
+#include "norfor/FoderstatNF.h"
+#include "norfor/NorForDataMixtures.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+void snapshot(QWidget *widget, const QString &name) { testsupport::SaveScreenshot(widget, name); }
+
+const QStringList kFeeds = {u"010-0001"_s, u"001-0002"_s, u"013-0001"_s};
+
+class EfkWindow : public regtest::FeedStuffEnv {
+protected:
+    void SetUp() override
+    {
+        FeedStuffEnv::SetUp();
+        herd->g().IdPnr = 202612;
+        InstallEfk();
+        SetFoderstatListPresenter([this](const QString &caption, const QStringList &lines, int) {
+            shownLists << caption + u": "_s + lines.join(u" | "_s);
+        });
+        add(kFeeds);
+        // farm prices, which the evaluation needs
+        for (const QString &feed : kFeeds) {
+            ASSERT_TRUE(gotoFeed(feed + u"-001"_s));
+            data->cdsHerdFeedStuffs.Edit();
+            data->cdsHerdFeedStuffs.FieldByName(u"PriceActual_Kg"_s).SetValue(1.5);
+            data->cdsHerdFeedStuffs.Post();
+        }
+        ASSERT_TRUE(ResetOfcReportDefinition(*data, herd->herdDb().database(), u"StandardNutrition"_s, 9, 51));
+        ASSERT_TRUE(ResetOfcReportDefinition(*data, herd->herdDb().database(), u"StandardNutrition"_s, 9, 52));
+        herd->herdExec(u"INSERT INTO rv_besdjgrp (IDDJGRP, BENAMN) VALUES (1, 'Lösdrift')"_s);
+        herd->herdExec(u"INSERT INTO rv_besfgrp (IDPNR, IDFSTGRP, BENAMN, KDUFSYSKRF) VALUES (202701, 1, 'Vinter', 1)"_s);
+        for (int i = 0; i < kFeeds.size(); ++i)
+            herd->herdExec(u"INSERT INTO rv_besffod (IDPNR, IDFSTGRP, IDRADNR, IDFODNR) VALUES (202701, 1, ?, ?)"_s,
+                           {i + 1, kFeeds[i] + u"-001"_s});
+    }
+    void TearDown() override
+    {
+        shell::UnregisterWindow(shell::wnd::Efk);
+        shell::UnregisterWindow(shell::wnd::EfkEdit);
+        SetFoderstatListPresenter({});
+        FeedStuffEnv::TearDown();
+    }
+    QStringList shownLists;
+    QVariant scalar(const QString &sql, const QVariantList &values = {}) { return herd->herdScalar(sql, values); }
+
+    // The editor's steps for a new cow check filled in with its data; OK or Cancel at the end.
+    void scriptNewCowCheck(bool ok, const QString &name = u"Vinterkontroll"_s)
+    {
+        steps.push_back([this, ok, name](QDialog &d) {
+            auto &dlg = static_cast<efk::TEfkEditDlg &>(d);
+            dlg.show();
+            steps.push_front([name](QDialog &add) {
+                auto &a = static_cast<efk::TAddEfkDlg &>(add);
+                a.show();
+                a.NameEdit()->setText(name);
+                add.accept();
+                return int(QDialog::Accepted);
+            });
+            dlg.Button(u"btnNew"_s)->click();
+            efk::TEfkEditCore &core = dlg.Core();
+            EXPECT_EQ(core.BesEfk.FieldByName(u"BENAMN"_s).AsString(), name);
+            core.BesEfk.Edit();
+            core.BesEfk.FieldByName(u"DAEFKTOM"_s).SetValue(QDate::currentDate());
+            core.BesEfk.FieldByName(u"IDDJGRP"_s).SetValue(1);
+            core.BesEfk.FieldByName(u"KDRAS"_s).SetValue(1);
+            core.BesEfk.FieldByName(u"PCFETT"_s).SetValue(4.2);
+            core.BesEfk.FieldByName(u"PCPROT"_s).SetValue(3.4);
+            core.BesEfk.FieldByName(u"VIMEJLEV"_s).SetValue(1500);
+            core.BesEfk.FieldByName(u"LEVINDEX"_s).SetValue(95.0);
+            core.BesEfk.FieldByName(u"IDFSTGRP"_s).SetValue(1);
+            core.AlternativeChosen();
+            EXPECT_EQ(core.BesEfkF.RecordCount(), 3);
+            const int heads[] = {40, 8, 15, 3, 0};
+            for (int n = 1; n <= 5; ++n) {
+                EXPECT_TRUE(core.BesEfkK.Locate(u"IDEFKTYP"_s, n));
+                core.BesEfkK.Edit();
+                core.BesEfkK.FieldByName(u"ANDJUR"_s).SetValue(heads[n - 1]);
+                core.BesEfkK.FieldByName(u"VILEVVIKT"_s).SetValue(n <= 2 ? 650 : 560);
+                core.BesEfkK.FieldByName(u"ANDAGEKLV"_s).SetValue(n == 1 || n == 3 ? 150 : 0);
+                core.BesEfkK.FieldByName(u"ANDRDAG"_s).SetValue(n == 2 || n == 4 ? 250 : 60);
+                core.BesEfkK.Post();
+            }
+            const double fed[] = {1800, 600, 250};
+            int i = 0;
+            for (core.BesEfkF.First(); !core.BesEfkF.Eof(); core.BesEfkF.Next(), ++i) {
+                core.BesEfkF.Edit();
+                core.BesEfkF.FieldByName(u"VIUTF"_s).SetValue(fed[i]);
+                core.BesEfkF.Post();
+            }
+            snapshot(&dlg, u"efk-editor"_s);
+            if (ok)
+                dlg.Button(u"btnOK"_s)->click();
+            else
+                dlg.Button(u"btnCancel"_s)->click();
+            return dlg.result();
+        });
+    }
+};
+
+} // namespace
+
+TEST_F(EfkWindow, NewUserAddsACheckAndCalculatesIt)
+{
+    shell::TMainForm &f = frame();
+    f.resize(1280, 760);
+    f.show();
+    scriptNewCowCheck(true);
+    f.FuncEfkItemClick();
+    auto *form = qobject_cast<efk::TEfkForm *>(f.FindChild(shell::wnd::Efk));
+    ASSERT_TRUE(form);
+    EXPECT_TRUE(steps.empty());
+    EXPECT_EQ(dialogs.value(0), u"Endagars utfodringskontroll"_s);
+    EXPECT_EQ(dialogs.value(1), u"Ny endagars foderstatskontroll"_s);
+    ASSERT_EQ(form->uteBesEfk.RecordCount(), 1);
+    EXPECT_EQ(form->NameLabel()->text(), u"Vinterkontroll"_s);
+    EXPECT_EQ(form->ShownCategories(), (QList<int>{1, 2, 3, 4, 5}));
+    // the editor's OK split the consumption
+    EXPECT_DOUBLE_EQ(scalar(u"SELECT VIKONS1 + VIKONS2 + VIKONS3 + VIKONS4 FROM rv_besefkf WHERE IDRADNR = 1"_s).toDouble(), 1800);
+    EXPECT_TRUE(f.ChildButtons & 0x0200);
+
+    f.EditCalcItemClick();
+    EXPECT_EQ(scalar(u"SELECT DAEFKBER FROM rv_besefk"_s).toDate(), QDate::currentDate());
+    EXPECT_GT(scalar(u"SELECT COUNT(*) FROM rv_besefkfk WHERE FKVARDE IS NOT NULL"_s).toInt(), 0);
+    EXPECT_GT(form->uteBesEfkFk.RecordCount(), 0);
+    EXPECT_TRUE(shownLists.isEmpty()) << qPrintable(shownLists.join(u'\n'));
+    snapshot(&f, u"efk-window"_s);
+}
+
+TEST_F(EfkWindow, CancelUndoesEverything)
+{
+    shell::TMainForm &f = frame();
+    f.show();
+    scriptNewCowCheck(false);
+    f.FuncEfkItemClick();
+    EXPECT_EQ(scalar(u"SELECT COUNT(*) FROM rv_besefk"_s).toInt(), 0);
+    EXPECT_EQ(scalar(u"SELECT COUNT(*) FROM rv_besefkk"_s).toInt(), 0);
+    EXPECT_EQ(scalar(u"SELECT COUNT(*) FROM rv_besefkf"_s).toInt(), 0);
+    auto *form = qobject_cast<efk::TEfkForm *>(f.FindChild(shell::wnd::Efk));
+    ASSERT_TRUE(form);
+    EXPECT_TRUE(form->uteBesEfk.IsEmpty());
+    EXPECT_EQ(form->FeedGrid()->ColumnCount(), 0);
+}
+
+namespace {
+
+void insertCowCheck(herdtest::HerdEnv &h, int id, const QString &name, int heads = 10)
+{
+    h.herdExec(u"INSERT INTO rv_besefk (IDEFK, BENAMN, KDEFKTYP, KDUDFTYP, DAEFKFOM, DAEFKTOM, IDFSTGRP, KDRAS, IDDJGRP, "
+               u"KDDJTYP, VIPRODMJK, PCFETT, PCPROT, VIMEJLEV, ANDAGLEV, PRORELEVKG) "
+               u"VALUES (?, ?, 0, 0, ?, ?, 1, 1, 1, 1, 32, 4.2, 3.4, 30, 1, 400)"_s,
+               {id, name, QDate::currentDate().addDays(-id).toString(Qt::ISODate),
+                QDate::currentDate().addDays(-id).toString(Qt::ISODate)});
+    for (int n = 1; n <= 5; ++n)
+        h.herdExec(u"INSERT INTO rv_besefkk (IDEFK, IDEFKTYP, ANDJUR, VILEVVIKT, ANDAGEKLV, ANDRDAG) VALUES (?, ?, ?, 650, 150, 60)"_s,
+                   {id, n, n == 1 ? heads : 0});
+    for (int i = 0; i < kFeeds.size(); ++i)
+        h.herdExec(u"INSERT INTO rv_besefkf (IDEFK, IDRADNR, IDFODNR, VIUTF, ANDAG) VALUES (?, ?, ?, ?, 1)"_s,
+                   {id, i + 1, kFeeds[i] + u"-001"_s, 100.0 * (i + 1)});
+}
+
+} // namespace
+
+TEST_F(EfkWindow, BrowsingToACheckThatLostAFeedAsksFirst)
+{
+    insertCowCheck(*herd, 1, u"Ett"_s);
+    insertCowCheck(*herd, 2, u"Två"_s);
+    shell::TMainForm &f = frame();
+    f.show();
+    f.FuncEfkItemClick();
+    auto *form = qobject_cast<efk::TEfkForm *>(f.FindChild(shell::wnd::Efk));
+    ASSERT_TRUE(form);
+    EXPECT_EQ(form->CurrentValue(u"IDEFK"_s).toInt(), 1);
+    // the period moved on: feed 013-0001 left the alternative
+    herd->herdExec(u"DELETE FROM rv_besffod WHERE IDFODNR = '013-0001-001'"_s);
+    herd->messages.answer(platform::ui::mrNo);
+    form->uteBesEfk.Next();
+    EXPECT_EQ(form->CurrentValue(u"IDEFK"_s).toInt(), 2);
+    EXPECT_TRUE(herd->messages.last().text.contains(u"13-1-1"_s));
+    EXPECT_EQ(scalar(u"SELECT COUNT(*) FROM rv_besefkf WHERE IDEFK = 2"_s).toInt(), 3);
+    EXPECT_EQ(form->uteBesEfkF.RecordCount(), 3);
+    herd->messages.answer(platform::ui::mrYes);
+    form->uteBesEfk.Prior();
+    EXPECT_EQ(scalar(u"SELECT COUNT(*) FROM rv_besefkf WHERE IDEFK = 1"_s).toInt(), 2);
+}
+
+TEST_F(EfkWindow, UnbalancedAndFailingCalculations)
+{
+    insertCowCheck(*herd, 1, u"Ett"_s, 0);
+    herd->herdExec(u"INSERT INTO rv_besefkfk (IDEFK, IDRADNR, PARAMID, FKVARDE) VALUES (1, 1, 'DMI', 19)"_s);
+    shell::TMainForm &f = frame();
+    f.show();
+    f.FuncEfkItemClick();
+    // no animals: nothing can take the consumption
+    f.EditCalcItemClick();
+    EXPECT_EQ(herd->messages.last().text, u"Foderkonsumtion är inte i balans!"_s);
+    EXPECT_EQ(scalar(u"SELECT COUNT(*) FROM rv_besefkfk"_s).toInt(), 0);
+    EXPECT_TRUE(scalar(u"SELECT DAEFKBER FROM rv_besefk"_s).isNull());
+
+    // an exception rolls back the split, the deleted results and the cleared date
+    herd->herdExec(u"UPDATE rv_besefkk SET ANDJUR = 10 WHERE IDEFKTYP = 1"_s);
+    herd->herdExec(u"UPDATE rv_besefk SET DAEFKBER = '2026-01-01'"_s);
+    herd->herdExec(u"INSERT INTO rv_besefkfk (IDEFK, IDRADNR, PARAMID, FKVARDE) VALUES (1, 1, 'DMI', 19)"_s);
+    herd->herdExec(u"CREATE TRIGGER efk_fail BEFORE UPDATE OF DAEFKBER ON rv_besefk WHEN NEW.DAEFKBER IS NOT NULL "
+                   u"AND NEW.DAEFKBER <> '2026-01-01' BEGIN SELECT RAISE(ABORT, 'stopp'); END"_s);
+    f.RefreshActiveData();
+    f.EditCalcItemClick();
+    EXPECT_EQ(scalar(u"SELECT DAEFKBER FROM rv_besefk"_s).toString(), u"2026-01-01"_s);
+    EXPECT_EQ(scalar(u"SELECT COUNT(*) FROM rv_besefkfk"_s).toInt(), 1);
+    EXPECT_TRUE(scalar(u"SELECT VIKONS1 FROM rv_besefkf WHERE IDRADNR = 1"_s).isNull());
+}
+
+TEST_F(EfkWindow, YoungStockCheckIsCalculated)
+{
+    herd->herdExec(u"INSERT OR REPLACE INTO rv_besrasins (KDRAS, KDKOEN, VIFOEDVIKT, VIFVUXVIKT, VIFVUXVIK2) VALUES (1, 2, 40, 600, 600)"_s);
+    herd->herdExec(u"INSERT INTO rv_besefk (IDEFK, BENAMN, KDEFKTYP, KDUDFTYP, DAEFKFOM, DAEFKTOM, IDFSTGRP, KDRAS, IDDJGRP, "
+                   u"KDDJTYP, KDLIV, VISTVIKT, ANDAGST, VISLVIKT, ANMANSL) "
+                   u"VALUES (1, 'Kvigor', 1, 0, '2027-01-10', '2027-01-10', 1, 1, 1, 2, 1, 40, 1, 550, 24)"_s);
+    herd->herdExec(u"INSERT INTO rv_besefkk (IDEFK, IDEFKTYP, FOM, TOM, VITILLVXTD, ANDJUR, ANSTAALDER) VALUES "
+                   u"(1, 1, 200, 299, 800, 10, 300), (1, 2, 300, 399, 800, 12, 425), (1, 3, NULL, NULL, NULL, NULL, NULL), "
+                   u"(1, 4, NULL, NULL, NULL, NULL, NULL), (1, 5, NULL, NULL, NULL, NULL, NULL)"_s);
+    for (int i = 0; i < kFeeds.size(); ++i)
+        herd->herdExec(u"INSERT INTO rv_besefkf (IDEFK, IDRADNR, IDFODNR, VIUTF, ANDAG) VALUES (1, ?, ?, ?, 1)"_s,
+                       {i + 1, kFeeds[i] + u"-001"_s, 50.0 * (i + 1)});
+    shell::TMainForm &f = frame();
+    f.show();
+    f.FuncEfkItemClick();
+    auto *form = qobject_cast<efk::TEfkForm *>(f.FindChild(shell::wnd::Efk));
+    ASSERT_TRUE(form);
+    EXPECT_EQ(form->ShownCategories(), (QList<int>{1, 2}));
+    f.EditCalcItemClick();
+    EXPECT_EQ(scalar(u"SELECT DAEFKBER FROM rv_besefk"_s).toDate(), QDate::currentDate()) << qPrintable(shownLists.join(u'\n'));
+    EXPECT_GT(scalar(u"SELECT COUNT(*) FROM rv_besefkfk WHERE FKVARDE1 IS NOT NULL AND FKVARDE2 IS NOT NULL"_s).toInt(), 0);
+    // the editor on the young-stock check: its box and the weight intervals' columns
+    steps.push_back([](QDialog &d) {
+        auto &dlg = static_cast<efk::TEfkEditDlg &>(d);
+        dlg.show();
+        EXPECT_EQ(dlg.Core().CurrentId(), 1);
+        EXPECT_TRUE(dlg.Control(u"KDDJTYP"_s)->isVisibleTo(&dlg));
+        EXPECT_FALSE(dlg.Control(u"VIMEJLEV"_s)->isVisibleTo(&dlg));
+        EXPECT_EQ(dlg.AnimalGrid()->ColumnField(2)->FieldName(), u"FOM"_s);
+        EXPECT_EQ(dlg.Core().BesEfk.FieldByName(u"VISLVIKT"_s).MaxValue(), 720);   // live: 600 x 1.2
+        snapshot(&dlg, u"efk-editor-young"_s);
+        dlg.Button(u"btnCancel"_s)->click();
+        return dlg.result();
+    });
+    form->EditRecord(nullptr);
+    EXPECT_TRUE(steps.empty());
+    // without an end age no category is shown
+    herd->herdExec(u"UPDATE rv_besefk SET ANMANSL = NULL"_s);
+    f.RefreshActiveData();
+    EXPECT_TRUE(form->ShownCategories().isEmpty());
+}
+
+TEST_F(EfkWindow, LayoutAndArchivedChecksKeptBetweenOpenings)
+{
+    insertCowCheck(*herd, 1, u"Gammal"_s);
+    insertCowCheck(*herd, 2, u"Ny"_s);
+    herd->herdExec(u"UPDATE rv_besefk SET KDARKIV = 1, IDFSTGRP = NULL WHERE IDEFK = 1"_s);
+    shell::TMainForm &f = frame();
+    f.show();
+    f.FuncEfkItemClick();
+    auto *form = qobject_cast<efk::TEfkForm *>(f.FindChild(shell::wnd::Efk));
+    ASSERT_TRUE(form);
+    EXPECT_EQ(form->uteBesEfk.RecordCount(), 1);
+    form->SetShowArchived(true);
+    EXPECT_EQ(form->uteBesEfk.RecordCount(), 2);
+    EXPECT_EQ(form->CurrentValue(u"IDEFK"_s).toInt(), 2);   // the current check stays
+    // browsing to an archived check changes nothing and disables F11
+    form->uteBesEfk.Locate(u"IDEFK"_s, 1);
+    form->CurrentCheckChanged();
+    EXPECT_EQ(scalar(u"SELECT COUNT(*) FROM rv_besefkf WHERE IDEFK = 1"_s).toInt(), 3);
+    EXPECT_FALSE(form->NameLabel()->isEnabled());
+    EXPECT_FALSE(f.ChildEnabled & 0x40);
+    form->SetListVisible(false);
+    f.CloseChild(form);
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
+    ASSERT_FALSE(f.FindChild(shell::wnd::Efk));
+    f.FuncEfkItemClick();
+    form = qobject_cast<efk::TEfkForm *>(f.FindChild(shell::wnd::Efk));
+    ASSERT_TRUE(form);
+    EXPECT_FALSE(form->ListVisible());
+    EXPECT_TRUE(form->ShowArchived());
+    EXPECT_EQ(form->uteBesEfk.RecordCount(), 2);
+}
