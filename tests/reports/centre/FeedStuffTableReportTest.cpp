@@ -1,4 +1,4 @@
-#include "ListHerd.h"
+#include "ListFixtures.h"
 
 #include "reports/centre/FeedStuffTableReport.h"
 
@@ -11,33 +11,8 @@ class FeedTableTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        data.Params.insert(QStringLiteral("DM"), {QStringLiteral("TS"), QStringLiteral("Torrsubstans"), QStringLiteral("%"), 1, 0, 100, 1});
-        data.Params.insert(QStringLiteral("NELp20"), {QStringLiteral("NEL20"), QStringLiteral("NEL vid 20 kg ts"), QStringLiteral("MJ/kg ts"), 2, 0, 10, 2});
-        data.Params.insert(QStringLiteral("Ca"), {QStringLiteral("Ca"), QStringLiteral("Kalcium"), QStringLiteral("g/kg ts"), 0, 0, 50, 3});
-        data.TypeNames = {{1, QStringLiteral("Grunddata")}, {2, QStringLiteral("Energi")}, {3, QStringLiteral("Mineraler")}};
-        feeds.AddField(QStringLiteral("FormattedFeedStuffID"), FieldType::String, 12);
-        feeds.AddField(QStringLiteral("Name"), FieldType::String, 60);
-        feeds.AddField(QStringLiteral("FeedGroupID"), FieldType::Integer);
-        feeds.AddField(QStringLiteral("FeedCode"), FieldType::Integer);
-        feeds.AddField(QStringLiteral("FeedTypeID"), FieldType::Integer);
-        feeds.AddField(QStringLiteral("SecretAnalysis"), FieldType::Boolean);
-        for (const char *p : {"DM", "NELp20", "Ca"})
-            feeds.AddField(QString::fromLatin1(p), FieldType::Float);
-        feeds.CreateDataSet();
-        feeds.AppendRecord({QStringLiteral("001-0010-001"), QStringLiteral("Ensilage, vall 1:a skörd"), 1, 10, 10, false, 35.4, 6.12, 2.5});
-        feeds.AppendRecord({QStringLiteral("002-0020-001"), QStringLiteral("Kraftfoder pellets"), 2, 20, 20, true, 88.0, 7.5, 8.4});
-        feeds.AppendRecord({QStringLiteral("003-0030-001"), QStringLiteral("Åkerböna"), 3, 30, 10, false, 1e180, 6.0, QVariant()});
-        feeds.AppendRecord({QStringLiteral("004-0040-001"), QStringLiteral("Ärter"), 3, 40, 10, false, 87.0, 6.5, 1.0});
-        feeds.AppendRecord({QStringLiteral("005-0050-001"), QStringLiteral("Ölbärme"), 3, 50, 30, false, 20.0, 7.0, 1.0});
-        feeds.AppendRecord({QStringLiteral("006-0060-001"), QStringLiteral("ABCDEFGHIJKLMNOPQRST"), 6, 60, 10, false, 30.0, 6.0, 2.0});
-        SetFeedTableFeeds(data, feeds, QStringLiteral("FormattedFeedStuffID"), QString());
-        for (int i : {0, 1, 3}) {
-            choices.Urval[i].High.Number = 999999999;
-        }
-        choices.Urval[2].Kind = 2;
-        choices.Urval[2].High.Text = UrvalTextMax();
-        choices.GroupId = 0;
-        choices.ReportParams = {QStringLiteral("NF_FodNamn"), QStringLiteral("DM"), QStringLiteral("NELp20"), QStringLiteral("Ca")};
+        seedFeedTable(feeds, data);
+        choices = feedTableChoices();
     }
     QStringList ids(const TFeedTableLayout &l)
     {

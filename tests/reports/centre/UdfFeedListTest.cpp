@@ -1,4 +1,4 @@
-#include "ListHerd.h"
+#include "ListFixtures.h"
 
 #include "reports/centre/UdfFeedList.h"
 
@@ -10,36 +10,8 @@ class UdfFeedListTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        env.g().IdPnr = 202601;
-        env.commonExec(QStringLiteral("DELETE FROM rv_rasins WHERE KDRAS = 1"));
-        env.commonExec(QStringLiteral("INSERT INTO rv_rasins (KDRAS, BERASK, KDAKTIV) VALUES (1, 'SRB', 1)"));
-        env.herdExec(QStringLiteral(
-            "INSERT INTO rv_besudf (IDUDFST, KDUDFTYP, BENAMN, KDDJTYP, KDRAS, IDFSTGRP, KDSTALLTYP, KDLIV, ANMANSL, "
-            "KDOPTTYP1, KDOPTSTA1, KDOPTTYP2, KDOPTSTA2) VALUES (7, 0, 'Kvigor vikt', 2, 1, 1, 0, 1, 24, 2, 0, 3, 51)"));
-        interval(1, true, 100, 149, 700, 20, 120);
-        interval(2, true, 150, 199, 800, 10, 190);
-        interval(3, true, 200, 249, QVariant(), QVariant(), 250); // no growth, no animal count
-        interval(4, false, 250, 299, 800, 5, 300);
-        interval(5, true, 300, QVariant(), 800, 5, 350);
-        env.herdExec(QStringLiteral("INSERT INTO rv_besudff (IDUDFST, IDRADNR, IDFODNR, VIGIVA1, VIGIVA2, VIGIVA3) VALUES "
-                                    "(7, 1, ?, 3, 4, 5), (7, 2, ?, 1.5, 2, 2.5)"),
-                     {kSilage, kConc});
-        env.herdExec(QStringLiteral("INSERT INTO rv_besudffk (IDUDFST, IDRADNR, PARAMID, FKVARDE1, FKVARDE2, FKVARDE3) "
-                                    "VALUES (7, 1, 'NELAKTIV', 50.5, 60, 70)"));
-        env.herdExec(QStringLiteral("INSERT INTO rv_besffod (IDPNR, IDFSTGRP, IDRADNR, IDFODNR, ANUTFDAGUD) VALUES "
-                                    "(202602, 1, 1, ?, 3), (202602, 1, 2, ?, 0)"),
-                     {kSilage, kConc});
-        choices.GroupId = 7;
-        choices.ReportParams = {QStringLiteral("FL_AnDagar"),   QStringLiteral("FL_Tillvaxt"), QStringLiteral("FL_DrDagar"),
-                                QStringLiteral("FL_AnDjur"),    QStringLiteral("1_") + kSilage, QStringLiteral("1_") + kConc,
-                                QStringLiteral("NELAKTIV")};
-        choices.Urval[0].High.Number = 999999999;
-    }
-    void interval(int n, bool active, QVariant fom, QVariant tom, QVariant growth, QVariant animals, int startAge)
-    {
-        env.herdExec(QStringLiteral("INSERT INTO rv_besudfk (IDUDFST, IDUDFSTK, KDAKTIV, FOM, TOM, VITILLVXTD, ANDJUR, "
-                                    "ANSTAALDER) VALUES (7, ?, ?, ?, ?, ?, ?, ?)"),
-                     {n, active, fom, tom, growth, animals, startAge});
+        seedYoungStock(env);
+        choices = youngStockChoices();
     }
     QStringList run(int report)
     {
