@@ -196,6 +196,7 @@ void TRationListLayout::measure(BaseReport &r)
         bands.Offer(c.ColNr, all.Column(all.Count()).Width, [this] { return fixedWidth_; });
     }
     bands_.clear();
+    bandTabs_.clear();
     for (int b = 1; b <= bands.Count(); ++b)
         bands_ << qMakePair(bands.First(b), bands.Last(b));
     if (bands_.isEmpty())
@@ -204,14 +205,20 @@ void TRationListLayout::measure(BaseReport &r)
 
 void TRationListLayout::setBandTabs(BaseReport &r, int band)
 {
-    tabs_.Clear();
-    bandCols_.clear();
-    addColumn(r, tabs_, nullptr);
-    if (band >= 1 && band <= bands_.size())
-        for (const TListColumn &c : columns_)
-            if (c.ColNr >= bands_[band - 1].first && c.ColNr <= bands_[band - 1].second &&
-                addColumn(r, tabs_, &c)) // at most 99 slots: later columns are left out
-                bandCols_ << c.ColNr;
+    // The measured columns of a band are kept until the bands are measured again.
+    auto cached = bandTabs_.find(band);
+    if (cached == bandTabs_.end()) {
+        BandTabs t;
+        addColumn(r, t.tabs, nullptr);
+        if (band >= 1 && band <= bands_.size())
+            for (const TListColumn &c : columns_)
+                if (c.ColNr >= bands_[band - 1].first && c.ColNr <= bands_[band - 1].second &&
+                    addColumn(r, t.tabs, &c)) // at most 99 slots: later columns are left out
+                    t.cols << c.ColNr;
+        cached = bandTabs_.insert(band, t);
+    }
+    tabs_ = cached->tabs;
+    bandCols_ = cached->cols;
     tabs_.SetReportTabs(r, choices_.ColumnMargin);
 }
 

@@ -118,6 +118,11 @@ private:
     double fixedWidth_ = 0;
     TReportColumns tabs_{100}; // 99 slots
     QList<int> bandCols_; // the columns of the band that have a tab
+    struct BandTabs {
+        TReportColumns tabs{100};
+        QList<int> cols;
+    };
+    QMap<int, BandTabs> bandTabs_;
     int band_ = 1;
 
     const TRationListColumnData *section_ = nullptr;

@@ -231,15 +231,22 @@ void TUdfFeedListLayout::measure(BaseReport &r, int section)
 
 void TUdfFeedListLayout::setBandTabs(BaseReport &r, int section, int band)
 {
-    tabs_.Clear();
-    bandCols_.clear();
-    addColumn(r, tabs_, nullptr);
-    const auto &bands = bands_[section - 1];
-    if (band >= 1 && band <= bands.size())
-        for (const TListColumn &c : columns_)
-            if (c.SectionNo == section && c.ColNr >= bands[band - 1].first && c.ColNr <= bands[band - 1].second &&
-                addColumn(r, tabs_, &c)) // 40 columns at most: later ones are left out
-                bandCols_ << c.ColNr;
+    // The measured columns of a band are kept for the job.
+    const int key = section * 100 + band;
+    auto cached = bandTabs_.find(key);
+    if (cached == bandTabs_.end()) {
+        BandTabs t;
+        addColumn(r, t.tabs, nullptr);
+        const auto &bands = bands_[section - 1];
+        if (band >= 1 && band <= bands.size())
+            for (const TListColumn &c : columns_)
+                if (c.SectionNo == section && c.ColNr >= bands[band - 1].first && c.ColNr <= bands[band - 1].second &&
+                    addColumn(r, t.tabs, &c)) // 40 columns at most: later ones are left out
+                    t.cols << c.ColNr;
+        cached = bandTabs_.insert(key, t);
+    }
+    tabs_ = cached->tabs;
+    bandCols_ = cached->cols;
     tabs_.SetReportTabs(r, choices_.ColumnMargin);
 }
 

@@ -86,6 +86,11 @@ private:
     bool measured_[2] = {false, false};
     TReportColumns tabs_{41}; // 40 columns
     QList<int> bandCols_;
+    struct BandTabs {
+        TReportColumns tabs{41};
+        QList<int> cols;
+    };
+    QMap<int, BandTabs> bandTabs_;
     int section_ = 1, band_ = 1;
     int headingShownPage_ = -1;
     int rowCount_[2] = {0, 0};
