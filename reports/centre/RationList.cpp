@@ -170,7 +170,7 @@ bool TRationListLayout::addColumn(BaseReport &r, TReportColumns &cols, const TLi
                                QString(), QString()},
                               QStringLiteral("1:a kalvare -21 d f klv"), Justify::Right) > 0 &&
                cols.AddColumn(r, fonts_.Heading, fonts_.Normal, margin, {QString(), QString(), QString(), QString()},
-                              QStringLiteral("O*"), Justify::Left) > 0;
+                              QStringLiteral("O*"), Justify::Left, StatusColumnWidth(r, fonts_.Normal, margin)) > 0;
     if (!shows(*c))
         return false;
     if (c->ColumnType == lctFeed)

@@ -264,6 +264,19 @@ void PrintStatusLegend(BaseReport &r)
     }
 }
 
+double StatusColumnWidth(BaseReport &r, const TReportFont &normal, double columnMargin)
+{
+    const QString name = r.FontName();
+    const double size = r.FontSize();
+    const quint8 style = r.FontStyle();
+    r.SetFont(normal.Name, normal.Size);
+    r.SetFontStyle(0);
+    const double width = r.TextWidth(QStringLiteral("O*")) + 3 * columnMargin;
+    r.SetFont(name, size);
+    r.SetFontStyle(style);
+    return width;
+}
+
 QString StatusLetters(const QVariant &kind, const QVariant &code)
 {
     if (kind.isNull())

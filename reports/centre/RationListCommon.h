@@ -141,5 +141,10 @@ void PrintListRow(BaseReport &r, const QString &line, int groupCounter, bool sha
 void PrintStatusLegend(BaseReport &r);
 QStringList StatusLegendLines();
 
+// The status column's width before the column margin: the sample "O*" in
+// the normal font and the three column margins its left-justified text stands
+// in from the column's start, so that the letters stay inside the column.
+double StatusColumnWidth(BaseReport &r, const TReportFont &normal, double columnMargin);
+
 // The short calculation text of a level: "K", "O", "A", "O*", "A*"; empty for other kinds.
 QString StatusLetters(const QVariant &kind, const QVariant &code);

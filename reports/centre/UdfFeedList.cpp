@@ -187,7 +187,8 @@ bool TUdfFeedListLayout::addColumn(BaseReport &r, TReportColumns &cols, const TL
     if (!c) {
         const int kind = intOf(data_.Header, "KDUDFTYP") == 1 ? 1 : 0;
         return add({QStringLiteral("Tillväxt-"), QStringLiteral("intervall"), kIntervalUnit[kind], QString()}, QString(), Justify::Right) &&
-               add({QString(), QString(), QString(), QString()}, QStringLiteral("O*"), Justify::Left);
+               cols.AddColumn(r, fonts_.Heading, fonts_.Normal, m, {QString(), QString(), QString(), QString()},
+                              QStringLiteral("O*"), Justify::Left, StatusColumnWidth(r, fonts_.Normal, m)) > 0;
     }
     if (!shows(*c))
         return false;

@@ -45,13 +45,23 @@ protected:
     {
         c.CreatePdf = true;
         c.Preview = true;
+        c.ColumnMargin = 2;
         return c;
     }
 
     herdtest::HerdEnv env;
     QString rpt = env.g().DataPath() + QStringLiteral("/RPFIL.RPT");
     TListCatalogues cat = catalogues();
-    TReportPageSettings page;
+    TReportPageSettings page = pageSettings();
+    static TReportPageSettings pageSettings()
+    {
+        TReportPageSettings p;
+        p.HerdName = QStringLiteral("Testgården");
+        p.HerdNumberText = QStringLiteral("7-123");
+        p.Today = QStringLiteral("2026-01-15");
+        p.HeaderLogo = false;
+        return p;
+    }
 };
 
 TEST_F(ListReportsPdf, TheFourRationLists)

@@ -129,18 +129,17 @@ TEST_F(RationListTest, InterpolationPrintsEveryWholeYieldWithStatusAndControlsOn
 
 TEST_F(RationListTest, BandsRepeatTheLeadingColumnsOnNewPagesWithTheSameRows)
 {
-    choices.ColumnMargin = 30; // two data columns a band
+    choices.ColumnMargin = 15; // three data columns a band
     choices.SelectedColumns = {0};
     const QStringList lines = run();
     ASSERT_EQ(layout->BandCount(), 2);
     ASSERT_EQ(doc.pageCount(), 2);
     const QStringList page1 = pageLines(doc.pages[0]), page2 = pageLines(doc.pages[1]);
-    EXPECT_FALSE(lineStarting(page1, QStringLiteral("Avkastning | 1-10-1 | 2-20-1")).isEmpty()) << lines.join('\n').toStdString();
-    EXPECT_FALSE(lineStarting(page2, QStringLiteral("Avkastning | 3-30-1 | NEL aktivi")).isEmpty()) << lines.join('\n').toStdString();
-    // (the status letters stand three column margins into their column)
-    EXPECT_EQ(lineStarting(page2, QStringLiteral("20 |")), QStringLiteral("20 | 120,5 |  K")) << page2.join(QLatin1Char(10)).toStdString();
+    EXPECT_FALSE(lineStarting(page1, QStringLiteral("Avkastning | 1-10-1 | 2-20-1 | 3-30-1")).isEmpty()) << lines.join('\n').toStdString();
+    EXPECT_FALSE(lineStarting(page2, QStringLiteral("Avkastning | NEL aktivi")).isEmpty()) << lines.join('\n').toStdString();
+    EXPECT_EQ(lineStarting(page2, QStringLiteral("20 |")), QStringLiteral("20 |  K | 120,5")) << page2.join(QLatin1Char(10)).toStdString();
     // the limits are marked once: not again in the second band
-    EXPECT_EQ(lineStarting(page2, QStringLiteral("25 |")), QStringLiteral("25 | 130,5 |  O"));
+    EXPECT_EQ(lineStarting(page2, QStringLiteral("25 |")), QStringLiteral("25 |  O | 130,5"));
     EXPECT_EQ(countStarting(lines, QStringLiteral("¹ 25")), 1);
     EXPECT_EQ(countStarting(lines, QStringLiteral("¹ generell")), 1);
 }
