@@ -1,0 +1,111 @@
+// A new user prints a type ration's feed list, offscreen: "Skriv &ut..."
+// opens the print centre, tab "Quelmiralistor", "Ra&der.." chooses four
+// rows and a page break, "&Kolumner..." chooses the columns (the picker is
+// scripted: it stores the choice as its OK does), preview ticked, "Skriv &ut";
+// the preview shows "Sidan 1 av" and the page count. With QUELMIRA_SCREENSHOTS
+// set the preview is saved as a picture.
+
+#include "../../app/shell/ShellTestEnv.h"
+
+#include "app/shell/ChildWindow.h"
+#include "app/shell/MainWindow.h"
+#include "platform/dataset/DataControls.h"
+#include "platform/report/PreviewForm.h"
+#include "platform/ui/ScriptedMessages.h"
+#include "reports/centre/Install.h"
+#include "reports/centre/PrintCentral.h"
+#include "reports/centre/PrintDef.h"
+
+#include <gtest/gtest.h>
+
+#include <QPushButton>
+#include <QTabBar>
+
+using namespace shell;
+using namespace shelltest;
+using namespace Qt::StringLiterals;
+
+TEST(NewUserPrint, TypeRationFeedListInThePreview)
+{
+    ShellDbEnv env;
+    GlobalsEnv globals{env.dir.path(), env.host.settings.DbHostName};
+    platform::ui::ScriptedMessages messages;
+    DialogScript script;
+    InstallPrintCentre();
+    struct Unregister {
+        ~Unregister()
+        {
+            shell::UnregisterWindow(wnd::PrintCentral);
+            shell::UnregisterWindow(wnd::AnvInst);
+            shell::UnregisterWindow(wnd::Memo);
+            shell::UnregisterWindow(wnd::SelNFPar);
+            for (int g : {0, 2, 7, 8})
+                for (int r = 0; r <= 4; ++r)
+                    shell::UnregisterReportForm(g, r);
+        }
+    } unregister;
+
+    TMainForm frame;
+    frame.SplashMilliseconds = 0;
+    frame.show();
+    ScriptFirstHerd(script);
+    frame.FirstActivation();
+    // The shipped images, as the installation puts them in the data folder.
+    QDir().mkpath(Globals->ImagesPath());
+    for (const QFileInfo &f : QDir(testsupport::sourceDir() + u"/data/Images"_s).entryInfoList(QDir::Files))
+        QFile::copy(f.filePath(), Globals->ImagesPath() + u'/' + f.fileName());
+    auto &herd = *env.db.CurBesConnection;
+    herd.exec(u"INSERT INTO rv_bestyp (IDQLMST, BENAMN, IDFSTGRP, KDAVKMJK) VALUES (1, 'Vinterstat', 1, 0)"_s);
+    for (int k : {1, 2, 5, 10}) {
+        herd.exec(u"INSERT INTO rv_bestypk (IDQLMST, IDQLMSTK, KDAKTIV, IDFSTTYP, VIAVK1, VIAVK2, VIAVK3, KDOPTTYP1, "
+                  u"KDOPTSTA1) VALUES (1, ?, 1, ?, ?, ?, ?, 2, 0)"_s,
+                  {k, k <= 4 ? 1 : k <= 8 ? 2 : 4, k == 10 ? QVariant() : QVariant(20), k == 10 ? QVariant() : QVariant(25),
+                   k == 10 ? QVariant() : QVariant(30)});
+    }
+    // the picker's OK: the chosen columns of the list in rv_rappdefnf
+    shell::RegisterDialog(wnd::SelNFPar, [&herd](TMainForm &, QVariantMap &io) {
+        int order = 0;
+        for (const QString &id : {u"1_001-0010-001"_s, u"NELAKTIV"_s})
+            herd.exec(u"INSERT INTO rv_rappdefnf (IDGROUP, IDREPORT, SORTORDER, PARAMID) VALUES (8, ?, ?, ?)"_s,
+                      {io.value(u"IdReport"_s), ++order, id});
+        return 1;
+    });
+
+    QString pageLabel;
+    script.then([&](QDialog &d) {
+              auto &pc = static_cast<TPrintCentralDlg &>(d);
+              pc.TabSetGroup->setCurrentIndex(1);
+              EXPECT_EQ(pc.TabSetGroup->tabText(1), u"Quelmiralistor"_s);
+              pc.SelectReport(0);
+              pc.SelectObject(1);
+              pc.RowBtn->click();
+              pc.ColBtn->click();
+              if (!pc.DBCheckBoxPrev->isChecked())
+                  pc.DBCheckBoxPrev->click();
+              testsupport::SaveScreenshot(&pc, u"print-centre-feed-list"_s);
+              EXPECT_TRUE(pc.OKBtn->isEnabled());
+              pc.OKBtn->click();
+              return Reject(d);
+          })
+        .then([](QDialog &d) {
+            auto &rows = static_cast<TPrintDefDlg &>(d);
+            rows.SetDestination({u"Äldre kor intervall 1"_s, u"Äldre kor intervall 2"_s, u"Sidbrytning 1"_s,
+                                 u"1:a kalvare intervall 1"_s, u"Sinkor, lågdräktiga"_s});
+            d.accept();
+            return int(QDialog::Accepted);
+        })
+        .then([](QDialog &d) { return d.exec(); }) // the report form prints on its first showing
+        .then([&](QDialog &d) {
+            auto &preview = static_cast<platform::report::TPreviewForm &>(d);
+            preview.FormActivate();
+            pageLabel = preview.PageLabelText();
+            testsupport::SaveScreenshot(&preview, u"feed-list-preview"_s);
+            return Reject(d);
+        });
+    frame.RunCommand(TCmd::FilePrint);
+    EXPECT_TRUE(pageLabel.startsWith(u"Sidan 1 av "_s)) << pageLabel.toStdString();
+    // the page break puts the first calvers and the dry cows on a page of their own
+    EXPECT_EQ(pageLabel, u"Sidan 1 av 2"_s);
+    EXPECT_EQ(script.unscripted, 0) << script.shown.join(u'|').toStdString();
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(u'|').toStdString();
+}
