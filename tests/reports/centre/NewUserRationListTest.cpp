@@ -5,7 +5,7 @@
 // the preview shows "Sidan 1 av" and the page count. With QUELMIRA_SCREENSHOTS
 // set the preview is saved as a picture.
 
-#include "../../app/shell/ShellTestEnv.h"
+#include "NewUserFrame.h"
 
 #include "app/shell/ChildWindow.h"
 #include "app/shell/MainWindow.h"
@@ -27,33 +27,14 @@ using namespace Qt::StringLiterals;
 
 TEST(NewUserPrint, TypeRationFeedListInThePreview)
 {
-    ShellDbEnv env;
-    GlobalsEnv globals{env.dir.path(), env.host.settings.DbHostName};
-    platform::ui::ScriptedMessages messages;
-    DialogScript script;
-    InstallPrintCentre();
-    struct Unregister {
-        ~Unregister()
-        {
-            shell::UnregisterWindow(wnd::PrintCentral);
-            shell::UnregisterWindow(wnd::AnvInst);
-            shell::UnregisterWindow(wnd::Memo);
-            shell::UnregisterWindow(wnd::SelNFPar);
-            for (int g : {0, 2, 7, 8})
-                for (int r = 0; r <= 4; ++r)
-                    shell::UnregisterReportForm(g, r);
-        }
-    } unregister;
-
-    TMainForm frame;
-    frame.SplashMilliseconds = 0;
-    frame.show();
-    ScriptFirstHerd(script);
-    frame.FirstActivation();
-    // The shipped images, as the installation puts them in the data folder.
-    QDir().mkpath(Globals->ImagesPath());
-    for (const QFileInfo &f : QDir(testsupport::sourceDir() + u"/data/Images"_s).entryInfoList(QDir::Files))
-        QFile::copy(f.filePath(), Globals->ImagesPath() + u'/' + f.fileName());
+    newuser::NewUserFrame user;
+    auto &env = user.env;
+    auto &messages = user.messages;
+    auto &script = user.script;
+    auto &frame = user.frame;
+    struct UnregisterPicker {
+        ~UnregisterPicker() { shell::UnregisterWindow(wnd::SelNFPar); }
+    } unregisterPicker;
     auto &herd = *env.db.CurBesConnection;
     herd.exec(u"INSERT INTO rv_bestyp (IDQLMST, BENAMN, IDFSTGRP, KDAVKMJK) VALUES (1, 'Vinterstat', 1, 0)"_s);
     for (int k : {1, 2, 5, 10}) {
