@@ -1,5 +1,6 @@
 #include "ListFixtures.h"
 
+#include "norfor/FoderstatNF.h"
 #include "reports/centre/UdfFeedList.h"
 
 using namespace listtest;
@@ -95,6 +96,21 @@ TEST_F(UdfFeedListTest, BullsHaveNoGestationColumnAndABadAlternativeLeavesOnlyIt
     const QString heading = lineStarting(lines, QStringLiteral("Tillväxt- |"));
     EXPECT_EQ(heading, QStringLiteral("Tillväxt- | Antal | Tillväxt | Antal | 1-10-1 | 2-20-1")) << lines.join('\n').toStdString();
     EXPECT_EQ(layout->Columns().size(), 6);
+}
+
+TEST_F(UdfFeedListTest, AgeRationCountsDaysFromItsLimitsAndShowsTheGestationDay)
+{
+    env.herdExec(QStringLiteral("UPDATE rv_besudf SET KDUDFTYP = 1"));
+    env.herdExec(QStringLiteral("UPDATE rv_besudfk SET FOM = 600, TOM = 699 WHERE IDUDFSTK = 1"));
+    const QStringList lines = run(2);
+    EXPECT_TRUE(lines.contains(QStringLiteral("Beräkna på ålder - Kviga, SRB, Lösdrift - kall, fodergivor per dag")))
+        << lines.join('\n').toStdString();
+    EXPECT_FALSE(lineStarting(lines, QStringLiteral("dagar | kg | kg ts")).isEmpty());
+    const int gestation = HeiferGestDay(2, true, 600, 699, 1, 24);
+    ASSERT_GT(gestation, 0);
+    // 100 days; 100 x 3 kg
+    EXPECT_EQ(lineStarting(lines, QStringLiteral("600-699")),
+              QStringLiteral("600-699 | O | 100 | 700 | %1 | 20 | 300,00 | 150,00").arg(gestation));
 }
 
 TEST_F(UdfFeedListTest, NoColumnsEndsWithResultTwo)
