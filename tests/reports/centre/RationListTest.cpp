@@ -183,6 +183,28 @@ TEST_F(RationListTest, WithoutShadingAnEmptyLineFollowsEveryFourRows)
     EXPECT_NEAR(y[5] - y[4], step, 0.01);
 }
 
+TEST_F(RationListTest, WithShadingEveryEvenRowIsShadedAndNoEmptyLinesAppear)
+{
+    choices.ReportParams = {QStringLiteral("1_") + kSilage};
+    choices.SelectedColumns = {0};
+    choices.Shade = true;
+    run(true);
+    QList<double> y;
+    for (const auto &op : doc.pages[0].ops)
+        if (op.code == platform::report::OpCode::Text && QRegularExpression(QStringLiteral("^(¹ |² )?[23][0-9]$")).match(op.text).hasMatch())
+            y << op.b;
+    ASSERT_EQ(y.size(), 11);
+    QList<bool> shaded;
+    for (const double baseline : y) {
+        bool any = false;
+        for (const auto &op : doc.pages[0].ops)
+            any = any || (op.code == platform::report::OpCode::FillRect && op.b <= baseline && op.d >= baseline);
+        shaded << any;
+    }
+    EXPECT_EQ(shaded, (QList<bool>{true, false, true, false, true, false, true, false, true, false, true}));
+    EXPECT_NEAR(y[4] - y[3], y[1] - y[0], 0.01);
+}
+
 TEST_F(RationListTest, NothingChosenEndsWithoutPrinting)
 {
     TReportJobChoices none = choices;
