@@ -8,6 +8,17 @@ using namespace listtest;
 
 namespace {
 
+// The baselines of the yield cells 20 to 39 (with or without a limit marker).
+QList<double> yieldBaselines(const platform::report::ReportPage &page)
+{
+    static const QRegularExpression yield(QStringLiteral("^(¹ |² )?[23][0-9]$"));
+    QList<double> y;
+    for (const auto &op : page.ops)
+        if (op.code == platform::report::OpCode::Text && yield.match(op.text).hasMatch())
+            y << op.b;
+    return y;
+}
+
 class RationListTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -172,10 +183,7 @@ TEST_F(RationListTest, WithoutShadingAnEmptyLineFollowsEveryFourRows)
     choices.ReportParams = {QStringLiteral("1_") + kSilage};
     choices.SelectedColumns = {0};
     run(true);
-    QList<double> y;
-    for (const auto &op : doc.pages[0].ops)
-        if (op.code == platform::report::OpCode::Text && QRegularExpression(QStringLiteral("^(¹ |² )?[23][0-9]$")).match(op.text).hasMatch())
-            y << op.b;
+    const QList<double> y = yieldBaselines(doc.pages[0]);
     ASSERT_EQ(y.size(), 11);
     const double step = y[1] - y[0];
     EXPECT_NEAR(y[4] - y[3], 2 * step, 0.01);
@@ -189,10 +197,7 @@ TEST_F(RationListTest, WithShadingEveryEvenRowIsShadedAndNoEmptyLinesAppear)
     choices.SelectedColumns = {0};
     choices.Shade = true;
     run(true);
-    QList<double> y;
-    for (const auto &op : doc.pages[0].ops)
-        if (op.code == platform::report::OpCode::Text && QRegularExpression(QStringLiteral("^(¹ |² )?[23][0-9]$")).match(op.text).hasMatch())
-            y << op.b;
+    const QList<double> y = yieldBaselines(doc.pages[0]);
     ASSERT_EQ(y.size(), 11);
     QList<bool> shaded;
     for (const double baseline : y) {
