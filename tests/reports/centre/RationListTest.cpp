@@ -210,6 +210,28 @@ TEST_F(RationListTest, WithShadingEveryEvenRowIsShadedAndNoEmptyLinesAppear)
     EXPECT_NEAR(y[4] - y[3], y[1] - y[0], 0.01);
 }
 
+TEST_F(RationListTest, IncreaseAndDecreaseRowsFollowAnEmptyLineAndAreNeverDividedPerMeal)
+{
+    env.herdExec(QStringLiteral("UPDATE rv_besqnfsm SET VIOKN = 0.5"));
+    choices.BesVar.insert(QStringLiteral("TUTPERMAL1"), 0);
+    choices.SelectedColumns = {0};
+    const QStringList lines = run();
+    EXPECT_EQ(lineStarting(lines, QStringLiteral("Ökning kg/ko")), QStringLiteral("Ökning kg/ko | 0,50"));
+    EXPECT_EQ(lineStarting(lines, QStringLiteral("Minskning kg/ko")), QStringLiteral("Minskning kg/ko | 1,50"));
+    double y30 = 0, yUp = 0, yDown = 0;
+    for (const auto &op : doc.pages[0].ops) {
+        if (op.code != platform::report::OpCode::Text)
+            continue;
+        if (op.text == QStringLiteral("² 30"))
+            y30 = op.b;
+        else if (op.text == QStringLiteral("Ökning kg/ko"))
+            yUp = op.b;
+        else if (op.text == QStringLiteral("Minskning kg/ko"))
+            yDown = op.b;
+    }
+    EXPECT_NEAR(yUp - y30, 2 * (yDown - yUp), 0.01); // an empty line before the increase row only
+}
+
 TEST_F(RationListTest, NothingChosenEndsWithoutPrinting)
 {
     TReportJobChoices none = choices;
