@@ -138,10 +138,10 @@ TQlmsmDlg::~TQlmsmDlg()
 void TQlmsmDlg::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
-    activate();
+    Activate();
 }
 
-void TQlmsmDlg::activate()
+void TQlmsmDlg::Activate()
 {
     if (core_->Activated)
         return;
@@ -151,10 +151,10 @@ void TQlmsmDlg::activate()
     dbgFoder_->SetTitleLines(2);
     dbgFoder_->SetSelected({FormatSelectedEntry(u"FeedDesc"_s, 30, u"Fodermedel~ "_s, true, QString()),
                             FormatSelectedEntry(u"VIGIVA"_s, 7, u"Giva~kg"_s, false, QString()),
-                            FormatSelectedEntry(u"KDOVRLAAS"_s, 8, u"Skriv över~låsta givor"_s, false, QString()),
+                            FormatSelectedEntry(u"KDOVRLAAS"_s, 12, u"Skriv över~låsta givor"_s, false, QString()),
                             FormatSelectedEntry(u"VIMINGIVA"_s, 7, u"Min~kg"_s, false, QString()),
                             FormatSelectedEntry(u"VIMAXGIVA"_s, 7, u"Max~kg"_s, false, QString()),
-                            FormatSelectedEntry(u"KDREMLAAS"_s, 6, u"Ta bort~lås"_s, false, QString()),
+                            FormatSelectedEntry(u"KDREMLAAS"_s, 8, u"Ta bort~lås"_s, false, QString()),
                             FormatSelectedEntry(u"VIOKN"_s, 7, u"Ökn~kg/ko"_s, false, QString()),
                             FormatSelectedEntry(u"VIMINSKN"_s, 7, u"Minskn~kg/ko"_s, false, QString())});
     for (const char *f : {"VIGIVA", "VIMINGIVA", "VIMAXGIVA"}) {
@@ -253,6 +253,7 @@ void TQlmsmDlg::done(int result)
 int RunQlmsmDialog(QWidget *owner, int idQlmst, int idQlmstK, int &lastColumn)
 {
     TQlmsmDlg dlg(owner, idQlmst, idQlmstK);
+    dlg.Activate();
     const int result = shell::ExecDialog(dlg);
     lastColumn = dlg.IdQlmstK();
     return result;

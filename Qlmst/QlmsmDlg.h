@@ -36,6 +36,8 @@ public:
     QPushButton *UpdateButton() const { return btnUpdate_; }
     QPushButton *CancelButton() const { return btnCancel_; }
     void Update();
+    // The first activation (also run when the dialog is first shown).
+    void Activate();
 
     void done(int result) override;
 
@@ -43,7 +45,6 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    void activate();
     void fillTabs();
     void fillCheckList();
     void readChecks();

@@ -142,7 +142,7 @@ void TQlmstForm::buildWidgets()
     buildProperties();
     buildGrids();
     splHorizontal_->setStretchFactor(2, 1);
-    splHorizontal_->setSizes({130, 230, 800});
+    splHorizontal_->setSizes({140, 310, 800});
 }
 
 void TQlmstForm::buildList()
@@ -152,20 +152,14 @@ void TQlmstForm::buildList()
     pnlSelect_->setMinimumWidth(121);
     auto *v = new QVBoxLayout(pnlSelect_);
     v->setContentsMargins(2, 2, 2, 2);
-    auto *buttons = new QHBoxLayout;
     sbnShowArchived_ = new QToolButton(pnlSelect_);
     sbnShowArchived_->setObjectName(u"sbnShowArchived"_s);
     sbnShowArchived_->setCheckable(true);
     sbnShowArchived_->setText(u"Visar inte arkiverade"_s);
     sbnShowArchived_->setToolButtonStyle(Qt::ToolButtonTextOnly);
     connect(sbnShowArchived_, &QToolButton::clicked, this, [this](bool down) { SetShowArchived(down); });
-    sbnHideSelect_ = new QToolButton(pnlSelect_);
-    sbnHideSelect_->setObjectName(u"sbnHideSelect"_s);
-    sbnHideSelect_->setText(u"<"_s);
-    connect(sbnHideSelect_, &QToolButton::clicked, this, [this] { showList(false); });
-    buttons->addWidget(sbnShowArchived_, 1);
-    buttons->addWidget(sbnHideSelect_);
-    v->addLayout(buttons);
+    sbnShowArchived_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    v->addWidget(sbnShowArchived_);
     dbgSelect_ = new TDBGridNew(pnlSelect_);
     dbgSelect_->setObjectName(u"dbgSelect"_s);
     dbgSelect_->SetDataSource(&core_->dsrBesTyp);
@@ -201,6 +195,10 @@ void TQlmstForm::buildProperties()
     auto *v = new QVBoxLayout(pnlProperties_);
     v->setContentsMargins(4, 4, 4, 4);
     auto *top = new QHBoxLayout;
+    sbnHideSelect_ = new QToolButton(pnlProperties_);
+    sbnHideSelect_->setObjectName(u"sbnHideSelect"_s);
+    sbnHideSelect_->setText(u"<"_s);
+    connect(sbnHideSelect_, &QToolButton::clicked, this, [this] { showList(false); });
     sbnShowSelect_ = new QToolButton(pnlProperties_);
     sbnShowSelect_->setText(u">"_s);
     sbnShowSelect_->setObjectName(u"sbnShowSelect"_s);
@@ -213,6 +211,7 @@ void TQlmstForm::buildProperties()
     bold.setBold(true);
     lblName_->setFont(bold);
     lblName_->installEventFilter(this);
+    top->addWidget(sbnHideSelect_);
     top->addWidget(sbnShowSelect_);
     top->addWidget(lblName_, 1);
     v->addLayout(top);
@@ -262,7 +261,7 @@ void TQlmstForm::buildProperties()
         p->Label = new QLabel(caption, pnlProperties_);
         p->Value = new QLabel(pnlProperties_);
         p->Value->setFrameShape(QFrame::StyledPanel);
-        p->Value->setMinimumWidth(60);
+        p->Value->setMinimumWidth(90);
         p->Value->setObjectName(caption);
         p->Text = std::move(textOf);
         p->DoubleClick = std::move(dbl);
@@ -278,7 +277,7 @@ void TQlmstForm::buildProperties()
     add(u"Sen beräkning"_s,
         [=, &c] {
             const QVariant date = column(level("DAOPT")), kind = column(level("KDOPTTYP"));
-            QString t = isNull(date) ? QString() : date.toDateTime().toString(u"yyyy-MM-dd hh:mm"_s);
+            QString t = isNull(date) ? QString() : date.toDateTime().toString(u"yyyy-MM-dd"_s);
             if (!isNull(kind))
                 t += u"  "_s + ConstraintKindText(kind.toInt(), column(level("KDOPTSTA")).toInt(), false);
             return t;
@@ -394,7 +393,8 @@ void TQlmstForm::wireGrids()
                 a.Background = palette().color(QPalette::Light);
         };
     }
-    dbgFoder_->SetTitleLines(2);
+    // the group half and a title half of two lines ("Fodermedel~ ", "Giva, kg")
+    dbgFoder_->SetTitleLines(4);
     dbgKontroll_->SetTitleLines(1);
     dbgFoder_->OnFieldChanged = [this](platform::ds::DataGrid &, Field *f) { feedFieldChanged(f); };
     dbgKontroll_->OnFieldChanged = [this](platform::ds::DataGrid &, Field *f) { controlFieldChanged(f); };
@@ -403,9 +403,15 @@ void TQlmstForm::wireGrids()
             runFrameCommand(shell::TCmd::InstFstGrp);
     };
     dbgKontroll_->OnDblClick = [this](platform::ds::DataGrid &) { ControlsEdit(); };
+    dbgFoder_->OnCalcCellColors = [this](platform::ds::DataGrid &, Field *f, bool, platform::ds::CellAttributes &a) {
+        if (f && RoleOfField(TGridKind::Feed, f->FieldName()) == TLevelRole::Separator)
+            a.Background = palette().color(QPalette::Button);
+    };
     dbgKontroll_->OnCalcCellColors = [this](platform::ds::DataGrid &, Field *f, bool, platform::ds::CellAttributes &a) {
         a.Text = Qt::black;
         a.Font.setBold(false);
+        if (f && RoleOfField(TGridKind::Control, f->FieldName()) == TLevelRole::Separator)
+            a.Background = palette().color(QPalette::Button);
         if (!f || RoleOfField(TGridKind::Control, f->FieldName()) != TLevelRole::Value)
             return;
         const TStateLook look = ControlStateLook(core_->ControlStateAt(f->Tag));
@@ -431,6 +437,10 @@ void TQlmstForm::BuildGridColumns()
     const QString selected = dbgFoder_->SelectedField() ? dbgFoder_->SelectedField()->FieldName() : QString();
     dbgFoder_->SetSelected(FeedGridLines(titles));
     dbgKontroll_->SetSelected(ControlGridLines(titles));
+    for (TDBGridNew *g : {dbgFoder_, dbgKontroll_})
+        for (int c = 0; c < g->ColumnCount(); ++c)
+            if (Field *f = g->ColumnField(c); f && f->FieldName().startsWith(u"Line"))
+                g->setColumnWidth(c, 6);
     TagLevelFields(core_->BesQlm, core_->Tables.Levels);
     TagLevelFields(core_->BesQlmK, core_->Tables.Levels);
     const double step = [&] {
@@ -466,7 +476,6 @@ void TQlmstForm::BuildGridColumns()
                 return spin;
             });
         }
-        core_->BesQlmK.FieldByName(LevelField(TGridKind::Control, TLevelRole::Value, n)).SetDisplayFormat(u"#0.00"_s);
     }
     if (!selected.isEmpty() && core_->BesQlm.FindField(selected))
         dbgFoder_->SetSelectedField(selected);

@@ -57,8 +57,8 @@ public:
     QVariant CurrentValue(const QString &name) const override;
 
     void QlmstEdit(QObject *sender);
-    bool GetShowArchived() const { return core_->GetShowArchived(); }
-    void SetShowArchived(bool show);
+    bool GetShowArchived() const override { return core_->GetShowArchived(); }
+    void SetShowArchived(bool show) override;
     void BuildGridColumns();
 
     // ---- widgets, for the tests and the screenshots ----

@@ -509,16 +509,17 @@ void TUdFstEditDlg::refreshLayout()
     const QVariant basis = core_->CurrentBasis();
     const bool weight = basis.isValid() && !basis.isNull() && basis.toInt() == 0;
     const bool age = basis.isValid() && !basis.isNull() && basis.toInt() == 1;
-    QStringList lines = {u"KDAKTIV\t4\tAktiv~ \tT\t"_s, u"DASTART\t10\tDatum~ \tF\t"_s};
+    // widths a little above the old character widths, so that titles and dates fit
+    QStringList lines = {u"DASTART\t13\tDatum~ \tF\t"_s};
     if (weight)
-        lines << u"FOM\t4\tfr o m\tF\tVikt kg"_s << u"TOM\t4\tt o m\tF\tVikt kg"_s
-              << u"VITILLVXTD\t5\tTillväxt~g/dag\tF\t"_s << u"ANSTAALDER\t4\tfr o m\tT\tÅlder dagar"_s
-              << u"ANSLAALDER\t4\tt o m\tT\tÅlder dagar"_s;
+        lines << u"FOM\t6\tfr o m\tF\tVikt kg"_s << u"TOM\t6\tt o m\tF\tVikt kg"_s
+              << u"VITILLVXTD\t8\tTillväxt~g/dag\tF\t"_s << u"ANSTAALDER\t6\tfr o m\tT\tÅlder dagar"_s
+              << u"ANSLAALDER\t6\tt o m\tT\tÅlder dagar"_s;
     else if (age)
-        lines << u"FOM\t4\tfr o m\tF\tÅlder dagar"_s << u"TOM\t4\tt o m\tF\tÅlder dagar"_s
-              << u"VITILLVXTD\t5\tTillväxt~g/dag\tT\t"_s << u"VISTVIKT\t4\tfr o m\tT\tVikt kg"_s
-              << u"VISLVIKT\t4\tt o m\tT\tVikt kg"_s;
-    lines << u"ANDJUR\t4\tAntal~djur\tF\t"_s;
+        lines << u"FOM\t6\tfr o m\tF\tÅlder dagar"_s << u"TOM\t6\tt o m\tF\tÅlder dagar"_s
+              << u"VITILLVXTD\t8\tTillväxt~g/dag\tT\t"_s << u"VISTVIKT\t6\tfr o m\tT\tVikt kg"_s
+              << u"VISLVIKT\t6\tt o m\tT\tVikt kg"_s;
+    lines << u"ANDJUR\t6\tAntal~djur\tF\t"_s;
     dbgUdFstK_->SetSelected(lines);
     TDataSet &k = core_->BesUdfK;
     k.FieldByName(u"FOM"_s).SetDisplayLabel(weight ? u"Startvikt kg"_s : u"Ålder fr o m"_s);

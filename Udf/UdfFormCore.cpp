@@ -121,6 +121,12 @@ void TUdFstFormCore::addGridFields()
             BesUdfFK.AddCalculatedField(Lvl("Line", n), FieldType::String, 1);
         }
     }
+    if (!BesUdf.FindField(u"BEUDFSTTYP"_s))
+        BesUdf.AddCalculatedField(u"BEUDFSTTYP"_s, FieldType::String, 24);
+    BesUdf.OnCalcFields = [](TDataSet &ds) {
+        ds.FieldByName(u"BEUDFSTTYP"_s)
+            .SetValue(ListTypeText(ds.FieldByName(u"KDUDFTYP"_s).Value(), ds.FieldByName(u"KDDJTYP"_s).Value()));
+    };
     BesUdfF.OnCalcFields = [this](TDataSet &ds) {
         const TField &id = ds.FieldByName(u"IDFODNR"_s);
         if (id.IsNull())
@@ -203,6 +209,16 @@ QVariant TUdFstFormCore::BirthWeight() const
     return BesRasIns.Lookup(u"KDRAS;KDKOEN"_s,
                             QVariantList{BesUdf.FieldByName(u"KDRAS"_s).Value(), KoenFromDjurTyp(kind)},
                             u"VIFOEDVIKT"_s);
+}
+
+bool TUdFstFormCore::HasBreedSettings() const
+{
+    if (!HasRation() || !BesRasIns.Active())
+        return false;
+    const int kind = BesUdf.FieldByName(u"KDDJTYP"_s).AsInteger();
+    const QVariant found = BesRasIns.Lookup(
+        u"KDRAS;KDKOEN"_s, QVariantList{BesUdf.FieldByName(u"KDRAS"_s).Value(), KoenFromDjurTyp(kind)}, u"KDRAS"_s);
+    return found.isValid() && !found.isNull();
 }
 
 void TUdFstFormCore::EnterInterval(int n)

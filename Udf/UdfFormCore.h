@@ -84,6 +84,8 @@ public:
     // The breed settings' adult weight (the second one for steers) and birth weight.
     QVariant AdultWeight() const;
     QVariant BirthWeight() const;
+    // Whether the herd has breed settings for the ration's breed and sex ("Stall" is bound only then).
+    bool HasBreedSettings() const;
     // Entering a grid column of interval n: it becomes current and its row is located.
     void EnterInterval(int n);
     bool LocateRation(int idUdFst);

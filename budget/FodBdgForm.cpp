@@ -196,6 +196,15 @@ TFodBdgForm::~TFodBdgForm()
     for (DataGrid *g : {dbgSelect, dbgFbPlanQlmst, dbgFbPlanUdFst, dbgFbF, dbgBehov, dbgFodInv})
         if (g)
             g->SetDataSource(nullptr);
+    // no handler may run while the members go (the list's source tells the plan tables it goes)
+    for (TDataSet *ds : std::initializer_list<TDataSet *>{&uteBesFb, &uteBesFbPlanQlmst, &uteBesFbPlanUdFst, &uteBesFbF,
+                                                          &uteBesFodInv, &uqyBehov}) {
+        ds->BeforeScroll = ds->AfterScroll = ds->AfterRefresh = ds->BeforeRefresh = nullptr;
+        ds->AfterPost = ds->AfterDelete = ds->OnCalcFields = nullptr;
+        ds->OnFilterRecord = nullptr;
+    }
+    uteBesFbPlanQlmst.SetMasterSource(nullptr);
+    uteBesFbPlanUdFst.SetMasterSource(nullptr);
 }
 
 void TFodBdgForm::buildControls()
@@ -1270,7 +1279,8 @@ void TFodBdgForm::afterPlanChange(bool type)
             CalculateBudget(false);
             type ? ShowQlmstTimeline() : ShowUdFstTimeline();
             RefreshInventory();
-            loadFeedList(type);
+            if (activeGrid_ == (type ? TActiveGrid::PlanQlmst : TActiveGrid::PlanUdFst))
+                loadFeedList(type);
         });
     }, Qt::QueuedConnection);
 }
@@ -1457,6 +1467,7 @@ void TFodBdgForm::RefreshInventory()
 void TFodBdgForm::loadFeedList(bool type)
 {
     includedFeeds_.clear();
+    feedListLoaded_ = true;
     TUniTable &t = type ? uteBesFbPlanQlmst : uteBesFbPlanUdFst;
     if (t.Active() && !t.IsEmpty()) {
         const QVariant id = t.FieldByName(type ? QStringLiteral("IDQLMST") : QStringLiteral("IDUDFST")).Value();
@@ -1475,20 +1486,20 @@ void TFodBdgForm::loadFeedList(bool type)
 void TFodBdgForm::releaseFeedLists()
 {
     includedFeeds_.clear();
+    feedListLoaded_ = false;
     for (DataGrid *g : {dbgFbF, dbgBehov, dbgFodInv})
         g->viewport()->update();
 }
 
 void TFodBdgForm::planLineChanged(bool type)
 {
-    if (activeGrid_ == (type ? TActiveGrid::PlanQlmst : TActiveGrid::PlanUdFst))
-        loadFeedList(type);
+    // the line's own list; the other grid's is dropped
+    loadFeedList(type);
 }
 
 bool TFodBdgForm::FeedGreyed(const QString &idfodnr) const
 {
-    return chkShowFeedStuff->isChecked() && activeGrid_ != TActiveGrid::None && activeGrid_ != TActiveGrid::Inventory
-        && !includedFeeds_.isEmpty() && !includedFeeds_.contains(idfodnr);
+    return chkShowFeedStuff->isChecked() && feedListLoaded_ && !includedFeeds_.contains(idfodnr);
 }
 
 bool TFodBdgForm::PlanCellEditable(bool type, const QString &fieldName) const

@@ -187,6 +187,7 @@ private:
     bool checkingFrom_ = false, checkingTo_ = false, choosingRation_ = false, converting_ = false;
     int monthCount_ = 0;
     QSet<QString> includedFeeds_;
+    bool feedListLoaded_ = false;
     QSet<QString> inventoryFeeds_;
     QString inventoryCurrentFeed_;
     struct TFeedInfo {

@@ -12,6 +12,7 @@
 #include "registers/HerdFeedStuffForm.h"
 #include "registers/MedLakt.h"
 #include "registers/NorForFeedStuffForm.h"
+#include "registers/NyckGrpPick.h"
 #include "registers/OptInst.h"
 #include "registers/SelNFPar.h"
 #include "registers/RasEdit.h"
@@ -32,13 +33,18 @@ void InstallRegisters()
     shell::RegisterDialog(shell::wnd::SelNFPar, [](shell::TMainForm &frame, QVariantMap &io) {
         return RunSelNFParDialog(&frame, io);
     });
+    // the key-figure group picker of the report column dialog (classic sets unless io "NFMode")
+    shell::RegisterDialog(shell::wnd::NyckGrpPick, [](shell::TMainForm &frame, QVariantMap &io) {
+        return RunNyckGrpPick(&frame, io);
+    });
     // the optimisation limits on io "OptParMode" (0 dairy cows, 1 young stock)
     shell::RegisterDialog(shell::wnd::OptInst, [](shell::TMainForm &frame, QVariantMap &io) {
         return ShowOptInstDlg(&frame, io.value(QStringLiteral("OptParMode"), 0).toInt());
     });
-    // the ration controls on io "SelParMode" (10 or 16)
+    // the ration controls on io "SelParMode" (10 or 16; "Mode" is taken too)
     shell::RegisterDialog(shell::wnd::FskEdit, [](shell::TMainForm &frame, QVariantMap &io) {
-        return ShowFskEditDlg(&frame, io.value(QStringLiteral("SelParMode"), 10).toInt());
+        const QVariant mode = io.value(QStringLiteral("SelParMode"), io.value(QStringLiteral("Mode"), 10));
+        return ShowFskEditDlg(&frame, mode.toInt());
     });
     // "&Inst optimering" of the calculation choice opens the limits on the dairy-cow tab
     SetOptInstDialogRunner([](QWidget *owner) { ShowOptInstDlg(owner, 0); });

@@ -126,3 +126,23 @@ void TNyckGrpPickDlg::keyPressEvent(QKeyEvent *event)
     }
     QDialog::keyPressEvent(event);
 }
+
+int RunNyckGrpPick(QWidget *owner, QVariantMap &io)
+{
+    TNyckGrpPickDlg pick(owner);
+    pick.SetNFMode(io.value(u"NFMode"_s, false).toBool());
+    pick.SetIdGroup(io.value(u"Group"_s, 0).toInt());
+    pick.SetIdReport(io.value(u"Report"_s, 0).toInt());
+    if (io.contains(u"CaptionWord"_s))
+        pick.SetCaptionWord(io.value(u"CaptionWord"_s).toString());
+    if (io.contains(u"HelpContext"_s))
+        pick.SetHelpContext(io.value(u"HelpContext"_s).toInt());
+    if (io.value(u"Action"_s).toString() == u"GetSaveNumber"_s) {
+        io[u"Number"_s] = pick.GetSaveNumber(io.value(u"Name"_s).toString());
+        return QDialog::Accepted;
+    }
+    const int result = shell::ExecDialog(pick);
+    if (result == QDialog::Accepted)
+        io[u"Name"_s] = pick.ChosenName();
+    return result;
+}

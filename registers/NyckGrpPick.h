@@ -17,6 +17,14 @@
 class QComboBox;
 class QPushButton;
 
+class TNyckGrpPickDlg;
+
+// The registered entry (shell::wnd::NyckGrpPick): io "Group", "Report",
+// "NFMode" (default false: the classic report column sets). "Action"
+// "GetSaveNumber" with "Name" answers "Number" without showing the window;
+// otherwise it is shown and OK answers the chosen "Name".
+int RunNyckGrpPick(QWidget *owner, QVariantMap &io);
+
 class TNyckGrpPickDlg : public QDialog {
     Q_OBJECT
 public:

@@ -450,8 +450,11 @@ void TParamLimitsDlg::DropOnTree()
 void TParamLimitsDlg::DropOnGrid(QObject *source, int sortOrder)
 {
     if (sortOrder <= 0) {
+        // over the titles or below the rows: a parameter goes last, a dragged row too
         if (source == tvwSrcList)
             AddNode(tvwSrcList->currentItem(), -1);
+        else if (source == dbgValda && editor_->DragStart > 0)
+            editor_->MoveRow(editor_->DragStart, editor_->RowCount());
     } else {
         editor_->GotoRow(sortOrder);
         if (source == tvwSrcList)

@@ -49,7 +49,7 @@ TSelParTree::TSelParTree(TDlgSelNFPar &dialog, QWidget *parent) : QTreeWidget(pa
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setAcceptDrops(true);
     viewport()->setAcceptDrops(true);
-    setDragDropMode(QAbstractItemView::DragDrop);
+    setDragDropMode(QAbstractItemView::DropOnly);   // drags are our own (mouseMoveEvent)
 }
 
 void TSelParTree::mousePressEvent(QMouseEvent *event)
@@ -844,12 +844,19 @@ void refreshKeeping(ClientDataSet &list)
 
 int RunSelNFParDialog(QWidget *owner, QVariantMap &io)
 {
+    if (auto *caller = qobject_cast<QWidget *>(io.value(u"Owner"_s).value<QObject *>()))
+        owner = caller;
     TDlgSelNFPar dlg(owner);
     dlg.SetHelpContext(io.value(u"HelpContext"_s, TDlgSelNFPar::kHelpContext).toInt());
     if (io.contains(u"IdReport"_s))
         dlg.SetIdReport(io.value(u"IdReport"_s).toInt());
+    dlg.SetIdFstGrp(io.value(u"IdFstGrp"_s, -1).toInt());
+    dlg.SetIdObject(io.value(u"IdObject"_s, -1).toInt());
     dlg.SetMode(io.value(u"Mode"_s, 0).toInt());
+    dlg.SetShowMemo(io.value(u"ShowMemo"_s, false).toBool());
     const int result = shell::ExecDialog(dlg);
+    if (result == QDialog::Accepted)
+        io[u"ShowMemo"_s] = dlg.GetShowMemo();
     if (result != QDialog::Accepted || !NorForData)
         return result;
     QApplication::setOverrideCursor(Qt::WaitCursor);

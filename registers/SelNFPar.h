@@ -170,7 +170,9 @@ private:
     bool activated_ = false;
 };
 
-// The frame's entry: io "Mode", "FeedStuffID", "ChildClass", "HelpContext"
-// (default 900). After OK the data module's list of that window and its
-// parameter values follow the new selection; the result is the modal result.
+// The frame's and the print centre's entry: io "Mode", "FeedStuffID",
+// "ChildClass", "HelpContext" (default 900), optionally "Owner", "IdReport",
+// "IdFstGrp", "IdObject" and "ShowMemo" (read back after OK). After OK the
+// data module's list of the window named by "ChildClass" and its parameter
+// values follow the new selection; the result is the modal result.
 int RunSelNFParDialog(QWidget *owner, QVariantMap &io);

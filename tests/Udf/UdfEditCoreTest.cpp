@@ -371,3 +371,20 @@ TEST(UdfPropagate, OkWithAnArchivedRationCurrentStillPropagates)
     EXPECT_EQ(herd.count(u"rv_besudffk"_s, u"IDUDFST = 2"_s), 0);
     core->Close(true);
 }
+
+TEST(UdfEditCore, DeletingTheOnlyRationLeavesTheUnnamedOne)
+{
+    UdfHerd herd;
+    herd.addRation(1, u"Enda"_s);
+    auto core = herd.makeCore(true, 1);
+    herd.messages.answer(mrYes);
+    core->DeleteUdFst();
+    EXPECT_EQ(herd.messages.at(0).text, u"Radera foderstat 'Enda' ?"_s);
+    EXPECT_TRUE(core->IsEmpty());
+    EXPECT_EQ(herd.count(u"rv_besudf"_s), 1);
+    EXPECT_TRUE(herd.head(1, u"BENAMN"_s).isNull());
+    EXPECT_EQ(herd.count(u"rv_besudfk"_s, u"IDUDFST = 1 AND FOM IS NULL"_s), 12);
+    EXPECT_EQ(herd.count(u"rv_besudff"_s), 0);
+    core->Close(false);
+    EXPECT_EQ(herd.head(1, u"BENAMN"_s).toString(), u"Enda"_s);
+}

@@ -10,6 +10,7 @@
 #include "app/shell/ShellSupport.h"
 #include "budget/AddFodBdg.h"
 #include "budget/FodBdgForm.h"
+#include "Qlmst/Install.h"
 #include "budget/Install.h"
 #include "platform/dataset/DataSetModel.h"
 #include "norfor/NorForDataModule.h"
@@ -470,4 +471,22 @@ TEST_F(FodBdgWindow, InventoryThatCannotBeSavedStaysAndIsShown)
     EXPECT_TRUE(env.messages.at(0).text.contains(QStringLiteral("disken är full")));
     EXPECT_EQ(inv.State(), platform::ds::DataSetState::Insert);
     inv.Cancel();
+}
+
+TEST_F(FodBdgWindow, OpensAnArchivedRationInTheTypeRationWindow)
+{
+    env.herdExec(QStringLiteral("UPDATE rv_bestyp SET KDARKIV = 1 WHERE IDQLMST = 2"));
+    budget(1, QStringLiteral("2024-01-01"), QStringLiteral("2024-12-31"));
+    planType(1, 1, 2, QStringLiteral("2024-01-01"), QStringLiteral("2024-12-31"));
+    InstallQlmst();
+    TFodBdgForm *w = open();
+    ASSERT_TRUE(w);
+    w->OpenQlmst(2, false);
+    settle();
+    shell::TShellChild *ration = frame().ActiveChild();
+    ASSERT_TRUE(ration);
+    EXPECT_EQ(ration->ChildClass(), shell::wnd::Qlmst);
+    EXPECT_TRUE(ration->GetShowArchived());
+    ASSERT_TRUE(frame().BoundDataSet());
+    EXPECT_EQ(frame().BoundDataSet()->FieldByName(QStringLiteral("IDQLMST")).AsInteger(), 2);
 }

@@ -4,6 +4,8 @@
 
 #include "norfor/NorForDataModule.h"
 #include "registers/NyckGrpSets.h"
+#include "registers/Install.h"
+#include "app/shell/CommandTable.h"
 
 using namespace Qt::Literals::StringLiterals;
 using platform::ui::mrNo;
@@ -35,6 +37,7 @@ TEST_F(NyckGrpTest, NumbersNamesAndTheStandardSet)
     EXPECT_EQ(pick->ComboBoxNyckelNamn->itemText(2), u"ärter"_s);
     EXPECT_EQ(pick->ChosenName(), u"Bas"_s);
     EXPECT_TRUE(pick->OKBtn->isEnabled());
+    testsupport::SaveScreenshot(pick.get(), u"NyckGrpPick"_s);
     EXPECT_EQ(pick->GetSaveNumber(u"Ny"_s), 3);
     EXPECT_EQ(msg().count(), 0);
 
@@ -184,6 +187,25 @@ TEST_F(NyckGrpTest, FetchingTheStandardSets)
     EXPECT_EQ(msg().last().text, u"Grundinställningen 'Saknas' saknas.\r\rSynkronisera besättningen och försök igen!"_s);
     EXPECT_EQ(rows(3, 1), before);
     EXPECT_EQ(besvar(u"KDOPTINSKO"_s).toInt(), 7);
+}
+
+// The report column dialog reaches the picker by name, on the classic sets.
+TEST_F(NyckGrpTest, TheRegisteredPickerWorksOnTheClassicSets)
+{
+    InstallRegisters();
+    herd->commonExec(u"INSERT INTO rv_srappdhuv (IDLOPNR, IDGROUP, IDREPORT, BENAMN) VALUES (1, 8, 2, 'Kolumner')"_s);
+    const shell::TDialogRunner run = shell::DialogRunner(shell::wnd::NyckGrpPick);
+    ASSERT_TRUE(run);
+    QVariantMap number{{u"Group"_s, 8}, {u"Report"_s, 2}, {u"Action"_s, u"GetSaveNumber"_s}, {u"Name"_s, u"Nya"_s}};
+    run(frame(), number);
+    EXPECT_EQ(number.value(u"Number"_s).toInt(), 2);
+    EXPECT_TRUE(dialogs.isEmpty());
+    pickSet(u"Kolumner"_s);
+    QVariantMap fetch{{u"Group"_s, 8}, {u"Report"_s, 2}};
+    EXPECT_EQ(run(frame(), fetch), int(QDialog::Accepted));
+    EXPECT_EQ(fetch.value(u"Name"_s).toString(), u"Kolumner"_s);
+    EXPECT_EQ(dialogs, QStringList{u"Välj nyckeltalsgrupp"_s});
+    shell::ClearWindowRegistry();
 }
 
 TEST_F(NyckGrpTest, SelectionModeKeys)

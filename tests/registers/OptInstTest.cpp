@@ -67,6 +67,11 @@ TEST_F(OptInstTest, RowsStayNumberedThroughAddsMovesAndRemovals)
     EXPECT_EQ(ids(3, 1), (QStringList{u"AAT_bal"_s, u"FV_IC"_s, u"NDF_DM"_s, u"NEL_bal"_s, u"PBV_DM"_s}));
     dlg.Editor().MoveRow(1, 9);
     EXPECT_EQ(rows(3, 1), (QStringList{u"1:FV_IC"_s, u"2:NDF_DM"_s, u"3:NEL_bal"_s, u"4:PBV_DM"_s, u"5:AAT_bal"_s}));
+    // a row dropped below the rows goes last; the tree's selection is not added
+    dlg.Editor().DragStart = 3;
+    dlg.DropOnGrid(dlg.dbgValda, -1);
+    EXPECT_EQ(ids(3, 1), (QStringList{u"FV_IC"_s, u"NDF_DM"_s, u"PBV_DM"_s, u"AAT_bal"_s, u"NEL_bal"_s}));
+    dlg.Editor().MoveRow(5, 3);
     // removal gives the parameter back to the offer
     ASSERT_TRUE(dlg.Editor().GotoRow(2));
     dlg.ExcludeClick();

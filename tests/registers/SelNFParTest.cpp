@@ -311,6 +311,19 @@ TEST_F(SelNFParTest, SelectionFromTheFrame)
                   i + 1)
             << stored.at(i).toStdString();
 
+    // the print centre's type-ration list: its report, alternative and ration reach the catalogue
+    herd->herdExec(u"INSERT INTO rv_besqlm (IDQLMST, IDQLMSTK, IDRADNR, IDFODNR) VALUES (6, 1, 1, '099-0002-001')"_s);
+    steps.push_back([](QDialog &d) {
+        auto &dlg = dynamic_cast<TDlgSelNFPar &>(d);
+        EXPECT_EQ(dlg.IdGroup(), 8);
+        EXPECT_EQ(dlg.IdReport(), 3);
+        EXPECT_EQ(dlg.ParamData.GetParamType(u"0_099-0002-001"_s), 2000);
+        EXPECT_EQ(dlg.property("helpContext").toInt(), 900);
+        return int(QDialog::Rejected);
+    });
+    QVariantMap list{{u"Mode"_s, 13}, {u"IdReport"_s, 3}, {u"IdFstGrp"_s, 0}, {u"IdObject"_s, 6}};
+    EXPECT_EQ(shell::DialogRunner(shell::wnd::SelNFPar)(frame(), list), int(QDialog::Rejected));
+
     // the NorFor table: mode 2, and the current NorFor feedstuff's values follow
     ASSERT_TRUE(data->LoadNorForFeedStuffs(true));
     ASSERT_TRUE(data->cdsNorForFeedStuffs.Locate(u"FeedGroupID"_s, 10));

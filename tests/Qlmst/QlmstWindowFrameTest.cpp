@@ -1,0 +1,297 @@
+// The type-ration window as a new user meets it, offscreen through the frame,
+// on the NorFor data module of our component: the editor opens on a herd
+// without rations; then the user walks the columns, steps an amount, runs F11
+// and F12, fills in feed amounts, makes a feed mixture of a level, has a bound
+// refused, looks at an archived ration and finds the layout again after
+// reopening. With QUELMIRA_SCREENSHOTS set to a folder the window and the
+// feed-amount dialog are saved there as pictures.
+
+#include "../registers/FeedStuffEnv.h"
+
+#include "Qlmst/CreateFeedMixture.h"
+#include "Qlmst/Install.h"
+#include "Qlmst/QlmsmDlg.h"
+#include "Qlmst/QlmstForm.h"
+#include "app/DBGridNew.h"
+#include "app/shell/ChildWindow.h"
+#include "app/shell/CommandTable.h"
+#include "norfor/FoderstatNF.h"
+#include "registers/Install.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QListWidget>
+#include <QSplitter>
+#include <QTabBar>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::Literals::StringLiterals;
+using namespace shell;
+
+namespace {
+
+void snapshot(QWidget *widget, const QString &name)
+{
+    const QString folder = qEnvironmentVariable("QUELMIRA_SCREENSHOTS");
+    if (folder.isEmpty() || !widget)
+        return;
+    QDir().mkpath(folder);
+    for (int i = 0; i < 10; ++i)
+        QApplication::processEvents();
+    widget->grab().save(QDir(folder).filePath(name + u".png"_s));
+}
+
+class QlmstWindow : public regtest::FeedStuffEnv {
+protected:
+    static constexpr int kPlan = 202701;
+    QStringList feeds;
+    QStringList lists;   // the calculation's message lists
+
+    void SetUp() override
+    {
+        FeedStuffEnv::SetUp();
+        herd->g().IdPnr = 202612;
+        InstallRegisters();
+        InstallQlmst();
+        SetFoderstatListPresenter([this](const QString &caption, const QStringList &lines, int) {
+            lists << caption + u": "_s + lines.join(u" | "_s);
+        });
+        add({u"010-0001"_s, u"001-0020"_s, u"004-0001"_s, u"013-0001"_s});
+        QList<qint64> ids;
+        for (data->cdsHerdFeedStuffs.First(); !data->cdsHerdFeedStuffs.Eof(); data->cdsHerdFeedStuffs.Next()) {
+            feeds << data->cdsHerdFeedStuffs.FieldByName(u"FormattedFeedStuffID"_s).AsString();
+            ids << data->cdsHerdFeedStuffs.FieldByName(u"FeedStuffID"_s).AsLargeInt();
+        }
+        // the feeds' prices, which an optimisation needs
+        // (written into the component's database: the module's value edit refuses the
+        // negative values some of these feeds carry)
+        const double prices[] = {60, 250, 300, 900};
+        for (int i = 0; i < feeds.size(); ++i) {
+            QSqlQuery q(data->NorForConnection());
+            q.prepare(u"INSERT OR REPLACE INTO HerdParameterValue (FeedStuffID, FSTParameterID, OriginID, Value) "
+                      u"VALUES (?, 'Price_Kg', 'ENT', ?)"_s);
+            q.addBindValue(ids[i]);
+            q.addBindValue(prices[i]);
+            ASSERT_TRUE(q.exec());
+        }
+        ASSERT_TRUE(data->LoadHerdFeedStuffs(herd->g().HerdKey()));
+        herd->herdExec(u"UPDATE rv_besvar SET PROREECM = 450, SIFODGIVA = 0.5"_s);
+        herd->herdExec(u"INSERT INTO rv_besfgrp (IDPNR, IDFSTGRP, BENAMN, KDUFSYSKRF) VALUES (?, 1, 'Bas', 0)"_s, {kPlan});
+        for (int i = 0; i < feeds.size(); ++i)
+            herd->herdExec(u"INSERT INTO rv_besffod (IDPNR, IDFSTGRP, IDRADNR, IDFODNR, ANUTFDAG, ANUTFDAGQN, ANUTFDAGUD) "
+                           u"VALUES (?, 1, ?, ?, 1, 1, 1)"_s,
+                           {kPlan, i + 1, feeds[i]});
+    }
+    void TearDown() override
+    {
+        qlmst::SetNewMixtureAsker({});
+        SetFoderstatListPresenter({});
+        shell::ClearWindowRegistry();
+        FeedStuffEnv::TearDown();
+    }
+    void addRation(int id, const QString &name)
+    {
+        herd->herdExec(u"INSERT INTO rv_bestyp (IDQLMST, BENAMN, IDFSTGRP, KDRAS, IDDJGRP, KDFKIKO, VILVIKTSKO, "
+                       u"VILVIKTSFK, ANTDFKLVKO, ANTDFKLVFK, KDARKIV, KDAVKMJK, KDUFSYSKRF) "
+                       u"VALUES (?, ?, 1, 1, 0, 0, 650, 560, 21, 30, 0, 0, 0)"_s,
+                       {id, name});
+        herd->herdExec(u"INSERT INTO rv_bestypk (IDQLMST, IDQLMSTK, KDAKTIV, IDFSTTYP, ANDAGEKLVF, ANDAGEKLVT, VIAVK1, "
+                       u"VIAVK2, VIAVK3, VIAVK21, PCFETT, PCPROT, VILEVVIKT, ANDAGEKLV, ANDRDAG, ANDJUR) "
+                       u"VALUES (?, 1, 1, 1, 1, 120, 25, 30, 35, 30, 4.2, 3.4, 650, 60, 20, 40)"_s,
+                       {id});
+        herd->herdExec(u"INSERT INTO rv_bestypk (IDQLMST, IDQLMSTK, KDAKTIV, IDFSTTYP) VALUES (?, 2, 1, 4)"_s, {id});
+    }
+    QVariant scalar(const QString &sql, const QVariantList &values = {}) { return herd->herdScalar(sql, values); }
+    QVariant column(int k, const QString &field, int ration = 1)
+    {
+        return scalar(u"SELECT "_s + field + u" FROM rv_bestypk WHERE IDQLMST = ? AND IDQLMSTK = ?"_s, {ration, k});
+    }
+    // Types into a cell of a grid the way the grid writes it.
+    static void typeCell(TDBGridNew *grid, const QString &field, const QVariant &value)
+    {
+        TDataSet &ds = *grid->GetDataSet();
+        ds.Edit();
+        TField &f = ds.FieldByName(field);
+        f.SetValue(value);
+        try {
+            grid->OnFieldChanged(*grid, &f);
+        } catch (const platform::EAbort &) {
+            return;
+        }
+        ds.CheckBrowseMode();
+    }
+};
+
+} // namespace
+
+TEST_F(QlmstWindow, ANewUserWorksATypeRation)
+{
+    TMainForm &f = frame();
+    f.resize(1280, 800);
+    f.show();
+    f.UpdateMenuItems();
+    ASSERT_TRUE(f.Action(TCmd::FuncQlmst)->isEnabled());
+
+    // no ration yet: the editor opens with the window
+    steps.push_back([](QDialog &d) {
+        EXPECT_EQ(d.windowTitle(), u"Quelmirastat - grund"_s);
+        d.reject();
+        return int(QDialog::Rejected);
+    });
+    f.RunCommand(TCmd::FuncQlmst);
+    auto *w = qobject_cast<qlmst::TQlmstForm *>(f.FindChild(wnd::Qlmst));
+    ASSERT_TRUE(w);
+    EXPECT_EQ(dialogs, QStringList{u"Quelmirastat - grund"_s});
+    EXPECT_EQ(w->windowTitle(), u"Quelmirastat"_s);
+    EXPECT_EQ(f.ChildButtons & 0x4680, 0x4680);
+
+    // the rations the user then makes in the editor
+    herd->herdExec(u"DELETE FROM rv_bestyp"_s);
+    herd->herdExec(u"DELETE FROM rv_bestypk"_s);
+    addRation(1, u"Vinter"_s);
+    addRation(2, u"Sommar"_s);
+    f.RefreshActiveData();
+    qlmst::TQlmstFormCore &core = w->Core();
+    ASSERT_TRUE(core.LocateRation(1));
+    EXPECT_EQ(core.IdQlmstK(), 1);
+    EXPECT_EQ(core.BesQlm.RecordCount(), 4);   // the alternative's feeds, synchronised on entry
+    EXPECT_EQ(w->FeedGrid()->Selected().size(), 1 + 4 * 5);
+    EXPECT_EQ(w->PropertyText(u"Aktuell vikt kg"_s), u"650"_s);
+    EXPECT_TRUE(core.BesQlm.FieldByName(u"FeedDesc"_s).AsString().contains(u' '));
+
+    // walk the columns
+    w->NextColumnButton()->click();
+    EXPECT_EQ(core.IdQlmstK(), 2);
+    EXPECT_EQ(w->PropertyText(u"Dräktighetsdagar"_s), u"220"_s);
+    EXPECT_EQ(w->FeedGrid()->Selected().size(), 1 + 2 * 5);   // older cows and first-calvers
+    w->PriorColumnButton()->click();
+    EXPECT_EQ(core.IdQlmstK(), 1);
+
+    // step an amount of level 2: stored and consequence-calculated at once
+    w->EnterColumn(true, u"VIGIVA2"_s);
+    EXPECT_EQ(core.CurrentLevel, 2);
+    core.BesQlm.First();
+    typeCell(w->FeedGrid(), u"VIGIVA2"_s, 35.5);
+    EXPECT_DOUBLE_EQ(scalar(u"SELECT VIGIVA2 FROM rv_besqlm WHERE IDQLMST = 1 AND IDQLMSTK = 1 AND IDRADNR = 1"_s)
+                         .toDouble(),
+                     35.5);
+    EXPECT_EQ(column(1, u"KDOPTTYP2"_s).toInt(), 1) << herd->messages.texts().join(u" | "_s).toStdString();
+    EXPECT_GT(scalar(u"SELECT COUNT(*) FROM rv_besqlmk WHERE IDQLMST = 1 AND IDQLMSTK = 1 AND FKVARDE2 IS NOT NULL"_s)
+                  .toInt(),
+              0);
+    EXPECT_TRUE(w->PropertyText(u"Sen beräkning"_s).contains(u"Kons"_s));
+
+    // F11: the current level optimised
+    f.UpdateMenuItems();
+    ASSERT_TRUE(f.Action(TCmd::EditCalc)->isEnabled());
+    f.RunCommand(TCmd::EditCalc);
+    EXPECT_EQ(column(1, u"KDOPTTYP2"_s).toInt(), 2) << herd->messages.texts().join(u" | "_s).toStdString() << dialogs.join(u","_s).toStdString();
+    // F12: "Alla foderstater för samtliga avkastningsnivåer", auto-balanced
+    RegisterDialog(wnd::FstBerVal, [](TMainForm &, QVariantMap &io) {
+        io[u"Choice"_s] = 99;
+        io[u"Kind"_s] = 2;
+        return int(QDialog::Accepted);
+    });
+    f.UpdateMenuItems();
+    f.RunCommand(TCmd::EditCalcMany);
+    EXPECT_EQ(column(1, u"KDOPTTYP3"_s).toInt(), 3);
+    EXPECT_TRUE(column(1, u"KDOPTTYP1"_s, 2).isNull());
+    snapshot(&f, u"qlmst-window"_s);
+
+    // feed amounts: a preset copied into both columns; the dialog ends on the dry cows
+    steps.push_back([&](QDialog &d) {
+        auto &dlg = static_cast<qlmst::TQlmsmDlg &>(d);
+        EXPECT_EQ(dlg.windowTitle(), u"Quelmirastat - fodergivor"_s);
+        EXPECT_EQ(dlg.Tabs()->count(), 2);
+        EXPECT_EQ(dlg.Tabs()->tabText(0), u"Äldre kor 1-120"_s);
+        EXPECT_EQ(dlg.CheckList()->count(), 2);
+        TDataSet &presets = dlg.Core().BesQNFsm;
+        EXPECT_EQ(presets.RecordCount(), 4);
+        presets.First();
+        presets.Edit();
+        presets.FieldByName(u"VIGIVA"_s).SetAsFloat(30);
+        presets.FieldByName(u"KDOVRLAAS"_s).SetAsBoolean(true);
+        presets.Post();
+        dlg.CheckList()->item(1)->setCheckState(Qt::Checked);
+        snapshot(&dlg, u"qlmst-feed-amounts"_s);
+        dlg.Update();
+        dlg.Tabs()->setCurrentIndex(1);
+        dlg.accept();
+        return int(QDialog::Accepted);
+    });
+    f.FsmBtnClick();
+    EXPECT_EQ(scalar(u"SELECT VIGIVA21 FROM rv_besqlm WHERE IDQLMST = 1 AND IDQLMSTK = 1 AND IDRADNR = 1"_s).toDouble(), 30);
+    EXPECT_EQ(scalar(u"SELECT VIGIVA7 FROM rv_besqlm WHERE IDQLMST = 1 AND IDQLMSTK = 2 AND IDRADNR = 1"_s).toDouble(), 30);
+    EXPECT_EQ(column(1, u"KDOPTTYP21"_s).toInt(), 1);
+    EXPECT_EQ(core.IdQlmstK(), 2);
+
+    // "Skapa foderblandning" of level 1 of the dry cows
+    w->EnterColumn(true, u"VIGIVA1"_s);
+    const int mixtures = data->cdsFeedMixtures.RecordCount();
+    qlmst::SetNewMixtureAsker([](QWidget *, qlmst::TNewMixtureChoice &c) {
+        c = {12, u"Sinkoblandning"_s, 0};
+        return true;
+    });
+    f.UpdateMenuItems();
+    ASSERT_TRUE(f.Button(TBtn::CreateFeedMixBtn)->isEnabled());
+    f.CreateFeedMixBtnClick();
+    EXPECT_EQ(data->cdsFeedMixtures.RecordCount(), mixtures + 1) << herd->messages.texts().join(u" | "_s).toStdString();
+
+    // a refused bound: the message, and nothing is lost
+    w->EnterColumn(true, u"VIMAXGIV1"_s);
+    core.BesQlm.First();
+    typeCell(w->FeedGrid(), u"VIMAXGIV1"_s, 4);
+    herd->messages.clear();
+    typeCell(w->FeedGrid(), u"VIMINGIV1"_s, 5);
+    EXPECT_EQ(herd->messages.texts(), QStringList{u"Orimlig mingiva!"_s});
+    core.BesQlm.CheckBrowseMode();
+    EXPECT_TRUE(scalar(u"SELECT VIMINGIV1 FROM rv_besqlm WHERE IDQLMST = 1 AND IDQLMSTK = 2 AND IDRADNR = 1"_s).isNull());
+    EXPECT_EQ(scalar(u"SELECT VIMAXGIV1 FROM rv_besqlm WHERE IDQLMST = 1 AND IDQLMSTK = 2 AND IDRADNR = 1"_s).toDouble(), 4);
+    EXPECT_EQ(scalar(u"SELECT VIGIVA1 FROM rv_besqlm WHERE IDQLMST = 1 AND IDQLMSTK = 2 AND IDRADNR = 1"_s).toDouble(), 30);
+
+    // an archived ration: grids refuse edits, calculation and mixture commands are off
+    herd->herdExec(u"UPDATE rv_bestyp SET KDARKIV = 1, IDFSTGRP = NULL WHERE IDQLMST = 2"_s);
+    w->SetShowArchived(true);
+    f.RefreshActiveData();
+    ASSERT_TRUE(core.LocateRation(2));
+    EXPECT_TRUE(core.Archived());
+    EXPECT_TRUE(w->FeedGrid()->ReadOnly());
+    EXPECT_TRUE(w->ControlGrid()->ReadOnly());
+    f.UpdateMenuItems();
+    EXPECT_FALSE(f.Action(TCmd::EditCalc)->isEnabled());
+    EXPECT_FALSE(f.Button(TBtn::CreateFeedMixBtn)->isEnabled());
+    EXPECT_FALSE(w->PropertyEnabled(u"Ras nr"_s));
+    EXPECT_TRUE(w->NextColumnButton()->isEnabled());
+    w->NextColumnButton()->click();
+    EXPECT_EQ(core.IdQlmstK(), 2);
+    snapshot(&f, u"qlmst-window-archived"_s);
+    ASSERT_TRUE(core.LocateRation(1));
+    f.UpdateMenuItems();
+    EXPECT_TRUE(f.Action(TCmd::EditCalc)->isEnabled());
+
+    // the layout survives closing and reopening
+    auto *split = w->findChild<QSplitter *>(u"splHorizontal"_s);
+    ASSERT_TRUE(split);
+    split->setSizes({150, 260, 800});
+    QApplication::processEvents();
+    const int listWidth = w->SelectPanel()->width();
+    w->findChild<QToolButton *>(u"sbnHideSelect"_s)->click();
+    f.CloseChild(w);
+    QApplication::processEvents();
+    ASSERT_FALSE(f.FindChild(wnd::Qlmst));
+    EXPECT_EQ(scalar(u"SELECT TYPSELECT FROM rv_besvar"_s).toInt(), 0);
+    EXPECT_EQ(scalar(u"SELECT TYPARCHIVED FROM rv_besvar"_s).toInt(), 1);
+    EXPECT_EQ(scalar(u"SELECT TYPSPLITHL FROM rv_besvar"_s).toInt(), listWidth);
+    f.RunCommand(TCmd::FuncQlmst);
+    w = qobject_cast<qlmst::TQlmstForm *>(f.FindChild(wnd::Qlmst));
+    ASSERT_TRUE(w);
+    EXPECT_TRUE(w->SelectPanel()->isHidden());
+    EXPECT_TRUE(w->GetShowArchived());
+    w->findChild<QToolButton *>(u"sbnShowSelect"_s)->click();
+    QApplication::processEvents();
+    EXPECT_FALSE(w->SelectPanel()->isHidden());
+    EXPECT_EQ(w->SelectPanel()->width(), listWidth);
+    EXPECT_EQ(dialogs.size(), 2) << dialogs.join(u", "_s).toStdString();
+}
