@@ -152,6 +152,17 @@ TEST_F(FeedTableTest, ColumnWisePrintsTypeGroupsAndAtMostTwoHundredParameterRows
     EXPECT_FALSE(lineStarting(lines, QStringLiteral("  Par 199")).isEmpty());
 }
 
+TEST_F(FeedTableTest, ACoverPageHoldsPageOneAndTheColumnsStartOnPageTwo)
+{
+    choices.PrePage = true;
+    const QStringList lines = run(2);
+    ASSERT_GE(doc.pageCount(), 2);
+    const QStringList cover = pageLines(doc.pages[0]), first = pageLines(doc.pages[1]);
+    EXPECT_TRUE(cover.contains(QStringLiteral("Besättningens fodermedel - kolumnvis"))) << cover.join('\n').toStdString();
+    EXPECT_TRUE(lineStarting(cover, QStringLiteral("Parameter")).isEmpty());
+    EXPECT_FALSE(lineStarting(first, QStringLiteral("Parameter | Enhet | Ensilage,")).isEmpty()) << first.join('\n').toStdString();
+}
+
 TEST_F(FeedTableTest, MixtureIngredientsWithTheTwoMixtureLines)
 {
     data.Ingredients = {QStringLiteral("002-0020-001"), QStringLiteral("005-0050-001")};
