@@ -96,6 +96,17 @@ TEST_F(FeedTableTest, InclusionByBoundsFilterAndAlternativeKeepsÅÄÖUnderAnEmp
               QStringLiteral("Ingen utskrift skapas. Data som matchar din sökning saknas."));
 }
 
+TEST_F(FeedTableTest, ColumnWiseTakesTheFirst1501FeedstuffsRowWiseAll)
+{
+    for (int i = 0; i < 1600; ++i)
+        feeds.AppendRecord({QStringLiteral("100-%1-001").arg(i, 4, 10, QLatin1Char('0')), QStringLiteral("Foder %1").arg(i), 100, i, 10,
+                            false, 30.0, 6.0, 2.0});
+    choices.ReportId = 2;
+    EXPECT_EQ(TFeedTableLayout(choices, data, page).Included().size(), 1501);
+    choices.ReportId = 3;
+    EXPECT_EQ(TFeedTableLayout(choices, data, page).Included().size(), 1606);
+}
+
 TEST_F(FeedTableTest, FeedColumnHeadingsSplitAfterACommaWithinSixteen)
 {
     const struct {
