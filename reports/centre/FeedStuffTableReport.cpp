@@ -351,10 +351,10 @@ void TFeedTableLayout::printHeader(BaseReport &r)
     spacing_ = 0;
 }
 
-void TFeedTableLayout::printRow(BaseReport &r, const QString &line)
+void TFeedTableLayout::PrintRow(BaseReport &r, const QString &line)
 {
     r.UpdateStatus();
-    if (pageFull(r))
+    if (SidanArFull(r))
         r.NewPage();
     if (choices_.Shade)
         r.SetTabShade(ShadePercent(rowCounter_));
@@ -390,10 +390,10 @@ void TFeedTableLayout::printRowWise(BaseReport &r)
                 QString line = QLatin1Char('\t') + shortId();
                 for (const int u : bandUnits_)
                     line += QLatin1Char('\t') + CellText(params_[u]);
-                printRow(r, line);
+                PrintRow(r, line);
                 if (b == 1)
                     ++count;
-                if (i + 1 == included_.size() || pageFull(r)) {
+                if (i + 1 == included_.size() || SidanArFull(r)) {
                     ++i;
                     break;
                 }
@@ -408,7 +408,7 @@ void TFeedTableLayout::printRowWise(BaseReport &r)
     r.PrintLeft(QStringLiteral("Antal foder:  ") + QString::number(count), r.LeftWaste());
 }
 
-void TFeedTableLayout::printRowC(BaseReport &r, const QString &text, const QString &typeName, bool first)
+void TFeedTableLayout::PrintRowC(BaseReport &r, const QString &text, const QString &typeName, bool first)
 {
     if (first || headingJustPrinted_ || !hasLastType_ || typeName != lastTypeName_) {
         if (r.LinesLeft() < 4)
@@ -423,7 +423,7 @@ void TFeedTableLayout::printRowC(BaseReport &r, const QString &text, const QStri
     lastTypeName_ = typeName;
     hasLastType_ = true;
     r.UpdateStatus();
-    if (pageFull(r))
+    if (SidanArFull(r))
         r.NewPage();
     if (choices_.Shade)
         r.SetTabShade(ShadePercent(rowCounter_));
@@ -465,7 +465,7 @@ void TFeedTableLayout::printColumnWise(BaseReport &r)
         rowCounter_ = 0;
         hasLastType_ = false;
         for (int j = 0; j < rows.size(); ++j)
-            printRowC(r, texts[j], typeNames[j], j == 0);
+            PrintRowC(r, texts[j], typeNames[j], j == 0);
     }
 }
 

@@ -87,9 +87,9 @@ private:
     int addFeedColumn(BaseReport &r, TReportColumns &cols);
     void printColumnWise(BaseReport &r);
     void printRowWise(BaseReport &r);
-    void printRowC(BaseReport &r, const QString &text, const QString &typeName, bool first);
-    void printRow(BaseReport &r, const QString &text);
-    bool pageFull(BaseReport &r) const { return r.LinesLeft() < 2; }
+    void PrintRowC(BaseReport &r, const QString &text, const QString &typeName, bool first);
+    void PrintRow(BaseReport &r, const QString &text);
+    bool SidanArFull(BaseReport &r) const { return r.LinesLeft() < 2; }
     void gotoFeed(int index) const;
 
     TReportJobChoices choices_;

@@ -240,6 +240,32 @@ QString TRationListLayout::subtitle() const
     return text + selection_;
 }
 
+void TRationListLayout::LayoutColumns(BaseReport &r, bool measuring)
+{
+    if (measuring) {
+        measure(r);
+        setBandTabs(r, 1);
+        return;
+    }
+    setBandTabs(r, band_);
+    if (section_)
+        printSectionHeading(r);
+}
+
+void TRationListLayout::StartSection(BaseReport &r, bool headingShown)
+{
+    // A section heading needs 8 lines; else the new page's header shows it.
+    if (!headingShown) {
+        if (r.LinesLeft() < 8)
+            r.NewPage();
+        else
+            LayoutColumns(r, false);
+    }
+    r.StatusText() = QStringList{QStringLiteral("Skriver ") + subtitle(), QString()};
+    r.UpdateStatus();
+    rowCounter_ = 0;
+}
+
 void TRationListLayout::printSectionHeading(BaseReport &r)
 {
     ApplyReportFont(r, fonts_.Subtitle);
@@ -263,15 +289,8 @@ void TRationListLayout::printHeader(BaseReport &r)
                         data_.Header.value(QStringLiteral("BENAMN")).toString()))
         return;
     if (tablePart_) {
-        if (firstPageHeader_) {
-            firstPageHeader_ = false;
-            measure(r);
-            setBandTabs(r, 1);
-        } else {
-            setBandTabs(r, band_);
-            if (section_)
-                printSectionHeading(r);
-        }
+        LayoutColumns(r, firstPageHeader_);
+        firstPageHeader_ = false;
     } else {
         ApplyReportFont(r, fonts_.Heading);
         r.SetYPos(r.YPos() + s_ / 9.0);
@@ -323,7 +342,7 @@ void TRationListLayout::printReport(BaseReport &r)
     rowCounter_ = 0;
     ApplyReportFont(r, fonts_.Normal);
     PrintFeedLegend(r, columns_, usedFeeds_, cat_, perMeal_, s_, choices_.ColumnMargin,
-                    [&](const QString &line) { printRow(r, line, 0); });
+                    [&](const QString &line) { PrintRow(r, line, 0); });
     PrintStatusLegend(r);
 }
 
@@ -366,16 +385,7 @@ TRationListLayout::Stop TRationListLayout::printPass(BaseReport &r, int band, St
             r.NewPage();
             shown = true;
         }
-        if (!shown) {
-            setBandTabs(r, band);
-            if (r.LinesLeft() < 8)
-                r.NewPage();
-            else
-                printSectionHeading(r);
-        }
-        r.StatusText() = QStringList{QStringLiteral("Skriver ") + subtitle(), QString()};
-        r.UpdateStatus();
-        rowCounter_ = 0;
+        StartSection(r, shown);
         int group = 0;
         bool increasePrinted = false;
         Pos p = e == from.entry ? from.pos : Pos{};
@@ -395,13 +405,13 @@ TRationListLayout::Stop TRationListLayout::printPass(BaseReport &r, int band, St
             }
             const QString line = rowText(p, true);
             if (p.level <= 20) {
-                printRow(r, line, group);
+                PrintRow(r, line, group);
                 group = group > 3 ? 1 : group + 1;
             } else {
                 if (p.level == 21 || !increasePrinted)
                     r.NewLine();
                 group = 0;
-                printRow(r, line, group);
+                PrintRow(r, line, group);
                 increasePrinted = increasePrinted || p.level == 21;
             }
             printedAny = true;
@@ -545,7 +555,7 @@ QString TRationListLayout::rowText(const Pos &p, bool mark)
     return line;
 }
 
-void TRationListLayout::printRow(BaseReport &r, const QString &line, int groupCounter)
+void TRationListLayout::PrintRow(BaseReport &r, const QString &line, int groupCounter)
 {
     PrintListRow(r, line, groupCounter, choices_.Shade, rowCounter_);
 }

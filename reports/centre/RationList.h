@@ -80,6 +80,10 @@ private:
 
     void printHeader(BaseReport &r);
     void printReport(BaseReport &r);
+    // Measuring: the bands and the tabs of band 1. Section heading: the
+    // current band's tabs, the subtitle and the headings.
+    void LayoutColumns(BaseReport &r, bool measuring);
+    void StartSection(BaseReport &r, bool headingShown);
     void measure(BaseReport &r);
     void setBandTabs(BaseReport &r, int band);
     bool addColumn(BaseReport &r, TReportColumns &cols, const TListColumn *c);
@@ -92,7 +96,7 @@ private:
     bool rowWanted(const Pos &p) const;
     QString yieldText(const Pos &p, bool mark);
     QString rowText(const Pos &p, bool mark);
-    void printRow(BaseReport &r, const QString &line, int groupCounter);
+    void PrintRow(BaseReport &r, const QString &line, int groupCounter);
     void printNotes(BaseReport &r);
     QVariant level(const char *prefix, int n) const;
 

@@ -263,6 +263,30 @@ QString TUdfFeedListLayout::SectionTitle() const
     return text;
 }
 
+void TUdfFeedListLayout::LayoutColumns(BaseReport &r, bool measuring)
+{
+    if (measuring) {
+        for (int s = 1; s <= sectionCount_; ++s)
+            measure(r, s);
+        setBandTabs(r, 1, 1);
+        return;
+    }
+    setBandTabs(r, section_, band_);
+    printHeading(r);
+}
+
+void TUdfFeedListLayout::StartSection(BaseReport &r, bool newPage)
+{
+    // A new band's page, or fewer than 8 lines: the new page's header shows the heading.
+    if (newPage || r.LinesLeft() < 8) {
+        r.NewPage();
+    } else {
+        LayoutColumns(r, false);
+    }
+    r.StatusText() = QStringList{QStringLiteral("Skriver ") + SectionTitle(), QString()};
+    r.UpdateStatus();
+}
+
 void TUdfFeedListLayout::printHeading(BaseReport &r)
 {
     ApplyReportFont(r, fonts_.Subtitle);
@@ -285,15 +309,8 @@ void TUdfFeedListLayout::printHeader(BaseReport &r)
                         data_.Header.value(QStringLiteral("BENAMN")).toString()))
         return;
     if (tablePart_) {
-        if (firstPageHeader_) {
-            firstPageHeader_ = false;
-            for (int s = 1; s <= sectionCount_; ++s)
-                measure(r, s);
-            setBandTabs(r, 1, 1);
-        } else {
-            setBandTabs(r, section_, band_);
-            printHeading(r);
-        }
+        LayoutColumns(r, firstPageHeader_);
+        firstPageHeader_ = false;
     } else {
         ApplyReportFont(r, fonts_.Heading);
         r.SetYPos(r.YPos() + s_ / 9.0);
@@ -333,15 +350,7 @@ void TUdfFeedListLayout::printReport(BaseReport &r)
             any = true;
             section_ = s;
             band_ = b;
-            setBandTabs(r, s, b);
-            if (newBandPage)
-                r.NewPage();
-            else if (r.LinesLeft() < 8)
-                r.NewPage();
-            else
-                printHeading(r);
-            r.StatusText() = QStringList{QStringLiteral("Skriver ") + SectionTitle(), QString()};
-            r.UpdateStatus();
+            StartSection(r, newBandPage);
             int group = 0;
             if (b == 1)
                 rowCount_[s - 1] = 0;
@@ -356,7 +365,7 @@ void TUdfFeedListLayout::printReport(BaseReport &r)
                     ++rowCount_[s - 1];
             }
             if (choices_.ReportId == 1 || choices_.ReportId == 2)
-                printSums(r, s);
+                PrintSums(r, s);
         }
         if (!any)
             break;
@@ -440,7 +449,7 @@ QString TUdfFeedListLayout::rowText(const QVariantMap &k)
     return line;
 }
 
-void TUdfFeedListLayout::printSums(BaseReport &r, int section)
+void TUdfFeedListLayout::PrintSums(BaseReport &r, int section)
 {
     if (r.LinesLeft() < 5)
         r.NewPage();

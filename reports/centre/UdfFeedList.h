@@ -55,6 +55,10 @@ public:
 private:
     void printHeader(BaseReport &r);
     void printReport(BaseReport &r);
+    // Measuring (the first page header): the bands of every section and the
+    // tabs of band 1. Otherwise the current section's tabs and heading.
+    void LayoutColumns(BaseReport &r, bool measuring);
+    void StartSection(BaseReport &r, bool newPage);
     void measure(BaseReport &r, int section);
     void setBandTabs(BaseReport &r, int section, int band);
     bool addColumn(BaseReport &r, TReportColumns &cols, const TListColumn *c);
@@ -63,7 +67,7 @@ private:
     bool intervalPrinted(const QVariantMap &k) const;
     QString rowText(const QVariantMap &k);
     void printRow(BaseReport &r, const QString &line, int groupCounter);
-    void printSums(BaseReport &r, int section);
+    void PrintSums(BaseReport &r, int section);
 
     TReportJobChoices choices_;
     int s_ = 9;
