@@ -7,10 +7,15 @@
 
 #include "NewUserFrame.h"
 
+#include "norfor/NorForDataModule.h"
+
+#include <QSqlQuery>
+
 #include "app/shell/ChildWindow.h"
 #include "app/shell/MainWindow.h"
 #include "platform/dataset/DataControls.h"
 #include "platform/report/PreviewForm.h"
+#include "platform/report/ReportDocument.h"
 #include "platform/ui/ScriptedMessages.h"
 #include "reports/centre/Install.h"
 #include "reports/centre/PrintCentral.h"
@@ -35,7 +40,35 @@ TEST(NewUserPrint, TypeRationFeedListInThePreview)
     struct UnregisterPicker {
         ~UnregisterPicker() { shell::UnregisterWindow(wnd::SelNFPar); }
     } unregisterPicker;
+    // The NorFor data module with the herd's feedstuff "Korn" (the ration's feed).
+    TNorForConnectionSettings nf;
+    nf.DBHost = env.dir.path() + u"/NORFOR"_s;
+    QDir().mkpath(nf.DBHost);
+    nf.DBName = u"NorForOffline"_s;
+    nf.ServerStorePath = env.dir.path() + u"/server/NorForServer.sqlite"_s;
+    nf.ReferenceDataDir = testsupport::sourceDir() + u"/data/norfor"_s;
+    auto module = std::make_unique<TNorForData>(nf);
+    NorForDataLoading = false;
+    NorForEventsSuspended = false;
+    {
+        QSqlQuery q(module->NorForConnection());
+        ASSERT_TRUE(q.exec(u"INSERT INTO HerdFeedStuff (FeedStuffID, FormattedFeedStuffID, FeedGroupID, FeedCode, FeedTypeID, "
+                           u"SequenceNumber, RegionID, CountryID, HerdID, Name, IsMixture, InUse, ProcessingID, SecretAnalysis) "
+                           u"VALUES (1, '010-0001-001', 10, 1, 10, 1, 1, 'SE', 5010050, 'Korn', 0, 1, 1, 0)"_s));
+    }
+    ASSERT_TRUE(module->OpenBasicData());
+    ASSERT_TRUE(module->LoadHerdFeedStuffs(5010050));
+    struct Module {
+        TNorForData *previous = NorForData;
+        ~Module() { NorForData = previous; }
+    } restoreModule;
+    NorForData = module.get();
+
     auto &herd = *env.db.CurBesConnection;
+    for (int k : {1, 2, 5})
+        herd.exec(u"INSERT INTO rv_besqlm (IDQLMST, IDQLMSTK, IDRADNR, IDFODNR, VIGIVA1, VIGIVA2, VIGIVA3) "
+                  u"VALUES (1, ?, 1, '010-0001-001', 4, 5, 6)"_s,
+                  {k});
     herd.exec(u"INSERT INTO rv_bestyp (IDQLMST, BENAMN, IDFSTGRP, KDAVKMJK) VALUES (1, 'Vinterstat', 1, 0)"_s);
     for (int k : {1, 2, 5, 10}) {
         herd.exec(u"INSERT INTO rv_bestypk (IDQLMST, IDQLMSTK, KDAKTIV, IDFSTTYP, VIAVK1, VIAVK2, VIAVK3, KDOPTTYP1, "
@@ -46,13 +79,13 @@ TEST(NewUserPrint, TypeRationFeedListInThePreview)
     // the picker's OK: the chosen columns of the list in rv_rappdefnf
     shell::RegisterDialog(wnd::SelNFPar, [&herd](TMainForm &, QVariantMap &io) {
         int order = 0;
-        for (const QString &id : {u"1_001-0010-001"_s, u"NELAKTIV"_s})
+        for (const QString &id : {u"1_010-0001-001"_s, u"NELAKTIV"_s})
             herd.exec(u"INSERT INTO rv_rappdefnf (IDGROUP, IDREPORT, SORTORDER, PARAMID) VALUES (8, ?, ?, ?)"_s,
                       {io.value(u"IdReport"_s), ++order, id});
         return 1;
     });
 
-    QString pageLabel;
+    QString pageLabel, previewText;
     script.then([&](QDialog &d) {
               auto &pc = static_cast<TPrintCentralDlg &>(d);
               pc.TabSetGroup->setCurrentIndex(1);
@@ -80,6 +113,11 @@ TEST(NewUserPrint, TypeRationFeedListInThePreview)
             auto &preview = static_cast<platform::report::TPreviewForm &>(d);
             preview.FormActivate();
             pageLabel = preview.PageLabelText();
+            const auto doc = platform::report::ReportDocument::load(Globals->DataPath() + u"/RPFIL.RPT"_s);
+            for (const auto &p : doc.pages)
+                for (const auto &op : p.ops)
+                    if (op.code == platform::report::OpCode::Text)
+                        previewText += op.text + u'|';
             testsupport::SaveScreenshot(&preview, u"feed-list-preview"_s);
             return Reject(d);
         });
@@ -87,6 +125,8 @@ TEST(NewUserPrint, TypeRationFeedListInThePreview)
     EXPECT_TRUE(pageLabel.startsWith(u"Sidan 1 av "_s)) << pageLabel.toStdString();
     // the page break puts the first calvers and the dry cows on a page of their own
     EXPECT_EQ(pageLabel, u"Sidan 1 av 2"_s);
+    EXPECT_TRUE(previewText.contains(u"Korn"_s)) << previewText.toStdString();
+    EXPECT_TRUE(previewText.contains(u"5,00"_s));
     EXPECT_EQ(script.unscripted, 0) << script.shown.join(u'|').toStdString();
     EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(u'|').toStdString();
 }
