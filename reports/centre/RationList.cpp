@@ -449,10 +449,10 @@ bool TRationListLayout::rowWanted(const Pos &p) const
     if (fkIKo && section_ && section_->Row.value(QStringLiteral("IDFSTTYP")).toInt() == 5 && p.yield == 0 &&
         (p.level == 3 || p.level == 4))
         return false;
-    return !const_cast<TRationListLayout *>(this)->yieldText(p, false).isEmpty();
+    return !yieldText(p).isEmpty();
 }
 
-QString TRationListLayout::yieldText(const Pos &p, bool mark)
+QString TRationListLayout::yieldText(const Pos &p, int *yield) const
 {
     const int category = section_ ? section_->Row.value(QStringLiteral("IDFSTTYP")).toInt() : 0;
     const QVariantMap &h = data_.Header;
@@ -471,34 +471,37 @@ QString TRationListLayout::yieldText(const Pos &p, bool mark)
             return QString();
     }
     const int y = p.yield > 0 ? p.yield : wholeYield(level("VIAVK", p.level));
-    QString marker;
-    if (mark) {
-        // The general maximum rations: the first row that meets a limit gets its marker.
-        int which = -1;
-        const auto meets = [&](const char *col) { return RowIsSet(h, QString::fromLatin1(col)) && wholeYield(h.value(QString::fromLatin1(col))) == y; };
-        if (sectionK_ == 1 && meets("VITAVKKO"))
-            which = 0;
-        else if (sectionK_ == 1 && h.value(QStringLiteral("KDFKIKO")).toBool() && meets("VITAVKFK"))
-            which = 1;
-        else if (sectionK_ == 5 && meets("VITAVKFK"))
-            which = 1;
-        if (which >= 0 && !limitMarked_[which] && markers_ < 2) {
-            limitMarked_[which] = true;
-            marker = markers_ == 0 ? QStringLiteral("¹ ") : QStringLiteral("² ");
-            const int limit = wholeYield(h.value(QLatin1String(which == 0 ? "VITAVKKO" : "VITAVKFK")));
-            if (limit > 0)
-                notes_[markers_] = marker + QStringLiteral("generell maxgiva efter kalvning vid ") + QString::number(limit) +
-                                   QStringLiteral(" kg ") +
-                                   (h.value(QStringLiteral("KDAVKMJK")).toBool() ? QStringLiteral("mjölk") : QStringLiteral("ECM")) +
-                                   QStringLiteral(" för ") +
-                                   (which == 0 ? QStringLiteral("Äldre kor") : QStringLiteral("1:a kalvare")) +
-                                   QLatin1Char(' ') +
-                                   h.value(QLatin1String(which == 0 ? "ANTDEKLVKO" : "ANTDEKLVFK")).toString() +
-                                   QStringLiteral(" dagar efter kalvning");
-            ++markers_;
-        }
-    }
-    return marker + QString::number(y);
+    if (yield)
+        *yield = y;
+    return QString::number(y);
+}
+
+QString TRationListLayout::limitMarker(int y)
+{
+    // The general maximum rations: the first row that meets a limit gets its marker.
+    const QVariantMap &h = data_.Header;
+    int which = -1;
+    const auto meets = [&](const char *col) { return RowIsSet(h, QString::fromLatin1(col)) && wholeYield(h.value(QString::fromLatin1(col))) == y; };
+    if (sectionK_ == 1 && meets("VITAVKKO"))
+        which = 0;
+    else if (sectionK_ == 1 && h.value(QStringLiteral("KDFKIKO")).toBool() && meets("VITAVKFK"))
+        which = 1;
+    else if (sectionK_ == 5 && meets("VITAVKFK"))
+        which = 1;
+    if (which < 0 || limitMarked_[which] || markers_ >= 2)
+        return QString();
+    limitMarked_[which] = true;
+    const QString marker = markers_ == 0 ? QStringLiteral("¹ ") : QStringLiteral("² ");
+    const int limit = wholeYield(h.value(QLatin1String(which == 0 ? "VITAVKKO" : "VITAVKFK")));
+    if (limit > 0)
+        notes_[markers_] = marker + QStringLiteral("generell maxgiva efter kalvning vid ") + QString::number(limit) +
+                           QStringLiteral(" kg ") +
+                           (h.value(QStringLiteral("KDAVKMJK")).toBool() ? QStringLiteral("mjölk") : QStringLiteral("ECM")) +
+                           QStringLiteral(" för ") + (which == 0 ? QStringLiteral("Äldre kor") : QStringLiteral("1:a kalvare")) +
+                           QLatin1Char(' ') + h.value(QLatin1String(which == 0 ? "ANTDEKLVKO" : "ANTDEKLVFK")).toString() +
+                           QStringLiteral(" dagar efter kalvning");
+    ++markers_;
+    return marker;
 }
 
 QString TRationListLayout::rowText(const Pos &p, bool mark)
@@ -508,8 +511,11 @@ QString TRationListLayout::rowText(const Pos &p, bool mark)
         line += QStringLiteral("Ökning kg/ko");
     else if (p.level == 22)
         line += QStringLiteral("Minskning kg/ko");
-    else
-        line += yieldText(p, mark);
+    else {
+        int y = -1;
+        const QString text = yieldText(p, &y);
+        line += (mark && y >= 0 ? limitMarker(y) : QString()) + text;
+    }
     line += QLatin1Char('\t');
     const int category = section_->Row.value(QStringLiteral("IDFSTTYP")).toInt();
     const bool categoryText = (category == 4 && p.level <= 2) || (category == 5 && p.level <= 4);

@@ -94,7 +94,10 @@ private:
     bool selectSection(int k);
     Pos next(Pos p) const;
     bool rowWanted(const Pos &p) const;
-    QString yieldText(const Pos &p, bool mark);
+    // The yield cell without a marker; `yield` gets the row's yield when it has one.
+    QString yieldText(const Pos &p, int *yield = nullptr) const;
+    // "¹ " or "² " when the yield first meets a general maximum ration (its note set).
+    QString limitMarker(int y);
     QString rowText(const Pos &p, bool mark);
     void PrintRow(BaseReport &r, const QString &line, int groupCounter);
     void printNotes(BaseReport &r);
