@@ -2,6 +2,7 @@
 
 #include "CommonSql/DbDef.h"
 #include "CommonSql/DbHost.h"
+#include "CommonSql/ExtDates.h"
 #include "CommonSql/ExtUtils.h"
 #include "Qlmst/QlmstPropagate.h"
 #include "app/Globals.h"
@@ -209,6 +210,14 @@ void TEfkEditCore::openDataSets()
     BesEfk.SetFiltered(true);
     BesEfk.Open();
     BesEfk.FieldByName(u"BENAMN"_s).OnValidate = [this](TField &f) { validateName(f); };
+    // typed dates: "yyyymmdd", "yymmdd" or with dashes; an emptied text empties the date
+    for (const char *f : {"DAEFKFOM", "DAEFKTOM"})
+        BesEfk.FieldByName(QLatin1String(f)).OnSetText = [](TField &field, const QString &text) {
+            if (text.trimmed().isEmpty())
+                field.Clear();
+            else
+                field.SetValue(TextToDate(text.trimmed()));
+        };
     for (const char *f : {"ANDAGLEV", "VIMEJLEV", "LEVINDEX", "VIPRODMJK", "VIMLKHEM"}) {
         const QString name = QLatin1String(f);
         BesEfk.FieldByName(name).OnChange = [this, name](TField &) { milkFieldChanged(name); };
@@ -318,7 +327,7 @@ bool TEfkEditCore::CloseQuery(bool ok)
         TDbWaitCursor hourglass;
         RefreshState();
         BeforeLeave();
-        qlmst::RunInTransaction(HerdDb(), [this] { RecalcChangedChecks(Snapshots); });
+        qlmst::RunInTransaction(HerdDb(), [this] { RecalcChangedChecks(); });
     } catch (...) {
         shell::ReportException(std::current_exception());
         return false;

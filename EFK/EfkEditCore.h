@@ -152,6 +152,9 @@ public:
     void AnimalFieldChanged();
     int CurrentCategory() const;
 
+    // OK's refresh of every check that changed while the editor was open.
+    void RecalcChangedChecks() { efk::RecalcChangedChecks(Snapshots); }
+
     // The handling of a changed current check (after a scroll, or run by an operation).
     void AfterArrive();
     void BeforeLeave();

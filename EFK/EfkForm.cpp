@@ -3,14 +3,15 @@
 #include "CommonSql/DbDef.h"
 #include "CommonSql/DbHost.h"
 #include "CommonSql/ExtUtils.h"
+#include "CommonSql/FormatSettings.h"
 #include "EFK/EfkCalc.h"
 #include "EFK/EfkDialogs.h"
 #include "EFK/EfkRules.h"
+#include "EFK/EfkWidgets.h"
 #include "app/DBGridNew.h"
 #include "app/Globals.h"
 #include "app/GridUtils.h"
 #include "app/MessageDlg.h"
-#include "app/SpinNew.h"
 #include "app/shell/CommandTable.h"
 #include "app/shell/MainWindow.h"
 #include "app/shell/ShellSupport.h"
@@ -19,6 +20,7 @@
 #include "platform/core/Exceptions.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QGridLayout>
@@ -43,50 +45,6 @@ constexpr int kHelpContext = 1220;
 constexpr std::uint16_t kCalcBit = 0x40;
 constexpr std::uint16_t kCalcButton = 0x0200;
 
-// The spin editor of a category amount: a line edit with the program's spin
-// buttons (step 1); the grid reads and writes its text.
-class TAmountSpinEdit : public QWidget {
-public:
-    explicit TAmountSpinEdit(QWidget *parent, double maximum) : QWidget(parent), maximum_(maximum)
-    {
-        auto *row = new QHBoxLayout(this);
-        row->setContentsMargins(0, 0, 0, 0);
-        row->setSpacing(0);
-        edit_ = new QLineEdit(this);
-        edit_->setAlignment(Qt::AlignRight);
-        edit_->installEventFilter(new TDigitKeyFilter(edit_, [] { return true; }));
-        spin_ = new TSpinButtonNew(this);
-        spin_->setFixedWidth(14);
-        spin_->FocusControl = edit_;
-        spin_->OnUpClick = [this](TSpinButtonNew &) { step(1); };
-        spin_->OnDownClick = [this](TSpinButtonNew &) { step(-1); };
-        row->addWidget(edit_, 1);
-        row->addWidget(spin_);
-        setFocusProxy(edit_);
-        setProperty("text", QString());
-    }
-    bool event(QEvent *e) override
-    {
-        if (e->type() == QEvent::DynamicPropertyChange) {
-            const QString text = property("text").toString();
-            if (edit_->text() != text)
-                edit_->setText(text);
-        }
-        return QWidget::event(e);
-    }
-    QLineEdit *edit_;
-
-private:
-    void step(int by)
-    {
-        const double v = QLocale().toDouble(edit_->text()) + by;
-        edit_->setText(QLocale().toString(std::clamp(v, 0.0, maximum_), 'f', 1));
-        setProperty("text", edit_->text());
-    }
-    TSpinButtonNew *spin_;
-    double maximum_;
-};
-
 // A label that runs a function on a double click.
 class TClickLabel : public QLabel {
 public:
@@ -101,12 +59,13 @@ protected:
     }
 };
 
+// A value as the program shows numbers ("0", "0.0", "0.00"; -1: as stored).
 QString text(const QVariant &v, int decimals = -1)
 {
     if (!v.isValid() || v.isNull())
         return QString();
     if (decimals >= 0)
-        return QLocale().toString(v.toDouble(), 'f', decimals);
+        return FormatFloat(decimals == 0 ? u"0"_s : u"0."_s + QString(decimals, u'0'), v.toDouble());
     return v.toString();
 }
 
@@ -144,6 +103,19 @@ TEfkForm::~TEfkForm()
 }
 
 void TEfkForm::SplitConsumption(int checkId, bool split) { efk::SplitConsumption(checkId, split); }
+
+void TEfkForm::StampCalculated(const QDate &date)
+{
+    uteBesEfk.SetReadOnly(false);
+    try {
+        efk::StampCalculated(uteBesEfk, date);
+    } catch (...) {
+        uteBesEfk.Cancel();
+        uteBesEfk.SetReadOnly(true);
+        throw;
+    }
+    uteBesEfk.SetReadOnly(true);
+}
 
 // ---- data ---------------------------------------------------------------------------------
 
@@ -362,6 +334,12 @@ void TEfkForm::buildProperties(QWidget *panel)
             auto *captionLabel = new QLabel(caption, parent);
             captions_.insert(key, captionLabel);
             grid->addWidget(captionLabel, r, 0);
+            if (key == u"KDBETEAKT") {
+                chkBeteAkt_ = new QCheckBox(parent);
+                chkBeteAkt_->setEnabled(false);
+                grid->addWidget(chkBeteAkt_, r++, 1, Qt::AlignRight);
+                continue;
+            }
             auto *value = new TClickLabel(parent);
             value->setObjectName(u"lbl"_s + key);
             value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -401,8 +379,9 @@ void TEfkForm::buildProperties(QWidget *panel)
     auto dbl = [this](const QString &key, std::function<void()> fn) {
         static_cast<TClickLabel *>(values_.value(key))->OnDblClick = std::move(fn);
     };
-    for (const QString &key : {u"KDSTALLTYP"_s, u"KDBETE"_s, u"KDBETEAKT"_s})
+    for (const QString &key : {u"KDSTALLTYP"_s, u"KDBETE"_s})
         dbl(key, [this] { openGroups(); });
+    captions_.value(u"KDBETEAKT"_s)->installEventFilter(this);
     for (const QString &key : {u"IDFSTGRP"_s, u"KDUFSYSKRF"_s})
         dbl(key, [this] { openAlternative(); });
     dbl(u"KDRAS"_s, [this] { openBreed(); });
@@ -561,18 +540,18 @@ void TEfkForm::rebuildColumns()
         }
     }
     std::sort(shown_.begin(), shown_.end());
-    QStringList feed = {u"FeedDesc\t30\tFodermedel~ \tT\t"_s, u"VIKONS\t10\tKons, kg\tT\tTotalt"_s,
-                        u"VIREST\t10\tRest, kg\tT\tTotalt"_s, u"VIKONSBAL\t10\tBalans, kg\tT\tTotalt"_s,
+    QStringList feed = {u"FeedDesc\t30\tFodermedel~ \tT\t"_s, u"VIKONS\t11\tKons, kg\tT\tTotalt"_s,
+                        u"VIREST\t11\tRest, kg\tT\tTotalt"_s, u"VIKONSBAL\t11\tBalans, kg\tT\tTotalt"_s,
                         u"SEP0\t1\t~ \tT\t"_s};
-    QStringList result = {u"BEPARAM\t30\tResultatmått~ \tT\t"_s, u"FKVARDE\t10\tVärde~ \tT\t"_s,
-                          u"MINVARDE\t10\tMin~ \tT\t"_s, u"MAXVARDE\t10\tMax~ \tT\t"_s, u"SEP0\t1\t~ \tT\t"_s};
+    QStringList result = {u"BEPARAM\t30\tResultatmått~ \tT\t"_s, u"FKVARDE\t11\tVärde~ \tT\t"_s,
+                          u"MINVARDE\t11\tMin~ \tT\t"_s, u"MAXVARDE\t11\tMax~ \tT\t"_s, u"SEP0\t1\t~ \tT\t"_s};
     const bool archived = uteBesEfk.FieldByName(u"KDARKIV"_s).AsBoolean();
     for (int n : shown_) {
         const QString group = labels.value(n).replace(u'\t', u' ');
-        feed << Cat("VIKONS", n) + u"\t10\tKons, kg\t"_s + (archived ? u"T"_s : u"F"_s) + u'\t' + group
+        feed << Cat("VIKONS", n) + u"\t11\tKons, kg\t"_s + (archived ? u"T"_s : u"F"_s) + u'\t' + group
              << Cat("KDLAAS", n) + u"\t3\tLås\t"_s + (archived ? u"T"_s : u"F"_s) + u'\t' + group
              << Cat("SEP", n) + u"\t1\t~ \tT\t"_s;
-        result << Cat("FKVARDE", n) + u"\t10\tVärde\tT\t"_s + group << Cat("FILL", n) + u"\t3\t \tT\t"_s + group
+        result << Cat("FKVARDE", n) + u"\t11\tVärde\tT\t"_s + group << Cat("FILL", n) + u"\t3\t \tT\t"_s + group
                << Cat("SEP", n) + u"\t1\t~ \tT\t"_s;
         dbgFoder_->SetCellEditor(Cat("VIKONS", n), [](QWidget *parent) -> QWidget * {
             return new TAmountSpinEdit(parent, 999999.9);
@@ -697,6 +676,7 @@ void TEfkForm::updatePanels()
         lblCategory_->clear();
         for (QLabel *l : values_)
             l->clear();
+        chkBeteAkt_->setChecked(false);
         return;
     }
     const QVariantMap h = CurrentRow(uteBesEfk);
@@ -762,7 +742,15 @@ void TEfkForm::updatePanels()
     if (uteBesDjGrp.Locate(u"IDDJGRP"_s, group))
         grp = CurrentRow(uteBesDjGrp);
     set(u"KDBETE"_s, IsSet(grp, u"KDBETE"_s) ? PastureText(Int(grp, u"KDBETE"_s)) : QString());
-    set(u"KDBETEAKT"_s, grp.isEmpty() ? QString() : (Flag(grp, u"KDBETEAKT"_s) ? u"☑"_s : u"☐"_s));
+    chkBeteAkt_->setChecked(Flag(grp, u"KDBETEAKT"_s));
+}
+
+bool TEfkForm::eventFilter(QObject *watched, QEvent *event)
+{
+    // "Bete aktuellt" is a disabled check box: its caption takes the double click
+    if (watched == captions_.value(u"KDBETEAKT"_s) && event->type() == QEvent::MouseButtonDblClick)
+        openGroups();
+    return shell::TShellChild::eventFilter(watched, event);
 }
 
 // ---- editing in the window ------------------------------------------------------------------------

@@ -13,10 +13,12 @@
 #include "CommonSql/SqlDataSets.h"
 #include "app/shell/ChildWindow.h"
 
+#include <QDate>
 #include <QPoint>
 
 #include <memory>
 
+class QCheckBox;
 class QLabel;
 class QMenu;
 class QSplitter;
@@ -44,6 +46,8 @@ public:
 
     // The consumption split as the window's class offers it (no window needed).
     static void SplitConsumption(int checkId, bool split);
+    // The current check's DAEFKBER set to the date (emptied for an invalid date) and saved.
+    void StampCalculated(const QDate &date);
 
     // ---- state and parts, for tests and screenshots ----
     TUniTable uteBesEfk, uteBesEfkK, uteBesEfkF, uteBesEfkFk, uteBesDjGrp, uteBesFGrp, uteBesRasIns, uteBesVar;
@@ -63,6 +67,9 @@ public:
     // Rebuilds everything that follows the current check (after a scroll).
     void CurrentCheckChanged();
     TFoderstatNF *Calculation() const { return foderstat_.get(); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void openDataSets();
@@ -98,6 +105,7 @@ private:
     QToolButton *btnHide_ = nullptr, *btnShow_ = nullptr, *sbnArchived_ = nullptr;
     QAction *actShowArchived_ = nullptr;
     QLabel *lblName_ = nullptr, *lblCategory_ = nullptr;
+    QCheckBox *chkBeteAkt_ = nullptr;
     QHash<QString, QLabel *> values_, captions_;
     QList<int> shown_;
     int category_ = 0;

@@ -4,8 +4,13 @@
 #include "norfor/NorForDataModule.h"
 #include "norfor/xml/DNDataSet.h"
 #include "norforplan/ComXmlClient.h"
+#include "registers/AddFeedMixtureDlg.h"
+#include "app/shell/ShellSupport.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QRadioButton>
 #include <QCursor>
 
 using namespace Qt::Literals::StringLiterals;
@@ -14,10 +19,32 @@ namespace qlmst {
 
 namespace {
 
-TNewMixtureAsker &asker()
+TNewMixtureAsker &installedAsker()
 {
     static TNewMixtureAsker a;
     return a;
+}
+
+// "Lägg till foderblandning" limited to a new mixture.
+bool askWithDialog(QWidget *owner, TNewMixtureChoice &choice)
+{
+    if (!NorForData)
+        return false;
+    registers::TAddFeedMixtureDlg dlg(owner, *NorForData);
+    dlg.SetMode(0);
+    dlg.rbnCopy->setEnabled(false);
+    dlg.cboFeedMixture->setEnabled(false);
+    dlg.edtFeedNameCopy->setEnabled(false);
+    if (shell::ExecDialog(dlg) != QDialog::Accepted)
+        return false;
+    choice = {dlg.GetFeedCode(), dlg.GetFeedName(), dlg.GetFeedTypeId()};
+    return true;
+}
+
+const TNewMixtureAsker &asker()
+{
+    static const TNewMixtureAsker dialog = askWithDialog;
+    return installedAsker() ? installedAsker() : dialog;
 }
 
 void info(const QString &text) { ShowMessageDlg(text, mtInformation, mbOKOnly); }
@@ -30,7 +57,7 @@ public:
 
 } // namespace
 
-void SetNewMixtureAsker(TNewMixtureAsker a) { asker() = std::move(a); }
+void SetNewMixtureAsker(TNewMixtureAsker a) { installedAsker() = std::move(a); }
 const TNewMixtureAsker &NewMixtureAsker() { return asker(); }
 
 int AppendRecipeIngredients(TDNDataSetTable &ingredients, TDataSet &feedRows, const QString &amountField,
@@ -96,7 +123,7 @@ bool CreateFeedMixtureFromLevel(TNorForData &norFor, TDataSet &feedRows, const Q
     }
     TNewMixtureChoice choice;
     choice.AllowNewBatch = allowNewBatch;
-    if (!asker() || !asker()(owner, choice))
+    if (!asker()(owner, choice))
         return false;
     if (choice.NewBatch) {
         ShowMessageDlg(u"Kopiering orimligt val !"_s, mtError, mbOKOnly);

@@ -8,8 +8,8 @@
 // The type-ration window uses it for its current column and level, the
 // young-stock window for its current interval: the caller passes the feed rows
 // (in their order) and the amount field of the level. The user names the
-// mixture in the add-mixture dialog limited to a new mixture; the dialog is
-// reached through an asker that the program installs (tests script it).
+// mixture in the add-mixture dialog ("Lägg till foderblandning") limited to a
+// new mixture; tests may put an asker of their own in its place.
 
 #include "CommonSql/SqlDataSets.h"
 
@@ -33,6 +33,7 @@ struct TNewMixtureChoice {
 };
 // Shows the add-mixture dialog with only "Ny &blandning" choosable; false on Cancel.
 using TNewMixtureAsker = std::function<bool(QWidget *owner, TNewMixtureChoice &choice)>;
+// Replaces the dialog (tests); an empty asker puts the dialog back.
 void SetNewMixtureAsker(TNewMixtureAsker asker);
 const TNewMixtureAsker &NewMixtureAsker();
 

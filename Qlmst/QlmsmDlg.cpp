@@ -156,7 +156,7 @@ void TQlmsmDlg::Activate()
                             FormatSelectedEntry(u"VIMAXGIVA"_s, 7, u"Max~kg"_s, false, QString()),
                             FormatSelectedEntry(u"KDREMLAAS"_s, 8, u"Ta bort~lås"_s, false, QString()),
                             FormatSelectedEntry(u"VIOKN"_s, 7, u"Ökn~kg/ko"_s, false, QString()),
-                            FormatSelectedEntry(u"VIMINSKN"_s, 7, u"Minskn~kg/ko"_s, false, QString())});
+                            FormatSelectedEntry(u"VIMINSKN"_s, 8, u"Minskn~kg/ko"_s, false, QString())});
     for (const char *f : {"VIGIVA", "VIMINGIVA", "VIMAXGIVA"}) {
         core_->BesQNFsm.FieldByName(QLatin1String(f)).SetDisplayFormat(u"#0.00"_s);
         dbgFoder_->SetCellEditor(QLatin1String(f), [](QWidget *parent) -> QWidget * {

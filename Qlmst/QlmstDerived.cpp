@@ -34,15 +34,10 @@ QVariantMap RowValues(const platform::ds::DataSet &row)
 QVariant GestationDay(const QVariantMap &header, const QVariantMap &column, int level)
 {
     switch (Int(column, u"IDFSTTYP"_s)) {
-    case 4: return 220;
-    case 5: {
-        const int length = GestationLength(Int(header, u"KDRAS"_s));
-        if (level == 1)
-            return length - Int(header, u"ANTDFKLVKO"_s);
-        if (level == 3)
-            return length - Int(header, u"ANTDFKLVFK"_s);
-        return length;
-    }
+    case 4: return DryPeriodGestDay();
+    case 5:
+        return CloseUpGestDay(level, Int(header, u"KDRAS"_s), Int(header, u"ANTDFKLVKO"_s),
+                              Int(header, u"ANTDFKLVFK"_s));
     default: return Val(column, u"ANDRDAG"_s);
     }
 }

@@ -471,6 +471,9 @@ void TQlmstForm::BuildGridColumns()
                             rows.Edit();
                             rows.FieldByName(name).SetAsFloat(v);
                             feedFieldChanged(&rows.FieldByName(name));
+                            // the editor's own write of this value when it closes is no new step
+                            spunField_ = name;
+                            spunValue_ = v;
                         });
                     });
                 return spin;
@@ -733,6 +736,14 @@ void TQlmstForm::feedFieldChanged(Field *field)
     }
     if (outcome != TEditOutcome::AmountChanged || TQlmstFormCore::AmountCalcRunning)
         return;
+    if (!spunField_.isEmpty()) {
+        const bool sameStep = field->FieldName() == spunField_ && field->AsFloat() == spunValue_;
+        spunField_.clear();
+        if (sameStep) {
+            core_->BesQlm.CheckBrowseMode();
+            return;
+        }
+    }
     // the amount is stored and its level consequence-calculated at once
     QApplication::setOverrideCursor(Qt::WaitCursor);
     try {

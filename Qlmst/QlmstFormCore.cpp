@@ -381,30 +381,15 @@ void TQlmstFormCore::RecalculateRation(int mode, const QString &where)
 
 void TQlmstFormCore::AmountEdited()
 {
-    if (AmountCalcRunning)
-        return;
-    QScopedValueRollback<bool> guard(AmountCalcRunning, true);
-    // the amount is the user's: it is stored before the calculation starts
-    BesQlm.CheckBrowseMode();
-    TSqlTransaction transaction;
-    StartSqlTransaction(herd_, transaction);
-    try {
-        RecalculateRation(0, QString());
-        CommitSqlTransaction(transaction);
-    } catch (...) {
-        const std::exception_ptr error = std::current_exception();
-        try {
-            if (SqlTransactionStarted(transaction))
-                RollbackSqlTransaction(transaction);
+    RunAmountEditCalculation(
+        *herd_, BesQlm, AmountCalcRunning, [this] { RecalculateRation(0, QString()); },
+        [this] {
             // the rolled-back results are no calculation of this level
-            if (CurrentLevel >= 0 && Level() <= kLevels && IdQlmstK() > 0)
+            if (IdQlmstK() > 0)
                 stampLevel(Level(), false);
             for (TUniTable *t : {&BesTypK, &BesQlm, &BesQlmK})
                 refreshKeep(*t);
-        } catch (...) {
-        }
-        std::rethrow_exception(error);
-    }
+        });
 }
 
 // ---- title menus ------------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 #include <QRegularExpression>
+#include <QScopedValueRollback>
 #include <QSqlQuery>
 
 #include <cmath>
@@ -261,6 +262,32 @@ void StampConsequence(TSqlConnection &connection, const QString &table, const QS
     connection.exec(u"UPDATE "_s + table + u" SET KDOPTTYP"_s + n + u" = ?, DAOPT"_s + n + u" = ?, KDOPTSTA"_s + n +
                         u" = NULL WHERE "_s + KeyCondition(keys),
                     values);
+}
+
+void RunAmountEditCalculation(TSqlConnection &connection, TDataSet &feedRows, bool &running,
+                              const std::function<void()> &calculate, const std::function<void()> &afterRollback)
+{
+    if (running)
+        return;
+    QScopedValueRollback<bool> guard(running, true);
+    feedRows.CheckBrowseMode();
+    TSqlTransaction transaction;
+    StartSqlTransaction(&connection, transaction);
+    try {
+        calculate();
+        CommitSqlTransaction(transaction);
+    } catch (...) {
+        const std::exception_ptr error = std::current_exception();
+        try {
+            if (SqlTransactionStarted(transaction))
+                RollbackSqlTransaction(transaction);
+            if (afterRollback)
+                afterRollback();
+        } catch (...) {
+            // the calculation's error is the one passed on
+        }
+        std::rethrow_exception(error);
+    }
 }
 
 // ---- Clipboard ----------------------------------------------------------------------------

@@ -24,6 +24,8 @@
 #include <QVariant>
 #include <QVariantList>
 
+#include <functional>
+
 namespace qlmst {
 
 struct TLevelGridTables {
@@ -136,6 +138,15 @@ private:
 // KDOPTSTAn null when it was calculated; all three null when it was not.
 void StampConsequence(TSqlConnection &connection, const QString &table, const QStringList &keys,
                       const QVariantList &keyValues, int level, bool calculated);
+
+// The consequence calculation after an amount edit: the edited row is posted
+// first (the amount stays whatever follows), then `calculate` runs in its own
+// transaction (a savepoint when one is open). On an error the transaction is
+// rolled back, `afterRollback` runs and the error is passed on. Nothing runs
+// while `running` is set (a change made during the calculation); it is set
+// for the duration.
+void RunAmountEditCalculation(TSqlConnection &connection, TDataSet &feedRows, bool &running,
+                              const std::function<void()> &calculate, const std::function<void()> &afterRollback);
 
 // "A = ? AND B = ?" for the key fields.
 QString KeyCondition(const QStringList &keys);

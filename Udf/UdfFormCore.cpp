@@ -401,28 +401,14 @@ void TUdFstFormCore::RecalculateRation(int mode, const QString &where)
 
 void TUdFstFormCore::AmountEdited()
 {
-    if (AmountCalcRunning)
-        return;
-    QScopedValueRollback<bool> guard(AmountCalcRunning, true);
-    BesUdfF.CheckBrowseMode();   // the amount is the user's: stored before the calculation
     const int n = Level();
-    TSqlTransaction transaction;
-    StartSqlTransaction(herd_, transaction);
-    try {
-        RecalculateRation(0, QString());
-        CommitSqlTransaction(transaction);
-    } catch (...) {
-        const std::exception_ptr error = std::current_exception();
-        try {
-            if (SqlTransactionStarted(transaction))
-                RollbackSqlTransaction(transaction);
+    qlmst::RunAmountEditCalculation(
+        *herd_, BesUdfF, AmountCalcRunning, [this] { RecalculateRation(0, QString()); },
+        [this, n] {
             stampInterval(n, false);   // the rolled-back results are no calculation of the interval
             for (TUniTable *t : {&BesUdf, &BesUdfF, &BesUdfFK})
                 refreshKeep(*t);
-        } catch (...) {
-        }
-        std::rethrow_exception(error);
-    }
+        });
 }
 
 // ---- title menus ------------------------------------------------------------------------------------

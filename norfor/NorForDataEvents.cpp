@@ -234,8 +234,15 @@ void TNorForData::wireEvents()
         const QVariant id = ds.FieldByName(kFeedStuffID).Value();
         double dm = 0;
         if (cdsHerdParameterValue.Active() && !id.isNull()) {
-            ClientDataSet values;
-            CloneFor(values, cdsHerdParameterValue, QStringLiteral("FeedStuffID;FSTParameterID"));
+            // one cursor for every row, made again only when the values were read anew: a
+            // cursor of its own per row would sort all the herd's values for each ingredient
+            ClientDataSet &values = ingredientValues_;
+            const Bookmark source = cdsHerdParameterValue.GetBookmark();
+            if (!values.Active() || source.store != ingredientValuesStore_) {
+                values.Close();
+                CloneFor(values, cdsHerdParameterValue, QStringLiteral("FeedStuffID;FSTParameterID"));
+                ingredientValuesStore_ = source.store;   // the clone keeps that store alive
+            }
             values.SetRange({id}, {id});
             for (values.First(); !values.Eof(); values.Next()) {
                 const QString param = values.FieldByName(kFSTParameterID).AsString();

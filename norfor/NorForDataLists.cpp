@@ -563,6 +563,8 @@ bool TNorForData::LoadIngredients(const QVariant &feedStuffId)
             return true;
         ClientDataSet &t = cdsIngredientFeedStuffs;
         t.AggregatesActive = false;
+        // the calculated columns once per row when the list is complete, not after every field
+        t.AutoCalcFields = false;
         TControlsOff controls(t);
         t.EmptyDataSet();
         ClientDataSet records;
@@ -588,12 +590,14 @@ bool TNorForData::LoadIngredients(const QVariant &feedStuffId)
         }
         t.MergeChangeLog();
         t.AggregatesActive = true;
+        t.AutoCalcFields = true;
         t.Resync();
         t.First();
         IngredientsMixtureId = mixtureId;
         return true;
     } catch (const std::exception &) {
         cdsIngredientFeedStuffs.AggregatesActive = true;
+        cdsIngredientFeedStuffs.AutoCalcFields = true;
         return false;
     }
 }

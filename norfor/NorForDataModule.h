@@ -331,6 +331,9 @@ private:
     ClientDataSet fstLookup_;
     ClientDataSet origLookup_;
     ClientDataSet typeLookup_, groupLookup_, regionLookup_, paramTypeLookup_;
+    // the herd's values by feedstuff for the ingredient rows' calculated columns
+    ClientDataSet ingredientValues_;
+    const void *ingredientValuesStore_ = nullptr;
 };
 
 // The module's unit-level flags: a load or update of the module's own data sets

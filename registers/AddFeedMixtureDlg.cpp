@@ -4,6 +4,7 @@
 #include "CommonSql/SqlDataSets.h"
 #include "app/Globals.h"
 #include "app/shell/HelpViewer.h"
+#include "app/shell/ShellSupport.h"
 #include "norfor/NorForDataModule.h"
 #include "platform/core/Exceptions.h"
 #include "platform/ui/MainWindowRef.h"
@@ -141,16 +142,36 @@ void TAddFeedMixtureDlg::SetMode(int mode)
     Mode = mode;
     rbnNew->setChecked(mode == 0);
     rbnCopy->setChecked(mode == 1);
-    const bool mixtures = cboFeedMixture->count() > 0;
+    const bool mixtures = cboFeedMixture->count() > 0 && !newOnly_;
     rbnCopy->setEnabled(mixtures);
     const bool isNew = mode == 0;
     for (QWidget *w : std::initializer_list<QWidget *>{edtFeedCode, edtFeedNameNew, cboFeedType, Label2, Label3})
         w->setEnabled(isNew);
     cboFeedMixture->setEnabled(!isNew && mixtures);
-    edtFeedNameCopy->setEnabled(!isNew);
-    Label4->setEnabled(!isNew);
+    edtFeedNameCopy->setEnabled(!isNew && !newOnly_);
+    Label4->setEnabled(!isNew && !newOnly_);
     edtFeedCode->setText(isNew ? QString::number(highestCode_ + 1) : QString());
     UpdateOkButton();
+}
+
+void TAddFeedMixtureDlg::LimitToNewMixture()
+{
+    newOnly_ = true;
+    SetMode(0);
+}
+
+bool AskNewFeedMixture(QWidget *owner, TNorForData &norFor, bool allowBatch, TNewMixtureAnswer &answer)
+{
+    TAddFeedMixtureDlg dlg(owner, norFor);
+    if (!allowBatch)
+        dlg.LimitToNewMixture();
+    if (shell::ExecDialog(dlg) != QDialog::Accepted)
+        return false;
+    answer.NewBatch = dlg.Mode == 1;
+    answer.FeedCode = dlg.GetFeedCode();
+    answer.FeedTypeId = dlg.GetFeedTypeId();
+    answer.Name = dlg.GetFeedName();
+    return true;
 }
 
 void TAddFeedMixtureDlg::UpdateOkButton()

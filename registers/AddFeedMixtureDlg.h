@@ -23,6 +23,17 @@ class TNorForData;
 
 namespace registers {
 
+// The answers of the dialog for a new mixture of a ration level.
+struct TNewMixtureAnswer {
+    int FeedCode = 0;
+    QString Name;
+    int FeedTypeId = 0;
+    bool NewBatch = false;   // the user chose a new batch (only when batches were allowed)
+};
+// Shows the dialog (limited to a new mixture unless allowBatch) through the frame's
+// dialog runner; false on Cancel.
+bool AskNewFeedMixture(QWidget *owner, TNorForData &norFor, bool allowBatch, TNewMixtureAnswer &answer);
+
 class TAddFeedMixtureDlg : public QDialog {
     Q_OBJECT
 public:
@@ -32,6 +43,9 @@ public:
     // 0 new mixture, 1 new batch; read by the caller after OK.
     int Mode = 0;
     void SetMode(int mode);
+    // Only "Ny &blandning" can be chosen: the batch controls stay disabled in
+    // every mode (the ration windows' new mixture of a ration level).
+    void LimitToNewMixture();
     // Selects that mixture ("000-0000-000") in the batch list when it is listed.
     void SelectMixture(const QString &formattedId);
 
@@ -68,6 +82,7 @@ private:
     void fillLists(TNorForData &norFor);
 
     int highestCode_ = 0;
+    bool newOnly_ = false;
 };
 
 } // namespace registers

@@ -40,13 +40,15 @@ const QString kFeedStuffID = u"FeedStuffID"_s;
 const QString kFormatted = u"FormattedFeedStuffID"_s;
 const QString kSection = u"Foderblandningar"_s;
 
+// Sets a flag for a scope and puts back what it was, also on an exception.
 class TFlag {
 public:
-    explicit TFlag(bool &flag) : flag_(flag) { flag_ = true; }
-    ~TFlag() { flag_ = false; }
+    explicit TFlag(bool &flag) : flag_(flag), was_(flag) { flag_ = true; }
+    ~TFlag() { flag_ = was_; }
 
 private:
     bool &flag_;
+    bool was_;
 };
 
 class TWaitCursor {
@@ -432,10 +434,10 @@ bool TFeedMixtureForm::saveMixture(const QString &formattedId, bool recipeLoaded
         error = std::current_exception();
     }
     gotoMixture(id);
-    if (!ok) {
+    if (!ok)
         showFailure(error);
-        MixturesAfterScroll(nf_.cdsFeedMixtures);   // what is stored, not what was tried
-    }
+    // what is stored, not what was tried
+    MixturesAfterScroll(nf_.cdsFeedMixtures);
     return ok;
 }
 
@@ -653,8 +655,9 @@ void TFeedMixtureForm::EditFormClick()
 
 int TFeedMixtureForm::MixtureGridHeight() const
 {
+    // before the window is laid out the splitter's sizes mean nothing yet
     const QList<int> sizes = Splitter1->sizes();
-    return sizes.isEmpty() || sizes.first() <= 0 ? splitY_ : sizes.first();
+    return !Splitter1->isVisible() || sizes.isEmpty() || sizes.first() <= 0 ? splitY_ : sizes.first();
 }
 
 int TFeedMixtureForm::smallestUsefulHeight() const

@@ -201,6 +201,9 @@ TMainForm::~TMainForm()
     // that goes with the base class moves the focus)
     QObject::disconnect(qApp, nullptr, this, nullptr);
     QObject::disconnect(QApplication::clipboard(), nullptr, this, nullptr);
+    // nor the notes window's end, when it goes with the base class as a child
+    if (memo_)
+        memo_->disconnect(this);
     ClearActiveDataSource();
     SavePlacement();
     if (TShellNorFor *norFor = ShellNorFor()) {

@@ -7,6 +7,7 @@
 #include "platform/ui/MessageSeam.h"
 #include "reports/PReport.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -31,6 +32,7 @@ void DigitsOnly(QLineEdit *e, int maxLength)
 {
     e->setMaxLength(maxLength);
     e->setValidator(new QRegularExpressionValidator(QRegularExpression(u"[0-9]*"_s), e));
+    QObject::connect(e, &QLineEdit::inputRejected, e, [] { QApplication::beep(); });
 }
 
 } // namespace

@@ -64,7 +64,7 @@ static TReportForm *CreateUdfFeedListForm(QWidget *owner, const TReportJobChoice
     return form;
 }
 
-int RunPrintCentral(shell::TMainForm &frame, QVariantMap &io)
+static int RunPrintCentral(shell::TMainForm &frame, QVariantMap &io)
 {
     platform::sql::Connection *herd = HerdConnection();
     if (!Globals || !herd)

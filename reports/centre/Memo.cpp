@@ -225,8 +225,12 @@ void TMemoForm::showEvent(QShowEvent *event)
 
 void TMemoForm::changeEvent(QEvent *event)
 {
-    if (event->type() == QEvent::ActivationChange && !isActiveWindow())
+    if (event->type() == QEvent::ActivationChange) {
         postPending();
+        // Others may have written the row meanwhile.
+        if (isActiveWindow() && table_->Active())
+            table_->Refresh();
+    }
     shell::TShellMemo::changeEvent(event);
 }
 

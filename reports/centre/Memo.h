@@ -36,6 +36,9 @@ public:
     void ShowPage(int page);
     // Cover-page text by tab: 0 QLMSTMEMO, 1 UDFSTMEMO, 2 EFKMEMO, any other PREPAGMEMO.
     void ShowPrePage(int tab);
+    // The cover-page tab of a report group: 8 type rations 0, 7 young stock 1,
+    // 9 one-day checks 2, any other 3.
+    static int PrePageTabOf(int group) { return group == 8 ? 0 : group == 7 ? 1 : group == 9 ? 2 : 3; }
     // Posts a pending edit, shows the shown text in its stored size and edits again.
     void ApplyFontSize();
     void dbcFontSizeChange();

@@ -15,6 +15,7 @@
 #include "platform/report/PreviewForm.h"
 #include "platform/sql/Connection.h"
 #include "platform/ui/MessageSeam.h"
+#include "registers/SelNFPar.h"
 #include "reports/PReport.h"
 #include "reports/ReportSettings.h"
 #include "reports/centre/AnvInst.h"
@@ -123,6 +124,8 @@ TPrintCentralDlg::TPrintCentralDlg(TGlobals &globals, platform::sql::Connection 
     };
 
     buildControls();
+    for (QWidget *w : findChildren<QWidget *>())
+        w->installEventFilter(this);
 
     besVar_ = std::make_unique<SqlTable>(herd.database(), u"rv_besvar"_s);
     besVar_->Open();
@@ -305,6 +308,7 @@ void TPrintCentralDlg::buildControls()
     connect(ListBoxSort, &QListWidget::itemClicked, this, [this] { ListBoxSortClick(); });
     right->addWidget(gbxSort);
     gbxSortFiller = new QGroupBox(this);
+    gbxSortFiller->setFlat(true);
     right->addWidget(gbxSortFiller);
 
     // "Fodermedel"
@@ -923,13 +927,10 @@ void TPrintCentralDlg::runJob()
             break;
         case 7:
             if (report == 2) {
-                TUrvalRow &r = Urval[0];
-                const QString low = edtUrvalLow->text(), high = edtUrvalHigh->text();
                 edtUrvalLowExit();
                 edtUrvalHighExit();
-                CompleteUrvalRow(r, u"Tillväxtintervall:"_s, edtUrvalLow->text(), edtUrvalHigh->text(), urvalMaxLength_[0]);
-                Q_UNUSED(low);
-                Q_UNUSED(high);
+                CompleteUrvalRow(Urval[0], u"Tillväxtintervall:"_s, edtUrvalLow->text(), edtUrvalHigh->text(),
+                                 urvalMaxLength_[0]);
             } else {
                 Urval[0].Low.Number = 0;
                 Urval[0].High.Number = 999999999;
@@ -979,35 +980,32 @@ int TPrintCentralDlg::UdFstFeedAlternative() const
 void TPrintCentralDlg::ColBtnClick()
 {
     const int group = GroupId(), report = ReportId();
-    QVariantMap io;
-    io[u"Owner"_s] = QVariant::fromValue(static_cast<QObject *>(this));
+    TDlgSelNFPar picker(this);
     if (group == 0) {
         static const QHash<int, int> modes = {{1, 6}, {3, 4}, {4, 8}, {5, 9}};
         if (!modes.contains(report))
             return;
-        io[u"Mode"_s] = modes.value(report);
-        io[u"HelpContext"_s] = 149;
-        if (report >= 4)
-            io[u"FeedStuffID"_s] = SelectedObjectId();
+        picker.SetHelpContext(149);
+        picker.SetMode(modes.value(report));
     } else if (group == 8 || group == 7) {
-        io[u"IdReport"_s] = report;
-        io[u"IdObject"_s] = SelectedObjectId();
-        io[u"IdFstGrp"_s] = group == 8 ? QlmstFeedAlternative() : UdFstFeedAlternative();
-        io[u"Mode"_s] = group == 8 ? 13 : 17;
+        picker.SetIdReport(report);
+        picker.SetIdObject(SelectedObjectId());
+        picker.SetIdFstGrp(group == 8 ? QlmstFeedAlternative() : UdFstFeedAlternative());
+        picker.SetMode(group == 8 ? 13 : 17);
     } else {
         return;
     }
-    RunNamedDialog(shell::wnd::SelNFPar, io);
+    shell::ExecDialog(picker);
 }
 
 void TPrintCentralDlg::RowBtnClick()
 {
     const int group = GroupId(), report = ReportId();
     if (group == 0) {
-        QVariantMap io;
-        io[u"Mode"_s] = report == 0 ? 7 : 5;
-        io[u"HelpContext"_s] = 159;
-        RunNamedDialog(shell::wnd::SelNFPar, io);
+        TDlgSelNFPar picker(this);
+        picker.SetHelpContext(159);
+        picker.SetMode(report == 0 ? 7 : 5);
+        shell::ExecDialog(picker);
     } else if (group == 8) {
         PrintDef();
     }
@@ -1033,7 +1031,6 @@ void TPrintCentralDlg::PrintDef()
     dlg.SetCatalogue(columnCatalogue_);
     dlg.SetIdGroup(group);
     dlg.SetIdReport(report);
-    dlg.RunNamedDialog = RunNamedDialog;
     if (shell::ExecDialog(dlg) != QDialog::Accepted)
         return;
     rappIns_->Edit();
@@ -1162,25 +1159,36 @@ void TPrintCentralDlg::bbnPrePageMemoClick()
     if (frame_ && frame_->GetMemoTabs(textTab, pageTab))
         frame_->CloseMemoWindow();
     TMemoForm memo(globals_, herd_, this);
-    memo.setWindowFlag(Qt::Window, false);
     memo.ShowPage(1);
-    const int group = GroupId();
-    memo.ShowPrePage(group == 8 ? 0 : group == 7 ? 1 : group == 9 ? 2 : 3);
+    memo.ShowPrePage(TMemoForm::PrePageTabOf(GroupId()));
     memo.ApplyFontSize();
     memo.RunModal();
 }
 
 // --- Keys and closing -----------------------------------------------------------
 
+bool TPrintCentralDlg::tabKey(QKeyEvent *event)
+{
+    if ((event->key() != Qt::Key_Tab && event->key() != Qt::Key_Backtab) || !(event->modifiers() & Qt::ControlModifier))
+        return false;
+    const int n = TabSetGroup->count();
+    const bool back = event->key() == Qt::Key_Backtab || (event->modifiers() & Qt::ShiftModifier);
+    TabSetGroup->setCurrentIndex((TabSetGroup->currentIndex() + (back ? n - 1 : 1)) % n);
+    return true;
+}
+
 void TPrintCentralDlg::keyPressEvent(QKeyEvent *event)
 {
-    if ((event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab) && (event->modifiers() & Qt::ControlModifier)) {
-        const int n = TabSetGroup->count();
-        const bool back = event->key() == Qt::Key_Backtab || (event->modifiers() & Qt::ShiftModifier);
-        TabSetGroup->setCurrentIndex((TabSetGroup->currentIndex() + (back ? n - 1 : 1)) % n);
-        return;
-    }
-    QDialog::keyPressEvent(event);
+    if (!tabKey(event))
+        QDialog::keyPressEvent(event);
+}
+
+bool TPrintCentralDlg::eventFilter(QObject *watched, QEvent *event)
+{
+    // The dialog sees Ctrl+Tab before the control that has the focus.
+    if (event->type() == QEvent::KeyPress && tabKey(static_cast<QKeyEvent *>(event)))
+        return true;
+    return QDialog::eventFilter(watched, event);
 }
 
 void TPrintCentralDlg::done(int r)

@@ -141,10 +141,12 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void done(int r) override;
 
 private:
     void buildControls();
+    bool tabKey(QKeyEvent *event);
     void SetupUrvalRow(int row, const QString &caption, int maxLength, quint8 kind);
     void clearUrvalEdits();
     void FillMixtureList();

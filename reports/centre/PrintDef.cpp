@@ -1,8 +1,9 @@
 #include "reports/centre/PrintDef.h"
 
 #include "app/EditText.h"
-#include "app/shell/ChildWindow.h"
-#include "app/shell/CommandTable.h"
+#include "app/shell/ShellSupport.h"
+#include "CommonSql/DbDef.h"
+#include "registers/NyckGrpPick.h"
 #include "platform/sql/Connection.h"
 #include "platform/ui/MessageSeam.h"
 
@@ -13,7 +14,6 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QInputDialog>
 #include <QLabel>
 #include <QListWidget>
 #include <QMimeData>
@@ -321,71 +321,24 @@ bool TPrintDefDlg::eventFilter(QObject *watched, QEvent *event)
     return QDialog::eventFilter(watched, event);
 }
 
-bool TPrintDefDlg::pickerAvailable() const
+platform::sql::Connection *TPrintDefDlg::commonDb() const
 {
-    return RunNamedDialog && shell::IsWindowRegistered(shell::wnd::NyckGrpPick);
-}
-
-int TPrintDefDlg::getSaveNumber(const QString &name)
-{
-    if (pickerAvailable()) {
-        QVariantMap io;
-        io[u"Action"_s] = u"GetSaveNumber"_s;
-        io[u"Group"_s] = group_;
-        io[u"Report"_s] = report_;
-        io[u"Name"_s] = name;
-        RunNamedDialog(shell::wnd::NyckGrpPick, io);
-        return io.value(u"Number"_s, -1).toInt();
-    }
-    if (!Common || name.contains(u"Grundinställning"_s, Qt::CaseInsensitive))
-        return 0;
-    // Without the picker: an existing name is replaced after asking, a new one
-    // takes the first free number.
-    const QVariant existing = Common->scalar(u"SELECT IDLOPNR FROM rv_srappdhuv WHERE IDGROUP = ? AND IDREPORT = ? AND BENAMN = ?"_s,
-                                             {group_, report_, name});
-    if (existing.isValid()) {
-        if (platform::ui::MessageDlg(u"Nyckeltalsgruppen '%1' finns redan. Vill du ersätta den?"_s.arg(name), mtConfirmation,
-                                     mbYesNo) != platform::ui::mrYes)
-            return -1;
-        return existing.toInt();
-    }
-    QSqlQuery q = Common->query(u"SELECT IDLOPNR FROM rv_srappdhuv WHERE IDGROUP = ? AND IDREPORT = ? ORDER BY IDLOPNR"_s,
-                                {group_, report_});
-    QList<int> used;
-    while (q.next())
-        used << q.value(0).toInt();
-    for (int n = 1; n <= 99; ++n)
-        if (!used.contains(n))
-            return n;
-    return 100;
+    return DbGlobals && DbGlobals->CommonConnection ? DbGlobals->CommonConnection.get() : nullptr;
 }
 
 bool TPrintDefDlg::SaveNamedGroup(int number, const QString &name)
 {
-    if (!Common)
-        return false;
-    const bool outer = !Common->inTransaction();
-    const QString sp = u"SaveNamedGroup"_s;
+    QList<QVariantMap> rows;
+    const QStringList chosen = Destination();
+    for (int i = 0; i < chosen.size(); ++i) {
+        const int p = int(catalogue_.indexOf(chosen.at(i)));
+        if (p >= 0)
+            rows << QVariantMap{{u"IDCOLUMN"_s, i}, {u"IDSELECTED"_s, p}};
+    }
     try {
-        outer ? Common->startTransaction() : Common->setSavepoint(sp);
-        Common->exec(u"DELETE FROM rv_srappdef WHERE IDLOPNR = ? AND IDGROUP = ? AND IDREPORT = ?"_s, {number, group_, report_});
-        Common->exec(u"DELETE FROM rv_srappdhuv WHERE IDLOPNR = ? AND IDGROUP = ? AND IDREPORT = ?"_s, {number, group_, report_});
-        const QStringList chosen = Destination();
-        for (int i = 0; i < chosen.size(); ++i) {
-            const int p = int(catalogue_.indexOf(chosen.at(i)));
-            if (p >= 0)
-                Common->exec(u"INSERT INTO rv_srappdef (IDLOPNR, IDGROUP, IDREPORT, IDCOLUMN, IDSELECTED) VALUES (?, ?, ?, ?, ?)"_s,
-                             {number, group_, report_, i, p});
-        }
-        Common->exec(u"INSERT INTO rv_srappdhuv (IDLOPNR, IDGROUP, IDREPORT, BENAMN) VALUES (?, ?, ?, ?)"_s,
-                     {number, group_, report_, name});
-        outer ? Common->commit() : Common->releaseSavepoint(sp);
+        nyckgrp::WriteSet(false, group_, report_, number, name, rows);
         return true;
     } catch (...) {
-        try {
-            outer ? Common->rollback() : Common->rollbackToSavepoint(sp);
-        } catch (...) {
-        }
         return false;
     }
 }
@@ -395,7 +348,11 @@ void TPrintDefDlg::SaveBtnClick()
     const QString name = AskName ? AskName() : QString();
     if (name.isEmpty())
         return;
-    const int number = getSaveNumber(name);
+    TNyckGrpPickDlg pick(this);
+    pick.SetNFMode(false);
+    pick.SetIdGroup(group_);
+    pick.SetIdReport(report_);
+    const int number = pick.GetSaveNumber(name);
     if (number < 1 || number > 99) {
         platform::ui::MessageDlg(u"Kan inte spara nyckeltalsgrupp '"_s + name + u"'. Gruppen finns redan\r"_s +
                                      u"eller fler än 99 nyckeltalsgrupper sparade!"_s,
@@ -409,18 +366,16 @@ void TPrintDefDlg::SaveBtnClick()
 void TPrintDefDlg::LoadNamedGroup(const QString &name)
 {
     DstListBox->clear();
-    if (Common) {
-        const QVariant number = Common->scalar(
-            u"SELECT IDLOPNR FROM rv_srappdhuv WHERE IDGROUP = ? AND IDREPORT = ? AND BENAMN = ?"_s, {group_, report_, name});
-        if (number.isValid()) {
-            QSqlQuery q = Common->query(u"SELECT IDSELECTED FROM rv_srappdef WHERE IDLOPNR = ? AND IDGROUP = ? AND IDREPORT = ? "
-                                        u"ORDER BY IDCOLUMN"_s,
-                                        {number, group_, report_});
-            while (q.next()) {
-                const int p = q.value(0).toInt();
-                if (!q.value(0).isNull() && p >= 0 && p < catalogue_.size())
-                    DstListBox->addItem(catalogue_.at(p));
-            }
+    platform::sql::Connection *common = commonDb();
+    const int number = nyckgrp::FindSetNumber(nyckgrp::LoadSetNames(false, group_, report_), name);
+    if (common && number >= 0) {
+        QSqlQuery q = common->query(u"SELECT IDSELECTED FROM rv_srappdef WHERE IDLOPNR = ? AND IDGROUP = ? AND IDREPORT = ? "
+                                    u"ORDER BY IDCOLUMN"_s,
+                                    {number, group_, report_});
+        while (q.next()) {
+            const int p = q.value(0).toInt();
+            if (!q.value(0).isNull() && p >= 0 && p < catalogue_.size())
+                DstListBox->addItem(catalogue_.at(p));
         }
     }
     FillSourceList();
@@ -429,24 +384,12 @@ void TPrintDefDlg::LoadNamedGroup(const QString &name)
 
 void TPrintDefDlg::GetBtnClick()
 {
-    QString name;
-    bool chosen = false;
-    QVariantMap io;
-    io[u"Group"_s] = group_;
-    io[u"Report"_s] = report_;
-    if (pickerAvailable()) {
-        chosen = RunNamedDialog(shell::wnd::NyckGrpPick, io) == QDialog::Accepted;
-        name = io.value(u"Name"_s).toString();
-    } else if (Common) {
-        QStringList names;
-        QSqlQuery q = Common->query(u"SELECT BENAMN FROM rv_srappdhuv WHERE IDGROUP = ? AND IDREPORT = ? ORDER BY IDLOPNR"_s,
-                                    {group_, report_});
-        while (q.next())
-            names << q.value(0).toString();
-        name = QInputDialog::getItem(this, u"Hämta nyckeltalsgrupp"_s, u"Namn:"_s, names, 0, false, &chosen);
-    }
-    if (chosen)
-        LoadNamedGroup(name);
+    TNyckGrpPickDlg pick(this);
+    pick.SetNFMode(false);
+    pick.SetIdGroup(group_);
+    pick.SetIdReport(report_);
+    if (shell::ExecDialog(pick) == QDialog::Accepted)
+        LoadNamedGroup(pick.ChosenName());
     else
         FillSourceList();
 }

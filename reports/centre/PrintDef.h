@@ -5,6 +5,8 @@
 // and drag and drop move them. The choice can be saved as a named key-figure
 // group in Common (header and rows in one transaction) and loaded again.
 // The caller fills the dialog, shows it and, after OK, takes the chosen list.
+// The names are numbered and listed by the key-figure group picker
+// (registers/NyckGrpPick.h, classic mode).
 
 #include <QDialog>
 #include <QStringList>
@@ -56,16 +58,12 @@ public:
     void DropOnDestination(QListWidget *from, int targetRow);
     void SaveBtnClick();
     void GetBtnClick();
-    // Writes a named group under its number: rows and header in one
-    // transaction on Common; false (nothing written) on failure.
+    // Writes a named group under its number (the picker numbered it): rows
+    // and header in one transaction on Common; false (nothing written) on failure.
     bool SaveNamedGroup(int number, const QString &name);
     // The chosen list from a saved group (positions beyond the catalogue skipped).
     void LoadNamedGroup(const QString &name);
 
-    // The Common connection of the named groups; the buttons stay hidden without it.
-    platform::sql::Connection *Common = nullptr;
-    // Runs a dialog of another folder by name (the key-figure group picker).
-    std::function<int(const QString &, QVariantMap &)> RunNamedDialog;
     // The name dialog (tests answer it); empty when cancelled.
     std::function<QString()> AskName;
 
@@ -80,8 +78,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    int getSaveNumber(const QString &name);
-    bool pickerAvailable() const;
+    platform::sql::Connection *commonDb() const;
     QStringList catalogue_;
     QString reportName_;
     int mode_ = 0;

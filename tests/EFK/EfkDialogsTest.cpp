@@ -4,8 +4,11 @@
 #include "EfkHerd.h"
 
 #include "EFK/EfkDialogs.h"
+#include "EFK/EfkWidgets.h"
 
 #include <QComboBox>
+#include "CommonSql/FormatSettings.h"
+#include <QMetaProperty>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -82,4 +85,17 @@ TEST(EfkRemovedDialog, SpreadsAndWritesAfterCalculating)
     EXPECT_DOUBLE_EQ(h.feedValue(1, 1, u"VIBORT"_s).toDouble(), 42.9);
     EXPECT_TRUE(h.feedValue(1, 2, u"VIBORT"_s).isNull());
     EXPECT_DOUBLE_EQ(h.feedValue(1, 3, u"VIBORT"_s).toDouble(), 7.1);
+}
+
+TEST(EfkAmountEditor, TextIsTheUserPropertyAndStepsStayInRange)
+{
+    efk::TAmountSpinEdit edit(nullptr, 10);
+    const QMetaProperty user = edit.metaObject()->userProperty();
+    ASSERT_TRUE(user.isValid());
+    user.write(&edit, FormatFloat(u"0.0"_s, 9.5));
+    edit.Step(1);
+    EXPECT_DOUBLE_EQ(TextToFloat(user.read(&edit).toString()), 10.0);
+    edit.SetText(FormatFloat(u"0.0"_s, 0.5));
+    edit.Step(-1);
+    EXPECT_DOUBLE_EQ(TextToFloat(edit.Text()), 0.0);
 }

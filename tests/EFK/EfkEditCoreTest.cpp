@@ -193,7 +193,8 @@ TEST(EfkEditor, InvalidCheckCannotBeLeft)
     EXPECT_EQ(e.focused.last(), u"DAEFKTOM"_s);
     EXPECT_FALSE(e.core->CloseQuery(true));
     e.core->BesEfk.Edit();
-    e.core->BesEfk.FieldByName(u"DAEFKTOM"_s).SetValue(QDate(2027, 2, 25));   // 44 days
+    e.core->BesEfk.FieldByName(u"DAEFKTOM"_s).SetText(u"270225"_s);   // 44 days
+    EXPECT_EQ(e.core->BesEfk.FieldByName(u"DAEFKTOM"_s).AsDateTime().date(), QDate(2027, 2, 25));
     e.core->BesEfk.Next();
     EXPECT_EQ(e.core->CurrentId(), 1);
     // a name another check has is refused

@@ -148,6 +148,17 @@ TEST_F(EfkWindow, NewUserAddsACheckAndCalculatesIt)
     EXPECT_GT(form->uteBesEfkFk.RecordCount(), 0);
     EXPECT_TRUE(shownLists.isEmpty()) << qPrintable(shownLists.join(u'\n'));
     snapshot(&f, u"efk-window"_s);
+
+    // a typed category amount locks its category and survives the next split
+    TDataSet &feeds = form->uteBesEfkF;
+    ASSERT_TRUE(feeds.Locate(u"IDRADNR"_s, 1));
+    feeds.Edit();
+    feeds.FieldByName(u"VIKONS1"_s).SetValue(1000.0);
+    form->FeedGrid()->OnFieldChanged(*form->FeedGrid(), &feeds.FieldByName(u"VIKONS1"_s));
+    f.EditCalcItemClick();
+    EXPECT_TRUE(scalar(u"SELECT KDLAAS1 FROM rv_besefkf WHERE IDRADNR = 1"_s).toBool());
+    EXPECT_DOUBLE_EQ(scalar(u"SELECT VIKONS1 FROM rv_besefkf WHERE IDRADNR = 1"_s).toDouble(), 1000);
+    EXPECT_DOUBLE_EQ(scalar(u"SELECT VIKONS1 + VIKONS2 + VIKONS3 + VIKONS4 FROM rv_besefkf WHERE IDRADNR = 1"_s).toDouble(), 1800);
 }
 
 TEST_F(EfkWindow, CancelUndoesEverything)

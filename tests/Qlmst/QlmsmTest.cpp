@@ -287,4 +287,14 @@ TEST_F(MixtureFromLevel, TheNewMixtureIsListedAtOnce)
                      {id})
                   .toString(),
               u"1:10.5:1 2:4.3:2"_s);
+
+    // a creation the component refuses reaches the caller (the window shows it)
+    data->LoginId = u"not a login"_s;
+    SetNewMixtureAsker([](QWidget *, TNewMixtureChoice &c) {
+        c = {8, u"Nekad"_s, 10};
+        return true;
+    });
+    EXPECT_ANY_THROW(CreateFeedMixtureFromLevel(*data, feeds, u"VIGIVA1"_s));
+    SetNewMixtureAsker({});
+    EXPECT_EQ(data->cdsFeedMixtures.RecordCount(), 1);
 }

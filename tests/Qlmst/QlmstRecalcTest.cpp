@@ -196,3 +196,25 @@ TEST(QlmstRecalcTest, EnteringAColumnFollowsTheAlternative)
     EXPECT_EQ(r.count(u"rv_besqlm"_s, u"IDQLMST = 2 AND IDQLMSTK = 1"_s), 4);
     EXPECT_EQ(r.count(u"rv_besqlm"_s, u"IDQLMST = 2 AND IDFODNR = '"_s + ComponentRations::feed(0) + u"'"_s), 2);
 }
+
+TEST(QlmstRecalcTest, AFailingRemovalIsToldAndTheOthersRun)
+{
+    ComponentRations r;
+    qlmst::TQlmstFormCore &core = r.open();
+    r.h.exec(u"UPDATE rv_besqlm SET KDLAASGI1 = 1, KDLAASGI2 = 1"_s);
+    // Cancel on the question: nothing happens
+    r.h.messages.answer(platform::ui::mrCancel);
+    EXPECT_FALSE(core.RemoveSettings(qlmst::TGridKind::Feed, qlmst::TRemoval::Lock, qlmst::TScope::Ration, 1));
+    EXPECT_EQ(r.h.messages.texts(), QStringList{u"Ta bort lås för alla avkastningsnivåer?"_s.replace(u"alla avkastningsnivåer"_s, u"hela quelmirastaten"_s)});
+    EXPECT_EQ(r.count(u"rv_besqlm"_s, u"KDLAASGI1 = 1"_s), 16);
+    r.h.messages.clear();
+    EXPECT_TRUE(core.RemoveSettings(qlmst::TGridKind::Feed, qlmst::TRemoval::Lock, qlmst::TScope::Level, 1));
+    EXPECT_EQ(r.h.messages.count(), 0);
+    EXPECT_EQ(r.count(u"rv_besqlm"_s, u"KDLAASGI1 = 1"_s), 12);
+    // a statement that fails is told
+    core.Tables.FeedTable = u"rv_missing"_s;
+    EXPECT_FALSE(core.RemoveSettings(qlmst::TGridKind::Feed, qlmst::TRemoval::Lock, qlmst::TScope::Level, 2));
+    EXPECT_EQ(r.h.messages.count(), 1);
+    EXPECT_TRUE(r.h.messages.texts().value(0).contains(u"rv_missing"_s)) << shown(r.h);
+    EXPECT_EQ(r.count(u"rv_besqlm"_s, u"KDLAASGI2 = 1"_s), 16);
+}

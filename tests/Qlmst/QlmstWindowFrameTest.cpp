@@ -16,11 +16,16 @@
 #include "app/shell/ChildWindow.h"
 #include "app/shell/CommandTable.h"
 #include "norfor/FoderstatNF.h"
+#include "registers/AddFeedMixtureDlg.h"
 #include "registers/Install.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QLineEdit>
+#include <QDoubleSpinBox>
 #include <QListWidget>
+#include <QRadioButton>
+#include <QComboBox>
 #include <QSplitter>
 #include <QTabBar>
 #include <QToolButton>
@@ -183,6 +188,23 @@ TEST_F(QlmstWindow, ANewUserWorksATypeRation)
               0);
     EXPECT_TRUE(w->PropertyText(u"Sen beräkning"_s).contains(u"Kons"_s));
 
+    // three steps of the spin editor (step 0.5 from the herd's settings): three calculations
+    w->EnterColumn(true, u"VIGIVA3"_s);
+    core.BesQlm.First();
+    const double before = core.BesQlm.FieldByName(u"VIGIVA3"_s).AsFloat();
+    std::unique_ptr<QWidget> editor(w->FeedGrid()->createCellEditor(u"VIGIVA3"_s, w));
+    auto *spin = qobject_cast<QDoubleSpinBox *>(editor.get());
+    ASSERT_TRUE(spin);
+    EXPECT_DOUBLE_EQ(spin->singleStep(), 0.5);
+    spin->setValue(before);
+    for (int i = 0; i < 3; ++i)
+        spin->stepUp();
+    EXPECT_NEAR(scalar(u"SELECT VIGIVA3 FROM rv_besqlm WHERE IDQLMST = 1 AND IDQLMSTK = 1 AND IDRADNR = 1"_s).toDouble(),
+                before + 1.5, 1e-9);
+    EXPECT_EQ(column(1, u"KDOPTTYP3"_s).toInt(), 1);
+    editor.reset();
+    w->EnterColumn(true, u"VIGIVA2"_s);
+
     // F11: the current level optimised
     f.UpdateMenuItems();
     ASSERT_TRUE(f.Action(TCmd::EditCalc)->isEnabled());
@@ -199,6 +221,29 @@ TEST_F(QlmstWindow, ANewUserWorksATypeRation)
     EXPECT_EQ(column(1, u"KDOPTTYP3"_s).toInt(), 3);
     EXPECT_TRUE(column(1, u"KDOPTTYP1"_s, 2).isNull());
     snapshot(&f, u"qlmst-window"_s);
+
+    // title menus: the control settings of level 2 copied onto the mean level,
+    // then the locks of every level of the whole ration removed after the question
+    EXPECT_EQ(w->TitleMenuItems(false, u"KDLAASFK2"_s),
+              (QStringList{u"Ta bort lås för aktuell avkastningsnivå"_s, u"Ta bort lås för alla avkastningsnivåer"_s,
+                           u"Ta bort lås för hela quelmirastaten"_s, u"-"_s, u"Kopiera inställningar"_s,
+                           u"Klistra in inställningar"_s}));
+    EXPECT_TRUE(w->TitleMenuItems(true, u"VIGIVA2"_s).isEmpty());
+    herd->herdExec(u"UPDATE rv_besqlmk SET KDLAASFK2 = 1, MINVARDE2 = 3 WHERE IDQLMST = 1 AND IDQLMSTK = 1"_s);
+    w->RunTitleMenuItem(false, u"FKVARDE2"_s, 0);
+    w->RunTitleMenuItem(false, u"MINVARDE21"_s, 5);
+    const int controls = scalar(u"SELECT COUNT(*) FROM rv_besqlmk WHERE IDQLMST = 1 AND IDQLMSTK = 1"_s).toInt();
+    EXPECT_EQ(scalar(u"SELECT COUNT(*) FROM rv_besqlmk WHERE IDQLMST = 1 AND IDQLMSTK = 1 AND KDLAASFK21 = 1 AND "
+                     u"MINVARDE21 = 3"_s)
+                  .toInt(),
+              controls);
+    herd->messages.clear();
+    herd->messages.answer(platform::ui::mrOk);
+    w->RunTitleMenuItem(false, u"KDLAASFK21"_s, 2);
+    EXPECT_EQ(herd->messages.texts(), QStringList{u"Ta bort lås för hela quelmirastaten?"_s});
+    EXPECT_EQ(scalar(u"SELECT COUNT(*) FROM rv_besqlmk WHERE KDLAASFK21 = 1"_s).toInt(), 0);
+    EXPECT_EQ(scalar(u"SELECT COUNT(*) FROM rv_besqlmk WHERE KDLAASFK2 = 1"_s).toInt(), 0);
+    EXPECT_EQ(scalar(u"SELECT COUNT(*) FROM rv_besqlmk WHERE MINVARDE2 = 3"_s).toInt(), controls);
 
     // feed amounts: a preset copied into both columns; the dialog ends on the dry cows
     steps.push_back([&](QDialog &d) {
@@ -230,14 +275,23 @@ TEST_F(QlmstWindow, ANewUserWorksATypeRation)
     // "Skapa foderblandning" of level 1 of the dry cows
     w->EnterColumn(true, u"VIGIVA1"_s);
     const int mixtures = data->cdsFeedMixtures.RecordCount();
-    qlmst::SetNewMixtureAsker([](QWidget *, qlmst::TNewMixtureChoice &c) {
-        c = {12, u"Sinkoblandning"_s, 0};
-        return true;
+    steps.push_back([](QDialog &d) {
+        auto &add = static_cast<registers::TAddFeedMixtureDlg &>(d);
+        EXPECT_EQ(add.windowTitle(), u"Lägg till foderblandning"_s);
+        EXPECT_TRUE(add.rbnNew->isChecked());
+        EXPECT_FALSE(add.rbnCopy->isEnabled());
+        EXPECT_FALSE(add.cboFeedMixture->isEnabled());
+        EXPECT_FALSE(add.edtFeedNameCopy->isEnabled());
+        add.edtFeedCode->setText(u"12"_s);
+        add.edtFeedNameNew->setText(u"Sinkoblandning"_s);
+        add.btnOkClick();
+        return add.result();
     });
     f.UpdateMenuItems();
     ASSERT_TRUE(f.Button(TBtn::CreateFeedMixBtn)->isEnabled());
     f.CreateFeedMixBtnClick();
     EXPECT_EQ(data->cdsFeedMixtures.RecordCount(), mixtures + 1) << herd->messages.texts().join(u" | "_s).toStdString();
+    EXPECT_TRUE(data->cdsFeedMixtures.Locate(u"Name"_s, u"Sinkoblandning"_s));
 
     // a refused bound: the message, and nothing is lost
     w->EnterColumn(true, u"VIMAXGIV1"_s);
@@ -267,6 +321,13 @@ TEST_F(QlmstWindow, ANewUserWorksATypeRation)
     w->NextColumnButton()->click();
     EXPECT_EQ(core.IdQlmstK(), 2);
     snapshot(&f, u"qlmst-window-archived"_s);
+    // hiding archived rations leaves the archived one for the first listed; showing keeps the current
+    w->SetShowArchived(false);
+    EXPECT_EQ(core.IdQlmst(), 1);
+    EXPECT_EQ(w->ArchivedButton()->text(), u"Visar inte arkiverade"_s);
+    w->SetShowArchived(true);
+    EXPECT_EQ(core.IdQlmst(), 1);
+    EXPECT_EQ(core.BesTyp.RecordCount(), 2);
     ASSERT_TRUE(core.LocateRation(1));
     f.UpdateMenuItems();
     EXPECT_TRUE(f.Action(TCmd::EditCalc)->isEnabled());
@@ -293,5 +354,5 @@ TEST_F(QlmstWindow, ANewUserWorksATypeRation)
     QApplication::processEvents();
     EXPECT_FALSE(w->SelectPanel()->isHidden());
     EXPECT_EQ(w->SelectPanel()->width(), listWidth);
-    EXPECT_EQ(dialogs.size(), 2) << dialogs.join(u", "_s).toStdString();
+    EXPECT_EQ(dialogs.size(), 3) << dialogs.join(u", "_s).toStdString();
 }

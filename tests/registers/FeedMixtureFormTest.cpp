@@ -11,6 +11,7 @@
 #include "registers/FeedMixtureForm.h"
 #include "registers/SelectIngredientDlg.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -402,6 +403,24 @@ TEST_F(MixtureWindow, TheAddDialogProposesTheNextCodeAndNamesTheBatchSource)
     EXPECT_EQ(dlg.edtFeedCode->text(), u"13"_s);
     EXPECT_EQ(dlg.GetFeedCode(), 13);
     EXPECT_GT(dlg.GetFeedTypeId(), 0);
+
+    // the ration windows' new mixture: the batch controls stay off whatever is clicked
+    steps.push_back([](QDialog &d) {
+        auto &ask = static_cast<TAddFeedMixtureDlg &>(d);
+        ask.rbnNew->click();
+        EXPECT_FALSE(ask.rbnCopy->isEnabled());
+        EXPECT_FALSE(ask.cboFeedMixture->isEnabled());
+        EXPECT_FALSE(ask.edtFeedNameCopy->isEnabled());
+        ask.edtFeedNameNew->setText(u"Från nivå 2"_s);
+        ask.btnOkClick();
+        return ask.result();
+    });
+    TNewMixtureAnswer answer;
+    ASSERT_TRUE(AskNewFeedMixture(nullptr, *data, false, answer));
+    EXPECT_EQ(answer.FeedCode, 13);
+    EXPECT_EQ(answer.Name, u"Från nivå 2"_s);
+    EXPECT_GT(answer.FeedTypeId, 0);
+    EXPECT_FALSE(answer.NewBatch);
 }
 
 TEST_F(MixtureWindow, TheColumnListsHaveTheirFixedPartAndParameters)
@@ -456,6 +475,232 @@ TEST_F(MixtureWindow, ASecretMeValueShowsNowhereAndCannotBeEdited)
         EXPECT_TRUE(model->data(cell, Qt::EditRole).toString().isEmpty()) << g->objectName().toStdString();
         EXPECT_FALSE(model->flags(cell) & Qt::ItemIsEditable) << g->objectName().toStdString();
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MixtureWindow, AReorderThatCannotBeStoredIsShownAndUndone)
+{
+    TFeedMixtureForm &f = open();
+    newMixture(u"Tre"_s, {{u"001-0001-001"_s, 0}, {u"001-0002-001"_s, 2}, {u"001-0003-001"_s, 3}});
+    ASSERT_EQ(ingredientOrder(), (QStringList{u"0001"_s, u"0002"_s, u"0003"_s}));
+    data->LoginId = u"not a login"_s;
+    herd->messages.clear();
+    EXPECT_FALSE(f.MoveIngredient(1, 3));
+    EXPECT_EQ(messages().size(), 1);
+    EXPECT_EQ(ingredientOrder(), (QStringList{u"0001"_s, u"0002"_s, u"0003"_s}));
+    EXPECT_FALSE(FeedMixtureBusy);
+}
+
+TEST_F(MixtureWindow, ANameEditIsStoredOnlyWhenItChanges)
+{
+    TFeedMixtureForm &f = open();
+    newMixture(u"Bas"_s, {{u"001-0001-001"_s, 0}, {u"001-0002-001"_s, 2}});
+    const qint64 id = currentMixture();
+    ClientDataSet &l = data->cdsFeedMixtures;
+    const QVariant edited = offline(u"SELECT LastEdited FROM HerdFeedStuff WHERE FeedStuffID = ?"_s, {id});
+    l.Edit();
+    l.FieldByName(u"Name"_s).SetValue(u"Bas"_s);
+    f.dbgFeedMixtureFieldChanged(l.FindField(u"Name"_s));
+    l.Cancel();
+    EXPECT_EQ(offline(u"SELECT LastEdited FROM HerdFeedStuff WHERE FeedStuffID = ?"_s, {id}), edited);
+    l.Edit();
+    l.FieldByName(u"Name"_s).SetValue(u"Bas vinter"_s);
+    f.dbgFeedMixtureFieldChanged(l.FindField(u"Name"_s));
+    EXPECT_EQ(l.State(), DataSetState::Browse);
+    EXPECT_EQ(offline(u"SELECT Name FROM HerdFeedStuff WHERE FeedStuffID = ?"_s, {id}).toString(), u"Bas vinter"_s);
+    EXPECT_EQ(currentMixture(), id);
+}
+
+TEST_F(MixtureWindow, TheEditorFindsByNumberAndNameAndFiltersByGroup)
+{
+    add({u"012-0002"_s, u"012-0005"_s});
+    TSelectIngredientDlg dlg(nullptr, *data);
+    dlg.SetMixtureName(u"X"_s);
+    dlg.FormActivate();
+    ClientDataSet &herdList = dlg.HerdList();
+    const auto current = [&] { return herdList.FieldByName(u"FormattedFeedStuffID"_s).AsString(); };
+    dlg.edtFindNumber->setText(u"12-5"_s);
+    EXPECT_EQ(current(), u"012-0005-001"_s);
+    dlg.edtFindName->setText(herdList.Lookup(u"FormattedFeedStuffID"_s, u"010-0001-001"_s, u"Name"_s).toString());
+    EXPECT_EQ(current(), u"010-0001-001"_s);
+    EXPECT_TRUE(dlg.edtFindNumber->text().isEmpty());
+    // a feed group: the list holds that group only, searched by code
+    dlg.cboFeedGroup->setCurrentIndex(dlg.cboFeedGroup->findData(12));
+    EXPECT_EQ(herdList.RecordCount(), 2);
+    dlg.edtFindNumber->setText(u"3"_s);   // the nearest code
+    EXPECT_EQ(current(), u"012-0005-001"_s);
+    dlg.edtFindNumber->setText(u"2"_s);
+    EXPECT_EQ(current(), u"012-0002-001"_s);
+    EXPECT_TRUE(dlg.edtFindName->text().isEmpty());
+    // the group 12 code 5 feed may have no share of the dry matter
+    herdList.Locate(u"FormattedFeedStuffID"_s, u"012-0005-001"_s);
+    dlg.AddIngredient();
+    EXPECT_TRUE(dlg.Arithmetic().HasGroup12Code5Feed);
+    EXPECT_FALSE(dlg.edtGivaTsKo->isEnabled());
+    dlg.RemoveIngredient();
+    EXPECT_FALSE(dlg.Arithmetic().HasGroup12Code5Feed);
+    EXPECT_TRUE(dlg.edtGivaTsKo->isEnabled());
+}
+
+TEST_F(MixtureWindow, WriteRecipeDeletesUpdatesAndAppends)
+{
+    ASSERT_TRUE(data->LoadRecipe(QString()));
+    TDNDataSetTable *table = data->DotNetDataSetRecipe.GetTable(u"Ingredient"_s);
+    ASSERT_NE(table, nullptr);
+    if (!table->Active())
+        table->Open();
+    for (const auto &[id, amount, order] : {std::tuple{1, 1.0, 1}, std::tuple{2, 2.0, 2}, std::tuple{3, 3.0, 3},
+                                            std::tuple{0, 9.0, 9}}) {
+        table->Append();
+        table->FieldByName(u"FeedMixtureID"_s).SetValue(7);
+        table->FieldByName(u"FeedStuffID"_s).SetValue(id);
+        table->FieldByName(u"Amount"_s).SetValue(amount);
+        table->FieldByName(u"MixOrder"_s).SetValue(order);
+        table->Post();
+    }
+    ClientDataSet working;
+    TMixtureArithmetic arith(working);
+    for (const auto &[id, amount, order] : {std::tuple{3, 4.5, 1}, std::tuple{2, 2.0, 2}, std::tuple{8, 1.5, 3}}) {
+        working.Append();
+        working.FieldByName(u"FeedStuffID"_s).SetValue(id);
+        working.FieldByName(u"FormattedFeedStuffID"_s).SetValue(u"001-%1-001"_s.arg(id, 4, 10, QLatin1Char('0')));
+        working.FieldByName(u"MixtureDMRation"_s).SetValue(amount);
+        working.FieldByName(u"MixOrder"_s).SetValue(order);
+        working.Post();
+    }
+    const QString index = table->IndexFieldNames();
+    WriteRecipe(working, *table, 7);
+    EXPECT_EQ(table->IndexFieldNames(), index);
+    EXPECT_EQ(table->RecordCount(), 4);   // 1 gone, 0 kept, 8 new
+    EXPECT_FALSE(table->Locate(u"FeedStuffID"_s, 1));
+    EXPECT_TRUE(table->Locate(u"FeedStuffID"_s, 0));
+    EXPECT_DOUBLE_EQ(table->Lookup(u"FeedStuffID"_s, 3, u"Amount"_s).toDouble(), 4.5);
+    EXPECT_EQ(table->Lookup(u"FeedStuffID"_s, 3, u"MixOrder"_s).toInt(), 1);
+    EXPECT_DOUBLE_EQ(table->Lookup(u"FeedStuffID"_s, 8, u"Amount"_s).toDouble(), 1.5);
+    EXPECT_EQ(table->Lookup(u"FeedStuffID"_s, 8, u"FeedMixtureID"_s).toInt(), 7);
+    EXPECT_EQ(table->Lookup(u"FeedStuffID"_s, 8, u"FormattedFeedStuffID"_s).toString(), u"001-0008-001"_s);
+    EXPECT_EQ(working.IndexFieldNames(), u"MixOrder"_s);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MixtureWindow, TheSplitterKeepsAUsableHeightAndIsRemembered)
+{
+    auto *f = new TFeedMixtureForm(frame(), *data);
+    f->resize(851, 600);
+    f->show();
+    QApplication::processEvents();
+    const int first = f->MixtureGridHeight();
+    EXPECT_GE(first, 71);   // 71 unless that shows no row at all
+    f->SetMixtureGridHeight(40);
+    f->Splitter1Moved();
+    EXPECT_GE(f->MixtureGridHeight(), 100);
+    f->SetMixtureGridHeight(180);
+    f->Splitter1Moved();
+    const int kept = f->MixtureGridHeight();
+    delete f;
+    EXPECT_EQ(herd->g().ReadIniString(u"Foderblandningar"_s, u"SplitY"_s, QString()).toInt(), kept);
+    auto *again = new TFeedMixtureForm(frame(), *data);
+    again->resize(851, 600);
+    again->show();
+    QApplication::processEvents();
+    EXPECT_EQ(again->MixtureGridHeight(), kept);
+    delete again;
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MixtureWindow, TheEditorsDragsAddRemoveAndMoveWithTheSuppressionRule)
+{
+    TSelectIngredientDlg dlg(nullptr, *data);
+    dlg.SetMixtureName(u"X"_s);
+    dlg.FormActivate();
+    ClientDataSet &t = dlg.TempIngredient();
+    const auto order = [&] {
+        QStringList ids;
+        ClientDataSet rows;
+        rows.CloneCursor(t, true);
+        rows.SetIndexFieldNames(u"MixOrder"_s);
+        for (rows.First(); !rows.Eof(); rows.Next())
+            ids << rows.FieldByName(u"FormattedFeedStuffID"_s).AsString().mid(4, 4);
+        return ids;
+    };
+    // a drag over the recipe right after a double click is cancelled once
+    dlg.DragSuppressed = true;
+    EXPECT_FALSE(dlg.TempIngredientDragOver(dlg.dbgHerdFeedStuff));
+    EXPECT_FALSE(dlg.DragSuppressed);
+    EXPECT_TRUE(dlg.TempIngredientDragOver(dlg.dbgHerdFeedStuff));
+    EXPECT_TRUE(dlg.TempIngredientDragOver(dlg.dbgTempIngredient));
+    EXPECT_FALSE(dlg.HerdFeedStuffDragOver(dlg.dbgHerdFeedStuff));   // the herd list takes recipe rows only
+    EXPECT_TRUE(dlg.HerdFeedStuffDragOver(dlg.dbgTempIngredient));
+    EXPECT_FALSE(dlg.TempIngredientDragOver(dlg.edtFindName));
+
+    for (const QString &id : {u"001-0001-001"_s, u"001-0002-001"_s, u"001-0003-001"_s}) {
+        dlg.HerdList().Locate(u"FormattedFeedStuffID"_s, id);
+        dlg.TempIngredientDrop(dlg.dbgHerdFeedStuff, 0, 0);
+    }
+    EXPECT_EQ(order(), (QStringList{u"0001"_s, u"0002"_s, u"0003"_s}));
+    dlg.MoveIngredient(3, 1);
+    EXPECT_EQ(order(), (QStringList{u"0003"_s, u"0001"_s, u"0002"_s}));
+    EXPECT_TRUE(t.FieldByName(u"MixOrder"_s).ReadOnly());   // locked again
+    herd->messages.clear();
+    dlg.MoveIngredient(7, 1);
+    EXPECT_EQ(messages(), QStringList{u"Hittade ej post"_s});
+    t.Locate(u"MixOrder"_s, 2);
+    dlg.HerdFeedStuffDrop(dlg.dbgTempIngredient);   // the recipe's row dropped on the herd list
+    EXPECT_EQ(order(), (QStringList{u"0003"_s, u"0002"_s}));
+    EXPECT_EQ(t.FieldByName(u"MixOrder"_s).AsInteger(), 2);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MixtureWindow, HintsNameUsageGroupsAndParameters)
+{
+    TFeedMixtureForm &f = open();
+    newMixture(u"Bas"_s, {{u"001-0001-001"_s, 0}, {u"001-0002-001"_s, 2}});
+    f.resize(1000, 700);
+    f.show();
+    f.SetMixtureGridHeight(200);
+    QApplication::processEvents();
+    const auto columnOf = [](TDBGridNew *g, const QString &field) {
+        for (int c = 0; c < g->ColumnCount(); ++c)
+            if (g->ColumnField(c) && g->ColumnField(c)->FieldName() == field)
+                return c + (g->ShowIndicator() ? 1 : 0);
+        return -1;
+    };
+    const auto centre = [](TDBGridNew *g, int column, int row) { return g->CellRect(column, row).center(); };
+    TDBGridNew *mix = f.Grid();
+    const int name = columnOf(mix, u"Name"_s);
+    ASSERT_GE(name, 0);
+    const QPoint p = centre(mix, name, 1);
+    EXPECT_EQ(f.HintAt(p.x(), p.y()),
+              TGlobals::FeedStuffUsageText(int(data->cdsFeedMixtures.FieldByName(u"InUse"_s).AsLargeInt())));
+    const int dm = columnOf(mix, u"DM"_s);
+    ASSERT_GE(dm, 0);
+    const QPoint title = centre(mix, dm, 0);
+    EXPECT_EQ(f.HintAt(title.x(), mix->TitleHeight() - 3),
+              data->cdsFSTParameter.Lookup(u"FSTParameterID"_s, u"DM"_s, u"Name"_s).toString());
+
+    TDBGridNew *ing = f.IngredientGrid();
+    const int group = columnOf(ing, u"FeedGroupID"_s);
+    const QPoint g = centre(ing, group, 1);
+    EXPECT_EQ(f.IngredientHintAt(g.x(), g.y()),
+              data->cdsFeedGroup.Lookup(u"FeedGroupID"_s, 1, u"Name"_s).toString());
+    const int code = columnOf(ing, u"FeedCode"_s);
+    const QPoint c = centre(ing, code, 1);
+    EXPECT_FALSE(f.IngredientHintAt(c.x(), c.y()).isEmpty());
+    const int ingName = columnOf(ing, u"Name"_s);
+    const QPoint n = centre(ing, ingName, 1);
+    EXPECT_TRUE(f.IngredientHintAt(n.x(), n.y()).isEmpty());   // the usage hint is the mixture grid's
 }
 
 } // namespace

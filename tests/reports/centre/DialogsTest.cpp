@@ -44,7 +44,7 @@ void select(QListWidget *list, const QList<int> &rows)
         list->item(r)->setSelected(true);
 }
 
-std::unique_ptr<TPrintDefDlg> rowsDialog(const QStringList &chosen, platform::sql::Connection *common = nullptr)
+std::unique_ptr<TPrintDefDlg> rowsDialog(const QStringList &chosen)
 {
     auto dlg = std::make_unique<TPrintDefDlg>();
     dlg->SetCatalogue(catalogue());
@@ -53,7 +53,6 @@ std::unique_ptr<TPrintDefDlg> rowsDialog(const QStringList &chosen, platform::sq
     dlg->SetMode(TPrintDefDlg::RowsMode);
     dlg->SetIdGroup(8);
     dlg->SetIdReport(0);
-    dlg->Common = common;
     dlg->FormActivate();
     return dlg;
 }
@@ -128,7 +127,7 @@ TEST(PrintDefDlg, NamedGroupsAreSavedAndLoaded)
 {
     herdtest::HerdEnv env;
     const QStringList cat = catalogue();
-    auto dlg = rowsDialog({cat[5], cat[2]}, &env.commonDb());
+    auto dlg = rowsDialog({cat[5], cat[2]});
     dlg->AskName = [] { return u"Mina rader"_s; };
     dlg->SaveBtnClick();
     EXPECT_EQ(env.commonScalar(u"SELECT IDLOPNR FROM rv_srappdhuv WHERE BENAMN = 'Mina rader' AND IDGROUP = 8"_s).toInt(), 1);
@@ -136,7 +135,7 @@ TEST(PrintDefDlg, NamedGroupsAreSavedAndLoaded)
 
     // A position beyond the catalogue is skipped when loaded.
     env.commonExec(u"INSERT INTO rv_srappdef (IDLOPNR, IDGROUP, IDREPORT, IDCOLUMN, IDSELECTED) VALUES (1, 8, 0, 2, 40)"_s);
-    auto other = rowsDialog({cat[0]}, &env.commonDb());
+    auto other = rowsDialog({cat[0]});
     other->LoadNamedGroup(u"Mina rader"_s);
     EXPECT_EQ(other->Destination(), (QStringList{cat[5], cat[2]}));
     EXPECT_FALSE(other->Source().contains(cat[5]));
@@ -144,7 +143,7 @@ TEST(PrintDefDlg, NamedGroupsAreSavedAndLoaded)
 
     // Saving under an existing name asks before replacing.
     env.messages.answer(platform::ui::mrYes);
-    auto again = rowsDialog({cat[7]}, &env.commonDb());
+    auto again = rowsDialog({cat[7]});
     again->AskName = [] { return u"Mina rader"_s; };
     again->SaveBtnClick();
     EXPECT_EQ(env.commonScalar(u"SELECT COUNT(*) FROM rv_srappdhuv"_s).toInt(), 1);
@@ -156,7 +155,7 @@ TEST(PrintDefDlg, TheHundredthGroupIsRefusedAndAFailedSaveLeavesNothing)
     herdtest::HerdEnv env;
     for (int n = 1; n <= 99; ++n)
         env.commonExec(u"INSERT INTO rv_srappdhuv (IDLOPNR, IDGROUP, IDREPORT, BENAMN) VALUES (?, 8, 0, ?)"_s, {n, u"G%1"_s.arg(n)});
-    auto dlg = rowsDialog({catalogue()[1]}, &env.commonDb());
+    auto dlg = rowsDialog({catalogue()[1]});
     dlg->AskName = [] { return u"Ny grupp"_s; };
     dlg->SaveBtnClick();
     ASSERT_EQ(env.messages.count(), 1);
@@ -235,8 +234,9 @@ TEST(AnvInstDlg, FromThePrintCentreOnlyTheCoverPageIsEditable)
     dlg.show();
     EXPECT_FALSE(dlg.gbxPages->isEnabled());
     EXPECT_FALSE(dlg.gbxPages->isVisible());
-    QTest::keyClicks(dlg.edtLogoWidth, u"4-a"_s);
-    EXPECT_EQ(dlg.edtLogoWidth->text(), u"40"_s.left(2));   // letters and minus are refused
+    dlg.edtLogoWidth->clear();
+    QTest::keyClicks(dlg.edtLogoWidth, u"4-a5"_s);
+    EXPECT_EQ(dlg.edtLogoWidth->text(), u"45"_s);   // letters and minus are refused
     dlg.reject();
 }
 
@@ -270,6 +270,9 @@ TEST(ListConditions, NullShowsDayOkStoresCancelKeeps)
 
 TEST(MemoForm, TabsPerGroupAndAFontSizePerText)
 {
+    const QList<std::pair<int, int>> tabs = {{8, 0}, {7, 1}, {9, 2}, {10, 3}, {0, 3}, {2, 3}};
+    for (const auto &[group, tab] : tabs)
+        EXPECT_EQ(TMemoForm::PrePageTabOf(group), tab) << group;
     herdtest::HerdEnv env;
     env.herdExec(u"UPDATE rv_besvar SET MEMO = 'Allmänt om gården', EFKMEMO = 'Kontroll i maj'"_s);
     {

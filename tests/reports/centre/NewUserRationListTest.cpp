@@ -1,7 +1,7 @@
 // A new user prints a type ration's feed list, offscreen: "Skriv &ut..."
 // opens the print centre, tab "Quelmiralistor", "Ra&der.." chooses four
 // rows and a page break, "&Kolumner..." chooses the columns (the picker is
-// scripted: it stores the choice as its OK does), preview ticked, "Skriv &ut";
+// scripted: the choice is stored as its OK stores it), preview ticked, "Skriv &ut";
 // the preview shows "Sidan 1 av" and the page count. With QUELMIRA_SCREENSHOTS
 // set the preview is saved as a picture.
 
@@ -37,9 +37,6 @@ TEST(NewUserPrint, TypeRationFeedListInThePreview)
     auto &messages = user.messages;
     auto &script = user.script;
     auto &frame = user.frame;
-    struct UnregisterPicker {
-        ~UnregisterPicker() { shell::UnregisterWindow(wnd::SelNFPar); }
-    } unregisterPicker;
     // The NorFor data module with the herd's feedstuff "Korn" (the ration's feed).
     TNorForConnectionSettings nf;
     nf.DBHost = env.dir.path() + u"/NORFOR"_s;
@@ -76,15 +73,6 @@ TEST(NewUserPrint, TypeRationFeedListInThePreview)
                   {k, k <= 4 ? 1 : k <= 8 ? 2 : 4, k == 10 ? QVariant() : QVariant(20), k == 10 ? QVariant() : QVariant(25),
                    k == 10 ? QVariant() : QVariant(30)});
     }
-    // the picker's OK: the chosen columns of the list in rv_rappdefnf
-    shell::RegisterDialog(wnd::SelNFPar, [&herd](TMainForm &, QVariantMap &io) {
-        int order = 0;
-        for (const QString &id : {u"1_010-0001-001"_s, u"NELAKTIV"_s})
-            herd.exec(u"INSERT INTO rv_rappdefnf (IDGROUP, IDREPORT, SORTORDER, PARAMID) VALUES (8, ?, ?, ?)"_s,
-                      {io.value(u"IdReport"_s), ++order, id});
-        return 1;
-    });
-
     QString pageLabel, previewText;
     script.then([&](QDialog &d) {
               auto &pc = static_cast<TPrintCentralDlg &>(d);
@@ -107,6 +95,14 @@ TEST(NewUserPrint, TypeRationFeedListInThePreview)
                                  u"1:a kalvare intervall 1"_s, u"Sinkor, lågdräktiga"_s});
             d.accept();
             return int(QDialog::Accepted);
+        })
+        .then([&herd](QDialog &d) {
+            // the picker: the chosen columns of the list stored as its OK stores them
+            int order = 0;
+            for (const QString &id : {u"1_010-0001-001"_s, u"NELAKTIV"_s})
+                herd.exec(u"INSERT INTO rv_rappdefnf (IDGROUP, IDREPORT, SORTORDER, PARAMID) VALUES (8, 0, ?, ?)"_s,
+                          {++order, id});
+            return Reject(d);
         })
         .then([](QDialog &d) { return d.exec(); }) // the report form prints on its first showing
         .then([&](QDialog &d) {

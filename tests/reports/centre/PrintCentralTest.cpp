@@ -66,6 +66,8 @@ TEST(PrintCentral, SetUpOfEverySixteenReports)
         {0, 4, u"Foderblandning - ingående fodermedel"_s, false, true, true, false, false, true, false, false, true, false, u"Fod&ermedel:"_s},
         {0, 5, u"Recept foderblandning"_s, false, true, false, false, true, true, false, true, true, false, u"Fod&ermedel:"_s},
         {8, 0, u"Foderlista alt 1"_s, false, true, false, false, false, true, true, true, true, true, u"Fod&erstat:"_s},
+        {8, 1, u"Foderlista alt 2"_s, false, true, false, false, false, true, true, true, true, true, u"Fod&erstat:"_s},
+        {8, 2, u"Foderlista alt 3"_s, false, true, false, false, false, true, true, true, true, true, u"Fod&erstat:"_s},
         {8, 3, u"Foderstatskontroll"_s, false, true, false, false, false, true, true, true, true, true, u"Fod&erstat:"_s},
         {2, 0, u"Besättningens anteckningar"_s, false, false, false, false, false, false, false, false, false, false, {}},
         {7, 0, u"Foderlista"_s, false, true, false, false, false, true, false, true, true, true, u"Fod&erstat:"_s},
@@ -97,7 +99,11 @@ TEST(PrintCentral, SetUpOfEverySixteenReports)
         EXPECT_EQ(env.herdScalar(u"SELECT COUNT(*) FROM rv_rappins WHERE IDGROUP = ? AND IDREPORT = ?"_s, {e.group, e.report}).toInt(), 1);
     }
     // Feedstuff reports: rows, sort captions, the alternative combo only for the herd's feeds.
+    dlg->show();
+    choose(*dlg, 0, 5);
+    testsupport::SaveScreenshot(dlg.get(), u"print-centre-recipe"_s);
     choose(*dlg, 0, 2);
+    testsupport::SaveScreenshot(dlg.get(), u"print-centre-feedstuffs"_s);
     EXPECT_EQ(dlg->LabelSel[1]->text(), u"Kod nr:"_s);
     EXPECT_EQ(dlg->EditHigh[1]->maxLength(), 4);
     EXPECT_FALSE(dlg->EditLow[4]->isEnabled());
@@ -197,9 +203,15 @@ TEST(PrintCentral, ExtraBoxesAndSortLineAreStored)
     choose(*dlg, 0, 1);
     dlg->ListBoxSort->setCurrentRow(2);
     dlg->ListBoxSortClick();
+    dlg->cboTypsn->setCurrentIndex(2);
+    emit dlg->cboTypsn->activated(2);   // the user picks type size 12
     choose(*dlg, 0, 0);
+    EXPECT_EQ(dlg->cboTypsn->currentIndex(), -1);   // a new report starts empty
     choose(*dlg, 0, 1);
     EXPECT_EQ(dlg->ListBoxSort->currentRow(), 2);
+    EXPECT_EQ(dlg->cboTypsn->currentText(), u"12"_s);
+    EXPECT_EQ(dlg->JobChoices().FontSize, 12);
+    EXPECT_EQ(env.herdScalar(u"SELECT KDTYPSN FROM rv_rappins WHERE IDGROUP = 0 AND IDREPORT = 1"_s).toInt(), 12);
 }
 
 TEST(PrintCentral, BoundsAreReadWhenLeftAndCompletedBeforeAJob)
@@ -389,6 +401,9 @@ TEST(PrintCentral, CtrlTabMovesBetweenTabs)
     auto dlg = env.open();
     QTest::keyClick(dlg.get(), Qt::Key_Tab, Qt::ControlModifier);
     EXPECT_EQ(dlg->TabSetGroup->currentIndex(), 1);
+    QTest::keyClick(dlg->ListBoxReport, Qt::Key_Tab, Qt::ControlModifier);   // also from a list with the focus
+    EXPECT_EQ(dlg->TabSetGroup->currentIndex(), 2);
+    QTest::keyClick(dlg.get(), Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
     QTest::keyClick(dlg.get(), Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
     QTest::keyClick(dlg.get(), Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_EQ(dlg->TabSetGroup->currentIndex(), 5);

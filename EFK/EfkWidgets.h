@@ -1,0 +1,32 @@
+#pragma once
+// Small widgets of the one-day check window.
+//
+// TAmountSpinEdit: the cell editor of a category amount in the feed grid, a
+// line edit with the program's spin buttons (step 1, 0 to the amount's upper
+// limit, one decimal). Its text is the user property the grid reads and writes.
+
+#include <QWidget>
+
+class QLineEdit;
+class TSpinButtonNew;
+
+namespace efk {
+
+class TAmountSpinEdit : public QWidget {
+    Q_OBJECT
+    Q_PROPERTY(QString text READ Text WRITE SetText USER true)
+public:
+    TAmountSpinEdit(QWidget *parent, double maximum);
+    QString Text() const;
+    void SetText(const QString &text);
+    // One step up (1) or down (-1), kept within 0 and the maximum.
+    void Step(int by);
+    QLineEdit *Edit() const { return edit_; }
+
+private:
+    QLineEdit *edit_;
+    TSpinButtonNew *spin_;
+    double maximum_;
+};
+
+} // namespace efk
