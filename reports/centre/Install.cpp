@@ -16,7 +16,9 @@
 #include "reports/centre/KoUppRap.h"
 #include "reports/centre/Memo.h"
 #include "reports/centre/PrintCentral.h"
+#include "reports/centre/FeedStuffTableReport.h"
 #include "reports/centre/RationList.h"
+#include "reports/centre/UdfFeedList.h"
 
 namespace {
 
@@ -38,6 +40,31 @@ static TReportForm *CreateRationListForm(QWidget *owner, const TReportJobChoices
     form->Choices = choices;
     form->IdQlmst = choices.ObjectId;
     form->ShowInterpolated = choices.ExtraOption;
+    return form;
+}
+
+static TReportForm *CreateFeedTableForm(QWidget *owner, const TReportJobChoices &choices)
+{
+    platform::sql::Connection *herd = HerdConnection();
+    if (!Globals || !herd || !NorForData)
+        return nullptr;
+    auto *form = new TFodmNFRappForm(Globals->DataPath() + QStringLiteral("/RPFIL.RPT"), *NorForData, herd,
+                                     LoadReportPageSettings(*Globals, herd, 0), Globals->IdPnr, owner);
+    form->Choices = choices;
+    return form;
+}
+
+static TReportForm *CreateUdfFeedListForm(QWidget *owner, const TReportJobChoices &choices)
+{
+    platform::sql::Connection *herd = HerdConnection();
+    if (!Globals || !herd)
+        return nullptr;
+    auto *form = new TUdfFodlRappForm(Globals->DataPath() + QStringLiteral("/RPFIL.RPT"), *herd,
+                                      DbGlobals->CommonConnection ? DbGlobals->CommonConnection.get() : nullptr,
+                                      LoadListCatalogues(NorForData, 17), LoadReportPageSettings(*Globals, herd, 7),
+                                      Globals->IdPnr, owner);
+    form->Choices = choices;
+    form->IdUdFst = choices.ObjectId;
     return form;
 }
 
@@ -131,4 +158,12 @@ void InstallPrintCentre()
         return RunRecipeDefDialog(&frame, *herd, io, LoadRecipeCatalogues(NorForData));
     });
     shell::RegisterReportForm(10, 0, CreateBudgetReportForm);
+    for (int report = 0; report <= 4; ++report)
+        shell::RegisterReportForm(0, report, [](QWidget *owner, const TReportJobChoices &choices) -> TReportForm * {
+            return CreateFeedTableForm(owner, choices);
+        });
+    for (int report = 0; report <= 2; ++report)
+        shell::RegisterReportForm(7, report, [](QWidget *owner, const TReportJobChoices &choices) -> TReportForm * {
+            return CreateUdfFeedListForm(owner, choices);
+        });
 }

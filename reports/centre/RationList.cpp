@@ -82,13 +82,8 @@ TRationListData LoadRationListData(platform::sql::Connection &herd, int idQlmst,
 
 TRationListLayout::TRationListLayout(const TReportJobChoices &choices, const TRationListData &data,
                                      const TListCatalogues &cat, const TReportPageSettings &page, bool showInterpolated)
-    : choices_(choices), data_(data), cat_(cat), page_(page), interpolated_(showInterpolated)
+    : choices_(choices), s_(ReportBaseSize(choices.FontSize)), fonts_(s_), data_(data), cat_(cat), page_(page), interpolated_(showInterpolated)
 {
-    s_ = ReportBaseSize(choices_.FontSize);
-    normalFont_ = {QStringLiteral("Arial"), s_, 0};
-    titleFont_ = {QStringLiteral("Arial"), ScaledFontSize(s_, 16), 0};
-    subtitleFont_ = {QStringLiteral("Arial"), s_, 2};
-    headingFont_ = {QStringLiteral("Arial"), s_, 1};
     const QVariant meal = choices_.BesVar.value(QStringLiteral("TUTPERMAL%1").arg(choices_.ReportId + 1));
     perMeal_ = meal.isValid() && !meal.isNull() && meal.toInt() == 0;
     const QString urval = choices_.UrvalDescriptions();
@@ -168,22 +163,22 @@ bool TRationListLayout::addColumn(BaseReport &r, TReportColumns &cols, const TLi
 {
     const double margin = choices_.ColumnMargin;
     if (!c) // the two leading columns
-        return cols.AddColumn(r, headingFont_, normalFont_, margin,
+        return cols.AddColumn(r, fonts_.Heading, fonts_.Normal, margin,
                               {QStringLiteral("Avkastning"),
                                data_.Header.value(QStringLiteral("KDAVKMJK")).toBool() ? QStringLiteral("kg mjölk")
                                                                                       : QStringLiteral("kg ECM"),
                                QString(), QString()},
                               QStringLiteral("1:a kalvare -21 d f klv"), Justify::Right) > 0 &&
-               cols.AddColumn(r, headingFont_, normalFont_, margin, {QString(), QString(), QString(), QString()},
-                              QStringLiteral("O*"), Justify::Left) > 0;
+               cols.AddColumn(r, fonts_.Heading, fonts_.Normal, margin, {QString(), QString(), QString(), QString()},
+                              QStringLiteral("O*"), Justify::Left, StatusColumnWidth(r, fonts_.Normal, margin)) > 0;
     if (!shows(*c))
         return false;
     if (c->ColumnType == lctFeed)
-        return cols.AddColumn(r, headingFont_, normalFont_, margin,
+        return cols.AddColumn(r, fonts_.Heading, fonts_.Normal, margin,
                               FeedColumnHeadings(c->FoderId, cat_.Feeds.value(c->FoderId), perMeal_, c->UtfPerDag),
                               QStringLiteral("XXXX"), Justify::Right) > 0;
     const TListParamInfo p = cat_.Params.value(c->ColumnId);
-    return cols.AddColumn(r, headingFont_, normalFont_, margin, {TruncateText(p.ShortName, 10), p.Unit, QString(), QString()},
+    return cols.AddColumn(r, fonts_.Heading, fonts_.Normal, margin, {TruncateText(p.ShortName, 10), p.Unit, QString(), QString()},
                           DecimalMask(c->AntDec), Justify::Right) > 0;
 }
 
@@ -201,6 +196,7 @@ void TRationListLayout::measure(BaseReport &r)
         bands.Offer(c.ColNr, all.Column(all.Count()).Width, [this] { return fixedWidth_; });
     }
     bands_.clear();
+    bandTabs_.clear();
     for (int b = 1; b <= bands.Count(); ++b)
         bands_ << qMakePair(bands.First(b), bands.Last(b));
     if (bands_.isEmpty())
@@ -209,12 +205,20 @@ void TRationListLayout::measure(BaseReport &r)
 
 void TRationListLayout::setBandTabs(BaseReport &r, int band)
 {
-    tabs_.Clear();
-    addColumn(r, tabs_, nullptr);
-    if (band >= 1 && band <= bands_.size())
-        for (const TListColumn &c : columns_)
-            if (c.ColNr >= bands_[band - 1].first && c.ColNr <= bands_[band - 1].second)
-                addColumn(r, tabs_, &c); // at most 99 slots: later columns are left out
+    // The measured columns of a band are kept until the bands are measured again.
+    auto cached = bandTabs_.find(band);
+    if (cached == bandTabs_.end()) {
+        BandTabs t;
+        addColumn(r, t.tabs, nullptr);
+        if (band >= 1 && band <= bands_.size())
+            for (const TListColumn &c : columns_)
+                if (c.ColNr >= bands_[band - 1].first && c.ColNr <= bands_[band - 1].second &&
+                    addColumn(r, t.tabs, &c)) // at most 99 slots: later columns are left out
+                    t.cols << c.ColNr;
+        cached = bandTabs_.insert(band, t);
+    }
+    tabs_ = cached->tabs;
+    bandCols_ = cached->cols;
     tabs_.SetReportTabs(r, choices_.ColumnMargin);
 }
 
@@ -236,54 +240,65 @@ QString TRationListLayout::subtitle() const
     return text + selection_;
 }
 
+void TRationListLayout::LayoutColumns(BaseReport &r, bool measuring)
+{
+    if (measuring) {
+        measure(r);
+        setBandTabs(r, 1);
+        return;
+    }
+    setBandTabs(r, band_);
+    if (section_)
+        printSectionHeading(r);
+}
+
+void TRationListLayout::StartSection(BaseReport &r, bool headingShown)
+{
+    // A section heading needs 8 lines; else the new page's header shows it.
+    if (!headingShown) {
+        if (r.LinesLeft() < 8)
+            r.NewPage();
+        else
+            LayoutColumns(r, false);
+    }
+    r.StatusText() = QStringList{QStringLiteral("Skriver ") + subtitle(), QString()};
+    r.UpdateStatus();
+    rowCounter_ = 0;
+}
+
 void TRationListLayout::printSectionHeading(BaseReport &r)
 {
-    ApplyReportFont(r, subtitleFont_);
+    ApplyReportFont(r, fonts_.Subtitle);
     r.SetYPos(r.YPos() + s_ * 10.0 / 9.0);
     r.PrintCenter(subtitle(), r.PageWidth() / 2);
     r.NewLine();
-    ApplyReportFont(r, headingFont_);
+    ApplyReportFont(r, fonts_.Heading);
     for (int line = 0; line < 4; ++line) {
         r.Print(tabs_.Heading(line));
         r.NewLine();
     }
     r.SetYPos(r.YPos() + s_ / 9.0);
     r.SetBold(false);
-    ApplyReportFont(r, normalFont_);
+    ApplyReportFont(r, fonts_.Normal);
     headingShownPage_ = r.CurrentPage();
 }
 
 void TRationListLayout::printHeader(BaseReport &r)
 {
-    PrintPageHeader(r, s_, normalFont_, choices_.PrePage, page_);
-    if (choices_.PrePage && r.CurrentPage() == 1)
+    if (!PrintListTitle(r, s_, fonts_, choices_.PrePage, page_, title_, titleExtended_,
+                        data_.Header.value(QStringLiteral("BENAMN")).toString()))
         return;
-    ApplyReportFont(r, titleFont_);
-    if (!titleExtended_) {
-        titleExtended_ = true;
-        const QString name = data_.Header.value(QStringLiteral("BENAMN")).toString();
-        if (!name.trimmed().isEmpty())
-            title_ += QStringLiteral(" - ") + name;
-    }
-    r.PrintCenter(title_, r.PageWidth() / 2);
     if (tablePart_) {
-        if (firstPageHeader_) {
-            firstPageHeader_ = false;
-            measure(r);
-            setBandTabs(r, 1);
-        } else {
-            setBandTabs(r, band_);
-            if (section_)
-                printSectionHeading(r);
-        }
+        LayoutColumns(r, firstPageHeader_);
+        firstPageHeader_ = false;
     } else {
-        ApplyReportFont(r, headingFont_);
+        ApplyReportFont(r, fonts_.Heading);
         r.SetYPos(r.YPos() + s_ / 9.0);
         r.SetBold(false);
         for (int i = 0; i < 4; ++i)
             r.NewLine();
     }
-    ApplyReportFont(r, normalFont_);
+    ApplyReportFont(r, fonts_.Normal);
 }
 
 void TRationListLayout::printReport(BaseReport &r)
@@ -292,12 +307,7 @@ void TRationListLayout::printReport(BaseReport &r)
     r.UpdateStatus();
     if (coverPending_) {
         coverPending_ = false;
-        if (!titleExtended_) {
-            titleExtended_ = true;
-            const QString name = data_.Header.value(QStringLiteral("BENAMN")).toString();
-            if (!name.trimmed().isEmpty())
-                title_ += QStringLiteral(" - ") + name;
-        }
+        ExtendListTitle(title_, titleExtended_, data_.Header.value(QStringLiteral("BENAMN")).toString());
         PrintCoverPage(r, title_, s_, page_);
         r.NewPage();
     }
@@ -307,7 +317,7 @@ void TRationListLayout::printReport(BaseReport &r)
     notes_[0].clear();
     notes_[1].clear();
     notePrinted_[0] = notePrinted_[1] = false;
-    ApplyReportFont(r, normalFont_);
+    ApplyReportFont(r, fonts_.Normal);
 
     Stop from;
     bool firstPass = true;
@@ -330,9 +340,9 @@ void TRationListLayout::printReport(BaseReport &r)
     band_ = 1;
     tablePart_ = false;
     rowCounter_ = 0;
-    ApplyReportFont(r, normalFont_);
+    ApplyReportFont(r, fonts_.Normal);
     PrintFeedLegend(r, columns_, usedFeeds_, cat_, perMeal_, s_, choices_.ColumnMargin,
-                    [&](const QString &line) { printRow(r, line, 0); });
+                    [&](const QString &line) { PrintRow(r, line, 0); });
     PrintStatusLegend(r);
 }
 
@@ -375,16 +385,7 @@ TRationListLayout::Stop TRationListLayout::printPass(BaseReport &r, int band, St
             r.NewPage();
             shown = true;
         }
-        if (!shown) {
-            setBandTabs(r, band);
-            if (r.LinesLeft() < 8)
-                r.NewPage();
-            else
-                printSectionHeading(r);
-        }
-        r.StatusText() = QStringList{QStringLiteral("Skriver ") + subtitle(), QString()};
-        r.UpdateStatus();
-        rowCounter_ = 0;
+        StartSection(r, shown);
         int group = 0;
         bool increasePrinted = false;
         Pos p = e == from.entry ? from.pos : Pos{};
@@ -404,13 +405,13 @@ TRationListLayout::Stop TRationListLayout::printPass(BaseReport &r, int band, St
             }
             const QString line = rowText(p, true);
             if (p.level <= 20) {
-                printRow(r, line, group);
+                PrintRow(r, line, group);
                 group = group > 3 ? 1 : group + 1;
             } else {
                 if (p.level == 21 || !increasePrinted)
                     r.NewLine();
                 group = 0;
-                printRow(r, line, group);
+                PrintRow(r, line, group);
                 increasePrinted = increasePrinted || p.level == 21;
             }
             printedAny = true;
@@ -448,10 +449,10 @@ bool TRationListLayout::rowWanted(const Pos &p) const
     if (fkIKo && section_ && section_->Row.value(QStringLiteral("IDFSTTYP")).toInt() == 5 && p.yield == 0 &&
         (p.level == 3 || p.level == 4))
         return false;
-    return !const_cast<TRationListLayout *>(this)->yieldText(p, false).isEmpty();
+    return !yieldText(p).isEmpty();
 }
 
-QString TRationListLayout::yieldText(const Pos &p, bool mark)
+QString TRationListLayout::yieldText(const Pos &p, int *yield) const
 {
     const int category = section_ ? section_->Row.value(QStringLiteral("IDFSTTYP")).toInt() : 0;
     const QVariantMap &h = data_.Header;
@@ -470,34 +471,37 @@ QString TRationListLayout::yieldText(const Pos &p, bool mark)
             return QString();
     }
     const int y = p.yield > 0 ? p.yield : wholeYield(level("VIAVK", p.level));
-    QString marker;
-    if (mark) {
-        // The general maximum rations: the first row that meets a limit gets its marker.
-        int which = -1;
-        const auto meets = [&](const char *col) { return RowIsSet(h, QString::fromLatin1(col)) && wholeYield(h.value(QString::fromLatin1(col))) == y; };
-        if (sectionK_ == 1 && meets("VITAVKKO"))
-            which = 0;
-        else if (sectionK_ == 1 && h.value(QStringLiteral("KDFKIKO")).toBool() && meets("VITAVKFK"))
-            which = 1;
-        else if (sectionK_ == 5 && meets("VITAVKFK"))
-            which = 1;
-        if (which >= 0 && !limitMarked_[which] && markers_ < 2) {
-            limitMarked_[which] = true;
-            marker = markers_ == 0 ? QStringLiteral("¹ ") : QStringLiteral("² ");
-            const int limit = wholeYield(h.value(QLatin1String(which == 0 ? "VITAVKKO" : "VITAVKFK")));
-            if (limit > 0)
-                notes_[markers_] = marker + QStringLiteral("generell maxgiva efter kalvning vid ") + QString::number(limit) +
-                                   QStringLiteral(" kg ") +
-                                   (h.value(QStringLiteral("KDAVKMJK")).toBool() ? QStringLiteral("mjölk") : QStringLiteral("ECM")) +
-                                   QStringLiteral(" för ") +
-                                   (which == 0 ? QStringLiteral("Äldre kor") : QStringLiteral("1:a kalvare")) +
-                                   QLatin1Char(' ') +
-                                   h.value(QLatin1String(which == 0 ? "ANTDEKLVKO" : "ANTDEKLVFK")).toString() +
-                                   QStringLiteral(" dagar efter kalvning");
-            ++markers_;
-        }
-    }
-    return marker + QString::number(y);
+    if (yield)
+        *yield = y;
+    return QString::number(y);
+}
+
+QString TRationListLayout::limitMarker(int y)
+{
+    // The general maximum rations: the first row that meets a limit gets its marker.
+    const QVariantMap &h = data_.Header;
+    int which = -1;
+    const auto meets = [&](const char *col) { return RowIsSet(h, QString::fromLatin1(col)) && wholeYield(h.value(QString::fromLatin1(col))) == y; };
+    if (sectionK_ == 1 && meets("VITAVKKO"))
+        which = 0;
+    else if (sectionK_ == 1 && h.value(QStringLiteral("KDFKIKO")).toBool() && meets("VITAVKFK"))
+        which = 1;
+    else if (sectionK_ == 5 && meets("VITAVKFK"))
+        which = 1;
+    if (which < 0 || limitMarked_[which] || markers_ >= 2)
+        return QString();
+    limitMarked_[which] = true;
+    const QString marker = markers_ == 0 ? QStringLiteral("¹ ") : QStringLiteral("² ");
+    const int limit = wholeYield(h.value(QLatin1String(which == 0 ? "VITAVKKO" : "VITAVKFK")));
+    if (limit > 0)
+        notes_[markers_] = marker + QStringLiteral("generell maxgiva efter kalvning vid ") + QString::number(limit) +
+                           QStringLiteral(" kg ") +
+                           (h.value(QStringLiteral("KDAVKMJK")).toBool() ? QStringLiteral("mjölk") : QStringLiteral("ECM")) +
+                           QStringLiteral(" för ") + (which == 0 ? QStringLiteral("Äldre kor") : QStringLiteral("1:a kalvare")) +
+                           QLatin1Char(' ') + h.value(QLatin1String(which == 0 ? "ANTDEKLVKO" : "ANTDEKLVFK")).toString() +
+                           QStringLiteral(" dagar efter kalvning");
+    ++markers_;
+    return marker;
 }
 
 QString TRationListLayout::rowText(const Pos &p, bool mark)
@@ -507,8 +511,11 @@ QString TRationListLayout::rowText(const Pos &p, bool mark)
         line += QStringLiteral("Ökning kg/ko");
     else if (p.level == 22)
         line += QStringLiteral("Minskning kg/ko");
-    else
-        line += yieldText(p, mark);
+    else {
+        int y = -1;
+        const QString text = yieldText(p, &y);
+        line += (mark && y >= 0 ? limitMarker(y) : QString()) + text;
+    }
     line += QLatin1Char('\t');
     const int category = section_->Row.value(QStringLiteral("IDFSTTYP")).toInt();
     const bool categoryText = (category == 4 && p.level <= 2) || (category == 5 && p.level <= 4);
@@ -517,10 +524,8 @@ QString TRationListLayout::rowText(const Pos &p, bool mark)
         if (!letters.isEmpty())
             line += QLatin1Char(' ') + letters;
     }
-    if (band_ < 1 || band_ > bands_.size())
-        return line;
     for (const TListColumn &c : columns_) {
-        if (c.ColNr < bands_[band_ - 1].first || c.ColNr > bands_[band_ - 1].second || !shows(c))
+        if (!bandCols_.contains(c.ColNr))
             continue;
         line += QLatin1Char('\t');
         if (c.ColumnType == lctFeed) {
@@ -556,17 +561,9 @@ QString TRationListLayout::rowText(const Pos &p, bool mark)
     return line;
 }
 
-void TRationListLayout::printRow(BaseReport &r, const QString &line, int groupCounter)
+void TRationListLayout::PrintRow(BaseReport &r, const QString &line, int groupCounter)
 {
-    r.UpdateStatus();
-    if (choices_.Shade)
-        r.SetTabShade(ShadePercent(rowCounter_));
-    else if (groupCounter > 3)
-        r.NewLine();
-    static const TStyleBytes plain{};
-    PrintTabbedLine(r, line, plain);
-    ++rowCounter_;
-    r.SetTabShade(0);
+    PrintListRow(r, line, groupCounter, choices_.Shade, rowCounter_);
 }
 
 void TRationListLayout::printNotes(BaseReport &r)
@@ -598,11 +595,6 @@ void TQlmodlRappForm::BindReport(BaseReport &report)
 {
     data_ = LoadRationListData(herd_, IdQlmst, period_, ShowInterpolated);
     layout_ = std::make_unique<TRationListLayout>(Choices, data_, cat_, page_, ShowInterpolated);
-    const QString nothing = layout_->NothingToPrintText();
-    if (!nothing.isEmpty()) {
-        ShowMessageDlg(nothing, mtInformation, mbOKOnly);
-        SetNothingPrinted();
-        return;
-    }
-    layout_->Bind(report);
+    if (!StopWithMessage(*this, layout_->NothingToPrintText()))
+        layout_->Bind(report);
 }

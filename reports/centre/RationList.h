@@ -80,6 +80,10 @@ private:
 
     void printHeader(BaseReport &r);
     void printReport(BaseReport &r);
+    // Measuring: the bands and the tabs of band 1. Section heading: the
+    // current band's tabs, the subtitle and the headings.
+    void LayoutColumns(BaseReport &r, bool measuring);
+    void StartSection(BaseReport &r, bool headingShown);
     void measure(BaseReport &r);
     void setBandTabs(BaseReport &r, int band);
     bool addColumn(BaseReport &r, TReportColumns &cols, const TListColumn *c);
@@ -90,20 +94,23 @@ private:
     bool selectSection(int k);
     Pos next(Pos p) const;
     bool rowWanted(const Pos &p) const;
-    QString yieldText(const Pos &p, bool mark);
+    // The yield cell without a marker; `yield` gets the row's yield when it has one.
+    QString yieldText(const Pos &p, int *yield = nullptr) const;
+    // "¹ " or "² " when the yield first meets a general maximum ration (its note set).
+    QString limitMarker(int y);
     QString rowText(const Pos &p, bool mark);
-    void printRow(BaseReport &r, const QString &line, int groupCounter);
+    void PrintRow(BaseReport &r, const QString &line, int groupCounter);
     void printNotes(BaseReport &r);
     QVariant level(const char *prefix, int n) const;
 
     TReportJobChoices choices_;
+    int s_ = 9;
+    TListFonts fonts_;
     const TRationListData &data_;
     const TListCatalogues &cat_;
     TReportPageSettings page_;
     bool interpolated_ = false;
 
-    int s_ = 9;
-    TReportFont normalFont_, titleFont_, subtitleFont_, headingFont_;
     QString title_, selection_;
     bool perMeal_ = false;
     int alternative_ = 0;
@@ -116,7 +123,13 @@ private:
     QList<int> sections_;
     QList<QPair<int, int>> bands_; // first and last ColNr
     double fixedWidth_ = 0;
-    TReportColumns tabs_{99};
+    TReportColumns tabs_{100}; // 99 slots
+    QList<int> bandCols_; // the columns of the band that have a tab
+    struct BandTabs {
+        TReportColumns tabs{100};
+        QList<int> cols;
+    };
+    QMap<int, BandTabs> bandTabs_;
     int band_ = 1;
 
     const TRationListColumnData *section_ = nullptr;

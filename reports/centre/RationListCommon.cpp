@@ -2,6 +2,7 @@
 
 #include "app/Globals.h"
 #include "app/KtoBer.h"
+#include "app/MessageDlg.h"
 #include "CommonSql/FormatSettings.h"
 #include "CommonSql/SqlDataSets.h"
 #include "norfor/NorForDataModule.h"
@@ -191,6 +192,55 @@ void PrintFeedLegend(BaseReport &r, const QList<TListColumn> &columns, const QSt
     }
 }
 
+TListFonts::TListFonts(int base)
+    : Normal{QStringLiteral("Arial"), base, 0}, Title{QStringLiteral("Arial"), ScaledFontSize(base, 16), 0},
+      Subtitle{QStringLiteral("Arial"), base, 2}, Heading{QStringLiteral("Arial"), base, 1}
+{
+}
+
+void ExtendListTitle(QString &title, bool &titleExtended, const QString &rationName)
+{
+    if (titleExtended)
+        return;
+    titleExtended = true;
+    if (!rationName.trimmed().isEmpty())
+        title += QStringLiteral(" - ") + rationName;
+}
+
+bool PrintListTitle(BaseReport &r, int base, const TListFonts &fonts, bool coverPage, const TReportPageSettings &page,
+                    QString &title, bool &titleExtended, const QString &rationName)
+{
+    PrintPageHeader(r, base, fonts.Normal, coverPage, page);
+    if (coverPage && r.CurrentPage() == 1)
+        return false;
+    ApplyReportFont(r, fonts.Title);
+    ExtendListTitle(title, titleExtended, rationName);
+    r.PrintCenter(title, r.PageWidth() / 2);
+    return true;
+}
+
+bool StopWithMessage(TReportForm &form, const QString &text)
+{
+    if (text.isEmpty())
+        return false;
+    ShowMessageDlg(text, mtInformation, mbOKOnly);
+    form.SetNothingPrinted();
+    return true;
+}
+
+void PrintListRow(BaseReport &r, const QString &line, int groupCounter, bool shade, int &rowCounter)
+{
+    r.UpdateStatus();
+    if (shade)
+        r.SetTabShade(ShadePercent(rowCounter));
+    else if (groupCounter > 3)
+        r.NewLine();
+    static const TStyleBytes plain{};
+    PrintTabbedLine(r, line, plain);
+    ++rowCounter;
+    r.SetTabShade(0);
+}
+
 QStringList StatusLegendLines()
 {
     return {QStringLiteral(" O = Optimerad foderstat lägsta foderkostnad inom givna gränser funnen"),
@@ -212,6 +262,19 @@ void PrintStatusLegend(BaseReport &r)
         r.PrintLeft(line, r.MarginLeft());
         r.NewLine();
     }
+}
+
+double StatusColumnWidth(BaseReport &r, const TReportFont &normal, double columnMargin)
+{
+    const QString name = r.FontName();
+    const double size = r.FontSize();
+    const quint8 style = r.FontStyle();
+    r.SetFont(normal.Name, normal.Size);
+    r.SetFontStyle(0);
+    const double width = r.TextWidth(QStringLiteral("O*")) + 3 * columnMargin;
+    r.SetFont(name, size);
+    r.SetFontStyle(style);
+    return width;
 }
 
 QString StatusLetters(const QVariant &kind, const QVariant &code)

@@ -10,6 +10,8 @@
 // classes run on data a test writes without the NorFor data module.
 
 #include "reports/PReport.h"
+#include "reports/ReportForm.h"
+#include "reports/ReportPages.h"
 
 #include <QHash>
 #include <QList>
@@ -110,9 +112,39 @@ QStringList LegendFeeds(const QList<TListColumn> &columns, const QStringList &us
 void PrintFeedLegend(BaseReport &r, const QList<TListColumn> &columns, const QStringList &usedFeeds,
                      const TListCatalogues &cat, bool perMeal, int baseSize, double columnMargin,
                      const std::function<void(const QString &)> &printRow);
+// The four fonts of the lists (Arial at the base size): normal, title
+// (16/9 of it), subtitle (italic) and heading (bold).
+struct TListFonts {
+    explicit TListFonts(int base);
+    TReportFont Normal, Title, Subtitle, Heading;
+};
+
+// The top of a list page: the common page header, then (not on a cover page)
+// the title in the title font, centred; the first time, a ration name that is
+// not blank is added to the title after " - ". False on the cover page.
+bool PrintListTitle(BaseReport &r, int base, const TListFonts &fonts, bool coverPage, const TReportPageSettings &page,
+                    QString &title, bool &titleExtended, const QString &rationName);
+// The title with the ration's name, once.
+void ExtendListTitle(QString &title, bool &titleExtended, const QString &rationName);
+
+// A job with nothing to print: the text shown as information and the form
+// marked so that it closes with result 2 and no output follows. False when
+// the text is empty.
+bool StopWithMessage(TReportForm &form, const QString &text);
+
+// One table row: the status refreshed; with shading the row's shade by the
+// row counter, without it an empty line first when the group counter is
+// above 3; the line through the tabs; the row counter grows by one.
+void PrintListRow(BaseReport &r, const QString &line, int groupCounter, bool shade, int &rowCounter);
+
 // The four lines that explain the status letters.
 void PrintStatusLegend(BaseReport &r);
 QStringList StatusLegendLines();
+
+// The status column's width before the column margin: the sample "O*" in
+// the normal font and the three column margins its left-justified text stands
+// in from the column's start, so that the letters stay inside the column.
+double StatusColumnWidth(BaseReport &r, const TReportFont &normal, double columnMargin);
 
 // The short calculation text of a level: "K", "O", "A", "O*", "A*"; empty for other kinds.
 QString StatusLetters(const QVariant &kind, const QVariant &code);

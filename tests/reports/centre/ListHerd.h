@@ -86,4 +86,14 @@ struct TestFiler : ReportFiler {
     }
 };
 
+// Binds a layout to a test report file, runs the report and keeps its pages.
+template <class Layout>
+ReportDocument runLayout(Layout &layout, const QString &file)
+{
+    TestFiler filer(file);
+    layout.Bind(filer);
+    filer.Execute();
+    return filer.Document();
+}
+
 } // namespace listtest

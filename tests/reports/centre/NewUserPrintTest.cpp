@@ -3,7 +3,7 @@
 // "Besättningsuppgifter", preview ticked, and the preview shows one page.
 // With QUELMIRA_SCREENSHOTS set the windows are saved as pictures.
 
-#include "../../app/shell/ShellTestEnv.h"
+#include "NewUserFrame.h"
 
 #include "app/shell/ChildWindow.h"
 #include "app/shell/HerdDlg.h"
@@ -31,30 +31,11 @@ using namespace Qt::StringLiterals;
 
 TEST(NewUserPrint, HerdNotesInThePreview)
 {
-    ShellDbEnv env;
-    GlobalsEnv globals{env.dir.path(), env.host.settings.DbHostName};
-    platform::ui::ScriptedMessages messages;
-    DialogScript script;
-    InstallPrintCentre();
-    struct Unregister {
-        ~Unregister()
-        {
-            shell::UnregisterWindow(wnd::PrintCentral);
-            shell::UnregisterWindow(wnd::AnvInst);
-            shell::UnregisterWindow(wnd::Memo);
-            shell::UnregisterReportForm(2, 0);
-        }
-    } unregister;
-
-    TMainForm frame;
-    frame.SplashMilliseconds = 0;
-    frame.show();
-    ScriptFirstHerd(script);
-    frame.FirstActivation();
-    // The shipped images, as the installation puts them in the data folder.
-    QDir().mkpath(Globals->ImagesPath());
-    for (const QFileInfo &f : QDir(testsupport::sourceDir() + u"/data/Images"_s).entryInfoList(QDir::Files))
-        QFile::copy(f.filePath(), Globals->ImagesPath() + u'/' + f.fileName());
+    newuser::NewUserFrame user;
+    auto &env = user.env;
+    auto &messages = user.messages;
+    auto &script = user.script;
+    auto &frame = user.frame;
     ASSERT_TRUE(frame.Action(TCmd::FilePrint)->isEnabled());
     env.db.CurBesConnection->exec(u"UPDATE rv_besvar SET MEMO = 'Betet släpps den 15 maj. Kalvningar i höst: 12.'"_s);
 

@@ -1,83 +1,37 @@
-#include "ListHerd.h"
+#include "ListFixtures.h"
 
 #include "reports/centre/RationList.h"
+
+#include <QRegularExpression>
 
 using namespace listtest;
 
 namespace {
 
+// The baselines of the yield cells 20 to 39 (with or without a limit marker).
+QList<double> yieldBaselines(const platform::report::ReportPage &page)
+{
+    static const QRegularExpression yield(QStringLiteral("^(¹ |² )?[23][0-9]$"));
+    QList<double> y;
+    for (const auto &op : page.ops)
+        if (op.code == platform::report::OpCode::Text && yield.match(op.text).hasMatch())
+            y << op.b;
+    return y;
+}
+
 class RationListTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        env.g().IdPnr = 202601;
-        env.herdExec(QStringLiteral(
-            "INSERT INTO rv_bestyp (IDQLMST, BENAMN, IDFSTGRP, KDAVKMJK, KDFKIKO, VITAVKKO, ANTDEKLVKO, VITAVKFK, "
-            "ANTDEKLVFK, ANTDFKLVKO, ANTDFKLVFK) VALUES (4, 'Vinterstat', 1, 0, 1, 30, 60, 25, 90, 21, 14)"));
-        // older cows: yields 20/25/30 (consequence, optimisation, failed balancing)
-        column(1, 1, {20, 25, 30}, {1, 2, 3}, {0, 0, 51});
-        column(2, 1, {22}, {1}, {0}, false); // inactive
-        column(5, 2, {20, 25}, {2, 2}, {0, 0});
-        column(10, 4, {}, {1, 1}, {0, 0});
-        column(11, 5, {}, {1, 1, 1, 1}, {0, 0, 0, 0});
-        feed(1, kSilage, {10, 12, 14});
-        feed(1, kConc, {5, 7, 9});
-        feed(5, kSilage, {11, 13});
-        feed(10, kHay, {8, 6});
-        feed(11, kHay, {7, 7, 7, 7});
-        env.herdExec(QStringLiteral("INSERT INTO rv_besqlmk (IDQLMST, IDQLMSTK, IDRADNR, PARAMID, FKVARDE1, FKVARDE2, "
-                                    "FKVARDE3) VALUES (4, 1, 1, 'NELAKTIV', 120.45, 130.5, 140)"));
-        env.herdExec(QStringLiteral("INSERT INTO rv_besqnfsm (IDQLMST, IDQLMSTK, IDRADNR, IDFODNR, VIMINSKN) "
-                                    "VALUES (4, 1, 1, ?, 1.5)"), {kConc});
-        env.herdExec(QStringLiteral("INSERT INTO rv_besffod (IDPNR, IDFSTGRP, IDRADNR, IDFODNR, ANUTFDAGQN) VALUES "
-                                    "(202602, 1, 1, ?, 2), (202602, 1, 2, ?, 0)"), {kSilage, kConc});
-        choices.GroupId = 8;
-        choices.ReportId = 0;
-        choices.ReportParams = {QStringLiteral("1_") + kSilage, QStringLiteral("1_") + kConc,
-                                QStringLiteral("1_") + kHay, QStringLiteral("NELAKTIV")};
-        choices.SelectedColumns = {0, 4};
-    }
-
-    void column(int k, int category, const QList<int> &yields, const QList<int> &kinds, const QList<int> &codes,
-                bool active = true)
-    {
-        QStringList cols{QStringLiteral("IDQLMST"), QStringLiteral("IDQLMSTK"), QStringLiteral("KDAKTIV"),
-                         QStringLiteral("IDFSTTYP")};
-        QVariantList values{4, k, active, category};
-        for (int n = 0; n < yields.size(); ++n) {
-            cols << QStringLiteral("VIAVK%1").arg(n + 1);
-            values << yields[n];
-        }
-        for (int n = 0; n < kinds.size(); ++n) {
-            cols << QStringLiteral("KDOPTTYP%1").arg(n + 1) << QStringLiteral("KDOPTSTA%1").arg(n + 1);
-            values << kinds[n] << codes[n];
-        }
-        env.herdExec(QStringLiteral("INSERT INTO rv_bestypk (%1) VALUES (%2)")
-                         .arg(cols.join(QLatin1Char(',')), QStringList(cols.size(), QStringLiteral("?")).join(QLatin1Char(','))),
-                     values);
-    }
-    void feed(int k, const QString &id, const QList<double> &amounts)
-    {
-        static int row = 0;
-        QStringList cols{QStringLiteral("IDQLMST"), QStringLiteral("IDQLMSTK"), QStringLiteral("IDRADNR"), QStringLiteral("IDFODNR")};
-        QVariantList values{4, k, ++row, id};
-        for (int n = 0; n < amounts.size(); ++n) {
-            cols << QStringLiteral("VIGIVA%1").arg(n + 1);
-            values << amounts[n];
-        }
-        env.herdExec(QStringLiteral("INSERT INTO rv_besqlm (%1) VALUES (%2)")
-                         .arg(cols.join(QLatin1Char(',')), QStringList(cols.size(), QStringLiteral("?")).join(QLatin1Char(','))),
-                     values);
+        seedTypeRation(env);
+        choices = typeRationChoices();
     }
 
     QStringList run(bool interpolate = false, int id = 4)
     {
         data = LoadRationListData(env.herdDb(), id, env.g().IdPnr, interpolate);
         layout = std::make_unique<TRationListLayout>(choices, data, cat, page, interpolate);
-        TestFiler filer(env.dir.file(QStringLiteral("RPFIL.RPT")));
-        layout->Bind(filer);
-        filer.Execute();
-        doc = filer.Document();
+        doc = runLayout(*layout, env.dir.file(QStringLiteral("RPFIL.RPT")));
         return docLines(doc);
     }
 
@@ -182,6 +136,100 @@ TEST_F(RationListTest, InterpolationPrintsEveryWholeYieldWithStatusAndControlsOn
     EXPECT_FALSE(lineStarting(lines, QStringLiteral("Äldre kor vid klv |  K")).isEmpty());
     EXPECT_TRUE(lineStarting(lines, QStringLiteral("1:a kalvare -14")).isEmpty());
     EXPECT_FALSE(lineStarting(lines, QStringLiteral("1:a kalvare |  K")).isEmpty()); // low-pregnant dry cows
+}
+
+TEST_F(RationListTest, BandsRepeatTheLeadingColumnsOnNewPagesWithTheSameRows)
+{
+    choices.ColumnMargin = 15; // three data columns a band
+    choices.SelectedColumns = {0};
+    const QStringList lines = run();
+    ASSERT_EQ(layout->BandCount(), 2);
+    ASSERT_EQ(doc.pageCount(), 2);
+    const QStringList page1 = pageLines(doc.pages[0]), page2 = pageLines(doc.pages[1]);
+    EXPECT_FALSE(lineStarting(page1, QStringLiteral("Avkastning | 1-10-1 | 2-20-1 | 3-30-1")).isEmpty()) << lines.join('\n').toStdString();
+    EXPECT_FALSE(lineStarting(page2, QStringLiteral("Avkastning | NEL aktivi")).isEmpty()) << lines.join('\n').toStdString();
+    EXPECT_EQ(lineStarting(page2, QStringLiteral("20 |")), QStringLiteral("20 |  K | 120,5")) << page2.join(QLatin1Char(10)).toStdString();
+    // the limits are marked once: not again in the second band
+    EXPECT_EQ(lineStarting(page2, QStringLiteral("25 |")), QStringLiteral("25 |  O | 130,5"));
+    EXPECT_EQ(countStarting(lines, QStringLiteral("¹ 25")), 1);
+    EXPECT_EQ(countStarting(lines, QStringLiteral("¹ generell")), 1);
+}
+
+TEST_F(RationListTest, SectionsStartWithEightLinesLeftAndRowsContinueUnderRepeatedHeadings)
+{
+    choices.FontSize = 40;
+    choices.ColumnMargin = 1;
+    choices.ReportParams = {QStringLiteral("1_") + kSilage};
+    choices.SelectedColumns = {0, 4, 9, 10};
+    const QStringList lines = run(true);
+    ASSERT_GT(doc.pageCount(), 2);
+    for (int y = 20; y <= 30; ++y)
+        EXPECT_EQ(countStarting(lines, QString::number(y) + QStringLiteral(" |")) +
+                      countStarting(lines, QStringLiteral("¹ %1 |").arg(y)) + countStarting(lines, QStringLiteral("² %1 |").arg(y)),
+                  y <= 25 ? 2 : 1) // the first calvers interpolate 20 to 25 as well
+            << y << lines.join('\n').toStdString();
+    for (int p = 0; p < doc.pageCount(); ++p) {
+        const QStringList page = pageLines(doc.pages[p]);
+        const bool rows = !lineStarting(page, QStringLiteral("2")).isEmpty() || !lineStarting(page, QStringLiteral("Äldre kor |")).isEmpty();
+        if (rows) // every page with rows shows the headings
+            EXPECT_FALSE(lineStarting(page, QStringLiteral("Avkastning")).isEmpty()) << p;
+        // no subtitle is left alone at the foot of a page
+        EXPECT_FALSE(page.last().contains(QStringLiteral("fodergivor per"))) << p;
+    }
+}
+
+TEST_F(RationListTest, WithoutShadingAnEmptyLineFollowsEveryFourRows)
+{
+    choices.ReportParams = {QStringLiteral("1_") + kSilage};
+    choices.SelectedColumns = {0};
+    run(true);
+    const QList<double> y = yieldBaselines(doc.pages[0]);
+    ASSERT_EQ(y.size(), 11);
+    const double step = y[1] - y[0];
+    EXPECT_NEAR(y[4] - y[3], 2 * step, 0.01);
+    EXPECT_NEAR(y[8] - y[7], 2 * step, 0.01);
+    EXPECT_NEAR(y[5] - y[4], step, 0.01);
+}
+
+TEST_F(RationListTest, WithShadingEveryEvenRowIsShadedAndNoEmptyLinesAppear)
+{
+    choices.ReportParams = {QStringLiteral("1_") + kSilage};
+    choices.SelectedColumns = {0};
+    choices.Shade = true;
+    run(true);
+    const QList<double> y = yieldBaselines(doc.pages[0]);
+    ASSERT_EQ(y.size(), 11);
+    QList<bool> shaded;
+    for (const double baseline : y) {
+        bool any = false;
+        for (const auto &op : doc.pages[0].ops)
+            any = any || (op.code == platform::report::OpCode::FillRect && op.b <= baseline && op.d >= baseline);
+        shaded << any;
+    }
+    EXPECT_EQ(shaded, (QList<bool>{true, false, true, false, true, false, true, false, true, false, true}));
+    EXPECT_NEAR(y[4] - y[3], y[1] - y[0], 0.01);
+}
+
+TEST_F(RationListTest, IncreaseAndDecreaseRowsFollowAnEmptyLineAndAreNeverDividedPerMeal)
+{
+    env.herdExec(QStringLiteral("UPDATE rv_besqnfsm SET VIOKN = 0.5"));
+    choices.BesVar.insert(QStringLiteral("TUTPERMAL1"), 0);
+    choices.SelectedColumns = {0};
+    const QStringList lines = run();
+    EXPECT_EQ(lineStarting(lines, QStringLiteral("Ökning kg/ko")), QStringLiteral("Ökning kg/ko | 0,50"));
+    EXPECT_EQ(lineStarting(lines, QStringLiteral("Minskning kg/ko")), QStringLiteral("Minskning kg/ko | 1,50"));
+    double y30 = 0, yUp = 0, yDown = 0;
+    for (const auto &op : doc.pages[0].ops) {
+        if (op.code != platform::report::OpCode::Text)
+            continue;
+        if (op.text == QStringLiteral("² 30"))
+            y30 = op.b;
+        else if (op.text == QStringLiteral("Ökning kg/ko"))
+            yUp = op.b;
+        else if (op.text == QStringLiteral("Minskning kg/ko"))
+            yDown = op.b;
+    }
+    EXPECT_NEAR(yUp - y30, 2 * (yDown - yUp), 0.01); // an empty line before the increase row only
 }
 
 TEST_F(RationListTest, NothingChosenEndsWithoutPrinting)

@@ -1,0 +1,131 @@
+// Every list report through the print centre's output phase to a PDF, read
+// back with pdftotext. With LIST_PDF_DIR set the PDFs are kept there.
+
+#include "ListFixtures.h"
+
+#include "reports/centre/PrintJob.h"
+#include "reports/centre/RationList.h"
+#include "reports/centre/UdfFeedList.h"
+
+#include <QDir>
+#include <QProcess>
+
+using namespace listtest;
+
+namespace {
+
+QString pdfText(const QString &pdf)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    p.waitForFinished(60000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+class ListReportsPdf : public ::testing::Test {
+protected:
+    // The output phase after a job that printed: the PDF beside the report file, opened.
+    QString output(const TReportJobChoices &choices, const QString &name)
+    {
+        TReportOutputUi ui;
+        QString opened;
+        ui.openFile = [&](const QString &f) { opened = f; };
+        RunGuardedOutput(rpt, choices, true, ui, {});
+        EXPECT_FALSE(QFile::exists(rpt));
+        const QString text = pdfText(opened);
+        if (qEnvironmentVariableIsSet("LIST_PDF_DIR")) {
+            const QString keep = qEnvironmentVariable("LIST_PDF_DIR") + QLatin1Char('/') + name + QStringLiteral(".pdf");
+            QFile::remove(keep);
+            QFile::copy(opened, keep);
+        }
+        QFile::remove(opened);
+        return text;
+    }
+    static TReportJobChoices toPdf(TReportJobChoices c)
+    {
+        c.CreatePdf = true;
+        c.Preview = true;
+        c.ColumnMargin = 2;
+        return c;
+    }
+
+    herdtest::HerdEnv env;
+    QString rpt = env.g().DataPath() + QStringLiteral("/RPFIL.RPT");
+    TListCatalogues cat = catalogues();
+    TReportPageSettings page = pageSettings();
+    static TReportPageSettings pageSettings()
+    {
+        TReportPageSettings p;
+        p.HerdName = QStringLiteral("Testgården");
+        p.HerdNumberText = QStringLiteral("7-123");
+        p.Today = QStringLiteral("2026-01-15");
+        p.HeaderLogo = false;
+        return p;
+    }
+};
+
+TEST_F(ListReportsPdf, TheFourRationLists)
+{
+    seedTypeRation(env);
+    const char *titles[] = {"Foderlista", "Foderlista", "Foderlista", "Foderstatskontroll"};
+    for (int report = 0; report <= 3; ++report) {
+        TQlmodlRappForm form(rpt, env.herdDb(), cat, page, 202601);
+        form.Choices = toPdf(typeRationChoices());
+        form.Choices.ReportId = report;
+        form.Choices.SelectedColumns = {0, 4, 11, 9, 10};
+        form.IdQlmst = 4;
+        form.ShowInterpolated = report == 1;
+        ASSERT_EQ(form.RunJob(), TReportForm::ResultDone);
+        const QString text = output(form.Choices, QStringLiteral("ration-list-%1").arg(report));
+        EXPECT_TRUE(text.contains(QString::fromLatin1(titles[report]) + QStringLiteral(" - Vinterstat"))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("Avkastning")));
+        EXPECT_TRUE(text.contains(QStringLiteral("Sinkor, högdräktiga, fodergivor per dag")));
+        EXPECT_TRUE(text.contains(QStringLiteral("14,00")));
+        EXPECT_TRUE(text.contains(QStringLiteral("O*/A* = Optimeringen är inte optimal")));
+    }
+}
+
+TEST_F(ListReportsPdf, TheThreeYoungStockLists)
+{
+    seedYoungStock(env);
+    const char *titles[] = {"Foderlista", "Gruppfoderlista", "Beräknad foderåtgång"};
+    const char *amounts[] = {"3,00", "60,00", "213,00"};
+    for (int report = 0; report <= 2; ++report) {
+        TUdfFodlRappForm form(rpt, env.herdDb(), &env.commonDb(), cat, page, 202601);
+        form.Choices = toPdf(youngStockChoices());
+        form.Choices.ReportId = report;
+        form.IdUdFst = 7;
+        ASSERT_EQ(form.RunJob(), TReportForm::ResultDone);
+        const QString text = output(form.Choices, QStringLiteral("young-stock-list-%1").arg(report));
+        EXPECT_TRUE(text.contains(QString::fromUtf8(titles[report]) + QStringLiteral(" - Kvigor vikt"))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("Beräkna på vikt - Kviga, SRB, Lösdrift - kall")));
+        EXPECT_TRUE(text.contains(QString::fromLatin1(amounts[report]))) << report << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("K = Konskevensberäknad foderstat")));
+    }
+}
+
+TEST_F(ListReportsPdf, TheFiveFeedstuffTables)
+{
+    platform::ds::ClientDataSet feeds;
+    TFeedTableData data;
+    seedFeedTable(feeds, data);
+    data.Ingredients = {QStringLiteral("002-0020-001"), QStringLiteral("004-0040-001")};
+    data.MixtureShortId = QStringLiteral("90-2-1");
+    data.MixtureName = QStringLiteral("Egen blandning");
+    for (int report = 0; report <= 4; ++report) {
+        TReportJobChoices c = toPdf(feedTableChoices());
+        c.ReportId = report;
+        TFeedTableLayout layout(c, data, page);
+        TestFiler filer(rpt);
+        layout.Bind(filer);
+        filer.Execute();
+        QString title;
+        ReportTitle(0, report, title);
+        const QString text = output(c, QStringLiteral("feed-table-%1").arg(report));
+        EXPECT_TRUE(text.contains(title)) << text.toStdString();
+        EXPECT_TRUE(text.contains(report == 4 ? QStringLiteral("Fodermedelsnamn: Egen blandning") : QStringLiteral("Ärter")));
+        EXPECT_TRUE(text.contains(QStringLiteral("87,0")));
+    }
+}
+
+} // namespace
