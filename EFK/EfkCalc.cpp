@@ -222,6 +222,15 @@ QString LeavingFeedsQuestion(const QStringList &labels)
            + labels.join(u"\r"_s) + u"\r\rSka fodermedlen och deras värden tas bort ur kontrollen?"_s;
 }
 
+bool AlternativeHasFeeds(int alternative)
+{
+    return HerdDb()
+               ->scalar(u"SELECT COUNT(*) FROM rv_besffod WHERE IDPNR = ? AND IDFSTGRP = ? AND IDRADNR BETWEEN 0 AND 99"_s,
+                        {PlanPeriod(), alternative})
+               .toInt()
+           > 0;
+}
+
 bool SyncFeedRowsAsking(int checkId, int alternative, const std::function<QString(const QString &)> &feedName)
 {
     const QStringList leaving = RecordedFeedsLeaving(checkId, alternative);

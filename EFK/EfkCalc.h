@@ -53,6 +53,8 @@ QStringList RecordedFeedsLeaving(int checkId, int alternative);
 // asks first, naming them; No leaves every row as it is. True when it ran.
 bool SyncFeedRowsAsking(int checkId, int alternative, const std::function<QString(const QString &)> &feedName);
 QString LeavingFeedsQuestion(const QStringList &labels);
+// The alternative's feed list in the plan period (rows 0 to 99) has a row.
+bool AlternativeHasFeeds(int alternative);
 
 // The three copies the editor takes when it is created (all rows of RV_BESEFK,
 // RV_BESEFKK and RV_BESEFKF), kept in step by its delete and archive.

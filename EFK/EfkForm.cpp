@@ -610,7 +610,8 @@ void TEfkForm::syncFeedRows()
     if (uteBesEfk.IsEmpty())
         return;
     const int alternative = uteBesEfk.FieldByName(u"IDFSTGRP"_s).AsInteger();
-    if (alternative <= 0)
+    // an alternative without feeds in the plan period leaves the check's rows alone
+    if (alternative <= 0 || !AlternativeHasFeeds(alternative))
         return;
     // a resync that would take recorded amounts with it asks first (No keeps every row)
     SyncFeedRowsAsking(uteBesEfk.FieldByName(u"IDEFK"_s).AsInteger(), alternative,

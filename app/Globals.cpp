@@ -178,28 +178,35 @@ void TGlobals::construct()
     // 8. "Log-file.txt" beside the program keeps at most five older copies.
     RotateLogFileAtStart(folders_.programDir);
 
-    // The report logo of a new data folder.
+    // The report logo, when the data folder lacks it.
     InstallShippedImages();
 }
 
 bool TGlobals::InstallShippedImages() const
 {
-    // Only a data folder without "Images" gets them: a logo the user removed
-    // later stays removed.
+    // A shipped file missing from the data folder's "Images" is copied there
+    // (also into an "Images" folder an older version left); a file of that
+    // name already there, the user's own logo included, is kept.
     const QString shipped = platform::paths::join(platform::paths::join(folders_.programDir, QStringLiteral("data")),
                                                   QStringLiteral("Images"));
     const QString target = ImagesPath();
-    if (QFileInfo(target).exists() || !QFileInfo(shipped).isDir())
+    if (!QFileInfo(shipped).isDir())
+        return false;
+    QStringList missing;
+    for (const QFileInfo &file : QDir(shipped).entryInfoList(QDir::Files))
+        if (!QFileInfo::exists(platform::paths::join(target, file.fileName())))
+            missing << file.fileName();
+    if (missing.isEmpty())
         return false;
     if (!QDir().mkpath(target)) {
         Trace(QStringLiteral("Kan inte skapa mappen ") + target, TRACE_LOCATION);
         return false;
     }
     bool copied = true;
-    for (const QFileInfo &file : QDir(shipped).entryInfoList(QDir::Files)) {
-        if (!QFile::copy(file.absoluteFilePath(), platform::paths::join(target, file.fileName()))) {
-            Trace(QStringLiteral("Kan inte kopiera ") + file.absoluteFilePath() + QStringLiteral(" till ") + target,
-                  TRACE_LOCATION);
+    for (const QString &name : missing) {
+        const QString from = platform::paths::join(shipped, name);
+        if (!QFile::copy(from, platform::paths::join(target, name))) {
+            Trace(QStringLiteral("Kan inte kopiera ") + from + QStringLiteral(" till ") + target, TRACE_LOCATION);
             copied = false;
         }
     }

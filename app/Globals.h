@@ -304,9 +304,10 @@ public:
     QString ExeDir() const;          // the program folder with a trailing "/"
     QString ImagesPath() const;      // DataPath() + "/Images"
     QString LogoBitmapPath() const;  // ImagesPath() + "/Quelmira_mini.bmp"
-    // Copies the images shipped in the program folder's "data/Images" (the
-    // report logo) into a data folder that has no "Images" folder yet; the
-    // constructor calls it. True when it copied them.
+    // Copies each image shipped in the program folder's "data/Images" (the
+    // report logo) that the data folder's "Images" lacks, making the folder
+    // when needed; files already there are kept. The constructor calls it.
+    // True when it copied files and none failed.
     bool InstallShippedImages() const;
     QString StatIniName() const { return QStringLiteral("MSKSTAT.INI"); }
     QString StatIniFileName() const; // the configuration folder's "MSKSTAT.INI"

@@ -8,6 +8,7 @@
 #include "platform/core/Paths.h"
 #include "platform/dbf/DbfTable.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QSqlQuery>
 
@@ -19,7 +20,43 @@ namespace {
 const QString kCommon = QStringLiteral("Common");
 const QString kRestart = QStringLiteral("Starta om rekonstruktion!");
 
+// The saved-template tables keep only their rows numbered above 0.
+TRowFilter rowFilterOf(const QString &base, const platform::dbf::DbfTable &source)
+{
+    if (!TDbConversion::IsTemplateTable(base))
+        return {};
+    const int idlopnr = source.fieldIndex(QStringLiteral("IDLOPNR"));
+    return [idlopnr](const platform::dbf::DbfTable &t) {
+        const QVariant v = t.value(idlopnr);
+        return !v.isNull() && v.toDouble() > 0;
+    };
+}
+
+// What converted rows need beyond the old columns. The old one-day checks are
+// all cow checks and have neither the kind of intervals nor the animal type:
+// a cow check counts by weight (0) and its animals are dairy cows (1). A blank
+// row without name and start date stays as it is.
+void completeConvertedRows(TSqlConnection &target, const QString &base)
+{
+    if (base.compare(QLatin1String("BESEFK"), Qt::CaseInsensitive) == 0)
+        target.exec(QStringLiteral("UPDATE rv_besefk SET KDUDFTYP = ?, KDDJTYP = COALESCE(KDDJTYP, ?) "
+                                   "WHERE KDEFKTYP = ? AND KDUDFTYP IS NULL "
+                                   "AND (COALESCE(BENAMN, '') <> '' OR DAEFKFOM IS NOT NULL)"),
+                    {0, 1, 0});
+}
+
 } // namespace
+
+bool ConvertOldTable(TSqlConnection &target, const QString &base, const QString &path)
+{
+    if (!BuildColumnMap(base, SqlDbFlds))
+        return false;
+    platform::dbf::DbfTable source(path);
+    CopyTableToSql(target, TDbConversion::SqlTableName(base), source, SqlDbFlds, QFileInfo(path).path(),
+                   rowFilterOf(base, source));
+    completeConvertedRows(target, base);
+    return true;
+}
 
 TDbConversion::TDbConversion(TDbGlobals &db, const TRebuildSettings &settings, TConversionView &view)
     : db_(db), settings_(settings), view_(view)
@@ -78,7 +115,7 @@ bool TDbConversion::readHerdsFromCommon()
         if (!BesRegConnection || !BesRegConnection->isOpen())
             return false;
         QSqlQuery query = BesRegConnection->query(
-            QStringLiteral("SELECT IDFORNR, IDBESNR FROM rv_besreg WHERE KDAPPL1 = 1 ORDER BY IDBESNR"));
+            QStringLiteral("SELECT IDFORNR, IDBESNR FROM rv_besreg WHERE KDAPPL1 = 1 ORDER BY IDBESNR, IDFORNR"));
         while (query.next())
             addHerd(query.value(0).toInt(), query.value(1).toInt());
         return true;
@@ -207,16 +244,7 @@ bool TDbConversion::ConvertTable(int association, int herd, const QString &fileN
         const QString path = platform::paths::findNoCase(folder, fileName);
         if (path.isEmpty())
             return true;   // a missing file is skipped silently
-        platform::dbf::DbfTable source(path);
-        TRowFilter filter;
-        if (IsTemplateTable(base)) {
-            const int idlopnr = source.fieldIndex(QStringLiteral("IDLOPNR"));
-            filter = [idlopnr](const platform::dbf::DbfTable &t) {
-                const QVariant v = t.value(idlopnr);
-                return !v.isNull() && v.toDouble() > 0;
-            };
-        }
-        CopyTableToSql(*TargetConnection, sqlTable, source, SqlDbFlds, QFileInfo(path).path(), filter);
+        ConvertOldTable(*TargetConnection, base, path);
         return true;
     } catch (const platform::Exception &e) {
         tableFailed(sqlTable, e.message());
@@ -256,11 +284,78 @@ bool TDbConversion::ConvertHerd(int association, int herd, bool fromDbf)
     return true;
 }
 
+// ---- A herd whose number another herd of the list has -------------------------------
+
+const THerdRow *TDbConversion::OwnerOfDatabase(const THerdRow &row) const
+{
+    for (const THerdRow &earlier : HerdList) {
+        if (&earlier == &row)
+            return nullptr;
+        if (earlier.IDBESNR == row.IDBESNR)
+            return &earlier;
+    }
+    return nullptr;
+}
+
+void TDbConversion::RefuseHerd(const THerdRow &row, const THerdRow &owner)
+{
+    // Nothing is written into the database of the other herd: every old table
+    // of this herd gets a row log with all its rows marked as not converted.
+    const QString folder = HerdFolder(settings_.KtoDataPath, row.IDFORNR, row.IDBESNR);
+    const QString found = platform::paths::findNoCase(folder, QStringLiteral("moskel"));
+    const QString moskel = found.isEmpty() ? platform::paths::join(folder, QStringLiteral("moskel")) : found;
+    auto logTables = [&](const QStringList &files, const QString &in) {
+        for (const QString &file : files) {
+            view_.StepProgress();
+            if (file.right(3).toUpper() != QLatin1String("DBF"))
+                continue;
+            const QString base = file.left(file.size() - 4);
+            const QString path = platform::paths::findNoCase(in, file);
+            try {
+                if (path.isEmpty() || !BuildColumnMap(base, SqlDbFlds))
+                    continue;
+                view_.SetGauge(QStringLiteral("Rekonstruerar: ") + SqlTableName(base) + QString(15, QLatin1Char(' ')));
+                view_.Repaint();
+                platform::dbf::DbfTable source(path);
+                LogRefusedTable(SqlTableName(base), source, SqlDbFlds, QFileInfo(path).path(), rowFilterOf(base, source));
+            } catch (const platform::Exception &) {
+                // an unreadable old file has no rows to list
+            }
+        }
+    };
+    logTables(db_.OldHerdFiles, folder);
+    logTables(db_.OldHerdSubFiles, moskel);
+    // The herd leaves the list of herds in use: opened, it would show the other herd's data.
+    if (BesRegConnection && BesRegConnection->isOpen())
+        BesRegConnection->exec(QStringLiteral("UPDATE rv_besreg SET KDAPPL1 = ? WHERE IDFORNR = ? AND IDBESNR = ?"),
+                               {false, row.IDFORNR, row.IDBESNR});
+    RefusedHerds.append(row);
+    ShowMessageDlg(QStringLiteral("Besättning %1 kan inte rekonstrueras: besättning %2 har samma besättningsnummer "
+                                  "och dess data finns redan i databasen %3.\r\r"
+                                  "Inga data i databasen har ändrats och besättning %1 visas inte i besättningslistan. "
+                                  "Besättningens gamla data finns kvar i mappen %4; loggfilerna (.log) där listar "
+                                  "raderna som inte rekonstruerades.")
+                       .arg(TDbGlobals::HerdNumberText(row.IDFORNR, row.IDBESNR),
+                            TDbGlobals::HerdNumberText(owner.IDFORNR, owner.IDBESNR),
+                            TDbGlobals::DbNameOfHerd(row.IDBESNR), QDir::toNativeSeparators(folder)),
+                   mtWarning, mbOKOnly);
+}
+
+QString TDbConversion::FinishedText(int refused)
+{
+    if (refused == 0)
+        return QStringLiteral("Rekonstruktion klar");
+    if (refused == 1)
+        return QStringLiteral("Klar, 1 besättning avvisad");
+    return QStringLiteral("Klar, %1 besättningar avvisade").arg(refused);
+}
+
 // ---- The run ---------------------------------------------------------------------
 
 bool TDbConversion::Run()
 {
     bool ok = BuildHerdList();
+    RefusedHerds.clear();
     view_.SetProgressMax(ProgressMax());
     try {
         ok = ok && ConvertCommonData(db_.CommonCreated);
@@ -274,6 +369,10 @@ bool TDbConversion::Run()
             try {
                 view_.SetInfo(QStringLiteral("Besättning: ") + TDbGlobals::HerdNumberText(row.IDFORNR, row.IDBESNR));
                 view_.Repaint();
+                if (const THerdRow *owner = OwnerOfDatabase(row)) {
+                    RefuseHerd(row, *owner);
+                    continue;
+                }
                 ok = ConvertHerd(row.IDFORNR, row.IDBESNR, row.KDFROMDBF);
                 if (!ok)
                     break;
@@ -296,7 +395,7 @@ bool TDbConversion::Run()
     view_.HideGauge();
     view_.Repaint();
     RunFinishingSteps(settings_);
-    view_.SetInfo(QStringLiteral("Rekonstruktion klar"));
+    view_.SetInfo(FinishedText(int(RefusedHerds.size())));
     return true;
 }
 

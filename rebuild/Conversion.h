@@ -47,6 +47,13 @@ struct THerdRow {
     bool KDFROMDBF = false;   // the herd's database did not exist: read the old files
 };
 
+// One old table file into its SQL table over the connection: its column map,
+// its rows (the saved-template tables only those numbered above 0, a row log
+// beside the file when rows fail) and what converted rows need beyond the old
+// columns. False when the table has no map. Raises platform::Exception when
+// the file or the SQL table cannot be read.
+bool ConvertOldTable(TSqlConnection &target, const QString &base, const QString &path);
+
 class TDbConversion {
 public:
     TDbConversion(TDbGlobals &db, const TRebuildSettings &settings, TConversionView &view);
@@ -61,6 +68,14 @@ public:
     bool ConvertHerd(int association, int herd, bool fromDbf);
     bool ConvertTable(int association, int herd, const QString &fileName, const QString &folder, bool fromDbf);
 
+    // A later herd of the list with the number of an earlier one would go
+    // into the earlier one's database ("SE" + herd number): it is refused
+    // with a message and its row logs, and leaves the herds in use.
+    const THerdRow *OwnerOfDatabase(const THerdRow &row) const;
+    void RefuseHerd(const THerdRow &row, const THerdRow &owner);
+    // lblInfo at the end of a run that went through.
+    static QString FinishedText(int refused);
+
     int ProgressMax() const;
     static QString HerdFolder(const QString &root, int association, int herd);
     static QString SqlTableName(const QString &base);
@@ -68,6 +83,7 @@ public:
     static bool IsTemplateTable(const QString &base);
 
     QList<THerdRow> HerdList;
+    QList<THerdRow> RefusedHerds;   // of the last run
     TSqlConnectionPtr BesRegConnection;
     TSqlConnectionPtr TargetConnection;
     QString CurrentTargetDb;

@@ -79,7 +79,8 @@ bool TDBConvertDlg::FormActivate()
     running_ = false;
     lblGauge->hide();
     lblMsg->hide();
-    if (AutoExit && succeeded_)
+    // A refused herd is worth a look before the program starts: the dialog waits for OK.
+    if (AutoExit && succeeded_ && conversion_->RefusedHerds.isEmpty())
         tmrAutoExit.start();
     else {
         bbnOk->show();

@@ -2,8 +2,10 @@
 
 #include "platform/core/Exceptions.h"
 #include "platform/core/Paths.h"
+#include "platform/dataset/SqlDataSet.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QFile>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -11,13 +13,14 @@
 namespace rebuild {
 namespace {
 
-QVariant sqlValue(const QVariant &v)
+// A value in the text form the data-set layer writes, so that one column
+// holds one form: an old date going into a date-time column becomes that
+// date's midnight.
+QVariant sqlValue(const QVariant &v, bool dateTimeColumn)
 {
-    switch (v.typeId()) {
-    case QMetaType::QDate: return v.toDate().toString(Qt::ISODate);
-    case QMetaType::Bool: return v.toBool() ? 1 : 0;
-    default: return v;
-    }
+    if (dateTimeColumn && v.typeId() == QMetaType::QDate)
+        return platform::ds::SqlStorageValue(QDateTime(v.toDate(), QTime(0, 0)));
+    return platform::ds::SqlStorageValue(v);
 }
 
 QString failure(const QString &table, const QString &database, const QString &reason)
@@ -29,7 +32,13 @@ QString failure(const QString &table, const QString &database, const QString &re
 
 TRowCopier::TRowCopier(TSqlConnection &connection, const QString &sqlTable, platform::dbf::DbfTable &source,
                        const TSqlDbFlds &flds)
-    : connection_(connection), table_(sqlTable), source_(source), flds_(flds)
+    : TRowCopier(sqlTable, source, flds)
+{
+    connection_ = &connection;
+}
+
+TRowCopier::TRowCopier(const QString &sqlTable, platform::dbf::DbfTable &source, const TSqlDbFlds &flds)
+    : table_(sqlTable), source_(source), flds_(flds)
 {
     count_ = SqlDbFldCount(flds);
     for (int i = 0; i < count_; ++i) {
@@ -45,12 +54,15 @@ TRowCopier::TRowCopier(TSqlConnection &connection, const QString &sqlTable, plat
 void TRowCopier::prepare()
 {
     const QString quoted = platform::sql::quoteIdentifier(table_);
-    QSqlQuery info(connection_.database());
+    QSqlQuery info(connection_->database());
     QStringList columns;
+    QSet<QString> dateTimeColumns;
     if (info.exec(QStringLiteral("PRAGMA table_info(%1)").arg(quoted))) {
         std::vector<std::pair<int, QString>> keys;
         while (info.next()) {
             columns << info.value(1).toString().toUpper();
+            if (platform::ds::FieldTypeOfDeclaredType(info.value(2).toString()) == platform::ds::FieldType::DateTime)
+                dateTimeColumns.insert(columns.last());
             if (info.value(5).toInt() > 0)
                 keys.emplace_back(info.value(5).toInt(), info.value(1).toString());
         }
@@ -59,11 +71,13 @@ void TRowCopier::prepare()
             keyColumns_ << k.second;
     }
     if (columns.isEmpty())
-        throw platform::Exception(failure(table_, connection_.databaseName(), QStringLiteral("tabellen saknas.")));
+        throw platform::Exception(failure(table_, connection_->databaseName(), QStringLiteral("tabellen saknas.")));
     for (int entry : insertEntries_)
         if (!columns.contains(flds_[entry].TargetName.toUpper()))
-            throw platform::Exception(failure(table_, connection_.databaseName(),
+            throw platform::Exception(failure(table_, connection_->databaseName(),
                                               QStringLiteral("kolumnen %1 saknas.").arg(flds_[entry].TargetName)));
+    for (int entry : insertEntries_)
+        dateTime_.push_back(dateTimeColumns.contains(flds_[entry].TargetName.toUpper()));
     keyless_ = keyColumns_.isEmpty();
     for (const QString &key : keyColumns_) {
         int position = -1;
@@ -77,13 +91,13 @@ void TRowCopier::prepare()
         names << platform::sql::quoteIdentifier(flds_[entry].TargetName);
         marks << QStringLiteral("?");
     }
-    insert_ = std::make_unique<QSqlQuery>(connection_.database());
+    insert_ = std::make_unique<QSqlQuery>(connection_->database());
     const QString sql = names.isEmpty() ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quoted)
                                         : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                                               .arg(quoted, names.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
     if (!insert_->prepare(sql))
-        throw platform::Exception(failure(table_, connection_.databaseName(), insert_->lastError().text()));
-    QSqlQuery seeded(connection_.database());
+        throw platform::Exception(failure(table_, connection_->databaseName(), insert_->lastError().text()));
+    QSqlQuery seeded(connection_->database());
     if (seeded.exec(QStringLiteral("SELECT rowid FROM %1").arg(quoted)))
         while (seeded.next())
             seeded_.insert(seeded.value(0).toLongLong());
@@ -93,9 +107,10 @@ QVariantList TRowCopier::rowValues() const
 {
     QVariantList values;
     values.reserve(int(insertEntries_.size()));
-    for (int entry : insertEntries_) {
+    for (size_t p = 0; p < insertEntries_.size(); ++p) {
+        const int entry = insertEntries_[p];
         const int index = sourceIndex_[entry];
-        values << (index >= 0 ? sqlValue(source_.value(index)) : flds_[entry].DefaultValue);
+        values << (index >= 0 ? sqlValue(source_.value(index), dateTime_[p]) : flds_[entry].DefaultValue);
     }
     return values;
 }
@@ -119,7 +134,7 @@ std::optional<bool> TRowCopier::replaceSeededRow(const QVariantList &values)
         rows = seeded_.values();
     } else {
         QStringList where;
-        QSqlQuery find(connection_.database());
+        QSqlQuery find(connection_->database());
         for (size_t k = 0; k < keyPositions_.size(); ++k) {
             if (keyPositions_[k] < 0)
                 return std::nullopt;
@@ -135,22 +150,22 @@ std::optional<bool> TRowCopier::replaceSeededRow(const QVariantList &values)
     }
     // One unit: when the old row is refused, the seeded row stays.
     const QString savepoint = QStringLiteral("rebuild_seeded");
-    connection_.setSavepoint(savepoint);
+    connection_->setSavepoint(savepoint);
     bool ok = false;
     try {
         for (qint64 row : rows)
-            connection_.exec(QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(platform::sql::quoteIdentifier(table_)),
+            connection_->exec(QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(platform::sql::quoteIdentifier(table_)),
                              {row});
         ok = insertRow(values);
     } catch (const platform::Exception &) {
         ok = false;
     }
     if (ok) {
-        connection_.releaseSavepoint(savepoint);
+        connection_->releaseSavepoint(savepoint);
         for (qint64 row : rows)
             seeded_.remove(row);
     } else {
-        connection_.rollbackToSavepoint(savepoint);
+        connection_->rollbackToSavepoint(savepoint);
     }
     return ok;
 }
@@ -187,6 +202,20 @@ TCopyResult TRowCopier::Copy(const QString &logFolder, const TRowFilter &filter)
     return result;
 }
 
+TCopyResult TRowCopier::Refuse(const QString &logFolder, const TRowFilter &filter)
+{
+    TCopyResult result;
+    for (source_.First(); !source_.Eof(); source_.Next()) {
+        if (filter && !filter(source_))
+            continue;
+        ++result.Rows;
+        ++result.Failed;
+        log_ << RowLogLine(false);
+    }
+    saveLog(logFolder, result);
+    return result;
+}
+
 void TRowCopier::saveLog(const QString &logFolder, const TCopyResult &result) const
 {
     const QString path = platform::paths::join(logFolder, table_ + QStringLiteral(".log"));
@@ -207,6 +236,13 @@ bool CopyTableToSql(TSqlConnection &connection, const QString &sqlTable, platfor
     if (result)
         *result = r;
     return true;
+}
+
+TCopyResult LogRefusedTable(const QString &sqlTable, platform::dbf::DbfTable &source, const TSqlDbFlds &flds,
+                            const QString &logFolder, const TRowFilter &filter)
+{
+    TRowCopier copier(sqlTable, source, flds);
+    return copier.Refuse(logFolder, filter);
 }
 
 } // namespace rebuild

@@ -45,10 +45,15 @@ class TRowCopier {
 public:
     TRowCopier(TSqlConnection &connection, const QString &sqlTable, platform::dbf::DbfTable &source,
                const TSqlDbFlds &flds);
+    // A copier that only logs (Refuse): no SQL table is opened.
+    TRowCopier(const QString &sqlTable, platform::dbf::DbfTable &source, const TSqlDbFlds &flds);
 
     // Copies every row that passes the filter. Raises platform::Exception when
     // the SQL table cannot be opened (missing, or a mapped column it lacks).
     TCopyResult Copy(const QString &logFolder, const TRowFilter &filter = {});
+
+    // Writes no row: the log holds every row that passes the filter as failed.
+    TCopyResult Refuse(const QString &logFolder, const TRowFilter &filter = {});
 
     // The current source row's log line, "D " in front for a failed row.
     QString RowLogLine(bool success) const;
@@ -62,13 +67,14 @@ private:
     std::optional<bool> replaceSeededRow(const QVariantList &values);
     void saveLog(const QString &logFolder, const TCopyResult &result) const;
 
-    TSqlConnection &connection_;
+    TSqlConnection *connection_ = nullptr;
     QString table_;
     platform::dbf::DbfTable &source_;
     const TSqlDbFlds &flds_;
     int count_ = 0;
     std::vector<int> sourceIndex_;     // per map entry: the old column, -1 when none
     std::vector<int> insertEntries_;   // map entries that give a value
+    std::vector<bool> dateTime_;       // per inserted entry: its column holds date-times
     QStringList keyColumns_;           // the SQL table's primary key
     std::vector<int> keyPositions_;    // their places among the inserted values, -1 when not inserted
     QSet<qint64> seeded_;              // rows the creation script put there
@@ -81,5 +87,10 @@ private:
 bool CopyTableToSql(TSqlConnection &connection, const QString &sqlTable, platform::dbf::DbfTable &source,
                     const TSqlDbFlds &flds, const QString &logFolder, const TRowFilter &filter = {},
                     TCopyResult *result = nullptr);
+
+// The row log of an old table whose rows are not converted at all: every
+// row's line with "D " in front, written into the log folder.
+TCopyResult LogRefusedTable(const QString &sqlTable, platform::dbf::DbfTable &source, const TSqlDbFlds &flds,
+                            const QString &logFolder, const TRowFilter &filter = {});
 
 } // namespace rebuild

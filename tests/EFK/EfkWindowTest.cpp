@@ -17,11 +17,15 @@
 #include "app/shell/CommandTable.h"
 #include "norfor/FoderstatNF.h"
 #include "norfor/NorForDataMixtures.h"
+#include "rebuild/Conversion.h"
+
+#include "OldData.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -65,6 +69,14 @@ protected:
         FeedStuffEnv::TearDown();
     }
     QStringList shownLists;
+    // The window opened from the menu of the shown frame.
+    efk::TEfkForm *openWindow()
+    {
+        shell::TMainForm &f = frame();
+        f.show();
+        f.FuncEfkItemClick();
+        return qobject_cast<efk::TEfkForm *>(f.FindChild(shell::wnd::Efk));
+    }
     QVariant scalar(const QString &sql, const QVariantList &values = {}) { return herd->herdScalar(sql, values); }
 
     // The editor's steps for a new cow check filled in with its data; OK or Cancel at the end.
@@ -317,4 +329,83 @@ TEST_F(EfkWindow, LayoutAndArchivedChecksKeptBetweenOpenings)
     EXPECT_FALSE(form->ListVisible());
     EXPECT_TRUE(form->ShowArchived());
     EXPECT_EQ(form->uteBesEfk.RecordCount(), 2);
+}
+
+// A cow check of the old generation, converted from its old tables: the
+// window shows its animal type and the editor lets the user change it.
+TEST_F(EfkWindow, AConvertedCheckCanBeEdited)
+{
+    testsupport::TempDir old;
+    auto convert = [&](testsupport::OldTable &table, const QString &base) {
+        const QString path = old.file(base + u".DBF"_s);
+        ASSERT_TRUE(table.write(path));
+        ASSERT_TRUE(rebuild::ConvertOldTable(herd->herdDb(), base, path));
+    };
+    testsupport::OldTable checks(u"BESEFK"_s);
+    checks.without(u"KDEFKTYP"_s);
+    checks.row({{u"IDEFK"_s, 1}, {u"BENAMN"_s, u"Vinter 2005"_s}, {u"DAEFKFOM"_s, QDate(2005, 2, 1)},
+                {u"DAEFKTOM"_s, QDate(2005, 2, 1)}, {u"IDFSTGRP"_s, 1}, {u"IDDJGRP"_s, 1}, {u"KDRAS"_s, 1},
+                {u"VIMEJLEV"_s, 30}, {u"VIPRODMJK"_s, 32}, {u"PCFETT"_s, 4.2}, {u"PCPROT"_s, 3.4}, {u"ANDAGLEV"_s, 1},
+                {u"PRORELEVKG"_s, 400}});
+    convert(checks, u"BESEFK"_s);
+    testsupport::OldTable categories(u"BESEFKK"_s);
+    for (int n = 1; n <= 5; ++n)
+        categories.row({{u"IDEFK"_s, 1}, {u"IDEFKTYP"_s, n}, {u"ANDJUR"_s, n == 1 ? 10 : 0}, {u"VILEVVIKT"_s, 650},
+                        {u"ANDAGEKLV"_s, 150}, {u"ANDRDAG"_s, 60}});
+    convert(categories, u"BESEFKK"_s);
+    testsupport::OldTable feeds(u"BESEFKF"_s);
+    for (int i = 0; i < kFeeds.size(); ++i)
+        feeds.row({{u"IDEFK"_s, 1}, {u"IDRADNR"_s, i + 1}, {u"IDFODNR"_s, kFeeds[i] + u"-001"_s}, {u"VIUTF"_s, 100.0 * (i + 1)},
+                   {u"ANDAG"_s, 1}});
+    convert(feeds, u"BESEFKF"_s);
+    EXPECT_EQ(scalar(u"SELECT KDUDFTYP || ':' || KDDJTYP FROM rv_besefk"_s).toString(), u"0:1"_s);
+
+    efk::TEfkForm *form = openWindow();
+    ASSERT_TRUE(form);
+    auto *animalType = form->findChild<QLabel *>(u"lblBEDJTYP"_s);
+    ASSERT_TRUE(animalType);
+    EXPECT_EQ(animalType->text(), u"Mjölkko"_s);
+    steps.push_back([](QDialog &d) {
+        auto &dlg = static_cast<efk::TEfkEditDlg &>(d);
+        dlg.show();
+        EXPECT_EQ(dlg.Core().CurrentId(), 1);
+        for (const QString &field : {u"BENAMN"_s, u"VIMEJLEV"_s, u"ANARBTIMD"_s})
+            EXPECT_TRUE(dlg.Control(field)->isEnabled()) << qPrintable(field);
+        EXPECT_FALSE(dlg.FeedGrid()->ReadOnly());
+        auto *name = qobject_cast<QLineEdit *>(dlg.Control(u"BENAMN"_s));
+        EXPECT_TRUE(name);
+        if (name) {
+            QTest::keyClick(name, Qt::Key_End);
+            QTest::keyClicks(name, u" och vår"_s);
+        }
+        dlg.Button(u"btnOK"_s)->click();
+        return dlg.result();
+    });
+    form->EditRecord(nullptr);
+    EXPECT_TRUE(steps.empty());
+    EXPECT_EQ(scalar(u"SELECT BENAMN FROM rv_besefk WHERE IDEFK = 1"_s).toString(), u"Vinter 2005 och vår"_s);
+}
+
+// An alternative without feeds in the plan period does not take a check's
+// feed rows: browsing and F11 keep them and ask nothing.
+TEST_F(EfkWindow, ACheckWhoseAlternativeHasNoFeedsKeepsItsFeeds)
+{
+    herd->herdExec(u"INSERT INTO rv_besfgrp (IDPNR, IDFSTGRP, BENAMN, KDUFSYSKRF) VALUES (202701, 2, 'Tom', 1)"_s);
+    insertCowCheck(*herd, 1, u"Ett"_s);
+    insertCowCheck(*herd, 2, u"Två"_s);
+    herd->herdExec(u"UPDATE rv_besefk SET IDFSTGRP = 2 WHERE IDEFK = 2"_s);
+    efk::TEfkForm *form = openWindow();
+    ASSERT_TRUE(form);
+    ASSERT_EQ(form->CurrentValue(u"IDEFK"_s).toInt(), 1);
+    const int shown = herd->messages.count();
+    form->uteBesEfk.Next();
+    ASSERT_EQ(form->CurrentValue(u"IDEFK"_s).toInt(), 2);
+    frame().EditCalcItemClick();
+    EXPECT_EQ(herd->messages.count(), shown) << qPrintable(herd->messages.texts().join(u'|'));
+    EXPECT_EQ(scalar(u"SELECT group_concat(IDFODNR || '=' || VIUTF, ' ') FROM "
+                     u"(SELECT IDFODNR, VIUTF FROM rv_besefkf WHERE IDEFK = 2 ORDER BY IDRADNR)"_s).toString(),
+              u"010-0001-001=100.0 001-0002-001=200.0 013-0001-001=300.0"_s);
+    EXPECT_EQ(form->uteBesEfkF.RecordCount(), 3);
+    EXPECT_EQ(scalar(u"SELECT DAEFKBER FROM rv_besefk WHERE IDEFK = 2"_s).toDate(), QDate::currentDate())
+        << qPrintable(shownLists.join(u'\n'));
 }

@@ -385,9 +385,10 @@ TEST_F(GlobalsTest, SortKeysAndSelectionModes)
     EXPECT_EQ(report, 77);
 }
 
-// The report logo shipped in the program folder comes into a new data folder;
-// a logo the user removed later is not brought back.
-TEST_F(GlobalsTest, ShippedLogoGoesIntoANewDataFolderOnly)
+// The report logo shipped in the program folder comes into a new data folder
+// and into an "Images" folder without it (an upgraded data folder); a logo of
+// the user's own is kept.
+TEST_F(GlobalsTest, ShippedLogoComesWheneverTheDataFolderLacksIt)
 {
     make();
     EXPECT_FALSE(QFileInfo::exists(data() + QStringLiteral("/Images")));   // nothing shipped, nothing made
@@ -400,11 +401,25 @@ TEST_F(GlobalsTest, ShippedLogoGoesIntoANewDataFolderOnly)
     ASSERT_TRUE(QFileInfo::exists(g->LogoBitmapPath()));
     EXPECT_EQ(QFileInfo(g->LogoBitmapPath()).size(), QFileInfo(shipped).size());
 
+    // "Images" is there, the logo is not: the start brings it
     ASSERT_TRUE(QFile::remove(g->LogoBitmapPath()));
+    ASSERT_TRUE(QFileInfo(g->ImagesPath()).isDir());
     g = make();
-    EXPECT_FALSE(QFileInfo::exists(g->LogoBitmapPath()));
-    EXPECT_FALSE(g->InstallShippedImages());
+    ASSERT_TRUE(QFileInfo::exists(g->LogoBitmapPath()));
+    EXPECT_EQ(QFileInfo(g->LogoBitmapPath()).size(), QFileInfo(shipped).size());
+    EXPECT_FALSE(g->InstallShippedImages());   // nothing missing
     ASSERT_TRUE(QDir(g->ImagesPath()).removeRecursively());
     EXPECT_TRUE(g->InstallShippedImages());
     EXPECT_TRUE(QFileInfo::exists(g->LogoBitmapPath()));
+
+    // the user's own logo stays
+    {
+        QFile own(g->LogoBitmapPath());
+        ASSERT_TRUE(own.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        own.write("egen logga");
+    }
+    g = make();
+    QFile own(g->LogoBitmapPath());
+    ASSERT_TRUE(own.open(QIODevice::ReadOnly));
+    EXPECT_EQ(own.readAll(), QByteArray("egen logga"));
 }

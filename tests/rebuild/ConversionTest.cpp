@@ -165,6 +165,72 @@ TEST_F(Conversion, AnUnreadableTableFailsTheRunAndAMendedRerunCompletes)
     EXPECT_TRUE(QFile::exists(env.kto(QStringLiteral("_BESREG.DBF"))));
 }
 
+// Herd 1234 of association 7 and herd 1234 of association 12 would share the
+// database SE001234: the first is converted, the second refused with its
+// message and row logs, and the run ends without claiming plain success.
+TEST_F(Conversion, ASecondHerdWithTheSameNumberIsRefused)
+{
+    OldTable reg(QStringLiteral("BESREG"));
+    for (int association : {12, 7})
+        reg.row({{QStringLiteral("IDFORNR"), association}, {QStringLiteral("IDBESNR"), 1234},
+                 {QStringLiteral("BEBESNAMN"), QStringLiteral("Gård %1").arg(association)}, {QStringLiteral("KDAPPL1"), true}});
+    ASSERT_TRUE(reg.write(env.kto(QStringLiteral("BESREG.DBF"))));
+    writeHerd(env.kto(), 1234, false, 7, QStringLiteral("Anna Ek"));
+    writeHerd(env.kto(), 1234, false, 12, QStringLiteral("Per Berg"));
+    runDialog();
+
+    ASSERT_EQ(env.messages.count(), 1) << env.messages.texts().join(u'|').toStdString();
+    const QString text = env.messages.at(0).text;
+    EXPECT_EQ(env.messages.at(0).kind, platform::ui::mtWarning);
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Besättning 12-1234 kan inte rekonstrueras: besättning 7-1234 har samma "
+                                               "besättningsnummer"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("SE001234"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("12001234"))) << text.toStdString();
+    EXPECT_TRUE(dialog->Succeeded());
+    EXPECT_TRUE(dialog->isVisible());   // waits for OK despite /ALLOWSTART
+    EXPECT_TRUE(dialog->bbnOk->isVisible());
+    EXPECT_EQ(dialog->lblInfo->text(), QStringLiteral("Klar, 1 besättning avvisad"));
+    saveScreenshot(dialog.get(), QStringLiteral("rebuild-refused"));
+    EXPECT_EQ(dialog->pbrProgress->value(), dialog->pbrProgress->maximum());
+    EXPECT_EQ(iniVersion(), QStringLiteral("6.00"));
+
+    // The first herd whole, nothing of the second.
+    const QString db = QStringLiteral("SE001234");
+    EXPECT_EQ(env.scalar(db, QStringLiteral("SELECT group_concat(NAMN) FROM rv_besupp")).toString(), QStringLiteral("Anna Ek"));
+    EXPECT_EQ(env.scalar(db, QStringLiteral("SELECT IDFORNR FROM rv_besupp")).toInt(), 7);
+    EXPECT_EQ(env.scalar(db, QStringLiteral("SELECT COUNT(*) FROM rv_bestyp")).toInt(), 2);
+    EXPECT_EQ(env.scalar(db, QStringLiteral("SELECT COUNT(*) FROM rv_besvar")).toInt(), 1);
+    EXPECT_EQ(env.scalar(db, QStringLiteral("SELECT MEMO FROM rv_besvar")).toString(), longMemo(QStringLiteral("Memo")));
+    EXPECT_EQ(env.scalar(db, QStringLiteral("SELECT PARAMID FROM rv_rappdefnf WHERE IDGROUP = 2 AND IDREPORT = 51 "
+                                            "AND SORTORDER = 1")).toString(), QStringLiteral("NEL"));
+    EXPECT_EQ(env.scalar(QStringLiteral("Common"),
+                         QStringLiteral("SELECT group_concat(IDFORNR || ':' || KDAPPL1) FROM "
+                                        "(SELECT IDFORNR, KDAPPL1 FROM rv_besreg ORDER BY IDFORNR)")).toString(),
+              QStringLiteral("7:1,12:0"));   // the refused herd is not listed as in use
+
+    // The refused herd's rows are in its row logs, each marked as not converted
+    // (the memo tables' lines hold the memos' own line breaks).
+    const QString refused = env.kto(QStringLiteral("12001234"));
+    auto logOf = [&](const QString &log) {
+        QFile f(refused + log);
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << log.toStdString();
+        return QString::fromUtf8(f.readAll());
+    };
+    for (const QString &log : {QStringLiteral("/rv_bestyp.log"), QStringLiteral("/MOSKEL/rv_rappdefnf.log")}) {
+        const QStringList lines = logOf(log).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+        ASSERT_FALSE(lines.isEmpty()) << log.toStdString();
+        for (const QString &line : lines)
+            EXPECT_TRUE(line.startsWith(QStringLiteral("D "))) << line.toStdString();
+    }
+    EXPECT_TRUE(logOf(QStringLiteral("/MOSKEL/rv_besvar.log")).startsWith(QStringLiteral("D ")));
+    const QString line = logOf(QStringLiteral("/rv_besupp.log"));
+    EXPECT_TRUE(line.startsWith(QStringLiteral("D 12,1234,")) && line.contains(QStringLiteral(",Per Berg,"))) << line.toStdString();
+    EXPECT_FALSE(QFile::exists(env.kto(QStringLiteral("07001234/rv_besupp.log"))));
+
+    QTest::mouseClick(dialog->bbnOk, Qt::LeftButton);
+    EXPECT_TRUE(dialog->isHidden());
+}
+
 TEST_F(Conversion, ExistingDatabasesAreWalkedWithoutCopying)
 {
     writeOldData(env.kto(), false);

@@ -38,13 +38,14 @@ inline void writeFile(const QString &path, const QByteArray &bytes)
     f.write(bytes);
 }
 
-// One herd's folder: BESUPP with memos, BESTYP flagged for an index it lacks,
+// One herd's folder (association 7 unless told): BESUPP with memos, BESTYP flagged for an index it lacks,
 // no BESEFK, and the moskel tables BESVAR and RAPPDEFNF.
-inline void writeHerd(const QString &kto, int herd, bool truncatedTypes)
+inline void writeHerd(const QString &kto, int herd, bool truncatedTypes, int association = 7,
+                      const QString &owner = QStringLiteral("Anna Ek"))
 {
-    const QString folder = kto + QStringLiteral("/07%1").arg(herd, 6, 10, QLatin1Char('0'));
+    const QString folder = kto + QStringLiteral("/%1%2").arg(association, 2, 10, QLatin1Char('0')).arg(herd, 6, 10, QLatin1Char('0'));
     OldTable upp(QStringLiteral("BESUPP"));
-    upp.row({{QStringLiteral("IDFORNR"), 7}, {QStringLiteral("IDBESNR"), herd}, {QStringLiteral("NAMN"), QStringLiteral("Anna Ek")},
+    upp.row({{QStringLiteral("IDFORNR"), association}, {QStringLiteral("IDBESNR"), herd}, {QStringLiteral("NAMN"), owner},
              {QStringLiteral("ADRESS"), kAddress}, {QStringLiteral("ANTECKN"), longMemo(QStringLiteral("Anteckning"))},
              {QStringLiteral("EKOPROD"), true}, {QStringLiteral("DAHPROVMJ"), QDate(2004, 5, 17)}});
     ASSERT_TRUE(upp.write(folder + QStringLiteral("/BESUPP.DBF")));

@@ -5,7 +5,9 @@
 #include "RebuildEnv.h"
 
 #include "rebuild/RowCopier.h"
+#include "CommonSql/SqlDataSets.h"
 #include "platform/core/Exceptions.h"
+#include "platform/dataset/SqlDataSet.h"
 #include "platform/dbf/DbfTable.h"
 
 #include <QFile>
@@ -103,6 +105,31 @@ TEST_F(RowCopy, MissingColumnsKeepTheNewRowsValueOrTakeTheDefault)
     const QStringList lines = logLines(QStringLiteral("rv_besefk"));
     ASSERT_EQ(lines.size(), 3);
     EXPECT_EQ(lines[2], QStringLiteral("D 1,,Dubbel,,,,,,,,,,,,,,,,,"));
+}
+
+// An old date going into a date-time column is stored as the data-set layer
+// stores date-times, so that the column holds one text form.
+TEST_F(RowCopy, DatesIntoDateTimeColumnsInTheDataSetLayersForm)
+{
+    const QDate day(2004, 5, 17);
+    OldTable typeLevels(QStringLiteral("BESTYPK"));
+    typeLevels.row({{QStringLiteral("IDQLMST"), 1}, {QStringLiteral("IDQLMSTK"), 1}, {QStringLiteral("DAOPT1"), day}});
+    EXPECT_EQ(copy(typeLevels, QStringLiteral("BESTYPK"), *herd).Failed, 0);
+    OldTable udf(QStringLiteral("BESUDF"));
+    udf.row({{QStringLiteral("IDUDFST"), 1}, {QStringLiteral("DAOPT1"), day}});
+    EXPECT_EQ(copy(udf, QStringLiteral("BESUDF"), *herd).Failed, 0);
+
+    for (const QString &table : {QStringLiteral("rv_bestypk"), QStringLiteral("rv_besudf")}) {
+        SCOPED_TRACE(table.toStdString());
+        TUniTable rows(herd->database(), table);
+        rows.Open();
+        ASSERT_FALSE(rows.IsEmpty());
+        const TField &field = rows.FieldByName(QStringLiteral("DAOPT1"));
+        EXPECT_EQ(field.AsDateTime(), QDateTime(day, QTime(0, 0)));
+        const QVariant stored = herd->scalar(QStringLiteral("SELECT DAOPT1 FROM ") + table);
+        EXPECT_EQ(stored.toString(), QStringLiteral("2004-05-17T00:00:00"));
+        EXPECT_EQ(stored, platform::ds::SqlStorageValue(field.Value()));
+    }
 }
 
 TEST_F(RowCopy, ParamIdFromParametIdOrFromParamId)

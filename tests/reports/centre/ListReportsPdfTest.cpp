@@ -3,6 +3,8 @@
 
 #include "ListFixtures.h"
 
+#include "reports/ReportSettings.h"
+#include "reports/centre/EfkReport.h"
 #include "reports/centre/PrintJob.h"
 #include "reports/centre/RationList.h"
 #include "reports/centre/UdfFeedList.h"
@@ -126,6 +128,41 @@ TEST_F(ListReportsPdf, TheFiveFeedstuffTables)
         EXPECT_TRUE(text.contains(report == 4 ? QStringLiteral("Fodermedelsnamn: Egen blandning") : QStringLiteral("Ärter")));
         EXPECT_TRUE(text.contains(QStringLiteral("87,0")));
     }
+}
+
+// An upgraded data folder has an "Images" folder without the logo: the start
+// brings the shipped one, and the ration list and the check report print with
+// the logo of the settings and without a message.
+TEST_F(ListReportsPdf, AnUpgradedDataFolderPrintsWithoutAMessage)
+{
+    const QString shipped = env.dir.file(QStringLiteral("program/data/Images"));
+    QDir().mkpath(shipped);
+    ASSERT_TRUE(QFile::copy(testsupport::sourceDir() + QStringLiteral("/data/Images/Quelmira_mini.bmp"),
+                            shipped + QStringLiteral("/Quelmira_mini.bmp")));
+    QDir().mkpath(env.g().ImagesPath());
+    QFile::remove(env.g().LogoBitmapPath());
+    env.g().InstallShippedImages();   // as at the start
+    env.g().HeaderLogo = true;
+
+    seedTypeRation(env);
+    TQlmodlRappForm list(rpt, env.herdDb(), cat, LoadReportPageSettings(env.g(), &env.herdDb(), 8), 202601);
+    list.Choices = toPdf(typeRationChoices());
+    list.Choices.SelectedColumns = {0, 4, 11, 9, 10};
+    list.IdQlmst = 4;
+    ASSERT_EQ(list.RunJob(), TReportForm::ResultDone);
+    EXPECT_TRUE(output(list.Choices, QStringLiteral("upgraded-ration-list")).contains(QStringLiteral("Foderlista - Vinterstat")));
+
+    env.herdExec(QStringLiteral("INSERT INTO rv_besefk (IDEFK, KDEFKTYP, KDUDFTYP, KDDJTYP, BENAMN, DAEFKFOM, DAEFKTOM, ANDAGLEV) "
+                                "VALUES (1, 0, 0, 1, 'Vinter 2005', '2005-02-01', '2005-02-01', 1)"));
+    env.herdExec(QStringLiteral("INSERT INTO rv_besefkk (IDEFK, IDEFKTYP, ANDJUR) VALUES (1, 1, 40)"));
+    TEfkRappForm check(rpt, env.herdDb(), TEfkCatalogues(), LoadReportPageSettings(env.g(), &env.herdDb(), 9));
+    check.Choices = toPdf(TReportJobChoices());
+    check.Choices.GroupId = 9;
+    check.IdEfk = 1;
+    ASSERT_EQ(check.RunJob(), TReportForm::ResultDone);
+    EXPECT_TRUE(output(check.Choices, QStringLiteral("upgraded-check")).contains(QStringLiteral("Endagars utfodringskontroll")));
+
+    EXPECT_EQ(env.messages.count(), 0) << env.messages.texts().join(u'|').toStdString();
 }
 
 } // namespace
