@@ -372,6 +372,7 @@ TEST_F(EfkWindow, AConvertedCheckCanBeEdited)
         for (const QString &field : {u"BENAMN"_s, u"VIMEJLEV"_s, u"ANARBTIMD"_s})
             EXPECT_TRUE(dlg.Control(field)->isEnabled()) << qPrintable(field);
         EXPECT_FALSE(dlg.FeedGrid()->ReadOnly());
+        snapshot(&dlg, u"efk-editor-converted"_s);
         auto *name = qobject_cast<QLineEdit *>(dlg.Control(u"BENAMN"_s));
         EXPECT_TRUE(name);
         if (name) {
