@@ -264,7 +264,7 @@ bool TQlmsmCore::Update()
             if (column <= 0) {
                 ShowMessageDlg(u"Lyckades ej uppdatera grupp "_s + entry, mtError, mbOKOnly);
                 failed = true;
-            } else if (ApplyFeedAmounts(column, entry != SelectedTab) < 0) {
+            } else if (applyColumn(column, entry != SelectedTab) < 0) {
                 failed = true;
             }
         }
@@ -282,6 +282,29 @@ bool TQlmsmCore::Update()
     }
     RefreshDataSet(BesQNFsm, true);
     return !failed;
+}
+
+// A column in a savepoint of its own, kept only when it changed a level: a
+// skipped column leaves its presets and feed rows (their bounds) as they were.
+int TQlmsmCore::applyColumn(int column, bool copy)
+{
+    TSqlTransaction unit;
+    StartSqlTransaction(herd_, unit);
+    int result = -1;
+    try {
+        result = ApplyFeedAmounts(column, copy);
+    } catch (...) {
+        try {
+            RollbackSqlTransaction(unit);
+        } catch (...) {
+        }
+        throw;
+    }
+    if (result > 0)
+        CommitSqlTransaction(unit);
+    else
+        RollbackSqlTransaction(unit);
+    return result;
 }
 
 bool TQlmsmCore::copyPresets(int column, const QString &)

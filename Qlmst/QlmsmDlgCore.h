@@ -89,6 +89,7 @@ private:
     void filterPresets();
     void syncPresetRows();
     void wireFieldRules();
+    int applyColumn(int column, bool copy);
     bool copyPresets(int column, const QString &clause);
     void trace(const QString &text);
 

@@ -143,7 +143,7 @@ void TQlmstEditCore::DeleteQlmst()
     SuppressChecks = true;
     const int a = CurrentId();
     try {
-        DeleteRationNumber(herd_, kRationTables, u"IDQLMST"_s, a);
+        DeleteRationNumber(herd_, WithBudgetPlanLines(kRationTables), u"IDQLMST"_s, a);
         renumberSnapshots([a](int id) { return id == a ? 0 : id > a ? id - 1 : id; });
     } catch (...) {
         reportError();
@@ -164,7 +164,7 @@ void TQlmstEditCore::MoveQlmst(int from, int to)
     BesTyp.CheckBrowseMode();
     BesTypK.CheckBrowseMode();
     try {
-        MoveRationNumber(herd_, kRationTables, u"IDQLMST"_s, from, to);
+        MoveRationNumber(herd_, WithBudgetPlanLines(kRationTables), u"IDQLMST"_s, from, to);
         renumberSnapshots(newNumber);
     } catch (...) {
         reportError();

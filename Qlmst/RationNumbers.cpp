@@ -130,6 +130,8 @@ void EndUndoTransaction(TSqlTransaction &transaction, const QString &name, bool 
     }
 }
 
+QStringList WithBudgetPlanLines(const QStringList &rationTables) { return rationTables + QStringList{u"rv_besfbplan"_s}; }
+
 void DeleteRationNumber(TSqlConnection *connection, const QStringList &tables, const QString &key, int number)
 {
     RunInTransaction(connection, [&] {

@@ -75,6 +75,10 @@ bool StartUndoTransaction(TSqlConnection *connection, TSqlTransaction &transacti
 // when it was never started. Errors pass.
 void EndUndoTransaction(TSqlTransaction &transaction, const QString &name, bool ok);
 
+// The tables to renumber with a ration: those keyed by its number and the
+// feed budgets' plan lines, which name it by the same column (IDQLMST,
+// IDUDFST); the lines of a deleted ration go with it.
+QStringList WithBudgetPlanLines(const QStringList &rationTables);
 // Deletes ration `number` from every table and lowers every higher number by one.
 void DeleteRationNumber(TSqlConnection *connection, const QStringList &tables, const QString &key, int number);
 // Gives ration `from` the number `to` and moves those between one step toward `from`.

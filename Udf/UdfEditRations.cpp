@@ -137,7 +137,7 @@ void TUdFstEditCore::DeleteUdFst()
     if (BesUdfK.State() != platform::ds::DataSetState::Browse)
         BesUdfK.Cancel();
     try {
-        qlmst::DeleteRationNumber(herd_, RationTables(), u"IDUDFST"_s, a);
+        qlmst::DeleteRationNumber(herd_, qlmst::WithBudgetPlanLines(RationTables()), u"IDUDFST"_s, a);
         renumberSnapshots([a](int id) { return id == a ? 0 : id > a ? id - 1 : id; });
     } catch (...) {
         reportError();
@@ -158,7 +158,7 @@ void TUdFstEditCore::MoveUdFst(int from, int to)
     BesUdf.CheckBrowseMode();
     BesUdfK.CheckBrowseMode();
     try {
-        qlmst::MoveRationNumber(herd_, RationTables(), u"IDUDFST"_s, from, to);
+        qlmst::MoveRationNumber(herd_, qlmst::WithBudgetPlanLines(RationTables()), u"IDUDFST"_s, from, to);
         renumberSnapshots(newNumber);
     } catch (...) {
         reportError();

@@ -59,9 +59,12 @@ QString NeedStatement()
     const QString typeAmount = QStringLiteral(
         "CASE WHEN q.IDQLMSTK IN (10, 11) THEN "
         "  CASE WHEN COALESCE(t.KDFKIKO, 0) = 1 THEN q.VIGIVAKGTS1 "
-        "  ELSE q.VIGIVAKGTS1 * (100 - COALESCE(t.PCFK, 0)) / 100.0 "
-        "     + CASE WHEN COALESCE(t.PCFK, 0) = 0 THEN 0 "
-        "       ELSE (CASE q.IDQLMSTK WHEN 10 THEN q.VIGIVAKGTS2 ELSE q.VIGIVAKGTS3 END) * t.PCFK / 100.0 END END "
+        "  WHEN q.VIGIVAKGTS1 IS NULL AND CASE q.IDQLMSTK WHEN 10 THEN q.VIGIVAKGTS2 ELSE q.VIGIVAKGTS3 END IS NULL "
+        "  THEN NULL "
+        // an empty level counts as 0 in its own term only
+        "  ELSE COALESCE(q.VIGIVAKGTS1, 0) * (100 - COALESCE(t.PCFK, 0)) / 100.0 "
+        "     + COALESCE(CASE q.IDQLMSTK WHEN 10 THEN q.VIGIVAKGTS2 ELSE q.VIGIVAKGTS3 END, 0) "
+        "       * COALESCE(t.PCFK, 0) / 100.0 END "
         "ELSE q.VIGIVAKGTS21 END");
     QString youngAmount = QStringLiteral("CASE k.IDUDFSTK");
     for (int i = 1; i <= 12; ++i)

@@ -122,7 +122,7 @@ void TAddFeedMixtureDlg::fillLists(TNorForData &nf)
     mixtures.SetFiltered(true);
     for (mixtures.First(); !mixtures.Eof(); mixtures.Next()) {
         cboFeedMixture->addItem(ShortFeedStuffId(mixtures.FieldByName(u"FormattedFeedStuffID"_s).AsString()));
-        highestCode_ = mixtures.FieldByName(u"FeedCode"_s).AsInteger();
+        codes_.insert(mixtures.FieldByName(u"FeedCode"_s).AsInteger());
     }
     if (nf.cdsFeedType.Active()) {
         ClientDataSet types;
@@ -150,9 +150,24 @@ void TAddFeedMixtureDlg::SetMode(int mode)
     cboFeedMixture->setEnabled(!isNew && mixtures);
     edtFeedNameCopy->setEnabled(!isNew && !newOnly_);
     Label4->setEnabled(!isNew && !newOnly_);
-    edtFeedCode->setText(isNew ? QString::number(highestCode_ + 1) : QString());
+    const int proposed = ProposedCode();
+    edtFeedCode->setText(isNew && proposed > 0 ? QString::number(proposed) : QString());
     UpdateOkButton();
 }
+
+int ProposeMixtureCode(const QSet<int> &codes)
+{
+    const int highest = codes.isEmpty() ? 0 : *std::max_element(codes.cbegin(), codes.cend());
+    if (highest < TAddFeedMixtureDlg::kMaxFeedCode)
+        return highest + 1;
+    // the id's code part holds four digits: past the highest code, the lowest free one
+    for (int code = 1; code <= TAddFeedMixtureDlg::kMaxFeedCode; ++code)
+        if (!codes.contains(code))
+            return code;
+    return 0;
+}
+
+int TAddFeedMixtureDlg::ProposedCode() const { return ProposeMixtureCode(codes_); }
 
 void TAddFeedMixtureDlg::LimitToNewMixture()
 {
@@ -221,8 +236,8 @@ void TAddFeedMixtureDlg::btnOkClick()
     if (Mode == 0) {
         // the id's code part holds four digits: anything else would create a wrong mixture or none
         int code = 0;
-        if (!TryTextToInt(edtFeedCode->text(), code) || code < 1 || code > 9999) {
-            ShowRangeMessage(edtFeedCode->text(), u"Kod nr"_s, 1, 9999, QMetaType::Int);
+        if (!TryTextToInt(edtFeedCode->text(), code) || code < 1 || code > kMaxFeedCode) {
+            ShowRangeMessage(edtFeedCode->text(), u"Kod nr"_s, 1, kMaxFeedCode, QMetaType::Int);
             edtFeedCode->setFocus();
             return;
         }

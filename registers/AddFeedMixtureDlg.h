@@ -13,6 +13,7 @@
 // digits), so that a caller never receives one.
 
 #include <QDialog>
+#include <QSet>
 
 class QComboBox;
 class QLabel;
@@ -33,6 +34,11 @@ struct TNewMixtureAnswer {
 // Shows the dialog (limited to a new mixture unless allowBatch) through the frame's
 // dialog runner; false on Cancel.
 bool AskNewFeedMixture(QWidget *owner, TNorForData &norFor, bool allowBatch, TNewMixtureAnswer &answer);
+
+// The code proposed for a new mixture among the herd's mixture codes: the
+// highest + 1; past TAddFeedMixtureDlg::kMaxFeedCode the lowest free code; 0
+// (none) when every code is taken.
+int ProposeMixtureCode(const QSet<int> &codes);
 
 class TAddFeedMixtureDlg : public QDialog {
     Q_OBJECT
@@ -58,8 +64,11 @@ public:
     QString GetFeedName() const;
     // Mode 1: the chosen mixture's stored id; mode 0: "-1".
     QString GetSourceMixtureId() const;
-    // The code proposed for a new mixture: the highest mixture code + 1.
-    int ProposedCode() const { return highestCode_ + 1; }
+    // The highest code a mixture's id holds.
+    static constexpr int kMaxFeedCode = 9999;
+    // The code proposed for a new mixture (ProposeMixtureCode); with none the
+    // box stays empty and OK gives the range message.
+    int ProposedCode() const;
 
     // OK: the code check of mode 0, then accept.
     void btnOkClick();
@@ -81,7 +90,7 @@ private:
     void buildControls();
     void fillLists(TNorForData &norFor);
 
-    int highestCode_ = 0;
+    QSet<int> codes_;   // the codes of the herd's mixtures
     bool newOnly_ = false;
 };
 

@@ -40,7 +40,8 @@ constexpr SelectionKey kAlternativeSelections[] = {{1, 0}, {1, 1}, {1, 2}, {1, 3
 // The move's rule as an SQL expression of a column, with its bound values.
 QString movedExpression(const QString &column, int from, int to, QVariantList &values)
 {
-    values << from << to << from << to << from << to << from << to << from << to;
+    // the bounds of a move backwards are to, from (to < from)
+    values << from << to << from << to << from << to << from << to << to << from;
     return QStringLiteral("CASE WHEN %1 = ? THEN ? "
                           "WHEN ? < ? AND %1 > ? AND %1 <= ? THEN %1 - 1 "
                           "WHEN ? > ? AND %1 >= ? AND %1 < ? THEN %1 + 1 ELSE %1 END")
@@ -166,6 +167,13 @@ bool TFstGrpEditor::currentPeriodHolds(int alternative) const
         > 0;
 }
 
+bool TFstGrpEditor::currentPeriodHoldsFrom(int alternative) const
+{
+    return count(connection_, QStringLiteral("SELECT COUNT(*) FROM RV_BESFFOD WHERE IDPNR = ? AND IDFSTGRP >= ?"),
+                 {CurrentPeriod, alternative})
+        > 0;
+}
+
 // ---- deleting ----------------------------------------------------------------------------------
 
 void TFstGrpEditor::DeleteAlternative()
@@ -173,7 +181,9 @@ void TFstGrpEditor::DeleteAlternative()
     const int n = CurrentAlternative();
     if (n < 1)
         return;
-    if (PeriodClosing && currentPeriodHolds(n)) {
+    // OK copies the planning lists into the current period by number: an
+    // alternative that the closed period holds can neither go nor be renumbered
+    if (PeriodClosing && currentPeriodHoldsFrom(n)) {
         info(QStringLiteral("Foderstatsalternativ %1 kan inte tas bort\r").arg(n)
              + QStringLiteral("eftersom det ingår i föregående periodavslut!"));
         return;

@@ -57,6 +57,18 @@ public:
     ~TWaitCursor() { QApplication::restoreOverrideCursor(); }
 };
 
+// A control of the second page on a field of the feedstuff record; Tag 1:
+// editable also for a feedstuff in a correctable period closing.
+template <class TControl>
+TControl *recordControl(TControl *control, DataSource &record, const QString &field)
+{
+    control->SetDataSource(&record);
+    control->SetDataField(field);
+    control->setProperty("Tag", 1);
+    control->setObjectName(field);
+    return control;
+}
+
 bool perKgDM(TPriceEdit e) { return e == TPriceEdit::PriceKgDM || e == TPriceEdit::PriceActualKgDM; }
 bool actual(TPriceEdit e) { return e == TPriceEdit::PriceActualKg || e == TPriceEdit::PriceActualKgDM; }
 
@@ -306,15 +318,21 @@ void THerdFeedStuffEditForm::buildControls()
 
     // second page
     const auto dbEdit = [this](QWidget *parent, const QString &field, int maxLength) {
-        auto *e = new DBEdit(parent);
-        e->SetDataSource(&nf_.dsrHerdFeedStuff);
-        e->SetDataField(field);
+        auto *e = recordControl(new DBEdit(parent), nf_.dsrHerdFeedStuff, field);
         e->setMaxLength(maxLength);
-        e->setProperty("Tag", 1);
         return e;
+    };
+    const auto lookup = [this](QWidget *parent, const QString &field, DataSource &list, const QString &key) {
+        auto *c = recordControl(new DBLookupComboBox(parent), nf_.dsrHerdFeedStuff, field);
+        c->SetListSource(&list);
+        c->SetKeyField(key);
+        c->SetListField(u"Name"_s);
+        return c;
     };
     grpStorage = new QGroupBox(u"Lagerutrymme"_s, this);
     auto *storage = new QFormLayout(grpStorage);
+    dlcStorageType = lookup(grpStorage, u"StorageTypeID"_s, nf_.dsrStorageType, u"StorageTypeID"_s);
+    storage->addRow(u"Lagertyp:"_s, dlcStorageType);
     auto *volume = dbEdit(grpStorage, u"StorageVolume"_s, 8);
     storage->addRow(u"Volym, m³:"_s, volume);
     storage->addRow(u"Kg TS/m³:"_s, dbEdit(grpStorage, u"KgDryMatterPerM3"_s, 8));
@@ -336,12 +354,29 @@ void THerdFeedStuffEditForm::buildControls()
         if (volume->isModified())
             ClearStorageDimensions();
     });
+    dlcSilageAdditive = lookup(grpStorage, u"SilageAdditiveID"_s, nf_.dsrSilageAdditive, u"SilageAdditiveID"_s);
+    storage->addRow(u"Ensileringsmedel:"_s, dlcSilageAdditive);
     grpHarvest = new QGroupBox(u"Skörd - egen gröda"_s, this);
     auto *harvest = new QFormLayout(grpHarvest);
+    dteHarvestDate = recordControl(new DBDateEdit(grpHarvest), nf_.dsrHerdFeedStuff, u"HarvestDate"_s);
+    harvest->addRow(u"Skördedatum:"_s, dteHarvestDate);
     harvest->addRow(u"Skörd nr:"_s, dbEdit(grpHarvest, u"CuttingNumber"_s, 8));
     harvest->addRow(u"Skifte nr:"_s, dbEdit(grpHarvest, u"LotNumber"_s, 8));
     harvest->addRow(u"Areal, ha:"_s, dbEdit(grpHarvest, u"Area"_s, 8));
     harvest->addRow(u"Kg N/skörd:"_s, dbEdit(grpHarvest, u"KgNPerCutting"_s, 8));
+    // the varieties are shown, not chosen here
+    DBLookupComboBox *varieties[2] = {lookup(grpHarvest, u"Variety1ID"_s, nf_.dsrVariety, u"VarietyID"_s),
+                                      lookup(grpHarvest, u"Variety2ID"_s, nf_.dsrVariety, u"VarietyID"_s)};
+    for (DBLookupComboBox *variety : varieties) {
+        variety->SetReadOnly(true);
+        variety->setEnabled(false);
+    }
+    dlcVariety1 = varieties[0];
+    dlcVariety2 = varieties[1];
+    harvest->addRow(u"Sort 1:"_s, dlcVariety1);
+    harvest->addRow(u"Sort 2:"_s, dlcVariety2);
+    dlcContractor = lookup(grpHarvest, u"ContractorID"_s, nf_.dsrContractor, u"ContractorID"_s);
+    harvest->addRow(u"Maskinstation:"_s, dlcContractor);
     grpInventory = new QGroupBox(u"Inventering"_s, this);
     auto *inventory = new QVBoxLayout(grpInventory);
     dbgBesFodInv = new TDBGridNew(grpInventory);
@@ -386,10 +421,8 @@ void THerdFeedStuffEditForm::buildControls()
     inventory->addWidget(dbgBesFodInv);
     inventory->addLayout(invButtons);
     grpNotes = new QGroupBox(u"Anteckningar"_s, this);
-    auto *notes = new DBEdit(grpNotes);
-    notes->SetDataSource(&nf_.dsrHerdFeedStuff);
-    notes->SetDataField(u"AdvisorComment"_s);
-    (new QVBoxLayout(grpNotes))->addWidget(notes);
+    mmoNotes = recordControl(new DBMemo(grpNotes), nf_.dsrHerdFeedStuff, u"AdvisorComment"_s);
+    (new QVBoxLayout(grpNotes))->addWidget(mmoNotes);
 
     closeButton_ = new QPushButton(u"Stäng"_s, this);
     connect(closeButton_, &QPushButton::clicked, this, &QWidget::close);

@@ -106,6 +106,11 @@ public:
               *grpNotes = nullptr;
     QLabel *lblId = nullptr, *lblGroup = nullptr, *lblType = nullptr, *lblRegion = nullptr, *lblEdited = nullptr;
     QLineEdit *edtName = nullptr;
+    // the second page's look-ups, harvest date and notes
+    QComboBox *dlcStorageType = nullptr, *dlcSilageAdditive = nullptr, *dlcVariety1 = nullptr,
+              *dlcVariety2 = nullptr, *dlcContractor = nullptr;
+    QWidget *dteHarvestDate = nullptr;
+    QPlainTextEdit *mmoNotes = nullptr;
 
 protected:
     void closeEvent(QCloseEvent *e) override;

@@ -507,8 +507,10 @@ void TMedLaktForm::FormActivate(QObject *sender)
             TBesLaktDlg dlg(this);
             shell::ExecDialog(dlg);
         }
-        // the rows as they are now, also those the basis dialog just wrote
-        Curves.Load(herdDb(), commonDb());
+        // the rows as they are now, also those the basis dialog just wrote;
+        // curves whose save failed stay as the user left them
+        if (!unsaved_)
+            Curves.Load(herdDb(), commonDb());
     } catch (...) {
         Frame().SetCalcAllowed(true);
         throw;
@@ -553,6 +555,7 @@ bool TMedLaktForm::SaveCurves()
         QApplication::restoreOverrideCursor();
         ShowMessageDlg(u"Medellaktationskurvorna kunde inte sparas.\r"_s + e.message(), mtError, mbOKOnly);
     }
+    unsaved_ = !ok;
     Frame().SetCalcAllowed(true);
     return ok;
 }
@@ -561,8 +564,8 @@ bool TMedLaktForm::FormCloseQuery()
 {
     // saved here whatever other windows are open; the frame's deactivation of
     // an only child then has nothing more to do
-    if (!FirstActivate)
-        SaveCurves();
+    if (!FirstActivate && !SaveCurves())
+        return false;   // the window stays open with the curves the save did not take
     closingSaved_ = true;
     return true;
 }

@@ -5,7 +5,8 @@
 // The window holds a TLaktCurves (MedLaktCurves.h): loaded on every real
 // activation, saved on every real deactivation and on closing; activations and
 // deactivations that the frame forwards for an application switch do
-// neither. While it loads or saves, the frame's recalculation gate is closed.
+// neither. After a failed save the curves in memory are kept (no load over
+// them) and the window does not close until a save succeeds. While it loads or saves, the frame's recalculation gate is closed.
 // Month edits change memory only. The frame's recalculation command (F11)
 // calls RecalculateCurves inside its transaction.
 //
@@ -122,7 +123,8 @@ public:
     void GrayPanels(int p, bool on);
     void ShowChartSettings();
     void Chart1(bool valuesOnly);
-    // Saves the curves (deactivation, closing); an error is shown and the curves stay in memory.
+    // Saves the curves (deactivation, closing); an error is shown and the curves stay in
+    // memory, kept over the next activation and keeping the window from closing.
     bool SaveCurves();
 
     // Month edits: entering and leaving (the handlers of the edits).
@@ -158,6 +160,7 @@ private:
     void buildForm();
     void setLabelColour(int month, bool red);
     bool closingSaved_ = false;
+    bool unsaved_ = false;   // the last save failed: the curves in memory are the user's
 };
 
 // Registers the window and the basis dialog.

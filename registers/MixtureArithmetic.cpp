@@ -41,6 +41,14 @@ bool boxValue(const QString &text, double &value)
     return TryTextToFloat(text, value) && std::isfinite(value);
 }
 
+// A typed total that equals the shown one (to its two decimals): retyping it
+// changes nothing, so that the rows are not rescaled through rounded shares.
+bool sameAsShown(const QString &shown, double typed)
+{
+    double current = 0;
+    return boxValue(shown, current) && RoundToDecimals(2, current) == RoundToDecimals(2, typed);
+}
+
 // The value written into a field: empty when it cannot be computed.
 QVariant finite(double x) { return std::isfinite(x) ? QVariant(x) : QVariant(); }
 
@@ -426,6 +434,8 @@ bool TMixtureArithmetic::GivaTsKoExit(const QString &text)
         info(u"Giva kg TS/ko ska anges mellan 1 och 100"_s);
         return false;
     }
+    if (sameAsShown(Totals.GivaTsKo, v))
+        return true;
     Totals.GivaTsKo = text;
     EntryMode = 1;
     RecalculateMixture();
@@ -456,6 +466,8 @@ bool TMixtureArithmetic::GivaKoExit(const QString &text)
         info(u"Giva kg/ko ska anges mellan "_s + ::FloatToText(minKg_) + u" och "_s + ::FloatToText(maxKg_));
         return false;
     }
+    if (sameAsShown(Totals.GivaKo, v))
+        return true;
     Totals.GivaKo = text;
     EntryMode = 2;
     RecalculateMixture();

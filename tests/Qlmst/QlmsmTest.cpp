@@ -209,6 +209,41 @@ TEST(QlmsmTest, RunsCommitAloneAndCancelUndoesEverything)
     EXPECT_TRUE(f.column(1, 1, u"KDOPTTYP1"_s).isNull());
 }
 
+TEST(QlmsmTest, ASkippedColumnKeepsItsBoundsAndGetsNoCopy)
+{
+    FeedAmounts f;
+    // every level of both columns has bounds; the presets are empty
+    f.h.exec(u"UPDATE rv_besqlm SET VIMINGIV1 = 1, VIMAXGIV1 = 9, VIMINGIV2 = 2, VIMAXGIV2 = 8, VIMINGIV13 = 3, "
+             u"VIMAXGIV13 = 7 WHERE IDQLMST = 1"_s);
+    const QString bounds = f.value(u"SELECT group_concat(IDQLMSTK || '/' || IDRADNR || ':' || VIMINGIV1 || '-' || "
+                                   u"VIMAXGIV1 || ',' || VIMINGIV2 || '-' || VIMAXGIV2 || ',' || VIMINGIV13 || '-' || "
+                                   u"VIMAXGIV13, ' ') FROM (SELECT * FROM rv_besqlm WHERE IDQLMST = 1 "
+                                   u"ORDER BY IDQLMSTK, IDRADNR)"_s)
+                               .toString();
+    TQlmsmCore &dlg = f.openDialog();
+    ASSERT_EQ(f.count(u"rv_besqnfsm"_s, u"IDQLMSTK = 1 AND VIMINGIVA IS NULL AND VIMAXGIVA IS NULL"_s), 4);
+    const struct {
+        const char *name;
+        QList<bool> checked;
+    } cases[] = {{"the selected column alone", {true, false}}, {"both, the other one through a copy", {true, true}}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        dlg.Checked = c.checked;
+        EXPECT_TRUE(dlg.Update()) << f.h.messages.texts().join(u" | "_s).toStdString();
+        EXPECT_EQ(f.value(u"SELECT group_concat(IDQLMSTK || '/' || IDRADNR || ':' || VIMINGIV1 || '-' || "
+                          u"VIMAXGIV1 || ',' || VIMINGIV2 || '-' || VIMAXGIV2 || ',' || VIMINGIV13 || '-' || "
+                          u"VIMAXGIV13, ' ') FROM (SELECT * FROM rv_besqlm WHERE IDQLMST = 1 "
+                          u"ORDER BY IDQLMSTK, IDRADNR)"_s)
+                      .toString(),
+                  bounds);
+        EXPECT_EQ(f.count(u"rv_besqnfsm"_s, u"IDQLMSTK = 2"_s), 0);   // no copy stays behind
+        EXPECT_TRUE(f.column(1, 1, u"KDOPTTYP1"_s).isNull());
+        EXPECT_TRUE(f.column(1, 2, u"KDOPTTYP1"_s).isNull());
+    }
+    dlg.Close(true);
+    EXPECT_EQ(f.count(u"rv_besqlm"_s, u"IDQLMST = 1 AND VIMINGIV1 IS NULL"_s), 0);
+}
+
 // ---- feed mixture from a level ----------------------------------------------------------------
 
 TEST(CreateFeedMixtureTest, IngredientsInKgDryMatterInRowOrder)

@@ -1,6 +1,7 @@
 // The editor core on a real herd database: opening, header checks, new,
 // delete, move and archive, OK and Cancel.
 #include "QlmstHerd.h"
+#include "../app/BudgetPlanLines.h"
 
 #include "platform/core/Exceptions.h"
 
@@ -217,6 +218,40 @@ TEST(QlmstEditRations, DeleteAndMoveRenumberAllTablesAndSnapshots)
     EXPECT_EQ(h.count(u"rv_besqlmk"_s, u"FKVARDE2 = 20"_s), 8);
     EXPECT_EQ(h.count(u"rv_bestypk"_s, u"KDOPTTYP2 = 2"_s), 4);
     EXPECT_NE(qlmBefore, h.numbers(u"rv_besqlm"_s));
+}
+
+TEST(QlmstEditRations, BudgetPlanLinesFollowTheirRations)
+{
+    QlmstHerd h;
+    for (int i = 1; i <= 5; ++i)
+        h.addRation(i, u"R"_s + QString::number(i));
+    // line 1 on ration 4, line 2 on ration 3, line 3 on young-stock ration 3
+    herdtest::budgetPlanLine(h, 1, 4, {});
+    herdtest::budgetPlanLine(h, 2, 3, {});
+    herdtest::budgetPlanLine(h, 3, {}, 3);
+    const auto lines = [&h] { return herdtest::budgetPlanLines(h); };
+    auto core = h.makeCore(true, 3);
+    // a failing plan line leaves the rations as they were too
+    h.herdExec(u"CREATE TRIGGER fail_plan BEFORE UPDATE ON rv_besfbplan BEGIN SELECT RAISE(ABORT, 'stopp'); END"_s);
+    h.messages.answer(mrYes);
+    core->DeleteQlmst();
+    EXPECT_TRUE(h.messages.last().text.contains(u"stopp"_s));
+    EXPECT_EQ(h.numbers(u"rv_bestyp"_s), u"1,2,3,4,5"_s);
+    EXPECT_EQ(lines(), u"1:4:- 2:3:- 3:-:3"_s);
+    h.herdExec(u"DROP TRIGGER fail_plan"_s);
+
+    ASSERT_EQ(core->CurrentId(), 3);
+    h.messages.answer(mrYes);
+    core->DeleteQlmst();
+    EXPECT_EQ(h.head(3, u"BENAMN"_s).toString(), u"R4"_s);
+    EXPECT_EQ(lines(), u"1:3:- 3:-:3"_s);   // the line of R4 follows it, the line of R3 went with it
+    core->MoveQlmst(3, 1);
+    EXPECT_EQ(h.head(1, u"BENAMN"_s).toString(), u"R4"_s);
+    EXPECT_EQ(lines(), u"1:1:- 3:-:3"_s);
+    core->MoveQlmst(1, 4);
+    EXPECT_EQ(lines(), u"1:4:- 3:-:3"_s);
+    core->Close(false);
+    EXPECT_EQ(lines(), u"1:4:- 2:3:- 3:-:3"_s);
 }
 
 TEST(QlmstEditRations, ArrowsSkipHiddenArchivedRations)

@@ -2,6 +2,7 @@
 // checks, new and copy, delete and move across tables and snapshots, archive,
 // failures in the middle, and OK's propagation.
 #include "UdfHerd.h"
+#include "../app/BudgetPlanLines.h"
 
 #include "Udf/UdfPropagate.h"
 
@@ -196,6 +197,38 @@ TEST(UdfEditCore, DeleteAndMoveRenumberTablesAndSnapshotsAlike)
     EXPECT_EQ(herd.dump(u"rv_besudf"_s), results);
     core->Close(false);
     EXPECT_EQ(herd.dumpAll(), before);   // Avbryt undoes it all
+}
+
+TEST(UdfEditCore, BudgetPlanLinesFollowTheirRations)
+{
+    UdfHerd herd;
+    for (int i = 1; i <= 5; ++i)
+        herd.addRation(i, u"R"_s + QString::number(i));
+    // line 1 on ration 4, line 2 on ration 3, line 3 on type ration 3
+    herdtest::budgetPlanLine(herd, 1, {}, 4);
+    herdtest::budgetPlanLine(herd, 2, {}, 3);
+    herdtest::budgetPlanLine(herd, 3, 3, {});
+    const auto lines = [&herd] { return herdtest::budgetPlanLines(herd); };
+    auto core = herd.makeCore(true, 3);
+    herd.messages.answer(mrYes);
+    core->DeleteUdFst();
+    EXPECT_EQ(herd.head(3, u"BENAMN"_s).toString(), u"R4"_s);
+    EXPECT_EQ(lines(), u"1:-:3 3:3:-"_s);
+    core->MoveUdFst(3, 1);
+    EXPECT_EQ(herd.head(1, u"BENAMN"_s).toString(), u"R4"_s);
+    EXPECT_EQ(lines(), u"1:-:1 3:3:-"_s);
+    core->MoveUdFst(1, 4);
+    EXPECT_EQ(lines(), u"1:-:4 3:3:-"_s);
+    // a failing plan line leaves the rations as they were too
+    const QString before = herd.dumpAll();
+    herd.herdExec(u"CREATE TRIGGER fail_plan BEFORE UPDATE ON rv_besfbplan BEGIN SELECT RAISE(ABORT, 'stopp'); END"_s);
+    core->MoveUdFst(4, 2);
+    EXPECT_TRUE(herd.messages.last().text.contains(u"stopp"_s));
+    EXPECT_EQ(herd.dumpAll(), before);
+    EXPECT_EQ(lines(), u"1:-:4 3:3:-"_s);
+    herd.herdExec(u"DROP TRIGGER fail_plan"_s);
+    core->Close(false);
+    EXPECT_EQ(lines(), u"1:-:4 2:-:3 3:3:-"_s);
 }
 
 TEST(UdfEditCore, AFailureMidDeleteOrMoveChangesNothing)

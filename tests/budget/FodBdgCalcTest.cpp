@@ -127,6 +127,7 @@ TEST_F(FodBdgNeed, DryCowColumnsMixFirstCalvers)
         int column;
         QVariant pcfk, kdfkiko;
         double expected;
+        QVariant l1 = 8, l2 = 6, l3 = 5;
     } cases[] = {
         {10, 30, 0, 7.4},          // 8 x 0.7 + 6 x 0.3
         {10, 30, 1, 8.0},          // first calvers counted with the older cows
@@ -134,6 +135,10 @@ TEST_F(FodBdgNeed, DryCowColumnsMixFirstCalvers)
         {11, 30, 0, 7.1},          // 8 x 0.7 + 5 x 0.3: level 3 for the close-up column
         {11, 30, 1, 8.0},
         {3, 30, 0, 4.0},           // other columns: the mean level
+        // an empty level counts as 0 in its own term only
+        {10, 35, 0, 5.2, 8, QVariant(), 5},    // 8 x 0.65
+        {11, 35, 0, 5.2, 8, 6, QVariant()},    // 8 x 0.65
+        {10, 35, 0, 2.1, QVariant(), 6, 5},    // 6 x 0.35
     };
     int id = 10;
     for (const auto &c : cases) {
@@ -142,7 +147,7 @@ TEST_F(FodBdgNeed, DryCowColumnsMixFirstCalvers)
         const QString fod = QStringLiteral("002-0000-%1").arg(id, 3, 10, QLatin1Char('0'));
         typeRation(id, c.pcfk, c.kdfkiko);
         column(id, c.column, 1);
-        typeFeed(id, c.column, 1, fod, 8, 6, 5, 4);
+        typeFeed(id, c.column, 1, fod, c.l1, c.l2, c.l3, 4);
         planType(id, 1, id, QStringLiteral("2024-03-01"), QStringLiteral("2024-03-01"));
         need(1);
         ExpectNear(month(1, 1, fod, 3), c.expected, "one cow, one day");

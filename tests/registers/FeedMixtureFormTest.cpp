@@ -18,6 +18,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSqlError>
+#include <QTest>
 
 using namespace registers;
 using namespace platform::ds;
@@ -704,3 +706,71 @@ TEST_F(MixtureWindow, HintsNameUsageGroupsAndParameters)
 }
 
 } // namespace
+
+namespace {
+
+// The herd's mixtures by code (one batch each), written into the offline
+// database and loaded into the module as the component would list them.
+class MixtureCodes : public regtest::FeedStuffEnv {
+protected:
+    void mixtures(const QList<int> &codes)
+    {
+        QSqlDatabase db = data->NorForConnection();
+        ASSERT_TRUE(db.transaction());
+        QSqlQuery q(db);
+        q.prepare(u"INSERT INTO HerdFeedStuff (FeedStuffID, FormattedFeedStuffID, FeedGroupID, FeedCode, "
+                  u"SequenceNumber, CountryID, HerdID, Name, ProcessingID, IsMixture) "
+                  u"VALUES (?, ?, 99, ?, 1, 'SE', ?, ?, 0, 1)"_s);
+        for (int code : codes) {
+            q.addBindValue(900000 + code);
+            q.addBindValue(u"099-%1-001"_s.arg(code, 4, 10, QLatin1Char('0')));
+            q.addBindValue(code);
+            q.addBindValue(herd->g().HerdKey());
+            q.addBindValue(u"Blandning %1"_s.arg(code));
+            ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
+        }
+        ASSERT_TRUE(db.commit());
+        ASSERT_TRUE(data->LoadHerdFeedStuffs(herd->g().HerdKey()));
+    }
+};
+
+} // namespace
+
+TEST_F(MixtureCodes, PastCode9999TheLowestFreeCode)
+{
+    mixtures({1, 2, 9999});
+    TAddFeedMixtureDlg dlg(nullptr, *data);
+    EXPECT_EQ(dlg.edtFeedCode->text(), u"3"_s);
+    dlg.rbnCopy->click();
+    EXPECT_TRUE(dlg.edtFeedCode->text().isEmpty());
+    dlg.rbnNew->click();
+    EXPECT_EQ(dlg.edtFeedCode->text(), u"3"_s);
+    QTest::keyClicks(dlg.edtFeedNameNew, u"Ny"_s);
+    dlg.btnOkClick();
+    EXPECT_EQ(dlg.result(), int(QDialog::Accepted));
+    EXPECT_EQ(dlg.GetFeedCode(), 3);
+    EXPECT_EQ(messages(), QStringList());
+}
+
+TEST(MixtureCode, TheHighestPlusOneElseTheLowestFreeElseNone)
+{
+    QSet<int> all;
+    for (int code = 1; code <= 9999; ++code)
+        all.insert(code);
+    QSet<int> but17 = all;
+    but17.remove(17);
+    const struct {
+        const char *name;
+        QSet<int> codes;
+        int proposed;
+    } cases[] = {
+        {"no mixtures", {}, 1},
+        {"codes 3 and 12", {3, 12}, 13},
+        {"up to 9998", {1, 9998}, 9999},
+        {"9999 taken", {1, 2, 9999}, 3},
+        {"only 17 free", but17, 17},
+        {"every code taken", all, 0},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(ProposeMixtureCode(c.codes), c.proposed) << c.name;
+}

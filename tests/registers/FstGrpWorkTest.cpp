@@ -36,6 +36,20 @@ QString herdState(EditorHerd &h)
     return parts.join('\n');
 }
 
+// The alternatives that the rations, checks, recipes, animals and templates 1 to 4
+// name, in every one of those tables.
+void expectFollowers(EditorHerd &h, const char *expected)
+{
+    const char *followers[] = {"SELECT group_concat(IDFSTGRP, ' ') FROM (SELECT * FROM rv_bestyp ORDER BY IDQLMST)",
+                               "SELECT group_concat(IDFSTGRP, ' ') FROM (SELECT * FROM rv_besudf ORDER BY IDUDFST)",
+                               "SELECT group_concat(IDFSTGRP, ' ') FROM (SELECT * FROM rv_besefk ORDER BY IDEFK)",
+                               "SELECT group_concat(IDFSTGRP, ' ') FROM rv_besccrecfodmix",
+                               "SELECT group_concat(IDFSTGRP, ' ') FROM (SELECT * FROM rv_indakt ORDER BY IDFODID)",
+                               "SELECT group_concat(FSTGRP, ' ') FROM (SELECT * FROM rv_besfsm ORDER BY IDFSMGRP)"};
+    for (const char *q : followers)
+        EXPECT_EQ(h.herdScalar(QString::fromLatin1(q)).toString(), expected) << q;
+}
+
 // Four alternatives, each with rations, a check, an animal, a template, a recipe and selections.
 void fourAlternatives(EditorHerd &h)
 {
@@ -297,14 +311,7 @@ TEST(FstGrpWork, MovingOneOntoThreeCarriesEveryReferringTable)
     EXPECT_EQ(h.list(3), QList<int>({1, 2, 6}));
     EXPECT_EQ(h.list(1), QList<int>({2, 3}));
     EXPECT_EQ(e.CurrentAlternative(), 3);
-    const char *followers[] = {"SELECT group_concat(IDFSTGRP, ' ') FROM (SELECT * FROM rv_bestyp ORDER BY IDQLMST)",
-                               "SELECT group_concat(IDFSTGRP, ' ') FROM (SELECT * FROM rv_besudf ORDER BY IDUDFST)",
-                               "SELECT group_concat(IDFSTGRP, ' ') FROM (SELECT * FROM rv_besefk ORDER BY IDEFK)",
-                               "SELECT group_concat(IDFSTGRP, ' ') FROM rv_besccrecfodmix",
-                               "SELECT group_concat(IDFSTGRP, ' ') FROM (SELECT * FROM rv_indakt ORDER BY IDFODID)",
-                               "SELECT group_concat(FSTGRP, ' ') FROM (SELECT * FROM rv_besfsm ORDER BY IDFSMGRP)"};
-    for (const char *q : followers)
-        EXPECT_EQ(h.herdScalar(QString::fromLatin1(q)).toString(), "3 1 2 4") << q;
+    expectFollowers(h, "3 1 2 4");
     EXPECT_EQ(h.herdScalar("SELECT group_concat(PARAMID, ' ') FROM (SELECT * FROM rv_rappdefnf WHERE IDGROUP = 8 "
                            "ORDER BY SORTORDER)")
                   .toString(),
@@ -319,6 +326,79 @@ TEST(FstGrpWork, MovingOneOntoThreeCarriesEveryReferringTable)
     // Cancel restores the database
     EXPECT_TRUE(e.Close(false));
     EXPECT_EQ(herdState(h), before);
+}
+
+TEST(FstGrpWork, MovingBackwardsCarriesEveryReferringTable)
+{
+    const struct {
+        int fromIndex, toIndex;
+        QStringList names;
+        const char *followers;   // the alternative of ration, check, animal ... 1 to 4
+        QList<int> order;        // the former alternative of each new number
+    } cases[] = {
+        {2, 0, {"1 Alt 3", "2 Alt 1", "3 Alt 2", "4 Alt 4"}, "2 3 1 4", {3, 1, 2, 4}},
+        {3, 1, {"1 Alt 1", "2 Alt 4", "3 Alt 2", "4 Alt 3"}, "1 3 4 2", {1, 4, 2, 3}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.fromIndex + 1);
+        EditorHerd h;
+        fourAlternatives(h);
+        const QString before = herdState(h);
+        TFstGrpEditor &e = h.open(1);
+        ASSERT_TRUE(e.Activate());
+        h.messages.answer(mrOk);
+        e.DropTab(c.fromIndex, c.toIndex);
+        EXPECT_EQ(h.messages.count(), 1) << h.messages.last().text.toStdString();   // the question alone
+        EXPECT_EQ(h.names(), c.names);
+        QStringList params;
+        for (int n = 1; n <= 4; ++n) {
+            const int former = c.order.at(n - 1);
+            EXPECT_EQ(h.list(n), QList<int>({former, former + 1})) << n;
+            params << QStringLiteral("%1_%2").arg(n).arg(feed(former));
+        }
+        expectFollowers(h, c.followers);
+        params.sort();
+        EXPECT_EQ(h.herdScalar("SELECT group_concat(PARAMID, ' ') FROM (SELECT * FROM rv_rappdefnf WHERE IDGROUP = 8 "
+                               "ORDER BY PARAMID)")
+                      .toString(),
+                  params.join(' '));
+        EXPECT_EQ(h.list(2, kCurrent + 100), QList<int>({9}));
+        EXPECT_EQ(e.CurrentAlternative(), c.toIndex + 1);
+        EXPECT_TRUE(e.Close(false));
+        EXPECT_EQ(herdState(h), before);
+    }
+}
+
+TEST(FstGrpWork, PeriodClosingRefusesADeleteThatRenumbersAClosedAlternative)
+{
+    EditorHerd h;
+    h.addAlternative(1, {1});
+    h.addAlternative(2, {});
+    h.addAlternative(3, {3});
+    h.setList(3, {3}, kCurrent);
+    const QString before = herdState(h);
+    TFstGrpEditor &e = h.open(2, true);
+    ASSERT_TRUE(e.Activate());
+    // the empty alternative 2 would give the closed period's 3 the number 2
+    e.DeleteAlternative();
+    ASSERT_EQ(h.messages.count(), 1);
+    EXPECT_EQ(h.messages.last().text,
+              "Foderstatsalternativ 2 kan inte tas bort\reftersom det ingår i föregående periodavslut!");
+    EXPECT_EQ(herdState(h), before);
+    EXPECT_TRUE(e.Close(true));
+    EXPECT_EQ(h.list(2, kCurrent), QList<int>());
+    EXPECT_EQ(h.list(3, kCurrent), QList<int>({3}));
+
+    // above every alternative the closed period holds, a delete goes ahead
+    h.setList(3, {}, kCurrent);
+    h.setList(1, {1}, kCurrent);
+    TFstGrpEditor &again = h.open(2, true);
+    ASSERT_TRUE(again.Activate());
+    h.messages.answer(mrYes);
+    again.DeleteAlternative();
+    EXPECT_EQ(h.names(), QStringList({"1 Alt 1", "2 Alt 3"}));
+    EXPECT_TRUE(again.Close(true));
+    EXPECT_EQ(h.list(2, kCurrent), QList<int>({3}));
 }
 
 TEST(FstGrpWork, AFailureMidMoveOrDeleteChangesNothing)

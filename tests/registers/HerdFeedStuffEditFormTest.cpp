@@ -8,8 +8,15 @@
 #include "platform/core/Exceptions.h"
 #include "registers/HerdFeedStuffEditForm.h"
 #include "registers/HerdFeedStuffForm.h"
+#include "tests/support/TestSupport.h"
 
+#include <QApplication>
+#include <QComboBox>
+#include <QDateEdit>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QSqlQuery>
+#include <QTest>
 
 using namespace registers;
 using namespace Qt::Literals::StringLiterals;
@@ -181,3 +188,71 @@ TEST_F(Editor, ShowSelectionListsOnlyTheChosenParameters)
 }
 
 } // namespace
+
+TEST_F(Editor, TheSecondPageSetsAndStoresItsLookUpsHarvestDateVarietiesAndNotes)
+{
+    editor->tbsView->setCurrentIndex(1);
+    editor->activateWindow();
+    QApplication::setActiveWindow(editor);
+    QApplication::processEvents();
+    // the varieties come with the feedstuff (the sync); they are shown, not chosen
+    platform::ds::ClientDataSet &r = data->cdsHerdFeedStuff;
+    r.Edit();
+    r.FieldByName(u"Variety1ID"_s).SetValue(2);
+    r.FieldByName(u"Variety2ID"_s).SetValue(4);
+    r.Post();
+    EXPECT_EQ(editor->dlcVariety1->currentText(), u"Timotej, Switch"_s);
+    EXPECT_EQ(editor->dlcVariety2->currentText(), u"Ängssvingel, Kasper"_s);
+    EXPECT_FALSE(editor->dlcVariety1->isEnabled());
+    EXPECT_FALSE(editor->dlcVariety2->isEnabled());
+
+    // the user's choices: the second entry of each list, by the keyboard
+    const struct {
+        QComboBox *combo;
+        const char *field;
+        QString name;
+    } lookups[] = {{editor->dlcStorageType, "StorageTypeID", u"Tornsilo"_s},
+                   {editor->dlcSilageAdditive, "SilageAdditiveID", u"Myrsyrabaserat medel"_s},
+                   {editor->dlcContractor, "ContractorID", u"Maskinring"_s}};
+    for (const auto &l : lookups) {
+        SCOPED_TRACE(l.field);
+        ASSERT_TRUE(l.combo->isVisible());
+        l.combo->setFocus();
+        QTest::keyClick(l.combo, Qt::Key_Down);
+        QTest::keyClick(l.combo, Qt::Key_Down);
+        EXPECT_EQ(l.combo->currentText(), l.name);
+        EXPECT_EQ(r.FieldByName(QString::fromLatin1(l.field)).AsInteger(), 2);
+    }
+    auto *date = static_cast<QDateEdit *>(editor->dteHarvestDate);
+    date->setFocus();
+    date->setDate(QDate(2026, 6, 15));   // as the calendar gives it
+    EXPECT_EQ(date->text(), u"2026-06-15"_s);
+    editor->mmoNotes->setFocus();
+    QTest::keyClicks(editor->mmoNotes, u"Vall i regn"_s);
+    QTest::keyClick(editor->mmoNotes, Qt::Key_Return);
+    QTest::keyClicks(editor->mmoNotes, u"andra vallen"_s);
+    editor->edtName->setFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(r.FieldByName(u"AdvisorComment"_s).AsString(), u"Vall i regn\nandra vallen"_s);
+
+    // stored when the feedstuff is left, and shown again on coming back
+    ASSERT_TRUE(gotoFeed(u"012-0005-001"_s));
+    EXPECT_EQ(editor->dlcStorageType->currentIndex(), -1);
+    EXPECT_TRUE(editor->mmoNotes->toPlainText().isEmpty());
+    QSqlQuery q(data->NorForConnection());
+    ASSERT_TRUE(q.exec(u"SELECT StorageTypeID, SilageAdditiveID, HarvestDate, Variety1ID, Variety2ID, ContractorID, "
+                       u"AdvisorComment FROM HerdFeedStuff WHERE FormattedFeedStuffID = '010-0001-001'"_s));
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toInt(), 2);
+    EXPECT_EQ(q.value(1).toInt(), 2);
+    EXPECT_EQ(q.value(2).toString().left(10), u"2026-06-15"_s);
+    EXPECT_EQ(q.value(3).toInt(), 2);
+    EXPECT_EQ(q.value(4).toInt(), 4);
+    EXPECT_EQ(q.value(5).toInt(), 2);
+    EXPECT_EQ(q.value(6).toString(), u"Vall i regn\nandra vallen"_s);
+    ASSERT_TRUE(gotoFeed(u"010-0001-001"_s));
+    EXPECT_EQ(editor->dlcContractor->currentText(), u"Maskinring"_s);
+    EXPECT_EQ(date->text(), u"2026-06-15"_s);
+    EXPECT_EQ(editor->mmoNotes->toPlainText(), u"Vall i regn\nandra vallen"_s);
+    testsupport::SaveScreenshot(editor, u"HerdFeedStuffEditOwnCrop"_s);
+}

@@ -66,6 +66,23 @@ protected:
         ClearWindowRegistry();
     }
     TMedLaktForm *curveWindow() const { return qobject_cast<TMedLaktForm *>(frame->FindChild(wnd::MedLakt)); }
+    // The window on standard curves, 33,3 kg typed into month 2 of the first
+    // calvers, and a save on leaving it that the database refuses ("disk full").
+    TMedLaktForm *typedMonthAndAFailedSave()
+    {
+        script.then(Accept);
+        frame->FuncMedLaktItemClick();
+        TMedLaktForm *w = curveWindow();
+        if (!w)
+            return nullptr;
+        w->EditLaktEnter(TLaktRow::Milk, 2);
+        w->Edit[0][2]->setText(u"33,3"_s);
+        w->EditLaktExit(TLaktRow::Milk, 2);
+        env.db.CurBesConnection->exec(u"CREATE TRIGGER fail_lakt BEFORE UPDATE ON rv_beslaktk WHEN NEW.KDDJUR = 3 "
+                                      u"BEGIN SELECT RAISE(ABORT, 'disk full'); END"_s);
+        w->FormDeactivate(w);
+        return w;
+    }
 
     ShellDbEnv env;
     GlobalsEnv globals{env.dir.path(), env.host.settings.DbHostName};
@@ -267,16 +284,8 @@ TEST_F(CurveUser, AddAGroupAndSaveAndLoadABreedSet)
 
 TEST_F(CurveUser, AFailedSaveIsShownAndTheCurvesStayInMemory)
 {
-    script.then(Accept);
-    frame->FuncMedLaktItemClick();
-    TMedLaktForm *w = curveWindow();
+    TMedLaktForm *w = typedMonthAndAFailedSave();
     ASSERT_NE(w, nullptr);
-    w->EditLaktEnter(TLaktRow::Milk, 2);
-    w->Edit[0][2]->setText(u"33,3"_s);
-    w->EditLaktExit(TLaktRow::Milk, 2);
-    env.db.CurBesConnection->exec(u"CREATE TRIGGER fail_lakt BEFORE UPDATE ON rv_beslaktk WHEN NEW.KDDJUR = 3 "
-                                  u"BEGIN SELECT RAISE(ABORT, 'disk full'); END"_s);
-    w->FormDeactivate(w);
     ASSERT_EQ(messages.count(), 1);
     EXPECT_TRUE(messages.last().text.startsWith(u"Medellaktationskurvorna kunde inte sparas."_s));
     EXPECT_NE(env.HerdScalar(u"SELECT KGMLKMAN2 FROM rv_beslaktk WHERE KDDJUR = 1 AND KDBER = 1"_s).toDouble(), 33.3);
@@ -285,5 +294,30 @@ TEST_F(CurveUser, AFailedSaveIsShownAndTheCurvesStayInMemory)
     env.db.CurBesConnection->exec(u"DROP TRIGGER fail_lakt"_s);
     frame->CloseChild(w);
     QApplication::processEvents();
+    EXPECT_EQ(env.HerdScalar(u"SELECT KGMLKMAN2 FROM rv_beslaktk WHERE KDDJUR = 1 AND KDBER = 1"_s).toDouble(), 33.3);
+}
+
+TEST_F(CurveUser, AfterAFailedSaveTheCurvesOutliveActivationAndTheWindowStaysOpen)
+{
+    TMedLaktForm *w = typedMonthAndAFailedSave();
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(messages.count(), 1);
+    // back in the window: the typed month is still there, not the stored one
+    w->FormActivate(w);
+    EXPECT_EQ(w->Curves.KgMjk[1][2], 33.3);
+    EXPECT_EQ(w->Edit[0][2]->text(), u"33,3"_s);
+    // closing while the save still fails: the message, and the window stays
+    frame->CloseChild(w);
+    QApplication::processEvents();
+    ASSERT_EQ(curveWindow(), w);
+    ASSERT_EQ(messages.count(), 2);
+    EXPECT_TRUE(messages.last().text.startsWith(u"Medellaktationskurvorna kunde inte sparas."_s));
+    EXPECT_EQ(w->Curves.KgMjk[1][2], 33.3);
+    // once the save goes through, the window closes with the curves stored
+    env.db.CurBesConnection->exec(u"DROP TRIGGER fail_lakt"_s);
+    frame->CloseChild(w);
+    QApplication::processEvents();
+    EXPECT_EQ(curveWindow(), nullptr);
+    EXPECT_EQ(messages.count(), 2);
     EXPECT_EQ(env.HerdScalar(u"SELECT KGMLKMAN2 FROM rv_beslaktk WHERE KDDJUR = 1 AND KDBER = 1"_s).toDouble(), 33.3);
 }

@@ -101,6 +101,30 @@ TEST_F(MixtureArithmeticTest, ANewTotalDryMatterKeepsTheShares)
     EXPECT_NEAR(num(1, u"MixtureDMRation"_s), 12, 1e-9);
 }
 
+TEST_F(MixtureArithmeticTest, RetypingAnUnchangedTotalChangesNothing)
+{
+    row(1, 300, 1);
+    row(2.5, 880, 2);
+    loaded();
+    ASSERT_EQ(arith.Totals.GivaTsKo, u"3,50"_s);
+    ASSERT_EQ(arith.Totals.GivaKo, u"6,17"_s);
+    const struct {
+        const char *box;
+        QString typed;
+    } cases[] = {{"kg TS", u"3,50"_s}, {"kg TS", u"3,5"_s}, {"kg", u"6,17"_s}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.box + (u' ' + c.typed).toStdString());
+        EXPECT_TRUE(QString::fromLatin1(c.box) == u"kg TS"_s ? arith.GivaTsKoExit(c.typed) : arith.GivaKoExit(c.typed));
+        EXPECT_DOUBLE_EQ(num(1, u"MixtureDMRation"_s), 1.0);
+        EXPECT_DOUBLE_EQ(num(2, u"MixtureDMRation"_s), 2.5);
+        EXPECT_EQ(arith.EntryMode, 0);
+    }
+    // a total that does change scales the rows by their shares
+    ASSERT_TRUE(arith.GivaTsKoExit(u"7"_s));
+    EXPECT_NEAR(num(1, u"MixtureDMRation"_s) + num(2, u"MixtureDMRation"_s), 7.0, 1e-9);
+    EXPECT_EQ(messages.count(), 0);
+}
+
 TEST_F(MixtureArithmeticTest, AFreshWeightShareOffHundredTurnsTheSumRedAndScalesByTheShownTotal)
 {
     row(6, 300, 1);
