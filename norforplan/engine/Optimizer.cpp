@@ -15,6 +15,11 @@ struct Columns {
     int product = -1;  // income column (kg ECM or kg gain)
 };
 
+QString number(double v)
+{
+    return QString::number(v, 'f', 2);
+}
+
 double boundScale(const std::optional<double> &lo, const std::optional<double> &hi)
 {
     double s = 1.0;
@@ -233,6 +238,23 @@ LpProblem buildProgramme(const AnimalProgramme &p, double dmi, const QuantityVec
     return lp;
 }
 
+QStringList missedLimits(const AnimalProgramme &p, const RationSums &sums)
+{
+    QStringList missed;
+    const RationModel model(p.animal, sums.dmi, sums.sums);
+    const auto tol = [](double b) { return c::LimitToleranceAbs + c::LimitToleranceRel * std::abs(b); };
+    for (const ParameterLimit &l : p.limits) {
+        const double v = model.form(l.parameter).value(sums.sums, sums.missing);
+        if (!hasValue(v))
+            continue;
+        if (l.min && v < *l.min - tol(*l.min))
+            missed << QStringLiteral("%1 min %2 (värde %3)").arg(l.parameterId, number(*l.min), number(v));
+        if (l.max && v > *l.max + tol(*l.max))
+            missed << QStringLiteral("%1 max %2 (värde %3)").arg(l.parameterId, number(*l.max), number(v));
+    }
+    return missed;
+}
+
 namespace {
 
 struct RoundsResult {
@@ -366,6 +388,14 @@ RoundsResult runRounds(const AnimalProgramme &p, ProgrammeMode mode)
         tried.push_back(current.dmi);
         const double g = current.residual();
         if (std::abs(g) < tol) {
+            // Settled. An answer that meets its limits at its own intake is
+            // the answer; otherwise the solve with the intake held.
+            if (mode == ProgrammeMode::Main && search.pointSettled()
+                && missedLimits(p, sumRation(p.feeds, current.amounts, current.intake)).isEmpty()) {
+                result.amounts = current.amounts;
+                result.converged = true;
+                return finish(LpStatus::Optimal);
+            }
             settledAt = current.dmi;
             break;
         }
@@ -480,11 +510,6 @@ int codeOf(LpStatus s)
     return StatusStopped;
 }
 
-QString number(double v)
-{
-    return QString::number(v, 'f', 2);
-}
-
 } // namespace
 
 AnimalOutcome optimiseAnimal(const AnimalProgramme &p, const LogSink &log)
@@ -557,18 +582,7 @@ AnimalOutcome optimiseAnimal(const AnimalProgramme &p, const LogSink &log)
     const double dmi = std::accumulate(out.amounts.begin(), out.amounts.end(), 0.0);
     out.sums = sumRation(p.feeds, out.amounts, dmi);
 
-    // The limits the answer misses.
-    const RationModel model(p.animal, dmi, out.sums.sums);
-    for (const ParameterLimit &l : p.limits) {
-        const double v = model.form(l.parameter).value(out.sums.sums, out.sums.missing);
-        if (!hasValue(v))
-            continue;
-        const auto tol = [](double b) { return c::LimitToleranceAbs + c::LimitToleranceRel * std::abs(b); };
-        if (l.min && v < *l.min - tol(*l.min))
-            out.conflicts << QStringLiteral("%1 min %2 (värde %3)").arg(l.parameterId, number(*l.min), number(v));
-        if (l.max && v > *l.max + tol(*l.max))
-            out.conflicts << QStringLiteral("%1 max %2 (värde %3)").arg(l.parameterId, number(*l.max), number(v));
-    }
+    out.conflicts = missedLimits(p, out.sums);
     if (out.code != StatusOptimal) {
         if (out.conflicts.isEmpty())
             note(QStringLiteral("status %1, ingen gräns överskriden i kompromissen").arg(out.code));

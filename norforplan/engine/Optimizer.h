@@ -7,8 +7,9 @@
 // intake-dependent feed values are frozen at an intake D and the programme
 // solved; its answer eats some intake D'. The settled intake is a root of
 // D' - D, searched in one dimension (steps, then a secant within a bracket),
-// and the answer is the programme solved once more with the total intake held
-// at the settled intake, so that its feed values are those of its own intake.
+// and the answer is the settled answer when it meets every limit at its own
+// intake, else the programme solved once more with the total intake held at
+// the settled intake, so that its feed values are those of its own intake.
 // No answer at any intake of the range: infeasible.
 //
 // Maximum profit: milk (or gain) income minus feed cost, with the product a
@@ -75,6 +76,9 @@ IntakeRange intakeRange(const AnimalProgramme &p);
 
 // The starting point of the rounds.
 QuantityVector startingPoint(const AnimalProgramme &p, double *dmi);
+
+// The limits a ration misses at its own sums, by the engine's tolerance.
+QStringList missedLimits(const AnimalProgramme &p, const RationSums &sums);
 
 AnimalOutcome optimiseAnimal(const AnimalProgramme &p, const LogSink &log);
 

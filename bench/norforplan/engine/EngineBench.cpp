@@ -111,7 +111,9 @@ void BM_OptimisationPerClpSolve(benchmark::State &state)
     const QList<qint64> offered = state.range(1) == 0 ? kFeeds : QList<qint64>{GrassSilage1, Barley, RapeseedMeal, Mineral};
     const QList<FeedstuffLimit> b = state.range(1) == 0 ? bounds("1-5") : QList<FeedstuffLimit>{};
     const QList<OptimizationConstraint> c = state.range(1) == 0 ? constraints("1-5") : controlLimits(animal);
-    const LpProblem lp = Programme(animal, offered, b, c, feeds).firstRound();
+    Programme programme(animal, offered, b, c, feeds);
+    programme.p.autoBalance = autoBalance;
+    const LpProblem lp = programme.firstRound();
     std::vector<double> engineTimes, clpTimes;
     int code = 0;
     using clock = std::chrono::steady_clock;
@@ -126,6 +128,7 @@ void BM_OptimisationPerClpSolve(benchmark::State &state)
         clpTimes.push_back(std::chrono::duration<double, std::micro>(t2 - t1).count());
     }
     state.counters["status"] = code;
+    state.counters["solves"] = optimiseAnimal(programme.p, {}).rounds;
     state.counters["engine_us"] = median(engineTimes);
     state.counters["clp_us"] = median(clpTimes);
     state.counters["per_clp"] = median(engineTimes) / std::max(1e-9, median(clpTimes));
