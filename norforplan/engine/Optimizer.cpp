@@ -467,8 +467,9 @@ RoundsResult runRounds(const AnimalProgramme &p, ProgrammeMode mode)
         current = n;
     }
 
-    // 3. The answer at the settled intake, held; the non-linear parameters
-    //    relinearised while their point moves.
+    // 3. The answer at the settled intake, held, the non-linear parameters
+    //    relinearised while their point moves; where that has no answer, at
+    //    the last intakes tried and then over the range.
     std::vector<double> candidates = {settledAt};
     for (auto it = tried.rbegin(); it != tried.rend() && candidates.size() < 3; ++it)
         if (std::abs(*it - candidates.back()) >= tol)

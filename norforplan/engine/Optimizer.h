@@ -40,7 +40,7 @@ struct AnimalProgramme {
     std::vector<double> upper;             // kg DM, LpInfinity when open
     std::vector<ParameterLimit> limits;    // rows with a min or a max
     bool autoBalance = false;
-    int maxRounds = constants::OptimisationMaxRounds;      // rounds of the intake iteration
+    int maxRounds = constants::OptimisationMaxRounds;      // solves of the intake search
     int maxIterations = constants::SimplexMaxIterations;   // simplex iterations of one round
 };
 

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace enginetest;
@@ -93,9 +94,9 @@ QList<RationIngredient> rationOf(const std::vector<double> &amounts, const QList
     return out;
 }
 
-// An intake (kg DM, every 0.05 kg of the search range) at which the programme
-// with the intake held has an answer that a consequence calculation finds
-// within every limit; none when no intake has one.
+// An intake (kg DM: every 0.05 kg of the search range, the nearest to the
+// guess first) at which the programme with the intake held has an answer that
+// a consequence calculation finds within every limit; none when no intake has one.
 std::optional<double> feasibleIntake(const Case &c, const FeedTable &table, const QList<OptimizationConstraint> &limits)
 {
     const Programme prog(c.animal, c.offered, c.bounds, limits, table);
@@ -103,7 +104,11 @@ std::optional<double> feasibleIntake(const Case &c, const FeedTable &table, cons
     double guess = 0;
     const QuantityVector point = startingPoint(prog.p, &guess);
     const int nf = int(c.offered.size());
-    for (double d = range.low; d <= range.high + 1e-9; d += 0.05) {
+    std::vector<double> intakes;
+    for (double d = range.low; d <= range.high + 1e-9; d += 0.05)
+        intakes.push_back(d);
+    std::sort(intakes.begin(), intakes.end(), [&](double a, double b) { return std::abs(a - guess) < std::abs(b - guess); });
+    for (double d : intakes) {
         const LpSolution sol = solveLp(buildProgramme(prog.p, d, point, ProgrammeMode::Main, true),
                                        constants::SimplexMaxIterations);
         if (sol.status != LpStatus::Optimal)
