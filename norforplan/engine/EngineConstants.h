@@ -273,7 +273,7 @@ inline constexpr int OptimisationMaxRounds = 40;
 inline constexpr double OptimisationIntakeTolerance = 0.005;
 inline constexpr double OptimisationIntakeLowShare = 0.3;
 inline constexpr double OptimisationIntakeHighShare = 2.5;
-inline constexpr int OptimisationScanPoints = 16;
+inline constexpr int OptimisationScanPoints = 8;
 // The final solve holds the total intake within this band (kg DM) around the
 // settled intake: an equality row can leave the simplex without a start.
 inline constexpr double OptimisationHeldIntakeBand = 1e-5;

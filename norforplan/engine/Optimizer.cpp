@@ -309,6 +309,45 @@ public:
         return t;
     }
 
+    // True when no intake of the range can have an answer, told by one solve.
+    // The feed values move linearly with the intake (between clamps), so an
+    // answer at any intake of the range also meets the rows whose every
+    // coefficient takes the more favourable of its values at the two ends; no
+    // answer to those, none anywhere.
+    bool noIntakeCanAnswer()
+    {
+        const LpProblem low = buildProgramme(p_, range_.low, point_, mode_);
+        const LpProblem high = buildProgramme(p_, range_.high, point_, mode_);
+        if (low.rows.size() != high.rows.size() || low.columnCount() != high.columnCount())
+            return false;
+        LpProblem relaxed;
+        relaxed.columnLower = low.columnLower;
+        relaxed.columnUpper = low.columnUpper;
+        relaxed.objective.assign(low.objective.size(), 0.0);
+        for (size_t r = 0; r < low.rows.size(); ++r) {
+            const LpRow &a = low.rows[r], &b = high.rows[r];
+            if (a.elements.size() != b.elements.size() || a.lower != b.lower || a.upper != b.upper)
+                return false;
+            for (const bool atLeast : {true, false}) {
+                const double bound = atLeast ? a.lower : a.upper;
+                if (!std::isfinite(bound))
+                    continue;
+                LpRow row;
+                for (size_t k = 0; k < a.elements.size(); ++k) {
+                    const auto [column, atLow] = a.elements[k];
+                    const double atHigh = b.elements[k].second;
+                    if (b.elements[k].first != column || (atLow != atHigh && low.columnLower[column] < 0))
+                        return false;
+                    row.elements.push_back({column, atLeast ? std::max(atLow, atHigh) : std::min(atLow, atHigh)});
+                }
+                (atLeast ? row.lower : row.upper) = bound;
+                relaxed.rows.push_back(row);
+            }
+        }
+        ++rounds_;
+        return solveLp(relaxed, p_.maxIterations).status == LpStatus::Infeasible;
+    }
+
     // True when the last answer's energy and AAT, the point its non-linear
     // parameters were linearised at, moved no more than a thousandth.
     bool pointSettled() const
@@ -354,11 +393,13 @@ RoundsResult runRounds(const AnimalProgramme &p, ProgrammeMode mode)
         return result;
     };
 
-    // 1. An intake at which the programme has an answer: the guess, else the
-    //    nearest of a scan over the range.
+    // 1. An intake at which the programme has an answer: the guess, else
+    //    (unless no intake can have one) the nearest of a scan over the range.
     Trial t = search.solve(search.guess(), false);
     if (fatal(t.status))
         return finish(t.status);
+    if (t.status != LpStatus::Optimal && search.noIntakeCanAnswer())
+        return finish(LpStatus::Infeasible);
     for (double d : scanOrder(search.range(), search.guess())) {
         if (t.status == LpStatus::Optimal)
             break;
@@ -388,10 +429,12 @@ RoundsResult runRounds(const AnimalProgramme &p, ProgrammeMode mode)
         tried.push_back(current.dmi);
         const double g = current.residual();
         if (std::abs(g) < tol) {
-            // Settled. An answer that meets its limits at its own intake is
-            // the answer; otherwise the solve with the intake held.
-            if (mode == ProgrammeMode::Main && search.pointSettled()
-                && missedLimits(p, sumRation(p.feeds, current.amounts, current.intake)).isEmpty()) {
+            // Settled. An answer that meets its limits at its own intake (a
+            // compromise misses some anyway) is the answer; otherwise the
+            // solve with the intake held.
+            if (search.pointSettled()
+                && (mode != ProgrammeMode::Main
+                    || missedLimits(p, sumRation(p.feeds, current.amounts, current.intake)).isEmpty())) {
                 result.amounts = current.amounts;
                 result.converged = true;
                 return finish(LpStatus::Optimal);

@@ -101,16 +101,29 @@ double median(std::vector<double> v)
 // The whole optimisation against a raw CLP solve of its first-round programme,
 // the two timed alternately in the same loop: the ratio of their medians
 // ("per_clp") is the engine's cost in CLP solves and holds while the load of
-// the machine varies. programme 0: the 15 feeds above; 1: the type ration.
+// the machine varies. programme 0: the 15 feeds above; 1: the type ration;
+// 2: an infeasible one (code 11 and the compromise).
 void BM_OptimisationPerClpSolve(benchmark::State &state)
 {
     const bool autoBalance = state.range(0) != 0;
     const Engine engine;
     const FeedTable feeds = testFeeds();
-    const AnimalInput animal = state.range(1) == 0 ? cow("1-5", 650, 35, 100) : cow("1-5", 650, 38, 100);
-    const QList<qint64> offered = state.range(1) == 0 ? kFeeds : QList<qint64>{GrassSilage1, Barley, RapeseedMeal, Mineral};
-    const QList<FeedstuffLimit> b = state.range(1) == 0 ? bounds("1-5") : QList<FeedstuffLimit>{};
-    const QList<OptimizationConstraint> c = state.range(1) == 0 ? constraints("1-5") : controlLimits(animal);
+    const int which = int(state.range(1));
+    const AnimalInput animal = cow("1-5", 650, which == 1 ? 38 : 35, 100);
+    QList<qint64> offered = kFeeds;
+    QList<FeedstuffLimit> b = bounds("1-5");
+    QList<OptimizationConstraint> c = constraints("1-5");
+    if (which == 1) {
+        offered = {GrassSilage1, Barley, RapeseedMeal, Mineral};
+        b.clear();
+        c = controlLimits(animal);
+    } else if (which == 2) {
+        // Too little of every feed for the energy: no intake has an answer.
+        offered = {GrassSilage1, Barley, RapeseedMeal};
+        b = {{GrassSilage1, "1-5", {}, 6.0}, {Barley, "1-5", {}, 2.0}, {RapeseedMeal, "1-5", {}, 1.0}};
+        c = {{"FV_IC", "1-5", {}, 100.0}, {"For_pct", "1-5", 45.0, {}}, {"NEL_bal", "1-5", 98.0, 105.0},
+             {"AAT_bal", "1-5", 100.0, {}}};
+    }
     Programme programme(animal, offered, b, c, feeds);
     programme.p.autoBalance = autoBalance;
     const LpProblem lp = programme.firstRound();
@@ -134,7 +147,7 @@ void BM_OptimisationPerClpSolve(benchmark::State &state)
     state.counters["per_clp"] = median(engineTimes) / std::max(1e-9, median(clpTimes));
 }
 BENCHMARK(BM_OptimisationPerClpSolve)
-    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->ArgsProduct({{0, 1}, {0, 1, 2}})
     ->ArgNames({"autobalance", "programme"})
     ->Unit(benchmark::kMicrosecond);
 
