@@ -26,7 +26,7 @@ struct Case {
     const char *what;
     AnimalInput animal;
     QList<qint64> offered;
-    QList<FeedstuffLimit> bounds;                 // kg DM; min = max locks an amount
+    QList<FeedstuffLimit> bounds = {};            // kg DM; min = max locks an amount
     QStringList recommended = kControl;           // limits taken from the animal's recommendations
     QList<OptimizationConstraint> own = {};       // limits of the user's own (they replace a recommendation)
 };
@@ -34,11 +34,6 @@ struct Case {
 FeedstuffLimit lock(qint64 feed, double kg)
 {
     return {feed, kId, kg, kg};
-}
-
-FeedstuffLimit atMost(qint64 feed, double kg)
-{
-    return {feed, kId, std::nullopt, kg};
 }
 
 OptimizationConstraint own(const char *id, std::optional<double> min, std::optional<double> max)
@@ -200,6 +195,8 @@ TEST(EngineConvergence, EveryRationSomeIntakeCanFeedIsOptimalAndMeetsItsLimits)
           {GrassSilage1, WholeCrop, CloverSilage, Concentrate18, Wheat}}, true},
         {{"dry cow on clover silage, concentrate and straw", named(dryCow("", 572, 255)),
           {CloverSilage, Concentrate18, Straw}}, true},
+        {{"dry cow with a locked amount of maize silage", named(dryCow("", 698, 246)),
+          {GrassSilage2, MaizeSilage, GrassSilage1, SoybeanMeal, Straw, Wheat}, {lock(MaizeSilage, 2.2)}}, true},
         // No intake feeds these.
         {{"heifer: energy and protein apart", named(heifer("", 473, 893)),
           {CloverSilage, GrassSilage1, WholeCrop, Barley}}, false},
@@ -207,6 +204,8 @@ TEST(EngineConvergence, EveryRationSomeIntakeCanFeedIsOptimalAndMeetsItsLimits)
           {GrassSilage1, Hay, GrassSilage2}, {}, kControl, aatLocked}, false},
         {{"cow on soybean meal and whole crop", named(cow("", 550, 36, 100)),
           {GrassSilage2, SoybeanMeal, WholeCrop}}, false},
+        {{"heifer with a locked amount of barley", named(heifer("", 291, 809)), {GrassSilage2, Barley, Straw},
+          {lock(Barley, 2.3)}}, false},
     };
     for (const Row &row : rows) {
         const Case &c = row.c;
