@@ -55,7 +55,7 @@ QList<OptimizationConstraint> limitsOf(const Case &c)
 }
 
 // The limits a calculated ration misses, by the engine's own tolerance.
-QString missedLimits(const QList<ParameterValue> &values, const QList<OptimizationConstraint> &limits)
+QString limitsMissed(const QList<ParameterValue> &values, const QList<OptimizationConstraint> &limits)
 {
     QStringList missed;
     const auto tol = [](double b) { return constants::LimitToleranceAbs + constants::LimitToleranceRel * std::abs(b); };
@@ -110,7 +110,7 @@ std::optional<double> feasibleIntake(const Case &c, const FeedTable &table, cons
             continue;
         const std::vector<double> amounts(sol.x.begin(), sol.x.begin() + nf);
         const auto values = Engine().calculateRation({c.animal}, rationOf(amounts, c.offered), table, idsOf(limits));
-        if (missedLimits(values, limits).isEmpty())
+        if (limitsMissed(values, limits).isEmpty())
             return d;
     }
     return std::nullopt;
@@ -133,7 +133,7 @@ Answer optimise(const Case &c, const FeedTable &table, const QList<OptimizationC
             r.append({row.feedStuffId, kId, row.amount});
             a.dmi += row.amount;
         }
-    a.missed = missedLimits(Engine().calculateRation({c.animal}, r, table, idsOf(limits)), limits);
+    a.missed = limitsMissed(Engine().calculateRation({c.animal}, r, table, idsOf(limits)), limits);
     return a;
 }
 
