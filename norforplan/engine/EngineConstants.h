@@ -263,10 +263,21 @@ inline constexpr double DefaultMatureMale = 1100;
 inline constexpr double SteerMatureShare = 0.85;
 
 // ---- Optimisation ------------------------------------------------------------------------
-// Intake-dependent values are frozen per round; rounds stop when the intake
-// moves less than the tolerance (kg DM), at most MaxRounds.
-inline constexpr int OptimisationMaxRounds = 12;
+// Intake-dependent values are frozen per round (one solve); the search for the
+// settled intake stops when the answer's intake differs from the frozen one by
+// less than the tolerance (kg DM), or the bracket around it is narrower, at
+// most MaxRounds solves besides the scans. It looks within LowShare to
+// HighShare times the expected intake; where the guess has no answer, at
+// ScanPoints intakes evenly over that range.
+inline constexpr int OptimisationMaxRounds = 40;
 inline constexpr double OptimisationIntakeTolerance = 0.005;
+inline constexpr double OptimisationIntakeLowShare = 0.3;
+inline constexpr double OptimisationIntakeHighShare = 2.5;
+inline constexpr int OptimisationScanPoints = 8;
+// The final solve holds the total intake within this band (kg DM) around the
+// settled intake: with an equality row CLP's primal simplex stopped on
+// numerical trouble in some programmes.
+inline constexpr double OptimisationHeldIntakeBand = 1e-5;
 inline constexpr int SimplexMaxIterations = 20000;
 // Auto-balancing: weight of 1 % deviation from the energy and protein
 // requirement, of one kg of concentrate DM (tie-break towards forage) and the

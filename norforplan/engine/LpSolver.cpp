@@ -52,6 +52,10 @@ LpSolution solveLp(const LpProblem &problem, int maxIterations)
     model.setOptimizationDirection(1.0);
     model.setMaximumIterations(maxIterations);
     model.primal();
+    if (model.status() < 0 || model.status() > 3) {
+        // Numerical trouble of the primal simplex: the dual simplex from its basis.
+        model.dual();
+    }
 
     solution.iterations = model.numberIterations();
     switch (model.status()) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numeric>
+#include <optional>
 
 namespace norforplan::engine {
 
@@ -13,6 +14,11 @@ namespace {
 struct Columns {
     int product = -1;  // income column (kg ECM or kg gain)
 };
+
+QString number(double v)
+{
+    return QString::number(v, 'f', 2);
+}
 
 double boundScale(const std::optional<double> &lo, const std::optional<double> &hi)
 {
@@ -136,7 +142,20 @@ QuantityVector startingPoint(const AnimalProgramme &p, double *dmi)
     return point;
 }
 
-LpProblem buildProgramme(const AnimalProgramme &p, double dmi, const QuantityVector &point, ProgrammeMode mode)
+IntakeRange intakeRange(const AnimalProgramme &p)
+{
+    const double lowerSum = std::accumulate(p.lower.begin(), p.lower.end(), 0.0);
+    const double upperSum = std::accumulate(p.upper.begin(), p.upper.end(), 0.0);
+    IntakeRange r;
+    const Requirements req = requirementsOf(p.animal);
+    const double expected = RationModel::expectedIntake(p.animal, req);
+    r.low = std::max(lowerSum, std::min(c::OptimisationIntakeLowShare * expected, upperSum));
+    r.high = std::max(r.low, std::min(upperSum, c::OptimisationIntakeHighShare * expected));
+    return r;
+}
+
+LpProblem buildProgramme(const AnimalProgramme &p, double dmi, const QuantityVector &point, ProgrammeMode mode,
+                         bool holdIntake)
 {
     const RationModel model(p.animal, dmi, point);
     const int nf = int(p.feeds.size());
@@ -201,6 +220,14 @@ LpProblem buildProgramme(const AnimalProgramme &p, double dmi, const QuantityVec
         row.lower = 0;
         lp.rows.push_back(row);
     }
+    if (holdIntake) {
+        LpRow intake;
+        for (int i = 0; i < nf; ++i)
+            intake.elements.push_back({i, 1.0});
+        intake.lower = dmi - c::OptimisationHeldIntakeBand;
+        intake.upper = dmi + c::OptimisationHeldIntakeBand;
+        lp.rows.push_back(intake);
+    }
     if (mode != ProgrammeMode::Main) {
         addBalanceObjective(lp, p, q, model.requirements(), 1.0);
     } else if (p.autoBalance || !addProfitObjective(lp, p, q, model)) {
@@ -209,6 +236,23 @@ LpProblem buildProgramme(const AnimalProgramme &p, double dmi, const QuantityVec
         addBalanceObjective(lp, p, q, model.requirements(), 1.0);
     }
     return lp;
+}
+
+QStringList missedLimits(const AnimalProgramme &p, const RationSums &sums)
+{
+    QStringList missed;
+    const RationModel model(p.animal, sums.dmi, sums.sums);
+    const auto tol = [](double b) { return c::LimitToleranceAbs + c::LimitToleranceRel * std::abs(b); };
+    for (const ParameterLimit &l : p.limits) {
+        const double v = model.form(l.parameter).value(sums.sums, sums.missing);
+        if (!hasValue(v))
+            continue;
+        if (l.min && v < *l.min - tol(*l.min))
+            missed << QStringLiteral("%1 min %2 (värde %3)").arg(l.parameterId, number(*l.min), number(v));
+        if (l.max && v > *l.max + tol(*l.max))
+            missed << QStringLiteral("%1 max %2 (värde %3)").arg(l.parameterId, number(*l.max), number(v));
+    }
+    return missed;
 }
 
 namespace {
@@ -220,34 +264,282 @@ struct RoundsResult {
     int rounds = 0;
 };
 
+// One solve of the programme at an intake: the answer and the intake it
+// chooses (the same intake when the intake is held).
+struct Trial {
+    LpStatus status = LpStatus::Failed;
+    double dmi = 0;
+    double intake = 0;
+    std::vector<double> amounts;
+    double residual() const { return intake - dmi; }
+};
+
+// The search for the intake at which the programme's answer eats what its
+// feed values were frozen at. Each solve counts as a round.
+class IntakeSearch {
+public:
+    IntakeSearch(const AnimalProgramme &p, ProgrammeMode mode) : p_(p), mode_(mode)
+    {
+        point_ = startingPoint(p, &guess_);
+        range_ = intakeRange(p);
+        guess_ = std::clamp(guess_, range_.low, range_.high);
+    }
+
+    bool budgetLeft() const { return rounds_ < p_.maxRounds; }
+    int rounds() const { return rounds_; }
+    double guess() const { return guess_; }
+    const IntakeRange &range() const { return range_; }
+
+    // The programme frozen at dmi; held: with the total intake fixed at dmi.
+    Trial solve(double dmi, bool held)
+    {
+        ++rounds_;
+        Trial t;
+        t.dmi = dmi;
+        const LpSolution sol = solveLp(buildProgramme(p_, dmi, point_, mode_, held), p_.maxIterations);
+        t.status = sol.status;
+        if (sol.status != LpStatus::Optimal)
+            return t;
+        t.amounts.assign(sol.x.begin(), sol.x.begin() + int(p_.feeds.size()));
+        for (double &v : t.amounts)
+            v = std::max(0.0, v);
+        t.intake = std::accumulate(t.amounts.begin(), t.amounts.end(), 0.0);
+        previous_ = point_;
+        point_ = sumRation(p_.feeds, t.amounts, t.intake).sums;
+        return t;
+    }
+
+    // True when no intake of the range can have an answer, told by one solve.
+    // The feed values move linearly with the intake (between clamps), so an
+    // answer at any intake of the range also meets the rows whose every
+    // coefficient takes the more favourable of its values at the two ends; no
+    // answer to those, none anywhere.
+    bool noIntakeCanAnswer()
+    {
+        const LpProblem low = buildProgramme(p_, range_.low, point_, mode_);
+        const LpProblem high = buildProgramme(p_, range_.high, point_, mode_);
+        if (low.rows.size() != high.rows.size() || low.columnCount() != high.columnCount())
+            return false;
+        LpProblem relaxed;
+        relaxed.columnLower = low.columnLower;
+        relaxed.columnUpper = low.columnUpper;
+        relaxed.objective.assign(low.objective.size(), 0.0);
+        for (size_t r = 0; r < low.rows.size(); ++r) {
+            const LpRow &a = low.rows[r], &b = high.rows[r];
+            if (a.elements.size() != b.elements.size() || a.lower != b.lower || a.upper != b.upper)
+                return false;
+            for (const bool atLeast : {true, false}) {
+                const double bound = atLeast ? a.lower : a.upper;
+                if (!std::isfinite(bound))
+                    continue;
+                LpRow row;
+                for (size_t k = 0; k < a.elements.size(); ++k) {
+                    const auto [column, atLow] = a.elements[k];
+                    const double atHigh = b.elements[k].second;
+                    if (b.elements[k].first != column || (atLow != atHigh && low.columnLower[column] < 0))
+                        return false;
+                    row.elements.push_back({column, atLeast ? std::max(atLow, atHigh) : std::min(atLow, atHigh)});
+                }
+                (atLeast ? row.lower : row.upper) = bound;
+                relaxed.rows.push_back(row);
+            }
+        }
+        ++rounds_;
+        return solveLp(relaxed, p_.maxIterations).status == LpStatus::Infeasible;
+    }
+
+    // True when the last answer's energy and AAT, the point its non-linear
+    // parameters were linearised at, moved no more than a thousandth.
+    bool pointSettled() const
+    {
+        const auto close = [&](int q) { return std::abs(point_[q] - previous_[q]) < 1e-3 * std::max(1.0, previous_[q]); };
+        return close(QNel) && close(QAat);
+    }
+
+private:
+    const AnimalProgramme &p_;
+    ProgrammeMode mode_;
+    double guess_ = 0;
+    IntakeRange range_;
+    QuantityVector point_{};
+    QuantityVector previous_{};
+    int rounds_ = 0;
+};
+
+bool fatal(LpStatus s)
+{
+    return s == LpStatus::Unbounded || s == LpStatus::Stopped || s == LpStatus::Failed;
+}
+
+// The intakes of an even grid over the range, nearest to `from` first.
+std::vector<double> scanOrder(const IntakeRange &range, double from)
+{
+    std::vector<double> grid;
+    for (int k = 0; k < c::OptimisationScanPoints; ++k)
+        grid.push_back(range.low + (range.high - range.low) * k / (c::OptimisationScanPoints - 1));
+    std::stable_sort(grid.begin(), grid.end(),
+                     [&](double a, double b) { return std::abs(a - from) < std::abs(b - from); });
+    return grid;
+}
+
 RoundsResult runRounds(const AnimalProgramme &p, ProgrammeMode mode)
 {
     RoundsResult result;
-    double dmi = 0;
-    QuantityVector point = startingPoint(p, &dmi);
-    const int nf = int(p.feeds.size());
-    for (int round = 1; round <= p.maxRounds; ++round) {
-        result.rounds = round;
-        const LpSolution sol = solveLp(buildProgramme(p, dmi, point, mode), p.maxIterations);
-        result.status = sol.status;
-        if (sol.status != LpStatus::Optimal)
-            return result;
-        result.amounts.assign(sol.x.begin(), sol.x.begin() + nf);
-        for (double &v : result.amounts)
-            v = std::max(0.0, v);
-        const double newDmi = std::accumulate(result.amounts.begin(), result.amounts.end(), 0.0);
-        const RationSums sums = sumRation(p.feeds, result.amounts, newDmi);
-        const bool settled = std::abs(newDmi - dmi) < c::OptimisationIntakeTolerance
-                             && std::abs(sums.sums[QNel] - point[QNel]) < 1e-3 * std::max(1.0, point[QNel])
-                             && std::abs(sums.sums[QAat] - point[QAat]) < 1e-3 * std::max(1.0, point[QAat]);
-        dmi = newDmi;
-        point = sums.sums;
-        if (settled && round > 1) {
-            result.converged = true;
-            return result;
-        }
+    IntakeSearch search(p, mode);
+    const double tol = c::OptimisationIntakeTolerance;
+    const auto finish = [&](LpStatus status) {
+        result.status = status;
+        result.rounds = search.rounds();
+        return result;
+    };
+
+    // 1. An intake at which the programme has an answer: the guess, else
+    //    (unless no intake can have one) the nearest of a scan over the range.
+    Trial t = search.solve(search.guess(), false);
+    if (fatal(t.status))
+        return finish(t.status);
+    if (t.status != LpStatus::Optimal && search.noIntakeCanAnswer())
+        return finish(LpStatus::Infeasible);
+    for (double d : scanOrder(search.range(), search.guess())) {
+        if (t.status == LpStatus::Optimal)
+            break;
+        t = search.solve(d, false);
+        if (fatal(t.status))
+            return finish(t.status);
     }
-    return result;
+    if (t.status != LpStatus::Optimal)
+        return finish(LpStatus::Infeasible);
+
+    // 2. The root of the residual (the answer's intake less the frozen one):
+    //    plain steps (with a secant's stride while the residual keeps its
+    //    sign) until the root is bracketed, then the Illinois secant within the
+    //    bracket; an intake without an answer bounds the bracket and is
+    //    bisected towards.
+    struct End {
+        double dmi = 0;
+        std::optional<double> residual; // none: no answer at this intake
+    };
+    std::optional<End> below, above; // residual > 0 below the root, < 0 above it
+    int lastMoved = 0;               // -1 below, +1 above: the Illinois memory
+    Trial current = t, before;
+    bool haveBefore = false;
+    double settledAt = current.dmi;
+    std::vector<double> tried;
+    while (true) {
+        tried.push_back(current.dmi);
+        const double g = current.residual();
+        if (std::abs(g) < tol) {
+            // Settled. An answer that meets its limits at its own intake (a
+            // compromise misses some anyway) is the answer; otherwise the
+            // solve with the intake held.
+            if (search.pointSettled()
+                && (mode != ProgrammeMode::Main
+                    || missedLimits(p, sumRation(p.feeds, current.amounts, current.intake)).isEmpty())) {
+                result.amounts = current.amounts;
+                result.converged = true;
+                return finish(LpStatus::Optimal);
+            }
+            settledAt = current.dmi;
+            break;
+        }
+        if (g > 0 && (!below || current.dmi > below->dmi))
+            below = End{current.dmi, g};
+        if (g < 0 && (!above || current.dmi < above->dmi))
+            above = End{current.dmi, g};
+        double next;
+        if (below && above) {
+            if (above->dmi - below->dmi < tol) {
+                settledAt = 0.5 * (below->dmi + above->dmi);
+                break;
+            }
+            if (below->residual && above->residual) {
+                const double gb = *below->residual, ga = *above->residual;
+                next = below->dmi + gb * (above->dmi - below->dmi) / (gb - ga);
+                const double margin = 0.01 * (above->dmi - below->dmi);
+                next = std::clamp(next, below->dmi + margin, above->dmi - margin);
+            } else {
+                next = 0.5 * (below->dmi + above->dmi);
+            }
+        } else {
+            next = current.dmi + g;
+            if (haveBefore) {
+                const double gp = before.residual();
+                const double slope = (g - gp) / (current.dmi - before.dmi);
+                // The same sign twice and a residual that shrinks: stride to
+                // where the secant meets 0, at most four plain steps.
+                if (gp * g > 0 && slope < 0 && std::isfinite(slope)) {
+                    const double stride = -g / slope;
+                    if (std::abs(stride) > std::abs(g))
+                        next = current.dmi + std::clamp(stride, -4 * std::abs(g), 4 * std::abs(g));
+                }
+            }
+            next = std::clamp(next, search.range().low, search.range().high);
+            if (std::abs(next - current.dmi) < 0.5 * tol) {
+                // The answer wants an intake beyond the range: settle at its end.
+                settledAt = current.dmi;
+                break;
+            }
+        }
+        if (!search.budgetLeft()) {
+            result.amounts = current.amounts;
+            return finish(LpStatus::Optimal);
+        }
+        Trial n = search.solve(next, false);
+        if (fatal(n.status))
+            return finish(n.status);
+        if (n.status != LpStatus::Optimal) {
+            // No answer there: a bound of the bracket on that side.
+            if (next > current.dmi)
+                above = End{next, std::nullopt};
+            else
+                below = End{next, std::nullopt};
+            continue;
+        }
+        if (below && above) {
+            const int side = n.residual() > 0 ? -1 : +1;
+            // Illinois: the end kept twice running has its residual halved.
+            if (side == lastMoved) {
+                End &kept = side < 0 ? *above : *below;
+                if (kept.residual)
+                    *kept.residual *= 0.5;
+            }
+            lastMoved = side;
+        }
+        before = current;
+        haveBefore = true;
+        current = n;
+    }
+
+    // 3. The answer at the settled intake, held, the non-linear parameters
+    //    relinearised while their point moves; where that has no answer, at
+    //    the last intakes tried and then over the range.
+    std::vector<double> candidates = {settledAt};
+    for (auto it = tried.rbegin(); it != tried.rend() && candidates.size() < 3; ++it)
+        if (std::abs(*it - candidates.back()) >= tol)
+            candidates.push_back(*it);
+    for (double d : scanOrder(search.range(), settledAt))
+        candidates.push_back(d);
+    if (!search.budgetLeft()) {
+        result.amounts = current.amounts;
+        return finish(LpStatus::Optimal);
+    }
+    for (double d : candidates) {
+        Trial held = search.solve(d, true);
+        if (held.status == LpStatus::Unbounded)
+            return finish(held.status);
+        if (held.status != LpStatus::Optimal)
+            continue;
+        for (int again = 0; again < 2 && !search.pointSettled() && search.budgetLeft(); ++again) {
+            const Trial relinearised = search.solve(d, true);
+            if (relinearised.status != LpStatus::Optimal)
+                break;
+            held = relinearised;
+        }
+        result.amounts = held.amounts;
+        result.converged = true;
+        return finish(LpStatus::Optimal);
+    }
+    return finish(LpStatus::Infeasible);
 }
 
 int codeOf(LpStatus s)
@@ -260,11 +552,6 @@ int codeOf(LpStatus s)
     case LpStatus::Failed: break;
     }
     return StatusStopped;
-}
-
-QString number(double v)
-{
-    return QString::number(v, 'f', 2);
 }
 
 } // namespace
@@ -339,18 +626,7 @@ AnimalOutcome optimiseAnimal(const AnimalProgramme &p, const LogSink &log)
     const double dmi = std::accumulate(out.amounts.begin(), out.amounts.end(), 0.0);
     out.sums = sumRation(p.feeds, out.amounts, dmi);
 
-    // The limits the answer misses.
-    const RationModel model(p.animal, dmi, out.sums.sums);
-    for (const ParameterLimit &l : p.limits) {
-        const double v = model.form(l.parameter).value(out.sums.sums, out.sums.missing);
-        if (!hasValue(v))
-            continue;
-        const auto tol = [](double b) { return c::LimitToleranceAbs + c::LimitToleranceRel * std::abs(b); };
-        if (l.min && v < *l.min - tol(*l.min))
-            out.conflicts << QStringLiteral("%1 min %2 (värde %3)").arg(l.parameterId, number(*l.min), number(v));
-        if (l.max && v > *l.max + tol(*l.max))
-            out.conflicts << QStringLiteral("%1 max %2 (värde %3)").arg(l.parameterId, number(*l.max), number(v));
-    }
+    out.conflicts = missedLimits(p, out.sums);
     if (out.code != StatusOptimal) {
         if (out.conflicts.isEmpty())
             note(QStringLiteral("status %1, ingen gräns överskriden i kompromissen").arg(out.code));

@@ -4,8 +4,13 @@
 // Variables are the feeds' amounts (kg DM) within their limits. Every limit on a
 // result parameter becomes a row: linear parameters directly, ratios
 // (per kg DM, shares, AAT/NEL ...) as numerator - limit x denominator. The
-// intake-dependent feed values are frozen at an intake, the programme solved,
-// and the intake of the answer used for the next round until it stays put.
+// intake-dependent feed values are frozen at an intake D and the programme
+// solved; its answer eats some intake D'. The settled intake is a root of
+// D' - D, searched in one dimension (steps, then a secant within a bracket),
+// and the answer is the settled answer when it meets every limit at its own
+// intake, else the programme solved once more with the total intake held at
+// the settled intake, so that its feed values are those of its own intake.
+// No answer at any intake of the range: infeasible.
 //
 // Maximum profit: milk (or gain) income minus feed cost, with the product a
 // variable bounded by the animal's yield (or target gain) and by what the
@@ -35,7 +40,7 @@ struct AnimalProgramme {
     std::vector<double> upper;             // kg DM, LpInfinity when open
     std::vector<ParameterLimit> limits;    // rows with a min or a max
     bool autoBalance = false;
-    int maxRounds = constants::OptimisationMaxRounds;      // rounds of the intake iteration
+    int maxRounds = constants::OptimisationMaxRounds;      // solves of the intake search
     int maxIterations = constants::SimplexMaxIterations;   // simplex iterations of one round
 };
 
@@ -55,11 +60,25 @@ enum class ProgrammeMode { Main, Elastic, ElasticKeepingForage };
 double compromiseForageShare(const AnimalProgramme &p);
 
 // The programme of one round, at an intake and with the non-linear parameters
-// linearised at a point (the sums of the previous answer).
-LpProblem buildProgramme(const AnimalProgramme &p, double dmi, const QuantityVector &point, ProgrammeMode mode);
+// linearised at a point (the sums of the previous answer); holdIntake: with the
+// total intake fixed at that intake.
+LpProblem buildProgramme(const AnimalProgramme &p, double dmi, const QuantityVector &point, ProgrammeMode mode,
+                         bool holdIntake = false);
+
+// The intakes (kg DM) the search for the settled intake looks within: from
+// a share of the expected intake (never below the feeds' minimums) to a
+// multiple of it (never above their maximums).
+struct IntakeRange {
+    double low = 0;
+    double high = 0;
+};
+IntakeRange intakeRange(const AnimalProgramme &p);
 
 // The starting point of the rounds.
 QuantityVector startingPoint(const AnimalProgramme &p, double *dmi);
+
+// The limits a ration misses at its own sums, by the engine's tolerance.
+QStringList missedLimits(const AnimalProgramme &p, const RationSums &sums);
 
 AnimalOutcome optimiseAnimal(const AnimalProgramme &p, const LogSink &log);
 

@@ -73,6 +73,23 @@ TEST(QlmstRecalcTest, F12AllCalculatesTheCurrentRationOnly)
     EXPECT_EQ(r.column(1, 2, u"KDOPTTYP1"_s).toInt(), 3);
 }
 
+// The cow column's type ration (grass silage, barley, rapeseed meal and a
+// mineral feed) optimised and auto-balanced at every level: each level settles
+// on an optimum.
+TEST(QlmstRecalcTest, EveryLevelOfTheCowColumnOptimisesAndAutoBalancesToAnOptimum)
+{
+    ComponentRations r;
+    qlmst::TQlmstFormCore &core = r.open();
+    for (const int kind : {1, 2}) {
+        SCOPED_TRACE(kind == 1 ? "optimisation" : "auto-balancing");
+        core.RecalculateRation(kind, u"IDQLMST=1 AND IDQLMSTK=1"_s);
+        for (const char *level : {"1", "2", "21"}) {
+            EXPECT_EQ(r.column(1, 1, u"KDOPTTYP"_s + QLatin1String(level)).toInt(), kind + 1) << level << shown(r.h);
+            EXPECT_EQ(r.column(1, 1, u"KDOPTSTA"_s + QLatin1String(level)).toInt(), 1) << level << shown(r.h);
+        }
+    }
+}
+
 TEST(QlmstRecalcTest, NoCurrentColumnOrNoActiveColumnIsRefused)
 {
     ComponentRations r;

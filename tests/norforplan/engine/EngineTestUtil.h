@@ -3,8 +3,11 @@
 
 #include "norforplan/engine/Engine.h"
 #include "norforplan/engine/EngineError.h"
+#include "norforplan/engine/Optimizer.h"
 
 #include <functional>
+#include <memory>
+#include <vector>
 
 #include <QList>
 
@@ -72,5 +75,41 @@ inline QString errorOf(const std::function<void()> &f)
     }
     return QString();
 }
+
+// The programme of one animal, built from the documents' rows as the engine builds it.
+struct Programme {
+    std::vector<std::unique_ptr<FeedModel>> models;
+    AnimalProgramme p;
+
+    Programme(const AnimalInput &animal, const QList<qint64> &offered, const QList<FeedstuffLimit> &bounds,
+              const QList<OptimizationConstraint> &limits, const FeedTable &table)
+    {
+        p.animal = readAnimal(animal);
+        for (qint64 id : offered) {
+            models.push_back(std::make_unique<FeedModel>(id, table.value(id), PriceBasis::Optimisation));
+            p.feeds.push_back(models.back().get());
+            p.lower.push_back(0);
+            p.upper.push_back(LpInfinity);
+        }
+        for (const auto &b : bounds) {
+            const int i = int(offered.indexOf(b.feedStuffId));
+            if (b.min)
+                p.lower[i] = *b.min;
+            if (b.max)
+                p.upper[i] = *b.max;
+        }
+        for (const auto &l : limits)
+            if (l.min || l.max)
+                p.limits.push_back({RationModel::indexOf(l.parameterId), l.parameterId, l.min, l.max});
+    }
+
+    // The programme of the first round, at the guessed intake.
+    LpProblem firstRound() const
+    {
+        double dmi = 0;
+        const QuantityVector point = startingPoint(p, &dmi);
+        return buildProgramme(p, dmi, point, ProgrammeMode::Main);
+    }
+};
 
 } // namespace enginetest
