@@ -266,15 +266,15 @@ TEST_F(ReportSettingsEnv, FreshDataFolderHasTheShippedLogoAndAPageShowsIt)
     if (const QString keep = qEnvironmentVariable("QUELMIRA_SAMPLE_DIR"); !keep.isEmpty())
         renderPageImage(doc, 1, 300).save(keep + u"/fresh-logo-page.png"_s);
 
-    // The user removed it: not brought back, and the page says it is missing.
+    // Removed while the program runs: the page says it is missing; the next start brings it back.
     ASSERT_TRUE(QFile::remove(g.LogoBitmapPath()));
-    TGlobals &again = makeGlobals();
-    EXPECT_FALSE(QFileInfo::exists(again.LogoBitmapPath()));
-    settings = LoadReportPageSettings(again, nullptr, 8);
+    settings = LoadReportPageSettings(g, nullptr, 8);
     settings.NorForVersion = [] { return u"1.0"_s; };
     const ReportDocument without = printPage(settings);
     EXPECT_TRUE(opsOf(without.pages[1], OpCode::Image).isEmpty());
-    EXPECT_EQ(messages.texts(), QStringList{MissingBitmapText(again.LogoBitmapPath())});
+    EXPECT_EQ(messages.texts(), QStringList{MissingBitmapText(g.LogoBitmapPath())});
+    TGlobals &again = makeGlobals();
+    EXPECT_TRUE(QFileInfo::exists(again.LogoBitmapPath()));
 }
 
 TEST_F(ReportSettingsEnv, PreviewSettingsLiveInTheDataSettingsFile)
