@@ -367,7 +367,7 @@ TEST_F(QlmstWindow, ANewUserWorksATypeRation)
 TEST_F(QlmstWindow, AmountsAreTypedAsASwedishAdviserTypesThem)
 {
     TMainForm &f = frame();
-    f.resize(1280, 800);
+    f.resize(1340, 720);   // within a 1366 x 768 screen
     f.show();
     addRation(1, u"Vinter"_s);
     // a second ration whose first column has no mean level

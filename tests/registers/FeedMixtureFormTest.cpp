@@ -571,7 +571,7 @@ TEST_F(MixtureWindow, ARefusedRecipeCellKeepsTheDialogAndItsRows)
     QTest::keyClick(editor, Qt::Key_Return);
     ASSERT_EQ(messages().size(), 1);
     EXPECT_TRUE(messages()[0].startsWith(u"'abc' är inte ett giltigt flyttalsvärde för fältet 'Giva kg TS/ko'"_s))
-        << messages()[0];
+        << messages()[0].toStdString();
     EXPECT_EQ(dlg.dbgTempIngredient->indexWidget(dlg.dbgTempIngredient->currentIndex()), editor);
     // Escape cancels the cell, then the row's edit; the dialog and the new mixture stay
     QTest::keyClick(editor, Qt::Key_Escape);

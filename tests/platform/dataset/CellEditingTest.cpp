@@ -2,17 +2,19 @@
 // editor of a grid in a dialog, committed with Enter or Tab. Numbers in the
 // program's form (decimal comma, the keypad's point), nothing clamped or
 // dropped, refused texts kept in the open editor, and Enter never reaching
-// the dialog's default button.
+// the dialog's default button. Also Ctrl+A in a bound text box.
 
 #include <gtest/gtest.h>
 
 #include "CellTyping.h"
 
 #include "platform/dataset/ClientDataSet.h"
+#include "platform/dataset/DataControls.h"
 #include "platform/dataset/DataGrid.h"
 #include "platform/dataset/SpinCellEditor.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QLineEdit>
@@ -187,4 +189,44 @@ TEST(CellEditing, EachStepIsAnEditOfItsOwnAndTypedTextWaitsForTheCommit)
     EXPECT_DOUBLE_EQ(d.cds.FieldByName("VIGIVA").AsFloat(), 3.75);
     EXPECT_EQ(d.changes, QStringList{"VIGIVA"});
     EXPECT_TRUE(d.dialog.isVisible());
+}
+
+TEST(CellEditing, CtrlAInABoundTextSelectsWhatThePasteOrTheKeysReplace)
+{
+    struct Case {
+        const char *name;
+        QString paste;   // pasted with Ctrl+V, else typed
+        QString typed;
+        QString stored;
+    };
+    const Case cases[] = {
+        {"a paste after Ctrl+A", "Höstfoder", {}, "Höstfoder"},
+        {"keys after Ctrl+A", {}, "Vår", "Vår"},
+    };
+    for (const Case &c : cases) {
+        ClientDataSet cds;
+        cds.AddField("BENAMN", FieldType::String, 30);
+        cds.CreateDataSet();
+        cds.AppendRecord({"Vinterfoder"});
+        cds.First();
+        DataSource src(&cds);
+        QDialog form;
+        DBEdit name(&form);
+        name.SetDataSource(&src);
+        name.SetDataField("BENAMN");
+        form.show();
+        form.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+        name.setFocus();
+        QTest::keyClick(&name, Qt::Key_A, Qt::ControlModifier);
+        EXPECT_EQ(name.selectedText(), "Vinterfoder") << c.name;
+        if (!c.paste.isEmpty()) {
+            QApplication::clipboard()->setText(c.paste);
+            QTest::keyClick(&name, Qt::Key_V, Qt::ControlModifier);
+        } else {
+            QTest::keyClicks(&name, c.typed);
+        }
+        cds.Post();
+        EXPECT_EQ(cds.FieldByName("BENAMN").AsString(), c.stored) << c.name;
+    }
 }
