@@ -1,6 +1,5 @@
 #include "Qlmst/QlmstForm.h"
 
-
 #include "Qlmst/CreateFeedMixture.h"
 #include "Qlmst/EditorDialog.h"
 #include "Qlmst/FeedAmountEditor.h"
