@@ -117,6 +117,9 @@ QString TranslateFieldMessage(const QString &text)
     static const QRegularExpression conversion(
         prefix + QStringLiteral("'(.*)' is not a valid (integer|floating point) value(?: for field '(.*)')?$"),
         QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression dateConversion(
+        prefix + QStringLiteral("'(.*)' is not a valid (date and time|date|time)(?: for field '(.*)')?$"),
+        QRegularExpression::DotMatchesEverythingOption);
     if (const auto m = required.match(text); m.hasMatch())
         return QStringLiteral("Fältet '%1' måste ha ett värde").arg(m.captured(1));
     if (const auto m = range.match(text); m.hasMatch())
@@ -125,6 +128,15 @@ QString TranslateFieldMessage(const QString &text)
     if (const auto m = conversion.match(text); m.hasMatch()) {
         const QString kind = m.captured(2) == QLatin1String("integer") ? QStringLiteral("heltal")
                                                                         : QStringLiteral("flyttalsvärde");
+        QString swedish = QStringLiteral("'%1' är inte ett giltigt %2").arg(m.captured(1), kind);
+        if (m.capturedLength(3) > 0)
+            swedish += QStringLiteral(" för fältet '%1'").arg(m.captured(3));
+        return swedish;
+    }
+    if (const auto m = dateConversion.match(text); m.hasMatch()) {
+        const QString kind = m.captured(2) == QLatin1String("date") ? QStringLiteral("datum")
+                             : m.captured(2) == QLatin1String("time") ? QStringLiteral("klockslag")
+                                                                       : QStringLiteral("datum med klockslag");
         QString swedish = QStringLiteral("'%1' är inte ett giltigt %2").arg(m.captured(1), kind);
         if (m.capturedLength(3) > 0)
             swedish += QStringLiteral(" för fältet '%1'").arg(m.captured(3));

@@ -31,7 +31,7 @@ QString FormatRangeMessage(const QVariant &value, const QString &fieldName, cons
 // quoted grid title tidied, "Field value required" in Swedish, and the data
 // layer's field messages in Swedish (TranslateFieldMessage).
 QString TranslateDbErrorText(const QString &text);
-// The data layer's four field messages in Swedish, with the field's label and
+// The data layer's field messages in Swedish, with the field's label and
 // the decimal comma (a data set's name in front is dropped); other texts are
 // returned as they are:
 //   "Field 'L' must have a value"       -> "Fältet 'L' måste ha ett värde"
@@ -41,6 +41,9 @@ QString TranslateDbErrorText(const QString &text);
 //                                       -> "'x' är inte ett giltigt heltal för fältet 'L'"
 //   "'x' is not a valid floating point value for field 'L'"
 //                                       -> "'x' är inte ett giltigt flyttalsvärde för fältet 'L'"
+//   "'x' is not a valid date for field 'L'"
+//                                       -> "'x' är inte ett giltigt datum för fältet 'L'"
+//                                          (also "time": "klockslag", "date and time": "datum med klockslag")
 QString TranslateFieldMessage(const QString &text);
 
 // A number with d implied decimals right-aligned in w characters: 12.5 with

@@ -391,6 +391,8 @@ QString TrimText(const QString &s)
 const TFormatSettings &FormatSettings() { return settingsStore(); }
 void SetFormatSettings(const TFormatSettings &settings) { settingsStore() = settings; }
 
+void UseProgramLocale() { QLocale::setDefault(QLocale(QLocale::Swedish, QLocale::Sweden)); }
+
 // ---- Whole numbers -------------------------------------------------------
 
 bool TryTextToInt64(const QString &s, qint64 &value)

@@ -30,6 +30,10 @@ struct TFormatSettings {
 const TFormatSettings &FormatSettings();
 // Replaces the conventions (tests); SetFormatSettings(TFormatSettings()) restores the default.
 void SetFormatSettings(const TFormatSettings &settings);
+// Makes Swedish the default locale of the running program, so that Qt's own
+// editors read and show numbers and dates as the program's conventions do.
+// Both programs call it first thing.
+void UseProgramLocale();
 
 // The platform's Trim: spaces and control characters removed at both ends.
 QString TrimText(const QString &s);

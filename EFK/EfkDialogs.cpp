@@ -1,6 +1,7 @@
 #include "EFK/EfkDialogs.h"
 
 #include "EFK/EfkCalc.h"
+#include "CommonSql/FormatSettings.h"
 #include "app/MessageDlg.h"
 #include "platform/dataset/DataGrid.h"
 #include "platform/ui/MessageSeam.h"
@@ -30,15 +31,21 @@ TDigitKeyFilter::TDigitKeyFilter(QObject *parent, std::function<bool()> commaAll
 {
 }
 
-bool TDigitKeyFilter::eventFilter(QObject *, QEvent *event)
+bool TDigitKeyFilter::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() != QEvent::KeyPress)
         return false;
     const QString text = static_cast<QKeyEvent *>(event)->text();
     if (text.isEmpty() || text.at(0).isDigit() || text.at(0).category() == QChar::Other_Control)
         return false;
-    if (text == u"," && commaAllowed_ && commaAllowed_())
+    if ((text == u"," || text == u".") && commaAllowed_ && commaAllowed_()) {
+        // the keypad's point is the decimal separator too
+        if (auto *edit = qobject_cast<QLineEdit *>(watched); edit && text == u".") {
+            edit->insert(QString(FormatSettings().DecimalSeparator));
+            return true;
+        }
         return false;
+    }
     QApplication::beep();
     return true;
 }

@@ -1,5 +1,6 @@
 #include "Qlmst/QlmsmDlg.h"
 
+#include "Qlmst/FeedAmountEditor.h"
 #include "app/DBGridNew.h"
 #include "app/GaugeDlg.h"
 #include "app/Globals.h"
@@ -15,7 +16,6 @@
 #include "platform/ui/MessageSeam.h"
 
 #include <QApplication>
-#include <QDoubleSpinBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
@@ -159,14 +159,8 @@ void TQlmsmDlg::Activate()
                             FormatSelectedEntry(u"VIMINSKN"_s, 8, u"Minskn~kg/ko"_s, false, QString())});
     for (const char *f : {"VIGIVA", "VIMINGIVA", "VIMAXGIVA"}) {
         core_->BesQNFsm.FieldByName(QLatin1String(f)).SetDisplayFormat(u"#0.00"_s);
-        dbgFoder_->SetCellEditor(QLatin1String(f), [](QWidget *parent) -> QWidget * {
-            auto *spin = new QDoubleSpinBox(parent);
-            spin->setObjectName(u"dbsFoder"_s);
-            spin->setDecimals(2);
-            spin->setRange(0, 99.99);
-            spin->setSingleStep(Globals ? Globals->SpinStepFoder : 0.1);
-            spin->setLocale(QLocale::c());
-            return spin;
+        dbgFoder_->SetCellEditor(QLatin1String(f), [](QWidget *parent) {
+            return NewFeedAmountEditor(parent, FeedAmountStep(QVariant()), {});
         });
     }
     fillTabs();

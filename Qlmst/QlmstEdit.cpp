@@ -42,7 +42,8 @@ namespace {
 
 constexpr int kHelpContext = 980;
 
-// Digits and control characters pass; "," too in the fat and protein columns.
+// Digits and control characters pass; the decimal separator ("," or the keypad's ".") too in
+// the fat and protein columns.
 class TGridKeyFilter : public QObject {
 public:
     TGridKeyFilter(DataGrid *grid) : QObject(grid), grid_(grid) {}
@@ -55,7 +56,7 @@ public:
             return false;
         const TField *f = grid_->SelectedField();
         const QString name = f ? f->FieldName().toUpper() : QString();
-        if (text == u"," && (name == u"PCFETT" || name == u"PCPROT"))
+        if ((text == u"," || text == u".") && (name == u"PCFETT" || name == u"PCPROT"))
             return false;
         QApplication::beep();
         return true;

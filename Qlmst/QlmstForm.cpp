@@ -2,6 +2,7 @@
 
 #include "Qlmst/CreateFeedMixture.h"
 #include "Qlmst/EditorDialog.h"
+#include "Qlmst/FeedAmountEditor.h"
 #include "Qlmst/QlmsmDlg.h"
 #include "app/DBGridNew.h"
 #include "app/Globals.h"
@@ -19,7 +20,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QDoubleSpinBox>
 #include <QEvent>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -191,6 +191,7 @@ void TQlmstForm::buildList()
 void TQlmstForm::buildProperties()
 {
     pnlProperties_ = new QWidget(splHorizontal_);
+    pnlProperties_->setFocusPolicy(Qt::ClickFocus);
     pnlProperties_->setObjectName(u"pnlProperties"_s);
     pnlProperties_->setMinimumWidth(178);
     auto *v = new QVBoxLayout(pnlProperties_);
@@ -263,6 +264,8 @@ void TQlmstForm::buildProperties()
         p->Value = new QLabel(pnlProperties_);
         p->Value->setFrameShape(QFrame::StyledPanel);
         p->Value->setMinimumWidth(90);
+        // a click on a read-only field takes the keys there, away from the grids
+        p->Value->setFocusPolicy(Qt::ClickFocus);
         p->Value->setObjectName(caption);
         p->Text = std::move(textOf);
         p->DoubleClick = std::move(dbl);
@@ -444,47 +447,32 @@ void TQlmstForm::BuildGridColumns()
                 g->setColumnWidth(c, 6);
     TagLevelFields(core_->BesQlm, core_->Tables.Levels);
     TagLevelFields(core_->BesQlmK, core_->Tables.Levels);
-    const double step = [&] {
-        const QVariant v = core_->BesVar.Active() && !core_->BesVar.IsEmpty()
-                               ? core_->BesVar.FieldByName(u"SIFODGIVA"_s).Value()
-                               : QVariant();
-        return isNull(v) || v.toDouble() <= 0 ? (Globals ? Globals->SpinStepFoder : 0.1) : v.toDouble();
-    }();
+    const double step = FeedAmountStep(core_->BesVar.Active() && !core_->BesVar.IsEmpty()
+                                           ? core_->BesVar.FieldByName(u"SIFODGIVA"_s).Value()
+                                           : QVariant());
     for (int n = 1; n <= core_->Tables.Levels; ++n) {
         if (titles.value(n - 1).isEmpty())
             continue;
         for (TLevelRole role : {TLevelRole::Value, TLevelRole::Lower, TLevelRole::Upper}) {
             const QString name = LevelField(TGridKind::Feed, role, n);
             core_->BesQlm.FieldByName(name).SetDisplayFormat(u"#0.00"_s);
-            dbgFoder_->SetCellEditor(name, [this, step, name](QWidget *parent) -> QWidget * {
-                auto *spin = new QDoubleSpinBox(parent);
-                spin->setObjectName(u"dbsFoder"_s);
-                spin->setDecimals(2);
-                spin->setRange(0, 99.99);
-                spin->setSingleStep(step);
-                spin->setLocale(QLocale::c());
-                if (name.startsWith(u"VIGIVA"))
-                    connect(spin, &QDoubleSpinBox::valueChanged, this, [this, name](double v) {
-                        TDataSet &rows = core_->BesQlm;
-                        if (rows.IsEmpty() || rows.FieldByName(name).AsFloat() == v)
-                            return;
-                        guarded([&] {
-                            rows.Edit();
-                            rows.FieldByName(name).SetAsFloat(v);
-                            feedFieldChanged(&rows.FieldByName(name));
-                            // the editor's own write of this value when it closes is no new step
-                            spunField_ = name;
-                            spunValue_ = v;
-                        });
-                    });
-                return spin;
+            dbgFoder_->SetCellEditor(name, [this, step, name](QWidget *parent) {
+                return NewFeedAmountEditor(parent, step, [this, name](double v) {
+                    return WriteSteppedAmount(core_->BesQlm, name, v, [this](Field *f) { feedFieldChanged(f); });
+                });
             });
         }
     }
-    if (!selected.isEmpty() && core_->BesQlm.FindField(selected))
+    // the current level follows the rebuilt grid: F11 and the panel address a level it shows
+    const int level = LevelShownAfterRebuild(titles, core_->CurrentLevel);
+    if (!selected.isEmpty() && dbgFoder_->Model()->ColumnOfField(selected) >= 0)
         dbgFoder_->SetSelectedField(selected);
-    // the first-calver fields and the yield caption follow the ration
-    refreshPanel();
+    else if (level > 0)
+        dbgFoder_->SetSelectedField(LevelField(TGridKind::Feed, TLevelRole::Value, level));
+    if (!dbgFoder_->SelectedField() || LevelOfField(dbgFoder_->SelectedField()->FieldName(), core_->Tables.Levels) < 1)
+        core_->CurrentLevel = level;
+    // the column-enter step; the first-calver fields and the yield caption follow the ration
+    columnEntered(*dbgFoder_);
 }
 
 // ---- protocol -------------------------------------------------------------------------------------
@@ -726,14 +714,6 @@ void TQlmstForm::feedFieldChanged(Field *field)
     }
     if (outcome != TEditOutcome::AmountChanged || TQlmstFormCore::AmountCalcRunning)
         return;
-    if (!spunField_.isEmpty()) {
-        const bool sameStep = field->FieldName() == spunField_ && field->AsFloat() == spunValue_;
-        spunField_.clear();
-        if (sameStep) {
-            core_->BesQlm.CheckBrowseMode();
-            return;
-        }
-    }
     // the amount is stored and its level consequence-calculated at once
     QApplication::setOverrideCursor(Qt::WaitCursor);
     try {

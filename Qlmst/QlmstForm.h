@@ -120,8 +120,6 @@ private:
     QLabel *lblName_ = nullptr, *lblColumn_ = nullptr;
     QList<TProperty *> properties_;
     QPoint titlePressFeed_{-1, -1}, titlePressControl_{-1, -1};
-    QString spunField_;   // the amount the spin editor wrote last, and its value
-    double spunValue_ = 0;
     bool layoutRestored_ = false;
     bool closing_ = false;
     bool activated_ = false;

@@ -61,6 +61,16 @@ int LevelOfField(const QString &field, int levels)
     return n >= 1 && n <= levels ? n : 0;
 }
 
+int LevelShownAfterRebuild(const QStringList &levelTitles, int current)
+{
+    if (current >= 1 && !levelTitles.value(current - 1).isEmpty())
+        return current;
+    for (int n = 1; n <= levelTitles.size(); ++n)
+        if (!levelTitles.at(n - 1).isEmpty())
+            return n;
+    return 0;
+}
+
 TLevelRole RoleOfField(TGridKind grid, const QString &field)
 {
     if (LevelOfField(field) == 0)

@@ -57,6 +57,9 @@ QStringList FeedGridLines(const QStringList &levelTitles);
 QStringList ControlGridLines(const QStringList &levelTitles);
 // The data fields of a grid with their level as Tag, after the lines were applied.
 void TagLevelFields(TDataSet &table, int levels);
+// The current level once the grids are rebuilt with these titles: the level
+// itself while the grids show it, else the first level they show (0: none).
+int LevelShownAfterRebuild(const QStringList &levelTitles, int current);
 
 // ---- Control colours ----------------------------------------------------------
 

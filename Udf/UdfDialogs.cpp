@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QFocusEvent>
 #include <QDialogButtonBox>
 #include <QEvent>
 #include <QFormLayout>
@@ -154,7 +155,10 @@ void TUdfTillvBerDlg::SetStartDate(const QDate &date) { dtpStartDatum->setDate(d
 
 bool TUdfTillvBerDlg::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::FocusOut) {
+    // the end date's calendar pop-up taking the focus is no leave of the field:
+    // the date picked there counts when the field itself is left
+    if (event->type() == QEvent::FocusOut
+        && static_cast<QFocusEvent *>(event)->reason() != Qt::PopupFocusReason) {
         if (watched == edtTillvPerDag)
             FieldLeft(1);
         else if (watched == edtSlutVikt)

@@ -2,6 +2,7 @@
 
 #include "Qlmst/CreateFeedMixture.h"
 #include "Qlmst/EditorDialog.h"
+#include "Qlmst/FeedAmountEditor.h"
 #include "app/DBGridNew.h"
 #include "app/Globals.h"
 #include "app/GridUtils.h"
@@ -18,7 +19,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
-#include <QDoubleSpinBox>
 #include <QEvent>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -160,6 +160,7 @@ void TUdFstForm::buildList()
 void TUdFstForm::buildProperties()
 {
     pnlProperties_ = new QWidget(splHorizontal_);
+    pnlProperties_->setFocusPolicy(Qt::ClickFocus);
     pnlProperties_->setObjectName(u"pnlProperties"_s);
     pnlProperties_->setMinimumWidth(200);
     auto *v = new QVBoxLayout(pnlProperties_);
@@ -201,6 +202,8 @@ void TUdFstForm::buildProperties()
         p->Value = new QLabel(pnlProperties_);
         p->Value->setFrameShape(QFrame::StyledPanel);
         p->Value->setMinimumWidth(70);
+        // a click on a read-only field takes the keys there, away from the grids
+        p->Value->setFocusPolicy(Qt::ClickFocus);
         p->Value->setObjectName(key);
         p->Text = std::move(textOf);
         p->DoubleClick = std::move(dbl);
@@ -348,27 +351,34 @@ void TUdFstForm::BuildGridColumns()
     dbgKontroll_->SetSelected(qlmst::ControlGridLines(titles));
     qlmst::TagLevelFields(core_->BesUdfF, kIntervals);
     qlmst::TagLevelFields(core_->BesUdfFK, kIntervals);
+    const double step = qlmst::FeedAmountStep(core_->BesVar.Active() && !core_->BesVar.IsEmpty()
+                                                  ? core_->BesVar.FieldByName(u"SIFODGIVA"_s).Value()
+                                                  : QVariant());
     for (int n = 1; n <= kIntervals; ++n) {
         if (titles.value(n - 1).isEmpty())
             continue;
         for (TLevelRole role : {TLevelRole::Value, TLevelRole::Lower, TLevelRole::Upper}) {
             const QString name = qlmst::LevelField(TGridKind::Feed, role, n);
             core_->BesUdfF.FieldByName(name).SetDisplayFormat(u"#0.00"_s);
-            dbgFoder_->SetCellEditor(name, [](QWidget *parent) -> QWidget * {
-                auto *spin = new QDoubleSpinBox(parent);
-                spin->setDecimals(2);
-                spin->setRange(0, 99.99);
-                spin->setSingleStep(Globals ? Globals->SpinStepFoder : 0.1);
-                spin->setLocale(QLocale::c());
-                return spin;
+            dbgFoder_->SetCellEditor(name, [this, step, name](QWidget *parent) {
+                return qlmst::NewFeedAmountEditor(parent, step, [this, name](double v) {
+                    return qlmst::WriteSteppedAmount(core_->BesUdfF, name, v,
+                                                     [this](Field *f) { feedFieldChanged(f); });
+                });
             });
         }
         core_->BesUdfFK.FieldByName(qlmst::LevelField(TGridKind::Control, TLevelRole::Value, n))
             .SetDisplayFormat(u"#0.00"_s);
     }
-    if (!selected.isEmpty() && core_->BesUdfF.FindField(selected))
+    // the current interval follows the rebuilt grid: F11 and the panel address an interval it shows
+    const int interval = qlmst::LevelShownAfterRebuild(titles, core_->CurrentInterval);
+    if (interval > 0 && interval != core_->CurrentInterval)
+        core_->EnterInterval(interval);
+    if (!selected.isEmpty() && dbgFoder_->Model()->ColumnOfField(selected) >= 0)
         dbgFoder_->SetSelectedField(selected);
-    refreshPanel();
+    else if (interval > 0)
+        dbgFoder_->SetSelectedField(qlmst::LevelField(TGridKind::Feed, TLevelRole::Value, interval));
+    columnEntered(*dbgFoder_);
 }
 
 // ---- protocol -------------------------------------------------------------------------------------

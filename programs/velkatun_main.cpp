@@ -1,4 +1,9 @@
 // Velkatun, the database rebuild program.
+#include "CommonSql/FormatSettings.h"
 #include "rebuild/Startup.h"
 
-int main(int argc, char **argv) { return rebuild::RunVelkatun(argc, argv); }
+int main(int argc, char **argv)
+{
+    UseProgramLocale();
+    return rebuild::RunVelkatun(argc, argv);
+}

@@ -478,6 +478,10 @@ bool TMedLaktForm::eventFilter(QObject *watched, QEvent *event)
             EditLaktEnter(TLaktRow(edit->property("lakRow").toInt()), edit->property("lakMonth").toInt());
         if (event->type() == QEvent::KeyPress) {
             const QString text = static_cast<QKeyEvent *>(event)->text();
+            if (text == u".") {   // the keypad's point is the decimal comma
+                edit->insert(u","_s);
+                return true;
+            }
             if (!text.isEmpty() && !LaktEditAcceptsKey(text.at(0))) {
                 QApplication::beep();
                 return true;

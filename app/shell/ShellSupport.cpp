@@ -4,6 +4,7 @@
 #include "app/Trace.h"
 #include "CommonSql/ExtData.h"
 #include "platform/core/Exceptions.h"
+#include "platform/dataset/DataSetModel.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -74,12 +75,7 @@ QString ExceptionText(std::exception_ptr error)
     } catch (const platform::EDatabaseError &e) {
         return TranslateDbErrorText(e.message());
     } catch (const platform::EConvertError &e) {
-        QString text = e.message();
-        const QString english = u"is not a valid date"_s;
-        const int at = text.indexOf(english);
-        if (at >= 0)
-            text.replace(at, int(english.size()), u"är inte ett giltigt datum"_s);
-        return TranslateDbErrorText(text);
+        return TranslateDbErrorText(e.message());
     } catch (const platform::ERangeError &e) {
         return TranslateDbErrorText(e.message());
     } catch (const platform::Exception &e) {
@@ -89,6 +85,12 @@ QString ExceptionText(std::exception_ptr error)
     } catch (...) {
         return u"Okänt fel"_s;
     }
+}
+
+void InstallDataErrorHandler()
+{
+    platform::ds::SetDataErrorHandler(
+        [](const QString &text) { ShowMessageDlg(TranslateDbErrorText(text), mtError, mbOKOnly); });
 }
 
 void ReportException(std::exception_ptr error)

@@ -27,11 +27,14 @@ void ShellTraceInit(const QString &text, const char *file, int line);
 #define SHELL_TRACE(text) ::shell::ShellTrace((text), __FILE__, __LINE__)
 
 // Reports an exception that no routine showed: a silent abort shows nothing;
-// a database error is shown tidied; a conversion error with its date text in
-// Swedish; any other error in the platform's error box. Every report is traced.
+// a database error is shown tidied; a conversion error in Swedish; any other error in the platform's error box. Every report is traced.
 void ReportException(std::exception_ptr error);
 // The text ReportException shows for an error (empty for a silent abort).
 QString ExceptionText(std::exception_ptr error);
+
+// Errors that data-aware controls catch (a row whose post fails when the grid
+// leaves it, a cell text that is refused) are shown like any other, in Swedish.
+void InstallDataErrorHandler();
 
 // Delivers one event of the application. An exception that leaves an event
 // handler is the program's unhandled error: it is reported (ReportException)

@@ -13,7 +13,6 @@
 #include "app/Trace.h"
 #include "norfor/xml/DotNetDataSet.h"
 #include "platform/ui/QtTranslations.h"
-#include "platform/dataset/DataSetModel.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/Fpu.h"
 #include "platform/core/Paths.h"
@@ -176,10 +175,7 @@ public:
     {
         platform::paths::makeUserDirs();
         Globals = new TGlobals();   // it installs the database layer's host
-        // Errors that data-aware controls catch (a row whose post fails when the
-        // grid leaves it, a text that does not convert) are shown like any other.
-        platform::ds::SetDataErrorHandler(
-            [](const QString &text) { ShowMessageDlg(TranslateDbErrorText(text), mtError, mbOKOnly); });
+        InstallDataErrorHandler();
         // The NorFor documents trace their reading failures into the program's trace.
         TDotNetDataSet::SetDefaultTraceSink([](const QString &line) { ::Trace(line, TRACE_LOCATION); });
     }

@@ -176,13 +176,21 @@ void DBEdit::keyPressEvent(QKeyEvent *e)
                          || e->key() == Qt::Key_Delete || e->matches(QKeySequence::Paste)
                          || e->matches(QKeySequence::Cut);
     if (changes && !link_.Editing()) {
-        // the data set goes into edit state before the text changes
+        // the data set goes into edit state before the text changes; the
+        // selection the key replaces (Ctrl+A, then a paste) is kept
         const QString typed = text();
         const int cursor = cursorPosition();
+        const int selStart = selectionStart();
+        const int selLength = int(selectedText().size());
         if (!beginChange())
             return;
         setText(typed);
-        setCursorPosition(cursor);
+        if (selStart < 0)
+            setCursorPosition(cursor);
+        else if (cursor == selStart)
+            setSelection(selStart + selLength, -selLength);
+        else
+            setSelection(selStart, selLength);
     }
     QLineEdit::keyPressEvent(e);
 }

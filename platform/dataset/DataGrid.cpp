@@ -1,6 +1,7 @@
 #include "platform/dataset/DataGrid.h"
 
 #include "platform/core/Exceptions.h"
+#include "platform/dataset/SpinCellEditor.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -9,12 +10,15 @@
 #include <QDragMoveEvent>
 #include <QDropEvent>
 #include <QHash>
+#include <QMetaProperty>
 #include <QMimeData>
 #include <QPointer>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QSet>
 #include <QSpinBox>
 #include <QStyledItemDelegate>
 
@@ -103,15 +107,34 @@ public:
 
     QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
+        QWidget *editor = nullptr;
         if (Field *f = grid_->Model()->FieldAt(index.column()))
-            if (QWidget *w = grid_->createCellEditor(f->FieldName(), parent))
-                return w;
-        return QStyledItemDelegate::createEditor(parent, option, index);
+            editor = grid_->createCellEditor(f->FieldName(), parent);
+        if (!editor)
+            editor = QStyledItemDelegate::createEditor(parent, option, index);
+        if (editor)
+            open_.insert(editor);
+        return editor;
+    }
+
+    // An editor the grid let go (closed, or taken away by a refresh of the rows).
+    void destroyEditor(QWidget *editor, const QModelIndex &index) const override
+    {
+        open_.remove(editor);
+        QStyledItemDelegate::destroyEditor(editor, index);
     }
 
     void setEditorData(QWidget *editor, const QModelIndex &index) const override
     {
         Field *f = grid_->Model()->FieldAt(index.column());
+        if (auto *spin = qobject_cast<SpinCellEditor *>(editor); spin && f) {
+            // a text being typed is never replaced under the typist
+            if (!spin->Modified())
+                spin->ShowValue(grid_->GetDataSet()->BufferValue(index.row(), *f));
+            return;
+        }
+        if (auto *line = qobject_cast<QLineEdit *>(editor); line && line->isModified())
+            return;
         if (auto *d = qobject_cast<QDoubleSpinBox *>(editor); d && f) {
             d->setValue(grid_->GetDataSet()->BufferValue(index.row(), *f).toDouble());
             return;
@@ -125,21 +148,124 @@ public:
 
     void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override
     {
-        if (auto *d = qobject_cast<QDoubleSpinBox *>(editor)) {
-            d->interpretText();
-            model->setData(index, FloatToText(d->value()));
-            return;
+        committed_ = writeEditor(editor, model, index);
+    }
+
+    // Commit keys and leaving the cell: the typed text is written first; a
+    // refused text keeps the editor open with the text as typed.
+    bool eventFilter(QObject *object, QEvent *event) override
+    {
+        auto *editor = qobject_cast<QWidget *>(object);
+        if (!editor)
+            return QStyledItemDelegate::eventFilter(object, event);
+        if (!open_.contains(editor))
+            return false;
+        if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent *>(event)->key();
+            EndEditHint hint = NoHint;
+            if (key == Qt::Key_Tab)
+                hint = EditNextItem;
+            else if (key == Qt::Key_Backtab)
+                hint = EditPreviousItem;
+            else if (key == Qt::Key_Enter || key == Qt::Key_Return)
+                hint = SubmitModelCache;
+            else if (key == Qt::Key_Escape) {
+                close(editor, RevertModelCache);
+                return true;
+            } else
+                return QStyledItemDelegate::eventFilter(object, event);
+            if (commit(editor))
+                close(editor, hint);
+            return true;
         }
-        if (auto *s = qobject_cast<QSpinBox *>(editor)) {
-            s->interpretText();
-            model->setData(index, QString::number(s->value()));
-            return;
+        if (event->type() == QEvent::FocusOut) {
+            // focus that moves within the editor or into its pop-up is no leave
+            for (QWidget *w = QApplication::focusWidget(); w; w = w->parentWidget())
+                if (w == editor)
+                    return false;
+            if (QApplication::activePopupWidget() || !grid_->isVisible())
+                return QStyledItemDelegate::eventFilter(object, event);
+            if (!commit(editor)) {
+                editor->setFocus();
+                return true;
+            }
+            close(editor, NoHint);
+            return false;
         }
-        QStyledItemDelegate::setModelData(editor, model, index);
+        return QStyledItemDelegate::eventFilter(object, event);
+    }
+
+    // The open editor whose text was refused, or nullptr.
+    QWidget *RefusedEditor() const
+    {
+        return refused_ && open_.contains(refused_.data()) ? refused_.data() : nullptr;
     }
 
 private:
+    bool writeEditor(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const
+    {
+        if (auto *spin = qobject_cast<SpinCellEditor *>(editor)) {
+            if (!spin->Modified())
+                return true;
+            QString text;
+            try {
+                text = spin->CheckedText(grid_->Model()->ColumnLabel(index.column()));
+            } catch (const platform::Exception &e) {
+                ReportDataError(e.message());
+                return false;
+            }
+            if (!model->setData(index, text))
+                return false;
+            spin->MarkCommitted();
+            return true;
+        }
+        if (auto *d = qobject_cast<QDoubleSpinBox *>(editor)) {
+            d->interpretText();
+            return model->setData(index, FloatToText(d->value()));
+        }
+        if (auto *s = qobject_cast<QSpinBox *>(editor)) {
+            s->interpretText();
+            return model->setData(index, QString::number(s->value()));
+        }
+        const QByteArray property = editor->metaObject()->userProperty().name();
+        return model->setData(index, editor->property(property.isEmpty() ? "text" : property.constData()),
+                              Qt::EditRole);
+    }
+
+    bool commit(QWidget *editor)
+    {
+        committed_ = true;
+        QPointer<QWidget> alive(editor);
+        // the view that owns the editor, not every view sharing this delegate (the frozen columns)
+        QMetaObject::invokeMethod(viewOf(editor), "commitData", Qt::DirectConnection, Q_ARG(QWidget *, editor));
+        const bool ok = committed_ || !alive;
+        refused_ = ok ? nullptr : editor;
+        return ok;
+    }
+
+    // Closes the editor unless the commit's own refresh of the grid took it away.
+    void close(QWidget *editor, EndEditHint hint)
+    {
+        QAbstractItemView *view = viewOf(editor);
+        if (open_.contains(editor))
+            QMetaObject::invokeMethod(view, "closeEditor", Qt::DirectConnection, Q_ARG(QWidget *, editor),
+                                      Q_ARG(QAbstractItemDelegate::EndEditHint, hint));
+        else if (!view->hasFocus() && view->isVisible())
+            view->setFocus();
+    }
+
+    QAbstractItemView *viewOf(QWidget *editor) const
+    {
+        for (QWidget *w = editor->parentWidget(); w; w = w->parentWidget())
+            if (auto *view = qobject_cast<QAbstractItemView *>(w))
+                return view;
+        return grid_;
+    }
+
     DataGrid *grid_;
+    mutable bool committed_ = true;
+    QPointer<QWidget> refused_;
+    mutable QSet<QObject *> open_;
 };
 
 } // namespace
@@ -553,6 +679,9 @@ void DataGrid::keyPressEvent(QKeyEvent *e)
         return;
     }
     QTableView::keyPressEvent(e);
+    // Enter in an editable grid belongs to the grid, never to the dialog's default button
+    if ((e->key() == Qt::Key_Enter || e->key() == Qt::Key_Return) && !ReadOnly())
+        e->accept();
 }
 
 bool DataGrid::eventFilter(QObject *watched, QEvent *event)
@@ -561,6 +690,13 @@ bool DataGrid::eventFilter(QObject *watched, QEvent *event)
     if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease || type == QEvent::MouseMove) {
         auto *w = qobject_cast<QWidget *>(watched);
         auto *me = static_cast<QMouseEvent *>(event);
+        // a refused cell text is corrected or cancelled before the grid moves on
+        if (type == QEvent::MouseButtonPress)
+            if (auto *delegate = dynamic_cast<CellDelegate *>(itemDelegate()))
+                if (QWidget *editor = delegate->RefusedEditor()) {
+                    editor->setFocus();
+                    return true;
+                }
         if (w) {
             const QPoint p = w->mapTo(this, me->position().toPoint());
             if (type == QEvent::MouseButtonPress)

@@ -8,6 +8,12 @@
 //
 // The grid follows the data set's current row; moving the selection scrolls
 // the data set, and a veto (EAbort) puts the selection back.
+//
+// A cell editor's text is written when it is committed (Enter, Tab, leaving
+// the cell); a refused text (no number, out of range, a check of the field or
+// the hook) is reported and keeps the editor open with the text as typed,
+// until it is corrected or cancelled with Escape. Enter in an editable grid
+// stays in the grid: it never presses a dialog's default button.
 
 #include "platform/dataset/DataSetModel.h"
 

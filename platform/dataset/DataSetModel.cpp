@@ -84,6 +84,15 @@ Field *DataSetModel::FieldAt(int column) const
     return ds->FindField(ColumnAt(column).FieldName);
 }
 
+QString DataSetModel::ColumnLabel(int column) const
+{
+    Field *f = FieldAt(column);
+    if (f && f->DisplayLabel() != f->FieldName())
+        return f->DisplayLabel();
+    const QString title = ColumnAt(column).Title.split(QLatin1Char('~')).join(QLatin1Char(' ')).simplified();
+    return !title.isEmpty() ? title : f ? f->FieldName() : QString();
+}
+
 int DataSetModel::ColumnOfField(const QString &fieldName) const
 {
     const QList<GridColumn> &cols = columns_.isEmpty() ? autoColumns_ : columns_;
@@ -195,7 +204,7 @@ bool DataSetModel::setData(const QModelIndex &index, const QVariant &value, int 
     Field *f = FieldAt(index.column());
     if (!ds || !f || !index.isValid())
         return false;
-    return GuardDataAction([&] {
+    try {
         SetCurrentRow(index.row());
         if (!link_->Edit())
             throw EAbort();
@@ -203,6 +212,18 @@ bool DataSetModel::setData(const QModelIndex &index, const QVariant &value, int 
             f->SetValue(value.toInt() == Qt::Checked);
         else
             f->SetText(value.toString());
+    } catch (const EAbort &) {
+        return false;
+    } catch (const platform::Exception &e) {
+        // a refusal of the typed text names the field as the grid shows it
+        QString message = e.message();
+        const QString label = ColumnLabel(index.column());
+        if (label != f->FieldName())
+            message.replace(QLatin1Char('\'') + f->FieldName() + QLatin1Char('\''), QLatin1Char('\'') + label + QLatin1Char('\''));
+        ReportDataError(message);
+        return false;
+    }
+    return GuardDataAction([&] {
         if (AfterFieldSetThroughView)
             AfterFieldSetThroughView(f);
     });

@@ -52,6 +52,9 @@ public:
     const QList<GridColumn> &Columns() const { return columns_; }
     GridColumn ColumnAt(int column) const;
     Field *FieldAt(int column) const;
+    // The name a message gives the field of a column: the field's own label,
+    // else the column's title on one line, else the field's name.
+    QString ColumnLabel(int column) const;
     int ColumnOfField(const QString &fieldName) const;
 
     bool ReadOnly = false;

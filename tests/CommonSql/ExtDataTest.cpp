@@ -77,6 +77,14 @@ TEST(DbErrorText, TheDataLayersFieldMessagesInSwedish)
         {"'3,x' is not a valid floating point value for field 'Min kg/ko'",
          "'3,x' är inte ett giltigt flyttalsvärde för fältet 'Min kg/ko'"},
         {"'x' is not a valid integer value", "'x' är inte ett giltigt heltal"},
+        {"'2027-02-30' is not a valid date for field 'Startdatum'",
+         "'2027-02-30' är inte ett giltigt datum för fältet 'Startdatum'"},
+        {"'0000-00-00' is not a valid date", "'0000-00-00' är inte ett giltigt datum"},
+        {"'25:00' is not a valid time for field 'Tid'", "'25:00' är inte ett giltigt klockslag för fältet 'Tid'"},
+        {"'x' is not a valid date and time for field 'Ändrad'",
+         "'x' är inte ett giltigt datum med klockslag för fältet 'Ändrad'"},
+        {"-5 is not a valid value for field 'Giva, kg'. The allowed range is 0 to 99,99",
+         "-5 är inte ett giltigt värde för fältet 'Giva, kg'. Tillåtna värden är mellan 0 och 99,99"},
         {"Field 'X' must have a value, or not", "Field 'X' must have a value, or not"},
     };
     for (const Case &c : cases)

@@ -6,6 +6,7 @@
 // reopening. With QUELMIRA_SCREENSHOTS set to a folder the window and the
 // feed-amount dialog are saved there as pictures.
 
+#include "../platform/dataset/CellTyping.h"
 #include "../registers/FeedStuffEnv.h"
 
 #include "Qlmst/CreateFeedMixture.h"
@@ -15,6 +16,8 @@
 #include "app/DBGridNew.h"
 #include "app/shell/ChildWindow.h"
 #include "app/shell/CommandTable.h"
+#include "app/shell/ShellSupport.h"
+#include "platform/dataset/DataSetModel.h"
 #include "norfor/FoderstatNF.h"
 #include "registers/AddFeedMixtureDlg.h"
 #include "registers/Install.h"
@@ -27,7 +30,11 @@
 #include <QRadioButton>
 #include <QComboBox>
 #include <QSplitter>
+#include <QLabel>
+#include <QPointer>
+#include <QScopeGuard>
 #include <QTabBar>
+#include <QTest>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -355,4 +362,139 @@ TEST_F(QlmstWindow, ANewUserWorksATypeRation)
     EXPECT_FALSE(w->SelectPanel()->isHidden());
     EXPECT_EQ(w->SelectPanel()->width(), listWidth);
     EXPECT_EQ(dialogs.size(), 3) << dialogs.join(u", "_s).toStdString();
+}
+
+TEST_F(QlmstWindow, AmountsAreTypedAsASwedishAdviserTypesThem)
+{
+    TMainForm &f = frame();
+    f.resize(1340, 720);   // within a 1366 x 768 screen
+    f.show();
+    addRation(1, u"Vinter"_s);
+    // a second ration whose first column has no mean level
+    addRation(2, u"Sommar"_s);
+    herd->herdExec(u"UPDATE rv_bestypk SET VIAVK21 = NULL, VIAVK3 = NULL WHERE IDQLMST = 2"_s);
+    // every consequence calculation of a level stamps it once
+    herd->herdExec(u"CREATE TABLE calc_log (level INTEGER)"_s);
+    for (int n : {1, 2, 3, 21})
+        herd->herdExec(u"CREATE TRIGGER calc_log%1 AFTER UPDATE OF KDOPTTYP%1 ON rv_bestypk "
+                       u"BEGIN INSERT INTO calc_log VALUES (%1); END"_s.arg(n));
+    InstallDataErrorHandler();
+    const auto restore = qScopeGuard([] { platform::ds::SetDataErrorHandler(nullptr); });
+    f.RunCommand(TCmd::FuncQlmst);
+    auto *w = qobject_cast<qlmst::TQlmstForm *>(f.FindChild(wnd::Qlmst));
+    ASSERT_TRUE(w);
+    qlmst::TQlmstFormCore &core = w->Core();
+    ASSERT_TRUE(core.LocateRation(1));
+    TDBGridNew *grid = w->FeedGrid();
+    auto calcs = [&] { return scalar(u"SELECT COUNT(*) FROM calc_log WHERE level = 2"_s).toInt(); };
+    auto stored = [&] {
+        return scalar(u"SELECT VIGIVA2 FROM rv_besqlm WHERE IDQLMST = 1 AND IDQLMSTK = 1 AND IDRADNR = 1"_s);
+    };
+
+    // typed fast and committed by Enter: stored as typed, one calculation each
+    struct Typed {
+        QString text;
+        double value;
+    };
+    const Typed typed[] = {{u"2,5"_s, 2.5}, {u"0,2"_s, 0.2}, {u"0.25"_s, 0.25}, {u"1,5"_s, 1.5}};
+    w->EnterColumn(true, u"VIGIVA2"_s);
+    core.BesQlm.First();
+    for (const Typed &t : typed) {
+        const int before = calcs();
+        QWidget *editor = celltyping::OpenCellEditor(grid, 0, u"VIGIVA2"_s);
+        ASSERT_TRUE(editor) << t.text.toStdString();
+        QTest::keyClicks(editor, t.text);
+        QTest::keyClick(editor, Qt::Key_Return);
+        EXPECT_DOUBLE_EQ(stored().toDouble(), t.value) << t.text.toStdString();
+        EXPECT_EQ(calcs(), before + 1) << t.text.toStdString();
+        EXPECT_EQ(grid->Model()->data(grid->currentIndex()).toString(),
+                  QString::number(t.value, 'f', 2).replace(u'.', u',')) << t.text.toStdString();
+        if (t.text == u"2,5")
+            snapshot(&f, u"qlmst-amount-typed"_s);
+    }
+    // three arrow steps (0.5 each from the herd's settings): three calculations
+    {
+        const int before = calcs();
+        QPointer<QWidget> editor = celltyping::OpenCellEditor(grid, 0, u"VIGIVA2"_s);
+        ASSERT_TRUE(editor);
+        for (int i = 0; i < 3; ++i) {
+            ASSERT_TRUE(editor) << "the editor stays open between the steps";
+            QTest::keyClick(editor, Qt::Key_Up);
+        }
+        EXPECT_DOUBLE_EQ(stored().toDouble(), 3.0);
+        EXPECT_EQ(calcs(), before + 3);
+        QTest::keyClick(editor, Qt::Key_Return);   // nothing new to write
+        EXPECT_EQ(calcs(), before + 3);
+    }
+
+    // the feed-amount dialog reads amounts alike; Enter in its grid leaves it open
+    steps.push_back([&](QDialog &d) {
+        auto &dlg = static_cast<qlmst::TQlmsmDlg &>(d);
+        dlg.show();
+        TDataSet &presets = dlg.Core().BesQNFsm;
+        presets.First();
+        for (const Typed &t : typed) {
+            QWidget *editor = celltyping::OpenCellEditor(dlg.Grid(), 0, u"VIGIVA"_s);
+            EXPECT_TRUE(editor) << t.text.toStdString();
+            if (!editor)
+                break;
+            QTest::keyClicks(editor, t.text);
+            QTest::keyClick(editor, Qt::Key_Return);
+            EXPECT_DOUBLE_EQ(presets.FieldByName(u"VIGIVA"_s).AsFloat(), t.value) << t.text.toStdString();
+        }
+        QTest::keyClick(dlg.Grid(), Qt::Key_Return);
+        EXPECT_TRUE(dlg.isVisible());
+        EXPECT_EQ(dlg.result(), int(QDialog::Rejected));
+        dlg.reject();
+        return int(QDialog::Rejected);
+    });
+    f.FsmBtnClick();
+
+    // careless input, each seen in the real window
+    {
+        // beyond the editor's range: refused with the range message, the cell keeps the text
+        herd->messages.clear();
+        QWidget *editor = celltyping::OpenCellEditor(grid, 0, u"VIGIVA2"_s);
+        QTest::keyClicks(editor, u"99999999"_s);
+        QTest::keyClick(editor, Qt::Key_Return);
+        EXPECT_EQ(herd->messages.texts(),
+                  QStringList{u"99999999 är inte ett giltigt värde för fältet 'Giva, kg'. Tillåtna värden är mellan 0 "
+                              u"och 99,99"_s});
+        EXPECT_EQ(grid->indexWidget(grid->currentIndex()), editor);
+        EXPECT_DOUBLE_EQ(stored().toDouble(), 3.0);
+        QTest::keyClick(editor, Qt::Key_Escape);
+        EXPECT_EQ(grid->indexWidget(grid->currentIndex()), nullptr);
+
+        // a click on a read-only field of the panel, then digits: no amount changes
+        auto *field = w->findChild<QLabel *>(u"Aktuell vikt kg"_s);
+        ASSERT_TRUE(field);
+        f.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+        grid->setFocus();
+        QTest::mouseClick(field, Qt::LeftButton);
+        ASSERT_EQ(QApplication::focusWidget(), field);
+        QTest::keyClicks(QApplication::focusWidget(), u"41"_s);
+        EXPECT_EQ(grid->indexWidget(grid->currentIndex()), nullptr);
+        EXPECT_DOUBLE_EQ(stored().toDouble(), 3.0);
+    }
+
+    // the current level follows the rebuilt grid: ration 1 at its mean level, switched to
+    // ration 2 without one, and F11 calculates the level the grid shows
+    w->EnterColumn(true, u"VIGIVA21"_s);
+    EXPECT_EQ(core.CurrentLevel, 21);
+    ASSERT_TRUE(core.LocateRation(2));
+    EXPECT_FALSE(core.LevelTitles().value(core.CurrentLevel - 1).isEmpty()) << core.CurrentLevel;
+    EXPECT_EQ(core.CurrentLevel, 1);
+    EXPECT_EQ(grid->SelectedField()->FieldName(), u"VIGIVA1"_s);
+    f.UpdateMenuItems();
+    f.RunCommand(TCmd::EditCalc);
+    EXPECT_EQ(column(1, u"KDOPTTYP1"_s, 2).toInt(), 2) << herd->messages.texts().join(u" | "_s).toStdString();
+    EXPECT_TRUE(column(1, u"KDOPTTYP21"_s, 2).isNull());
+    // and a column switch from the mean level to a column without one
+    ASSERT_TRUE(core.LocateRation(1));
+    w->EnterColumn(true, u"VIGIVA21"_s);
+    w->NextColumnButton()->click();
+    ASSERT_EQ(core.IdQlmstK(), 2);
+    EXPECT_FALSE(core.LevelTitles().value(core.CurrentLevel - 1).isEmpty()) << core.CurrentLevel;
+    EXPECT_EQ(qlmst::LevelOfField(grid->SelectedField()->FieldName(), 21), core.CurrentLevel);
 }

@@ -5,6 +5,7 @@
 // five intervals with their removal menus. With QUELMIRA_SCREENSHOTS set to a
 // folder the editor, the calculator and the window are saved there.
 #include "../app/shell/ShellTestEnv.h"
+#include "../platform/dataset/CellTyping.h"
 
 #include "CommonSql/ExtDates.h"
 #include "Udf/Install.h"
@@ -27,9 +28,12 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDoubleSpinBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QPointer>
 #include <QRadioButton>
+#include <QTest>
 
 using namespace shell;
 using namespace shelltest;
@@ -289,6 +293,46 @@ TEST(UdfFrame, ANewUserMakesAHeiferRation)
     frame.resize(1400, 820);
     window->EnterColumn(true, u"VIGIVA1"_s);
     snapshot(&frame, u"udf-window"_s);
+
+    // amounts typed as an adviser types them, committed by Enter; then three steps of the spin editor
+    {
+        platform::ds::DataGrid *grid = window->FeedGrid();
+        window->EnterColumn(true, u"VIGIVA2"_s);
+        core.BesUdfF.First();
+        const int row = core.BesUdfF.FieldByName(u"IDRADNR"_s).AsInteger();
+        auto stored = [&] {
+            return herd.scalar(u"SELECT VIGIVA2 FROM rv_besudff WHERE IDUDFST = 1 AND IDRADNR = ?"_s, {row}).toDouble();
+        };
+        // every write of the amount into the ration's feed row is logged
+        herd.exec(u"CREATE TABLE write_log (amount REAL)"_s);
+        herd.exec(u"CREATE TRIGGER write_log2 AFTER UPDATE OF VIGIVA2 ON rv_besudff "
+                  u"BEGIN INSERT INTO write_log VALUES (NEW.VIGIVA2); END"_s);
+        auto writes = [&] { return herd.scalar(u"SELECT COUNT(*) FROM write_log"_s).toInt(); };
+        const std::pair<QString, double> typed[] = {{u"2,5"_s, 2.5}, {u"0,2"_s, 0.2}, {u"0.25"_s, 0.25}, {u"1,5"_s, 1.5}};
+        for (const auto &[text, value] : typed) {
+            const int before = writes();
+            QWidget *editor = celltyping::OpenCellEditor(grid, 0, u"VIGIVA2"_s);
+            ASSERT_TRUE(editor) << text.toStdString();
+            QTest::keyClicks(editor, text);
+            QTest::keyClick(editor, Qt::Key_Return);
+            EXPECT_DOUBLE_EQ(stored(), value) << text.toStdString();
+            EXPECT_EQ(writes(), before + 1) << text.toStdString();   // one write, none per keystroke
+        }
+        QPointer<QWidget> editor = celltyping::OpenCellEditor(grid, 0, u"VIGIVA2"_s);
+        auto *spin = qobject_cast<QDoubleSpinBox *>(editor.data());
+        ASSERT_TRUE(spin);
+        EXPECT_EQ(spin->objectName(), u"dbsFoder"_s);
+        const double step = spin->singleStep();
+        const int before = writes();
+        for (int i = 0; i < 3; ++i) {
+            ASSERT_TRUE(editor);
+            QTest::keyClick(editor, Qt::Key_Up);
+            EXPECT_NEAR(stored(), 1.5 + (i + 1) * step, 1e-9);   // each step an edit of its own
+        }
+        EXPECT_EQ(writes(), before + 3);
+        QTest::keyClick(editor, Qt::Key_Escape);
+        messages.clear();
+    }
 
     // a second session is cancelled: nothing typed stays
     script.then([&](QDialog &d) {

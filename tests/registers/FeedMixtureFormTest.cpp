@@ -3,8 +3,10 @@
 // edits and reorders stored through the component, the usage filter, and the
 // recipe editor's refusals.
 #include "FeedStuffEnv.h"
+#include "tests/platform/dataset/CellTyping.h"
 #include "tests/app/QStringPrint.h"
 
+#include "app/shell/ShellSupport.h"
 #include "platform/core/Exceptions.h"
 #include "platform/dataset/DataSetModel.h"
 #include "registers/AddFeedMixtureDlg.h"
@@ -18,6 +20,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QSqlError>
 #include <QTest>
 
@@ -545,6 +548,39 @@ TEST_F(MixtureWindow, TheEditorFindsByNumberAndNameAndFiltersByGroup)
     dlg.RemoveIngredient();
     EXPECT_FALSE(dlg.Arithmetic().HasGroup12Code5Feed);
     EXPECT_TRUE(dlg.edtGivaTsKo->isEnabled());
+}
+
+TEST_F(MixtureWindow, ARefusedRecipeCellKeepsTheDialogAndItsRows)
+{
+    add({u"012-0002"_s, u"012-0005"_s});
+    shell::InstallDataErrorHandler();
+    const auto restore = qScopeGuard([] { SetDataErrorHandler(nullptr); });
+    TSelectIngredientDlg dlg(nullptr, *data);
+    dlg.SetMixtureName(u"Ny blandning"_s);
+    dlg.show();
+    dlg.FormActivate();
+    ClientDataSet &herdList = dlg.HerdList();
+    herdList.First();
+    dlg.AddIngredient();
+    herdList.Next();
+    dlg.AddIngredient();
+    ASSERT_EQ(dlg.TempIngredient().RecordCount(), 2);
+    herd->messages.clear();
+    QWidget *editor = celltyping::OpenCellEditor(dlg.dbgTempIngredient, 0, u"MixtureDMRation"_s);
+    ASSERT_TRUE(editor);
+    QTest::keyClicks(editor, u"abc"_s);
+    QTest::keyClick(editor, Qt::Key_Return);
+    ASSERT_EQ(messages().size(), 1);
+    EXPECT_TRUE(messages()[0].startsWith(u"'abc' är inte ett giltigt flyttalsvärde för fältet 'Giva kg TS/ko'"_s))
+        << messages()[0].toStdString();
+    EXPECT_EQ(dlg.dbgTempIngredient->indexWidget(dlg.dbgTempIngredient->currentIndex()), editor);
+    // Escape cancels the cell, then the row's edit; the dialog and the new mixture stay
+    QTest::keyClick(editor, Qt::Key_Escape);
+    QTest::keyClick(dlg.dbgTempIngredient, Qt::Key_Escape);
+    EXPECT_TRUE(dlg.isVisible());
+    EXPECT_EQ(dlg.result(), 0);
+    EXPECT_EQ(dlg.TempIngredient().RecordCount(), 2);
+    EXPECT_EQ(dlg.MixtureName(), u"Ny blandning"_s);
 }
 
 TEST_F(MixtureWindow, WriteRecipeDeletesUpdatesAndAppends)

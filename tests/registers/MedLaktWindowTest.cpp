@@ -24,6 +24,7 @@
 #include <QGroupBox>
 #include <QPushButton>
 #include <QTabBar>
+#include <QTest>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -129,9 +130,13 @@ TEST_F(CurveUser, CurvesFromTheBasisEditSwitchRaiseAndClose)
     EXPECT_EQ(w->ChartFX1->AxisY()->max(), 70);
     EXPECT_EQ(w->ChartFX1->AxisY()->titleText(), u"Mjölk kg"_s);
 
-    // a month edit: 35,5 kg in month 3 of the first parity
+    // a month edit: 35,5 kg in month 3 of the first parity, typed with the keypad's point
     w->EditLaktEnter(TLaktRow::Milk, 3);
-    w->Edit[0][3]->setText(u"35,5"_s);
+    w->Edit[0][3]->selectAll();
+    QTest::keyClicks(w->Edit[0][3], u"35"_s);
+    QTest::keyClick(w->Edit[0][3], Qt::Key_Period, Qt::KeypadModifier);
+    QTest::keyClicks(w->Edit[0][3], u"5"_s);
+    EXPECT_EQ(w->Edit[0][3]->text(), u"35,5"_s);
     w->EditLaktExit(TLaktRow::Milk, 3);
     EXPECT_TRUE(w->Curves.KdGrayed[1]);
     EXPECT_NE(w->MaskEditNew1->text(), QString::number(sum));

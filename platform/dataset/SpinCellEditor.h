@@ -1,0 +1,57 @@
+#pragma once
+// The numeric spin editor of a grid cell. It reads and shows numbers in the
+// program's form (the decimal separator of the field formats, a point typed on
+// the keypad taken as that separator too) and keeps what the user types as it
+// stands: nothing typed is clamped, rounded or dropped while typing. The grid
+// writes the typed text into the field when it is committed (Enter, Tab,
+// leaving the cell) and refuses a text that is no number or lies outside the
+// editor's range with the field's messages; the editor then stays open with
+// the refused text.
+//
+// A step (arrow key, page key, wheel, the spin buttons) is an edit of its own:
+// after each step the editor emits Stepped with the new value, and a handler
+// may write it at once. The text so written counts as committed, so closing
+// the editor afterwards writes nothing again.
+
+#include <QDoubleSpinBox>
+
+namespace platform::ds {
+
+class SpinCellEditor : public QDoubleSpinBox {
+    Q_OBJECT
+public:
+    explicit SpinCellEditor(QWidget *parent = nullptr);
+
+    // The text in the editor, as typed.
+    QString EditText() const;
+    // Shows a field's value as the editor opens (null: empty); a value outside
+    // the range is shown as it is. The text counts as committed.
+    void ShowValue(const QVariant &value);
+    // True when the text differs from the last committed one (never before
+    // the editor showed a value).
+    bool Modified() const;
+    void MarkCommitted();
+    // The typed text checked against number form and range: the text to write
+    // (empty for an empty editor). Raises platform::EConvertError or
+    // platform::ERangeError with the data layer's texts naming `label`.
+    QString CheckedText(const QString &label) const;
+
+    QValidator::State validate(QString &input, int &pos) const override;
+    double valueFromText(const QString &text) const override;
+    QString textFromValue(double value) const override;
+    void stepBy(int steps) override;
+
+signals:
+    void Stepped(double value);
+
+protected:
+    // The spin box rewrites its text from its value when shown; the editor
+    // keeps the text it was given (an empty one for a null value).
+    void showEvent(QShowEvent *event) override;
+
+private:
+    QString committed_;
+    bool shown_ = false;
+};
+
+} // namespace platform::ds

@@ -1,0 +1,232 @@
+// Typing into the grid's cell editors as a user does: keys into the real
+// editor of a grid in a dialog, committed with Enter or Tab. Numbers in the
+// program's form (decimal comma, the keypad's point), nothing clamped or
+// dropped, refused texts kept in the open editor, and Enter never reaching
+// the dialog's default button. Also Ctrl+A in a bound text box.
+
+#include <gtest/gtest.h>
+
+#include "CellTyping.h"
+
+#include "platform/dataset/ClientDataSet.h"
+#include "platform/dataset/DataControls.h"
+#include "platform/dataset/DataGrid.h"
+#include "platform/dataset/SpinCellEditor.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QVBoxLayout>
+
+using namespace platform::ds;
+
+namespace {
+
+constexpr int kAmount = 1, kStart = 2, kName = 0;
+
+struct RationDialog {
+    QStringList errors;
+    QStringList changes;
+    int steps = 0;
+    ClientDataSet cds;
+    DataSource src{&cds};
+    QDialog dialog;
+    DataGrid *grid = new DataGrid(&dialog);
+
+    RationDialog()
+    {
+        cds.AddField("BENAMN", FieldType::String, 20);
+        cds.AddField("VIGIVA", FieldType::Float);
+        cds.AddField("DASTART", FieldType::Date);
+        cds.CreateDataSet();
+        cds.AppendRecord({"Korn", 1.0, QDate(2027, 1, 1)});
+        cds.First();
+        grid->SetDataSource(&src);
+        grid->SetSelected({"BENAMN\t10\tFodermedel\tF\t", "VIGIVA\t7\tGiva, kg\tF\t", "DASTART\t10\tStartdatum\tF\t"});
+        grid->SetCellEditor("VIGIVA", [this](QWidget *parent) {
+            auto *spin = new SpinCellEditor(parent);
+            spin->setDecimals(2);
+            spin->setRange(0, 99.99);
+            spin->setSingleStep(0.5);
+            QObject::connect(spin, &SpinCellEditor::Stepped, spin, [this] { ++steps; });
+            return spin;
+        });
+        grid->OnFieldChanged = [this](DataGrid &, Field *f) { changes << f->FieldName(); };
+        auto *layout = new QVBoxLayout(&dialog);
+        layout->addWidget(grid);
+        auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+        buttons->button(QDialogButtonBox::Ok)->setDefault(true);
+        QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+        QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+        layout->addWidget(buttons);
+        SetDataErrorHandler([this](const QString &m) { errors << m; });
+        dialog.resize(500, 250);
+        dialog.show();
+        dialog.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    }
+    ~RationDialog()
+    {
+        grid->OnFieldChanged = nullptr;
+        SetDataErrorHandler(nullptr);
+    }
+
+    QModelIndex cell(int col) const { return grid->Model()->index(grid->Model()->CurrentRow(), col); }
+    QWidget *open(int col)
+    {
+        return celltyping::OpenCellEditor(grid, grid->Model()->CurrentRow(), grid->Model()->ColumnAt(col).FieldName);
+    }
+    static QString textOf(QWidget *editor)
+    {
+        if (auto *spin = qobject_cast<SpinCellEditor *>(editor))
+            return spin->EditText();
+        if (auto *line = qobject_cast<QLineEdit *>(editor))
+            return line->text();
+        return QString();
+    }
+};
+
+} // namespace
+
+TEST(CellEditing, TypedTextIsStoredAsTypedOrRefusedInTheOpenEditor)
+{
+    struct Case {
+        const char *name;
+        int column;
+        QString typed;
+        Qt::Key commit;
+        QVariant stored;      // the field's value afterwards
+        QString refusal;      // the message, empty when accepted
+    };
+    const Case cases[] = {
+        {"decimal comma", kAmount, "2,5", Qt::Key_Return, 2.5, {}},
+        {"a fraction below one", kAmount, "0,2", Qt::Key_Enter, 0.2, {}},
+        {"the keypad's point", kAmount, "0.25", Qt::Key_Return, 0.25, {}},
+        {"committed by Tab", kAmount, "1,5", Qt::Key_Tab, 1.5, {}},
+        {"more decimals than shown", kAmount, "0,125", Qt::Key_Return, 0.125, {}},
+        {"beyond the range", kAmount, "99999999", Qt::Key_Return, 1.0,
+         "99999999 is not a valid value for field 'Giva, kg'. The allowed range is 0 to 99,99"},
+        {"below the range", kAmount, "-5", Qt::Key_Return, 1.0,
+         "-5 is not a valid value for field 'Giva, kg'. The allowed range is 0 to 99,99"},
+        {"a date that does not exist", kStart, "2027-02-30", Qt::Key_Return, QDate(2027, 1, 1),
+         "'2027-02-30' is not a valid date for field 'Startdatum'"},
+        {"a date of zeros", kStart, "0000-00-00", Qt::Key_Tab, QDate(2027, 1, 1),
+         "'0000-00-00' is not a valid date for field 'Startdatum'"},
+    };
+    for (const Case &c : cases) {
+        RationDialog d;
+        QWidget *editor = d.open(c.column);
+        ASSERT_TRUE(editor) << c.name;
+        QTest::keyClicks(editor, c.typed);
+        QTest::keyClick(editor, c.commit);
+        const QString field = c.column == kAmount ? "VIGIVA" : "DASTART";
+        if (c.refusal.isEmpty()) {
+            EXPECT_EQ(d.errors, QStringList()) << c.name;
+            EXPECT_EQ(d.changes, QStringList{field}) << c.name;   // one edit, one consequence
+            d.cds.CheckBrowseMode();
+        } else {
+            EXPECT_EQ(d.errors, QStringList{c.refusal}) << c.name;
+            EXPECT_EQ(d.grid->indexWidget(d.cell(c.column)), editor) << c.name;
+            EXPECT_EQ(RationDialog::textOf(editor), c.typed) << c.name;
+            EXPECT_TRUE(d.changes.isEmpty()) << c.name;
+            QTest::keyClick(editor, Qt::Key_Escape);   // the cell is cancelled, the dialog stays
+            EXPECT_TRUE(d.dialog.isVisible()) << c.name;
+            EXPECT_FALSE(d.grid->indexWidget(d.cell(c.column))) << c.name;
+        }
+        EXPECT_EQ(d.cds.FieldByName(field).Value(), c.stored) << c.name;
+        EXPECT_TRUE(d.dialog.isVisible()) << c.name;
+        EXPECT_EQ(d.dialog.result(), 0) << c.name;
+    }
+}
+
+TEST(CellEditing, ARefusedValueKeepsTheRowBeingTypedAndTheDialog)
+{
+    RationDialog d;
+    d.cds.Append();
+    QWidget *name = d.open(kName);
+    ASSERT_TRUE(name);
+    QTest::keyClicks(name, "Havre");
+    QTest::keyClick(name, Qt::Key_Tab);
+    QWidget *amount = d.grid->indexWidget(d.cell(kAmount));
+    ASSERT_TRUE(amount);   // Tab went on to the next cell's editor
+    amount->setFocus();
+    QTest::keyClicks(amount, "abc");   // letters never reach a number
+    QTest::keyClicks(amount, "150");
+    QTest::keyClick(amount, Qt::Key_Return);
+    ASSERT_EQ(d.errors.size(), 1);
+    EXPECT_EQ(RationDialog::textOf(amount), "150");
+    // a click elsewhere in the grid does not take the refused cell away
+    QTest::mouseClick(d.grid->viewport(), Qt::LeftButton, {}, d.grid->visualRect(d.cell(kStart)).center());
+    EXPECT_EQ(d.grid->indexWidget(d.cell(kAmount)), amount);
+    QTest::keyClick(amount, Qt::Key_Escape);
+    QTest::keyClick(d.grid, Qt::Key_Return);   // an Enter that opens no editor
+    EXPECT_TRUE(d.dialog.isVisible());
+    EXPECT_EQ(d.cds.State(), DataSetState::Insert);
+    EXPECT_EQ(d.cds.FieldByName("BENAMN").AsString(), "Havre");
+    EXPECT_TRUE(d.cds.FieldByName("VIGIVA").IsNull());
+}
+
+TEST(CellEditing, EachStepIsAnEditOfItsOwnAndTypedTextWaitsForTheCommit)
+{
+    RationDialog d;
+    auto *spin = qobject_cast<SpinCellEditor *>(d.open(kAmount));
+    ASSERT_TRUE(spin);
+    EXPECT_EQ(spin->EditText(), "1,00");
+    for (int i = 0; i < 3; ++i)
+        QTest::keyClick(spin, Qt::Key_Up);
+    EXPECT_EQ(d.steps, 3);
+    EXPECT_EQ(spin->EditText(), "2,50");
+    // typing changes nothing until the commit
+    spin->selectAll();
+    QTest::keyClicks(spin, "3,75");
+    EXPECT_DOUBLE_EQ(d.cds.FieldByName("VIGIVA").AsFloat(), 1.0);
+    EXPECT_TRUE(d.changes.isEmpty());
+    QTest::keyClick(spin, Qt::Key_Return);
+    EXPECT_DOUBLE_EQ(d.cds.FieldByName("VIGIVA").AsFloat(), 3.75);
+    EXPECT_EQ(d.changes, QStringList{"VIGIVA"});
+    EXPECT_TRUE(d.dialog.isVisible());
+}
+
+TEST(CellEditing, CtrlAInABoundTextSelectsWhatThePasteOrTheKeysReplace)
+{
+    struct Case {
+        const char *name;
+        QString paste;   // pasted with Ctrl+V, else typed
+        QString typed;
+        QString stored;
+    };
+    const Case cases[] = {
+        {"a paste after Ctrl+A", "Höstfoder", {}, "Höstfoder"},
+        {"keys after Ctrl+A", {}, "Vår", "Vår"},
+    };
+    for (const Case &c : cases) {
+        ClientDataSet cds;
+        cds.AddField("BENAMN", FieldType::String, 30);
+        cds.CreateDataSet();
+        cds.AppendRecord({"Vinterfoder"});
+        cds.First();
+        DataSource src(&cds);
+        QDialog form;
+        DBEdit name(&form);
+        name.SetDataSource(&src);
+        name.SetDataField("BENAMN");
+        form.show();
+        form.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+        name.setFocus();
+        QTest::keyClick(&name, Qt::Key_A, Qt::ControlModifier);
+        EXPECT_EQ(name.selectedText(), "Vinterfoder") << c.name;
+        if (!c.paste.isEmpty()) {
+            QApplication::clipboard()->setText(c.paste);
+            QTest::keyClick(&name, Qt::Key_V, Qt::ControlModifier);
+        } else {
+            QTest::keyClicks(&name, c.typed);
+        }
+        cds.Post();
+        EXPECT_EQ(cds.FieldByName("BENAMN").AsString(), c.stored) << c.name;
+    }
+}

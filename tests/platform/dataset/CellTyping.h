@@ -1,0 +1,30 @@
+#pragma once
+// Typing into a grid's cell as a user does: the cell is made current and its
+// real editor opened, as a click or a key would, with its text selected so the
+// keys that follow replace it.
+
+#include "platform/dataset/DataGrid.h"
+
+#include <QAbstractSpinBox>
+#include <QLineEdit>
+
+namespace celltyping {
+
+inline QWidget *OpenCellEditor(platform::ds::DataGrid *grid, int row, const QString &field)
+{
+    const QModelIndex index = grid->Model()->index(row, grid->Model()->ColumnOfField(field));
+    grid->setFocus();
+    grid->setCurrentIndex(index);
+    grid->edit(index);
+    QWidget *editor = grid->indexWidget(index);
+    if (!editor)
+        return nullptr;
+    editor->setFocus();
+    if (auto *spin = qobject_cast<QAbstractSpinBox *>(editor))
+        spin->selectAll();
+    else if (auto *line = qobject_cast<QLineEdit *>(editor))
+        line->selectAll();
+    return editor;
+}
+
+} // namespace celltyping
