@@ -278,6 +278,8 @@ void TQlmstForm::buildProperties()
     add(u"Sen beräkning"_s,
         [=, &c] {
             const QVariant date = column(level("DAOPT")), kind = column(level("KDOPTTYP"));
+            if (isNull(date) && c.CalcNote.Applies(c.IdQlmstK(), c.Level()))
+                return c.CalcNote.Text();
             QString t = isNull(date) ? QString() : date.toDateTime().toString(u"yyyy-MM-dd"_s);
             if (!isNull(kind))
                 t += u"  "_s + ConstraintKindText(kind.toInt(), column(level("KDOPTSTA")).toInt(), false);
@@ -290,6 +292,7 @@ void TQlmstForm::buildProperties()
                 return u"Konsekvensberäkning"_s;
             return isNull(code) ? QString() : LpStatusText(code.toInt());
         });
+    properties_.last()->Value->setWordWrap(true);   // a calculation that did not run says why in full
     add(
         u"Grupp nr"_s, [=] { return header("IDDJGRP").toInt() == 0 ? QString() : text(header("IDDJGRP")); },
         cmd(shell::TCmd::InstGrp),

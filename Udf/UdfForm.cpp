@@ -216,8 +216,10 @@ void TUdFstForm::buildProperties()
     auto stamp = [&c, header](const char *base) { return header(Lvl(base, c.Level()).toLatin1().constData()); };
     add(
         u"Sen beräkning"_s, {},
-        [stamp] {
+        [stamp, &c] {
             const QVariant date = stamp("DAOPT"), kind = stamp("KDOPTTYP");
+            if (isNull(date) && c.CalcNote.Applies(c.IdUdFst(), c.Level()))
+                return c.CalcNote.Text();
             QString t = isNull(date) ? QString() : date.toDateTime().toString(u"yyyy-MM-dd hh:mm"_s);
             if (!isNull(kind))
                 t += u"  "_s + ConstraintKindText(kind.toInt(), stamp("KDOPTSTA").toInt(), false);
@@ -230,6 +232,7 @@ void TUdFstForm::buildProperties()
                 return u"Konsekvensberäkning"_s;
             return isNull(code) ? QString() : LpStatusText(code.toInt());
         });
+    properties_.last()->Value->setWordWrap(true);   // a calculation that did not run says why in full
     add(
         u"Foderstatsalt nr"_s, {}, [=] { return text(header("IDFSTGRP")); }, [this] { FstGrpEdit(); },
         [=] { return Globals ? Globals->FeedGroupName(header("IDFSTGRP").toInt()) : QString(); });

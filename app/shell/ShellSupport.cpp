@@ -4,6 +4,7 @@
 #include "app/Trace.h"
 #include "CommonSql/ExtData.h"
 #include "platform/core/Exceptions.h"
+#include "platform/ui/MessageSeam.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -49,6 +50,9 @@ int ShellPlainMessage(const QString &text, TShellMsgKind kind, unsigned buttons,
 
 int ExecDialog(QDialog &dialog)
 {
+    // a dialog without a caption of its own shows the application title
+    if (dialog.windowTitle().trimmed().isEmpty())
+        dialog.setWindowTitle(platform::ui::applicationTitle());
     if (executor())
         return executor()(dialog);
     return dialog.exec();
