@@ -286,13 +286,14 @@ void TQlmstForm::buildProperties()
             return t;
         },
         cmd(shell::TCmd::InstOpt),
-        [=] {
+        [=, &c] {
             const QVariant kind = column(level("KDOPTTYP")), code = column(level("KDOPTSTA"));
+            if (isNull(column(level("DAOPT"))) && c.CalcNote.Applies(c.IdQlmstK(), c.Level()))
+                return c.CalcNote.Hint();
             if (kind.toInt() == 1)
                 return u"Konsekvensberäkning"_s;
             return isNull(code) ? QString() : LpStatusText(code.toInt());
         });
-    properties_.last()->Value->setWordWrap(true);   // a calculation that did not run says why in full
     add(
         u"Grupp nr"_s, [=] { return header("IDDJGRP").toInt() == 0 ? QString() : text(header("IDDJGRP")); },
         cmd(shell::TCmd::InstGrp),

@@ -148,7 +148,9 @@ struct TCalcNote {
     int level = 0;
     QString missing;
     bool Applies(int atColumn, int atLevel) const { return !missing.isEmpty() && column == atColumn && level == atLevel; }
-    QString Text() const { return QStringLiteral("Ej beräknad: ") + missing + QStringLiteral(" saknas"); }
+    // The line's text, and its hint: the whole sentence.
+    QString Text() const { return QStringLiteral("Saknas: ") + missing; }
+    QString Hint() const { return QStringLiteral("Beräkning kan inte utföras då ") + missing + QStringLiteral(" saknas!"); }
 };
 // The items of a calculation's missing note (", mjölkpris, avkastningsnivåer"):
 // the note without its leading ", ".

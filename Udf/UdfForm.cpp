@@ -226,13 +226,14 @@ void TUdFstForm::buildProperties()
             return t;
         },
         [this] { guarded([this] { Frame().RunCommand(shell::TCmd::InstOpt); }); },
-        [stamp]() -> QString {
+        [stamp, &c]() -> QString {
             const QVariant kind = stamp("KDOPTTYP"), code = stamp("KDOPTSTA");
+            if (isNull(stamp("DAOPT")) && c.CalcNote.Applies(c.IdUdFst(), c.Level()))
+                return c.CalcNote.Hint();
             if (kind.toInt() == 1)
                 return u"Konsekvensberäkning"_s;
             return isNull(code) ? QString() : LpStatusText(code.toInt());
         });
-    properties_.last()->Value->setWordWrap(true);   // a calculation that did not run says why in full
     add(
         u"Foderstatsalt nr"_s, {}, [=] { return text(header("IDFSTGRP")); }, [this] { FstGrpEdit(); },
         [=] { return Globals ? Globals->FeedGroupName(header("IDFSTGRP").toInt()) : QString(); });

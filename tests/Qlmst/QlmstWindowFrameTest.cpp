@@ -376,7 +376,8 @@ TEST_F(QlmstWindow, AnAmountWithoutAMilkPriceSaysWhatIsMissing)
                      12.5);
     // not calculated, and the line says why, without a box
     EXPECT_TRUE(column(1, u"DAOPT2"_s).isNull());
-    EXPECT_EQ(w->PropertyText(u"Sen beräkning"_s), u"Ej beräknad: mjölkpris saknas"_s);
+    EXPECT_EQ(w->PropertyText(u"Sen beräkning"_s), u"Saknas: mjölkpris"_s);
+    EXPECT_EQ(w->PropertyHint(u"Sen beräkning"_s), u"Beräkning kan inte utföras då mjölkpris saknas!"_s);
     EXPECT_TRUE(herd->messages.texts().isEmpty()) << herd->messages.texts().join(u" | "_s).toStdString();
     EXPECT_TRUE(lists.isEmpty());
     snapshot(w, u"qlmst-missing-milk-price"_s);

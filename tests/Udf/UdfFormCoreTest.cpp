@@ -95,7 +95,7 @@ TEST(UdfFormCore, NoAlternativeClearsOnlyTheIntervalsResults)
     // the window's calculation line says why, while the interval is shown
     EXPECT_TRUE(core.CalcNote.Applies(1, 1));
     EXPECT_FALSE(core.CalcNote.Applies(1, 2));
-    EXPECT_EQ(core.CalcNote.Text(), u"Ej beräknad: foderstatsalternativ saknas"_s);
+    EXPECT_EQ(core.CalcNote.Text(), u"Saknas: foderstatsalternativ"_s);
 }
 
 TEST(UdfFormCore, AnAmountEditCalculatesItsInterval)
