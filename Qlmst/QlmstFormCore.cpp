@@ -309,6 +309,8 @@ void TQlmstFormCore::runCalculation(int mode, const QString &clause, int level, 
         }
         if (stamps)
             stampLevel(level, calculated);
+        if (stamps && !calculated)
+            CalcNote = {IdQlmstK(), level, MissingItems(Calc->MissingNote)};
     } catch (...) {
         if (stamps) {
             try {
@@ -351,6 +353,8 @@ void TQlmstFormCore::RecalculateRation(int mode, const QString &where)
             level = Level();
         }
         const bool mayRun = mode != 0 || (!isNull(CurrentWeight()) && !isNull(Alternative()));
+        if (mode == 0)
+            CalcNote = {};
         if (mayRun) {
             if (where == u"ALL" && BesTypK.IsEmpty())
                 info(u"Felaktiga inställningar!"_s);
@@ -358,6 +362,12 @@ void TQlmstFormCore::RecalculateRation(int mode, const QString &where)
                 runCalculation(mode, clause, level, where);
         } else if (level >= 1 && level <= kLevels) {
             clearLevelResults(level);
+            QStringList missing;
+            if (isNull(CurrentWeight()))
+                missing << u"aktuell vikt"_s;
+            if (isNull(Alternative()))
+                missing << u"foderstatsalternativ"_s;
+            CalcNote = {IdQlmstK(), level, missing.join(u", "_s)};
         }
     } catch (...) {
         cleanUp();

@@ -104,6 +104,8 @@ public:
     // The consequence calculation after an amount edit: its own transaction
     // (a savepoint inside an open one); nothing when one already runs.
     void AmountEdited();
+    // Why the last consequence calculation of the current column's levels did not run.
+    TCalcNote CalcNote;
 
     // ---- title menus ----
     // Asks when the scope needs it, runs the removal, reports a failure and

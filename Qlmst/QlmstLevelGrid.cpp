@@ -274,6 +274,8 @@ void StampConsequence(TSqlConnection &connection, const QString &table, const QS
                     values);
 }
 
+QString MissingItems(const QString &missingNote) { return missingNote.mid(2).trimmed(); }
+
 void RunAmountEditCalculation(TSqlConnection &connection, TDataSet &feedRows, bool &running,
                               const std::function<void()> &calculate, const std::function<void()> &afterRollback)
 {

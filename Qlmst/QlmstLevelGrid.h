@@ -142,6 +142,23 @@ private:
 void StampConsequence(TSqlConnection &connection, const QString &table, const QStringList &keys,
                       const QVariantList &keyValues, int level, bool calculated);
 
+// Why the last consequence calculation of a level did not run: the column
+// (or growth interval) and level it was meant for and the items it lacked,
+// as the calculation's missing note lists them ("mjölkpris", ...). The
+// window's calculation line names them while that level is shown.
+struct TCalcNote {
+    int column = 0;
+    int level = 0;
+    QString missing;
+    bool Applies(int atColumn, int atLevel) const { return !missing.isEmpty() && column == atColumn && level == atLevel; }
+    // The line's text, and its hint: the whole sentence.
+    QString Text() const { return QStringLiteral("Saknas: ") + missing; }
+    QString Hint() const { return QStringLiteral("Beräkning kan inte utföras då ") + missing + QStringLiteral(" saknas!"); }
+};
+// The items of a calculation's missing note (", mjölkpris, avkastningsnivåer"):
+// the note without its leading ", ".
+QString MissingItems(const QString &missingNote);
+
 // The consequence calculation after an amount edit: the edited row is posted
 // first (the amount stays whatever follows), then `calculate` runs in its own
 // transaction (a savepoint when one is open). On an error the transaction is

@@ -219,16 +219,20 @@ void TUdFstForm::buildProperties()
     auto stamp = [&c, header](const char *base) { return header(Lvl(base, c.Level()).toLatin1().constData()); };
     add(
         u"Sen beräkning"_s, {},
-        [stamp] {
+        [stamp, &c] {
             const QVariant date = stamp("DAOPT"), kind = stamp("KDOPTTYP");
+            if (isNull(date) && c.CalcNote.Applies(c.IdUdFst(), c.Level()))
+                return c.CalcNote.Text();
             QString t = isNull(date) ? QString() : date.toDateTime().toString(u"yyyy-MM-dd hh:mm"_s);
             if (!isNull(kind))
                 t += u"  "_s + ConstraintKindText(kind.toInt(), stamp("KDOPTSTA").toInt(), false);
             return t;
         },
         [this] { guarded([this] { Frame().RunCommand(shell::TCmd::InstOpt); }); },
-        [stamp]() -> QString {
+        [stamp, &c]() -> QString {
             const QVariant kind = stamp("KDOPTTYP"), code = stamp("KDOPTSTA");
+            if (isNull(stamp("DAOPT")) && c.CalcNote.Applies(c.IdUdFst(), c.Level()))
+                return c.CalcNote.Hint();
             if (kind.toInt() == 1)
                 return u"Konsekvensberäkning"_s;
             return isNull(code) ? QString() : LpStatusText(code.toInt());

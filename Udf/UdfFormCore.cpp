@@ -365,8 +365,12 @@ void TUdFstFormCore::RecalculateRation(int mode, const QString &where)
             n = IdUdFstK() > 0 ? IdUdFstK() : 1;
             clause = u"IDUDFST="_s + QString::number(IdUdFst()) + u" AND IDUDFSTK="_s + QString::number(n);
         }
+        if (mode == 0)
+            CalcNote = {};
         if (mode == 0 && (Alternative().isNull() || !Alternative().isValid())) {
             clearIntervalResults(n);
+            if (!all)
+                CalcNote = {IdUdFst(), n, u"foderstatsalternativ"_s};
         } else if (all && BesUdfK.IsEmpty()) {
             info(u"Felaktiga inställningar!"_s);
         } else {
@@ -378,6 +382,8 @@ void TUdFstFormCore::RecalculateRation(int mode, const QString &where)
             // optimisation's status is the calculation's own
             if (mode == 0)
                 stampInterval(n, calculated);
+            if (mode == 0 && !all && !calculated)
+                CalcNote = {IdUdFst(), n, qlmst::MissingItems(Calc->MissingNote)};
         }
     } catch (...) {
         cleanUp();

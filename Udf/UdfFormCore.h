@@ -107,6 +107,8 @@ public:
     void RecalculateRation(int mode, const QString &where);
     // The consequence calculation after an amount edit, in its own transaction.
     void AmountEdited();
+    // Why the last consequence calculation of an interval did not run (column: the ration).
+    qlmst::TCalcNote CalcNote;
 
     // ---- title menus ----
     // allIntervals: the "alla" item (asked first); else the current interval.

@@ -18,6 +18,7 @@ constexpr int kButtonLeft = 160;
 TEditTextDlg::TEditTextDlg(QWidget *parent) : QDialog(parent)
 {
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setWindowTitle(platform::ui::applicationTitle());   // until the caller gives its caption
     Bevel1 = new QFrame(this);
     Bevel1->setFrameShape(QFrame::Box);
     Bevel1->setFrameShadow(QFrame::Sunken);

@@ -1,6 +1,7 @@
 #include "app/StrlistShdlg.h"
 
 #include "platform/ui/MainWindowRef.h"
+#include "platform/ui/MessageSeam.h"
 
 #include <QHBoxLayout>
 #include <QPlainTextEdit>
@@ -22,9 +23,11 @@ bool HasStrlistPrinter() { return bool(printer()); }
 TDlgShowStrlist::TDlgShowStrlist(QWidget *parent) : QDialog(parent)
 {
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowMaximizeButtonHint);
+    setWindowTitle(platform::ui::applicationTitle());   // until the caller gives its caption
     Memo1 = new QPlainTextEdit(this);
     Memo1->setReadOnly(true);
-    Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
+    // a long line wraps at the window's edge instead of being cut
+    Memo1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     CloseBtn = new QPushButton(QStringLiteral("&Stäng"), this);
     CloseBtn->setDefault(true);

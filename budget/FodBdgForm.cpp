@@ -375,6 +375,12 @@ void TFodBdgForm::buildControls()
             const int id = item->data(Qt::UserRole).toInt();
             if (item->data(Qt::UserRole + 1).toBool())
                 return;
+            // a ration that is not calculated: its own window
+            if (item->data(Qt::UserRole + 2).toBool()) {
+                const int young = item->data(Qt::UserRole + 3).toInt();
+                young > 0 ? OpenUdFst(young, false) : OpenQlmst(id, false);
+                return;
+            }
             bool fkiko = false;
             QueryBoolean(&herd_, QStringLiteral("SELECT KDFKIKO FROM rv_bestyp WHERE IDQLMST = ?"), fkiko, {id});
             fkiko ? OpenQlmst(id, true) : EditQlmst(id);
@@ -1546,6 +1552,8 @@ void TFodBdgForm::FillInfoLines()
         auto *item = new QListWidgetItem(line.text, lbxInfo);
         item->setData(Qt::UserRole, line.idqlmst);
         item->setData(Qt::UserRole + 1, line.archived);
+        item->setData(Qt::UserRole + 2, line.notCalculated);
+        item->setData(Qt::UserRole + 3, line.idudfst);
         item->setForeground(Qt::red);
     }
     lbxInfo->setVisible(lbxInfo->count() > 0);

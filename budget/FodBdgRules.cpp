@@ -2,6 +2,7 @@
 
 #include "CommonSql/ExtUtils.h"
 #include "app/GridUtils.h"
+#include "norfor/FoderstatNF.h"
 
 #include <QSqlQuery>
 
@@ -236,6 +237,93 @@ std::vector<TTimelineSegment> TimelineSegments(TSqlConnection &herd, int idfb, c
 
 // ---- information lines ---------------------------------------------------------
 
+namespace {
+
+QString ArchivedTail(bool archived) { return archived ? QStringLiteral(", men är arkiverad och kan inte ändras") : QString(); }
+
+// Why a planned type ration gives the budget nothing, or nothing from one of
+// its columns: the ration not calculated at all, a column or one of its
+// levels without a calculation, or a column's mean level M (the amount the
+// budget takes for every column but the two dry-cow columns) not calculated.
+QStringList TypeRationGaps(TSqlConnection &herd, int idqlmst, bool calculated)
+{
+    QString columns = QStringLiteral("SELECT IDQLMSTK, IDFSTTYP, ANDAGEKLVF, ANDAGEKLVT");
+    for (int n = 1; n <= 21; ++n)
+        columns += QStringLiteral(", VIAVK%1, DAOPT%1").arg(n);
+    QSqlQuery q = herd.query(columns + QStringLiteral(" FROM rv_bestypk WHERE IDQLMST = ? AND KDAKTIV = 1 ORDER BY IDQLMSTK"),
+                             {idqlmst});
+    QStringList gaps;
+    bool anyCalculated = false;
+    while (q.next()) {
+        const int column = q.value(0).toInt();
+        QString title = QlmstColumnTitle(q.value(1).toInt(), q.value(2), q.value(3));
+        title = title.isEmpty() ? QStringLiteral("kolumn %1").arg(column) : QStringLiteral("kolumnen '%1'").arg(title);
+        auto yield = [&q](int n) { return q.value(2 + 2 * n); };
+        auto date = [&q](int n) { return q.value(3 + 2 * n); };
+        bool any = false;
+        int missingLevel = 0;
+        for (int n = 1; n <= 21; ++n) {
+            const bool done = !date(n).isNull() && !date(n).toString().isEmpty();
+            any = any || done;
+            if (!done && !yield(n).isNull() && missingLevel == 0)
+                missingLevel = n;
+        }
+        anyCalculated = anyCalculated || any;
+        const bool meanMissing = date(21).isNull() || date(21).toString().isEmpty();
+        if (!any)
+            gaps << title + QStringLiteral(" är inte beräknad");
+        else if (missingLevel != 0 && missingLevel != 21 && !calculated)
+            gaps << QStringLiteral("nivå %1 i %2 är inte beräknad").arg(missingLevel).arg(title);
+        else if (meanMissing && (missingLevel == 21 || (column != 10 && column != 11)))
+            gaps << QStringLiteral("medelnivån M i %1 är inte beräknad").arg(title);
+    }
+    if (!calculated && (!anyCalculated || gaps.isEmpty()))
+        return {QString()};
+    return gaps;
+}
+
+// The rations of a kind that the budget's plan names, in the order of their
+// first plan line: id, name, archived, whether the ration counts as calculated.
+QSqlQuery PlannedRations(TSqlConnection &herd, int idfb, bool typeRations)
+{
+    const QString table = typeRations ? QStringLiteral("rv_bestyp") : QStringLiteral("rv_besudf");
+    const QString key = typeRations ? QStringLiteral("IDQLMST") : QStringLiteral("IDUDFST");
+    const QString view = typeRations ? QStringLiteral("FbQlmstCalculated") : QStringLiteral("FbUdFstCalculated");
+    return herd.query(QStringLiteral("SELECT r.%2, r.BENAMN, COALESCE(r.KDARKIV, 0), COALESCE((SELECT kdcalc FROM %3 c "
+                                     "WHERE c.%4 = r.%2), 0) = 1 FROM %1 r WHERE r.%2 IN (SELECT %2 FROM rv_besfbplan "
+                                     "WHERE IDFB = ?) ORDER BY (SELECT MIN(IDFBPLAN) FROM rv_besfbplan p WHERE p.IDFB = ? "
+                                     "AND p.%2 = r.%2)")
+                          .arg(table, key, view, key.toLower()),
+                      {idfb, idfb});
+}
+
+void NotCalculatedLines(TSqlConnection &herd, int idfb, std::vector<TInfoLine> &lines)
+{
+    for (const bool typeRations : {true, false}) {
+        QSqlQuery q = PlannedRations(herd, idfb, typeRations);
+        while (q.next()) {
+            const int id = q.value(0).toInt();
+            const bool calculated = q.value(3).toBool();
+            const QStringList gaps = typeRations ? TypeRationGaps(herd, id, calculated)
+                                   : calculated  ? QStringList()
+                                                 : QStringList{QString()};
+            for (const QString &gap : gaps) {
+                TInfoLine line;
+                (typeRations ? line.idqlmst : line.idudfst) = id;
+                line.archived = q.value(2).toInt() != 0;
+                line.notCalculated = true;
+                line.text = (typeRations ? QStringLiteral("Quelmirastaten '") : QStringLiteral("Ungdjursfoderstaten '"))
+                          + q.value(1).toString() + QLatin1Char('\'')
+                          + (gap.isEmpty() ? QStringLiteral(" är inte beräknad") : QStringLiteral(": ") + gap)
+                          + ArchivedTail(line.archived) + QStringLiteral("!");
+                lines.push_back(line);
+            }
+        }
+    }
+}
+
+} // namespace
+
 std::vector<TInfoLine> InfoLines(TSqlConnection &herd, int idfb)
 {
     std::vector<TInfoLine> lines;
@@ -248,10 +336,10 @@ std::vector<TInfoLine> InfoLines(TSqlConnection &herd, int idfb)
         line.archived = q.value(2).toInt() != 0;
         line.text = QStringLiteral("Quelmirastaten '") + q.value(1).toString()
                   + QStringLiteral("' saknar inställning för andel 1:a kalvare")
-                  + (line.archived ? QStringLiteral(", men är arkiverad och kan inte ändras") : QString())
-                  + QStringLiteral("!");
+                  + ArchivedTail(line.archived) + QStringLiteral("!");
         lines.push_back(line);
     }
+    NotCalculatedLines(herd, idfb, lines);
     return lines;
 }
 

@@ -92,8 +92,14 @@ struct TInfoLine {
     int idqlmst = 0;
     QString text;
     bool archived = false;
+    // A line that names a planned ration the budget gets nothing from (its
+    // ration is idqlmst, or the young-stock ration idudfst).
+    bool notCalculated = false;
+    int idudfst = 0;
 };
-// One line per type-ration line of the budget whose ration has no first-calver share.
+// One line per type-ration line of the budget whose ration has no first-calver share;
+// then one line per planned ration, column or mean level that gives the budget nothing
+// because it is not calculated.
 std::vector<TInfoLine> InfoLines(TSqlConnection &herd, int idfb);
 
 // ---- results -------------------------------------------------------------------

@@ -10,6 +10,10 @@ using namespace platform::report;
 
 int ReportBaseSize(int kdtypsn) { return kdtypsn < 1 ? 9 : kdtypsn - 1; }
 
+const int DefaultColumnMargin = 1;
+
+int ReportColumnMargin(int kdkolmarg) { return kdkolmarg < 1 ? DefaultColumnMargin : kdkolmarg; }
+
 int ScaledFontSize(int size, int num, int den) { return int(std::trunc(double(size) * num / den)); }
 
 int CoverNotesSize(int memoFontSize) { return memoFontSize - 1 > 0 ? ScaledFontSize(memoFontSize - 1, 12) : 9; }

@@ -25,6 +25,11 @@ using platform::report::BaseReport;
 // The base font size of a report: the options' type size KDTYPSN less one,
 // 9 when KDTYPSN is below 1.
 int ReportBaseSize(int kdtypsn);
+// The column spacing of a report in mm: the options' KDKOLMARG, or the
+// layout's default (DefaultColumnMargin) when it is empty (0), so that two
+// headings never touch.
+extern const int DefaultColumnMargin;
+int ReportColumnMargin(int kdkolmarg);
 // Trunc(size * num / den): the scaled sizes of titles and headers.
 int ScaledFontSize(int size, int num, int den = 9);
 

@@ -2,6 +2,7 @@
 
 #include "platform/dataset/Collation.h"
 #include "platform/report/ReportRender.h"
+#include "reports/PReport.h"
 
 #include <QApplication>
 #include <QFile>
@@ -58,6 +59,8 @@ BaseReport &TReportForm::Report()
 
 int TReportForm::RunJob()
 {
+    // An empty column spacing takes the layout's default.
+    Choices.ColumnMargin = ReportColumnMargin(Choices.ColumnMargin);
     BaseReport &r = Report();
     const auto orientation = Choices.Landscape ? Orientation::Landscape : Orientation::Portrait;
     r.SetOrientation(orientation);

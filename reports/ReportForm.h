@@ -56,7 +56,7 @@ struct TReportJobChoices {
     bool Shade = false;       // "Skugg&ning varannan rad"
     bool PrePage = false;     // "Skriv f&örsättsblad"
     int FontSize = 0;         // KDTYPSN, 0 when empty
-    int ColumnMargin = 0;     // KDKOLMARG, 0 when empty
+    int ColumnMargin = 0;     // KDKOLMARG, 0 when empty (a job then takes the layout's default)
     bool NotesRow = false;    // LANTRAD: a notes row per line
 
     // The chosen object: its id (-1 when none), and for a mixture its

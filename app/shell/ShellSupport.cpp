@@ -5,6 +5,7 @@
 #include "CommonSql/ExtData.h"
 #include "platform/core/Exceptions.h"
 #include "platform/dataset/DataSetModel.h"
+#include "platform/ui/MessageSeam.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -50,6 +51,9 @@ int ShellPlainMessage(const QString &text, TShellMsgKind kind, unsigned buttons,
 
 int ExecDialog(QDialog &dialog)
 {
+    // a dialog without a caption of its own shows the application title
+    if (dialog.windowTitle().trimmed().isEmpty())
+        dialog.setWindowTitle(platform::ui::applicationTitle());
     if (executor())
         return executor()(dialog);
     return dialog.exec();

@@ -156,6 +156,8 @@ QString kindCaption(TMsgDlgType kind)
     return QStringLiteral("Information");
 }
 
+QString applicationTitle() { return QStringLiteral("Quelmira"); }
+
 int MessageDlg(const QString &text, TMsgDlgType kind, TMsgDlgButtons buttons, int helpContext, const QString &caption)
 {
     MessageRequest request;

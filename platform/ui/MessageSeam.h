@@ -110,6 +110,10 @@ int MessageDlg(const QString &text, TMsgDlgType kind, TMsgDlgButtons buttons, in
 // The caption of a kind in the plain box and in the program's dialog.
 QString kindCaption(TMsgDlgType kind);
 
+// The application title "Quelmira": the caption of a dialog or message list
+// that has none of its own.
+QString applicationTitle();
+
 // Help by context number: the Help button of a message calls this handler (the
 // help viewer installs it). Without one the button does nothing.
 using HelpHandler = std::function<void(int helpContext)>;

@@ -10,6 +10,7 @@
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/sql/Connection.h"
 #include "reports/centre/RationListCommon.h"
+#include "reports/centre/RationListCommon.h"
 
 
 using platform::report::BaseReport;
@@ -316,7 +317,8 @@ void TFodBdgRappForm::BindReport(BaseReport &report)
     const QList<QVariantMap> b =
         IdFb > 0 ? ReadRows(herd_, u"SELECT BENAMN, DAFOM, DATOM, DTBER FROM rv_besfb WHERE IDFB = ?"_s, {IdFb}) : QList<QVariantMap>();
     if (b.isEmpty()) {
-        SetNothingPrinted();
+        // nothing to print: the job ends with a word, not silently
+        StopWithMessage(*this, u"Ingen foderbudget vald!"_s);
         return;
     }
     budget_ = b.first();

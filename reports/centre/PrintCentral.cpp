@@ -115,7 +115,11 @@ TPrintCentralDlg::TPrintCentralDlg(TGlobals &globals, platform::sql::Connection 
         dlg.setNameFilter(u"Adobe Acrobat (PDF) (*.pdf)"_s);
         return shell::ExecDialog(dlg) == QDialog::Accepted && !dlg.selectedFiles().isEmpty() ? dlg.selectedFiles().first() : QString();
     };
-    OutputUi.openFile = [](const QString &file) { QDesktopServices::openUrl(QUrl::fromLocalFile(file)); };
+    OutputUi.openFile = [](const QString &file) {
+        // without a viewer for it the user is still told where the PDF is
+        if (!QDesktopServices::openUrl(QUrl::fromLocalFile(file)))
+            platform::ui::MessageDlg(u"Acrobat reader fil skapad med namnet: "_s + file, mtInformation, msgButton(mbOK));
+    };
     OutputUi.showInfo = [](const QString &text) { platform::ui::MessageDlg(text, mtInformation, msgButton(mbOK)); };
     OutputUi.showPreview = [this] {
         TGlobalsReportSettings settings(globals_);

@@ -498,3 +498,38 @@ TEST_F(QlmstWindow, AmountsAreTypedAsASwedishAdviserTypesThem)
     EXPECT_FALSE(core.LevelTitles().value(core.CurrentLevel - 1).isEmpty()) << core.CurrentLevel;
     EXPECT_EQ(qlmst::LevelOfField(grid->SelectedField()->FieldName(), 21), core.CurrentLevel);
 }
+
+TEST_F(QlmstWindow, AnAmountWithoutAMilkPriceSaysWhatIsMissing)
+{
+    herd->herdExec(u"UPDATE rv_besvar SET PROREECM = NULL"_s);
+    addRation(1, u"Vinter"_s);
+    TMainForm &f = frame();
+    f.show();
+    f.RunCommand(TCmd::FuncQlmst);
+    auto *w = qobject_cast<qlmst::TQlmstForm *>(f.FindChild(wnd::Qlmst));
+    ASSERT_TRUE(w);
+    qlmst::TQlmstFormCore &core = w->Core();
+    ASSERT_TRUE(core.LocateRation(1));
+    w->EnterColumn(true, u"VIGIVA2"_s);
+    core.BesQlm.First();
+    typeCell(w->FeedGrid(), u"VIGIVA2"_s, 12.5);
+    EXPECT_DOUBLE_EQ(scalar(u"SELECT VIGIVA2 FROM rv_besqlm WHERE IDQLMST = 1 AND IDQLMSTK = 1 AND IDRADNR = 1"_s)
+                         .toDouble(),
+                     12.5);
+    // not calculated, and the line says why, without a box
+    EXPECT_TRUE(column(1, u"DAOPT2"_s).isNull());
+    EXPECT_EQ(w->PropertyText(u"Sen beräkning"_s), u"Saknas: mjölkpris"_s);
+    EXPECT_EQ(w->PropertyHint(u"Sen beräkning"_s), u"Beräkning kan inte utföras då mjölkpris saknas!"_s);
+    EXPECT_TRUE(herd->messages.texts().isEmpty()) << herd->messages.texts().join(u" | "_s).toStdString();
+    EXPECT_TRUE(lists.isEmpty());
+    snapshot(w, u"qlmst-missing-milk-price"_s);
+    // another level shows its own state; with a milk price the amount is calculated
+    w->EnterColumn(true, u"VIGIVA3"_s);
+    EXPECT_EQ(w->PropertyText(u"Sen beräkning"_s), QString());
+    herd->herdExec(u"UPDATE rv_besvar SET PROREECM = 450"_s);
+    f.RefreshActiveData();
+    w->EnterColumn(true, u"VIGIVA2"_s);
+    core.BesQlm.First();
+    typeCell(w->FeedGrid(), u"VIGIVA2"_s, 13);
+    EXPECT_TRUE(w->PropertyText(u"Sen beräkning"_s).contains(u"Kons"_s)) << w->PropertyText(u"Sen beräkning"_s).toStdString();
+}

@@ -92,6 +92,10 @@ TEST(UdfFormCore, NoAlternativeClearsOnlyTheIntervalsResults)
     EXPECT_EQ(r.value(u"SELECT MINVARDE1 FROM rv_besudffk WHERE IDRADNR = 1"_s).toInt(), 2);   // locked limit stays
     EXPECT_TRUE(r.value(u"SELECT MINVARDE1 FROM rv_besudffk WHERE IDRADNR = 2"_s).isNull());
     EXPECT_EQ(r.value(u"SELECT FKVARDE2 FROM rv_besudffk WHERE IDRADNR = 2"_s).toInt(), 8);    // other intervals stay
+    // the window's calculation line says why, while the interval is shown
+    EXPECT_TRUE(core.CalcNote.Applies(1, 1));
+    EXPECT_FALSE(core.CalcNote.Applies(1, 2));
+    EXPECT_EQ(core.CalcNote.Text(), u"Saknas: foderstatsalternativ"_s);
 }
 
 TEST(UdfFormCore, AnAmountEditCalculatesItsInterval)

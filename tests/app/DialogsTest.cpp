@@ -23,6 +23,9 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
 #include <QTest>
 #include <QTimer>
 
@@ -155,6 +158,23 @@ TEST(ShowStrlist, LinesCloseAndPrintHook)
     EXPECT_EQ(printed.leftMarginMm, 15);
     EXPECT_EQ(printed.topMarginMm, 8);
     EXPECT_EQ(printed.bottomMarginMm, 12);
+}
+
+TEST(ShowStrlist, WithoutACaptionTheApplicationTitleAndLongLinesWrap)
+{
+    TDlgShowStrlist dlg;
+    EXPECT_EQ(dlg.windowTitle(), QStringLiteral("Quelmira"));
+    TEditTextDlg prompt;
+    EXPECT_EQ(prompt.windowTitle(), QStringLiteral("Quelmira"));
+    const QString line = QStringLiteral("Gårdspris saknas för fodermedel: ")
+                       + QStringLiteral("Gräsensilage, 1:a skörd, tidig, hög ts-halt, med tillsatsmedel ").repeated(3);
+    dlg.SetLines({line, QStringLiteral("rad 2")});
+    dlg.show();
+    QApplication::processEvents();
+    // the whole line is seen on several lines of the window, nothing beyond its right edge
+    EXPECT_GT(dlg.Memo1->document()->firstBlock().layout()->lineCount(), 1);
+    EXPECT_LE(dlg.Memo1->document()->size().width(), dlg.Memo1->viewport()->width());
+    EXPECT_EQ(dlg.Lines(), (QStringList{line, QStringLiteral("rad 2")}));
 }
 
 TEST(GaugeProgressDlg, StepsFillTheBarAndResetClears)

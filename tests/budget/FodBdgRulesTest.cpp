@@ -185,6 +185,8 @@ TEST_F(FodBdgRules, InfoLines)
     typeRation(2, QVariant(), 0, true, QStringLiteral("Gammal"));
     typeRation(3, 20, 0, true, QStringLiteral("Med andel"));
     env.herdExec(QStringLiteral("UPDATE rv_bestyp SET KDARKIV = 1 WHERE IDQLMST = 2"));
+    for (int id : {1, 2, 3})
+        column(id, 1, 10);
     planType(1, 1, 1, QStringLiteral("2024-01-01"), QStringLiteral("2024-03-31"));
     planType(2, 1, 3, QStringLiteral("2024-04-01"), QStringLiteral("2024-05-31"));
     planType(3, 1, 2, QStringLiteral("2024-06-01"), QStringLiteral("2024-12-31"));
@@ -195,6 +197,56 @@ TEST_F(FodBdgRules, InfoLines)
     EXPECT_EQ(lines[1].text,
               QStringLiteral("Quelmirastaten 'Gammal' saknar inställning för andel 1:a kalvare, men är arkiverad och kan inte ändras!"));
     EXPECT_TRUE(lines[1].archived);
+}
+
+TEST_F(FodBdgRules, InfoLinesNameWhatGivesTheBudgetNothing)
+{
+    budget(1, QStringLiteral("2024-01-01"), QStringLiteral("2024-12-31"));
+    // not calculated at all, with and without an active column
+    typeRation(1, 20, 0, false, QStringLiteral("Ny stat"));
+    column(1, 1, 10);
+    typeRation(2, 20, 0, false, QStringLiteral("Tom"));
+    // calculated, but one column has no calculation at all
+    typeRation(3, 20, 0, true, QStringLiteral("Vinter"));
+    column(3, 1, 10);
+    env.herdExec(QStringLiteral("INSERT INTO rv_bestypk (IDQLMST, IDQLMSTK, IDFSTTYP, KDAKTIV, ANDJUR) VALUES (3, 2, 2, 1, 5)"));
+    // a level with a yield but no calculation
+    typeRation(4, 20, 0, true, QStringLiteral("Sommar"));
+    env.herdExec(QStringLiteral("INSERT INTO rv_bestypk (IDQLMST, IDQLMSTK, IDFSTTYP, KDAKTIV, VIAVK1, DAOPT1, VIAVK2, "
+                                "DAOPT21) VALUES (4, 1, 1, 1, 30, '2024-01-01', 35, '2024-01-01')"));
+    // calculated, but the mean level the budget takes is not; the dry-cow column needs none
+    typeRation(5, 20, 0, true, QStringLiteral("Höst"));
+    env.herdExec(QStringLiteral("INSERT INTO rv_bestypk (IDQLMST, IDQLMSTK, IDFSTTYP, KDAKTIV, DAOPT1) VALUES "
+                                "(5, 1, 1, 1, '2024-01-01'), (5, 10, 4, 1, '2024-01-01')"));
+    // a calculated ration and an archived one
+    typeRation(6, 20, 0, true, QStringLiteral("Klar"));
+    column(6, 1, 10);
+    typeRation(7, 20, 0, false, QStringLiteral("Arkiv"));
+    env.herdExec(QStringLiteral("UPDATE rv_bestyp SET KDARKIV = 1 WHERE IDQLMST = 7"));
+    youngRation(8, 2, false, QStringLiteral("Kvigor"));
+    interval(8, 1, 10);
+    youngRation(9, 2, true, QStringLiteral("Kalvar"));
+    interval(9, 1, 10);
+    int line = 0;
+    for (int id : {1, 2, 3, 4, 5, 6, 7, 1})
+        planType(++line, 1, id, QStringLiteral("2024-01-%1").arg(line, 2, 10, QLatin1Char('0')),
+                 QStringLiteral("2024-01-%1").arg(line, 2, 10, QLatin1Char('0')));
+    planYoung(++line, 1, 8, 2, QStringLiteral("2024-01-01"), QStringLiteral("2024-06-30"));
+    planYoung(++line, 1, 9, 2, QStringLiteral("2024-07-01"), QStringLiteral("2024-12-31"));
+    QStringList texts;
+    for (const TInfoLine &l : InfoLines(db(), 1)) {
+        texts << l.text;
+        EXPECT_TRUE(l.notCalculated) << l.text.toStdString();
+    }
+    EXPECT_EQ(texts, (QStringList{
+                         QStringLiteral("Quelmirastaten 'Ny stat' är inte beräknad!"),
+                         QStringLiteral("Quelmirastaten 'Tom' är inte beräknad!"),
+                         QStringLiteral("Quelmirastaten 'Vinter': kolumnen '1:a kalvare' är inte beräknad!"),
+                         QStringLiteral("Quelmirastaten 'Sommar': nivå 2 i kolumnen 'Äldre kor' är inte beräknad!"),
+                         QStringLiteral("Quelmirastaten 'Höst': medelnivån M i kolumnen 'Äldre kor' är inte beräknad!"),
+                         QStringLiteral("Quelmirastaten 'Arkiv' är inte beräknad, men är arkiverad och kan inte ändras!"),
+                         QStringLiteral("Ungdjursfoderstaten 'Kvigor' är inte beräknad!"),
+                     }));
 }
 
 TEST(FodBdgColumns, MonthGroupsAndFields)

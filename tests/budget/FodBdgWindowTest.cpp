@@ -283,6 +283,25 @@ TEST_F(FodBdgWindow, NewUserMakesAndCalculatesABudget)
     EXPECT_EQ(w->CurrentBudget(), 0);
 }
 
+TEST_F(FodBdgWindow, F11OnAnUncalculatedRationSaysWhyTheBudgetIsEmpty)
+{
+    typeRation(3, 20, 0, false, QStringLiteral("Ny stat"));
+    column(3, 1, 20);
+    typeFeed(3, 1, 1, F, 1, 1, 1, 10);
+    TFodBdgForm *w = open();
+    ASSERT_TRUE(w);
+    ASSERT_TRUE(w->SetBudgetDate(true, QStringLiteral("2024-01-01")));
+    ASSERT_TRUE(w->SetBudgetDate(false, QStringLiteral("2024-12-31")));
+    planType(1, 1, 3, QStringLiteral("2024-01-01"), QStringLiteral("2024-12-31"));
+    frame().EditCalcItemClick();
+    settle();
+    EXPECT_EQ(resultRows(1), 0);
+    ASSERT_TRUE(w->lbxInfo->isVisibleTo(w));
+    ASSERT_EQ(w->lbxInfo->count(), 1);
+    EXPECT_EQ(w->lbxInfo->item(0)->text(), QStringLiteral("Quelmirastaten 'Ny stat' är inte beräknad!"));
+    snapshot(frame(), QStringLiteral("fodbdg-not-calculated"));
+}
+
 TEST_F(FodBdgWindow, CancellingTheFirstBudgetLeavesAnEmptyWindow)
 {
     newName.clear();

@@ -208,3 +208,18 @@ TEST_F(NewUser, LaterActivationsDoNothingAndAClickEndsTheSplash)
     frame.FirstActivation();   // a later activation does nothing
     EXPECT_EQ(script.shown.size(), 1);
 }
+
+TEST(ShellDialogs, ADialogWithoutACaptionShowsTheApplicationTitle)
+{
+    QStringList seen;
+    const auto previous = shell::SetDialogExecutor([&seen](QDialog &d) {
+        seen << d.windowTitle();
+        return int(QDialog::Rejected);
+    });
+    QDialog untitled, titled;
+    titled.setWindowTitle(u"Ny besättning"_s);
+    shell::ExecDialog(untitled);
+    shell::ExecDialog(titled);
+    shell::SetDialogExecutor(previous);
+    EXPECT_EQ(seen, (QStringList{u"Quelmira"_s, u"Ny besättning"_s}));
+}

@@ -55,7 +55,7 @@ struct EfkHerd : herdtest::HerdEnv {
     }
     QString rpt() { return g().DataPath() + u"/RPFIL.RPT"_s; }
     // Runs the report of a check to a PDF; the result and the text.
-    std::pair<int, QString> render(int id, bool prePage = false)
+    std::pair<int, QString> render(int id, bool prePage = false, int columnMargin = 2)
     {
         TEfkRappForm form(rpt(), herdDb(), catalogues(), LoadReportPageSettings(g(), &herdDb(), 9));
         form.Choices.GroupId = 9;
@@ -63,7 +63,7 @@ struct EfkHerd : herdtest::HerdEnv {
         form.Choices.Preview = true;
         form.Choices.CreatePdf = true;
         form.Choices.PrePage = prePage;
-        form.Choices.ColumnMargin = 2;
+        form.Choices.ColumnMargin = columnMargin;
         form.IdEfk = id;
         const int result = form.RunJob();
         if (result != TReportForm::ResultDone)
@@ -173,4 +173,17 @@ TEST(EfkReport, YoungStockRendered)
     EXPECT_FALSE(text.contains(u"Ekonomi"_s));
     EXPECT_FALSE(text.contains(u"Leveransindex"_s));
     EXPECT_TRUE(text.contains(u"Resultatmått"_s));
+}
+
+TEST(EfkReport, AnEmptyColumnSpacingKeepsTheHeadingsApart)
+{
+    EfkHerd h;
+    // the options row of a report chosen for the first time: spacing and type size empty
+    const auto [result, text] = h.render(1, false, 0);
+    ASSERT_EQ(result, TReportForm::ResultDone);
+    for (const QStringList &line : {QStringList{u"Djuruppgifter"_s, u"Totalt"_s, u"Mjölkande"_s, u"Äldre kor"_s,
+                                                u"Äldre kor, sin"_s, u"1:a kalvare"_s, u"1:a kalvare, sin"_s,
+                                                u"Dräktiga kvigor"_s},
+                                    QStringList{u"id"_s, u"namn"_s, u"%"_s, u"öre/kg"_s}})
+        EXPECT_EQ(pctest::RunTogether(text, line), QStringList()) << text.toStdString();
 }

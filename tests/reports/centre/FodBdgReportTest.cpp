@@ -60,7 +60,7 @@ struct BudgetHerd : herdtest::HerdEnv {
         herdExec(u"INSERT INTO rv_besfbplan (IDFBPLAN, IDFB, IDUDFST, DAFOM, DATOM) VALUES (2, 8, 4, '2026-01-01', '2026-06-30')"_s);
     }
     QString rpt() { return g().DataPath() + u"/RPFIL.RPT"_s; }
-    std::pair<int, QString> render(int id, bool urval, bool landscape = true)
+    std::pair<int, QString> render(int id, bool urval, bool landscape = true, int columnMargin = 2)
     {
         TReportPageSettings page = LoadReportPageSettings(g(), &herdDb(), 10);
         page.HeaderLogo = false;
@@ -69,7 +69,7 @@ struct BudgetHerd : herdtest::HerdEnv {
         form.Choices.Preview = true;
         form.Choices.CreatePdf = true;
         form.Choices.Landscape = landscape;
-        form.Choices.ColumnMargin = 2;
+        form.Choices.ColumnMargin = columnMargin;
         form.Choices.ExtraOption = urval;
         form.IdFb = id;
         const int result = form.RunJob();
@@ -168,5 +168,21 @@ TEST(FodBdgReport, MissingKeyFiguresAndTheWidthQuestion)
     h.messages.answer(platform::ui::mrNo);
     EXPECT_EQ(h.render(7, false, false).first, TReportForm::ResultDone);
     EXPECT_EQ(h.messages.texts().count(u"Rapporten bredare än sidan. Ska utskriften avbrytas?"_s), 1);
+    h.messages.clear();
     EXPECT_EQ(h.render(-1, false).first, TReportForm::ResultAborted);
+    EXPECT_EQ(h.messages.texts(), QStringList{u"Ingen foderbudget vald!"_s});
+}
+
+TEST(FodBdgReport, AnEmptyColumnSpacingKeepsTheHeadingsApart)
+{
+    BudgetHerd h;
+    // the options row of a report chosen for the first time: spacing empty
+    const auto [result, text] = h.render(7, false, true, 0);
+    ASSERT_EQ(result, TReportForm::ResultDone);
+    for (const QStringList &line : {QStringList{u"Ts"_s, u"Spill"_s, u"Kor"_s, u"Kvigor"_s, u"Tjurar"_s, u"Stutar"_s,
+                                                u"Totalt"_s, u"Kostnad"_s, u"NEL"_s, u"Råprot"_s},
+                                    QStringList{u"id"_s, u"namn"_s, u"%"_s, u"%"_s, u"kg"_s, u"kg"_s, u"kg"_s, u"kg"_s,
+                                                u"kg"_s, u"kr"_s, u"MJ/kg ts"_s, u"g/kg ts"_s},
+                                    QStringList{u"Nyckeltal"_s, u"Kor"_s, u"Ungdjur"_s, u"Totalt"_s}})
+        EXPECT_EQ(pctest::RunTogether(text, line), QStringList()) << text.toStdString();
 }

@@ -87,6 +87,22 @@ TEST_F(ListReportsPdf, TheFourRationLists)
     }
 }
 
+TEST_F(ListReportsPdf, ARationListWithAnEmptyColumnSpacingKeepsTheHeadingsApart)
+{
+    seedTypeRation(env);
+    TQlmodlRappForm form(rpt, env.herdDb(), cat, page, 202601);
+    form.Choices = toPdf(typeRationChoices());
+    form.Choices.ColumnMargin = 0;   // the options row of a report chosen for the first time
+    form.Choices.SelectedColumns = {0, 4, 11, 9, 10};
+    form.IdQlmst = 4;
+    ASSERT_EQ(form.RunJob(), TReportForm::ResultDone);
+    const QString text = output(form.Choices, QStringLiteral("ration-list-empty-options"));
+    for (const char *id : {"1-10-1", "2-20-1", "3-30-1"})
+        EXPECT_TRUE(text.contains(QString::fromLatin1(id))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("1-10-12-20-1"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("2-20-13-30-1"))) << text.toStdString();
+}
+
 TEST_F(ListReportsPdf, TheThreeYoungStockLists)
 {
     seedYoungStock(env);

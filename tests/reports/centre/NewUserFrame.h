@@ -18,7 +18,7 @@ struct Unregister {
         shell::UnregisterWindow(shell::wnd::PrintCentral);
         shell::UnregisterWindow(shell::wnd::AnvInst);
         shell::UnregisterWindow(shell::wnd::Memo);
-        for (int g : {0, 2, 7, 8})
+        for (int g : {0, 2, 7, 8, 9, 10})
             for (int r = 0; r <= 4; ++r)
                 shell::UnregisterReportForm(g, r);
     }

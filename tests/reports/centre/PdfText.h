@@ -31,4 +31,15 @@ inline QString OutputPdfText(const QString &reportFile, const QString &keepName)
     return pdfText(pdf);
 }
 
+// The neighbouring headings of a heading line that a PDF's text shows run
+// together, without a blank between them.
+inline QStringList RunTogether(const QString &text, const QStringList &headings)
+{
+    QStringList joined;
+    for (qsizetype i = 0; i + 1 < headings.size(); ++i)
+        if (text.contains(headings[i] + headings[i + 1]))
+            joined << headings[i] + headings[i + 1];
+    return joined;
+}
+
 } // namespace pctest

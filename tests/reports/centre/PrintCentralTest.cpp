@@ -6,16 +6,24 @@
 #include "platform/core/Fpu.h"
 #include "platform/dataset/DataControls.h"
 #include "platform/dataset/SqlDataSet.h"
+#include "platform/ui/QtTranslations.h"
+#include "app/shell/ShellSupport.h"
 
+#include <QAbstractItemView>
+#include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTabBar>
 #include <QTest>
 
@@ -408,4 +416,77 @@ TEST(PrintCentral, CtrlTabMovesBetweenTabs)
     QTest::keyClick(dlg.get(), Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_EQ(dlg->TabSetGroup->currentIndex(), 5);
     EXPECT_EQ(dlg->property("helpContext").toInt(), 2530);
+}
+
+TEST(PrintCentralJob, ThePdfSaveDialogSpeaksSwedish)
+{
+    PrintCentreEnv env;
+    platform::ui::InstallQtTranslations();
+    QFile(env.g().DataPath() + u"/Rapport.pdf"_s).open(QIODevice::WriteOnly);
+    QDir().mkpath(env.g().DataPath() + u"/Mapp"_s);
+    auto dlg = std::make_unique<TPrintCentralDlg>(env.g(), env.herdDb(), &env.mixtures, nullptr);
+    QStringList texts;
+    QString title;
+    const auto previous = shell::SetDialogExecutor([&](QDialog &d) {
+        auto *files = qobject_cast<QFileDialog *>(&d);
+        if (!files)
+            return int(QDialog::Rejected);
+        title = d.windowTitle();
+        files->setOption(QFileDialog::DontUseNativeDialog);
+        files->setDirectory(env.g().DataPath());
+        d.show();
+        // the file list fills in the background
+        QTest::qWaitFor([&] {
+            for (const QAbstractItemView *v : d.findChildren<QAbstractItemView *>())
+                if (v->objectName() == u"listView"_s && v->model() && v->model()->rowCount(v->rootIndex()) >= 2)
+                    return true;
+            return false;
+        });
+        auto add = [&texts](const QString &t) {
+            if (!t.isEmpty())
+                texts << QString(t).remove(u'&');
+        };
+        for (const QLabel *l : d.findChildren<QLabel *>())
+            add(l->text());
+        for (const QAbstractButton *b : d.findChildren<QAbstractButton *>()) {
+            add(b->text());
+            add(b->toolTip());
+        }
+        for (const QComboBox *c : d.findChildren<QComboBox *>())
+            for (int i = 0; i < c->count(); ++i)
+                add(c->itemText(i));
+        for (const QAbstractItemView *v : d.findChildren<QAbstractItemView *>()) {
+            const QAbstractItemModel *m = v->model();
+            if (!m)
+                continue;
+            for (int c = 0; c < m->columnCount(v->rootIndex()); ++c)
+                add(m->headerData(c, Qt::Horizontal).toString());
+            // the side bar's places and the file types of the list; sizes, dates and the
+            // descriptions of known file kinds follow the system's locale
+            for (int r = 0; r < m->rowCount(v->rootIndex()); ++r)
+                for (int c = 0; c < std::min(m->columnCount(v->rootIndex()), 3); c += 2)
+                    if (const QString t = m->index(r, c, v->rootIndex()).data().toString(); !t.contains(u'.'))
+                        add(t);
+        }
+        for (const QAction *a : d.findChildren<QAction *>())
+            add(a->text());
+        testsupport::SaveScreenshot(&d, u"pdf-save-dialog"_s);
+        d.hide();
+        return int(QDialog::Rejected);
+    });
+    EXPECT_EQ(dlg->OutputUi.askPdfFileName(), QString());
+    shell::SetDialogExecutor(previous);
+    EXPECT_EQ(title, u"Spara PDF-fil som"_s);
+    for (const QString &swedish : {u"Leta i:"_s, u"Dator"_s, u"Filnamn:"_s, u"Filer av typen:"_s, u"Spara"_s, u"Avbryt"_s,
+                                   u"Namn"_s, u"Mapp"_s, u"Visa Storlek"_s, u"Ny mapp"_s})
+        EXPECT_TRUE(texts.contains(swedish)) << swedish.toStdString() << ": " << texts.join(u'|').toStdString();
+    const QStringList english = {u"Look in"_s, u"Computer"_s, u"File name"_s, u"Files of type"_s, u"Save"_s, u"Cancel"_s,
+                                 u"Open"_s, u"Back"_s, u"Forward"_s, u"Parent Directory"_s, u"Create New Folder"_s,
+                                 u"List View"_s, u"Detail View"_s, u"Name"_s, u"Size"_s, u"Type"_s, u"Date Modified"_s,
+                                 u"New Folder"_s, u"Show"_s, u"Rename"_s, u"Delete"_s, u"Recent Places"_s, u"Folder"_s,
+                                 u"File"_s, u"Remove"_s};
+    for (const QString &text : texts)
+        for (const QString &word : english)
+            EXPECT_FALSE(text.contains(QRegularExpression(u"\\b"_s + word + u"\\b"_s)))
+                << text.toStdString() << " | " << texts.join(u'|').toStdString();
 }
