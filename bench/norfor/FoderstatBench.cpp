@@ -5,6 +5,7 @@
 // calls, so that the share of our side shows.
 
 #include "tests/norfor/ComponentHerd.h"
+#include "tests/norfor/WholeHerd.h"
 #include "norfor/FoderstatNFComponent.h"
 #include "norforplan/OfflineDatabase.h"
 #include "tests/norforplan/CalcDocFixture.h"
@@ -156,6 +157,47 @@ void BM_RecalculateTypeRationByOptimisation(benchmark::State &state)
         totalCpuNs > 0 ? 100.0 * double(totalCpuNs - setup.componentCpuNs) / double(totalCpuNs) : 0;
 }
 BENCHMARK(BM_RecalculateTypeRationByOptimisation)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// A whole herd: 3 type rations of 11 columns with 21 yield levels and 2 young-stock
+// rations of 12 growth intervals, every ration recalculated as the main window's
+// F11 (consequence, arg 0) or F12 (optimisation, arg 1) runs it. The time is the
+// calling thread's CPU time.
+void BM_WholeHerd(benchmark::State &state)
+{
+    WholeHerd w;
+    auto o = w.object();
+    const int kind = int(state.range(0));
+    bool all = true;
+    for (auto _ : state) {
+        const qint64 cpu = threadCpuNs();
+        all = w.calculateAll(*o, kind) && all;
+        state.SetIterationTime(double(threadCpuNs() - cpu) / 1e9);
+    }
+    if (!all)
+        state.SkipWithError("a ration was not calculated");
+}
+BENCHMARK(BM_WholeHerd)->Arg(0)->Arg(1)->ArgNames({"kind"})->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// One level's consequence calculation of a column (as a spin step or the feed-amount
+// dialog makes it), inside the herd connection's transaction; thread CPU time.
+void BM_OneLevelConsequence(benchmark::State &state)
+{
+    WholeHerd w({1, 11, 21, 0, 12});
+    auto o = w.object();
+    w.h.db.CurBesConnection->startTransaction();
+    int level = 0;
+    bool all = true;
+    for (auto _ : state) {
+        const qint64 cpu = threadCpuNs();
+        all = o->CalcCowRation(u"IDQLMST=1 AND IDQLMSTK=2"_s, 0, 1, level % 21 + 1) && all;
+        state.SetIterationTime(double(threadCpuNs() - cpu) / 1e9);
+        ++level;
+    }
+    w.h.db.CurBesConnection->commit();
+    if (!all)
+        state.SkipWithError("a level was not calculated");
+}
+BENCHMARK(BM_OneLevelConsequence)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(50);
 
 } // namespace
 
