@@ -8,6 +8,8 @@
 #include <memory>
 #include "norforplan/ComponentError.h"
 
+class TDNDataSet;
+
 namespace norforplan {
 
 class OfflineDatabase;
@@ -63,6 +65,16 @@ public:
     QString DownloadOnly(const QString &token, const QList<qint64> &herds);
     void ClearLocalDatabase();
     QString GetEmptyDataSet(const QString &name);
+
+    // The calculation operations for a program that runs the component in its own process:
+    // its documents as they stand, the reply as a document (CalcDocuments.h).
+    std::unique_ptr<TDNDataSet> CalculateRationDataSet(const QString &login, qint64 herd, TDNDataSet &animals,
+                                                       TDNDataSet &ration, const QStringList &parameterIds);
+    std::unique_ptr<TDNDataSet> GetRecommendationsDataSet(const QString &login, TDNDataSet &animals,
+                                                          const QStringList &parameterIds);
+    std::unique_ptr<TDNDataSet> OptimizeRationDataSet(const QString &login, qint64 herd, TDNDataSet &animals,
+                                                      TDNDataSet &feedstuffs, TDNDataSet &constraints,
+                                                      bool autoBalance);
 
     // For the component's own files (the calculation operations live in ComXmlClientCalc.cpp).
     OfflineDatabase &Database();

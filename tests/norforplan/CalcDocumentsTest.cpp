@@ -330,10 +330,19 @@ TEST_F(CalcDocumentsTest, OptimisationThroughTheDocuments)
     QList<Constraint> rows = constraintRows("2-3") + constraintRows("2-4");
     for (bool autoBalance : {false, true}) {
         SCOPED_TRACE(autoBalance ? "auto-balance" : "maximum profit");
-        const ReplyDocument reply(norforplan::OptimizeRationDocument(
-            *db, kHerd, animalDocument(animals), feedstuffDocument(herdIds(kOffered), limits), constraintDocument(rows),
-            autoBalance, sink()));
+        const QString animalXml = animalDocument(animals), feedXml = feedstuffDocument(herdIds(kOffered), limits),
+                      constraintXml = constraintDocument(rows);
+        const QString text = norforplan::OptimizeRationDocument(*db, kHerd, animalXml, feedXml, constraintXml,
+                                                                 autoBalance, sink());
+        const ReplyDocument reply(text);
         ASSERT_TRUE(reply.ok);
+        // the same documents handed over in process: the same reply to the last digit
+        TDNDataSet a, f, c;
+        a.ReadXML(animalXml);
+        f.ReadXML(feedXml);
+        c.ReadXML(constraintXml);
+        EXPECT_EQ(norforplan::OptimizeRationDataSet(*db, kHerd, a, f, c, autoBalance, sink())->WriteXML().toStdString(),
+                  text.toStdString());
         EXPECT_EQ(reply.columns("OptimizationStatus"), QStringList({"AnimalID", "Code"}));
         EXPECT_EQ(reply.columns("OptimizedRation"), QStringList({"AnimalID", "FeedStuffID", "Amount"}));
         EXPECT_EQ(reply.columns("OptimizationParameterValue"), QStringList({"AnimalID", "ParameterID", "Value"}));
