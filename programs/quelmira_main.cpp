@@ -1,8 +1,11 @@
 #include "app/shell/Startup.h"
+#include "norforplan/engine/LpSolver.h"
 #include "programs/InstallParts.h"
 
 int main(int argc, char **argv)
 {
+    // the allocator keeps what the ration optimisations free, from the start
+    norforplan::engine::keepSolverMemory();
     InstallProgramParts();
     return shell::RunQuelmira(argc, argv);
 }
