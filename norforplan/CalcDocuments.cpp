@@ -248,9 +248,44 @@ void run(QSqlQuery &q)
         throw platform::EDatabaseError(q.lastError().text());
 }
 
+} // namespace
+
+// What the calculations keep with the database between calls, each part with the
+// version of the database it was read at: the feedstuffs of the herd last calculated
+// and the animal parameter ids of the reference data. A part read inside an open
+// transaction of the database's own is not kept: the transaction may be rolled back.
+struct HerdFeedCache {
+    qint64 herd = 0;
+    OfflineDatabase::DataVersion version;
+    FeedTable feeds;
+    bool haveFeeds = false;
+    OfflineDatabase::DataVersion idsVersion;
+    QHash<QString, QString> animalIds;
+    bool haveIds = false;
+};
+
+namespace {
+
+HerdFeedCache &keptOf(OfflineDatabase &db)
+{
+    std::shared_ptr<HerdFeedCache> &kept = db.herdFeedCache();
+    if (!kept)
+        kept = std::make_shared<HerdFeedCache>();
+    return *kept;
+}
+
+bool keepable(OfflineDatabase &db, const OfflineDatabase::DataVersion &version)
+{
+    return version.others >= 0 && !db.inTransaction();
+}
+
 // The animal parameter ids of the reference data.
 IdMap animalParameterIds(OfflineDatabase &db)
 {
+    const OfflineDatabase::DataVersion version = db.dataVersion();
+    HerdFeedCache &kept = keptOf(db);
+    if (kept.haveIds && kept.idsVersion == version && version.others >= 0)
+        return kept.animalIds;
     IdMap m;
     QSqlQuery q = prepared(db, QStringLiteral("SELECT AnimalParameterID FROM AnimalParameter"));
     run(q);
@@ -258,6 +293,9 @@ IdMap animalParameterIds(OfflineDatabase &db)
         const QString id = q.value(0).toString();
         m.insert(id.toLower(), id);
     }
+    kept.haveIds = keepable(db, version) && db.dataVersion() == version;
+    kept.animalIds = kept.haveIds ? m : IdMap();
+    kept.idsVersion = version;
     return m;
 }
 
@@ -455,17 +493,6 @@ FeedTable readHerdFeeds(OfflineDatabase &db, qint64 herd, const QList<qint64> &w
     return out;
 }
 
-} // namespace
-
-// The feedstuffs of the herd last calculated, as the database stood when they were read.
-struct HerdFeedCache {
-    qint64 herd = 0;
-    OfflineDatabase::DataVersion version;
-    FeedTable feeds;
-};
-
-namespace {
-
 // The herd's feedstuffs among `ids`. All of the herd's are read once and kept with the
 // database for the calls that follow, as long as nothing in the database changed (a
 // version read inside an open transaction of our own is not kept: it may be rolled back).
@@ -481,23 +508,24 @@ FeedTable loadHerdFeeds(OfflineDatabase &db, qint64 herd, const QList<qint64> &i
             }
     }
     const OfflineDatabase::DataVersion version = db.dataVersion();
-    std::shared_ptr<HerdFeedCache> &cache = db.herdFeedCache();
-    if (!cache || cache->herd != herd || !(cache->version == version) || version.others < 0) {
-        cache.reset();
-        if (version.others < 0 || db.inTransaction())
+    HerdFeedCache &kept = keptOf(db);
+    if (!kept.haveFeeds || kept.herd != herd || !(kept.version == version) || version.others < 0) {
+        kept.haveFeeds = false;
+        kept.feeds.clear();
+        if (!keepable(db, version))
             return wanted.isEmpty() ? FeedTable() : readHerdFeeds(db, herd, wanted);
-        auto fresh = std::make_shared<HerdFeedCache>();
-        fresh->herd = herd;
-        fresh->feeds = readHerdFeeds(db, herd, {});
-        fresh->version = db.dataVersion();
-        if (!(fresh->version == version))
+        FeedTable all = readHerdFeeds(db, herd, {});
+        if (!(db.dataVersion() == version))
             return wanted.isEmpty() ? FeedTable() : readHerdFeeds(db, herd, wanted);
-        cache = std::move(fresh);
+        kept.herd = herd;
+        kept.version = version;
+        kept.feeds = std::move(all);
+        kept.haveFeeds = true;
     }
     FeedTable out;
     for (qint64 id : wanted) {
-        const auto it = cache->feeds.constFind(id);
-        if (it != cache->feeds.constEnd())
+        const auto it = kept.feeds.constFind(id);
+        if (it != kept.feeds.constEnd())
             out.insert(id, *it);
     }
     return out;

@@ -79,8 +79,8 @@ public:
     DataVersion dataVersion() const;
     // True while a transaction of this connection is open.
     bool inTransaction() const;
-    // The herd's feedstuffs the calculations keep between calls (CalcDocuments.cpp);
-    // dropped when the database closes.
+    // What the calculations keep between calls: the herd's feedstuffs and the animal
+    // parameter ids (CalcDocuments.cpp); dropped when the database closes.
     std::shared_ptr<HerdFeedCache> &herdFeedCache() { return herdFeedCache_; }
 
 private:
