@@ -1,6 +1,7 @@
 // norforplan/ComXmlClient.h
 #pragma once
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -96,6 +97,7 @@ private:
 
     ComponentSettings settings_;
     std::unique_ptr<OfflineDatabase> db_;
+    QHash<QString, QString> emptyDocuments_;   // GetEmptyDataSet by name
     std::unique_ptr<ServerStore> store_;
 };
 
