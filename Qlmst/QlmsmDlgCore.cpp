@@ -351,17 +351,21 @@ int TQlmsmCore::ApplyFeedAmounts(int column, bool copy)
                       u"Konsekvensberäknar alla avkastningsnivåer..."_s, count);
     if (!Calc)
         throw platform::Exception(u"Beräkningskomponenten saknas"_s);
-    for (int n = 1; n <= kLevels; ++n) {
-        if (!marks[n])
-            continue;
-        bool calculated = false;
-        try {
-            calculated = Calc->CalcCowRation(clause, 0, IdQlmst, n);
-        } catch (...) {
-            shell::ReportException(std::current_exception());
-            return -1;
-        }
-        StampConsequence(*herd_, u"rv_bestypk"_s, {u"IDQLMST"_s, u"IDQLMSTK"_s}, {IdQlmst, column}, n, calculated);
+    // the marked levels of the column in one calculation
+    QList<int> levels;
+    for (int n = 1; n <= kLevels; ++n)
+        if (marks[n])
+            levels << n;
+    QSet<int> calculated;
+    try {
+        calculated = Calc->CalcCowLevels(clause, IdQlmst, levels);
+    } catch (...) {
+        shell::ReportException(std::current_exception());
+        return -1;
+    }
+    for (int n : levels) {
+        StampConsequence(*herd_, u"rv_bestypk"_s, {u"IDQLMST"_s, u"IDQLMSTK"_s}, {IdQlmst, column}, n,
+                         calculated.contains(n));
         if (Progress.Step)
             Progress.Step();
     }

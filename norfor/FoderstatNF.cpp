@@ -41,6 +41,31 @@ TFoderstatListPresenter &listPresenter()
 } // namespace
 
 void SetFoderstatNFSources(const TFoderstatNFSources &sources) { installedSources() = sources; }
+
+namespace {
+[[noreturn]] void noDocuments()
+{
+    throw platform::Exception(u"Komponenten tar inte emot dokument direkt"_s);
+}
+} // namespace
+
+std::unique_ptr<TDNDataSet> TFoderstatComponent::CalculateRationDocuments(const QString &, qint64, TDNDataSet &,
+                                                                          TDNDataSet &, const QStringList &)
+{
+    noDocuments();
+}
+
+std::unique_ptr<TDNDataSet> TFoderstatComponent::GetRecommendationsDocuments(const QString &, TDNDataSet &,
+                                                                             const QStringList &)
+{
+    noDocuments();
+}
+
+std::unique_ptr<TDNDataSet> TFoderstatComponent::OptimizeRationDocuments(const QString &, qint64, TDNDataSet &,
+                                                                         TDNDataSet &, TDNDataSet &, bool)
+{
+    noDocuments();
+}
 const TFoderstatNFSources &FoderstatNFSources() { return installedSources(); }
 
 void SetFoderstatListPresenter(TFoderstatListPresenter presenter) { listPresenter() = std::move(presenter); }
@@ -635,14 +660,23 @@ bool TFoderstatNF::LoadRecommendations()
     RecommendationTable = nullptr;
     if (CalcParamArray.isEmpty())
         return false;
-    const QString animalXml = animalDocumentXml();
     const QString stamp = timeStamp();
-    dumpXml(u"animalds"_s + stamp + u".xml"_s, animalXml);
-    const QString reply = XmlClient->GetRecommendations(LoginId(), animalXml, CalcParamArray);
-    EmptyRecDataset.XML = reply;
-    dumpXml(u"optrec"_s + stamp + u".xml"_s, reply);
-    EmptyRecDataset.GetData(true);
-    RecommendationTable = EmptyRecDataset.GetTable(u"FRCRecommendation"_s);
+    if (XmlClient->TakesDocuments()) {
+        if (dumpingXml())
+            dumpXml(u"animalds"_s + stamp + u".xml"_s, animalDocumentXml());
+        recommendations_ = XmlClient->GetRecommendationsDocuments(LoginId(), EmptyAnimalDataset.Document(), CalcParamArray);
+        if (dumpingXml() && recommendations_)
+            dumpXml(u"optrec"_s + stamp + u".xml"_s, recommendations_->WriteXML());
+        RecommendationTable = recommendations_ ? recommendations_->GetTable(u"FRCRecommendation"_s) : nullptr;
+    } else {
+        const QString animalXml = animalDocumentXml();
+        dumpXml(u"animalds"_s + stamp + u".xml"_s, animalXml);
+        const QString reply = XmlClient->GetRecommendations(LoginId(), animalXml, CalcParamArray);
+        EmptyRecDataset.XML = reply;
+        dumpXml(u"optrec"_s + stamp + u".xml"_s, reply);
+        EmptyRecDataset.GetData(true);
+        RecommendationTable = EmptyRecDataset.GetTable(u"FRCRecommendation"_s);
+    }
     if (!RecommendationTable)
         return false;
     bool filled = false;
@@ -652,7 +686,9 @@ bool TFoderstatNF::LoadRecommendations()
             RecommendationTable->DeleteRow();
     } else if (ConstraintTable) {
         ConstraintTable->SetIndexFieldNames(u"ParameterID;AnimalID"_s);
-        for (RecommendationTable->First(); !RecommendationTable->Eof(); RecommendationTable->Next()) {
+        // in the order of the reply's text (a reply taken in process keeps its rows in another)
+        for (int recNo : RecommendationTable->RecNosInDocumentOrder()) {
+            RecommendationTable->SetRecNo(recNo);
             const QString param = RecommendationTable->FieldByName(u"FRCParameterID"_s).AsString();
             const QString animal = RecommendationTable->FieldByName(u"AnimalID"_s).AsString();
             if (ConstraintTable->Locate(u"ParameterID;AnimalID"_s, QVariantList{param, animal}))
@@ -826,9 +862,51 @@ int TFoderstatNF::FeedRowOf(const QString &formattedId)
 
 // ---- Shared end steps -------------------------------------------------------------------------------------
 
+bool TFoderstatNF::dumpingXml() const { return Globals && Globals->PrintXml; }
+
+TDNDataSet &TFoderstatNF::calculateOnComponent(bool optimise, bool autoBalance, const QString &suffix)
+{
+    const bool inProcess = XmlClient->TakesDocuments();
+    const auto file = [&](const char *name) { return QLatin1String(name) + suffix + u".xml"_s; };
+    QString animalXml, rationXml, feedXml, constraintXml;
+    if (!inProcess || dumpingXml()) {
+        animalXml = animalDocumentXml();
+        if (optimise) {
+            feedXml = EmptyOptimizationFeedStuff.Document().WriteXML();
+            constraintXml = EmptyOptimizationConstraint.Document().WriteXML();
+            dumpXml(file("optanimal"), animalXml);
+            dumpXml(file("optfeedstuff"), feedXml);
+            dumpXml(file("optconst"), constraintXml);
+        } else {
+            rationXml = EmptyRationDataset.Document().WriteXML();
+            dumpXml(file("consanimal"), animalXml);
+            dumpXml(file("consration"), rationXml);
+        }
+    }
+    if (inProcess) {
+        reply_ = optimise ? XmlClient->OptimizeRationDocuments(LoginId(), HerdId(), EmptyAnimalDataset.Document(),
+                                                               EmptyOptimizationFeedStuff.Document(),
+                                                               EmptyOptimizationConstraint.Document(), autoBalance)
+                          : XmlClient->CalculateRationDocuments(LoginId(), HerdId(), EmptyAnimalDataset.Document(),
+                                                                EmptyRationDataset.Document(), ResultParams);
+        if (!reply_)
+            throw platform::Exception(u"Komponenten gav inget svar"_s);
+        if (dumpingXml())
+            dumpXml(file("optres"), reply_->WriteXML());
+        return *reply_;
+    }
+    const QString reply = optimise
+                              ? XmlClient->OptimizeRation(LoginId(), HerdId(), animalXml, feedXml, constraintXml, autoBalance)
+                              : XmlClient->CalculateRation(LoginId(), HerdId(), animalXml, rationXml, ResultParams);
+    EmptyRationDataset.XML = reply;
+    EmptyRationDataset.GetData(false);
+    dumpXml(file("optres"), reply);
+    return EmptyRationDataset.Document();
+}
+
 void TFoderstatNF::dumpXml(const QString &name, const QString &text) const
 {
-    if (!Globals || !Globals->PrintXml)
+    if (!dumpingXml())
         return;
     const QString dir = platform::paths::xmlDumpDir();
     QDir().mkpath(dir);

@@ -50,6 +50,20 @@ public:
     virtual QString CalculateFeedingCheck(const QString &login, qint64 herd, const QString &animalXml,
                                           const QString &rationXml, const QStringList &parameterIds,
                                           const QDateTime &when) = 0;
+
+    // True when the component runs in our process and takes the ration operations'
+    // documents as they stand (no text on either side): the operations below, whose
+    // replies are the documents. A component that talks text answers false and is
+    // never asked for them.
+    virtual bool TakesDocuments() const { return false; }
+    virtual std::unique_ptr<TDNDataSet> CalculateRationDocuments(const QString &login, qint64 herd,
+                                                                 TDNDataSet &animals, TDNDataSet &ration,
+                                                                 const QStringList &parameterIds);
+    virtual std::unique_ptr<TDNDataSet> GetRecommendationsDocuments(const QString &login, TDNDataSet &animals,
+                                                                    const QStringList &parameterIds);
+    virtual std::unique_ptr<TDNDataSet> OptimizeRationDocuments(const QString &login, qint64 herd,
+                                                                TDNDataSet &animals, TDNDataSet &feedstuffs,
+                                                                TDNDataSet &constraints, bool autoBalance);
 };
 
 // What the NorFor data module lends the calculation object.
@@ -242,6 +256,11 @@ public:
     // kind 0 consequence, 1 optimisation, 2 auto-balancing; level 1..21 or 99.
     // True when the calculation ran and its answer was written back.
     bool CalcCowRation(const QString &where, int kind, int rationId, int level);
+    // The consequence calculation of the given levels (1..21) of one column in one call, as
+    // the feed-amount dialog makes it: the same as CalcCowRation(where, 0, rationId, n) for
+    // each level n in turn, the other levels left as they are. The levels whose calculation
+    // ran and was written back (those a call of their own would answer true for).
+    QSet<int> CalcCowLevels(const QString &where, int rationId, const QList<int> &levels);
     // True when every column's calculation ran.
     bool CalcAllCowLevels(int rationId, int kind);
     bool BuildCowAnimals();
@@ -305,6 +324,15 @@ private:
     void runBatch(const QString &caption, const QString &gauge, const QString &listCaption,
                   const std::function<void(TDbProgress *)> &steps);
     void dumpXml(const QString &name, const QString &text) const;
+    // True when the documents go on file (the print-XML switch).
+    bool dumpingXml() const;
+    // The component's answer to a ration calculation or optimisation of the documents: the reply
+    // document of a component in our process, else the reply text read into EmptyRationDataset.
+    // With the print-XML switch the documents and the reply go on file ("consanimal", "consration"
+    // or "optanimal", "optfeedstuff", "optconst", then "optres", each name + suffix + ".xml").
+    // What the component raises reaches the caller.
+    TDNDataSet &calculateOnComponent(bool optimise, bool autoBalance, const QString &suffix);
+    std::unique_ptr<TDNDataSet> reply_, recommendations_;
     // The animal document as text; written again only when its rows changed
     // since the last writing (recommendations and calculation send the same).
     QString animalDocumentXml();
@@ -315,6 +343,8 @@ private:
     void addConstraintRows(const QString &animalId, TDataSet &limitRows, bool &hasConstraint);
     void applyLockedLimits(TDataSet &controls, int n, const QString &animalId);
     void clearControlValues(TDataSet &controls, int first, int last);
+    // The old values of levels first..last of the current control row (within an edit).
+    void clearControlLevels(TDataSet &controls, int first, int last);
     void negateRowNumbers(TDataSet &rows);
     void deleteNegativeRows(TDataSet &rows);
     int decimalsOf(const QString &param, bool ofc) const;
@@ -336,9 +366,10 @@ private:
     void writeOptimizedAmounts(TDataSet &feeds, TDNDataSetTable *amounts,
                                const std::function<bool(const QString &, int &, QVariantMap &)> &level);
     // The control rows from a result table (the value rows of one parameter grouped, each
-    // control row posted once); level(AnimalID, n) tells whether a row counts and its level.
+    // control row posted once with its old values of levels first..last cleared in the same
+    // edit); level(AnimalID, n) tells whether a row counts and its level.
     void writeResultControls(TDataSet &controls, TDataSet &limitRows, TDNDataSetTable *values, const QString &idField,
-                             const std::function<bool(const QString &, int &)> &level,
+                             int first, int last, const std::function<bool(const QString &, int &)> &level,
                              const std::function<QVariantMap(const QString &)> &newRowKeys);
     QString missingList() const;
     void reportMissing(const QString &lead, const QString &target);
@@ -360,6 +391,12 @@ private:
     TDataSet *rationRow_ = nullptr;    // RV_BESTYP / rv_besudf / rv_besefk
     TDataSet *columnRow_ = nullptr;    // RV_BESTYPK / rv_besudfk / rv_besefkk
     int levelFirst_ = 1, levelLast_ = 21;
+    // The levels of a CalcCowLevels call within levelFirst_..levelLast_; empty: all of them.
+    QSet<int> onlyLevels_;
+    // The levels of the call without any amount: left out and their values cleared.
+    QSet<int> unfedLevels_;
+    bool inLevels(int n) const { return onlyLevels_.isEmpty() || onlyLevels_.contains(n); }
+    void leaveOutUnfedLevels(TDataSet &controls, int column);
     int calcKind_ = 0;
     QString recommendationError_;
     int breed_ = 0;

@@ -30,6 +30,23 @@ public:
     {
         return client_.CalculateFeedingCheck(login, herd, animalXml, rationXml, parameterIds, when);
     }
+    bool TakesDocuments() const override { return true; }
+    std::unique_ptr<TDNDataSet> CalculateRationDocuments(const QString &login, qint64 herd, TDNDataSet &animals,
+                                                         TDNDataSet &ration, const QStringList &parameterIds) override
+    {
+        return client_.CalculateRationDataSet(login, herd, animals, ration, parameterIds);
+    }
+    std::unique_ptr<TDNDataSet> GetRecommendationsDocuments(const QString &login, TDNDataSet &animals,
+                                                            const QStringList &parameterIds) override
+    {
+        return client_.GetRecommendationsDataSet(login, animals, parameterIds);
+    }
+    std::unique_ptr<TDNDataSet> OptimizeRationDocuments(const QString &login, qint64 herd, TDNDataSet &animals,
+                                                        TDNDataSet &feedstuffs, TDNDataSet &constraints,
+                                                        bool autoBalance) override
+    {
+        return client_.OptimizeRationDataSet(login, herd, animals, feedstuffs, constraints, autoBalance);
+    }
 
 private:
     std::unique_ptr<norforplan::ComXmlClient> owned_;

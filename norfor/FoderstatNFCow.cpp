@@ -11,6 +11,9 @@
 #include "app/KtoBer.h"
 #include "platform/core/Exceptions.h"
 
+#include <QRegularExpression>
+
+#include <algorithm>
 #include <cmath>
 
 using namespace Qt::StringLiterals;
@@ -190,7 +193,7 @@ bool TFoderstatNF::BuildCowAnimals()
     bool added = false;
     for (int n = levelFirst_; n <= levelLast_; ++n) {
         const QString yieldField = nf("VIAVK", n);
-        if (category >= 1 && category <= 3 && !isSet(*columnRow_, yieldField))
+        if (!inLevels(n) || (category >= 1 && category <= 3 && !isSet(*columnRow_, yieldField)))
             continue;
         const QString animalId = ColumnAnimalId(column, n);
         AnimalTable->Append();
@@ -332,17 +335,24 @@ void TFoderstatNF::applyLockedLimits(TDataSet &controls, int n, const QString &a
     ConstraintTable->Post();
 }
 
+void TFoderstatNF::clearControlLevels(TDataSet &controls, int first, int last)
+{
+    for (int n = first; n <= last; ++n) {
+        if (!inLevels(n))
+            continue;
+        controls.FieldByName(nf("FKVARDE", n)).Clear();
+        if (!flag(controls, nf("KDLAASFK", n))) {
+            controls.FieldByName(nf("MINVARDE", n)).Clear();
+            controls.FieldByName(nf("MAXVARDE", n)).Clear();
+        }
+    }
+}
+
 void TFoderstatNF::clearControlValues(TDataSet &controls, int first, int last)
 {
     for (controls.First(); !controls.Eof(); controls.Next()) {
         controls.Edit();
-        for (int n = first; n <= last; ++n) {
-            controls.FieldByName(nf("FKVARDE", n)).Clear();
-            if (!flag(controls, nf("KDLAASFK", n))) {
-                controls.FieldByName(nf("MINVARDE", n)).Clear();
-                controls.FieldByName(nf("MAXVARDE", n)).Clear();
-            }
-        }
+        clearControlLevels(controls, first, last);
         controls.Post();
     }
 }
@@ -436,16 +446,25 @@ void TFoderstatNF::renumberRows(TDataSet &rows, const std::function<void()> &wri
 }
 
 void TFoderstatNF::writeResultControls(TDataSet &controls, TDataSet &limitRows, TDNDataSetTable *values,
-                                       const QString &idField, const std::function<bool(const QString &, int &)> &level,
+                                       const QString &idField, int first, int last,
+                                       const std::function<bool(const QString &, int &)> &level,
                                        const std::function<QVariantMap(const QString &)> &newRowKeys)
 {
-    // every row of the controls renumbered by the result list; a row edited once for all its levels
-    renumberRows(controls, [&] {
-        if (!values)
-            return;
+    // the value rows that count, grouped by parameter in the order of the result list's index
+    struct Value {
+        int n;
+        QString animalId;
+        QVariant value;
+    };
+    struct Group {
+        QString param;
+        int position;
+        QString animalId;   // of the group's first row: the keys of a new control row
+        QList<Value> levels;
+    };
+    QList<Group> groups;
+    if (values) {
         values->SetIndexFieldNames(idField + u";AnimalID"_s);
-        QString current;
-        bool moved = false, editing = false;
         for (values->First(); !values->Eof(); values->Next()) {
             const QString animalId = values->FieldByName(u"AnimalID"_s).AsString();
             int n = 0;
@@ -455,18 +474,77 @@ void TFoderstatNF::writeResultControls(TDataSet &controls, TDataSet &limitRows, 
             const int position = ResultParams.indexOf(param);
             if (position < 0)
                 continue;
-            if (!editing || param != current) {
-                if (editing)
-                    controls.Post();
-                moved = beginControlRow(controls, param, position, newRowKeys(animalId));
-                current = param;
-                editing = true;
-            }
-            setControlLevel(controls, limitRows, param, n, animalId, values->FieldByName(u"Value"_s).Value(), moved);
+            if (groups.isEmpty() || groups.last().param != param)
+                groups.append({param, position, animalId, {}});
+            groups.last().levels.append({n, animalId, values->FieldByName(u"Value"_s).Value()});
         }
-        if (editing)
+    }
+    // The control row of each parameter takes its place in the result list; rows of no
+    // parameter in the list go (a row numbered 0 stays, its values cleared). Every row is
+    // posted once: its old values of the levels cleared and the new ones set in one edit.
+    // A row is first moved out of the way (its number negated) only when the number it
+    // takes is held by another row that stays.
+    QHash<int, int> target;   // number of a row written -> its place
+    for (const Group &g : groups)
+        if (controls.Locate(u"PARAMID"_s, g.param) && !target.contains(intOf(controls, u"IDRADNR"_s)))
+            target.insert(intOf(controls, u"IDRADNR"_s), g.position + 1);
+    controls.First();
+    while (!controls.Eof()) {
+        const int nr = intOf(controls, u"IDRADNR"_s);
+        if (nr != 0 && !target.contains(nr))
+            controls.Delete();
+        else
+            controls.Next();
+    }
+    try {
+        QSet<int> held;
+        for (controls.First(); !controls.Eof(); controls.Next())
+            held.insert(intOf(controls, u"IDRADNR"_s));
+        for (controls.First(); !controls.Eof(); controls.Next()) {
+            const int nr = intOf(controls, u"IDRADNR"_s);
+            const auto it = target.constFind(nr);
+            if (nr > 0 && it != target.constEnd() && *it != nr && held.contains(*it)) {
+                controls.Edit();
+                controls.FieldByName(u"IDRADNR"_s).SetAsInteger(-nr);
+                controls.Post();
+            }
+        }
+        QSet<int> cleared;   // the places of the rows whose old values are cleared
+        for (const Group &g : groups) {
+            bool found = controls.Locate(u"PARAMID"_s, g.param);
+            if (found) {
+                controls.Edit();
+                if (!cleared.contains(g.position)) {
+                    clearControlLevels(controls, first, last);
+                    cleared.insert(g.position);
+                }
+            } else {
+                controls.Append();
+                const QVariantMap keys = newRowKeys(g.animalId);
+                for (auto k = keys.begin(); k != keys.end(); ++k)
+                    controls.FieldByName(k.key()).SetValue(k.value());
+                controls.FieldByName(u"PARAMID"_s).SetAsString(g.param);
+                cleared.insert(g.position);
+            }
+            const bool moved = std::abs(intOf(controls, u"IDRADNR"_s)) != g.position + 1;
+            controls.FieldByName(u"IDRADNR"_s).SetAsInteger(g.position + 1);
+            for (const Value &v : g.levels)
+                setControlLevel(controls, limitRows, g.param, v.n, v.animalId, v.value, moved);
             controls.Post();
-    });
+        }
+        // rows numbered 0 of no parameter in the list: their values cleared
+        for (controls.First(); !controls.Eof(); controls.Next())
+            if (intOf(controls, u"IDRADNR"_s) == 0 && !target.contains(0)) {
+                controls.Edit();
+                clearControlLevels(controls, first, last);
+                controls.Post();
+            }
+    } catch (...) {
+        if (controls.State() != platform::ds::DataSetState::Browse)
+            controls.Cancel();
+        deleteNegativeRows(controls);
+        throw;
+    }
 }
 
 void TFoderstatNF::writeOptimizedAmounts(TDataSet &feeds, TDNDataSetTable *amounts,
@@ -581,6 +659,19 @@ QString columnTitle(const TDataSet &k)
 }
 } // namespace
 
+namespace {
+// The column a clause "IDQLMST=<ration> AND IDQLMSTK=<column>" names; 0 for any other clause.
+int columnOfClause(const QString &where, int rationId)
+{
+    static const QRegularExpression re(uR"(^\s*IDQLMST\s*=\s*(\d+)\s+AND\s+IDQLMSTK\s*=\s*(\d+)\s*$)"_s,
+                                       QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = re.match(where);
+    if (!m.hasMatch() || m.captured(1).toInt() != rationId)
+        return 0;
+    return m.captured(2).toInt();
+}
+} // namespace
+
 // ---- One column ---------------------------------------------------------------------------------------
 
 bool TFoderstatNF::CalcCowRation(const QString &where, int kind, int rationId, int level)
@@ -597,6 +688,10 @@ bool TFoderstatNF::CalcCowRation(const QString &where, int kind, int rationId, i
     const bool optimise = kind != 0;
     levelFirst_ = level == 99 ? 1 : level;
     levelLast_ = level == 99 ? 21 : level;
+    if (!onlyLevels_.isEmpty()) {
+        levelFirst_ = *std::min_element(onlyLevels_.begin(), onlyLevels_.end());
+        levelLast_ = *std::max_element(onlyLevels_.begin(), onlyLevels_.end());
+    }
     RecommendationTable = nullptr;
 
     std::unique_ptr<TUniTable> typ, typk, qlm, qlmk, rapp;
@@ -605,9 +700,13 @@ bool TFoderstatNF::CalcCowRation(const QString &where, int kind, int rationId, i
     try {
         openClones(false);
         typ = herdTable(u"BESTYP"_s, u"IDQLMST"_s, u"IDQLMST = ?"_s, {rationId});
-        typk = herdTable(u"BESTYPK"_s, u"IDQLMSTK"_s, u"IDQLMST = ?"_s, {rationId});
-        qlm = herdTable(u"BESQLM"_s, u"IDFODNR"_s, u"IDQLMST = ?"_s, {rationId});
-        qlmk = herdTable(u"BESQLMK"_s, u"PARAMID"_s, u"IDQLMST = ?"_s, {rationId});
+        // the calculation of one column reads that column's rows only
+        const int only = columnOfClause(where, rationId);
+        const QString rows = only > 0 ? u"IDQLMST = ? AND IDQLMSTK = ?"_s : u"IDQLMST = ?"_s;
+        const QVariantList keys = only > 0 ? QVariantList{rationId, only} : QVariantList{rationId};
+        typk = herdTable(u"BESTYPK"_s, u"IDQLMSTK"_s, rows, keys);
+        qlm = herdTable(u"BESQLM"_s, u"IDFODNR"_s, rows, keys);
+        qlmk = herdTable(u"BESQLMK"_s, u"PARAMID"_s, rows, keys);
         // 3. the ration and the column in scope
         const bool rationFound = typ->Locate(u"IDQLMST"_s, rationId);
         if (!rationFound)
@@ -699,6 +798,8 @@ bool TFoderstatNF::CalcCowRation(const QString &where, int kind, int rationId, i
                         if (feedId == -1)
                             continue;
                         for (int n = levelFirst_; n <= levelLast_; ++n) {
+                            if (!inLevels(n))
+                                continue;
                             const QString animalId = ColumnAnimalId(column, n);
                             if (!optimise) {
                                 const double dm = num(*qlm, nf("VIGIVA", n)) * DmFactor(true);
@@ -719,7 +820,11 @@ bool TFoderstatNF::CalcCowRation(const QString &where, int kind, int rationId, i
                         }
                     }
                 }
-                // e. a consequence calculation without any amount clears the column's values
+                // e. a consequence calculation without any amount clears the column's values; in a
+                // calculation of several levels a level without any amount is left out the same way,
+                // as its own calculation would be
+                if (!optimise && !onlyLevels_.isEmpty() && !WorkTable->IsEmpty())
+                    leaveOutUnfedLevels(*qlmk, column);
                 if (!optimise && WorkTable->IsEmpty()) {
                     CalcOk = false;
                     filterFirst(*qlmk, u"IDQLMSTK = "_s + QString::number(column));
@@ -776,26 +881,11 @@ bool TFoderstatNF::CalcCowRation(const QString &where, int kind, int rationId, i
             showCollected(levelFirst_ == levelLast_, u"Information"_s);
             return false;
         }
-        // 14. the inputs on file
+        // 14./15. the inputs on file, the component
         const QString stamp = timeStamp();
-        const QString animalXml = animalDocumentXml();
-        QString rationXml, feedXml, constraintXml;
-        if (optimise) {
-            feedXml = EmptyOptimizationFeedStuff.Document().WriteXML();
-            constraintXml = EmptyOptimizationConstraint.Document().WriteXML();
-            dumpXml(u"optanimal"_s + stamp + u".xml"_s, animalXml);
-            dumpXml(u"optfeedstuff"_s + stamp + u".xml"_s, feedXml);
-            dumpXml(u"optconst"_s + stamp + u".xml"_s, constraintXml);
-        } else {
-            rationXml = EmptyRationDataset.Document().WriteXML();
-            dumpXml(u"consanimal"_s + stamp + u".xml"_s, animalXml);
-            dumpXml(u"consration"_s + stamp + u".xml"_s, rationXml);
-        }
-        // 15. the component
-        QString reply;
+        TDNDataSet *answer = nullptr;
         try {
-            reply = optimise ? XmlClient->OptimizeRation(LoginId(), HerdId(), animalXml, feedXml, constraintXml, kind == 2)
-                             : XmlClient->CalculateRation(LoginId(), HerdId(), animalXml, rationXml, ResultParams);
+            answer = &calculateOnComponent(optimise, kind == 2, stamp);
         } catch (...) {
             const QString text = componentErrorText(std::current_exception());
             if (optimise) {
@@ -807,12 +897,13 @@ bool TFoderstatNF::CalcCowRation(const QString &where, int kind, int rationId, i
             showCollected(levelFirst_ == levelLast_, u"Information"_s);
             return false;
         }
-        EmptyRationDataset.XML = reply;
-        EmptyRationDataset.GetData(false);
-        dumpXml(u"optres"_s + stamp + u".xml"_s, reply);
-        // 16. old control values
+        // 16. old control values (those of the column written back are cleared as they are written)
         HerdFeeds->SetIndexFieldNames(u"FeedStuffID"_s);
+        typk->First();
+        const int column = typk->Eof() ? 0 : intOf(*typk, u"IDQLMSTK"_s);
         for (typk->First(); !typk->Eof(); typk->Next()) {
+            if (intOf(*typk, u"IDQLMSTK"_s) == column)
+                continue;
             filterFirst(*qlmk, u"IDQLMSTK = "_s + QString::number(intOf(*typk, u"IDQLMSTK"_s)));
             clearControlValues(*qlmk, levelFirst_, levelLast_);
         }
@@ -826,13 +917,11 @@ bool TFoderstatNF::CalcCowRation(const QString &where, int kind, int rationId, i
                 b->SetFiltered(false);
             }
         } filterOff{qlmk.get(), qlm.get()};
-        typk->First();
-        const int column = typk->Eof() ? 0 : intOf(*typk, u"IDQLMSTK"_s);
         // the control values of the result rows, by the rule of row resynchronisation
         auto writeResultControlsOf = [&](TDNDataSetTable *values, const QString &idField, bool columnMustExist) {
             filterFirst(*qlmk, u"IDQLMSTK = "_s + QString::number(column));
             writeResultControls(
-                *qlmk, *rapp, values, idField,
+                *qlmk, *rapp, values, idField, levelFirst_, levelLast_,
                 [&](const QString &animalId, int &n) {
                     int col = 0;
                     ParseAnimalId(animalId, col, n);
@@ -845,9 +934,9 @@ bool TFoderstatNF::CalcCowRation(const QString &where, int kind, int rationId, i
                 });
         };
         if (optimise) {
-            TDNDataSetTable *status = EmptyRationDataset.GetTable(u"OptimizationStatus"_s);
-            TDNDataSetTable *amounts = EmptyRationDataset.GetTable(u"OptimizedRation"_s);
-            TDNDataSetTable *values = EmptyRationDataset.GetTable(u"OptimizationParameterValue"_s);
+            TDNDataSetTable *status = answer->GetTable(u"OptimizationStatus"_s);
+            TDNDataSetTable *amounts = answer->GetTable(u"OptimizedRation"_s);
+            TDNDataSetTable *values = answer->GetTable(u"OptimizationParameterValue"_s);
             if (status) {
                 status->SetIndexFieldNames(u"AnimalID"_s);
                 for (typk->First(); !typk->Eof(); typk->Next()) {
@@ -888,7 +977,7 @@ bool TFoderstatNF::CalcCowRation(const QString &where, int kind, int rationId, i
             });
             writeResultControlsOf(values, u"ParameterID"_s, true);
         } else {
-            writeResultControlsOf(EmptyRationDataset.GetTable(u"FRCParameterValue"_s), u"FRCParameterID"_s, false);
+            writeResultControlsOf(answer->GetTable(u"FRCParameterValue"_s), u"FRCParameterID"_s, false);
         }
         done = true;
     } catch (...) {
@@ -899,6 +988,60 @@ bool TFoderstatNF::CalcCowRation(const QString &where, int kind, int rationId, i
     // 18. what was collected
     showCollected(levelFirst_ == levelLast_, u"Information"_s);
     return done;
+}
+
+void TFoderstatNF::leaveOutUnfedLevels(TDataSet &controls, int column)
+{
+    QSet<int> fed;
+    for (WorkTable->First(); !WorkTable->Eof(); WorkTable->Next()) {
+        int col = 0, n = 0;
+        ParseAnimalId(WorkTable->FieldByName(u"AnimalID"_s).AsString(), col, n);
+        fed.insert(n);
+    }
+    QSet<int> unfed;
+    for (int n : std::as_const(onlyLevels_))
+        if (!fed.contains(n))
+            unfed.insert(n);
+    if (unfed.isEmpty())
+        return;
+    for (int n : std::as_const(unfed)) {
+        const QString animalId = ColumnAnimalId(column, n);
+        while (AnimalTable->Locate(u"AnimalID"_s, animalId))
+            AnimalTable->Delete();
+        while (AnimalValueTable->Locate(u"AnimalID"_s, animalId))
+            AnimalValueTable->Delete();
+        builtLevels_.remove(n);
+    }
+    const QSet<int> asked = onlyLevels_;
+    onlyLevels_ = unfed;
+    filterFirst(controls, u"IDQLMSTK = "_s + QString::number(column));
+    clearControlValues(controls, levelFirst_, levelLast_);
+    controls.SetFiltered(false);
+    onlyLevels_ = asked - unfed;
+    unfedLevels_ += unfed;
+}
+
+QSet<int> TFoderstatNF::CalcCowLevels(const QString &where, int rationId, const QList<int> &levels)
+{
+    QSet<int> set;
+    for (int n : levels)
+        if (n >= 1 && n <= 21)
+            set.insert(n);
+    if (set.isEmpty())
+        return {};
+    onlyLevels_ = set;
+    unfedLevels_.clear();
+    struct Reset {
+        TFoderstatNF &o;
+        ~Reset()
+        {
+            o.onlyLevels_.clear();
+            o.unfedLevels_.clear();
+        }
+    } reset{*this};
+    if (!CalcCowRation(where, 0, rationId, *std::min_element(set.begin(), set.end())))
+        return {};
+    return set - unfedLevels_;
 }
 
 // ---- All active columns -----------------------------------------------------------------------------

@@ -469,25 +469,10 @@ bool TFoderstatNF::CalcYoungStockRation(const QString &filter, int kind, int rat
             end();
             return false;
         }
-        // 8. the inputs on file
-        const QString animalXml = animalDocumentXml();
-        QString rationXml, feedXml, constraintXml;
-        if (optimise) {
-            feedXml = EmptyOptimizationFeedStuff.Document().WriteXML();
-            constraintXml = EmptyOptimizationConstraint.Document().WriteXML();
-            dumpXml(u"optanimal.xml"_s, animalXml);
-            dumpXml(u"optfeedstuff.xml"_s, feedXml);
-            dumpXml(u"optconst.xml"_s, constraintXml);
-        } else {
-            rationXml = EmptyRationDataset.Document().WriteXML();
-            dumpXml(u"consanimal.xml"_s, animalXml);
-            dumpXml(u"consration.xml"_s, rationXml);
-        }
-        // 9. the component
-        QString reply;
+        // 8./9. the inputs on file, the component
+        TDNDataSet *answer = nullptr;
         try {
-            reply = optimise ? XmlClient->OptimizeRation(LoginId(), HerdId(), animalXml, feedXml, constraintXml, kind == 2)
-                             : XmlClient->CalculateRation(LoginId(), HerdId(), animalXml, rationXml, ResultParams);
+            answer = &calculateOnComponent(optimise, kind == 2, QString());
         } catch (...) {
             const QString text = componentErrorText(std::current_exception());
             if (optimise)
@@ -497,17 +482,12 @@ bool TFoderstatNF::CalcYoungStockRation(const QString &filter, int kind, int rat
             end();
             return false;
         }
-        EmptyRationDataset.XML = reply;
-        EmptyRationDataset.GetData(false);
-        dumpXml(u"optres.xml"_s, reply);
         HerdFeeds->SetIndexFieldNames(u"FeedStuffID"_s);
-        // 10. old control values
-        clearControlValues(*udffk, first, last);
-        // 11./12. write back
+        // 10.-12. write back (the old control values cleared as the rows are written)
         const QVariantMap keys{{u"IDUDFST"_s, rationId}};
         auto writeValues = [&](TDNDataSetTable *values, const QString &idField) {
             writeResultControls(
-                *udffk, *rapp, values, idField,
+                *udffk, *rapp, values, idField, first, last,
                 [&](const QString &animalId, int &n) {
                     n = animalId.toInt();
                     return processed.contains(n);
@@ -515,8 +495,9 @@ bool TFoderstatNF::CalcYoungStockRation(const QString &filter, int kind, int rat
                 [&](const QString &) { return keys; });
         };
         if (optimise) {
-            if (TDNDataSetTable *status = EmptyRationDataset.GetTable(u"OptimizationStatus"_s)) {
-                for (status->First(); !status->Eof(); status->Next()) {
+            if (TDNDataSetTable *status = answer->GetTable(u"OptimizationStatus"_s)) {
+                for (int recNo : status->RecNosInDocumentOrder()) {
+                    status->SetRecNo(recNo);
                     const int n = status->FieldByName(u"AnimalID"_s).AsString().toInt();
                     if (n < 1 || n > 12)
                         continue;
@@ -530,15 +511,15 @@ bool TFoderstatNF::CalcYoungStockRation(const QString &filter, int kind, int rat
                         Messages << u"Tillväxtintervall: "_s + intervalText(*udfk, *udf) + u' ' + LpStatusText(code);
                 }
             }
-            TDNDataSetTable *amounts = EmptyRationDataset.GetTable(u"OptimizedRation"_s);
+            TDNDataSetTable *amounts = answer->GetTable(u"OptimizedRation"_s);
             writeOptimizedAmounts(*udff, amounts, [&](const QString &animalId, int &n, QVariantMap &feedKeys) {
                 n = animalId.toInt();
                 feedKeys = keys;
                 return processed.contains(n);
             });
-            writeValues(EmptyRationDataset.GetTable(u"OptimizationParameterValue"_s), u"ParameterID"_s);
+            writeValues(answer->GetTable(u"OptimizationParameterValue"_s), u"ParameterID"_s);
         } else {
-            writeValues(EmptyRationDataset.GetTable(u"FRCParameterValue"_s), u"FRCParameterID"_s);
+            writeValues(answer->GetTable(u"FRCParameterValue"_s), u"FRCParameterID"_s);
         }
         done = true;
     } catch (...) {

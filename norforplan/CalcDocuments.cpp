@@ -63,7 +63,7 @@ constexpr int kMaxText = 1000;
 // Runs an operation; whatever fails leaves it as a ComponentError with the
 // component's prefixes (the engine's texts already carry theirs).
 template <typename F>
-QString guarded(F &&operation)
+auto guarded(F &&operation) -> decltype(operation())
 {
     try {
         return operation();
@@ -83,9 +83,19 @@ QString guarded(F &&operation)
 // ---------------------------------------------------------------------------
 // Reading the program's documents
 
+// A document as the program sends it: its text, or the document itself when the
+// program runs the component in its own process.
+struct DocSource {
+    const QString *text = nullptr;
+    TDNDataSet *doc = nullptr;
+    DocSource(const QString &t) : text(&t) {}
+    DocSource(TDNDataSet &d) : doc(&d) {}
+};
+
+// A document of the program: read from its text, or taken as it is.
 class InputDocument {
 public:
-    InputDocument(const QString &text, const char *name) : name_(name)
+    InputDocument(const QString &text, const char *name) : owned_(std::make_unique<TDNDataSet>()), doc_(*owned_), name_(name)
     {
         doc_.KeepRowStates = true;
         doc_.MaxStringLength = kMaxText;
@@ -98,6 +108,15 @@ public:
             // refusals of a text that is no DataSet document
             structureError(e.message(), name_);
         }
+    }
+    // The program's own document, read as it stands.
+    InputDocument(TDNDataSet &doc, const char *name) : doc_(doc), name_(name) {}
+    InputDocument(const InputDocument &) = delete;
+    InputDocument &operator=(const InputDocument &) = delete;
+    static std::unique_ptr<InputDocument> of(const DocSource &source, const char *name)
+    {
+        return source.doc ? std::make_unique<InputDocument>(*source.doc, name)
+                          : std::make_unique<InputDocument>(*source.text, name);
     }
 
     TDNDataSetTable &table(const char *tableName) const
@@ -118,6 +137,23 @@ public:
         return *f;
     }
 
+    // Calls f with the table on each of its rows in turn, in the order of the row
+    // identities as a document's text carries them (the program's own document is
+    // read in that order too, whatever order it keeps its rows in).
+    template <class F>
+    void eachRow(TDNDataSetTable &t, F f) const
+    {
+        if (owned_) {
+            for (t.First(); !t.Eof(); t.Next())
+                f();
+            return;
+        }
+        for (int recNo : t.RecNosInDocumentOrder()) {
+            t.SetRecNo(recNo);
+            f();
+        }
+    }
+
     // Optional: nullptr when the table has no such column.
     platform::ds::Field *optionalColumn(TDNDataSetTable &t, const char *columnName) const
     {
@@ -127,7 +163,8 @@ public:
     const char *name() const { return name_; }
 
 private:
-    TDNDataSet doc_;
+    std::unique_ptr<TDNDataSet> owned_;
+    TDNDataSet &doc_;
     const char *name_;
 };
 
@@ -211,9 +248,44 @@ void run(QSqlQuery &q)
         throw platform::EDatabaseError(q.lastError().text());
 }
 
+} // namespace
+
+// What the calculations keep with the database between calls, each part with the
+// version of the database it was read at: the feedstuffs of the herd last calculated
+// and the animal parameter ids of the reference data. A part read inside an open
+// transaction of the database's own is not kept: the transaction may be rolled back.
+struct HerdFeedCache {
+    qint64 herd = 0;
+    OfflineDatabase::DataVersion version;
+    FeedTable feeds;
+    bool haveFeeds = false;
+    OfflineDatabase::DataVersion idsVersion;
+    QHash<QString, QString> animalIds;
+    bool haveIds = false;
+};
+
+namespace {
+
+HerdFeedCache &keptOf(OfflineDatabase &db)
+{
+    std::shared_ptr<HerdFeedCache> &kept = db.herdFeedCache();
+    if (!kept)
+        kept = std::make_shared<HerdFeedCache>();
+    return *kept;
+}
+
+bool keepable(OfflineDatabase &db, const OfflineDatabase::DataVersion &version)
+{
+    return version.others >= 0 && !db.inTransaction();
+}
+
 // The animal parameter ids of the reference data.
 IdMap animalParameterIds(OfflineDatabase &db)
 {
+    const OfflineDatabase::DataVersion version = db.dataVersion();
+    HerdFeedCache &kept = keptOf(db);
+    if (kept.haveIds && kept.idsVersion == version && version.others >= 0)
+        return kept.animalIds;
     IdMap m;
     QSqlQuery q = prepared(db, QStringLiteral("SELECT AnimalParameterID FROM AnimalParameter"));
     run(q);
@@ -221,6 +293,9 @@ IdMap animalParameterIds(OfflineDatabase &db)
         const QString id = q.value(0).toString();
         m.insert(id.toLower(), id);
     }
+    kept.haveIds = keepable(db, version) && db.dataVersion() == version;
+    kept.animalIds = kept.haveIds ? m : IdMap();
+    kept.idsVersion = version;
     return m;
 }
 
@@ -230,16 +305,15 @@ void ensureOpen(OfflineDatabase &db)
         db.open();
 }
 
-QList<AnimalInput> readAnimals(const QString &xml, OfflineDatabase &db)
+QList<AnimalInput> readAnimals(const InputDocument &doc, OfflineDatabase &db)
 {
-    const InputDocument doc(xml, calcdoc::Animal);
     TDNDataSetTable &animals = doc.table("Animal");
     auto &animalId = doc.column(animals, "AnimalID");
     auto &typeId = doc.column(animals, "AnimalTypeID");
 
     QList<AnimalInput> out;
     QHash<QString, qsizetype> byId;
-    for (animals.First(); !animals.Eof(); animals.Next()) {
+    doc.eachRow(animals, [&] {
         AnimalInput a;
         a.animalId = textOf(animalId);
         if (a.animalId.trimmed().isEmpty())
@@ -254,7 +328,7 @@ QList<AnimalInput> readAnimals(const QString &xml, OfflineDatabase &db)
         a.animalTypeId = int(*type);
         byId.insert(a.animalId, out.size());
         out.append(a);
-    }
+    });
 
     TDNDataSetTable &values = doc.table("AnimalParameterValue");
     auto &valueAnimal = doc.column(values, "AnimalID");
@@ -264,7 +338,7 @@ QList<AnimalInput> readAnimals(const QString &xml, OfflineDatabase &db)
     if (!decimal && !text)
         doc.column(values, "DecimalValue"); // raises: a value column is needed
     const IdMap ids = values.RecordCount() > 0 ? animalParameterIds(db) : IdMap();
-    for (values.First(); !values.Eof(); values.Next()) {
+    doc.eachRow(values, [&] {
         const QString animal = textOf(valueAnimal);
         const auto it = byId.constFind(animal);
         if (it == byId.constEnd())
@@ -283,19 +357,18 @@ QList<AnimalInput> readAnimals(const QString &xml, OfflineDatabase &db)
             if (!s.trimmed().isEmpty())
                 a.stringValues.insert(id, s);
         }
-    }
+    });
     return out;
 }
 
-QList<RationIngredient> readRation(const QString &xml)
+QList<RationIngredient> readRation(const InputDocument &doc)
 {
-    const InputDocument doc(xml, calcdoc::Ration);
     TDNDataSetTable &t = doc.table("RationIngredient");
     auto &feed = doc.column(t, "FeedStuffID");
     auto &animal = doc.column(t, "AnimalID");
     auto &amount = doc.column(t, "Amount");
     QList<RationIngredient> out;
-    for (t.First(); !t.Eof(); t.Next()) {
+    doc.eachRow(t, [&] {
         RationIngredient r;
         r.animalId = textOf(animal);
         r.feedStuffId = wholeNumberOf(feed, QStringLiteral("FeedStuffID i foderstaten för djur %1").arg(r.animalId));
@@ -308,7 +381,7 @@ QList<RationIngredient> readRation(const QString &xml)
                                     .arg(r.animalId));
         r.amount = *kg;
         out.append(r);
-    }
+    });
     return out;
 }
 
@@ -317,21 +390,21 @@ struct FeedDocument {
     QList<FeedstuffLimit> limits;
 };
 
-FeedDocument readFeeds(const QString &xml)
+FeedDocument readFeeds(const InputDocument &doc)
 {
-    const InputDocument doc(xml, calcdoc::OptimizationFeedstuff);
     FeedDocument out;
     TDNDataSetTable &offered = doc.table("OptimizationFeedstuff");
     auto &offeredId = doc.column(offered, "FeedStuffId");
-    for (offered.First(); !offered.Eof(); offered.Next())
+    doc.eachRow(offered, [&] {
         out.offered.append(wholeNumberOf(offeredId, QStringLiteral("FeedStuffId bland fodermedlen att optimera med")));
+    });
 
     TDNDataSetTable &limits = doc.table("FeedstuffLimit");
     auto &feed = doc.column(limits, "FeedStuffId");
     auto &animal = doc.column(limits, "AnimalID");
     auto &min = doc.column(limits, "Min");
     auto &max = doc.column(limits, "Max");
-    for (limits.First(); !limits.Eof(); limits.Next()) {
+    doc.eachRow(limits, [&] {
         FeedstuffLimit l;
         l.animalId = textOf(animal);
         l.feedStuffId = wholeNumberOf(feed, QStringLiteral("FeedStuffId i fodermedelsgräns för djur %1").arg(l.animalId));
@@ -339,15 +412,14 @@ FeedDocument readFeeds(const QString &xml)
         l.min = numberOf(min, what);
         l.max = numberOf(max, what);
         out.limits.append(l);
-    }
+    });
     return out;
 }
 
 // The constraint rows; parameter ids in the engine's spelling, with the
 // spelling sent kept for the answer.
-QList<OptimizationConstraint> readConstraints(const QString &xml, QHash<QString, QString> &sentSpelling)
+QList<OptimizationConstraint> readConstraints(const InputDocument &doc, QHash<QString, QString> &sentSpelling)
 {
-    const InputDocument doc(xml, calcdoc::OptimizationConstraint);
     TDNDataSetTable &t = doc.table("OptimizationConstraint");
     auto &parameter = doc.column(t, "ParameterID");
     auto &animal = doc.column(t, "AnimalID");
@@ -355,7 +427,7 @@ QList<OptimizationConstraint> readConstraints(const QString &xml, QHash<QString,
     auto &max = doc.column(t, "Max");
     const IdMap ids = engineResultIds();
     QList<OptimizationConstraint> out;
-    for (t.First(); !t.Eof(); t.Next()) {
+    doc.eachRow(t, [&] {
         OptimizationConstraint c;
         c.animalId = textOf(animal);
         const QString sent = textOf(parameter);
@@ -368,7 +440,7 @@ QList<OptimizationConstraint> readConstraints(const QString &xml, QHash<QString,
         c.min = numberOf(min, what);
         c.max = numberOf(max, what);
         out.append(c);
-    }
+    });
     return out;
 }
 
@@ -383,28 +455,20 @@ QString placeholders(qsizetype n)
     return s;
 }
 
-// The FST values of the herd's feedstuffs among `ids`, by FeedStuffID; ids
-// that are no feedstuff of the herd are left out (the engine names them).
-// Parameter ids take the reference table's spelling.
-FeedTable loadHerdFeeds(OfflineDatabase &db, qint64 herd, const QList<qint64> &ids)
+// The FST values of the herd's feedstuffs among `ids` (all of the herd's when
+// `ids` is empty), by FeedStuffID; ids that are no feedstuff of the herd are
+// left out (the engine names them). Parameter ids take the reference table's
+// spelling.
+FeedTable readHerdFeeds(OfflineDatabase &db, qint64 herd, const QList<qint64> &wanted)
 {
-    QList<qint64> wanted;
-    {
-        QSet<qint64> seen;
-        for (qint64 id : ids)
-            if (!seen.contains(id)) {
-                seen.insert(id);
-                wanted.append(id);
-            }
-    }
     FeedTable out;
     constexpr qsizetype kChunk = 400;
-    for (qsizetype from = 0; from < wanted.size(); from += kChunk) {
+    const bool all = wanted.isEmpty();
+    for (qsizetype from = 0; all ? from == 0 : from < wanted.size(); from += kChunk) {
         const QList<qint64> part = wanted.mid(from, kChunk);
-        const QString in = placeholders(part.size());
+        const QString in = all ? QString() : QStringLiteral(" AND FeedStuffID IN (%1)").arg(placeholders(part.size()));
 
-        QSqlQuery feeds = prepared(
-            db, QStringLiteral("SELECT FeedStuffID FROM HerdFeedStuff WHERE HerdID = ? AND FeedStuffID IN (%1)").arg(in));
+        QSqlQuery feeds = prepared(db, QStringLiteral("SELECT FeedStuffID FROM HerdFeedStuff WHERE HerdID = ?") + in);
         feeds.addBindValue(herd);
         for (qint64 id : part)
             feeds.addBindValue(id);
@@ -417,8 +481,8 @@ FeedTable loadHerdFeeds(OfflineDatabase &db, qint64 herd, const QList<qint64> &i
                                "FROM HerdParameterValue v "
                                "JOIN HerdFeedStuff f ON f.FeedStuffID = v.FeedStuffID "
                                "LEFT JOIN FSTParameter p ON p.FSTParameterID = v.FSTParameterID "
-                               "WHERE f.HerdID = ? AND v.Value IS NOT NULL AND v.FeedStuffID IN (%1)")
-                    .arg(in));
+                               "WHERE f.HerdID = ? AND v.Value IS NOT NULL")
+                    + (all ? QString() : QStringLiteral(" AND v.FeedStuffID IN (%1)").arg(placeholders(part.size()))));
         values.addBindValue(herd);
         for (qint64 id : part)
             values.addBindValue(id);
@@ -429,17 +493,55 @@ FeedTable loadHerdFeeds(OfflineDatabase &db, qint64 herd, const QList<qint64> &i
     return out;
 }
 
+// The herd's feedstuffs among `ids`. All of the herd's are read once and kept with the
+// database for the calls that follow, as long as nothing in the database changed (a
+// version read inside an open transaction of our own is not kept: it may be rolled back).
+FeedTable loadHerdFeeds(OfflineDatabase &db, qint64 herd, const QList<qint64> &ids)
+{
+    QList<qint64> wanted;
+    {
+        QSet<qint64> seen;
+        for (qint64 id : ids)
+            if (!seen.contains(id)) {
+                seen.insert(id);
+                wanted.append(id);
+            }
+    }
+    const OfflineDatabase::DataVersion version = db.dataVersion();
+    HerdFeedCache &kept = keptOf(db);
+    if (!kept.haveFeeds || kept.herd != herd || !(kept.version == version) || version.others < 0) {
+        kept.haveFeeds = false;
+        kept.feeds.clear();
+        if (!keepable(db, version))
+            return wanted.isEmpty() ? FeedTable() : readHerdFeeds(db, herd, wanted);
+        FeedTable all = readHerdFeeds(db, herd, {});
+        if (!(db.dataVersion() == version))
+            return wanted.isEmpty() ? FeedTable() : readHerdFeeds(db, herd, wanted);
+        kept.herd = herd;
+        kept.version = version;
+        kept.feeds = std::move(all);
+        kept.haveFeeds = true;
+    }
+    FeedTable out;
+    for (qint64 id : wanted) {
+        const auto it = kept.feeds.constFind(id);
+        if (it != kept.feeds.constEnd())
+            out.insert(id, *it);
+    }
+    return out;
+}
+
 // The animals, the ration and the herd's feeds of a ration document.
 struct RationInputs {
     QList<AnimalInput> animals;
     QList<RationIngredient> ration;
     FeedTable feeds;
 
-    RationInputs(OfflineDatabase &db, qint64 herd, const QString &animalXml, const QString &rationXml)
+    RationInputs(OfflineDatabase &db, qint64 herd, const DocSource &animalDoc, const DocSource &rationDoc)
     {
         ensureOpen(db);
-        animals = readAnimals(animalXml, db);
-        ration = readRation(rationXml);
+        animals = readAnimals(*InputDocument::of(animalDoc, calcdoc::Animal), db);
+        ration = readRation(*InputDocument::of(rationDoc, calcdoc::Ration));
         QList<qint64> ids;
         for (const auto &r : ration)
             ids.append(r.feedStuffId);
@@ -474,14 +576,14 @@ class Reply {
 public:
     explicit Reply(const char *name)
     {
-        doc_.MaxStringLength = kMaxText;
-        doc_.CreateTables(calcDocumentSchema(QString::fromLatin1(name)));
+        doc_->MaxStringLength = kMaxText;
+        doc_->CreateTables(calcDocumentSchema(QString::fromLatin1(name)));
     }
 
     // Appends a row with the values of the table's columns in their order.
     void add(const char *tableName, std::initializer_list<QVariant> values)
     {
-        TDNDataSetTable *t = doc_.GetTable(QString::fromLatin1(tableName));
+        TDNDataSetTable *t = doc_->GetTable(QString::fromLatin1(tableName));
         const auto &fields = t->Fields();
         // the first two fields are the row identity and state
         t->Append();
@@ -491,10 +593,11 @@ public:
         t->Post();
     }
 
-    QString text() { return doc_.WriteXML(); }
+    QString text() { return doc_->WriteXML(); }
+    std::unique_ptr<TDNDataSet> document() { return std::move(doc_); }
 
 private:
-    TDNDataSet doc_;
+    std::unique_ptr<TDNDataSet> doc_ = std::make_unique<TDNDataSet>();
 };
 
 } // namespace
@@ -537,69 +640,108 @@ TDNSchema calcDocumentSchema(const QString &name)
     return {};
 }
 
+namespace {
+
+Reply calculateRation(OfflineDatabase &db, qint64 herd, const DocSource &animalDoc, const DocSource &rationDoc,
+                      const QStringList &parameterIds, const LogSink &log)
+{
+    const RationInputs in(db, herd, animalDoc, rationDoc);
+    const RequestedIds ids(parameterIds);
+
+    const QList<ParameterValue> values = Engine(log).calculateRation(in.animals, in.ration, in.feeds, ids.engine);
+    Reply reply(calcdoc::CalculationResult);
+    // one row per animal and requested id, ids in list order
+    for (qsizetype i = 0; i < values.size(); ++i) {
+        const auto &v = values[i];
+        reply.add("FRCParameterValue", {v.animalId, ids.sent[i % ids.sent.size()], valueOrMissing(v.value)});
+    }
+    return reply;
+}
+
+Reply getRecommendations(OfflineDatabase &db, const DocSource &animalDoc, const QStringList &parameterIds,
+                         const LogSink &log)
+{
+    ensureOpen(db);
+    const QList<AnimalInput> animals = readAnimals(*InputDocument::of(animalDoc, calcdoc::Animal), db);
+    const RequestedIds ids(parameterIds);
+    const QList<Recommendation> rows = Engine(log).getRecommendations(animals, ids.engine);
+    Reply reply(calcdoc::Recommendation);
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        const auto &r = rows[i];
+        reply.add("FRCRecommendation", {ids.sent[i % ids.sent.size()], r.animalId,
+                                        valueOrMissing(r.minRecommendation), valueOrMissing(r.maxRecommendation)});
+    }
+    return reply;
+}
+
+Reply optimizeRation(OfflineDatabase &db, qint64 herd, const DocSource &animalDoc, const DocSource &feedstuffDoc,
+                     const DocSource &constraintDoc, bool autoBalance, const LogSink &log)
+{
+    ensureOpen(db);
+    const QList<AnimalInput> animals = readAnimals(*InputDocument::of(animalDoc, calcdoc::Animal), db);
+    const FeedDocument feedDoc = readFeeds(*InputDocument::of(feedstuffDoc, calcdoc::OptimizationFeedstuff));
+    QHash<QString, QString> sentSpelling;
+    const QList<OptimizationConstraint> constraints =
+        readConstraints(*InputDocument::of(constraintDoc, calcdoc::OptimizationConstraint), sentSpelling);
+    QList<qint64> feedIds = feedDoc.offered;
+    for (const auto &l : feedDoc.limits)
+        feedIds.append(l.feedStuffId);
+    const FeedTable feeds = loadHerdFeeds(db, herd, feedIds);
+
+    const OptimizationResult result =
+        Engine(log).optimizeRation(animals, feedDoc.offered, feedDoc.limits, constraints, feeds, autoBalance);
+    Reply reply(calcdoc::OptimizationResult);
+    for (const auto &s : result.statuses)
+        reply.add("OptimizationStatus", {s.animalId, s.code});
+    for (const auto &r : result.ration)
+        reply.add("OptimizedRation", {r.animalId, r.feedStuffId, valueOrMissing(r.amount)});
+    for (const auto &v : result.values)
+        reply.add("OptimizationParameterValue",
+                  {v.animalId, sentSpelling.value(v.parameterId, v.parameterId), valueOrMissing(v.value)});
+    return reply;
+}
+
+} // namespace
+
 QString CalculateRationDocument(OfflineDatabase &db, qint64 herd, const QString &animalXml,
                                 const QString &rationXml, const QStringList &parameterIds, const LogSink &log)
 {
-    return guarded([&] {
-        const RationInputs in(db, herd, animalXml, rationXml);
-        const RequestedIds ids(parameterIds);
+    return guarded([&] { return calculateRation(db, herd, animalXml, rationXml, parameterIds, log).text(); });
+}
 
-        const QList<ParameterValue> values = Engine(log).calculateRation(in.animals, in.ration, in.feeds, ids.engine);
-        Reply reply(calcdoc::CalculationResult);
-        // one row per animal and requested id, ids in list order
-        for (qsizetype i = 0; i < values.size(); ++i) {
-            const auto &v = values[i];
-            reply.add("FRCParameterValue", {v.animalId, ids.sent[i % ids.sent.size()], valueOrMissing(v.value)});
-        }
-        return reply.text();
-    });
+std::unique_ptr<TDNDataSet> CalculateRationDataSet(OfflineDatabase &db, qint64 herd, TDNDataSet &animals,
+                                                   TDNDataSet &ration, const QStringList &parameterIds,
+                                                   const LogSink &log)
+{
+    return guarded([&] { return calculateRation(db, herd, animals, ration, parameterIds, log).document(); });
 }
 
 QString GetRecommendationsDocument(OfflineDatabase &db, const QString &animalXml, const QStringList &parameterIds,
                                    const LogSink &log)
 {
-    return guarded([&] {
-        ensureOpen(db);
-        const QList<AnimalInput> animals = readAnimals(animalXml, db);
-        const RequestedIds ids(parameterIds);
-        const QList<Recommendation> rows = Engine(log).getRecommendations(animals, ids.engine);
-        Reply reply(calcdoc::Recommendation);
-        for (qsizetype i = 0; i < rows.size(); ++i) {
-            const auto &r = rows[i];
-            reply.add("FRCRecommendation", {ids.sent[i % ids.sent.size()], r.animalId,
-                                            valueOrMissing(r.minRecommendation), valueOrMissing(r.maxRecommendation)});
-        }
-        return reply.text();
-    });
+    return guarded([&] { return getRecommendations(db, animalXml, parameterIds, log).text(); });
+}
+
+std::unique_ptr<TDNDataSet> GetRecommendationsDataSet(OfflineDatabase &db, TDNDataSet &animals,
+                                                      const QStringList &parameterIds, const LogSink &log)
+{
+    return guarded([&] { return getRecommendations(db, animals, parameterIds, log).document(); });
 }
 
 QString OptimizeRationDocument(OfflineDatabase &db, qint64 herd, const QString &animalXml,
                                const QString &feedstuffXml, const QString &constraintXml, bool autoBalance,
                                const LogSink &log)
 {
-    return guarded([&] {
-        ensureOpen(db);
-        const QList<AnimalInput> animals = readAnimals(animalXml, db);
-        const FeedDocument feedDoc = readFeeds(feedstuffXml);
-        QHash<QString, QString> sentSpelling;
-        const QList<OptimizationConstraint> constraints = readConstraints(constraintXml, sentSpelling);
-        QList<qint64> feedIds = feedDoc.offered;
-        for (const auto &l : feedDoc.limits)
-            feedIds.append(l.feedStuffId);
-        const FeedTable feeds = loadHerdFeeds(db, herd, feedIds);
+    return guarded(
+        [&] { return optimizeRation(db, herd, animalXml, feedstuffXml, constraintXml, autoBalance, log).text(); });
+}
 
-        const OptimizationResult result =
-            Engine(log).optimizeRation(animals, feedDoc.offered, feedDoc.limits, constraints, feeds, autoBalance);
-        Reply reply(calcdoc::OptimizationResult);
-        for (const auto &s : result.statuses)
-            reply.add("OptimizationStatus", {s.animalId, s.code});
-        for (const auto &r : result.ration)
-            reply.add("OptimizedRation", {r.animalId, r.feedStuffId, valueOrMissing(r.amount)});
-        for (const auto &v : result.values)
-            reply.add("OptimizationParameterValue",
-                      {v.animalId, sentSpelling.value(v.parameterId, v.parameterId), valueOrMissing(v.value)});
-        return reply.text();
-    });
+std::unique_ptr<TDNDataSet> OptimizeRationDataSet(OfflineDatabase &db, qint64 herd, TDNDataSet &animals,
+                                                  TDNDataSet &feedstuffs, TDNDataSet &constraints, bool autoBalance,
+                                                  const LogSink &log)
+{
+    return guarded(
+        [&] { return optimizeRation(db, herd, animals, feedstuffs, constraints, autoBalance, log).document(); });
 }
 
 QString CalculateFeedingCheckDocument(OfflineDatabase &db, qint64 herd, const QString &animalXml,
@@ -608,7 +750,7 @@ QString CalculateFeedingCheckDocument(OfflineDatabase &db, qint64 herd, const QS
 {
     Q_UNUSED(when); // the model evaluates the check as a day's ration; the date does not enter it
     return guarded([&] {
-        const RationInputs in(db, herd, animalXml, rationXml);
+        const RationInputs in(db, herd, DocSource(animalXml), DocSource(rationXml));
         const RequestedIds ids(parameterIds);
 
         const QList<FeedingCheckValue> rows =

@@ -21,6 +21,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
 namespace norforplan {
 
 class OfflineDatabase;
@@ -40,6 +42,19 @@ QString OptimizeRationDocument(OfflineDatabase &db, qint64 herd, const QString &
 QString CalculateFeedingCheckDocument(OfflineDatabase &db, qint64 herd, const QString &animalXml,
                                       const QString &rationXml, const QStringList &parameterIds,
                                       const QDateTime &when, const LogSink &log);
+
+// The same operations on the documents themselves, for the program that runs the
+// component in its own process: its documents are read as they stand (no text on
+// either side) and the reply is the document, with the tables and columns of the
+// reply's text above.
+std::unique_ptr<TDNDataSet> CalculateRationDataSet(OfflineDatabase &db, qint64 herd, TDNDataSet &animals,
+                                                   TDNDataSet &ration, const QStringList &parameterIds,
+                                                   const LogSink &log);
+std::unique_ptr<TDNDataSet> GetRecommendationsDataSet(OfflineDatabase &db, TDNDataSet &animals,
+                                                      const QStringList &parameterIds, const LogSink &log);
+std::unique_ptr<TDNDataSet> OptimizeRationDataSet(OfflineDatabase &db, qint64 herd, TDNDataSet &animals,
+                                                  TDNDataSet &feedstuffs, TDNDataSet &constraints, bool autoBalance,
+                                                  const LogSink &log);
 
 // Names of the calculation documents.
 namespace calcdoc {

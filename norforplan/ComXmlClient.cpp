@@ -225,10 +225,16 @@ QString ComXmlClient::GetVersion() { return QString::fromLatin1(kComponentVersio
 
 QString ComXmlClient::GetEmptyDataSet(const QString &name)
 {
+    // the definitions never change: each empty document is written once per component
+    const auto kept = emptyDocuments_.constFind(name);
+    if (kept != emptyDocuments_.constEnd())
+        return *kept;
     TDNSchema schema;
     if (!emptyDataSetSchema(name, schema))
         throw ComponentError(structureErrorText(QStringLiteral("Okänt dataset: %1").arg(name)));
-    return guarded([&] { return schema.EmptyDocument(); });
+    const QString text = guarded([&] { return schema.EmptyDocument(); });
+    emptyDocuments_.insert(name, text);
+    return text;
 }
 
 } // namespace norforplan

@@ -1,12 +1,15 @@
 // norforplan/ComXmlClient.h
 #pragma once
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <functional>
 #include <memory>
 #include "norforplan/ComponentError.h"
+
+class TDNDataSet;
 
 namespace norforplan {
 
@@ -64,6 +67,16 @@ public:
     void ClearLocalDatabase();
     QString GetEmptyDataSet(const QString &name);
 
+    // The calculation operations for a program that runs the component in its own process:
+    // its documents as they stand, the reply as a document (CalcDocuments.h).
+    std::unique_ptr<TDNDataSet> CalculateRationDataSet(const QString &login, qint64 herd, TDNDataSet &animals,
+                                                       TDNDataSet &ration, const QStringList &parameterIds);
+    std::unique_ptr<TDNDataSet> GetRecommendationsDataSet(const QString &login, TDNDataSet &animals,
+                                                          const QStringList &parameterIds);
+    std::unique_ptr<TDNDataSet> OptimizeRationDataSet(const QString &login, qint64 herd, TDNDataSet &animals,
+                                                      TDNDataSet &feedstuffs, TDNDataSet &constraints,
+                                                      bool autoBalance);
+
     // For the component's own files (the calculation operations live in ComXmlClientCalc.cpp).
     OfflineDatabase &Database();
     const LogSink &Log() const;
@@ -84,6 +97,7 @@ private:
 
     ComponentSettings settings_;
     std::unique_ptr<OfflineDatabase> db_;
+    QHash<QString, QString> emptyDocuments_;   // GetEmptyDataSet by name
     std::unique_ptr<ServerStore> store_;
 };
 

@@ -55,4 +55,28 @@ QString ComXmlClient::CalculateFeedingCheck(const QString &login, qint64 herd, c
     return CalculateFeedingCheckDocument(databaseOf(*this), herd, animalXml, rationXml, parameterIds, when, Log());
 }
 
+std::unique_ptr<TDNDataSet> ComXmlClient::CalculateRationDataSet(const QString &login, qint64 herd,
+                                                                 TDNDataSet &animals, TDNDataSet &ration,
+                                                                 const QStringList &parameterIds)
+{
+    checkLogin(login);
+    return norforplan::CalculateRationDataSet(databaseOf(*this), herd, animals, ration, parameterIds, Log());
+}
+
+std::unique_ptr<TDNDataSet> ComXmlClient::GetRecommendationsDataSet(const QString &login, TDNDataSet &animals,
+                                                                    const QStringList &parameterIds)
+{
+    checkLogin(login);
+    return norforplan::GetRecommendationsDataSet(databaseOf(*this), animals, parameterIds, Log());
+}
+
+std::unique_ptr<TDNDataSet> ComXmlClient::OptimizeRationDataSet(const QString &login, qint64 herd,
+                                                                TDNDataSet &animals, TDNDataSet &feedstuffs,
+                                                                TDNDataSet &constraints, bool autoBalance)
+{
+    checkLogin(login);
+    return norforplan::OptimizeRationDataSet(databaseOf(*this), herd, animals, feedstuffs, constraints, autoBalance,
+                                             Log());
+}
+
 } // namespace norforplan

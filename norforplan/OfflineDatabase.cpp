@@ -5,6 +5,8 @@
 #include "platform/sql/Connection.h"
 #include "platform/sql/Instance.h"
 
+#include <sqlite3.h>
+
 namespace norforplan {
 
 QString offlineDatabaseFile(const QString &host, const QString &name)
@@ -49,7 +51,26 @@ void OfflineDatabase::open()
     }
 }
 
-void OfflineDatabase::close() { connection_->close(); }
+void OfflineDatabase::close()
+{
+    herdFeedCache_.reset();
+    connection_->close();
+}
+
+OfflineDatabase::DataVersion OfflineDatabase::dataVersion() const
+{
+    sqlite3 *h = sqlConnection().handle();
+    DataVersion v;
+    v.own = sqlite3_total_changes64(h);
+    // PRAGMA data_version: changes with every commit of another connection
+    sqlite3_stmt *st = nullptr;
+    if (sqlite3_prepare_v2(h, "PRAGMA data_version", -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+        v.others = sqlite3_column_int64(st, 0);
+    sqlite3_finalize(st);
+    return v;
+}
+
+bool OfflineDatabase::inTransaction() const { return sqlConnection().inTransaction(); }
 
 bool OfflineDatabase::isOpen() const { return connection_->isOpen(); }
 

@@ -18,6 +18,8 @@ class Connection;
 
 namespace norforplan {
 
+struct HerdFeedCache;
+
 // Where the component reports what it does (reference-data loads, conflicts of an optimisation ...).
 using LogSink = std::function<void(const QString &)>;
 
@@ -67,10 +69,25 @@ public:
 
     void log(const QString &text) const;
 
+    // A mark that changes with every change of the database's contents: the rows this
+    // connection inserted, updated or deleted and the commits of other connections.
+    struct DataVersion {
+        qint64 own = -1;
+        qint64 others = -1;
+        bool operator==(const DataVersion &) const = default;
+    };
+    DataVersion dataVersion() const;
+    // True while a transaction of this connection is open.
+    bool inTransaction() const;
+    // What the calculations keep between calls: the herd's feedstuffs and the animal
+    // parameter ids (CalcDocuments.cpp); dropped when the database closes.
+    std::shared_ptr<HerdFeedCache> &herdFeedCache() { return herdFeedCache_; }
+
 private:
     Options options_;
     QString file_;
     std::unique_ptr<platform::sql::Connection> connection_;
+    std::shared_ptr<HerdFeedCache> herdFeedCache_;
 };
 
 } // namespace norforplan

@@ -8,6 +8,7 @@
 #include "tests/norfor/WholeHerd.h"
 #include "norfor/FoderstatNFComponent.h"
 #include "norforplan/OfflineDatabase.h"
+#include "norforplan/engine/LpSolver.h"
 #include "tests/norforplan/CalcDocFixture.h"
 
 #include <QApplication>
@@ -57,14 +58,29 @@ public:
     {
         return timed([&] { return inner_->CalculateFeedingCheck(l, h, a, r, p, w); });
     }
+    bool TakesDocuments() const override { return inner_->TakesDocuments(); }
+    std::unique_ptr<TDNDataSet> CalculateRationDocuments(const QString &l, qint64 h, TDNDataSet &a, TDNDataSet &r,
+                                                         const QStringList &p) override
+    {
+        return timed([&] { return inner_->CalculateRationDocuments(l, h, a, r, p); });
+    }
+    std::unique_ptr<TDNDataSet> GetRecommendationsDocuments(const QString &l, TDNDataSet &a, const QStringList &p) override
+    {
+        return timed([&] { return inner_->GetRecommendationsDocuments(l, a, p); });
+    }
+    std::unique_ptr<TDNDataSet> OptimizeRationDocuments(const QString &l, qint64 h, TDNDataSet &a, TDNDataSet &f,
+                                                        TDNDataSet &c, bool b) override
+    {
+        return timed([&] { return inner_->OptimizeRationDocuments(l, h, a, f, c, b); });
+    }
 
 private:
-    template <class F> QString timed(F f)
+    template <class F> auto timed(F f) -> decltype(f())
     {
         QElapsedTimer t;
         const qint64 cpu = threadCpuNs();
         t.start();
-        QString result = f();
+        auto result = f();
         *ns_ += t.nsecsElapsed();
         *cpuNs_ += threadCpuNs() - cpu;
         return result;
@@ -204,6 +220,7 @@ BENCHMARK(BM_OneLevelConsequence)->UseManualTime()->Unit(benchmark::kMillisecond
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    norforplan::engine::keepSolverMemory();   // as the program does at its start
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

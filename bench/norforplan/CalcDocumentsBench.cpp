@@ -3,10 +3,12 @@
 // constraint rows, each including the reading of the program's documents, the
 // herd's feedstuffs from the offline database and the reply written; and the
 // bare CLP solve of that programme's first round, so that the ratio of the
-// whole call to the solve shows the overhead.
+// whole call to the solve shows the overhead; and the four side by side in one
+// run (BM_OptimisationRatios).
 
 #include "norforplan/CalcDocuments.h"
 #include "norforplan/OfflineDatabase.h"
+#include "norforplan/engine/LpSolver.h"
 #include "norforplan/engine/Engine.h"
 #include "norforplan/engine/Optimizer.h"
 #include "tests/norforplan/CalcDocFixture.h"
@@ -17,6 +19,8 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <ctime>
+#include <functional>
 #include <memory>
 
 using namespace calctest;
@@ -111,8 +115,8 @@ BENCHMARK(BM_OptimizeRationDocument15Feeds20Constraints)
     ->ArgNames({"autobalance"})
     ->Unit(benchmark::kMicrosecond);
 
-// The first round's linear programme of the same optimisation, solved alone.
-void BM_RawClpSolveOfTheSameProgramme(benchmark::State &state)
+// The first round's linear programme of the optimisation above.
+LpProblem firstRoundProgramme()
 {
     const FeedTable table = testFeeds();
     std::vector<std::unique_ptr<FeedModel>> models;
@@ -131,7 +135,13 @@ void BM_RawClpSolveOfTheSameProgramme(benchmark::State &state)
             p.limits.push_back({RationModel::indexOf(QString::fromLatin1(c.id)), QString::fromLatin1(c.id), c.min, c.max});
     double dmi = 0;
     const QuantityVector point = startingPoint(p, &dmi);
-    const LpProblem lp = buildProgramme(p, dmi, point, ProgrammeMode::Main);
+    return buildProgramme(p, dmi, point, ProgrammeMode::Main);
+}
+
+// That programme solved alone.
+void BM_RawClpSolveOfTheSameProgramme(benchmark::State &state)
+{
+    const LpProblem lp = firstRoundProgramme();
     for (auto _ : state)
         benchmark::DoNotOptimize(solveLp(lp, constants::SimplexMaxIterations));
     state.counters["rows"] = double(lp.rows.size());
@@ -139,10 +149,94 @@ void BM_RawClpSolveOfTheSameProgramme(benchmark::State &state)
 }
 BENCHMARK(BM_RawClpSolveOfTheSameProgramme)->Unit(benchmark::kMicrosecond);
 
+// CPU time of the calling thread.
+qint64 threadCpuNs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+// The optimisation of 15 feeds under 20 constraint rows four ways in one run: through the
+// documents as text, through the documents in process, by the engine itself on the same
+// inputs, and the bare CLP solve of its first round. Each way is timed over a batch of calls
+// (thread CPU time per call), five repetitions in turn; the counters are the medians, their
+// ratios and each way's spread ((largest - smallest) / median) over the repetitions.
+void BM_OptimisationRatios(benchmark::State &state)
+{
+    auto &db = database();
+    const QString a = QStringLiteral("1-5");
+    const Animal cow = cowAnimal(a, 650, 35, 100);
+    const QString animalXml = animalDocument({cow});
+    QList<qint64> offered;
+    for (qint64 f : kFeeds)
+        offered << hf(f);
+    QList<Limit> limits;
+    QList<FeedstuffLimit> engineLimits;
+    for (const auto &b : kBounds) {
+        limits.append({hf(b.feed), a, opt(b.min), opt(b.max)});
+        engineLimits.append({hf(b.feed), a, b.min, b.max});
+    }
+    QList<Constraint> rows;
+    QList<OptimizationConstraint> engineRows;
+    for (const auto &c : kConstraints) {
+        rows.append({QString::fromLatin1(c.id), a, opt(c.min), opt(c.max)});
+        engineRows.append({QString::fromLatin1(c.id), a, c.min, c.max});
+    }
+    const QString feedXml = feedstuffDocument(offered, limits);
+    const QString constraintXml = constraintDocument(rows);
+    TDNDataSet animalDoc, feedDoc, constraintDoc;
+    animalDoc.ReadXML(animalXml);
+    feedDoc.ReadXML(feedXml);
+    constraintDoc.ReadXML(constraintXml);
+    FeedTable feeds;
+    const FeedTable table = testFeeds();
+    for (auto it = table.constBegin(); it != table.constEnd(); ++it)
+        feeds.insert(hf(it.key()), it.value());
+    const QList<AnimalInput> animals = {engineInput(cow)};
+
+    const LpProblem lp = firstRoundProgramme();
+
+    const std::function<void()> ways[] = {
+        [&] { benchmark::DoNotOptimize(norforplan::OptimizeRationDocument(db, kHerd, animalXml, feedXml, constraintXml, false, {})); },
+        [&] { benchmark::DoNotOptimize(norforplan::OptimizeRationDataSet(db, kHerd, animalDoc, feedDoc, constraintDoc, false, {})); },
+        [&] { benchmark::DoNotOptimize(Engine().optimizeRation(animals, offered, engineLimits, engineRows, feeds, false)); },
+        [&] { benchmark::DoNotOptimize(solveLp(lp, constants::SimplexMaxIterations)); },
+    };
+    constexpr int kWays = 4, kRepetitions = 5, kCalls = 40;
+    std::vector<double> perCall[kWays];
+    for (auto _ : state) {
+        for (auto &w : perCall)
+            w.clear();
+        for (int r = 0; r < kRepetitions; ++r)
+            for (int w = 0; w < kWays; ++w) {
+                ways[w]();   // warm
+                const qint64 cpu = threadCpuNs();
+                for (int i = 0; i < kCalls; ++i)
+                    ways[w]();
+                perCall[w].push_back(double(threadCpuNs() - cpu) / kCalls / 1000.0);
+            }
+    }
+    const char *names[kWays] = {"text", "inprocess", "engine", "clp"};
+    double median[kWays];
+    for (int w = 0; w < kWays; ++w) {
+        std::vector<double> v = perCall[w];
+        std::sort(v.begin(), v.end());
+        median[w] = v[v.size() / 2];
+        state.counters[std::string(names[w]) + "_us"] = median[w];
+        state.counters[std::string(names[w]) + "_spread_pct"] = 100.0 * (v.back() - v.front()) / median[w];
+    }
+    state.counters["text_to_engine"] = median[0] / median[2];
+    state.counters["inprocess_to_engine"] = median[1] / median[2];
+    state.counters["engine_to_clp"] = median[2] / median[3];
+}
+BENCHMARK(BM_OptimisationRatios)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 } // namespace
 
 int main(int argc, char **argv)
 {
+    norforplan::engine::keepSolverMemory();   // as the program does at its start
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -10,6 +10,10 @@
 using namespace platform::ds;
 using dnxml::XmlOut;
 
+namespace {
+std::vector<int> documentOrder(const QString &name, const QStringList &ids);
+} // namespace
+
 // ---------------------------------------------------------------------------
 // TDNDataSetTable
 
@@ -117,6 +121,22 @@ void TDNDataSetTable::Post()
 
 void TDNDataSetTable::EndLoading() { loading_ = false; }
 void TDNDataSetTable::BeginLoading() { loading_ = true; }
+
+QList<int> TDNDataSetTable::RecNosInDocumentOrder()
+{
+    CheckBrowseMode();
+    if (!Active())
+        Open();
+    QStringList ids;
+    const Field &idField = FieldByNumber(0);
+    for (First(); !Eof(); Next())
+        ids << idField.AsString();
+    QList<int> out;
+    out.reserve(ids.size());
+    for (int i : documentOrder(Name, ids))
+        out << i + 1;
+    return out;
+}
 
 void TDNDataSetTable::UseDiffGramIndex()
 {
@@ -330,34 +350,52 @@ void openDocument(XmlOut &x, const QString &dataSetName, const QString &targetNa
 
 // Rows are written through this class so that it may read the tables' rows
 // by position without moving their cursors.
+namespace {
+
+// The positions of the identities in ascending order compared as text, as a
+// document carries its rows.
+std::vector<int> documentOrder(const QString &name, const QStringList &ids)
+{
+    // Identities of the usual form (the table name and a number) compare
+    // as text the same way code unit by code unit: no collation key needed.
+    bool plain = true;
+    for (const QString &id : ids) {
+        if (!id.startsWith(name) || id.size() == name.size()
+            || !std::all_of(id.begin() + name.size(), id.end(), [](QChar c) { return c >= u'0' && c <= u'9'; })) {
+            plain = false;
+            break;
+        }
+    }
+    std::vector<std::pair<QByteArray, int>> keyed;
+    keyed.reserve(size_t(ids.size()));
+    for (int i = 0; i < ids.size(); ++i)
+        keyed.emplace_back(plain ? QStringView(ids.at(i)).mid(name.size()).toLatin1() : detail::TextSortKey(ids.at(i), false), i);
+    std::stable_sort(keyed.begin(), keyed.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    std::vector<int> out;
+    out.reserve(keyed.size());
+    for (const auto &k : keyed)
+        out.push_back(k.second);
+    return out;
+}
+
+} // namespace
+
 class TDNDocumentWriter {
 public:
     static void writeRows(TDNDataSetTable &t, XmlOut &x)
     {
         t.CheckBrowseMode();
         // every visible row, in ascending order of DiffGramID compared as text
-        std::vector<const detail::Row *> rows(t.view().begin(), t.view().end());
         const Field &idField = t.FieldByNumber(0);
         const QString &name = t.Name;
+        QStringList ids;
+        ids.reserve(t.view().size());
+        for (const detail::Row *r : t.view())
+            ids << t.rowValue(r, &idField).toString();
         std::vector<std::pair<QByteArray, const detail::Row *>> keyed;
-        keyed.reserve(rows.size());
-        // Identities of the usual form (the table name and a number) compare
-        // as text the same way code unit by code unit: no collation key needed.
-        bool plain = true;
-        for (const detail::Row *r : rows) {
-            const QString id = t.rowValue(r, &idField).toString();
-            if (!id.startsWith(name) || id.size() == name.size()
-                || !std::all_of(id.begin() + name.size(), id.end(), [](QChar c) { return c >= u'0' && c <= u'9'; })) {
-                plain = false;
-                break;
-            }
-        }
-        for (const detail::Row *r : rows) {
-            const QString id = t.rowValue(r, &idField).toString();
-            keyed.emplace_back(plain ? QStringView(id).mid(name.size()).toLatin1() : detail::TextSortKey(id, false), r);
-        }
-        std::stable_sort(keyed.begin(), keyed.end(),
-                         [](const auto &a, const auto &b) { return a.first < b.first; });
+        keyed.reserve(ids.size());
+        for (int i : documentOrder(name, ids))
+            keyed.emplace_back(QByteArray(), t.view().at(i));
 
         const int n = t.FieldCount();
         std::vector<WriteKind> kinds(size_t(n), WriteKind::Skip);

@@ -91,6 +91,9 @@ public:
     void BeginLoading();
 
     void UseDiffGramIndex();
+    // The record numbers (RecNo) of the visible rows in the order a document written
+    // now carries them: ascending DiffGramID compared as text. Moves the cursor.
+    QList<int> RecNosInDocumentOrder();
     void RestoreIndex();
     void PushFilter(const QString &filter);
     void PopFilter();

@@ -4,6 +4,9 @@
 #include <coin/CoinPackedMatrix.hpp>
 
 #include <cmath>
+#include <mutex>
+
+#include <malloc.h>
 
 namespace norforplan::engine {
 
@@ -20,8 +23,23 @@ double coinBound(double v)
 
 } // namespace
 
+void keepSolverMemory()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        // CLP allocates and frees its factorisation areas at every solve; with the
+        // allocator's defaults the freed top of the heap goes back to the system
+        // and is asked for again at the next solve, and large areas are mapped and
+        // unmapped each time. Kept, a solve costs a tenth.
+        mallopt(M_TRIM_THRESHOLD, 256 * 1024 * 1024);
+        mallopt(M_MMAP_THRESHOLD, 64 * 1024 * 1024);
+        mallopt(M_TOP_PAD, 16 * 1024 * 1024);
+    });
+}
+
 LpSolution solveLp(const LpProblem &problem, int maxIterations)
 {
+    keepSolverMemory();
     LpSolution solution;
     const int cols = problem.columnCount();
     std::vector<int> rowIndex, colIndex;

@@ -43,4 +43,10 @@ struct LpSolution {
 
 LpSolution solveLp(const LpProblem &problem, int maxIterations);
 
+// Sets the process's allocator to keep the memory the solver frees (no trimming
+// of the heap top, no mapping of its large areas) so that solves in a row do not
+// hand memory back and ask for it again. Idempotent; solveLp calls it, a program
+// calls it at its start.
+void keepSolverMemory();
+
 } // namespace norforplan::engine

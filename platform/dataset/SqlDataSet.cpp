@@ -3,8 +3,11 @@
 #include "platform/core/Exceptions.h"
 #include "platform/dataset/DataSource.h"
 
+#include <QMutex>
 #include <QRegularExpression>
 #include <QSqlDriver>
+
+#include <memory>
 
 #include <sqlite3.h>
 
@@ -191,6 +194,96 @@ bool validIdentifier(const QString &name)
     return re.match(name).hasMatch();
 }
 
+// What PRAGMA table_info and sqlite_master tell of a table.
+struct TableInfo {
+    struct Column {
+        QString name;
+        QString type;
+        bool notNull = false;
+        QVariant defaultValue;   // the default's text; null without one
+        int pk = 0;
+        QVariant constantDefault; // a number or quoted text default as a value
+    };
+    QList<Column> columns;
+    bool found = false;   // in sqlite_master
+    bool isView = false;
+    bool withoutRowid = false;
+};
+
+TableInfo queryTableInfo(sqlite3 *h, const QString &table)
+{
+    TableInfo t;
+    {
+        Statement info(h, QStringLiteral("PRAGMA table_info(%1)").arg(quoteIdent(table)));
+        static const QRegularExpression number(QStringLiteral("^[-+]?\\d+(\\.\\d+)?$"));
+        while (info.step()) {
+            TableInfo::Column c{info.value(1).toString(), info.value(2).toString(), info.value(3).toInt() != 0,
+                                info.value(4), info.value(5).toInt(), QVariant()};
+            const QString dflt = c.defaultValue.toString().trimmed();
+            if (number.match(dflt).hasMatch())
+                c.constantDefault = dflt.contains(QLatin1Char('.')) ? QVariant(dflt.toDouble()) : QVariant(dflt.toLongLong());
+            else if (dflt.size() >= 2 && dflt.startsWith(QLatin1Char('\'')) && dflt.endsWith(QLatin1Char('\'')))
+                c.constantDefault = dflt.mid(1, dflt.size() - 2).replace(QStringLiteral("''"), QStringLiteral("'"));
+            t.columns.append(c);
+        }
+    }
+    Statement kind(h, QStringLiteral("SELECT type, sql FROM sqlite_master WHERE name = ? COLLATE NOCASE"));
+    kind.bind({table.section(QLatin1Char('.'), -1)});
+    if (kind.step()) {
+        t.found = true;
+        t.isView = kind.value(0).toString() == QLatin1String("view");
+        t.withoutRowid = kind.value(1).toString().contains(QLatin1String("WITHOUT ROWID"), Qt::CaseInsensitive);
+    }
+    return t;
+}
+
+qint64 pragmaNumber(sqlite3 *h, const char *sql)
+{
+    sqlite3_stmt *st = nullptr;
+    qint64 v = -1;
+    if (sqlite3_prepare_v2(h, sql, -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+        v = sqlite3_column_int64(st, 0);
+    sqlite3_finalize(st);
+    return v;
+}
+
+// The information of a table, read once per connection and schema: tables of one
+// calculation are opened again and again, and a table of many columns costs its
+// PRAGMA every time. An entry holds while the schema versions of the main and the
+// temporary schema are those it was read under (any CREATE, ALTER or DROP changes
+// them); a connection is known by its name, its handle and its file.
+std::shared_ptr<const TableInfo> tableInfoOf(const QSqlDatabase &db, sqlite3 *h, const QString &table)
+{
+    if (table.contains(QLatin1Char('.')))
+        return std::make_shared<const TableInfo>(queryTableInfo(h, table));
+    struct Entry {
+        qint64 main = -1, temp = -1;
+        std::shared_ptr<const TableInfo> info;
+    };
+    static QMutex mutex;
+    static QHash<QString, Entry> cache;
+    const char *file = sqlite3_db_filename(h, "main");
+    const QString key = db.connectionName() + QLatin1Char('\x1f') + QString::number(quintptr(h), 16)
+                        + QLatin1Char('\x1f') + QString::fromUtf8(file ? file : "") + QLatin1Char('\x1f')
+                        + table.toUpper();
+    const qint64 main = pragmaNumber(h, "PRAGMA main.schema_version");
+    const qint64 temp = pragmaNumber(h, "PRAGMA temp.schema_version");
+    {
+        QMutexLocker lock(&mutex);
+        const auto it = cache.constFind(key);
+        if (it != cache.constEnd() && main >= 0 && it->main == main && it->temp == temp)
+            return it->info;
+    }
+    auto info = std::make_shared<const TableInfo>(queryTableInfo(h, table));
+    if (main >= 0 && temp >= 0) {
+        QMutexLocker lock(&mutex);
+        if (cache.size() > 4096)
+            cache.clear();
+        cache.insert(key, {main, temp, info});
+    }
+    return info;
+}
+
 } // namespace
 
 FieldType FieldTypeOfDeclaredType(const QString &declared, int *size)
@@ -275,28 +368,23 @@ void SqlDataSet::readTableInfo(const QString &table)
     if (!validIdentifier(table))
         databaseError(QStringLiteral("Invalid table name '%1'").arg(table));
     sqlite3 *h = handleOf(db_);
+    const std::shared_ptr<const TableInfo> info = tableInfoOf(db_, h, table);
     declared_.clear();
     primaryKey_.clear();
-    {
-        Statement info(h, QStringLiteral("PRAGMA table_info(%1)").arg(quoteIdent(table)));
-        QMap<int, QString> pk;
-        while (info.step()) {
-            const QString name = info.value(1).toString();
-            declared_.insert(name.toUpper(), info.value(2).toString());
-            if (info.value(5).toInt() > 0)
-                pk.insert(info.value(5).toInt(), name);
-        }
-        primaryKey_ = pk.values();
+    QMap<int, QString> pk;
+    for (const TableInfo::Column &c : info->columns) {
+        declared_.insert(c.name.toUpper(), c.type);
+        if (c.pk > 0)
+            pk.insert(c.pk, c.name);
     }
+    primaryKey_ = pk.values();
     if (declared_.isEmpty())
         databaseError(QStringLiteral("Table '%1' does not exist").arg(table));
-    Statement kind(h, QStringLiteral("SELECT type, sql FROM sqlite_master WHERE name = ? COLLATE NOCASE"));
-    kind.bind({table.section(QLatin1Char('.'), -1)});
     isView_ = false;
     hasRowid_ = true;
-    if (kind.step()) {
-        isView_ = kind.value(0).toString() == QLatin1String("view");
-        hasRowid_ = !isView_ && !kind.value(1).toString().contains(QLatin1String("WITHOUT ROWID"), Qt::CaseInsensitive);
+    if (info->found) {
+        isView_ = info->isView;
+        hasRowid_ = !isView_ && !info->withoutRowid;
     }
     infoTable_ = table;
 }
@@ -362,23 +450,16 @@ void SqlDataSet::load()
     // required: NOT NULL columns without a default (from the table's information)
     QHash<QString, QVariant> defaults;
     if (!infoTable_.isEmpty()) {
-        Statement info(h, QStringLiteral("PRAGMA table_info(%1)").arg(quoteIdent(infoTable_)));
-        while (info.step()) {
-            const int i = store->fieldIndex(info.value(1).toString());
-            const bool rowidAlias = info.value(5).toInt() > 0 && primaryKey_.size() == 1
-                                    && info.value(2).toString().compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0;
+        const std::shared_ptr<const TableInfo> info = tableInfoOf(db_, h, infoTable_);
+        for (const TableInfo::Column &c : info->columns) {
+            const int i = store->fieldIndex(c.name);
+            const bool rowidAlias = c.pk > 0 && primaryKey_.size() == 1
+                                    && c.type.compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0;
             if (i < 0)
                 continue;
-            store->fields[i].required = info.value(3).toInt() != 0 && info.value(4).isNull() && !rowidAlias;
+            store->fields[i].required = c.notNull && c.defaultValue.isNull() && !rowidAlias;
             // a constant default shows in a new record at once
-            const QString dflt = info.value(4).toString().trimmed();
-            QVariant value;
-            static const QRegularExpression number(QStringLiteral("^[-+]?\\d+(\\.\\d+)?$"));
-            if (number.match(dflt).hasMatch())
-                value = dflt.contains(QLatin1Char('.')) ? QVariant(dflt.toDouble()) : QVariant(dflt.toLongLong());
-            else if (dflt.size() >= 2 && dflt.startsWith(QLatin1Char('\'')) && dflt.endsWith(QLatin1Char('\'')))
-                value = dflt.mid(1, dflt.size() - 2).replace(QStringLiteral("''"), QStringLiteral("'"));
-            defaults.insert(info.value(1).toString().toUpper(), value);
+            defaults.insert(c.name.toUpper(), c.constantDefault);
         }
     }
     store->rows.reserve(raw.size());

@@ -7,6 +7,7 @@
 #include "OfflineFixture.h"
 
 #include "norforplan/engine/Engine.h"
+#include "platform/sql/Connection.h"
 
 #include <gtest/gtest.h>
 
@@ -137,6 +138,46 @@ TEST_F(CalcDocumentsTest, CowWorkedCaseThroughTheDocuments)
 
 // A far-off dry cow, and a heifer ration's twelve growth intervals in one call
 // (AnimalID "1".."12", as the young-stock calculation sends them).
+// The herd's feedstuffs and the animal parameter ids the component keeps between calls
+// follow every change of the database: one made through its own connection, one inside
+// a transaction that is rolled back, one committed by another connection.
+TEST_F(CalcDocumentsTest, KeptHerdFeedstuffsFollowEveryChange)
+{
+    const QString animal = animalDocument({cowAnimal("1-5", 650, 35, 100)});
+    const QString ration = rationDocument({{hf(GrassSilage1), "1-5", 11}, {hf(Barley), "1-5", 5}});
+    const auto nel = [&] {
+        return ReplyDocument(norforplan::CalculateRationDocument(*db, kHerd, animal, ration, {"NEL"}, sink()))
+            .rows("FRCParameterValue")
+            .value(0)
+            .value("Value")
+            .toDouble();
+    };
+    const double first = nel();
+    EXPECT_EQ(nel(), first);
+    const QString halve = QStringLiteral("UPDATE HerdParameterValue SET Value = Value / 2 WHERE FeedStuffID = ?");
+
+    db->sqlConnection().exec(halve, {hf(Barley)});
+    const double own = nel();
+    EXPECT_LT(own, first);
+
+    db->sqlConnection().startTransaction();
+    db->sqlConnection().exec(halve, {hf(Barley)});
+    const double inside = nel();
+    EXPECT_LT(inside, own);
+    db->sqlConnection().rollback();
+    EXPECT_EQ(nel(), own);
+
+    {
+        QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("kept_feeds_other"));
+        other.setDatabaseName(db->fileName());
+        ASSERT_TRUE(other.open());
+        execSql(other, "UPDATE HerdParameterValue SET Value = Value / 2 WHERE FeedStuffID = ?", {hf(Barley)});
+        other.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("kept_feeds_other"));
+    EXPECT_LT(nel(), own);
+}
+
 TEST_F(CalcDocumentsTest, DryCowAndYoungStockIntervals)
 {
     const QStringList ids = {"ECM", "NEL_req", "AAT_req", "IC", "NEL_bal", "FV_IC", "CH4_ECM_NIN", "ADG_NEL", "ECM_NEL"};
@@ -330,10 +371,19 @@ TEST_F(CalcDocumentsTest, OptimisationThroughTheDocuments)
     QList<Constraint> rows = constraintRows("2-3") + constraintRows("2-4");
     for (bool autoBalance : {false, true}) {
         SCOPED_TRACE(autoBalance ? "auto-balance" : "maximum profit");
-        const ReplyDocument reply(norforplan::OptimizeRationDocument(
-            *db, kHerd, animalDocument(animals), feedstuffDocument(herdIds(kOffered), limits), constraintDocument(rows),
-            autoBalance, sink()));
+        const QString animalXml = animalDocument(animals), feedXml = feedstuffDocument(herdIds(kOffered), limits),
+                      constraintXml = constraintDocument(rows);
+        const QString text = norforplan::OptimizeRationDocument(*db, kHerd, animalXml, feedXml, constraintXml,
+                                                                 autoBalance, sink());
+        const ReplyDocument reply(text);
         ASSERT_TRUE(reply.ok);
+        // the same documents handed over in process: the same reply to the last digit
+        TDNDataSet a, f, c;
+        a.ReadXML(animalXml);
+        f.ReadXML(feedXml);
+        c.ReadXML(constraintXml);
+        EXPECT_EQ(norforplan::OptimizeRationDataSet(*db, kHerd, a, f, c, autoBalance, sink())->WriteXML().toStdString(),
+                  text.toStdString());
         EXPECT_EQ(reply.columns("OptimizationStatus"), QStringList({"AnimalID", "Code"}));
         EXPECT_EQ(reply.columns("OptimizedRation"), QStringList({"AnimalID", "FeedStuffID", "Amount"}));
         EXPECT_EQ(reply.columns("OptimizationParameterValue"), QStringList({"AnimalID", "ParameterID", "Value"}));
