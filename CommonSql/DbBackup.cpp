@@ -10,6 +10,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSqlQuery>
 
@@ -30,6 +31,20 @@ int herdNumberOf(const QString &database)
     bool ok = false;
     const int n = database.mid(2, 6).toInt(&ok);
     return ok && database.mid(2, 6).size() > 0 ? n : -1;
+}
+
+// Whether a file name is one of the backups of a mask ("QN 07001234*.bak"): the
+// name up to the mask's "*", a blank, a backup's date and time and ".bak".
+bool isBackupGenerationName(const QString &name, const QString &mask)
+{
+    static const QString tail = QStringLiteral("*.bak");
+    if (!mask.endsWith(tail, Qt::CaseInsensitive))
+        return false;
+    const QString lead = mask.left(mask.size() - tail.size()) + QLatin1Char(' ');
+    const QString stamp = name.mid(lead.size(), 15);
+    return name.size() == lead.size() + 15 + 4 && name.startsWith(lead, Qt::CaseInsensitive)
+           && name.endsWith(QStringLiteral(".bak"), Qt::CaseInsensitive)
+           && QDateTime::fromString(stamp, QStringLiteral("yyyyMMdd HHmmss")).isValid();
 }
 } // namespace
 
@@ -98,10 +113,18 @@ void TDbGlobals::PruneBackups(const QString &file, const QString &mask)
     const QString folder = QFileInfo(file).absolutePath();
     if (s.NoAutoBackup || normalFolder(folder) != normalFolder(s.BackupPath))
         return;
-    // Name order is age order within one database: the oldest go first. A
-    // setting of 0 or below would delete the backup just made as well: it
+    // A setting of 0 or below would delete the backup just made as well: it
     // counts as the default.
-    PruneOldFiles(folder, mask, s.AutoBackupMaxGenerations > 0 ? s.AutoBackupMaxGenerations : DefaultBackupGenerations);
+    const int keep = s.AutoBackupMaxGenerations > 0 ? s.AutoBackupMaxGenerations : DefaultBackupGenerations;
+    // Only the database's backups count: the names of the mask that end in a
+    // backup's date and time. Any other file the mask happens to match ("QN
+    // 07000123 kopia.bak") is no generation: it is neither counted nor deleted.
+    QStringList files;
+    ListMatchingFiles(folder, mask, files);
+    files.removeIf([&mask](const QString &f) { return !isBackupGenerationName(QFileInfo(f).fileName(), mask); });
+    // Name order is age order within one database: the oldest go first.
+    for (qsizetype i = 0; i < files.size() - keep; ++i)
+        QFile::remove(files.at(i));
 }
 
 bool TDbGlobals::BackupOne(const QString &database, const QString &mask, const QString &file)

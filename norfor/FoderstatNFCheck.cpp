@@ -76,6 +76,14 @@ bool TFoderstatNF::CalcFeedingCheck(int checkId, int category, int checkKind)
             if (k < 1 || k > 5)
                 continue;
             const QString consumption = nf("VIKONS", k);
+            // the milking cows of a cow check are evaluated with the milk they produce: a check
+            // whose milk produced could not be worked out (a delivery without its delivery
+            // index, say) is not evaluated as if they gave none
+            if (intOf(*efk, u"KDEFKTYP"_s) == 0 && (k == 1 || k == 3) && !isSet(*efk, u"VIPRODMJK"_s)) {
+                CalcOk = false;
+                AddMissingNote(u", producerad mjölk"_s);
+                continue;
+            }
             if (efkf->IsEmpty()) {
                 CalcOk = false;
                 AddMissingNote(u", foder i foderstatsalternativ: "_s + QString::number(CurrentAlternative));

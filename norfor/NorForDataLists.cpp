@@ -576,22 +576,40 @@ bool TNorForData::LoadIngredients(const QVariant &feedStuffId)
         t.EmptyDataSet();
         ClientDataSet records;
         CloneFor(records, cdsHerdFeedStuff, kFeedStuffID);
+        // an ingredient that is not one of the herd's feedstuffs is one of NorFor's: its id, name
+        // and the rest of its record come from NorFor's table (read here when not read yet)
+        ClientDataSet norForRecords;
+        bool norForTried = false, norForRead = false;
+        const auto norForRecord = [&](const QVariant &id) -> ClientDataSet * {
+            if (!norForTried) {
+                norForTried = true;
+                try {
+                    if (!cdsNorForFeedStuff.Active())
+                        cdsNorForFeedStuff.Open();
+                    CloneFor(norForRecords, cdsNorForFeedStuff, kFeedStuffID);
+                    norForRead = true;
+                } catch (const std::exception &) {
+                    // without NorFor's table the ingredient keeps its amount only
+                }
+            }
+            return norForRead && norForRecords.Locate(kFeedStuffID, id) ? &norForRecords : nullptr;
+        };
         const qint64 mixtureId = feedStuffId.toLongLong();
         for (cdsIngredient.First(); !cdsIngredient.Eof(); cdsIngredient.Next()) {
             if (cdsIngredient.FieldByName(QStringLiteral("FeedMixtureID")).AsLargeInt() != mixtureId)
                 continue;
             const QVariant ingredientId = cdsIngredient.FieldByName(kFeedStuffID).Value();
-            const bool found = records.Locate(kFeedStuffID, ingredientId);
+            ClientDataSet *record = records.Locate(kFeedStuffID, ingredientId) ? &records : norForRecord(ingredientId);
             t.Append();
             for (Field *f : t.Fields()) {
                 if (f->Kind() != FieldKind::Data)
                     continue;
                 if (Field *src = cdsIngredient.FindField(f->FieldName()))
                     f->SetValue(src->Value());
-                else if (Field *rec = found ? records.FindField(f->FieldName()) : nullptr)
+                else if (Field *rec = record ? record->FindField(f->FieldName()) : nullptr)
                     f->SetValue(rec->Value());
                 else if (f->FieldName().compare(QLatin1String("PurchaseFeedPct"), Qt::CaseInsensitive) == 0)
-                    f->SetAsInteger(found && records.FieldByName(QStringLiteral("OwnCrop")).AsBoolean() ? 100 : 0);
+                    f->SetAsInteger(record == &records && records.FieldByName(QStringLiteral("OwnCrop")).AsBoolean() ? 100 : 0);
             }
             t.Post();
         }

@@ -206,6 +206,13 @@ TMainForm::~TMainForm()
         memo_->disconnect(this);
     ClearActiveDataSource();
     SavePlacement();
+    // the data windows go before the data module they show: on their way out they
+    // let go of its tables and handlers
+    if (mdi_) {
+        const QList<QMdiSubWindow *> windows = mdi_->subWindowList();
+        for (QMdiSubWindow *window : windows)
+            delete window;
+    }
     if (TShellNorFor *norFor = ShellNorFor()) {
         try {
             norFor->FreeDataModule();

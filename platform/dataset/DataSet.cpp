@@ -613,7 +613,9 @@ void DataSet::setFieldValue(Field &f, const QVariant &value)
     }
     QVariant v;
     try {
-        v = ConvertToFieldType(value, f.type_, f.size_);
+        // a one-line text takes no line breaks, tabs or broken characters from a paste
+        const bool oneLine = IsOneLineText(f.type_, f.size_) && value.metaType().id() == QMetaType::QString;
+        v = ConvertToFieldType(oneLine ? QVariant(OneLineText(value.toString())) : value, f.type_, f.size_);
     } catch (const EConvertError &e) {
         // the conversion names the field it was meant for
         throw EConvertError(e.message() + QStringLiteral(" for field '%1'").arg(f.DisplayName()));

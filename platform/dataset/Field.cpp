@@ -351,6 +351,36 @@ QString FormatDateTime(const QString &format, const QDateTime &v)
     return out;
 }
 
+bool IsOneLineText(FieldType type, int size) { return type == FieldType::String && size > 0 && size <= kOneLineTextMaxSize; }
+
+QString OneLineText(const QString &text)
+{
+    const auto breaks = [](QChar c) {
+        const QChar::Category k = c.category();
+        return k == QChar::Other_Control || k == QChar::Separator_Line || k == QChar::Separator_Paragraph;
+    };
+    QString out;
+    out.reserve(text.size());
+    bool pendingBlank = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (breaks(c)) {
+            pendingBlank = !out.isEmpty();
+            continue;
+        }
+        const bool pairStart = c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate();
+        if (c.isSurrogate() && !pairStart)
+            continue;
+        if (pendingBlank)
+            out += QLatin1Char(' ');
+        pendingBlank = false;
+        out += c;
+        if (pairStart)
+            out += text.at(++i);
+    }
+    return out;
+}
+
 QVariant ConvertToFieldType(const QVariant &value, FieldType type, int size)
 {
     if (!value.isValid() || value.isNull())
@@ -373,7 +403,7 @@ QVariant ConvertToFieldType(const QVariant &value, FieldType type, int size)
         else
             s = value.toString();
         if (type == FieldType::String && size > 0 && s.size() > size)
-            s.truncate(size);
+            s.truncate(s.at(size - 1).isHighSurrogate() ? size - 1 : size);
         return s;
     }
     case FieldType::Smallint:

@@ -74,8 +74,21 @@ QString FormatDateTime(const QString &format, const QDateTime &v);
 // reals as double, Booleans as bool, dates as QDate, date-times as QDateTime,
 // times as QTime, texts as QString. Null (an invalid or null QVariant, or an
 // empty text for a non-text type) gives QVariant(). A value that does not
-// convert raises platform::EConvertError with the platform's text.
+// convert raises platform::EConvertError with the platform's text. A text
+// longer than a string field's size is cut at whole characters: the first
+// half of a character that does not fit goes with it.
 QVariant ConvertToFieldType(const QVariant &value, FieldType type, int size = 0);
+
+// The longest string field that holds a one-line text (a name, an id, a code):
+// what is written into one has no line breaks or other control characters.
+// Longer string fields (a 2000-character comment) and memos may hold lines.
+inline constexpr int kOneLineTextMaxSize = 255;
+bool IsOneLineText(FieldType type, int size);
+// A text as a one-line field stores it: each run of control characters (tab,
+// line and paragraph breaks among them) becomes one blank, and is dropped at
+// either end; a lone half of a character (a surrogate without its pair, left
+// by an editor's cut) is dropped.
+QString OneLineText(const QString &text);
 
 class Field {
 public:

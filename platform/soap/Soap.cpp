@@ -265,6 +265,9 @@ QString MessageExcerpt(const QString &text, int maxLines, int maxChars)
 
 namespace {
 
+// The most of an answer the network layer holds before the program has read it.
+constexpr qint64 kReplyPieceBytes = 1024 * 1024;
+
 int portOf(const QUrl &url) { return url.port(url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 ? 443 : 80); }
 
 bool sameOrigin(const QUrl &a, const QUrl &b)
@@ -312,6 +315,11 @@ QString SoapClient::Call(const QString &operation, const QList<Param> &params)
         timer.setSingleShot(true);
         deadline.setSingleShot(true);
         QNetworkReply *reply = manager.post(request, envelope);
+        // The network layer reads ahead of the program only this far: however fast
+        // an answer comes, no more of it is held than the limit and one piece. The
+        // request starts from the event loop, and only a size set after that start
+        // reaches the layer's reading thread: hence the queued call.
+        QMetaObject::invokeMethod(reply, [reply] { reply->setReadBufferSize(kReplyPieceBytes); }, Qt::QueuedConnection);
         const auto startTimer = [&](int ms) { timer.start(int(limit(ms))); };
         QObject::connect(&timer, &QTimer::timeout, &loop, [&] {
             timedOut = true;
@@ -338,13 +346,14 @@ QString SoapClient::Call(const QString &operation, const QList<Param> &params)
         };
         // The answer is taken as it comes, up to its limit.
         const auto take = [&] {
-            if (tooLarge)
-                return;
-            body += reply->readAll();
-            if (body.size() > maxReplyBytes) {
-                tooLarge = true;
-                body.clear();
-                reply->abort();
+            while (!tooLarge && reply->bytesAvailable() > 0) {
+                // never more than one byte past the limit
+                body += reply->read(std::min(reply->bytesAvailable(), maxReplyBytes + 1 - body.size()));
+                if (body.size() > maxReplyBytes) {
+                    tooLarge = true;
+                    body = QByteArray();
+                    reply->abort();
+                }
             }
         };
         QObject::connect(reply, &QNetworkReply::metaDataChanged, &loop, received);

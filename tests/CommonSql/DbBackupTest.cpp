@@ -170,6 +170,26 @@ TEST(Backup, PruningKeepsTheNewestGenerations)
     EXPECT_EQ(t.messages[1], QStringLiteral("dlg 1: Fel vid säkerhetskopiering!"));
 }
 
+TEST(Backup, OnlyDatedBackupsCountAsGenerations)
+{
+    Backups t;
+    t.settings.AutoBackupMaxGenerations = 2;
+    // files the herd's mask matches without a backup's date and time: no generation, never deleted
+    const QStringList strays = {QStringLiteral("QN 07001234 garbage.bak"), QStringLiteral("QN 07001234 99999999 999999.bak"),
+                                QStringLiteral("QN 07001234 20240101 000000 kopia.bak"), QStringLiteral("QN 07001234.bak")};
+    for (const QString &name : strays)
+        t.writeFile(t.settings.BackupPath + QLatin1Char('/') + name, "other");
+    for (const char *stamp : {"20240101 000000", "20240102 000000"})
+        t.writeFile(t.settings.BackupPath + QStringLiteral("/QN 07001234 ") + QString::fromLatin1(stamp) + QStringLiteral(".bak"), "old");
+    ASSERT_TRUE(t.db.BackupHerd(7, 1234, true, nullptr, t.settings.BackupPath + QStringLiteral("/QN 07001234 20240103 000000.bak")));
+    QStringList kept = strays;
+    kept << QStringLiteral("QN 07001234 20240102 000000.bak") << QStringLiteral("QN 07001234 20240103 000000.bak");
+    QStringList files = t.backupFiles(t.settings.BackupPath);
+    files.sort();
+    kept.sort();
+    EXPECT_EQ(files, kept);
+}
+
 TEST(Backup, GenerationsOfZeroOrBelowKeepTheDefault)
 {
     for (int generations : {0, -1}) {

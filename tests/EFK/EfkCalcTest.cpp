@@ -128,6 +128,21 @@ TEST(EfkCalc, CalculationStampsOnlyAnEvaluatedCheck)
     EXPECT_TRUE(h.head(1, u"DAEFKBER"_s).isNull());
 }
 
+TEST(EfkCalc, ACheckWhoseMilkProducedIsMissingIsNotEvaluated)
+{
+    // the delivery is typed, its delivery index is not: "Producerad mjölk" stays empty
+    EfkHerd h;
+    h.addCowCheck(1, u"Januari"_s);
+    h.exec(u"UPDATE rv_besefk SET DAEFKBER = NULL, VIPRODMJK = NULL, VIMEJLEV = 1500, ANDAGLEV = 1, LEVINDEX = NULL"_s);
+    ListOfChecks checks(h);
+    CalculateCheck(checks.list, *h.object(), {});
+    EXPECT_EQ(h.lists,
+              QStringList{u"Felmeddelanden från beräkningen!: Beräkning kan inte utföras då producerad mjölk saknas!"_s});
+    EXPECT_EQ(h.calls->log.count(u"CalculateFeedingCheck"_s), 0);
+    EXPECT_EQ(h.count(u"rv_besefkfk"_s), 0);
+    EXPECT_TRUE(h.head(1, u"DAEFKBER"_s).isNull());
+}
+
 TEST(EfkCalc, UnbalancedCheckIsNotEvaluated)
 {
     EfkHerd h;

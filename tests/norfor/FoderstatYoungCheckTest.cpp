@@ -270,6 +270,24 @@ TEST_F(FeedingCheck, NothingStampedWhenSomethingWasMissingOrFailed)
     EXPECT_TRUE(h.lists.isEmpty());
 }
 
+TEST_F(FeedingCheck, MilkingCowsWithoutTheirMilkProducedAreNotEvaluated)
+{
+    // a delivery typed without its delivery index: the milk produced cannot be worked out;
+    // the dry cows are still evaluated
+    h.exec(u"UPDATE rv_besefk SET VIPRODMJK = NULL, VIMEJLEV = 1500, ANDAGLEV = 1, LEVINDEX = NULL"_s);
+    h.exec(u"UPDATE rv_besefkk SET ANDJUR = 4 WHERE IDEFKTYP = 2"_s);
+    h.exec(u"UPDATE rv_besefkf SET VIKONS2 = 40 WHERE IDRADNR = 1"_s);
+    auto o = h.object();
+    EXPECT_FALSE(o->RunFeedingCheck(1, 0));
+    EXPECT_EQ(h.calls->log.count(u"CalculateFeedingCheck"_s), 1);
+    EXPECT_EQ(rowsOf(h.calls->animalXml, u"Animal"_s, {u"AnimalID"_s}), QStringList{u"2"_s});
+    EXPECT_EQ(h.lists,
+              QStringList{u"Felmeddelanden från beräkningen!: Beräkning kan inte utföras då producerad mjölk saknas!"_s});
+    EXPECT_DOUBLE_EQ(result(u"DMI"_s, u"FKVARDE2"_s).toDouble(), 17);
+    EXPECT_TRUE(result(u"DMI"_s, u"FKVARDE"_s).isNull());
+    EXPECT_TRUE(result(u"DMI"_s, u"FKVARDE1"_s).isNull());
+}
+
 // ---- The documents on file -------------------------------------------------------------------------------
 
 TEST_F(FeedingCheck, PrintXmlWritesTheDocuments)

@@ -404,6 +404,37 @@ TEST_F(NorForDataTest, IngredientRowsShowSharesRationsAndMissingValues)
     EXPECT_DOUBLE_EQ(t.FieldByName(QStringLiteral("AmountTotal")).AsFloat(), 10);
 }
 
+TEST_F(NorForDataTest, AnIngredientThatIsNotTheHerdsShowsNorForsIdAndName)
+{
+    herdFeed(1, QStringLiteral("010-0001-001"), QStringLiteral("Ensilage"), false);
+    herdFeed(3, QStringLiteral("099-0001-001"), QStringLiteral("Fullfoder"), true);
+    const QVariant norForId = scalar(QStringLiteral("SELECT MIN(FeedStuffID) FROM NorForFeedStuff"));
+    const QString formatted =
+        scalar(QStringLiteral("SELECT FormattedFeedStuffID FROM NorForFeedStuff WHERE FeedStuffID = ?"), {norForId}).toString();
+    const QString name = scalar(QStringLiteral("SELECT Name FROM NorForFeedStuff WHERE FeedStuffID = ?"), {norForId}).toString();
+    ASSERT_FALSE(formatted.isEmpty());
+    ASSERT_FALSE(name.isEmpty());
+    ingredient(3, 1, 6, 1);
+    ingredient(3, norForId.toLongLong(), 4, 2);
+    loadHerd();
+    // with NorFor's list not read yet, and read
+    for (const bool listRead : {false, true}) {
+        SCOPED_TRACE(listRead);
+        if (listRead)
+            ASSERT_TRUE(data->LoadNorForFeedStuffs(true));
+        ASSERT_TRUE(data->LoadIngredients(3));
+        ClientDataSet &t = data->cdsIngredientFeedStuffs;
+        ASSERT_EQ(t.RecordCount(), 2);
+        t.First();
+        EXPECT_EQ(t.FieldByName(QStringLiteral("Name")).AsString(), QStringLiteral("Ensilage"));
+        t.Next();
+        EXPECT_EQ(t.FieldByName(QStringLiteral("FormattedFeedStuffID")).AsString(), formatted);
+        EXPECT_EQ(t.FieldByName(QStringLiteral("Name")).AsString(), name);
+        EXPECT_DOUBLE_EQ(t.FieldByName(QStringLiteral("Amount")).AsFloat(), 4);
+        EXPECT_DOUBLE_EQ(t.FieldByName(QStringLiteral("MixturePct")).AsFloat(), 40.0);
+    }
+}
+
 TEST_F(NorForDataTest, IngredientSharesRoundHalvesToEven)
 {
     herdFeed(1, QStringLiteral("010-0001-001"), QStringLiteral("Ensilage"), false);

@@ -7,6 +7,7 @@
 #include "tests/app/QStringPrint.h"
 
 #include "app/shell/ChildWindow.h"
+#include "app/shell/ShellHooks.h"
 #include "registers/AddFeedStuffDlg.h"
 #include "registers/EditPsDlg.h"
 #include "registers/HerdFeedStuffEditForm.h"
@@ -157,3 +158,52 @@ TEST_F(NewUserFeeds, OpensBothTablesAddsAFeedStuffAndEditsAPrice)
 }
 
 } // namespace
+
+namespace {
+
+// The frame's hold on the NorFor data module as the program has it: the frame
+// lets go of the module when it is destroyed.
+class FrameOwnedModule : public shell::TShellNorFor {
+public:
+    explicit FrameOwnedModule(std::unique_ptr<TNorForData> &module) : module_(module) {}
+    bool CreateDataModule() override { return bool(module_); }
+    bool DataModuleExists() const override { return bool(module_); }
+    void FreeDataModule() override { module_.reset(); }
+    bool LoggedIn() const override { return bool(module_); }
+    bool OpenBasicData() override { return true; }
+    bool IsHerdAuthorized(qint64) override { return true; }
+    bool LoadHerdFeedStuffs(qint64) override { return true; }
+    bool LoadIngredientLookup() override { return true; }
+    bool LoadNorForFeedStuffs() override { return module_ && module_->LoadNorForFeedStuffs(true); }
+    bool ParametersReady() const override { return true; }
+    bool ForageAppetiteRange(int &, int &) override { return false; }
+    QStringList VersionTexts() override { return {}; }
+    void ApplyParamSelection(bool, const QVariant &, int) override {}
+
+private:
+    std::unique_ptr<TNorForData> &module_;
+};
+
+} // namespace
+
+TEST_F(NewUserFeeds, TheFrameGoesWithThreeDataWindowsStillOpen)
+{
+    FrameOwnedModule shellModule(data);
+    shell::SetShellNorFor(&shellModule);
+    struct ShellBack {
+        ~ShellBack() { shell::SetShellNorFor(nullptr); }
+    } shellBack;
+    auto *f = new shell::TMainForm;
+    f->show();
+    ASSERT_TRUE(f->EnsureNorForFeedStuffs());
+    f->RegNorForFeedItemClick();
+    f->RegHerdFeedItemClick();
+    f->RegMixItemClick();
+    for (const QString &window : {shell::wnd::NorForFeed, shell::wnd::HerdFeed, shell::wnd::Mix})
+        ASSERT_TRUE(f->FindChild(window)) << window.toStdString();
+
+    // destroyed without being closed first: the windows let go of the module before it goes
+    delete f;
+    EXPECT_FALSE(data);
+    EXPECT_FALSE(NorForData);
+}

@@ -2,11 +2,15 @@
 
 #include "TestSupport.h"
 #include "platform/core/Exceptions.h"
+#include "platform/dataset/DataControls.h"
 #include "platform/dataset/DataSource.h"
 #include "platform/dataset/SqlDataSet.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QTest>
 #include <QUuid>
 
 using namespace platform::ds;
@@ -280,4 +284,85 @@ TEST_F(SqlFixture, QueriesWithParametersUpdatableOrReadOnly)
     SqlQuery del(db, "DELETE FROM rv_logg WHERE ANTAL >= :A");
     del.ParamByName("A").SetAsInteger(2);
     EXPECT_EQ(del.ExecSQL(), 2);
+}
+
+// What a name field stores of a pasted or cut text: whole characters within its
+// length and one line; memos and long comments keep their lines.
+TEST_F(SqlFixture, OneLineTextsStoreWholeCharactersOnOneLine)
+{
+    exec("CREATE TABLE rv_besfgrp (IDPNR INTEGER NOT NULL, IDFSTGRP INTEGER NOT NULL, BENAMN TEXT(12), ANTECKN TEXT,"
+         " KOMMENTAR VARCHAR(2000), PRIMARY KEY (IDPNR, IDFSTGRP))");
+    const QString cow = QString::fromUtf8("\xF0\x9F\x90\x84");   // one character, two UTF-16 units
+    struct Case {
+        QString typed, stored;
+    };
+    const Case cases[] = {
+        {QStringLiteral("Alternativ 1"), QStringLiteral("Alternativ 1")},
+        {QStringLiteral("Alternativ ") + cow, QStringLiteral("Alternativ ")},   // 13 units: the cow does not fit
+        {QStringLiteral("Vår ") + cow + QStringLiteral(" alt"), QStringLiteral("Vår ") + cow + QStringLiteral(" alt")},
+        {QStringLiteral("Alternativ ") + cow.at(0), QStringLiteral("Alternativ ")},   // half a character
+        {QStringLiteral("Höst\tvinter\r\n"), QStringLiteral("Höst vinter")},
+        {QStringLiteral("\n A\x01\x7f""B\u2028C"), QStringLiteral(" A B C")},
+        {QStringLiteral("Rad 1\n\nrad 2 med mer"), QStringLiteral("Rad 1 rad 2 ")},
+    };
+    SqlTable t(db, "RV_BESFGRP");
+    t.Open();
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        t.Append();
+        t.FieldByName("IDPNR").SetAsInteger(202401);
+        t.FieldByName("IDFSTGRP").SetAsInteger(++n);
+        t.FieldByName("BENAMN").SetAsString(c.typed);
+        t.Post();
+        EXPECT_EQ(t.FieldByName("BENAMN").AsString(), c.stored);
+        // stored as valid UTF-8 of the whole characters
+        QSqlQuery q(db);
+        q.prepare(QStringLiteral("SELECT CAST(BENAMN AS BLOB) FROM rv_besfgrp WHERE IDFSTGRP = ?"));
+        q.addBindValue(n);
+        ASSERT_TRUE(q.exec() && q.next());
+        EXPECT_EQ(q.value(0).toByteArray(), c.stored.toUtf8());
+    }
+    // a memo and a long comment keep their lines and tabs
+    const QString lines = QStringLiteral("Rad 1\r\nRad 2\tslut");
+    t.Edit();
+    t.FieldByName("ANTECKN").SetAsString(lines);
+    t.FieldByName("KOMMENTAR").SetAsString(lines);
+    t.Post();
+    EXPECT_EQ(scalar("SELECT ANTECKN FROM rv_besfgrp WHERE IDFSTGRP = 7").toString(), lines);
+    EXPECT_EQ(scalar("SELECT KOMMENTAR FROM rv_besfgrp WHERE IDFSTGRP = 7").toString(), lines);
+}
+
+TEST_F(SqlFixture, APasteIntoANameEditStoresWholeCharactersOnOneLine)
+{
+    exec("CREATE TABLE rv_besfgrp (IDPNR INTEGER NOT NULL, IDFSTGRP INTEGER NOT NULL, BENAMN TEXT(12),"
+         " PRIMARY KEY (IDPNR, IDFSTGRP))");
+    exec("INSERT INTO rv_besfgrp VALUES (202401, 1, 'Alt 1')");
+    SqlTable t(db, "RV_BESFGRP");
+    t.Open();
+    DataSource src(&t);
+    QWidget form;
+    DBEdit name(&form);
+    name.SetDataSource(&src);
+    name.SetDataField("BENAMN");
+    form.show();
+    const QString cow = QString::fromUtf8("\xF0\x9F\x90\x84");
+    struct Case {
+        QString pasted, stored;
+    };
+    const Case cases[] = {
+        {QStringLiteral("Alternativ ") + cow, QStringLiteral("Alternativ ")},
+        {QStringLiteral("Höst\tvinter\n"), QStringLiteral("Höst vinter")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.pasted.toStdString());
+        name.setFocus();
+        QTest::keySequence(&name, QKeySequence::SelectAll);
+        QGuiApplication::clipboard()->setText(c.pasted);
+        QTest::keySequence(&name, QKeySequence::Paste);
+        QTest::keyClick(&name, Qt::Key_Return);
+        t.Post();
+        EXPECT_EQ(scalar("SELECT BENAMN FROM rv_besfgrp").toString(), c.stored);
+        EXPECT_EQ(scalar("SELECT CAST(BENAMN AS BLOB) FROM rv_besfgrp").toByteArray(), c.stored.toUtf8());
+    }
 }

@@ -4,8 +4,16 @@
 
 #include <QDomDocument>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QSemaphore>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QThread>
 
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
 
 using namespace platform::soap;
 using soaptest::Answer;
@@ -311,6 +319,111 @@ TEST(SoapClient, AnEndlessAnswerStopsAtTheSizeLimitAndTheDeadline)
     EXPECT_TRUE(text.startsWith(QStringLiteral("Tidsgränsen för anropet överskreds"))) << text.toStdString();
     EXPECT_GE(elapsed, 900);
     EXPECT_LT(elapsed, 5000);
+}
+
+namespace {
+
+// An endless answer served from a thread of its own as fast as the client takes
+// it: the server's own output stays within a few pieces.
+class EndlessServer : public QThread {
+public:
+    EndlessServer()
+    {
+        QTcpServer probe;
+        probe.listen(QHostAddress::LocalHost, 0);
+        port = probe.serverPort();
+        probe.close();
+        start();
+        ready.acquire();
+    }
+    ~EndlessServer() override
+    {
+        quit();
+        wait();
+    }
+    QString url() const { return QStringLiteral("http://127.0.0.1:%1/service.asmx").arg(port); }
+    quint16 port = 0;
+
+protected:
+    void run() override
+    {
+        QTcpServer server;
+        server.listen(QHostAddress::LocalHost, port);
+        const QByteArray piece(256 * 1024, 'x');
+        QObject::connect(&server, &QTcpServer::newConnection, &server, [&] {
+            while (QTcpSocket *socket = server.nextPendingConnection()) {
+                const auto more = [socket, piece] {
+                    while (socket->state() == QAbstractSocket::ConnectedState && socket->bytesToWrite() < 2 * piece.size())
+                        socket->write(piece);
+                };
+                auto request = std::make_shared<QByteArray>();
+                QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket, more, request] {
+                    request->append(socket->readAll());
+                    if (socket->property("answered").toBool() || !request->contains("</soap:Envelope>"))
+                        return;
+                    socket->setProperty("answered", true);
+                    socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/xml; charset=utf-8\r\nConnection: close\r\n\r\n");
+                    more();
+                });
+                QObject::connect(socket, &QTcpSocket::bytesWritten, socket, [socket, more] {
+                    if (socket->property("answered").toBool())
+                        more();
+                });
+                QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            }
+        });
+        ready.release();
+        exec();
+    }
+
+private:
+    QSemaphore ready;
+};
+
+// The process's resident memory in kB ("VmRSS") or its peak since the last reset ("VmHWM").
+qint64 memoryKb(const char *what)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith(what))
+            return line.mid(int(qstrlen(what)) + 1).trimmed().split(' ').value(0).toLongLong();
+    return -1;
+}
+
+} // namespace
+
+TEST(SoapClient, AnEndlessAnswerStaysNearTheSizeLimitInMemory)
+{
+    EndlessServer server;
+    SoapClient client;
+    client.endpoint = server.url();
+    client.timeouts = Timeouts{5000, 5000, 5000};
+    client.deadlineMs = 120000;
+    ASSERT_EQ(client.maxReplyBytes, kDefaultMaxReplyBytes);
+    // the peak is counted from here
+    {
+        QFile reset(QStringLiteral("/proc/self/clear_refs"));
+        ASSERT_TRUE(reset.open(QIODevice::WriteOnly));
+        reset.write("5");
+    }
+    const qint64 before = memoryKb("VmRSS:");
+    QString text = QStringLiteral("no error");
+    try {
+        client.Call(QStringLiteral("Op"), {});
+    } catch (const SoapError &e) {
+        text = e.message();
+    }
+    const qint64 growthMb = (memoryKb("VmHWM:") - before) / 1024;
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Svaret från webbtjänsten är större än 100 MB"))) << text.toStdString();
+#if defined(__SANITIZE_ADDRESS__)
+    // the address sanitizer keeps freed memory in quarantine: the peak says nothing here
+    std::printf("peak growth %lld MB\n", growthMb);
+#else
+    // the answer itself up to the limit, and little more
+    EXPECT_LT(growthMb, kDefaultMaxReplyBytes / (1024 * 1024) + 40) << growthMb;
+#endif
 }
 
 TEST(SoapMessages, ExcerptKeepsTheFirstLines)
