@@ -332,8 +332,7 @@ void TQlmstEditDlg::buildHeader(QGroupBox *box)
     column->addWidget(share);
     row->addLayout(column);
     row->addWidget(unit);
-    row->addStretch(1);
-    static_cast<QVBoxLayout *>(box->layout())->addWidget(platform::ui::SideScrolledRow(row, box));
+    static_cast<QVBoxLayout *>(box->layout())->addWidget(platform::ui::ScrolledLayout(row, box, Qt::Horizontal));
 
     connect(group, &QComboBox::activated, this, [this] { run([this] { core_->ValidateHeader(); }); });
     connect(alternative, &QComboBox::activated, this, [this] { run([this] { core_->AlternativeChosen(); }); });

@@ -174,12 +174,13 @@ QSize GroupHeader::sizeHint() const
     return s;
 }
 
-QFont GroupHeader::TitleFont(int section) const
+QFont GroupHeader::TitleFont(int) const
 {
-    TitleAttributes attrs;
-    attrs.Font = font();
-    grid_->calcTitleAttributes(section, attrs);
-    return attrs.Font;
+    // measured in bold, the widest a title hook makes a title; the hooks
+    // themselves are for painting and are not asked while sizes are laid out
+    QFont f = font();
+    f.setBold(true);
+    return f;
 }
 
 int GroupHeader::TitleLinesNeeded() const

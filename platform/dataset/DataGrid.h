@@ -71,6 +71,7 @@ public:
     int GroupLines() const;
     // Width a section needs for the longest word of its title (0 without a title).
     int WidestTitleWord(int section) const;
+    // The font a section's title is measured in.
     QFont TitleFont(int section) const;
     static constexpr int kTitlePadding = 3;
 

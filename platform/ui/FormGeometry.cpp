@@ -9,6 +9,7 @@
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
+#include <QBoxLayout>
 #include <QLayout>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -203,19 +204,63 @@ bool SplitterSizesFit(const QSplitter *splitter, const QList<int> &sizes, int le
     return length <= 0 || used <= length;
 }
 
-QWidget *SideScrolledRow(QLayout *row, QWidget *parent)
+namespace {
+
+// A scroll area that takes the size of its controls across the direction it scrolls.
+class AlongScrollArea : public QScrollArea {
+public:
+    AlongScrollArea(Qt::Orientation along, QWidget *parent) : QScrollArea(parent), across_(along == Qt::Horizontal)
+    {
+        setFrameShape(QFrame::NoFrame);
+        setWidgetResizable(true);
+        setVerticalScrollBarPolicy(across_ ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
+        setHorizontalScrollBarPolicy(across_ ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+        if (across_)
+            setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    }
+    void Hold(QWidget *holder)
+    {
+        setWidget(holder);
+        holder->installEventFilter(this);
+    }
+    QSize minimumSizeHint() const override { return fitted(QScrollArea::minimumSizeHint()); }
+    QSize sizeHint() const override { return fitted(QScrollArea::sizeHint()); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == widget() && event->type() == QEvent::LayoutRequest)
+            updateGeometry();
+        return QScrollArea::eventFilter(watched, event);
+    }
+
+private:
+    QSize fitted(QSize size) const
+    {
+        if (!widget())
+            return size;
+        const QSize inner = widget()->minimumSizeHint().expandedTo(widget()->sizeHint());
+        if (across_)
+            size.setHeight(inner.height() + horizontalScrollBar()->sizeHint().height());
+        else
+            size.setWidth(inner.width() + verticalScrollBar()->sizeHint().width());
+        return size;
+    }
+
+    bool across_;
+};
+
+} // namespace
+
+QWidget *ScrolledLayout(QLayout *layout, QWidget *parent, Qt::Orientation along)
 {
     auto *holder = new QWidget;
-    holder->setLayout(row);
-    row->setContentsMargins(0, 0, 0, 0);
-    auto *area = new QScrollArea(parent);
-    area->setFrameShape(QFrame::NoFrame);
-    area->setWidgetResizable(true);
-    area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    area->setWidget(holder);
-    area->setMinimumHeight(holder->sizeHint().height() + area->horizontalScrollBar()->sizeHint().height());
-    area->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    auto *box = new QBoxLayout(along == Qt::Horizontal ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom, holder);
+    box->setContentsMargins(0, 0, 0, 0);
+    box->addLayout(layout, 0);
+    box->addStretch(1);
+    auto *area = new AlongScrollArea(along, parent);
+    area->Hold(holder);
     return area;
 }
 

@@ -69,9 +69,11 @@ QSize RoomFor(const QWidget *window);
 // A stored window layout that does not fit gives way to the window's default.
 bool SplitterSizesFit(const QSplitter *splitter, const QList<int> &sizes, int leastPane);
 
-// A row of controls wider than some screens hold, in a frame of its own
-// height that scrolls sideways when the window is narrower than the row.
-QWidget *SideScrolledRow(QLayout *row, QWidget *parent);
+// Controls laid out in a row wider, or a column taller, than some screens
+// hold: a frame that scrolls along the layout when the window is shorter
+// than it. A row keeps its height, a column its width; a column's controls
+// keep to its top.
+QWidget *ScrolledLayout(QLayout *layout, QWidget *parent, Qt::Orientation along);
 
 // Applies the designed geometry to one window (once; later calls do nothing).
 void ApplyDesignedGeometry(QWidget *window);

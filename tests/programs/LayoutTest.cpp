@@ -47,6 +47,7 @@
 #include <QSpinBox>
 #include <QSplitter>
 #include <QStyle>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTextEdit>
 #include <QTimer>
@@ -83,9 +84,8 @@ bool isControl(const QWidget *w)
 {
     return qobject_cast<const QLabel *>(w) || qobject_cast<const QAbstractButton *>(w) || qobject_cast<const QLineEdit *>(w)
            || qobject_cast<const QComboBox *>(w) || qobject_cast<const QAbstractSpinBox *>(w)
-           || qobject_cast<const QAbstractItemView *>(w) || qobject_cast<const QGroupBox *>(w)
-           || qobject_cast<const QTabWidget *>(w) || qobject_cast<const QPlainTextEdit *>(w)
-           || qobject_cast<const QTextEdit *>(w);
+           || qobject_cast<const QAbstractScrollArea *>(w) || qobject_cast<const QGroupBox *>(w)
+           || qobject_cast<const QTabWidget *>(w) || qobject_cast<const QTabBar *>(w);
 }
 
 // Controls that place their own insides; those are not looked into.
@@ -403,6 +403,22 @@ TEST(Layout, EveryWindowAndDialogFitsTheScreenWithItsTextsWhole)
     }
     // every registered dialog, with the type-ration window active
     herd.frame.RunCommand(TCmd::FuncQlmst);
+    // the type-ration editor opened once more by "Ny" of the toolbar
+    herd.script.steps.clear();
+    for (int i = 0; i < 3; ++i)
+        herd.script.then([&](QDialog &d) { return checkDialog(d, faults, seen); });
+    herd.frame.UpdateMenuItems();
+    herd.frame.Button(TBtn::NewBtn)->trigger();
+    herd.script.steps.clear();
+    // the frame's default size: the window and the frame's tab strip each in their own place
+    herd.frame.setGeometry(0, 0, 800, 600);
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
+    faults << LayoutCheck(herd.frame.centralWidget()).Faults();
+    faults << LayoutCheck(herd.frame.FindChild(wnd::Qlmst)).Faults();
+    testsupport::SaveScreenshot(&herd.frame, u"layout-window-TQlmstForm-800x600"_s);
+    herd.frame.setGeometry(0, 0, kScreen.width() - platform::ui::kFrameAllowanceWidth,
+                           kScreen.height() - platform::ui::kFrameAllowanceHeight);
     for (const QString &name : RegisteredWindows()) {
         TDialogRunner run = DialogRunner(name);
         if (!run)
