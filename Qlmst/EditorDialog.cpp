@@ -123,12 +123,12 @@ void RestoreRationSplitters(QSplitter *horizontal, QSplitter *vertical, const TR
     QList<int> down = vertical->sizes();
     if (layout.SplitV > 0 && down.size() == 2)
         down = {layout.SplitV, down[0] + down[1] - layout.SplitV};
-    // sizes from another screen that would squeeze a pane leave the default layout
+    // sizes from another screen that would squeeze a pane leave that splitter as designed
     const int least = platform::ui::DesignedHeight(vertical, kLeastRationPane);
-    if (!platform::ui::SplitterSizesFit(horizontal, across, least) || !platform::ui::SplitterSizesFit(vertical, down, least))
-        return;
-    horizontal->setSizes(across);
-    vertical->setSizes(down);
+    if (platform::ui::SplitterSizesFit(horizontal, across, least))
+        horizontal->setSizes(across);
+    if (platform::ui::SplitterSizesFit(vertical, down, least))
+        vertical->setSizes(down);
 }
 
 QVariantMap BufferRowValues(TDataSet &ds, int row)

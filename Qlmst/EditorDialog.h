@@ -110,7 +110,7 @@ TRationListWidgets BuildRationList(QWidget *panel, TDataSource *source, const QS
 // list and panel widths of the horizontal one, the top height of the vertical
 // one. Stored sizes that do not fit the window (a pane below its minimum or
 // kLeastRationPane designed pixels, or more than the window holds) are left
-// out, all of them: the window keeps its default layout.
+// out: that splitter keeps its default layout.
 inline constexpr int kLeastRationPane = 80;
 void RestoreRationSplitters(QSplitter *horizontal, QSplitter *vertical, const TRationWindowLayout &layout);
 

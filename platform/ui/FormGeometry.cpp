@@ -194,10 +194,9 @@ bool SplitterSizesFit(const QSplitter *splitter, const QList<int> &sizes, int le
         const QWidget *pane = splitter->widget(i);
         if (pane->isHidden())
             continue;
-        // as the splitter itself: a minimum the pane was given, else its hint
+        // the least a pane was given; its size hint is what the default layout squeezes too
         const int given = across ? pane->minimumWidth() : pane->minimumHeight();
-        const int hint = across ? pane->minimumSizeHint().width() : pane->minimumSizeHint().height();
-        if (sizes[i] < std::max(leastPane, given > 0 ? given : hint))
+        if (sizes[i] < std::max(leastPane, given))
             return false;
         used += sizes[i] + (used ? splitter->handleWidth() : 0);
     }

@@ -64,8 +64,8 @@ void SetScreenArea(const QRect &area);
 QSize RoomFor(const QWidget *window);
 
 // Whether stored sizes of a splitter's panes fit it: as many sizes as panes,
-// every shown pane at least its minimum size and `leastPane`, and together
-// no longer than the splitter (a splitter not laid out yet takes any length).
+// every shown pane at least the minimum it was given and `leastPane`, and
+// together no longer than the splitter (a splitter not laid out yet takes any length).
 // A stored window layout that does not fit gives way to the window's default.
 bool SplitterSizesFit(const QSplitter *splitter, const QList<int> &sizes, int leastPane);
 

@@ -445,7 +445,7 @@ TEST(Layout, AStoredRationLayoutThatDoesNotFitGivesWayToTheDefault)
         bool kept;
     };
     // a grid squeezed into a strip, panes from a larger screen, and one that fits
-    const Case cases[] = {{60, 0, 0, false}, {2000, 0, 0, false}, {0, 1500, 0, false}, {0, 0, 1400, false},
+    const Case cases[] = {{60, 0, 0, false}, {2000, 0, 0, false}, {250, 1500, 0, true}, {250, 0, 1400, true},
                           {250, 260, 150, true}};
     for (const Case &c : cases) {
         herd.env.HerdScalar(u"UPDATE rv_besvar SET TYPSPLITV = ?, TYPSPLITH = ?, TYPSPLITHL = ?"_s,
@@ -462,11 +462,11 @@ TEST(Layout, AStoredRationLayoutThatDoesNotFitGivesWayToTheDefault)
         const int least = platform::ui::DesignedHeight(vertical, qlmst::kLeastRationPane);
         EXPECT_GE(down.value(0), least) << c.splitV;
         EXPECT_GE(down.value(1), least) << c.splitV;
+        // a stored height that fits is kept; the grid panel is never squeezed sideways
+        EXPECT_EQ(down.value(0) == 250, c.kept) << c.splitV << " " << c.splitH << " " << c.splitHL;
         auto *across = window->findChild<QSplitter *>(u"splHorizontal"_s);
-        EXPECT_EQ(down.value(0) == 250, c.kept)
-            << c.splitV << " " << c.splitH << " " << c.splitHL << ": " << down.value(0) << "/" << down.value(1) << " "
-            << across->sizes().value(0) << "/" << across->sizes().value(1) << "/" << across->sizes().value(2) << " least "
-            << across->widget(1)->minimumSizeHint().width() << " " << across->widget(2)->minimumSizeHint().width();
+        ASSERT_TRUE(across);
+        EXPECT_GE(across->sizes().value(2), least) << c.splitH << " " << c.splitHL;
         EXPECT_TRUE(LayoutCheck(window).Faults().isEmpty()) << joined(LayoutCheck(window).Faults()).toStdString();
         herd.frame.CloseChild(window);
         QApplication::processEvents();
