@@ -1,6 +1,7 @@
 #include "Qlmst/EditorDialog.h"
 
 #include "platform/dataset/DataGrid.h"
+#include "platform/ui/FormGeometry.h"
 #include "platform/ui/MessageSeam.h"
 
 #include <QApplication>
@@ -12,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <numeric>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -110,16 +112,23 @@ TRationListWidgets BuildRationList(QWidget *panel, TDataSource *source, const QS
 
 void RestoreRationSplitters(QSplitter *horizontal, QSplitter *vertical, const TRationWindowLayout &layout)
 {
-    QList<int> sizes = horizontal->sizes();
+    QList<int> across = horizontal->sizes();
+    const int wide = std::accumulate(across.begin(), across.end(), 0);
     if (layout.SplitHL > 0)
-        sizes[0] = layout.SplitHL;
+        across[0] = layout.SplitHL;
     if (layout.SplitH > 0)
-        sizes[1] = layout.SplitH;
-    horizontal->setSizes(sizes);
-    if (layout.SplitV > 0) {
-        const QList<int> v = vertical->sizes();
-        vertical->setSizes({layout.SplitV, std::max(50, v.value(0) + v.value(1) - layout.SplitV)});
-    }
+        across[1] = layout.SplitH;
+    if (across.size() > 2 && wide > 0)
+        across[2] = wide - across[0] - across[1];
+    QList<int> down = vertical->sizes();
+    if (layout.SplitV > 0 && down.size() == 2)
+        down = {layout.SplitV, down[0] + down[1] - layout.SplitV};
+    // sizes from another screen that would squeeze a pane leave that splitter as designed
+    const int least = platform::ui::DesignedHeight(vertical, kLeastRationPane);
+    if (platform::ui::SplitterSizesFit(horizontal, across, least))
+        horizontal->setSizes(across);
+    if (platform::ui::SplitterSizesFit(vertical, down, least))
+        vertical->setSizes(down);
 }
 
 QVariantMap BufferRowValues(TDataSet &ds, int row)

@@ -108,7 +108,10 @@ TRationListWidgets BuildRationList(QWidget *panel, TDataSource *source, const QS
 
 // Gives a ration window's splitters their stored sizes (0 keeps a size): the
 // list and panel widths of the horizontal one, the top height of the vertical
-// one, whose bottom keeps at least 50.
+// one. Stored sizes that do not fit the window (a pane below its minimum or
+// kLeastRationPane designed pixels, or more than the window holds) are left
+// out: that splitter keeps its default layout.
+inline constexpr int kLeastRationPane = 80;
 void RestoreRationSplitters(QSplitter *horizontal, QSplitter *vertical, const TRationWindowLayout &layout);
 
 // The values of a row of the data set's buffer by upper-case field name;

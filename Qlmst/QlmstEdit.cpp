@@ -14,6 +14,7 @@
 #include "platform/core/Exceptions.h"
 #include "platform/dataset/DataControls.h"
 #include "platform/dataset/DataGrid.h"
+#include "platform/ui/FormGeometry.h"
 #include "platform/ui/MessageSeam.h"
 
 #include <QApplication>
@@ -332,8 +333,7 @@ void TQlmstEditDlg::buildHeader(QGroupBox *box)
     column->addWidget(share);
     row->addLayout(column);
     row->addWidget(unit);
-    row->addStretch(1);
-    static_cast<QVBoxLayout *>(box->layout())->addLayout(row);
+    static_cast<QVBoxLayout *>(box->layout())->addWidget(platform::ui::ScrolledLayout(row, box, Qt::Horizontal));
 
     connect(group, &QComboBox::activated, this, [this] { run([this] { core_->ValidateHeader(); }); });
     connect(alternative, &QComboBox::activated, this, [this] { run([this] { core_->AlternativeChosen(); }); });

@@ -17,6 +17,7 @@
 #include "norfor/FoderstatNF.h"
 #include "norfor/NorForDataModule.h"
 #include "platform/core/Exceptions.h"
+#include "platform/ui/FormGeometry.h"
 
 #include <QAction>
 #include <QApplication>
@@ -244,8 +245,8 @@ void TQlmstForm::buildProperties()
 
     auto *form = new QFormLayout;
     form->setLabelAlignment(Qt::AlignLeft);
-    v->addLayout(form);
-    v->addStretch(1);
+    // the fields scroll when the window is lower than they are
+    v->addWidget(platform::ui::ScrolledLayout(form, pnlProperties_, Qt::Vertical), 1);
     TQlmstFormCore &c = *core_;
     auto header = [&c](const char *f) { return c.HasRation() ? c.BesTyp.FieldByName(QLatin1String(f)).Value() : QVariant(); };
     auto column = [&c](const QString &f) {

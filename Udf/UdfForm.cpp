@@ -15,6 +15,7 @@
 #include "norfor/FoderstatNF.h"
 #include "norfor/NorForDataModule.h"
 #include "platform/core/Exceptions.h"
+#include "platform/ui/FormGeometry.h"
 
 #include <QAction>
 #include <QApplication>
@@ -182,8 +183,8 @@ void TUdFstForm::buildProperties()
     v->addWidget(lblInterval_);
     v->addWidget(lblBasis_);
     auto *form = new QFormLayout;
-    v->addLayout(form);
-    v->addStretch(1);
+    // the fields scroll when the window is lower than they are
+    v->addWidget(platform::ui::ScrolledLayout(form, pnlProperties_, Qt::Vertical), 1);
 
     TUdFstFormCore &c = *core_;
     auto header = [&c](const char *f) { return c.HasRation() ? c.BesUdf.FieldByName(QLatin1String(f)).Value() : QVariant(); };

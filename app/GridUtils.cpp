@@ -29,7 +29,12 @@ bool SortByGridColumn(ClientDataSet &dataSet, const QString &fieldName, const QS
     return true;
 }
 
-int TitleMidY(const TwwDBGrid &grid) { return grid.viewport()->geometry().top() / 2; }
+int TitleMidY(const TwwDBGrid &grid)
+{
+    if (auto *header = qobject_cast<const platform::ds::GroupHeader *>(grid.horizontalHeader()))
+        return header->y() + header->MidY();
+    return grid.viewport()->geometry().top() / 2;
+}
 
 bool IsAlternateGridRow(const TwwDBGrid &grid) { return grid.IsAlternateRow(grid.PaintingRow()); }
 

@@ -156,11 +156,14 @@ void TKommInstDlg::createControls()
     btnCancel = new QPushButton(QStringLiteral("Avbryt"), this);
     btnHelp = new QPushButton(QStringLiteral("&Hjälp"), this);
     bbnDefault = new QPushButton(QStringLiteral("Standardinst."), this);
+    // "Standardinst." at the left edge, the other three up to the right edge
+    constexpr int buttonWidth = 96;
+    constexpr int apart = kDialogWidth - 2 * kGap - 4 * buttonWidth - 2 * kGap;
     int x = kGap;
     for (QPushButton *b : {bbnDefault, btnOk, btnCancel, btnHelp}) {
-        b->setGeometry(x, buttonY, 96, 28);
+        b->setGeometry(x, buttonY, buttonWidth, 28);
         b->setAutoDefault(false);
-        x += 96 + (b == bbnDefault ? 2 * kGap + 40 : kGap);
+        x += buttonWidth + (b == bbnDefault ? apart : kGap);
     }
     bbnDefault->setDefault(true);
     setFixedSize(kDialogWidth, buttonY + 28 + kGap);

@@ -198,6 +198,8 @@ void THerdFeedStuffForm::buildControls()
     connect(cboFeedType, &QComboBox::currentIndexChanged, this, [this] { FilterClick(cboFeedType); });
     connect(cboFeedStuff, &QComboBox::currentIndexChanged, this, [this] { FilterClick(cboFeedStuff); });
     connect(chkBatchEntry, &QCheckBox::clicked, this, [this] { chkBatchEntryClick(); });
+    // values typed down a column land in their rows
+    connect(chkBatchEntry, &QCheckBox::toggled, grid_, &platform::ds::DataGrid::SetEnterMovesDown);
 }
 
 ClientDataSet &THerdFeedStuffForm::list() const { return nf_.cdsHerdFeedStuffs; }

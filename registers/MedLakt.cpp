@@ -26,6 +26,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineSeries>
+#include <QMdiArea>
+#include <QTabBar>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -351,6 +353,13 @@ TMedLaktForm::TMedLaktForm(shell::TMainForm &frame) : TShellChild(frame, shell::
     design.FormFontHeight = 13;
     design.ScrollWidth = 16;
     design.ScrollHeight = 16;
+    // the controls reach below the stored client height: the fit counts them
+    QRect used;
+    for (const QWidget *w : findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+        if (!w->isWindow())
+            used |= w->geometry();   // also those shown only with their data
+    design.ClientWidth = std::max(design.ClientWidth, used.right() + 1);
+    design.ClientHeight = std::max(design.ClientHeight, used.bottom() + 1);
     Scaler1 = new TScaler(this, design);
     Scaler1->Options.LimitScale = TScalerLimitScaling::NoDownScale;
     Scaler1->Options.ScaleRuntime = false;
@@ -360,7 +369,16 @@ TMedLaktForm::TMedLaktForm(shell::TMainForm &frame) : TShellChild(frame, shell::
         cancel = !(Globals && Globals->ScalerMedLakt);
         Scaler1->Options.ScalePercent = Globals ? Globals->ScalerPercent : 100;
     };
-    Scaler1->Load(Scaler1->CurrentScreen());
+    // a data window of the frame has the frame's window area for its screen
+    TScalerScreen screen = Scaler1->CurrentScreen();
+    if (const QMdiArea *area = Frame().MdiArea(); area && area->viewport()->width() > 0) {
+        screen.Width = std::min(screen.Width, area->viewport()->width());
+        // less the frame's tab strip, which the window's own tab brings out
+        const QTabBar *tabs = Frame().TabSet();
+        const int strip = tabs && tabs->isHidden() ? tabs->sizeHint().height() : 0;
+        screen.Height = std::min(screen.Height, area->viewport()->height() - strip);
+    }
+    Scaler1->Load(screen);
     Frame().UpdateTabSet(this);
 }
 

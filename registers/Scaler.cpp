@@ -1,5 +1,7 @@
 #include "registers/Scaler.h"
 
+#include "platform/ui/FormGeometry.h"
+
 #include <QAbstractItemView>
 #include <QEvent>
 #include <QFontMetrics>
@@ -177,6 +179,8 @@ void ScaleWidgetTree(QWidget *root, int numerator, int denominator)
 TScaler::TScaler(QWidget *form, const TScalerDesign &design) : QObject(form), Design(design), form_(form)
 {
     form->installEventFilter(this);
+    // the platform's own scaling of designed geometry leaves this form to us
+    form->setProperty(platform::ui::kOwnScalingProperty, true);
 }
 
 TScalerScreen TScaler::CurrentScreen() const

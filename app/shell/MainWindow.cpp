@@ -7,6 +7,7 @@
 #include "app/StatusText.h"
 #include "app/shell/HerdServices.h"
 #include "app/shell/ShellHooks.h"
+#include "platform/ui/FormGeometry.h"
 #include "platform/ui/MainWindowRef.h"
 #include "platform/ui/MessageSeam.h"
 #include "app/shell/AboutDlg.h"
@@ -126,6 +127,7 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
     gMainForm = this;
     setObjectName(u"MainForm"_s);
     platform::ui::setMainWindow(this);
+    platform::ui::InstallDesignedGeometry();
     platform::ui::setHelpHandler([](int context) { ShowHelp(context); });
     if (DbGlobals && Globals)
         DbGlobals->Monitor.setActive(Globals->DBMonitorMoskel);

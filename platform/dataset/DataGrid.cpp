@@ -2,6 +2,7 @@
 
 #include "platform/core/Exceptions.h"
 #include "platform/dataset/SpinCellEditor.h"
+#include "platform/ui/FormGeometry.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -13,6 +14,7 @@
 #include <QMetaProperty>
 #include <QMimeData>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -293,8 +295,59 @@ QSize GroupHeader::sizeHint() const
 {
     QSize s = QHeaderView::sizeHint();
     const int line = fontMetrics().lineSpacing();
-    s.setHeight(std::max(1, grid_->TitleLines()) * line + 6);
+    const int lines = std::max(grid_->TitleLines(), (HasGroups() ? GroupLines() : 0) + TitleLinesNeeded());
+    s.setHeight(lines * line + 6);
     return s;
+}
+
+QFont GroupHeader::TitleFont(int) const
+{
+    // measured in bold, the widest a title hook makes a title; the hooks
+    // themselves are for painting and are not asked while sizes are laid out
+    QFont f = font();
+    f.setBold(true);
+    return f;
+}
+
+int GroupHeader::TitleLinesNeeded() const
+{
+    if (!model())
+        return 1;
+    int most = 1;
+    for (int i = 0; i < count(); ++i) {
+        if (isSectionHidden(i))
+            continue;
+        const QString title = model()->headerData(i, Qt::Horizontal, Qt::DisplayRole).toString();
+        if (title.isEmpty())
+            continue;
+        const QFontMetrics fm(TitleFont(i));
+        const QRect room(0, 0, std::max(1, sectionSize(i) - 2 * kTitlePadding), 100 * fm.lineSpacing());
+        const QRect used = fm.boundingRect(room, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, title);
+        most = std::max(most, (used.height() + fm.lineSpacing() - 1) / fm.lineSpacing());
+    }
+    return most;
+}
+
+int GroupHeader::GroupLines() const { return 1; }
+
+int GroupHeader::MidY() const
+{
+    // the group half takes its line, the titles the rest
+    const int titleLines = std::max(1, std::max(grid_->TitleLines(), GroupLines() + TitleLinesNeeded()) - GroupLines());
+    const int line = fontMetrics().lineSpacing();
+    return std::max(line, height() - titleLines * line - 4);
+}
+
+int GroupHeader::WidestTitleWord(int section) const
+{
+    if (!model())
+        return 0;
+    const QString title = model()->headerData(section, Qt::Horizontal, Qt::DisplayRole).toString();
+    const QFontMetrics fm(TitleFont(section));
+    int widest = 0;
+    for (const QString &word : title.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts))
+        widest = std::max(widest, fm.horizontalAdvance(word));
+    return widest ? widest + 2 * kTitlePadding + 1 : 0;
 }
 
 void GroupHeader::paintEvent(QPaintEvent *e) { QHeaderView::paintEvent(e); }
@@ -321,7 +374,8 @@ void GroupHeader::paintSection(QPainter *painter, const QRect &rect, int section
     painter->drawLine(rect.bottomLeft(), rect.bottomRight());
     painter->setFont(attrs.Font);
     painter->setPen(palette().color(QPalette::ButtonText));
-    painter->drawText(titleRect.adjusted(3, 1, -3, -1), int(attrs.Alignment) | Qt::TextWordWrap, title);
+    painter->drawText(titleRect.adjusted(kTitlePadding, 1, -kTitlePadding, -1), int(attrs.Alignment) | Qt::TextWordWrap,
+                      title);
     if (grouped) {
         // the group caption spans the run of neighbouring columns of the same group
         const int visual = visualIndex(section);
@@ -426,7 +480,7 @@ void DataGrid::SetColumns(const QList<GridColumn> &columns)
     header_->updateGeometry();
 }
 
-int DataGrid::CharWidth() const { return std::max(1, fontMetrics().averageCharWidth()); }
+int DataGrid::CharWidth() const { return platform::ui::GridCharWidth(fontMetrics()); }
 
 void DataGrid::applyColumnWidths()
 {
@@ -434,7 +488,7 @@ void DataGrid::applyColumnWidths()
     for (int i = 0; i < n; ++i) {
         const GridColumn c = model_->ColumnAt(i);
         if (c.Width > 0)
-            setColumnWidth(i, c.Width * CharWidth() + 8);
+            setColumnWidth(i, std::max(c.Width * CharWidth() + kCellPadding, header_->WidestTitleWord(i)));
     }
     fillLast();
 }
@@ -671,6 +725,16 @@ QModelIndex DataGrid::moveCursor(CursorAction cursorAction, Qt::KeyboardModifier
     return QTableView::moveCursor(cursorAction, modifiers);
 }
 
+void DataGrid::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint)
+{
+    const QModelIndex at = currentIndex();
+    QTableView::closeEditor(editor, hint);
+    // Enter commits the cell; the next value goes into the row below
+    if (enterMovesDown_ && hint == QAbstractItemDelegate::SubmitModelCache && at.isValid()
+        && at.row() + 1 < model_->rowCount())
+        setCurrentIndex(model_->index(at.row() + 1, at.column()));
+}
+
 void DataGrid::keyPressEvent(QKeyEvent *e)
 {
     if (e->key() == Qt::Key_Escape && state() != EditingState) {
@@ -831,6 +895,16 @@ void DataGrid::updateFrozen()
         fh->setSectionResizeMode(QHeaderView::Fixed);
         connect(frozen_->verticalScrollBar(), &QAbstractSlider::valueChanged, verticalScrollBar(), &QAbstractSlider::setValue);
         connect(verticalScrollBar(), &QAbstractSlider::valueChanged, frozen_->verticalScrollBar(), &QAbstractSlider::setValue);
+        // the frozen part's range follows its own layout, which may come later
+        // than a scroll of the grid: it takes the grid's position once it can
+        connect(frozen_->verticalScrollBar(), &QAbstractSlider::rangeChanged, this, [this] {
+            if (frozen_ && frozen_->verticalScrollBar()->value() != verticalScrollBar()->value())
+                frozen_->verticalScrollBar()->setValue(verticalScrollBar()->value());
+        });
+        connect(verticalScrollBar(), &QAbstractSlider::rangeChanged, this, [this] {
+            if (frozen_ && frozen_->verticalScrollBar()->value() != verticalScrollBar()->value())
+                frozen_->verticalScrollBar()->setValue(verticalScrollBar()->value());
+        });
         connect(frozen_, &QAbstractItemView::doubleClicked, this, [this] {
             if (OnDblClick)
                 GuardDataAction([this] { OnDblClick(*this); });

@@ -69,8 +69,17 @@ public:
     explicit GroupHeader(DataGrid *grid);
     QSize sizeHint() const override;
     // The line between the group half and the column half (header coordinates).
-    int MidY() const { return height() / 2; }
+    int MidY() const;
     bool HasGroups() const;
+    // Lines the widest-wrapped title of the shown sections takes at their widths.
+    int TitleLinesNeeded() const;
+    // Lines of the group half.
+    int GroupLines() const;
+    // Width a section needs for the longest word of its title (0 without a title).
+    int WidestTitleWord(int section) const;
+    // The font a section's title is measured in.
+    QFont TitleFont(int section) const;
+    static constexpr int kTitlePadding = 3;
 
 protected:
     void paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const override;
@@ -104,8 +113,10 @@ public:
     // The field of the current column.
     Field *SelectedField() const;
     void SetSelectedField(const QString &fieldName);
-    // Width of a column in characters of the grid's font, as the lines give it.
+    // Width of one character of a column's width in characters.
     int CharWidth() const;
+    // Room around a cell's text.
+    static constexpr int kCellPadding = 8;
 
     // ---- appearance ----
     void SetTitleLines(int lines);
@@ -127,6 +138,9 @@ public:
     void SetCalcFieldsEditable(bool on) { model_->CalcFieldsEditable = on; }
     // The last column fills the grid's width.
     void SetFillLastColumn(bool on);
+    // Enter that commits a cell moves to the same column of the next row.
+    void SetEnterMovesDown(bool on) { enterMovesDown_ = on; }
+    bool EnterMovesDown() const { return enterMovesDown_; }
 
     // ---- grid coordinates ----
     GridCoord MouseCoord(int x, int y) const;
@@ -186,6 +200,7 @@ protected:
     void scrollTo(const QModelIndex &index, ScrollHint hint = EnsureVisible) override;
     QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
     void keyPressEvent(QKeyEvent *e) override;
+    void closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) override;
     void dragEnterEvent(QDragEnterEvent *e) override;
     void dragMoveEvent(QDragMoveEvent *e) override;
     void dropEvent(QDropEvent *e) override;
@@ -204,6 +219,7 @@ private:
     int titleLines_ = 1;
     bool indicator_ = true;
     int fixedCols_ = 0;
+    bool enterMovesDown_ = false;
     QColor altColor_;
     bool moving_ = false;
     bool sizing_ = true;

@@ -7,6 +7,7 @@
 // with a ration list in the preview, whose report file is written as PDF. With
 // QUELMIRA_SCREENSHOTS set to a folder the windows are saved there as pictures.
 #include "../app/shell/ShellTestEnv.h"
+#include "ProgramParts.h"
 
 #include "Qlmst/AddQlmst.h"
 #include "Qlmst/CreateFeedMixture.h"
@@ -61,25 +62,6 @@ namespace {
 // The NorFor feedstuffs the user takes into the herd, and their prices (öre/kg).
 const QStringList kFeeds = {u"1-20"_s, u"4-1"_s, u"13-1"_s, u"10-1"_s};
 const double kPrices[] = {60, 250, 300, 900};
-
-// Whatever the frame's NorFor module and the registries hold is let go at the end.
-struct ProgramParts {
-    ProgramParts()
-    {
-        ClearWindowRegistry();
-        qlmst::SetNewMixtureAsker({});
-        InstallProgramParts();
-        InstallNorForDataShell();
-    }
-    ~ProgramParts()
-    {
-        if (TShellNorFor *norFor = ShellNorFor())
-            norFor->FreeDataModule();
-        SetShellNorFor(nullptr);
-        ClearWindowRegistry();
-        qlmst::SetNewMixtureAsker({});
-    }
-};
 
 // Writes a value into a cell the way the grid writes what the user types.
 void typeCell(platform::ds::DataGrid *grid, const QString &field, const QVariant &value)

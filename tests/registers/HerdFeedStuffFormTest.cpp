@@ -385,8 +385,8 @@ TEST_F(HerdTable, OriginFontsAndTheHiddenSecretValue)
 TEST_F(HerdTable, HintsNameTheGroupTheUsageAndTheOrigin)
 {
     THerdFeedStuffForm &f = open();
-    f.resize(1000, 600);
     f.show();
+    f.resize(1000, 600);   // wider than the test screen: every column of the hints in view
     platform::ds::DataGrid &g = *f.Grid();
     const auto hintOf = [&](const QString &field, int row) {
         const int column = g.Model()->ColumnOfField(field) + (g.ShowIndicator() ? 1 : 0);

@@ -1,0 +1,138 @@
+// What the grid shows fits where it is shown: column widths in characters
+// hold that many digits, every title is whole in its title row, the frozen
+// columns stay on the rows of the scrolling part, and Enter can walk down a
+// column as values are typed.
+#include <gtest/gtest.h>
+
+#include "platform/dataset/ClientDataSet.h"
+#include "platform/dataset/DataGrid.h"
+
+#include <QApplication>
+#include <QScrollBar>
+#include <QTest>
+
+using namespace platform::ds;
+
+namespace {
+
+struct Rows {
+    ClientDataSet cds;
+    DataSource src{&cds};
+    DataGrid grid;
+    explicit Rows(int count)
+    {
+        cds.AddField("NR", FieldType::Integer);
+        cds.AddField("NAMN", FieldType::String, 40);
+        cds.AddField("PRIS", FieldType::Float);
+        cds.AddField("DATUM", FieldType::String, 10);
+        for (int c = 1; c <= 6; ++c)
+            cds.AddField(QStringLiteral("V%1").arg(c), FieldType::Float);
+        cds.CreateDataSet();
+        for (int r = 1; r <= count; ++r)
+            cds.AppendRecord({r, QStringLiteral("Fodermedel %1").arg(r), QVariant(), QStringLiteral("2027-01-15"), -1549.5,
+                              100.0, 1, 2, 3, 4});
+        cds.First();
+        grid.SetDataSource(&src);
+    }
+    QModelIndex cell(int row, int col) { return grid.Model()->index(row, col); }
+};
+
+QString cellText(DataGrid &grid, int row, int col) { return grid.Model()->index(row, col).data().toString(); }
+
+} // namespace
+
+TEST(DataGridLayout, ColumnsInCharactersHoldTheirDigitsAndTitlesAreWhole)
+{
+    Rows r(3);
+    r.grid.SetTitleLines(1);
+    // widths in characters as the forms give them; titles of one to three lines,
+    // single words longer than their column
+    r.grid.SetSelected({"NR\t3\tRgn\tF\t", "NAMN\t12\tNamn\tF\t", "PRIS\t5\tBehandling\tF\t",
+                        "DATUM\t10\tDatum\tF\t", "V1\t7\tStall-platser\tF\t", "V2\t5\tGrupp nr\tF\t",
+                        "V3\t4\tAndel % av TS\tF\t", "V4\t6\tKalvn~nr~(dagar)\tF\t", "V5\t6\tHemmaförbrukning\tF\t",
+                        "V6\t6\tA\tF\t"});
+    r.grid.resize(1200, 300);
+    r.grid.show();
+    QApplication::processEvents();
+    const QFontMetrics fm(r.grid.font());
+    auto *header = static_cast<GroupHeader *>(r.grid.horizontalHeader());
+    for (int c = 0; c < r.grid.ColumnCount(); ++c) {
+        // a column of n characters holds n digits
+        const int chars = r.grid.Columns()[c].Width;
+        EXPECT_GE(r.grid.columnWidth(c), fm.horizontalAdvance(QString(chars, QLatin1Char('0'))) + 6) << c;
+        const QString title = r.grid.Model()->headerData(c, Qt::Horizontal).toString();
+        const QFontMetrics tm(header->TitleFont(c));
+        // no word of a title is wider than its section, the wrapped title fits the row
+        for (const QString &word : title.split(QRegularExpression("\\s+"), Qt::SkipEmptyParts))
+            EXPECT_LE(tm.horizontalAdvance(word) + 2 * GroupHeader::kTitlePadding, header->sectionSize(c))
+                << title.toStdString();
+        const QRect used = tm.boundingRect(QRect(0, 0, header->sectionSize(c) - 2 * GroupHeader::kTitlePadding, 1000),
+                                           Qt::AlignLeft | Qt::TextWordWrap, title);
+        EXPECT_LE(used.height() + 2, header->height()) << title.toStdString();
+    }
+    // the three-line title sets the row's height
+    EXPECT_GE(header->height(), 3 * fm.lineSpacing());
+    // the cells' texts are whole in their columns
+    for (int c : {0, 2, 3, 5})
+        EXPECT_LE(fm.horizontalAdvance(cellText(r.grid, 0, c)) + 6, r.grid.columnWidth(c)) << c;
+}
+
+TEST(DataGridLayout, FrozenColumnsStayOnTheRowsOfTheScrollingPart)
+{
+    Rows r(60);
+    r.grid.SetSelected({"NAMN\t12\tNamn\tF\t", "PRIS\t8\tPris\tF\t", "DATUM\t10\tDatum\tF\t", "V1\t30\tV1\tF\t",
+                        "V2\t30\tV2\tF\t"});
+    r.grid.SetFixedCols(1);
+    r.grid.resize(400, 220);   // narrow enough for a horizontal scroll bar
+    r.grid.show();
+    QApplication::processEvents();
+    auto *frozen = r.grid.findChild<QTableView *>();
+    ASSERT_TRUE(frozen);
+    auto sameRows = [&] {
+        const int y = r.grid.viewport()->height() / 2;
+        return frozen->rowAt(y) == r.grid.rowAt(y) && frozen->rowAt(2) == r.grid.rowAt(2);
+    };
+    // by the scroll bar, to the end and back, and by moving the current row
+    for (int value : {10, r.grid.verticalScrollBar()->maximum(), 3}) {
+        r.grid.verticalScrollBar()->setValue(value);
+        QApplication::processEvents();
+        EXPECT_TRUE(sameRows()) << value;
+    }
+    r.cds.Last();
+    QApplication::processEvents();
+    EXPECT_TRUE(sameRows());
+    // rows that come after the grid was shown
+    r.cds.First();
+    for (int i = 0; i < 40; ++i)
+        r.cds.AppendRecord({100 + i, QStringLiteral("Ny %1").arg(i), 1.0, QString(), 0, 0, 0, 0, 0, 0});
+    r.grid.verticalScrollBar()->setValue(r.grid.verticalScrollBar()->maximum());
+    QApplication::processEvents();
+    EXPECT_TRUE(sameRows());
+}
+
+TEST(DataGridLayout, EnterWalksDownAColumnWhenAskedTo)
+{
+    for (bool down : {true, false}) {
+        Rows r(5);
+        r.grid.SetSelected({"NAMN\t12\tNamn\tF\t", "PRIS\t8\tPris\tF\t"});
+        r.grid.SetEnterMovesDown(down);
+        r.grid.resize(400, 220);
+        r.grid.show();
+        QApplication::setActiveWindow(&r.grid);
+        r.grid.setFocus();
+        QApplication::processEvents();
+        r.grid.setCurrentIndex(r.cell(0, 1));
+        for (const char *price : {"60", "250", "300", "900"}) {
+            // the first key opens the cell's editor, which takes the rest
+            QTest::keyClick(&r.grid, price[0]);
+            QTest::keyClicks(QApplication::focusWidget(), price + 1);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            QApplication::processEvents();   // the editor commits after the key
+        }
+        r.cds.CheckBrowseMode();
+        QStringList prices;
+        for (r.cds.First(); !r.cds.Eof(); r.cds.Next())
+            prices << r.cds.FieldByName("PRIS").AsString();
+        EXPECT_EQ(prices.join(' ').toStdString(), down ? "60 250 300 900 " : "900    ") << down;
+    }
+}
