@@ -19,6 +19,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include <gtest/gtest-spi.h>
+
 using namespace registers;
 using namespace platform::ds;
 using namespace Qt::Literals::StringLiterals;
@@ -704,3 +706,12 @@ TEST_F(MixtureWindow, HintsNameUsageGroupsAndParameters)
 }
 
 } // namespace
+
+// A scripted step whose dialog never comes fails the test.
+TEST_F(MixtureWindow, AScriptedStepThatNeverRanFailsTheTest)
+{
+    steps.push_back([](QDialog &d) { return d.exec(); });
+    dialogs << u"Ny blandning"_s;
+    EXPECT_NONFATAL_FAILURE(expectStepsUsed(), "1 scripted dialog step(s) never ran; dialogs shown: [Ny blandning]");
+    steps.clear();
+}
