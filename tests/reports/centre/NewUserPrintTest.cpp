@@ -4,6 +4,7 @@
 // With QUELMIRA_SCREENSHOTS set the windows are saved as pictures.
 
 #include "NewUserFrame.h"
+#include "tests/reports/ReportFormStep.h"
 
 #include "app/shell/ChildWindow.h"
 #include "app/shell/HerdDlg.h"
@@ -57,7 +58,7 @@ TEST(NewUserPrint, HerdNotesInThePreview)
               pc.OKBtn->click();
               return Reject(d);
           })
-        .then([](QDialog &d) { return d.exec(); })   // prints on its first showing, closes by its timer
+        .then(reporttest::RunReportFormStep)
         .then([&](QDialog &d) {
             auto &preview = static_cast<platform::report::TPreviewForm &>(d);
             preview.FormActivate();
