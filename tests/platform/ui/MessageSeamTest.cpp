@@ -4,6 +4,7 @@
 #include "platform/ui/MessageDialog.h"
 #include "platform/ui/MessageSeam.h"
 #include "platform/ui/ScriptedMessages.h"
+#include "platform/ui/WaitCursor.h"
 
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
@@ -212,4 +213,23 @@ TEST(ScriptedMessages, AnswersLeftUnusedFailTheTest)
         MessageDlg(QStringLiteral("Spara?"), mtConfirmation, mbYesNo);
         EXPECT_TRUE(used.unusedDescription().isEmpty());
     }
+}
+
+// The wait cursor shows while its object lives and nests; restore() ends it early.
+TEST(WaitCursor, ShowsWhileItLivesAndNests)
+{
+    ASSERT_EQ(QApplication::overrideCursor(), nullptr);
+    {
+        WaitCursor outer;
+        ASSERT_NE(QApplication::overrideCursor(), nullptr);
+        EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+        {
+            WaitCursor busy(Qt::BusyCursor);
+            EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::BusyCursor);
+            busy.restore();
+            EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+        }
+        EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+    }
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }

@@ -1,0 +1,19 @@
+#include "platform/ui/WaitCursor.h"
+
+#include <QApplication>
+
+namespace platform::ui {
+
+WaitCursor::WaitCursor(Qt::CursorShape shape) { QApplication::setOverrideCursor(shape); }
+
+WaitCursor::~WaitCursor() { restore(); }
+
+void WaitCursor::restore()
+{
+    if (!active_)
+        return;
+    active_ = false;
+    QApplication::restoreOverrideCursor();
+}
+
+} // namespace platform::ui
