@@ -4,7 +4,11 @@
 
 namespace platform::ui {
 
-WaitCursor::WaitCursor(Qt::CursorShape shape) { QApplication::setOverrideCursor(shape); }
+WaitCursor::WaitCursor(Qt::CursorShape shape) : active_(qobject_cast<QApplication *>(QCoreApplication::instance()) != nullptr)
+{
+    if (active_)
+        QApplication::setOverrideCursor(shape);
+}
 
 WaitCursor::~WaitCursor() { restore(); }
 

@@ -2,6 +2,7 @@
 // The wait cursor for the life of the object: set when it is made and put
 // back when it ends, however the work leaves (return or exception), or
 // earlier by restore(). Objects nest like the application's cursor stack.
+// Without a widget application (a console run) the object does nothing.
 //
 //     platform::ui::WaitCursor wait;
 //     runTheLongWork();
@@ -21,7 +22,7 @@ public:
     void restore();
 
 private:
-    bool active_ = true;
+    bool active_;
 };
 
 } // namespace platform::ui
