@@ -15,6 +15,7 @@
 #include "CommonSql/DbDef.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/Fpu.h"
+#include "platform/ui/WaitCursor.h"
 
 #include <QAction>
 #include <QApplication>
@@ -667,7 +668,7 @@ void TMainForm::onTabClicked(int index)
     CloseNorForFeedStuffView();
     CloseHerdFeedStuffEditor();
     const QString caption = tabs_->tabText(index);
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    platform::ui::WaitCursor wait;
     for (TShellChild *child : Children())
         if (child->windowTitle() == caption && child->SubWindow()) {
             try {
@@ -676,7 +677,6 @@ void TMainForm::onTabClicked(int index)
             } catch (...) {
             }
         }
-    QApplication::restoreOverrideCursor();
 }
 
 bool TMainForm::IsChildOpen(const QWidget *window) const
@@ -832,14 +832,13 @@ void TMainForm::RefreshActiveData()
     }
     // The NorFor client data sets: the herd feedstuff list keeps its row.
     ds->DisableControls();
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    platform::ui::WaitCursor wait;
     try {
         RefreshDataSet(*ds, true);
     } catch (...) {
     }
     if (TDataSet *still = BoundDataSet(); still == ds)
         ds->EnableControls();
-    QApplication::restoreOverrideCursor();
 }
 
 bool TMainForm::CanLeaveActiveChild()
@@ -1002,18 +1001,16 @@ QString TMainForm::StatusPanelHint(int x) const
 
 void TMainForm::StatusPanelDoubleClick(int panel)
 {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    platform::ui::WaitCursor wait;
     try {
         if (panel == 2 && IsWindowRegistered(wnd::Synchronize))
             FileSyncSelectedItemClick();
         else if (panel == 3 && items_[size_t(TCmd::FileBesVal)]->isEnabled())
             FileBesValItemClick();
     } catch (...) {
-        QApplication::restoreOverrideCursor();
+        wait.restore();
         ReportException(std::current_exception());
-        return;
     }
-    QApplication::restoreOverrideCursor();
 }
 
 bool TMainForm::eventFilter(QObject *watched, QEvent *event)
@@ -1067,15 +1064,11 @@ TShellChild *TMainForm::OpenChildWindow(const QString &className)
     TChildFactory factory = ChildFactory(className);
     if (!factory)
         return nullptr;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
     TShellChild *child = nullptr;
-    try {
+    {
+        platform::ui::WaitCursor wait;
         child = factory(*this);
-    } catch (...) {
-        QApplication::restoreOverrideCursor();
-        throw;
     }
-    QApplication::restoreOverrideCursor();
     if (child)
         AddChild(child);
     return child;
