@@ -490,7 +490,7 @@ void TMainForm::FileRestoreCommonItemClick()
         return;
     if (!checkRestoreFile(common, file) || !CloseHerdWindows())
         return;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    platform::ui::WaitCursor wait;
     DbGlobals->CloseCommon();
     DbGlobals->CloseCurBes();
     DbGlobals->RestoreDatabase(common, file, statusBar());
@@ -509,7 +509,6 @@ void TMainForm::FileRestoreCommonItemClick()
             SelectHerdAfterFailedOpen();
     }
     UpdateMenuItems();
-    QApplication::restoreOverrideCursor();
 }
 
 // ---------------------------------------------------------------------------

@@ -1290,13 +1290,12 @@ bool TMainForm::EnsureNorForFeedStuffs()
     TShellNorFor *norFor = ShellNorFor();
     if (!norFor)
         return false;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    platform::ui::WaitCursor wait;
     try {
         NorForFeedStuffsLoaded = norFor->LoadNorForFeedStuffs();
     } catch (...) {
         // The next call tries again.
     }
-    QApplication::restoreOverrideCursor();
     return NorForFeedStuffsLoaded;
 }
 
@@ -1342,9 +1341,8 @@ void TMainForm::SelectionBtnClick()
     io[u"FeedStuffID"_s] = child->CurrentValue(u"FeedStuffID"_s);
     io[u"ChildClass"_s] = cls;
     if (RunDialog(wnd::SelNFPar, io) == srOk) {
-        QApplication::setOverrideCursor(Qt::WaitCursor);
+        platform::ui::WaitCursor wait;
         child->ApplySelection();
-        QApplication::restoreOverrideCursor();
     }
 }
 
