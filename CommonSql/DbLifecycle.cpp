@@ -9,6 +9,7 @@
 #include "platform/core/VersionInfo.h"
 #include "platform/sql/Instance.h"
 #include "platform/sql/Script.h"
+#include "platform/sql/Transaction.h"
 #include "platform/sql/Version.h"
 
 #include <QDir>
@@ -19,38 +20,6 @@ namespace sql = platform::sql;
 namespace {
 const QString Common = QStringLiteral("Common");
 const QString CR2 = QStringLiteral("\r\r");
-
-// A transaction this routine started, rolled back unless committed.
-class TLocalTransaction {
-public:
-    explicit TLocalTransaction(TSqlConnection *c) : c_(c), own_(c && !c->inTransaction())
-    {
-        if (own_)
-            c_->startTransaction();
-    }
-    ~TLocalTransaction() { Rollback(); }
-    bool Own() const { return own_; }
-    void Commit()
-    {
-        if (own_ && c_->inTransaction())
-            c_->commit();
-        own_ = false;
-    }
-    void Rollback()
-    {
-        if (own_ && c_->isOpen() && c_->inTransaction()) {
-            try {
-                c_->rollback();
-            } catch (...) {
-            }
-        }
-        own_ = false;
-    }
-
-private:
-    TSqlConnection *c_;
-    bool own_;
-};
 
 // Shows the information window for the life of the object.
 class TInfoWindow {
@@ -336,7 +305,7 @@ bool TDbGlobals::AddBesSQLDatabase(TSqlConnectionPtr &commonConnection, TSqlConn
     bool herdDone = false;
     try {
         {
-            TLocalTransaction herdTx(herdConnection.get());
+            sql::Transaction herdTx(*herdConnection, sql::Transaction::Nested::JoinOuter);
             log << QStringLiteral("LocalCurBesTransaction started");
             if (created) {
                 sql::runScriptFile(*herdConnection, script);
@@ -348,14 +317,14 @@ bool TDbGlobals::AddBesSQLDatabase(TSqlConnectionPtr &commonConnection, TSqlConn
                                      {association, herd});
                 log << QStringLiteral("UPDATE/INSERT rv_besupp executed");
             }
-            herdTx.Commit();
+            herdTx.commit();
             log << QStringLiteral("LocalCurBesTransaction commited");
         }
         herdDone = true;
         if (doRegister) {
             if (!commonConnection || !commonConnection->isOpen())
                 throw platform::EDatabaseError(QStringLiteral("No database connection."));
-            TLocalTransaction commonTx(commonConnection.get());
+            sql::Transaction commonTx(*commonConnection, sql::Transaction::Nested::JoinOuter);
             log << QStringLiteral("LocalCommonTransaction started");
             if (HerdRegisteredAnyFlag(commonConnection.get(), association, herd))
                 commonConnection->exec(QStringLiteral("UPDATE rv_besreg SET bebesnamn = ?, kdappl1 = 1 "
@@ -366,7 +335,7 @@ bool TDbGlobals::AddBesSQLDatabase(TSqlConnectionPtr &commonConnection, TSqlConn
                                                       "VALUES (?, ?, ?, 1)"),
                                        {association, herd, herdName});
             log << QStringLiteral("UPDATE/INSERT rv_besreg executed");
-            commonTx.Commit();
+            commonTx.commit();
             log << QStringLiteral("LocalCommonTransaction commited");
         }
         return finish(true);
@@ -420,17 +389,17 @@ bool TDbGlobals::ChangeHerd(TSqlConnection *commonConnection, TSqlConnection *he
         if (newAssociation != oldAssociation && HerdRegistered(commonConnection, newAssociation, herd))
             return false;
         TDbWaitCursor cursor;
-        TLocalTransaction herdTx(herdConnection);
+        sql::Transaction herdTx(*herdConnection, sql::Transaction::Nested::JoinOuter);
         herdConnection->exec(QStringLiteral("UPDATE rv_besupp SET idfornr = ? WHERE idfornr = ? AND idbesnr = ?"),
                              {newAssociation, oldAssociation, herd});
-        TLocalTransaction commonTx(commonConnection);
+        sql::Transaction commonTx(*commonConnection, sql::Transaction::Nested::JoinOuter);
         commonConnection->exec(QStringLiteral("UPDATE rv_besreg SET idfornr = ?, bebesnamn = ?, kdimport = ? "
                                               "WHERE idfornr = ? AND idbesnr = ?"),
                                {newAssociation, herdName, imported ? 1 : 0, oldAssociation, herd});
-        const bool herdOwn = herdTx.Own();
-        herdTx.Commit();
+        const bool herdOwn = herdTx.owns();
+        herdTx.commit();
         try {
-            commonTx.Commit();
+            commonTx.commit();
         } catch (...) {
             // Two files, no common transaction: undo the herd's part.
             if (herdOwn && newAssociation != oldAssociation)
@@ -454,7 +423,7 @@ bool TDbGlobals::DeleteHerdDatabase(TSqlConnection *commonConnection, int associ
     const QString database = HerdDbName(herd);
     QString aside;
     try {
-        TLocalTransaction tx(commonConnection);
+        sql::Transaction tx(*commonConnection, sql::Transaction::Nested::JoinOuter);
         commonConnection->exec(QStringLiteral("DELETE FROM rv_besreg WHERE idbesnr = ?"), {herd});
         for (const QString &entry : ImportDbfFiles) {
             if (!entry.endsWith(QStringLiteral(".DBF"), Qt::CaseInsensitive))
@@ -471,7 +440,7 @@ bool TDbGlobals::DeleteHerdDatabase(TSqlConnection *commonConnection, int associ
             DbHost().PlainMessage(e.message(), dmkError);
             return false;
         }
-        tx.Commit();
+        tx.commit();
     } catch (const platform::Exception &e) {
         DB_TRACE(QStringLiteral("DeleteHerdDatabase: ") + e.message());
         try {

@@ -8,6 +8,7 @@
 #include "platform/core/TextCodec.h"
 #include "platform/core/VersionInfo.h"
 #include "platform/sql/Instance.h"
+#include "platform/ui/WaitCursor.h"
 
 #include <QApplication>
 #include <QFile>
@@ -19,26 +20,6 @@
 #include <QSysInfo>
 
 namespace {
-
-// The hourglass for the length of a service query, restored in every case.
-class WaitCursor {
-public:
-    WaitCursor() : active_(qobject_cast<QApplication *>(QCoreApplication::instance()) != nullptr)
-    {
-        if (active_)
-            QApplication::setOverrideCursor(Qt::WaitCursor);
-    }
-    ~WaitCursor()
-    {
-        if (active_)
-            QApplication::restoreOverrideCursor();
-    }
-    WaitCursor(const WaitCursor &) = delete;
-    WaitCursor &operator=(const WaitCursor &) = delete;
-
-private:
-    bool active_;
-};
 
 // The system texts of the errors the service queries can meet.
 const QString kRpcUnavailable = QStringLiteral("RPC-servern är inte tillgänglig.");
@@ -236,7 +217,7 @@ int InstanceServiceState(const QString &service)
 
 int QueryServiceState(const QString &machine, const QString &service)
 {
-    const WaitCursor cursor;
+    const platform::ui::WaitCursor cursor;
     checkService(machine, service, QStringLiteral("QueryServiceState"));
     return InstanceServiceState(service);
 }
@@ -248,7 +229,7 @@ bool IsServiceRunning(const QString &machine, const QString &service)
 
 QString GetServiceDisplayName(const QString &machine, const QString &service)
 {
-    const WaitCursor cursor;
+    const platform::ui::WaitCursor cursor;
     checkService(machine, service, QStringLiteral("ServiceDisplayName"));
     return QStringLiteral("SQL Server (%1)").arg(instanceOfService(service).toUpper());
 }

@@ -3,6 +3,7 @@
 #include "CommonSql/DbDef.h"
 #include "CommonSql/DbHost.h"
 #include "CommonSql/ExtDates.h"
+#include "platform/core/Clock.h"
 #include "EFK/EfkRules.h"
 #include "Qlmst/QlmstPropagate.h"
 #include "app/Globals.h"
@@ -402,7 +403,7 @@ void CalculateCheck(TDataSet &list, TFoderstatNF &calculation, const TCalculateH
     DeleteCheckResults(id);
     // a check whose evaluation partly failed stays uncalculated (it is not offered for sending)
     if (calculation.RunFeedingCheck(id, kind))
-        StampCalculated(list, QDate::currentDate());
+        StampCalculated(list, platform::clock::today());
 }
 
 } // namespace efk

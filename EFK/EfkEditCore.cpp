@@ -3,6 +3,7 @@
 #include "CommonSql/DbDef.h"
 #include "CommonSql/DbHost.h"
 #include "CommonSql/ExtDates.h"
+#include "platform/core/Clock.h"
 #include "CommonSql/ExtUtils.h"
 #include "Qlmst/QlmstPropagate.h"
 #include "Qlmst/RationNumbers.h"
@@ -656,7 +657,7 @@ void TEfkEditCore::writeNewCheck(int number, const TNewCheckAnswer &answer)
              u"ANDAGLEV = 1 WHERE IDEFK = ?"_s,
              {answer.Kind, answer.Kind == 1 ? answer.AgeBased : 0,
               answer.Kind == 0 ? QVariant(1) : QVariant(QMetaType::fromType<int>()), answer.Name,
-              QDate::currentDate().toString(Qt::ISODate), number});
+              platform::clock::today().toString(Qt::ISODate), number});
     const QVector<QVariantMap> source =
         answer.CopyFromId > 0 ? qlmst::SelectRows(db, u"SELECT * FROM rv_besefk WHERE IDEFK = ?"_s, {answer.CopyFromId})
                               : QVector<QVariantMap>();

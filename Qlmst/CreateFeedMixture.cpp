@@ -6,6 +6,7 @@
 #include "norforplan/ComXmlClient.h"
 #include "registers/AddFeedMixtureDlg.h"
 #include "app/shell/ShellSupport.h"
+#include "platform/ui/WaitCursor.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -48,12 +49,6 @@ const TNewMixtureAsker &asker()
 }
 
 void info(const QString &text) { ShowMessageDlg(text, mtInformation, mbOKOnly); }
-
-class TWaitCursor {
-public:
-    TWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~TWaitCursor() { QApplication::restoreOverrideCursor(); }
-};
 
 } // namespace
 
@@ -111,7 +106,7 @@ bool CreateFeedMixtureFromLevel(TNorForData &norFor, TDataSet &feedRows, const Q
     feedRows.CheckBrowseMode();
     TDotNetDataSet &recipe = norFor.EmptyRecDataset;
     {
-        TWaitCursor wait;
+        platform::ui::WaitCursor wait;
         recipe.XML = norFor.NewClient()->GetEmptyDataSet(u"RecipeDataset"_s);
     }
     if (recipe.XML.trimmed().isEmpty())
@@ -131,12 +126,12 @@ bool CreateFeedMixtureFromLevel(TNorForData &norFor, TDataSet &feedRows, const Q
     }
     QStringList missing;
     {
-        TWaitCursor wait;
+        platform::ui::WaitCursor wait;
         AppendRecipeIngredients(*ingredients, feedRows, amountField, norFor.cdsHerdFeedStuffs, missing);
     }
     for (const QString &feed : missing)
         info(u"Kunde ej hitta norforidentitet för fodermedel :"_s + feed);
-    TWaitCursor wait;
+    platform::ui::WaitCursor wait;
     if (!norFor.NewMixtureFromRecipe(choice.FeedCode, choice.FeedTypeId, recipe, choice.Name)) {
         ShowMessageDlg(u"Foderblandningen kunde inte skapas!"_s, mtError, mbOKOnly);
         return false;

@@ -3,6 +3,7 @@
 #include "platform/core/Paths.h"
 #include "platform/core/RegistryStore.h"
 #include "platform/soap/Soap.h"
+#include "platform/ui/WaitCursor.h"
 
 #include <QApplication>
 #include <QWidget>
@@ -26,21 +27,6 @@ bool isRecordCount(const QString &reply)
 
 bool IsBlankReply(const QString &reply) { return reply.trimmed().isEmpty(); }
 
-class WaitCursor {
-public:
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { Restore(); }
-    void Restore()
-    {
-        if (active_) {
-            active_ = false;
-            QApplication::restoreOverrideCursor();
-        }
-    }
-
-private:
-    bool active_ = true;
-};
 
 } // namespace
 
@@ -95,7 +81,7 @@ bool TBvlWS::CallSendFoder(const QString &address, const QString &user, const QS
                            const QString &data, QWidget *info)
 {
     lastReply_.clear();
-    WaitCursor cursor;
+    platform::ui::WaitCursor cursor;
     try {
         platform::soap::SoapClient client;
         client.SetWsdl(ProgramWsdlFile(QStringLiteral("VidErudaVivudiv.wsdl")), QStringLiteral("VidErudaVivudiv"),
@@ -109,7 +95,7 @@ bool TBvlWS::CallSendFoder(const QString &address, const QString &user, const QS
                                                                {QStringLiteral("foder"), data}});
     } catch (const std::exception &e) {
         lastReply_.clear();
-        cursor.Restore();
+        cursor.restore();
         const auto *p = dynamic_cast<const platform::Exception *>(&e);
         ShowError(info, platform::soap::MessageExcerpt(TranslateError(p ? p->message() : QString::fromUtf8(e.what()))),
                   mtError);
@@ -117,14 +103,14 @@ bool TBvlWS::CallSendFoder(const QString &address, const QString &user, const QS
     }
     // A reply goes into a message only with its first lines.
     if (lastReply_.contains(QStringLiteral("Error"))) {
-        cursor.Restore();
+        cursor.restore();
         ShowError(info, platform::soap::MessageExcerpt(TranslateError(lastReply_)), mtError);
         return false;
     }
     if (!isRecordCount(lastReply_)) {
         // Anything but the number of records read is no confirmation that the
         // data arrived, so the sending is not counted as done.
-        cursor.Restore();
+        cursor.restore();
         ShowError(info,
                   IsBlankReply(lastReply_) ? QStringLiteral("Webbtjänsten svarade inte med antalet lästa poster.")
                                            : platform::soap::MessageExcerpt(TranslateError(lastReply_)),

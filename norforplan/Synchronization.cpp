@@ -8,6 +8,7 @@
 #include "norforplan/ServerStore.h"
 #include "norforplan/SqlSavepoint.h"
 #include "platform/sql/Connection.h"
+#include "platform/sql/Transaction.h"
 
 #include <QSet>
 #include <memory>
@@ -39,46 +40,6 @@ QList<Row> rows(Connection &c, const QString &sql, const QVariantList &values)
 }
 
 bool isSet(const QVariant &v) { return v.isValid() && !v.isNull() && !v.toString().isEmpty(); }
-
-// The store's unit of work takes the write lock at its start: a store busy
-// with another writer is then waited for (the connection's busy time-out)
-// instead of failing when a read turns into a write. Inside a transaction
-// already open it is a savepoint.
-class StoreTransaction {
-public:
-    explicit StoreTransaction(Connection &c) : c_(c), own_(!c.inTransaction())
-    {
-        if (own_)
-            c_.exec(QStringLiteral("BEGIN IMMEDIATE"));
-        else
-            nested_ = std::make_unique<SqlSavepoint>(c.database(), "norforplan_server");
-    }
-    ~StoreTransaction()
-    {
-        if (own_ && open_ && c_.inTransaction()) {
-            try {
-                c_.rollback();
-            } catch (...) {
-            }
-        }
-    }
-    StoreTransaction(const StoreTransaction &) = delete;
-    StoreTransaction &operator=(const StoreTransaction &) = delete;
-    void commit()
-    {
-        if (own_)
-            c_.commit();
-        else
-            nested_->commit();
-        open_ = false;
-    }
-
-private:
-    Connection &c_;
-    bool own_;
-    bool open_ = true;
-    std::unique_ptr<SqlSavepoint> nested_;
-};
 
 class Exchange {
 public:
@@ -365,7 +326,11 @@ QString synchronizeHerds(OfflineDatabase &db, ServerStore &store, const QString 
         if (!isNoHerdId(herd) && !chosen.contains(herd))
             chosen << herd;
 
-    StoreTransaction server(store.connection());
+    // the store's write lock is taken at once: a store busy with another writer
+    // is waited for (the busy time-out) instead of failing when a read turns
+    // into a write
+    platform::sql::Transaction server(store.connection(), platform::sql::Transaction::Nested::Savepoint,
+                                      platform::sql::Transaction::Begin::Immediate);
     SqlSavepoint local(db.connection(), "norforplan_sync");
     Exchange exchange(db, store);
     for (qint64 herd : chosen) {

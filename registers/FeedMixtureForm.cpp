@@ -13,6 +13,7 @@
 #include "registers/HerdFeedStuffEditForm.h"
 #include "registers/MixtureArithmetic.h"
 #include "registers/SelectIngredientDlg.h"
+#include "platform/ui/WaitCursor.h"
 
 #include <QAction>
 #include <QApplication>
@@ -49,12 +50,6 @@ public:
 private:
     bool &flag_;
     bool was_;
-};
-
-class TWaitCursor {
-public:
-    TWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~TWaitCursor() { QApplication::restoreOverrideCursor(); }
 };
 
 bool sameValue(const QVariant &a, const QVariant &b)
@@ -455,7 +450,7 @@ void TFeedMixtureForm::MixturesBeforeInsert(DataSet &)
             if (l.Active() && !l.IsEmpty())
                 dlg.SelectMixture(l.FieldByName(kFormatted).AsString());
             if (shell::ExecDialog(dlg) == QDialog::Accepted) {
-                TWaitCursor wait;
+                platform::ui::WaitCursor wait;
                 if (dlg.Mode == 0) {
                     made = ComposeNewMixture(dlg.GetFeedCode(), dlg.GetFeedTypeId(), dlg.GetFeedName());
                 } else {
@@ -493,7 +488,7 @@ bool TFeedMixtureForm::ComposeNewMixture(int feedCode, int feedTypeId, const QSt
     dlg.SetMixtureName(name);
     if (shell::ExecDialog(dlg) != QDialog::Accepted)
         return false;
-    TWaitCursor wait;
+    platform::ui::WaitCursor wait;
     bool ok = false;
     std::exception_ptr error;
     try {
@@ -514,7 +509,7 @@ void TFeedMixtureForm::MixturesBeforeDelete(DataSet &ds)
         setControls(false);
         TFlag busy(FeedMixtureBusy);
         try {
-            TWaitCursor wait;
+            platform::ui::WaitCursor wait;
             nf_.DeleteHerdFeedStuff(nf_.cdsFeedMixtures);
         } catch (...) {
             setControls(true);
@@ -538,7 +533,7 @@ void TFeedMixtureForm::EditRecipe()
     dlg.SetMixture(l.FieldByName(kFeedStuffID).AsLargeInt(), formatted, l.FieldByName(u"Name"_s).AsString());
     if (shell::ExecDialog(dlg) != QDialog::Accepted)
         return;
-    TWaitCursor wait;
+    platform::ui::WaitCursor wait;
     saveMixture(formatted, true);
 }
 
@@ -550,7 +545,7 @@ bool TFeedMixtureForm::MoveIngredient(int from, int to)
     ClientDataSet &ingredients = nf_.cdsIngredientFeedStuffs;
     if (from == to || !mixtures.Active() || mixtures.IsEmpty())
         return false;
-    TWaitCursor wait;
+    platform::ui::WaitCursor wait;
     const bool disable = !ingredients.ControlsDisabled();
     if (disable)
         ingredients.DisableControls();
@@ -603,7 +598,7 @@ void TFeedMixtureForm::dbgFeedMixtureFieldChanged(Field *field)
     }
     const QVariant id = l.FieldByName(kFeedStuffID).Value();
     TFlag busy(FeedMixtureBusy);
-    TWaitCursor wait;
+    platform::ui::WaitCursor wait;
     bool ok = false;
     try {
         ok = nf_.ApplyFieldChange(field, false);
@@ -626,7 +621,7 @@ void TFeedMixtureForm::EditFormClick()
     ClientDataSet &l = nf_.cdsFeedMixtures;
     if (!opened_ || !l.Active() || l.IsEmpty())
         return;
-    TWaitCursor wait;
+    platform::ui::WaitCursor wait;
     const bool disable = !l.ControlsDisabled();
     if (disable)
         l.DisableControls();

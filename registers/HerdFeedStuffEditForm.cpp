@@ -14,6 +14,7 @@
 #include "registers/FeedInventory.h"
 #include "registers/FeedStuffGridSupport.h"
 #include "registers/HerdFeedStuffForm.h"
+#include "platform/ui/WaitCursor.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -49,12 +50,6 @@ class TStoring {
 public:
     TStoring() { EditorStoring = true; }
     ~TStoring() { EditorStoring = false; }
-};
-
-class TWaitCursor {
-public:
-    TWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~TWaitCursor() { QApplication::restoreOverrideCursor(); }
 };
 
 // A control of the second page on a field of the feedstuff record; Tag 1:
@@ -621,7 +616,7 @@ void THerdFeedStuffEditForm::StoreHeaderChanges()
     if (running)
         return;
     running = true;
-    TWaitCursor wait;
+    platform::ui::WaitCursor wait;
     try {
         ClientDataSet &r = nf_.cdsHerdFeedStuff;
         if (r.Active() && !r.IsEmpty()) {
@@ -719,7 +714,7 @@ void THerdFeedStuffEditForm::storeParameter(const QVariant &value, const QString
     const QString formatted = formattedId();
     const QVariant feedStuffId = listId;
     TStoring storing;
-    TWaitCursor wait;
+    platform::ui::WaitCursor wait;
     nf_.DisableEvents();
     const auto cleanUp = [&] {
         if (list.Active() && listId.isValid())

@@ -14,6 +14,7 @@
 #include "registers/EditPsDlg.h"
 #include "registers/HerdFeedStuffCheck.h"
 #include "registers/HerdFeedStuffEditForm.h"
+#include "platform/ui/WaitCursor.h"
 
 #include <QAbstractItemDelegate>
 #include <QAction>
@@ -55,12 +56,6 @@ public:
 
 private:
     bool &flag_;
-};
-
-class TWaitCursor {
-public:
-    TWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~TWaitCursor() { QApplication::restoreOverrideCursor(); }
 };
 
 bool sameValue(const QVariant &a, const QVariant &b)
@@ -484,7 +479,7 @@ void THerdFeedStuffForm::storeField(Field *field)
     ClientDataSet &l = nf_.cdsHerdFeedStuffs;
     const QVariant id = l.FieldByName(kFeedStuffID).Value();
     nf_.DisableEvents();
-    TWaitCursor wait;
+    platform::ui::WaitCursor wait;
     TFlag busy(HerdFeedStuffBusy);
     try {
         if (nf_.ApplyFieldChange(field, false) && l.State() != DataSetState::Browse)
@@ -535,7 +530,7 @@ bool THerdFeedStuffForm::RecalculateFeedStuffsResult()
         return true;
     const QVariant id = !l.IsEmpty() ? l.FieldByName(kFeedStuffID).Value() : QVariant();
     nf_.DisableEvents();
-    TWaitCursor wait;
+    platform::ui::WaitCursor wait;
     try {
         if (nf_.UpdateAndCalcFeedStuffs() && l.State() != DataSetState::Browse)
             l.Post();
@@ -564,7 +559,7 @@ void THerdFeedStuffForm::FeedStuffsBeforeDelete(DataSet &ds)
     EndBatchEntry();
     if (nf_.CanChangeFeedStuff(ds.FieldByName(kFeedStuffID).Value(), 5)) {
         TFlag busy(HerdFeedStuffBusy);
-        TWaitCursor wait;
+        platform::ui::WaitCursor wait;
         nf_.DeleteHerdFeedStuff(nf_.cdsHerdFeedStuffs);
         // the module's reload does not reach the window's refresh slot
         RefreshFilterList();
@@ -579,7 +574,7 @@ void THerdFeedStuffForm::FeedStuffsBeforeInsert(DataSet &)
         TFlag busy(HerdFeedStuffBusy);
         TAddHerdFeedStuffDlg dlg(this, nf_);
         if (shell::ExecDialog(dlg) == QDialog::Accepted && !dlg.SelectedFeedStuffId().isEmpty()) {
-            TWaitCursor wait;
+            platform::ui::WaitCursor wait;
             qint64 id = 0;
             nf_.AddNorForFeedStuff(dlg.SelectedFeedStuffId(), dlg.SelectedFeedStuffName(), id);
             RefreshFilterList();
@@ -602,7 +597,7 @@ void THerdFeedStuffForm::AddRemoveFeedStuffs()
     dlg.SelectionCaption = cboFeedStuff->currentText();
     if (shell::ExecDialog(dlg) != QDialog::Accepted)
         return;
-    TWaitCursor wait;
+    platform::ui::WaitCursor wait;
     qint64 locate = 0;
     if (!dlg.ExcludeList.isEmpty()) {
         try {
@@ -647,7 +642,7 @@ void THerdFeedStuffForm::EditFormClick()
     ClientDataSet &l = nf_.cdsHerdFeedStuffs;
     if (!opened_ || !l.Active() || l.IsEmpty())
         return;
-    TWaitCursor wait;
+    platform::ui::WaitCursor wait;
     l.DisableControls();
     try {
         l.CheckBrowseMode();
@@ -761,7 +756,7 @@ void THerdFeedStuffForm::dcbProcessingCloseUp(const QString &chosenName)
         return;
     }
     // the particle size is stored with the processing, also for a feedstuff that had none
-    TWaitCursor wait;
+    platform::ui::WaitCursor wait;
     nf_.DisableEvents();
     try {
         l.Edit();

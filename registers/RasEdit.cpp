@@ -13,6 +13,7 @@
 #include "CommonSql/DbDef.h"
 #include "platform/core/Exceptions.h"
 #include "platform/dataset/DataSource.h"
+#include "platform/ui/WaitCursor.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -39,10 +40,6 @@ QStringList columnsOf(TSqlConnection *db, const QString &table)
 }
 
 
-struct WaitCursor {
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-};
 
 } // namespace
 
@@ -376,7 +373,7 @@ void TRasEditor::Save(const std::function<bool(QString &name)> &askName)
     QString name;
     if (!askName(name))
         return;
-    WaitCursor wait;
+    platform::ui::WaitCursor wait;
     Sets.SaveSet(name);
 }
 

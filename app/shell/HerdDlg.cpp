@@ -8,6 +8,7 @@
 #include "app/shell/ShellSupport.h"
 #include "CommonSql/DbDef.h"
 #include "platform/core/Exceptions.h"
+#include "platform/ui/WaitCursor.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>
@@ -32,12 +33,6 @@ namespace {
 
 const QString kFormatMessage =
     u"Nummer ska anges i formen: FF-BBBBBB"_s + u"\r"_s + u"där FF är föreningsnummer och BBBBBB är besättningsnummer!"_s;
-
-class TWaitCursor {
-public:
-    TWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~TWaitCursor() { QApplication::restoreOverrideCursor(); }
-};
 
 QDateTime toDateTime(const QVariant &v)
 {
@@ -143,7 +138,7 @@ void TRadKlientDlg::accept()
 
 TKlientDlg::TKlientDlg(TMainForm &frame) : QDialog(&frame), frame_(frame)
 {
-    TWaitCursor wait;
+    platform::ui::WaitCursor wait;
     setObjectName(u"KlientDlg"_s);
     setWindowTitle(u"Besättningsval"_s);
     setProperty("helpContext", 6);
@@ -353,7 +348,7 @@ void TKlientDlg::NewClick()
         return false;
     };
     if (ExecDialog(dlg) == QDialog::Accepted) {
-        TWaitCursor wait;
+        platform::ui::WaitCursor wait;
         const int association = Globals->IDFORNR, herd = Globals->IDBESNR;
         if (!authorized(association, herd, u"Du är inte behörig till denna besättning!"_s))
             return;
@@ -478,7 +473,7 @@ void TKlientDlg::done(int result)
         QDialog::done(result);
         return;
     }
-    TWaitCursor wait;
+    platform::ui::WaitCursor wait;
     const bool wasConnected = DbGlobals->CurBesConnected();
     const THerdRow *h = Highlighted();
     const bool ok = result == QDialog::Accepted && h;

@@ -19,6 +19,7 @@
 #include "platform/core/Fpu.h"
 #include "platform/core/IniFile.h"
 #include "platform/core/Paths.h"
+#include "platform/ui/WaitCursor.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -37,12 +38,6 @@ using namespace Qt::Literals::StringLiterals;
 namespace shell {
 
 namespace {
-
-class TWaitCursor {
-public:
-    TWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~TWaitCursor() { QApplication::restoreOverrideCursor(); }
-};
 
 TMainForm::TFileChooser &fileChooser()
 {
@@ -92,7 +87,7 @@ void TMainForm::loadHerdNorForData(bool offerSynchronisation)
     createHerdFolder();
     TShellNorFor *norFor = ShellNorFor();
     {
-        TWaitCursor wait;
+        platform::ui::WaitCursor wait;
         ShowStatusText(statusBar(), kFetching);
         if (norFor) {
             try {
@@ -143,7 +138,7 @@ void TMainForm::FileBesValItemClick()
         ExecDialog(dlg);
     }
     if (herdConnected() && Globals->CurrentHerdNumberText() != remembered) {
-        TWaitCursor wait;
+        platform::ui::WaitCursor wait;
         createHerdFolder();
         ShowStatusText(statusBar(), kFetching);
         if (TShellNorFor *norFor = ShellNorFor()) {
@@ -235,7 +230,7 @@ bool TMainForm::RunSynchronize(int flags, const QString &herdNumber)
 
 void TMainForm::reloadAfterSynchronisation(bool norForWindowActive)
 {
-    TWaitCursor wait;
+    platform::ui::WaitCursor wait;
     ShowStatusText(statusBar(), kFetching);
     if (TShellNorFor *norFor = ShellNorFor()) {
         try {
@@ -445,7 +440,7 @@ void TMainForm::FileBackupAllItemClick()
     const QString folder = chooseFile(r);
     if (folder.isEmpty())
         return;
-    TWaitCursor wait;
+    platform::ui::WaitCursor wait;
     DbGlobals->BackupAllDatabases(folder, statusBar(), false, false, true);
 }
 
@@ -469,7 +464,7 @@ void TMainForm::FileRestoreHerdItemClick()
     if (!checkRestoreFile(database, file) || !CloseHerdWindows())
         return;
     {
-        TWaitCursor wait;
+        platform::ui::WaitCursor wait;
         DbGlobals->CloseCurBes();
         DbGlobals->RestoreDatabase(database, file, statusBar());
     }
@@ -495,7 +490,7 @@ void TMainForm::FileRestoreCommonItemClick()
         return;
     if (!checkRestoreFile(common, file) || !CloseHerdWindows())
         return;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    platform::ui::WaitCursor wait;
     DbGlobals->CloseCommon();
     DbGlobals->CloseCurBes();
     DbGlobals->RestoreDatabase(common, file, statusBar());
@@ -514,7 +509,6 @@ void TMainForm::FileRestoreCommonItemClick()
             SelectHerdAfterFailedOpen();
     }
     UpdateMenuItems();
-    QApplication::restoreOverrideCursor();
 }
 
 // ---------------------------------------------------------------------------
@@ -524,7 +518,7 @@ bool TMainForm::loadNorForBasicData()
 {
     TShellNorFor *norFor = ShellNorFor();
     ShowStatusText(statusBar(), kFetching);
-    TWaitCursor wait;
+    platform::ui::WaitCursor wait;
     bool result = false;
     try {
         result = norFor->OpenBasicData();

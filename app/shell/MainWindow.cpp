@@ -16,6 +16,7 @@
 #include "CommonSql/DbDef.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/Fpu.h"
+#include "platform/ui/WaitCursor.h"
 
 #include <QAction>
 #include <QApplication>
@@ -676,7 +677,7 @@ void TMainForm::onTabClicked(int index)
     CloseNorForFeedStuffView();
     CloseHerdFeedStuffEditor();
     const QString caption = tabs_->tabText(index);
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    platform::ui::WaitCursor wait;
     for (TShellChild *child : Children())
         if (child->windowTitle() == caption && child->SubWindow()) {
             try {
@@ -685,7 +686,6 @@ void TMainForm::onTabClicked(int index)
             } catch (...) {
             }
         }
-    QApplication::restoreOverrideCursor();
 }
 
 bool TMainForm::IsChildOpen(const QWidget *window) const
@@ -841,14 +841,13 @@ void TMainForm::RefreshActiveData()
     }
     // The NorFor client data sets: the herd feedstuff list keeps its row.
     ds->DisableControls();
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    platform::ui::WaitCursor wait;
     try {
         RefreshDataSet(*ds, true);
     } catch (...) {
     }
     if (TDataSet *still = BoundDataSet(); still == ds)
         ds->EnableControls();
-    QApplication::restoreOverrideCursor();
 }
 
 bool TMainForm::CanLeaveActiveChild()
@@ -1011,18 +1010,16 @@ QString TMainForm::StatusPanelHint(int x) const
 
 void TMainForm::StatusPanelDoubleClick(int panel)
 {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    platform::ui::WaitCursor wait;
     try {
         if (panel == 2 && IsWindowRegistered(wnd::Synchronize))
             FileSyncSelectedItemClick();
         else if (panel == 3 && items_[size_t(TCmd::FileBesVal)]->isEnabled())
             FileBesValItemClick();
     } catch (...) {
-        QApplication::restoreOverrideCursor();
+        wait.restore();
         ReportException(std::current_exception());
-        return;
     }
-    QApplication::restoreOverrideCursor();
 }
 
 bool TMainForm::eventFilter(QObject *watched, QEvent *event)
@@ -1076,15 +1073,11 @@ TShellChild *TMainForm::OpenChildWindow(const QString &className)
     TChildFactory factory = ChildFactory(className);
     if (!factory)
         return nullptr;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
     TShellChild *child = nullptr;
-    try {
+    {
+        platform::ui::WaitCursor wait;
         child = factory(*this);
-    } catch (...) {
-        QApplication::restoreOverrideCursor();
-        throw;
     }
-    QApplication::restoreOverrideCursor();
     if (child)
         AddChild(child);
     return child;
@@ -1306,13 +1299,12 @@ bool TMainForm::EnsureNorForFeedStuffs()
     TShellNorFor *norFor = ShellNorFor();
     if (!norFor)
         return false;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    platform::ui::WaitCursor wait;
     try {
         NorForFeedStuffsLoaded = norFor->LoadNorForFeedStuffs();
     } catch (...) {
         // The next call tries again.
     }
-    QApplication::restoreOverrideCursor();
     return NorForFeedStuffsLoaded;
 }
 
@@ -1358,9 +1350,8 @@ void TMainForm::SelectionBtnClick()
     io[u"FeedStuffID"_s] = child->CurrentValue(u"FeedStuffID"_s);
     io[u"ChildClass"_s] = cls;
     if (RunDialog(wnd::SelNFPar, io) == srOk) {
-        QApplication::setOverrideCursor(Qt::WaitCursor);
+        platform::ui::WaitCursor wait;
         child->ApplySelection();
-        QApplication::restoreOverrideCursor();
     }
 }
 

@@ -6,7 +6,39 @@ namespace platform::ui {
 
 ScriptedMessages::ScriptedMessages() : previous_(setMessagePresenter(this)) {}
 
-ScriptedMessages::~ScriptedMessages() { setMessagePresenter(previous_); }
+namespace {
+ScriptedMessages::UnusedReporter &unusedReporter()
+{
+    static ScriptedMessages::UnusedReporter reporter;
+    return reporter;
+}
+} // namespace
+
+ScriptedMessages::~ScriptedMessages()
+{
+    setMessagePresenter(previous_);
+    if (!queue_.empty() && unusedReporter())
+        unusedReporter()(unusedDescription());
+}
+
+void ScriptedMessages::setUnusedReporter(UnusedReporter reporter) { unusedReporter() = std::move(reporter); }
+
+QString ScriptedMessages::unusedDescription() const
+{
+    if (queue_.empty())
+        return {};
+    QStringList unused;
+    for (const Step &step : queue_) {
+        switch (step.kind) {
+        case Kind::Result: unused << QStringLiteral("answer %1").arg(step.result); break;
+        case Kind::Enter: unused << QStringLiteral("Enter"); break;
+        case Kind::Escape: unused << QStringLiteral("Escape"); break;
+        }
+    }
+    return QStringLiteral("%1 scripted message answer(s) never used: %2; messages shown: [%3]")
+        .arg(queue_.size())
+        .arg(unused.join(QStringLiteral(", ")), texts().join(QStringLiteral(" | ")));
+}
 
 ScriptedMessages &ScriptedMessages::answer(int result)
 {
@@ -26,6 +58,12 @@ ScriptedMessages &ScriptedMessages::pressEscape()
 {
     queue_.push_back({Kind::Escape, mrNone});
     return *this;
+}
+
+const MessageRequest &ScriptedMessages::at(int i) const
+{
+    static const MessageRequest none;
+    return i >= 0 && i < count() ? shown_.at(i) : none;
 }
 
 QStringList ScriptedMessages::texts() const

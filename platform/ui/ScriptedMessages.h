@@ -12,6 +12,8 @@
 // A message with nothing left in the queue is answered as Enter would answer
 // it (its default button, else its first button) and counted as unscripted.
 // Objects nest: the destructor puts back the presenter found at construction.
+// Answers still queued when the object ends are handed to the reporter for
+// unused answers; the test programs install one that fails the running test.
 
 #include "platform/ui/MessageSeam.h"
 
@@ -19,6 +21,7 @@
 #include <QVector>
 
 #include <deque>
+#include <functional>
 
 namespace platform::ui {
 
@@ -35,10 +38,11 @@ public:
     ScriptedMessages &pressEnter();                // the default button's result (mrNone when none)
     ScriptedMessages &pressEscape();               // the escape button's result (mrNone when none)
 
-    // What was shown, in order.
+    // What was shown, in order. at and last give an empty request where no
+    // such message was shown, so a test comparing its text fails, not crashes.
     const QVector<MessageRequest> &shown() const { return shown_; }
-    const MessageRequest &at(int i) const { return shown_.at(i); }
-    const MessageRequest &last() const { return shown_.last(); }
+    const MessageRequest &at(int i) const;
+    const MessageRequest &last() const { return at(count() - 1); }
     int count() const { return int(shown_.size()); }
     QStringList texts() const;
     QVector<int> results() const { return results_; }   // what each message answered
@@ -47,6 +51,11 @@ public:
     void clear();                                        // forget what was shown and queued
 
     int present(const MessageRequest &request) override;
+
+    // Receives the description of the answers an object never used.
+    using UnusedReporter = std::function<void(const QString &description)>;
+    static void setUnusedReporter(UnusedReporter reporter);
+    QString unusedDescription() const;   // empty while every queued answer was used
 
 private:
     enum class Kind { Result, Enter, Escape };

@@ -118,7 +118,7 @@ TEST(EfkCalc, CalculationStampsOnlyAnEvaluatedCheck)
     int splits = 0;
     CalculateCheck(checks.list, *calc, {[&] { ++splits; }});
     EXPECT_EQ(splits, 1);
-    EXPECT_EQ(h.head(1, u"DAEFKBER"_s).toDate(), QDate::currentDate());
+    EXPECT_EQ(h.head(1, u"DAEFKBER"_s).toDate(), kToday);
     EXPECT_DOUBLE_EQ(h.scalar(u"SELECT FKVARDE FROM rv_besefkfk WHERE IDEFK = 1 AND PARAMID = 'DMI'"_s).toDouble(), 20);
 
     // the evaluation fails: the date stays empty (results of evaluated categories may stay)

@@ -40,6 +40,12 @@ struct Editor {
         core->Create();
         core->Activate();
     }
+    ~Editor()
+    {
+        // an answer left over was meant for a question that never came
+        if (!answers.empty())
+            ADD_FAILURE() << answers.size() << " scripted new-check answer(s) never used";
+    }
     QString list()
     {
         QStringList out;
@@ -75,7 +81,7 @@ TEST(EfkEditor, EmptyHerdGetsAPlaceholderThatNewReplaces)
     EXPECT_TRUE(e.core->NewCheck(true));
     EXPECT_EQ(e.copyAllowed, QVector<bool>{false});   // no copying from the placeholder
     EXPECT_EQ(e.list(), u"1:Första"_s);
-    EXPECT_EQ(h.head(1, u"DAEFKFOM"_s).toDate(), QDate::currentDate());
+    EXPECT_EQ(h.head(1, u"DAEFKFOM"_s).toDate(), kToday);
     EXPECT_EQ(h.head(1, u"KDDJTYP"_s).toInt(), 1);
     EXPECT_EQ(ids(h, u"rv_besefkk"_s), u"1x5"_s);
     EXPECT_FALSE(e.core->ReadOnly);
@@ -189,7 +195,9 @@ TEST(EfkEditor, InvalidCheckCannotBeLeft)
     EXPECT_EQ(e.core->CurrentId(), 2);
     EXPECT_THROW(e.core->BesEfk.Next(), platform::EAbort);
     EXPECT_EQ(e.core->CurrentId(), 2);
+    ASSERT_EQ(h.messages.count(), 1);
     EXPECT_EQ(h.messages.last().text, u"Perioden får inte vara längre än 45 dagar!"_s);
+    ASSERT_FALSE(e.focused.isEmpty());
     EXPECT_EQ(e.focused.last(), u"DAEFKTOM"_s);
     EXPECT_FALSE(e.core->CloseQuery(true));
     e.core->BesEfk.Edit();

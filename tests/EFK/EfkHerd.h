@@ -13,8 +13,12 @@ namespace efktest {
 using namespace Qt::Literals::StringLiterals;
 
 inline constexpr int kPlan = 202701;
+// The day the checks are made and calculated on (the program's clock is fixed to it).
+inline const QDate kToday{2027, 1, 20};
 
 struct EfkHerd : ftest::Herd {
+    testsupport::FixedToday today{kToday};
+
     EfkHerd()
     {
         addFeed(11, u"001-0001-001"_s, 350, 150.0, 120.0);

@@ -34,9 +34,12 @@ namespace {
 void snapshot(QWidget *widget, const QString &name) { testsupport::SaveScreenshot(widget, name); }
 
 const QStringList kFeeds = {u"010-0001"_s, u"001-0002"_s, u"013-0001"_s};
+const QDate kToday{2027, 1, 20};   // the program's clock is fixed to it
 
 class EfkWindow : public regtest::FeedStuffEnv {
 protected:
+    testsupport::FixedToday today{kToday};
+
     void SetUp() override
     {
         FeedStuffEnv::SetUp();
@@ -96,7 +99,7 @@ protected:
             efk::TEfkEditCore &core = dlg.Core();
             EXPECT_EQ(core.BesEfk.FieldByName(u"BENAMN"_s).AsString(), name);
             core.BesEfk.Edit();
-            core.BesEfk.FieldByName(u"DAEFKTOM"_s).SetValue(QDate::currentDate());
+            core.BesEfk.FieldByName(u"DAEFKTOM"_s).SetValue(kToday);
             core.BesEfk.FieldByName(u"IDDJGRP"_s).SetValue(1);
             core.BesEfk.FieldByName(u"KDRAS"_s).SetValue(1);
             core.BesEfk.FieldByName(u"PCFETT"_s).SetValue(4.2);
@@ -155,7 +158,7 @@ TEST_F(EfkWindow, NewUserAddsACheckAndCalculatesIt)
     EXPECT_TRUE(f.ChildButtons & 0x0200);
 
     f.EditCalcItemClick();
-    EXPECT_EQ(scalar(u"SELECT DAEFKBER FROM rv_besefk"_s).toDate(), QDate::currentDate());
+    EXPECT_EQ(scalar(u"SELECT DAEFKBER FROM rv_besefk"_s).toDate(), kToday);
     EXPECT_GT(scalar(u"SELECT COUNT(*) FROM rv_besefkfk WHERE FKVARDE IS NOT NULL"_s).toInt(), 0);
     EXPECT_GT(form->uteBesEfkFk.RecordCount(), 0);
     EXPECT_TRUE(shownLists.isEmpty()) << qPrintable(shownLists.join(u'\n'));
@@ -195,8 +198,8 @@ void insertCowCheck(herdtest::HerdEnv &h, int id, const QString &name, int heads
     h.herdExec(u"INSERT INTO rv_besefk (IDEFK, BENAMN, KDEFKTYP, KDUDFTYP, DAEFKFOM, DAEFKTOM, IDFSTGRP, KDRAS, IDDJGRP, "
                u"KDDJTYP, VIPRODMJK, PCFETT, PCPROT, VIMEJLEV, ANDAGLEV, PRORELEVKG) "
                u"VALUES (?, ?, 0, 0, ?, ?, 1, 1, 1, 1, 32, 4.2, 3.4, 30, 1, 400)"_s,
-               {id, name, QDate::currentDate().addDays(-id).toString(Qt::ISODate),
-                QDate::currentDate().addDays(-id).toString(Qt::ISODate)});
+               {id, name, kToday.addDays(-id).toString(Qt::ISODate),
+                kToday.addDays(-id).toString(Qt::ISODate)});
     for (int n = 1; n <= 5; ++n)
         h.herdExec(u"INSERT INTO rv_besefkk (IDEFK, IDEFKTYP, ANDJUR, VILEVVIKT, ANDAGEKLV, ANDRDAG) VALUES (?, ?, ?, 650, 150, 60)"_s,
                    {id, n, n == 1 ? heads : 0});
@@ -275,7 +278,7 @@ TEST_F(EfkWindow, YoungStockCheckIsCalculated)
     ASSERT_TRUE(form);
     EXPECT_EQ(form->ShownCategories(), (QList<int>{1, 2}));
     f.EditCalcItemClick();
-    EXPECT_EQ(scalar(u"SELECT DAEFKBER FROM rv_besefk"_s).toDate(), QDate::currentDate()) << qPrintable(shownLists.join(u'\n'));
+    EXPECT_EQ(scalar(u"SELECT DAEFKBER FROM rv_besefk"_s).toDate(), kToday) << qPrintable(shownLists.join(u'\n'));
     EXPECT_GT(scalar(u"SELECT COUNT(*) FROM rv_besefkfk WHERE FKVARDE1 IS NOT NULL AND FKVARDE2 IS NOT NULL"_s).toInt(), 0);
     // the editor on the young-stock check: its box and the weight intervals' columns
     steps.push_back([](QDialog &d) {

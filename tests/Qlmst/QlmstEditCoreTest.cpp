@@ -180,7 +180,8 @@ TEST(QlmstEditRations, NoMoreThan32767)
     core->NewQlmst(false);
     EXPECT_EQ(h.messages.last().text, u"Man kan inte ha fler än 32767 quelmirastater!"_s);
     EXPECT_EQ(h.count(u"rv_bestyp"_s), 1);
-    EXPECT_EQ(h.newRationAnswers.size(), 1u);
+    EXPECT_EQ(h.newRationAnswers.size(), 1u);   // the name was never asked for
+    h.newRationAnswers.clear();
 }
 
 TEST(QlmstEditRations, DeleteAndMoveRenumberAllTablesAndSnapshots)

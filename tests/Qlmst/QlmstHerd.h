@@ -26,6 +26,13 @@ struct QlmstHerd : herdtest::HerdEnv {
         herdExec(u"INSERT INTO rv_besdjgrp (IDDJGRP, BENAMN) VALUES (1, 'Lösdrift')"_s);
         addAlternative(1, u"Alt 1"_s, {u"001-0001-001"_s, u"001-0002-001"_s, u"001-0003-001"_s});
     }
+    ~QlmstHerd()
+    {
+        // an answer left over was meant for a question that never came
+        if (!newRationAnswers.empty())
+            ADD_FAILURE() << newRationAnswers.size() << " scripted new-ration answer(s) never used, the first \""
+                          << newRationAnswers.front().first.toStdString() << "\"";
+    }
 
     void addAlternative(int alt, const QString &name, const QStringList &feeds)
     {

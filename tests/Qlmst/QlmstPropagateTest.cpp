@@ -88,6 +88,9 @@ TEST(QlmstPropagate, AnEmptiedLevelTakesTheNextLevelsData)
     p.propagate();
     EXPECT_EQ(p.amounts(2), u"3.5 3.5 3.5"_s);
     EXPECT_EQ(p.herdScalar(u"SELECT SUM(VIMINGIV2) FROM rv_besqlm WHERE IDQLMSTK = 1"_s).toDouble(), 1.5);
+    // the kg of dry matter go with the amounts
+    EXPECT_EQ(p.herdScalar(u"SELECT SUM(VIGIVAKGTS2) FROM rv_besqlm WHERE IDQLMSTK = 1"_s).toDouble(), 9.0);
+    EXPECT_TRUE(p.herdScalar(u"SELECT MAX(VIGIVAKGTS3) FROM rv_besqlm WHERE IDQLMSTK = 1"_s).isNull());
     EXPECT_EQ(p.control(u"FKVARDE2"_s).toInt(), 30);
     EXPECT_EQ(p.col(1, 1, u"KDOPTTYP2"_s).toInt(), 1);
     EXPECT_TRUE(p.col(1, 1, u"KDOPTSTA2"_s).isNull());

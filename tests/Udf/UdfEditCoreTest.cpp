@@ -280,7 +280,8 @@ TEST(UdfEditCore, TooManyRationsAreRefused)
     herd.newAnswers.push_back({0, u"En till"_s, 0});
     EXPECT_FALSE(core->NewUdFst(false));
     EXPECT_EQ(herd.messages.last().text, u"Man kan inte ha fler än 32767 foderstater!"_s);
-    EXPECT_EQ(herd.newAnswers.size(), 1u);
+    EXPECT_EQ(herd.newAnswers.size(), 1u);   // the name was never asked for
+    herd.newAnswers.clear();
     core->Close(false);
 }
 

@@ -36,6 +36,13 @@ struct UdfHerd : herdtest::HerdEnv {
         addAlternative(1, u"Alt 1"_s, {u"001-0001-001"_s, u"001-0002-001"_s, u"001-0003-001"_s});
         addAlternative(2, u"Alt 2"_s, {u"001-0002-001"_s, u"001-0004-001"_s});
     }
+    ~UdfHerd()
+    {
+        // an answer left over was meant for a question that never came
+        if (!newAnswers.empty())
+            ADD_FAILURE() << newAnswers.size() << " scripted new-ration answer(s) never used, the first \""
+                          << newAnswers.front().name.toStdString() << "\"";
+    }
 
     void addAlternative(int alt, const QString &name, const QStringList &feeds)
     {

@@ -196,13 +196,13 @@ TEST(SpinButtonNew, HoldingClicksAtOnceThenRepeats)
     EXPECT_EQ(ups, 1);
     QElapsedTimer t;
     t.start();
-    while (ups < 3 && t.elapsed() < 5000)
-        QTest::qWait(20);
-    EXPECT_GE(ups, 3);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ups >= 3; }, 5000));
     EXPECT_GE(t.elapsed(), 450);   // 400 ms before the first repeat, then 100 ms
     QTest::mouseRelease(spin.UpButton(), Qt::LeftButton);
+    // released: the repeat has stopped, so no click can follow
+    EXPECT_FALSE(spin.UpButton()->Repeating());
     const int held = ups;
-    QTest::qWait(250);
+    QCoreApplication::processEvents();
     EXPECT_EQ(ups, held);
     QTest::keyClick(&spin, Qt::Key_Down);
     EXPECT_EQ(downs, 1);

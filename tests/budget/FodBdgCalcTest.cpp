@@ -183,6 +183,43 @@ TEST_F(FodBdgNeed, MixturesResolveToIngredients)
     ExpectNear(month(1, 1, B, 3), std::nullopt, "B");
 }
 
+// A chain of mixtures, each a quarter of its own feed and three quarters of
+// the next: every level's share is the product of the shares above it. The
+// need resolves three levels deep; a fourth mixture counts as a feedstuff.
+TEST_F(FodBdgNeed, NestedMixturesCarryEveryShareAbove)
+{
+    const QString leaf[] = {QStringLiteral("004-0001-001"), QStringLiteral("004-0002-001"), QStringLiteral("004-0003-001"),
+                            QStringLiteral("004-0004-001")};
+    const QString mixture[] = {QStringLiteral("005-0001-001"), QStringLiteral("005-0002-001"), QStringLiteral("005-0003-001"),
+                               QStringLiteral("005-0004-001")};
+    const QString last = QStringLiteral("004-0009-001");
+    const struct {
+        int depth;
+        std::optional<double> leaves[4], last, fourth;
+    } cases[] = {
+        {1, {125.0, std::nullopt, std::nullopt, std::nullopt}, 375.0, std::nullopt},
+        {2, {125.0, 93.75, std::nullopt, std::nullopt}, 281.25, std::nullopt},
+        {3, {125.0, 93.75, 70.3125, std::nullopt}, 210.9375, std::nullopt},
+        {4, {125.0, 93.75, 70.3125, std::nullopt}, std::nullopt, 210.9375},
+    };
+    env.herdExec(QStringLiteral("UPDATE rv_besqlm SET IDFODNR = ?"), {mixture[0]});
+    planType(1, 1, 1, QStringLiteral("2024-03-01"), QStringLiteral("2024-03-01"));   // 50 cows x 10 kg
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << "depth " << c.depth);
+        env.herdExec(QStringLiteral("DELETE FROM rv_besblandnf"));
+        for (int level = 0; level < c.depth; ++level) {
+            mix(mixture[level], leaf[level], 1, 1);
+            mix(mixture[level], level + 1 < c.depth ? mixture[level + 1] : last, 3, 2);
+        }
+        need(1);
+        for (int level = 0; level < 4; ++level)
+            ExpectNear(month(1, 1, leaf[level], 3), c.leaves[level], qPrintable(leaf[level]));
+        ExpectNear(month(1, 1, last, 3), c.last, "the last mixture's other feed");
+        ExpectNear(month(1, 1, mixture[3], 3), c.fourth, "the fourth mixture");
+        ExpectNear(month(1, 1, mixture[0], 3), std::nullopt, "the fed mixture");
+    }
+}
+
 TEST_F(FodBdgNeed, EqualPathsAndEqualRationsAllCount)
 {
     // M = B + C, both of them half G: G gets both shares.

@@ -38,6 +38,7 @@
 #include "registers/HerdFeedStuffForm.h"
 #include "registers/SelNFPar.h"
 #include "synchronize/SynchronizeDlg.h"
+#include "tests/reports/ReportFormStep.h"
 #include "reports/centre/PrintCentral.h"
 #include "reports/centre/PrintDef.h"
 
@@ -327,7 +328,7 @@ TEST(MainRoad, ANewUserPlansATypeRationAndPrintsIt)
         pc.RowBtn->click();
         pc.DBCheckBoxPrev->click();
         testsupport::SaveScreenshot(&pc, u"road-print-centre"_s);
-        script.then([](QDialog &f) { return f.exec(); })   // prints on its first showing, closes by its timer
+        script.then(reporttest::RunReportFormStep)
             .then([&](QDialog &p) {
                 auto &preview = static_cast<platform::report::TPreviewForm &>(p);
                 preview.FormActivate();

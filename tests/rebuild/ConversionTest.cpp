@@ -60,9 +60,9 @@ protected:
         dialog = std::make_unique<TDBConvertDlg>(env.db, env.settings);
         dialog->AutoExit = true;
         dialog->show();
+        // the automatic close comes shortly after a successful run; a failed one shows OK
         ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog->Running() && (dialog->isHidden() || dialog->bbnOk->isVisible()); },
                                     60000));
-        QTest::qWait(30);   // the automatic close comes 10 ms after the run
     }
     QString iniVersion()
     {

@@ -201,3 +201,29 @@ TEST_F(RowCopy, ATableTheDatabaseLacksCannotBeOpened)
         EXPECT_TRUE(e.message().contains(QStringLiteral("rv_bessend"))) << e.message().toStdString();
     }
 }
+
+// Texts of an old table reach the database in their Swedish letters whether
+// the header names the code page or not (an unmarked DOS table is read as 850).
+TEST_F(RowCopy, TextsKeepTheirLettersWithOrWithoutACodePageMark)
+{
+    const struct {
+        int codePage;
+        unsigned char mark;
+    } cases[] = {{850, 0}, {1252, 0}, {850, 0x02}, {437, 0x01}, {1252, 0x03}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << "page " << c.codePage << ", mark " << int(c.mark));
+        herd->exec(QStringLiteral("DELETE FROM rv_besefk"));
+        OldTable checks(QStringLiteral("BESEFK"));
+        checks.without(QStringLiteral("KDEFKTYP")).without(QStringLiteral("UREA"));
+        checks.writer().codePage = c.codePage;
+        checks.writer().codePageMark = c.mark;
+        checks.row({{QStringLiteral("IDEFK"), 1}, {QStringLiteral("BENAMN"), QStringLiteral("Höst på ängen")}});
+        checks.row({{QStringLiteral("IDEFK"), 2}, {QStringLiteral("BENAMN"), QStringLiteral("ÅÄÖ åäö")}});
+        EXPECT_EQ(copy(checks, QStringLiteral("BESEFK"), *herd).Failed, 0);
+        QSqlQuery q = herd->query(QStringLiteral("SELECT BENAMN FROM rv_besefk ORDER BY IDEFK"));
+        QStringList names;
+        while (q.next())
+            names << q.value(0).toString();
+        EXPECT_EQ(names, (QStringList{QStringLiteral("Höst på ängen"), QStringLiteral("ÅÄÖ åäö")}));
+    }
+}

@@ -24,6 +24,8 @@
 #include <QSqlError>
 #include <QTest>
 
+#include <gtest/gtest-spi.h>
+
 using namespace registers;
 using namespace platform::ds;
 using namespace Qt::Literals::StringLiterals;
@@ -809,4 +811,13 @@ TEST(MixtureCode, TheHighestPlusOneElseTheLowestFreeElseNone)
     };
     for (const auto &c : cases)
         EXPECT_EQ(ProposeMixtureCode(c.codes), c.proposed) << c.name;
+}
+
+// A scripted step whose dialog never comes fails the test.
+TEST_F(MixtureWindow, AScriptedStepThatNeverRanFailsTheTest)
+{
+    steps.push_back([](QDialog &d) { return d.exec(); });
+    dialogs << u"Ny blandning"_s;
+    EXPECT_NONFATAL_FAILURE(expectStepsUsed(), "1 scripted dialog step(s) never ran; dialogs shown: [Ny blandning]");
+    steps.clear();
 }

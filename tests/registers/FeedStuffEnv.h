@@ -3,7 +3,8 @@
 // (tests/app/HerdEnv.h), the NorFor data module on our component with a
 // private offline database loaded from the shipped data/norfor, the herd's
 // feedstuffs added from the NorFor table through the module, and the main
-// window the tables are children of. Dialogs are worked by a script.
+// window the tables are children of. Dialogs are worked by a script whose
+// steps must all run.
 
 #include "app/shell/MainWindow.h"
 #include "app/shell/ShellSupport.h"
@@ -54,6 +55,14 @@ protected:
         data.reset();
         herd.reset();
         shell::SetDialogExecutor(previousExecutor_);
+        expectStepsUsed();
+    }
+    // A step left over was written for a dialog that never came.
+    void expectStepsUsed()
+    {
+        if (!steps.empty())
+            ADD_FAILURE() << steps.size() << " scripted dialog step(s) never ran; dialogs shown: ["
+                          << dialogs.join(QStringLiteral(" | ")).toStdString() << "]";
     }
 
     // The main window, made on first use.

@@ -44,6 +44,13 @@ struct EditorHerd : herdtest::HerdEnv {
             herdExec("INSERT INTO rv_besupp (IDFORNR, IDBESNR) VALUES (7, 123)");
         herdExec("UPDATE rv_besupp SET UTFSYSGRF = 21, UTFSYSKRF = 1");
     }
+    ~EditorHerd()
+    {
+        // an answer left over was meant for a question that never came
+        if (!newAnswers.isEmpty())
+            ADD_FAILURE() << newAnswers.size() << " scripted new-alternative answer(s) never used, the first \""
+                          << newAnswers.first().Name.toStdString() << "\"";
+    }
 
     void addAlternative(int n, const QList<int> &feeds, int period = kPlan, QVariant roughage = 1,
                         QVariant concentrate = 2)

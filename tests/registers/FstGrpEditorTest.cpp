@@ -66,6 +66,7 @@ TEST(FstGrpEditor, AddCopyRenameAndNoFifteenth)
     EXPECT_FALSE(e.AddAlternative());
     EXPECT_EQ(h.messages.last().text, "Man kan inte ha fler än 14 foderstatsalternativ!");
     EXPECT_EQ(h.newAnswers.size(), 1);   // the dialog was not asked
+    h.newAnswers.clear();
 
     // Cancel undoes all of it
     EXPECT_TRUE(e.Close(false));

@@ -285,9 +285,9 @@ TEST(FstGrpWork, PeriodClosingRefusesDeleteAndMoveOfClosedAlternatives)
     EXPECT_EQ(h.messages.last().text,
               "Foderstatsalternativ 2 kan inte flyttas\reftersom det ingår i föregående periodavslut!");
     EXPECT_EQ(herdState(h), before);
-    h.messages.answer(mrOk);
+    const int shown = h.messages.count();
     e.DropTab(2, -1);   // onto itself (the last): nothing asked
-    EXPECT_EQ(h.messages.pending(), 1);
+    EXPECT_EQ(h.messages.count(), shown);
     e.Close(false);
 }
 

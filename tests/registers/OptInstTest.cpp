@@ -131,6 +131,54 @@ TEST_F(OptInstTest, LimitChecks)
     EXPECT_EQ(herd->herdScalar(u"SELECT KDCALC FROM rv_rappdefnf WHERE IDGROUP = 3 AND IDREPORT = 1 AND SORTORDER = 1"_s).toInt(), 1);
 }
 
+// A saved set keeps each row's minimum and maximum in their places, and
+// fetching the set puts them back the same way round.
+TEST_F(OptInstTest, ASavedSetKeepsMinimumAndMaximumInTheirPlaces)
+{
+    const auto stored = [this](const QString &sql, const QVariantList &values) {
+        QStringList out;
+        QSqlQuery q = sql.contains(u"srappdefnf"_s) ? herd->commonDb().query(sql, values) : herd->herdDb().query(sql, values);
+        while (q.next())
+            out << q.value(0).toString() + u' ' + (q.value(1).isNull() ? u"-"_s : q.value(1).toString()) + u".."_s
+                       + (q.value(2).isNull() ? u"-"_s : q.value(2).toString());
+        return out;
+    };
+    const QStringList expected{u"NEL_bal -5..15"_s, u"DMI_For 2..-"_s, u"AAT_bal -..7"_s};
+    limits(1, {u"NEL_bal"_s, u"DMI_For"_s, u"AAT_bal"_s});
+    TOptInstDlg dlg;
+    dlg.FirstActivation();
+    TUniTable &t = dlg.Editor().uteRappDefNF;
+    const struct {
+        int row;
+        QVariant minimum, maximum;
+    } entered[] = {{1, -5, 15}, {2, 2, QVariant()}, {3, QVariant(), 7}};
+    for (const auto &e : entered) {
+        ASSERT_TRUE(dlg.Editor().GotoRow(e.row));
+        t.Edit();
+        if (!e.minimum.isNull())
+            t.FieldByName(u"MINVALUE"_s).SetAsFloat(e.minimum.toDouble());
+        if (!e.maximum.isNull())
+            t.FieldByName(u"MAXVALUE"_s).SetAsFloat(e.maximum.toDouble());
+        t.Post();
+    }
+    const QString herdRows = u"SELECT PARAMID, MINVALUE, MAXVALUE FROM rv_rappdefnf WHERE IDGROUP = 3 AND IDREPORT = 1 "
+                             u"ORDER BY SORTORDER"_s;
+    ASSERT_EQ(stored(herdRows, {}), expected);
+
+    answerName(u"Gränser"_s);
+    dlg.SaveClick();
+    const QString setRows = u"SELECT r.PARAMID, r.MINVALUE, r.MAXVALUE FROM rv_srappdefnf r JOIN rv_srappdhunf h "
+                            u"ON h.IDLOPNR = r.IDLOPNR AND h.IDGROUP = r.IDGROUP AND h.IDREPORT = r.IDREPORT "
+                            u"WHERE h.BENAMN = ? AND r.IDGROUP = 3 AND r.IDREPORT = 1 ORDER BY r.SORTORDER"_s;
+    EXPECT_EQ(stored(setRows, {u"Gränser"_s}), expected);
+
+    herd->herdExec(u"UPDATE rv_rappdefnf SET MINVALUE = NULL, MAXVALUE = NULL WHERE IDGROUP = 3 AND IDREPORT = 1"_s);
+    pickSet(u"Gränser"_s);
+    dlg.GetClick();
+    EXPECT_EQ(stored(herdRows, {}), expected);
+    dlg.accept();
+}
+
 // Cancel undoes the rows, a fetch and the added controls; a saved set stays.
 TEST_F(OptInstTest, CancelUndoesAllButTheSavedSet)
 {

@@ -1,5 +1,8 @@
 // Test entry point: a QApplication on the offscreen platform, with the XDG
-// folders moved into a private temporary folder for the whole process.
+// folders moved into a private temporary folder for the whole process, and
+// scripted message answers that were never used failing the test.
+#include "platform/ui/ScriptedMessages.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -21,6 +24,9 @@ int main(int argc, char **argv)
     QFile::setPermissions(sandbox.path() + QStringLiteral("/runtime"),
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     ::testing::InitGoogleTest(&argc, argv);
+    // a scripted answer left unused means the message it was meant for never came
+    platform::ui::ScriptedMessages::setUnusedReporter(
+        [](const QString &description) { ADD_FAILURE() << description.toStdString(); });
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quelmira"));
     return RUN_ALL_TESTS();

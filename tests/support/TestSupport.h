@@ -3,6 +3,8 @@
 // and with its XDG folders (data, config, cache) inside a private temporary
 // folder, so no test touches the user's real files.
 
+#include "platform/core/Clock.h"
+
 #include <QString>
 #include <QTemporaryDir>
 
@@ -29,6 +31,15 @@ public:
 
 private:
     QTemporaryDir dir_;
+};
+
+// Today's date fixed for the object's lifetime (platform/core/Clock.h).
+class FixedToday {
+public:
+    explicit FixedToday(const QDate &date) { platform::clock::setToday(date); }
+    ~FixedToday() { platform::clock::setToday(QDate()); }
+    FixedToday(const FixedToday &) = delete;
+    FixedToday &operator=(const FixedToday &) = delete;
 };
 
 } // namespace testsupport

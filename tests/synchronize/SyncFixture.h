@@ -81,6 +81,15 @@ public:
     int closes = 0;
     ScriptedReportUi report;
 
+    ~RunUi() override
+    {
+        // an answer left over was meant for a dialog that never came
+        if (!logins.empty())
+            ADD_FAILURE() << logins.size() << " scripted login(s) never used, the first for \""
+                          << logins.front().user.toStdString() << "\"";
+        if (!tokens.empty())
+            ADD_FAILURE() << tokens.size() << " scripted key answer(s) never used";
+    }
     void SetStatus(const QString &text) override { statuses << text; }
     void SetStartEnabled(bool enabled) override { startEnabled << enabled; }
     std::function<void()> onLogin;   // runs as the login dialog opens

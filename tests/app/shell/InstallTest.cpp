@@ -11,6 +11,7 @@
 #include "platform/ui/ScriptedMessages.h"
 #include "reports/Install.h"
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <QLineEdit>
@@ -57,4 +58,18 @@ TEST(FrameInstall, StartsWithOnlyTheReportRoutinesAndKeepsAbsentWindowsDisabled)
     }
     EXPECT_EQ(script.unscripted, 0);
     SetStrlistPrinter({});
+}
+
+// A script whose dialog never comes fails the test, naming the steps left.
+TEST(DialogScriptHarness, StepsThatNeverRanFailTheTest)
+{
+    EXPECT_NONFATAL_FAILURE(
+        {
+            DialogScript script;
+            script.then(Accept).then(Reject).then(Accept);
+            QDialog dialog;
+            dialog.setWindowTitle(u"Besättning"_s);
+            EXPECT_EQ(ExecDialog(dialog), int(QDialog::Accepted));
+        },
+        "scripted dialog steps 2 to 3 never ran; dialogs shown: [Besättning]");
 }

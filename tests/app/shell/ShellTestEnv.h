@@ -162,6 +162,8 @@ private:
 
 // Works the frame's modal dialogs from a script: each dialog shown takes the
 // next step, which fills it in and closes it (accept/reject) and returns its result.
+// Steps still waiting when the script ends fail the test: the dialog they were
+// written for never came.
 class DialogScript {
 public:
     using Step = std::function<int(QDialog &)>;
@@ -176,11 +178,19 @@ public:
             }
             Step step = std::move(steps.front());
             steps.pop_front();
+            ++used_;
             dialog.show();
             return step(dialog);
         });
     }
-    ~DialogScript() { shell::SetDialogExecutor(previous_); }
+    ~DialogScript()
+    {
+        shell::SetDialogExecutor(previous_);
+        if (!steps.empty())
+            ADD_FAILURE() << "scripted dialog steps " << used_ + 1 << " to " << used_ + steps.size()
+                          << " never ran; dialogs shown: [" << shown.join(QStringLiteral(" | ")).toStdString()
+                          << "]";
+    }
     DialogScript &then(Step step)
     {
         steps.push_back(std::move(step));
@@ -192,6 +202,7 @@ public:
 
 private:
     shell::TDialogExecutor previous_;
+    size_t used_ = 0;
 };
 
 // Closes a dialog the way its button would, returning what exec would.

@@ -4,6 +4,7 @@
 #include "platform/sql/Instance.h"
 #include "platform/sql/Monitor.h"
 #include "platform/sql/Sqlite.h"
+#include "platform/sql/Transaction.h"
 #include "SqlTestUtil.h"
 #include "TestSupport.h"
 
@@ -143,4 +144,60 @@ TEST(Connection, MonitorRecordsStatementsWithoutBoundValues)
     const QByteArray text = log.readAll();
     EXPECT_TRUE(text.contains("INSERT INTO login VALUES ("));
     EXPECT_FALSE(text.contains("hemligt"));
+}
+
+// The transaction guard: an uncommitted one rolls back what it owns, however
+// the work leaves; nested inside an open transaction it is a savepoint of its
+// own or joins the outer one.
+TEST(TransactionGuard, RollsBackUnlessCommitted)
+{
+    testsupport::TempDir dir;
+    const Instance inst(dir.path());
+    inst.create(QStringLiteral("Common"));
+    Connection c;
+    c.open(inst, QStringLiteral("Common"));
+    c.exec(QStringLiteral("CREATE TABLE t (v INTEGER)"));
+    const auto values = [&c] { return c.scalar(QStringLiteral("SELECT group_concat(v) FROM t")).toString(); };
+
+    try {
+        Transaction tx(c);
+        EXPECT_TRUE(tx.owns());
+        c.exec(QStringLiteral("INSERT INTO t VALUES (1)"));
+        throw EDatabaseError(QStringLiteral("fel"));
+    } catch (const EDatabaseError &) {
+    }
+    EXPECT_FALSE(c.inTransaction());
+    EXPECT_EQ(values(), QString());
+    {
+        Transaction tx(c);
+        c.exec(QStringLiteral("INSERT INTO t VALUES (2)"));
+        tx.commit();
+    }
+    EXPECT_EQ(values(), QStringLiteral("2"));
+
+    // nested: a savepoint undoes only its own work; a joined one leaves all to the outer
+    {
+        Transaction outer(c);
+        c.exec(QStringLiteral("INSERT INTO t VALUES (3)"));
+        {
+            Transaction inner(c);
+            EXPECT_TRUE(inner.owns());
+            c.exec(QStringLiteral("INSERT INTO t VALUES (4)"));
+        }
+        {
+            Transaction joined(c, Transaction::Nested::JoinOuter);
+            EXPECT_FALSE(joined.owns());
+            c.exec(QStringLiteral("INSERT INTO t VALUES (5)"));
+        }
+        EXPECT_TRUE(c.inTransaction());
+        {
+            Transaction inner(c);
+            c.exec(QStringLiteral("INSERT INTO t VALUES (6)"));
+            inner.commit();
+        }
+        EXPECT_EQ(values(), QStringLiteral("2,3,5,6"));
+        outer.commit();
+    }
+    EXPECT_FALSE(c.inTransaction());
+    EXPECT_EQ(values(), QStringLiteral("2,3,5,6"));
 }

@@ -4,7 +4,9 @@
 #include "platform/ui/MessageDialog.h"
 #include "platform/ui/MessageSeam.h"
 #include "platform/ui/ScriptedMessages.h"
+#include "platform/ui/WaitCursor.h"
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -192,4 +194,42 @@ TEST(ScriptedMessages, RecordsAnswersAndNests)
     EXPECT_EQ(MessageDlg(QStringLiteral("e"), mtConfirmation, mbYesNo), mrNo);
     EXPECT_EQ(outer.count(), 1);
     EXPECT_EQ(outer.pending(), 0);
+}
+
+// An answer queued for a message that never comes fails the test, naming the
+// answer and the messages that did come.
+TEST(ScriptedMessages, AnswersLeftUnusedFailTheTest)
+{
+    EXPECT_NONFATAL_FAILURE(
+        {
+            ScriptedMessages messages;
+            messages.answer(mrYes).pressEscape();
+            MessageDlg(QStringLiteral("Spara?"), mtConfirmation, mbYesNo);
+        },
+        "1 scripted message answer(s) never used: Escape; messages shown: [Spara?]");
+    {
+        ScriptedMessages used;
+        used.answer(mrYes);
+        MessageDlg(QStringLiteral("Spara?"), mtConfirmation, mbYesNo);
+        EXPECT_TRUE(used.unusedDescription().isEmpty());
+    }
+}
+
+// The wait cursor shows while its object lives and nests; restore() ends it early.
+TEST(WaitCursor, ShowsWhileItLivesAndNests)
+{
+    ASSERT_EQ(QApplication::overrideCursor(), nullptr);
+    {
+        WaitCursor outer;
+        ASSERT_NE(QApplication::overrideCursor(), nullptr);
+        EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+        {
+            WaitCursor busy(Qt::BusyCursor);
+            EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::BusyCursor);
+            busy.restore();
+            EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+        }
+        EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+    }
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }

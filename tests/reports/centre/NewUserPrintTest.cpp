@@ -5,6 +5,7 @@
 
 #include "NewUserFrame.h"
 #include "PdfText.h"
+#include "tests/reports/ReportFormStep.h"
 
 #include "app/shell/ChildWindow.h"
 #include "app/shell/HerdDlg.h"
@@ -59,7 +60,7 @@ TEST(NewUserPrint, HerdNotesInThePreview)
               pc.OKBtn->click();
               return Reject(d);
           })
-        .then([](QDialog &d) { return d.exec(); })   // prints on its first showing, closes by its timer
+        .then(reporttest::RunReportFormStep)
         .then([&](QDialog &d) {
             auto &preview = static_cast<platform::report::TPreviewForm &>(d);
             preview.FormActivate();

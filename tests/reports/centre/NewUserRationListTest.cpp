@@ -6,6 +6,7 @@
 // set the preview is saved as a picture.
 
 #include "NewUserFrame.h"
+#include "tests/reports/ReportFormStep.h"
 
 #include "norfor/NorForDataModule.h"
 
@@ -104,7 +105,7 @@ TEST(NewUserPrint, TypeRationFeedListInThePreview)
                           {++order, id});
             return Reject(d);
         })
-        .then([](QDialog &d) { return d.exec(); }) // the report form prints on its first showing
+        .then(reporttest::RunReportFormStep)
         .then([&](QDialog &d) {
             auto &preview = static_cast<platform::report::TPreviewForm &>(d);
             preview.FormActivate();

@@ -126,13 +126,11 @@ TEST(RecipeReportForm, MissingMixturePrintsNothing)
 TEST(RecipeReportForm, LongRecipeContinuesUnderTheHeadings)
 {
     RecipeHerd h;
-    // Portrait: the alternative columns do not all fit; asked once per table, No prints what fits.
-    h.messages.answer(platform::ui::mrNo).answer(platform::ui::mrNo).answer(platform::ui::mrNo);
+    // Portrait: the alternative columns do not all fit; asked once, No prints what fits.
+    h.messages.answer(platform::ui::mrNo);
     const auto run = h.render(u"090-0001-001"_s, 60, false);
     ASSERT_EQ(run.result, TReportForm::ResultDone);
-    EXPECT_EQ(h.messages.texts().count(u"Rapporten bredare än sidan. Ska utskriften avbrytas?"_s),
-              h.messages.count());
-    EXPECT_LE(h.messages.count(), 3);
+    EXPECT_EQ(h.messages.texts(), QStringList{u"Rapporten bredare än sidan. Ska utskriften avbrytas?"_s});
     const QStringList pages = run.text.split(u'\f', Qt::SkipEmptyParts);
     ASSERT_GE(pages.size(), 2);
     EXPECT_TRUE(pages.at(1).contains(u"Recept foderblandning - Mixen"_s));
