@@ -410,6 +410,6 @@ TEST_F(EfkWindow, ACheckWhoseAlternativeHasNoFeedsKeepsItsFeeds)
                      u"(SELECT IDFODNR, VIUTF FROM rv_besefkf WHERE IDEFK = 2 ORDER BY IDRADNR)"_s).toString(),
               u"010-0001-001=100.0 001-0002-001=200.0 013-0001-001=300.0"_s);
     EXPECT_EQ(form->uteBesEfkF.RecordCount(), 3);
-    EXPECT_EQ(scalar(u"SELECT DAEFKBER FROM rv_besefk WHERE IDEFK = 2"_s).toDate(), QDate::currentDate())
+    EXPECT_EQ(scalar(u"SELECT DAEFKBER FROM rv_besefk WHERE IDEFK = 2"_s).toDate(), kToday)
         << qPrintable(shownLists.join(u'\n'));
 }
