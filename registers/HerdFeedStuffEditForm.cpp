@@ -182,6 +182,9 @@ THerdFeedStuffEditForm::THerdFeedStuffEditForm(QWidget *owner, TNorForData &norF
 
 THerdFeedStuffEditForm::~THerdFeedStuffEditForm()
 {
+    // the focus leaving a control while Qt tears the children down must not reach this form's handlers
+    for (QObject *child : findChildren<QObject *>())
+        QObject::disconnect(child, nullptr, this, nullptr);
     restoreHooks();
     nf_.OnHerdFeedStuffBeforeEdit = oldHeaderEdit_;
     nf_.OnHerdParameterValuesBeforeEdit = oldParameterEdit_;

@@ -295,7 +295,7 @@ QSize GroupHeader::sizeHint() const
 {
     QSize s = QHeaderView::sizeHint();
     const int line = fontMetrics().lineSpacing();
-    const int lines = std::max(grid_->TitleLines(), (HasGroups() ? GroupLines() : 0) + TitleLinesNeeded());
+    const int lines = std::max(grid_ ? grid_->TitleLines() : 1, (HasGroups() ? GroupLines() : 0) + TitleLinesNeeded());
     s.setHeight(lines * line + 6);
     return s;
 }
@@ -333,7 +333,7 @@ int GroupHeader::GroupLines() const { return 1; }
 int GroupHeader::MidY() const
 {
     // the group half takes its line, the titles the rest
-    const int titleLines = std::max(1, std::max(grid_->TitleLines(), GroupLines() + TitleLinesNeeded()) - GroupLines());
+    const int titleLines = std::max(1, std::max(grid_ ? grid_->TitleLines() : 1, GroupLines() + TitleLinesNeeded()) - GroupLines());
     const int line = fontMetrics().lineSpacing();
     return std::max(line, height() - titleLines * line - 4);
 }
@@ -362,7 +362,8 @@ void GroupHeader::paintSection(QPainter *painter, const QRect &rect, int section
     TitleAttributes attrs;
     attrs.Font = font();
     attrs.Alignment = Qt::Alignment(model()->headerData(section, Qt::Horizontal, Qt::TextAlignmentRole).toInt());
-    grid_->calcTitleAttributes(section, attrs);
+    if (grid_)
+        grid_->calcTitleAttributes(section, attrs);
     const QColor bg = attrs.Background.isValid() ? attrs.Background : palette().color(QPalette::Button);
     const QColor line = palette().color(QPalette::Mid);
     const bool grouped = !group.isEmpty();
@@ -451,7 +452,12 @@ DataGrid::DataGrid(QWidget *parent) : QTableView(parent), model_(new DataSetMode
     header_->setMouseTracking(true);
 }
 
-DataGrid::~DataGrid() = default;
+DataGrid::~DataGrid()
+{
+    // the grid's own title row and the frozen part's
+    for (GroupHeader *h : findChildren<GroupHeader *>())
+        h->Detach();
+}
 
 void DataGrid::SetDataSource(DataSource *source) { model_->SetDataSource(source); }
 

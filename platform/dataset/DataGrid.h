@@ -80,6 +80,8 @@ public:
     // The font a section's title is measured in.
     QFont TitleFont(int section) const;
     static constexpr int kTitlePadding = 3;
+    // The grid is going: sizes and paints asked while Qt tears the widgets down read no grid.
+    void Detach() { grid_ = nullptr; }
 
 protected:
     void paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const override;
