@@ -1,4 +1,5 @@
 // Backup and restore of TDbGlobals.
+#include "platform/ui/WaitCursor.h"
 #include "CommonSql/BackupService.h"
 #include "CommonSql/DbDef.h"
 #include "CommonSql/FmxUtils.h"
@@ -144,17 +145,17 @@ namespace {
 // One backup with its status text, cursor and closing message.
 bool singleBackup(bool quiet, QWidget *statusBar, const std::function<bool()> &backup)
 {
-    TDbWaitCursor cursor;
+    platform::ui::WaitCursor cursor;
     DbHost().StatusText(statusBar, QStringLiteral("Säkerhetskopierar databas..."));
     if (backup()) {
         if (!quiet) {
-            cursor.Restore();
+            cursor.restore();
             DbHost().StatusText(statusBar, QString());
             DbHost().MessageDlg(QStringLiteral("Säkerhetskopiering klar!"), dmkInformation, dmbOK);
         }
         return true;
     }
-    cursor.Restore();
+    cursor.restore();
     DbHost().StatusText(statusBar, QString());
     DbHost().MessageDlg(QStringLiteral("Fel vid säkerhetskopiering!"), dmkError, dmbOK);
     return false;
@@ -234,7 +235,7 @@ bool TDbGlobals::BackupAllDatabases(const QString &folder, QWidget *statusBar, b
         progress = DbHost().NewProgress();
         DbHost().StatusText(statusBar, QStringLiteral("Säkerhetskopierar databas..."));
     }
-    TDbWaitCursor cursor;
+    platform::ui::WaitCursor cursor;
     QStringList names, labels;
     bool listed = false;
     try {
@@ -302,7 +303,7 @@ bool TDbGlobals::BackupAllDatabases(const QString &folder, QWidget *statusBar, b
     if (progress)
         progress->Close();
     if (showProgress && !noClosingMessage && allOk) {
-        cursor.Restore();
+        cursor.restore();
         DbHost().StatusText(statusBar, QString());
         DbHost().MessageDlg(QStringLiteral("Säkerhetskopiering klar!"), dmkInformation, dmbOK);
     }
@@ -345,7 +346,7 @@ bool TDbGlobals::CheckRestoreFile(const QString &database, const QString &file)
 
 bool TDbGlobals::RestoreDatabase(const QString &database, const QString &file, QWidget *statusBar)
 {
-    TDbWaitCursor cursor;
+    platform::ui::WaitCursor cursor;
     DbHost().StatusText(statusBar, QStringLiteral("Återställer databas..."));
     bool ok = false;
     try {
@@ -353,7 +354,7 @@ bool TDbGlobals::RestoreDatabase(const QString &database, const QString &file, Q
     } catch (const platform::Exception &e) {
         DbHost().PlainMessage(e.message(), dmkError);
     }
-    cursor.Restore();
+    cursor.restore();
     DbHost().StatusText(statusBar, QString());
     if (ok)
         DbHost().MessageDlg(QStringLiteral("Återställning klar!"), dmkInformation, dmbOK);

@@ -43,18 +43,3 @@ TDbHost &DbHost()
 
 void SetDbHost(TDbHost *host) { installedHost() = host; }
 
-TDbWaitCursor::TDbWaitCursor() : active_(qobject_cast<QGuiApplication *>(QCoreApplication::instance()) != nullptr)
-{
-    if (active_)
-        QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
-}
-
-TDbWaitCursor::~TDbWaitCursor() { Restore(); }
-
-void TDbWaitCursor::Restore()
-{
-    if (active_) {
-        QGuiApplication::restoreOverrideCursor();
-        active_ = false;
-    }
-}

@@ -77,16 +77,3 @@ void SetDbHost(TDbHost *host);
 
 #define DB_TRACE(text) DbHost().Trace((text), __FILE__, __LINE__)
 
-// The hourglass cursor for the life of the object; the previous cursor comes back.
-class TDbWaitCursor {
-public:
-    TDbWaitCursor();
-    ~TDbWaitCursor();
-    TDbWaitCursor(const TDbWaitCursor &) = delete;
-    TDbWaitCursor &operator=(const TDbWaitCursor &) = delete;
-    // Puts the previous cursor back early (before a closing message).
-    void Restore();
-
-private:
-    bool active_;
-};

@@ -1,5 +1,6 @@
 // The database lifecycle of TDbGlobals: the instance, the Common database and
 // the herd databases.
+#include "platform/ui/WaitCursor.h"
 #include "CommonSql/DbDef.h"
 
 #include "platform/core/Exceptions.h"
@@ -105,7 +106,7 @@ bool TDbGlobals::UpdateStructure(TSqlConnection *connection, const QString &scri
     const QString program = Settings().DatabaseVersion;
     if (DbVersion == program)
         return true;
-    TDbWaitCursor cursor;
+    platform::ui::WaitCursor cursor;
     if (!QFileInfo(scriptFile).isFile())
         return false;
     TInfoWindow info(QStringLiteral("Uppdaterar databasstruktur..."));
@@ -117,10 +118,10 @@ bool TDbGlobals::UpdateStructure(TSqlConnection *connection, const QString &scri
 
 bool TDbGlobals::CreateCommon(TSqlConnectionPtr &connection)
 {
-    TDbWaitCursor cursor;
+    platform::ui::WaitCursor cursor;
     const QString script = ScriptFile(QStringLiteral("CreateCommonDbDefaultItems.sql"));
     if (!QFileInfo(script).isFile()) {
-        cursor.Restore();
+        cursor.restore();
         DbHost().MessageDlg(QStringLiteral("Skriptfil saknas: ") + script, dmkError, dmbOK);
         return false;
     }
@@ -260,7 +261,7 @@ bool TDbGlobals::CloseCurBes() { return closeConnection(CurBesConnection.get(), 
 bool TDbGlobals::AddBesSQLDatabase(TSqlConnectionPtr &commonConnection, TSqlConnectionPtr &herdConnection,
                                    int association, int herd, const QString &herdName, bool doRegister)
 {
-    TDbWaitCursor cursor;
+    platform::ui::WaitCursor cursor;
     QStringList log{QStringLiteral("Start: AddBesSQLDatabase")};
     auto finish = [&](bool result) {
         log << QStringLiteral("End: AddBesSQLDatabase");
@@ -270,7 +271,7 @@ bool TDbGlobals::AddBesSQLDatabase(TSqlConnectionPtr &commonConnection, TSqlConn
     };
     const QString script = ScriptFile(QStringLiteral("CreateSeDbDefaultItems.sql"));
     if (!QFileInfo(script).isFile()) {
-        cursor.Restore();
+        cursor.restore();
         DbHost().MessageDlg(QStringLiteral("Skriptfil saknas: ") + script, dmkError, dmbOK);
         return finish(false);
     }
@@ -388,7 +389,7 @@ bool TDbGlobals::ChangeHerd(TSqlConnection *commonConnection, TSqlConnection *he
     try {
         if (newAssociation != oldAssociation && HerdRegistered(commonConnection, newAssociation, herd))
             return false;
-        TDbWaitCursor cursor;
+        platform::ui::WaitCursor cursor;
         sql::Transaction herdTx(*herdConnection, sql::Transaction::Nested::JoinOuter);
         herdConnection->exec(QStringLiteral("UPDATE rv_besupp SET idfornr = ? WHERE idfornr = ? AND idbesnr = ?"),
                              {newAssociation, oldAssociation, herd});
@@ -418,7 +419,7 @@ bool TDbGlobals::DeleteHerdDatabase(TSqlConnection *commonConnection, int associ
 {
     if (!commonConnection)
         return false;
-    TDbWaitCursor cursor;
+    platform::ui::WaitCursor cursor;
     const sql::Instance inst(DbHostName());
     const QString database = HerdDbName(herd);
     QString aside;

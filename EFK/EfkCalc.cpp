@@ -1,3 +1,4 @@
+#include "platform/ui/WaitCursor.h"
 #include "EFK/EfkCalc.h"
 
 #include "CommonSql/DbDef.h"
@@ -389,7 +390,7 @@ void CalculateCheck(TDataSet &list, TFoderstatNF &calculation, const TCalculateH
 {
     if (ListHoldsOnlyPlaceholder(list))
         return;
-    TDbWaitCursor hourglass;
+    platform::ui::WaitCursor hourglass;
     StampCalculated(list, QDate());
     const int id = list.FieldByName(u"IDEFK"_s).AsInteger();
     const int kind = list.FieldByName(u"KDEFKTYP"_s).AsInteger();

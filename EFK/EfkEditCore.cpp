@@ -1,3 +1,4 @@
+#include "platform/ui/WaitCursor.h"
 #include "EFK/EfkEditCore.h"
 
 #include "CommonSql/DbDef.h"
@@ -321,7 +322,7 @@ bool TEfkEditCore::CloseQuery(bool ok)
     if (!ok)
         return true;
     try {
-        TDbWaitCursor hourglass;
+        platform::ui::WaitCursor hourglass;
         RefreshState();
         BeforeLeave();
         qlmst::RunInTransaction(HerdDb(), [this] { RecalcChangedChecks(); });
@@ -696,7 +697,7 @@ bool TEfkEditCore::NewCheck(bool clicked)
         return false;
     if (placeholder)
         answer.CopyFromId = 0;
-    TDbWaitCursor hourglass;
+    platform::ui::WaitCursor hourglass;
     writeNewCheck(number, answer);
     {
         TGuard off(ValidationOff);
@@ -730,7 +731,7 @@ void TEfkEditCore::DeleteCheck()
     const QString name = BesEfk.FieldByName(u"BENAMN"_s).AsString();
     if (ShowMessageDlg(u"Radera endagars utfodringskontroll '"_s + name + u"' ?"_s, mtConfirmation, mbYesNo) != mrYes)
         return;
-    TDbWaitCursor hourglass;
+    platform::ui::WaitCursor hourglass;
     TGuard off(ValidationOff);
     const int n = CurrentId();
     BesEfk.Cancel();

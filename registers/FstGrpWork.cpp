@@ -2,6 +2,7 @@
 // rations and checks on OK, deleting an alternative and moving one to another
 // number.
 
+#include "platform/ui/WaitCursor.h"
 #include "registers/FstGrpEditor.h"
 
 #include "app/MessageDlg.h"
@@ -54,7 +55,7 @@ QString movedExpression(const QString &column, int from, int to, QVariantList &v
 
 bool TFstGrpEditor::propagate()
 {
-    TDbWaitCursor hourglass;
+    platform::ui::WaitCursor hourglass;
     if (PeriodClosing)
         copyPlanningListsToCurrentPeriod();
     int changed = 0;
@@ -132,7 +133,7 @@ bool TFstGrpEditor::runInSavepoint(const std::function<void()> &work)
     uteBesFGrp.CheckBrowseMode();
     TSqlTransaction unit;
     try {
-        TDbWaitCursor hourglass;
+        platform::ui::WaitCursor hourglass;
         StartSqlTransaction(connection_, unit);
         work();
         CommitSqlTransaction(unit);
