@@ -14,13 +14,14 @@ namespace {
 class Reader {
 public:
     Reader(qint64 id, const FeedParameters &v) : id_(id), v_(v) {}
-    std::optional<double> get(const char *name) const
+    // The name as raw data: looked up without a copy.
+    std::optional<double> get(QStringView name) const
     {
-        const auto it = v_.constFind(QLatin1String(name));
+        const auto it = v_.constFind(QString::fromRawData(name.data(), name.size()));
         if (it == v_.constEnd())
             return std::nullopt;
         if (!std::isfinite(it.value()))
-            throwParameterError(QStringLiteral("Fodermedel %1: parametern %2 har inget giltigt tal").arg(id_).arg(QLatin1String(name)));
+            throwParameterError(QStringLiteral("Fodermedel %1: parametern %2 har inget giltigt tal").arg(id_).arg(name));
         if (!hasValue(it.value()))
             return std::nullopt; // -1e180: no value
         return it.value();
@@ -51,41 +52,41 @@ FeedModel::FeedModel(qint64 id, const FeedParameters &values, PriceBasis basis) 
         return 0.0;
     };
 
-    const auto dm = r.get("DM");
+    const auto dm = r.get(u"DM");
     if (dm && *dm < 0)
         throwParameterError(QStringLiteral("Fodermedel %1: negativ torrsubstanshalt").arg(id));
 
     // Forage share: OrgFor, else by particle size.
-    const auto orgFor = r.get("OrgFor");
-    const auto ps = r.get("PS");
+    const auto orgFor = r.get(u"OrgFor");
+    const auto ps = r.get(u"PS");
     if (orgFor)
         forageShare_ = std::clamp(*orgFor / 100.0, 0.0, 1.0);
     else if (ps)
         forageShare_ = *ps > c::ForageParticleSize ? 1.0 : 0.0;
     else
         need(QForage, std::nullopt, "OrgFor");
-    const bool mineral = r.get("Ash").value_or(0) > c::MineralAshLimit;
+    const bool mineral = r.get(u"Ash").value_or(0) > c::MineralAshLimit;
 
     base_[QDm] = 1.0;
     base_[QForage] = forageShare_;
-    const auto ndf = r.get("NDF");
-    const auto cp = r.get("CP");
+    const auto ndf = r.get(u"NDF");
+    const auto cp = r.get(u"CP");
     base_[QCp] = need(QCp, cp, "CP");
     base_[QNdf] = need(QNdf, ndf, "NDF");
     base_[QNdfForage] = base_[QNdf] * forageShare_;
     if (!ndf)
         missing_.set(QNdfForage);
-    base_[QStarch] = need(QStarch, r.get("ST"), "ST");
-    base_[QSugar] = need(QSugar, r.get("Sugar"), "Sugar");
-    base_[QFat] = need(QFat, r.get("CFat"), "CFat");
-    base_[QFattyAcids] = need(QFattyAcids, r.get("FA"), "FA");
-    base_[QCa] = need(QCa, r.get("Ca"), "Ca");
-    base_[QP] = need(QP, r.get("P"), "P");
-    base_[QMg] = need(QMg, r.get("Mg"), "Mg");
-    base_[QNa] = need(QNa, r.get("Na"), "Na");
-    base_[QK] = need(QK, r.get("K"), "K");
-    const auto cl = r.get("Cl");
-    const auto s = r.get("S");
+    base_[QStarch] = need(QStarch, r.get(u"ST"), "ST");
+    base_[QSugar] = need(QSugar, r.get(u"Sugar"), "Sugar");
+    base_[QFat] = need(QFat, r.get(u"CFat"), "CFat");
+    base_[QFattyAcids] = need(QFattyAcids, r.get(u"FA"), "FA");
+    base_[QCa] = need(QCa, r.get(u"Ca"), "Ca");
+    base_[QP] = need(QP, r.get(u"P"), "P");
+    base_[QMg] = need(QMg, r.get(u"Mg"), "Mg");
+    base_[QNa] = need(QNa, r.get(u"Na"), "Na");
+    base_[QK] = need(QK, r.get(u"K"), "K");
+    const auto cl = r.get(u"Cl");
+    const auto s = r.get(u"S");
     base_[QDcab] = base_[QNa] * c::MeqNa + base_[QK] * c::MeqK - need(QDcab, cl, "Cl") * c::MeqCl
                    - need(QDcab, s, "S") * c::MeqS;
     if (missing_[QNa] || missing_[QK])
@@ -96,7 +97,7 @@ FeedModel::FeedModel(qint64 id, const FeedParameters &values, PriceBasis basis) 
         base_[QFill] = 0;
         base_[QChew] = 0;
     } else if (ndf) {
-        const double indf = *ndf * r.get("iNDF").value_or(c::DefaultIndfOfNdf) / 1000.0;
+        const double indf = *ndf * r.get(u"iNDF").value_or(c::DefaultIndfOfNdf) / 1000.0;
         const double fillForage = c::FillForageBase + c::FillForageNdf * *ndf + c::FillForageIndf * indf;
         const double fillConc = c::FillConcBase + c::FillConcNdf * *ndf;
         base_[QFill] = forageShare_ * fillForage + (1.0 - forageShare_) * fillConc;
@@ -113,22 +114,22 @@ FeedModel::FeedModel(qint64 id, const FeedParameters &values, PriceBasis basis) 
     // Energy and protein at 8 and 20 kg intake; values left out derived from the
     // others with the ratios of the reference data.
     const bool forage = forageShare_ >= 0.5;
-    nel20_ = r.get("NELp20");
+    nel20_ = r.get(u"NELp20");
     if (!nel20_) {
-        if (const auto me = r.get("ME"))
+        if (const auto me = r.get(u"ME"))
             nel20_ = *me * (forage ? c::NelFromMeForage : c::NelFromMeOther);
     }
-    nel8_ = r.get("NELp8");
+    nel8_ = r.get(u"NELp8");
     if (!nel8_ && nel20_)
         nel8_ = *nel20_ * (forage ? c::Nel8FactorForage : c::Nel8FactorOther);
-    aat20_ = r.get("AATp20");
-    aat8_ = r.get("AATp8");
+    aat20_ = r.get(u"AATp20");
+    aat8_ = r.get(u"AATp8");
     if (!aat8_ && aat20_)
         aat8_ = *aat20_ * (forage ? c::Aat8FactorForage : c::Aat8FactorOther);
-    pbv20_ = r.get("PBVp20");
+    pbv20_ = r.get(u"PBVp20");
     if (!pbv20_ && aat20_ && cp)
         pbv20_ = *cp - c::PbvAatFactor * *aat20_;
-    pbv8_ = r.get("PBVp8");
+    pbv8_ = r.get(u"PBVp8");
     if (!pbv8_ && aat8_ && cp)
         pbv8_ = *cp - c::PbvAatFactor * *aat8_;
     if (!nel20_)
@@ -139,9 +140,9 @@ FeedModel::FeedModel(qint64 id, const FeedParameters &values, PriceBasis basis) 
         need(QPbv, std::nullopt, "PBVp20");
 
     // Cost in kronor per kg DM from the price in öre per kg as fed.
-    std::optional<double> price = basis == PriceBasis::Actual ? r.get("PriceActual_Kg") : std::nullopt;
+    std::optional<double> price = basis == PriceBasis::Actual ? r.get(u"PriceActual_Kg") : std::nullopt;
     if (!price || *price <= 0)
-        price = r.get("Price_Kg");
+        price = r.get(u"Price_Kg");
     if (!price) {
         need(QCost, std::nullopt, "Price_Kg");
     } else if (dm && *dm > 0) {

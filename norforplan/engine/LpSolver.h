@@ -2,6 +2,7 @@
 // A small linear programme and its solution with COIN-OR CLP.
 
 #include <limits>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -41,7 +42,32 @@ struct LpSolution {
     int iterations = 0;
 };
 
+// A programme solved on its own, from the slack basis.
 LpSolution solveLp(const LpProblem &problem, int maxIterations);
+
+// One solver model for a series of programmes (an optimisation's rounds, and
+// the optimisations of a thread one after another). A programme with the
+// same rows, columns and non-zero places as the model's only overwrites its
+// coefficients, bounds and costs; another shape is loaded afresh. Every
+// programme is solved from the slack basis with the solver's settings as a
+// new model has them, so that the answer is that of solveLp to the last bit:
+// only the model's set-up and loading are saved. (Solved from the last
+// basis, one answer in two of a herd's optimisations differs in its last
+// digits, 1e-15 to 1e-10, and a programme with several optima can end at
+// another one.)
+class LpSession {
+public:
+    LpSession();
+    ~LpSession();
+    LpSession(const LpSession &) = delete;
+    LpSession &operator=(const LpSession &) = delete;
+
+    LpSolution solve(const LpProblem &problem, int maxIterations);
+
+private:
+    struct Model;
+    std::unique_ptr<Model> model_;
+};
 
 // Sets the process's allocator to keep the memory the solver frees (no trimming
 // of the heap top, no mapping of its large areas) so that solves in a row do not

@@ -1,6 +1,7 @@
 #include "norforplan/engine/Optimizer.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numeric>
 #include <optional>
@@ -13,6 +14,32 @@ namespace {
 
 struct Columns {
     int product = -1;  // income column (kg ECM or kg gain)
+};
+
+// A linear form's coefficient of one kg DM of a feed, summed over its non-zero
+// weights in the order LinearForm::per sums them (a zero weight adds nothing).
+class SparseForm {
+public:
+    explicit SparseForm(const LinearForm &f)
+    {
+        for (int q = 0; q < QuantityCount; ++q)
+            if (f.weights[q] != 0.0) {
+                index_[count_] = q;
+                weight_[count_++] = f.weights[q];
+            }
+    }
+    double per(const QuantityVector &feed) const
+    {
+        double v = 0;
+        for (int k = 0; k < count_; ++k)
+            v += weight_[k] * feed[index_[k]];
+        return v;
+    }
+
+private:
+    std::array<int, QuantityCount> index_{};
+    std::array<double, QuantityCount> weight_{};
+    int count_ = 0;
 };
 
 QString number(double v)
@@ -164,19 +191,25 @@ LpProblem buildProgramme(const AnimalProgramme &p, double dmi, const QuantityVec
         q[i] = p.feeds[i]->at(dmi);
 
     LpProblem lp;
+    lp.rows.reserve(2 * p.limits.size() + 4);
     for (int i = 0; i < nf; ++i)
         lp.addColumn(p.lower[i], p.upper[i], 0.0);
 
+    std::vector<double> numerators(nf), denominators(nf);
     for (const ParameterLimit &limit : p.limits) {
         const ParameterForm f = model.form(limit.parameter);
         if (!f.available)
             continue;
         const bool elastic = mode != ProgrammeMode::Main;
         const double weight = c::ElasticViolationWeight / boundScale(limit.min, limit.max);
+        const SparseForm numerator(f.numerator);
+        for (int i = 0; i < nf; ++i)
+            numerators[i] = numerator.per(q[i]);
         if (!f.ratio) {
             LpRow row;
+            row.elements.reserve(nf + 2);
             for (int i = 0; i < nf; ++i)
-                row.elements.push_back({i, f.numerator.per(q[i])});
+                row.elements.push_back({i, numerators[i]});
             if (limit.min)
                 row.lower = *limit.min - f.numerator.constant;
             if (limit.max)
@@ -187,19 +220,23 @@ LpProblem buildProgramme(const AnimalProgramme &p, double dmi, const QuantityVec
                 if (limit.max)
                     row.elements.push_back({lp.addColumn(0, LpInfinity, weight), -1.0});
             }
-            lp.rows.push_back(row);
+            lp.rows.push_back(std::move(row));
             continue;
         }
         // Ratio: numerator - bound x denominator on the right side of 0; the
         // violation measured per unit of the denominator at the point.
+        const SparseForm denominator(f.denominator);
+        for (int i = 0; i < nf; ++i)
+            denominators[i] = denominator.per(q[i]);
         const double den = std::max(1e-6, std::abs(f.denominator.at(point)));
         for (int side = 0; side < 2; ++side) {
             const auto &bound = side == 0 ? limit.min : limit.max;
             if (!bound)
                 continue;
             LpRow row;
+            row.elements.reserve(nf + 1);
             for (int i = 0; i < nf; ++i)
-                row.elements.push_back({i, f.numerator.per(q[i]) - *bound * f.denominator.per(q[i])});
+                row.elements.push_back({i, numerators[i] - *bound * denominators[i]});
             const double rhs = *bound * f.denominator.constant - f.numerator.constant;
             if (side == 0)
                 row.lower = rhs;
@@ -207,7 +244,7 @@ LpProblem buildProgramme(const AnimalProgramme &p, double dmi, const QuantityVec
                 row.upper = rhs;
             if (elastic)
                 row.elements.push_back({lp.addColumn(0, LpInfinity, weight / den), side == 0 ? 1.0 : -1.0});
-            lp.rows.push_back(row);
+            lp.rows.push_back(std::move(row));
         }
     }
 
@@ -264,6 +301,13 @@ struct RoundsResult {
     int rounds = 0;
 };
 
+// The solver model of this thread's optimisations, set up once.
+LpSession &threadSession()
+{
+    thread_local LpSession session;
+    return session;
+}
+
 // One solve of the programme at an intake: the answer and the intake it
 // chooses (the same intake when the intake is held).
 struct Trial {
@@ -296,7 +340,7 @@ public:
         ++rounds_;
         Trial t;
         t.dmi = dmi;
-        const LpSolution sol = solveLp(buildProgramme(p_, dmi, point_, mode_, held), p_.maxIterations);
+        const LpSolution sol = lp_.solve(buildProgramme(p_, dmi, point_, mode_, held), p_.maxIterations);
         t.status = sol.status;
         if (sol.status != LpStatus::Optimal)
             return t;
@@ -364,6 +408,7 @@ private:
     QuantityVector point_{};
     QuantityVector previous_{};
     int rounds_ = 0;
+    LpSession &lp_ = threadSession();
 };
 
 bool fatal(LpStatus s)

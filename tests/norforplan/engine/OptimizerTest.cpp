@@ -8,6 +8,8 @@
 #include "norforplan/engine/EngineError.h"
 #include "norforplan/engine/LpSolver.h"
 
+#include <QRandomGenerator>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -402,6 +404,68 @@ TEST(LpSolver, TheIterationLimitStopsTheSimplex)
     const LpSolution cut = solveLp(lp, 1);
     EXPECT_EQ(cut.status, LpStatus::Stopped);
     EXPECT_LE(cut.iterations, 1);
+}
+
+// A session answers every programme as a new model does, to the last bit: the
+// same shape at other intakes (its numbers overwritten), other shapes (the
+// elastic programme, the held intake, other animals and feeds), and after
+// infeasible, unbounded and iteration-limited solves.
+TEST(LpSolver, ASessionAnswersEveryProgrammeAsANewModelDoes)
+{
+    QRandomGenerator rng(4711);
+    const FeedTable feeds = testFeeds();
+    QList<qint64> ids = feeds.keys();
+    std::sort(ids.begin(), ids.end()); // hash order differs between runs
+    const QStringList limitIds = {"NEL_bal", "AAT_bal", "FV_IC", "For_pct", "PBV_DM", "NDF_DM", "ST_DM",
+                                  "AAT_NEL", "Ca_P", "CP_DM", "DMI", "Fat_DM"};
+    LpSession session;
+    QHash<int, int> seen;
+    int solves = 0;
+    for (int round = 0; round < 30; ++round) {
+        const AnimalInput animal = round % 3 == 2 ? heifer("a", 150 + rng.bounded(350), 500 + rng.bounded(500))
+                                                  : cow("a", 550 + rng.bounded(200), rng.bounded(3) == 0 ? 0 : 15 + rng.bounded(35), 100);
+        QList<qint64> offered;
+        while (offered.size() < 3 + rng.bounded(6)) {
+            const qint64 id = ids[rng.bounded(int(ids.size()))];
+            if (!offered.contains(id))
+                offered << id;
+        }
+        QList<FeedstuffLimit> bounds;
+        if (rng.bounded(2))
+            bounds.append({offered[0], "a", 1.0 + rng.bounded(4), {}});
+        if (rng.bounded(2))
+            bounds.append({offered[1], "a", {}, rng.generateDouble() * 3});
+        QList<OptimizationConstraint> limits = {{"NEL_bal", "a", 95.0, 110.0}};
+        for (int k = 0; k < 4; ++k) {
+            const double v = rng.generateDouble() * 150;
+            limits.append({limitIds[rng.bounded(int(limitIds.size()))], "a",
+                           rng.bounded(2) ? std::optional<double>(v * 0.8) : std::nullopt,
+                           rng.bounded(2) ? std::optional<double>(v * 1.2) : std::nullopt});
+        }
+        Programme prog(animal, offered, bounds, limits, feeds);
+        prog.p.autoBalance = rng.bounded(2) == 1;
+        double guess = 0;
+        const QuantityVector point = startingPoint(prog.p, &guess);
+        for (const ProgrammeMode mode : {ProgrammeMode::Main, ProgrammeMode::Elastic})
+            for (const bool held : {false, true})
+                for (int k = 0; k < 4; ++k) {
+                    const LpProblem lp = buildProgramme(prog.p, guess * (0.6 + 0.3 * k), point, mode, held);
+                    const int iterations = k == 3 && round % 4 == 0 ? 1 : constants::SimplexMaxIterations;
+                    const LpSolution a = session.solve(lp, iterations);
+                    const LpSolution b = solveLp(lp, iterations);
+                    SCOPED_TRACE(QStringLiteral("round %1 mode %2 held %3 k %4").arg(round).arg(int(mode)).arg(held).arg(k).toStdString());
+                    ASSERT_EQ(a.status, b.status);
+                    ASSERT_EQ(a.iterations, b.iterations);
+                    ASSERT_EQ(a.x, b.x);
+                    ASSERT_EQ(a.objective, b.objective);
+                    ++seen[int(a.status)];
+                    ++solves;
+                }
+    }
+    EXPECT_EQ(solves, 30 * 16);
+    EXPECT_GT(seen.value(int(LpStatus::Optimal)), 100);
+    EXPECT_GT(seen.value(int(LpStatus::Infeasible)), 10);
+    EXPECT_GT(seen.value(int(LpStatus::Stopped)), 5);
 }
 
 TEST(EngineOptimisation, ConstraintDocumentErrors)
