@@ -6,6 +6,7 @@
 #include <QSet>
 
 #include <cmath>
+#include <functional>
 #include <map>
 #include <memory>
 #include <numeric>
@@ -132,12 +133,13 @@ std::vector<Evaluated> evaluateAll(const QList<AnimalInput> &animals, const QLis
     return out;
 }
 
-std::optional<double> checkedLimit(const std::optional<double> &v, const QString &what)
+// what: the limit's name for the error, made only when there is one.
+std::optional<double> checkedLimit(const std::optional<double> &v, const std::function<QString()> &what)
 {
     if (!v || !hasValue(*v))
         return std::nullopt; // the missing value means no limit
     if (!std::isfinite(*v))
-        throwParameterError(QStringLiteral("%1 har inget giltigt tal").arg(what));
+        throwParameterError(QStringLiteral("%1 har inget giltigt tal").arg(what()));
     return v;
 }
 
@@ -242,7 +244,7 @@ OptimizationResult Engine::optimizeRation(const QList<AnimalInput> &animals, con
             if (l.animalId != input.animalId)
                 continue;
             const size_t i = std::find(offered.begin(), offered.end(), cache.get(l.feedStuffId)) - offered.begin();
-            const QString what = QStringLiteral("Gräns för fodermedel %1, djur %2").arg(l.feedStuffId).arg(l.animalId);
+            const auto what = [&] { return QStringLiteral("Gräns för fodermedel %1, djur %2").arg(l.feedStuffId).arg(l.animalId); };
             if (const auto lo = checkedLimit(l.min, what))
                 p.lower[i] = *lo;
             if (const auto hi = checkedLimit(l.max, what))
@@ -253,7 +255,7 @@ OptimizationResult Engine::optimizeRation(const QList<AnimalInput> &animals, con
             ParameterLimit limit;
             limit.parameterId = row->parameterId;
             limit.parameter = RationModel::indexOf(row->parameterId);
-            const QString what = QStringLiteral("Optimeringsgräns %1, djur %2").arg(row->parameterId, row->animalId);
+            const auto what = [&] { return QStringLiteral("Optimeringsgräns %1, djur %2").arg(row->parameterId, row->animalId); };
             limit.min = checkedLimit(row->min, what);
             limit.max = checkedLimit(row->max, what);
             if (!reported.contains(row->parameterId))
