@@ -389,7 +389,7 @@ public:
             }
         }
         ++rounds_;
-        return solveLp(relaxed, p_.maxIterations).status == LpStatus::Infeasible;
+        return lp_.solve(relaxed, p_.maxIterations).status == LpStatus::Infeasible;
     }
 
     // True when the last answer's energy and AAT, the point its non-linear
