@@ -36,6 +36,21 @@ void checkAnimals(const QList<AnimalInput> &animals)
     }
 }
 
+// The feed models of earlier calls on this thread, by feed and price basis,
+// each with the parameters it was read from: taken again while a call's
+// parameters are the very same data (a caller that keeps its feed table
+// between calls passes shared copies of it), read anew otherwise.
+struct KeptFeed {
+    FeedParameters values;
+    std::unique_ptr<FeedModel> model;
+};
+
+std::map<std::pair<qint64, PriceBasis>, KeptFeed> &keptFeeds()
+{
+    thread_local std::map<std::pair<qint64, PriceBasis>, KeptFeed> kept;
+    return kept;
+}
+
 // The feeds of one call, read once.
 class FeedCache {
 public:
@@ -45,20 +60,24 @@ public:
     {
         auto it = models_.find(id);
         if (it != models_.end())
-            return it->second.get();
+            return it->second;
         const auto row = table_.constFind(id);
         if (row == table_.constEnd())
             throwBusinessError(QStringLiteral("Okänt fodermedel %1").arg(id));
-        auto model = std::make_unique<FeedModel>(id, row.value(), basis_);
-        const FeedModel *p = model.get();
-        models_.emplace(id, std::move(model));
-        return p;
+        KeptFeed &kept = keptFeeds()[{id, basis_}];
+        if (!kept.model || !kept.values.isSharedWith(row.value())) {
+            kept.model.reset();
+            kept.model = std::make_unique<FeedModel>(id, row.value(), basis_);
+            kept.values = row.value();
+        }
+        models_.emplace(id, kept.model.get());
+        return kept.model.get();
     }
 
 private:
     const FeedTable &table_;
     PriceBasis basis_;
-    std::map<qint64, std::unique_ptr<FeedModel>> models_;
+    std::map<qint64, const FeedModel *> models_;
 };
 
 void checkAmount(double v, const QString &what)

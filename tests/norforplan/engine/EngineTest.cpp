@@ -197,6 +197,27 @@ TEST(EngineCalculation, MissingValuesAndUnknownIds)
 }
 
 // "Dry" "Yes" means no milk whatever "milk" says.
+// The engine keeps the feeds it read for later calls only while the caller
+// passes the same data: a feed changed between calls is read anew.
+TEST(EngineCalculation, AFeedChangedBetweenCallsIsReadAnew)
+{
+    const QList<AnimalInput> animals = {cow("1-5", 650, 35, 100)};
+    const auto r = ration("1-5", {{GrassSilage1, 11}, {Barley, 5}});
+    const auto ndf = [&](const FeedTable &feeds) {
+        return valueOf(Engine().calculateRation(animals, r, feeds, {"NDF_DM"}), "1-5", "NDF_DM");
+    };
+    FeedTable feeds = testFeeds();
+    const double before = ndf(feeds);
+    EXPECT_EQ(ndf(feeds), before);
+    feeds[Barley]["NDF"] += 100;
+    const double changed = ndf(feeds);
+    EXPECT_GT(changed, before + 10);
+    FeedTable other = testFeeds();
+    other[Barley]["NDF"] += 100;
+    EXPECT_EQ(ndf(other), changed);
+    EXPECT_EQ(ndf(testFeeds()), before);
+}
+
 TEST(EngineCalculation, DryFlagOverridesMilk)
 {
     AnimalInput a = cow("1", 650, 30, 300, 230);
