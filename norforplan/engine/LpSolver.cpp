@@ -1,6 +1,8 @@
 #include "norforplan/engine/LpSolver.h"
 
+#include <coin/ClpDualRowSteepest.hpp>
 #include <coin/ClpFactorization.hpp>
+#include <coin/ClpPrimalColumnSteepest.hpp>
 #include <coin/ClpSimplex.hpp>
 #include <coin/CoinPackedMatrix.hpp>
 
@@ -194,6 +196,11 @@ struct LpSession::Model {
 
     void restore()
     {
+        // Fresh pricing, as a new model has it: no weights of the last solve.
+        ClpPrimalColumnSteepest primalPricing;
+        ClpDualRowSteepest dualPricing;
+        simplex.setPrimalColumnPivotAlgorithm(primalPricing);
+        simplex.setDualRowPivotAlgorithm(dualPricing);
         simplex.mutableRandomNumberGenerator() = random;
         simplex.setPerturbation(perturbation);
         simplex.setInfeasibilityCost(infeasibilityCost);

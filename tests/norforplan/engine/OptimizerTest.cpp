@@ -450,7 +450,7 @@ TEST(LpSolver, ASessionAnswersEveryProgrammeAsANewModelDoes)
             for (const bool held : {false, true})
                 for (int k = 0; k < 4; ++k) {
                     const LpProblem lp = buildProgramme(prog.p, guess * (0.6 + 0.3 * k), point, mode, held);
-                    const int iterations = k == 3 && round % 4 == 0 ? 1 : constants::SimplexMaxIterations;
+                    const int iterations = k % 2 == 1 && round % 4 == 0 ? 1 : constants::SimplexMaxIterations;
                     const LpSolution a = session.solve(lp, iterations);
                     const LpSolution b = solveLp(lp, iterations);
                     SCOPED_TRACE(QStringLiteral("round %1 mode %2 held %3 k %4").arg(round).arg(int(mode)).arg(held).arg(k).toStdString());
