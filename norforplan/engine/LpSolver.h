@@ -51,10 +51,10 @@ LpSolution solveLp(const LpProblem &problem, int maxIterations);
 // coefficients, bounds and costs; another shape is loaded afresh. Every
 // programme is solved from the slack basis with the solver's settings as a
 // new model has them, so that the answer is that of solveLp to the last bit:
-// only the model's set-up and loading are saved. (Solved from the last
-// basis, one answer in two of a herd's optimisations differs in its last
-// digits, 1e-15 to 1e-10, and a programme with several optima can end at
-// another one.)
+// only the model's set-up, loading and work areas are saved. (Solved from
+// the last basis, two answers in five of a herd's optimisations differ in
+// their last digits, up to 1e-10, and a programme with several optima can
+// end at another one.)
 class LpSession {
 public:
     LpSession();
