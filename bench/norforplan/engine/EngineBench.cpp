@@ -1,7 +1,8 @@
 // Speed of the calculation engine: one animal's consequence calculation, an
 // optimisation of 15 feeds under 20 constraint rows, and the bare CLP solve of
-// that programme's first round (the rest of the whole call is the engine's own
-// work: reading, rounds, evaluation); and the optimisation's time counted in
+// that programme's first round on a new model and on a session's kept one (the
+// rest of the whole call is the engine's own work: reading, rounds,
+// evaluation); and the optimisation's time counted in
 // raw CLP solves of its own programme, timed in the same loop.
 
 #include "norforplan/engine/Engine.h"
@@ -76,6 +77,17 @@ void BM_RawClpSolve(benchmark::State &state)
     state.counters["columns"] = lp.columnCount();
 }
 BENCHMARK(BM_RawClpSolve)->Unit(benchmark::kMicrosecond);
+
+// The same programme solved again and again on one session's model, as the
+// optimiser's rounds solve theirs: the same answer, without a new model.
+void BM_SessionClpSolve(benchmark::State &state)
+{
+    const LpProblem lp = Programme(cow("1-5", 650, 35, 100), kFeeds, bounds("1-5"), constraints("1-5"), testFeeds()).firstRound();
+    LpSession session;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(session.solve(lp, constants::SimplexMaxIterations));
+}
+BENCHMARK(BM_SessionClpSolve)->Unit(benchmark::kMicrosecond);
 
 // A ration as the type-ration window sends it: grass silage, barley, rapeseed
 // meal and a mineral feed for a 650 kg cow at 38 kg ECM, the control rows with
