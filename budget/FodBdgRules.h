@@ -82,9 +82,12 @@ struct TTimelineSegment {
 
 // One pixel per day plus a border pixel on each side, at most 369.
 int TimelineBarWidth(const QDate &from, const QDate &to);
-// The segments of a bar: bar 1 the type-ration lines, 2 to 4 the young-stock lines of that kind.
+// The bars of the timeline, by the animal kind they show: cows the type-ration lines, heifers, bulls and steers the
+// young-stock lines of that kind.
+inline constexpr TAnimalKind kTimelineBars[] = {kCows, kHeifers, kBulls, kSteers};
+// The segments of a bar.
 std::vector<TTimelineSegment> TimelineSegments(TSqlConnection &herd, int idfb, const QDate &budgetFrom,
-                                               const QDate &budgetTo, int bar);
+                                               const QDate &budgetTo, TAnimalKind bar);
 
 // ---- information lines ---------------------------------------------------------
 
@@ -104,11 +107,17 @@ std::vector<TInfoLine> InfoLines(TSqlConnection &herd, int idfb);
 
 // ---- results -------------------------------------------------------------------
 
-// The tab's animal kind: 0 on tab 0, else the tab index - 1.
-int ResultAnimalKind(int tab);
-// Column definition lines of the result grid (tabs 1 to 5) and of the need
-// overview (tab 0) for the months of the period, group titles from monthNames.
-QStringList ResultColumns(int tab, const QDate &from, const QDate &to, const QStringList &monthNames);
+// The tabs of the results, in the order of the tab bar: the need overview, the
+// stock comparison (all animals), then the need of each animal kind.
+enum class TResultTab { NeedOverview, StockComparison, Cows, Heifers, Bulls, Steers };
+inline constexpr int kResultTabCount = 6;
+// "Behovsberäkning", "Lagerjämförelse", "Behov Mjölkkor", "Behov Kvigor", "Behov Tjurar", "Behov Stutar".
+QString ResultTabCaption(TResultTab tab);
+// The tab's animal kind: all animals on the first two tabs, else the tab's kind.
+TAnimalKind ResultAnimalKind(TResultTab tab);
+// Column definition lines of the result grid (every tab but the need overview)
+// and of the need overview for the months of the period, group titles from monthNames.
+QStringList ResultColumns(TResultTab tab, const QDate &from, const QDate &to, const QStringList &monthNames);
 QStringList NeedOverviewColumns(const QDate &from, const QDate &to, const QStringList &monthNames);
 // The dry matter that converts a feedstuff's figures: the user's, else NorFor's.
 std::optional<double> EffectiveDryMatter(const std::optional<double> &userPcts, const std::optional<double> &norForDm);
