@@ -46,6 +46,25 @@ enum TInfoRole : int {
     kInfoIdUdFst,
 };
 
+// A click on a column title makes that column the current one.
+void TitleMouseDown(DataGrid &g, Qt::MouseButton, Qt::KeyboardModifiers, int x, int y)
+{
+    int column = -1;
+    QPoint press;
+    GridTitleMouseDown(g, x, y, column, press);
+    g.setProperty("pressPos", press);
+}
+
+void TitleMouseUp(DataGrid &g, Qt::MouseButton b, Qt::KeyboardModifiers, int x, int y)
+{
+    if (b != Qt::LeftButton)
+        return;
+    int column = -1;
+    QPoint press = g.property("pressPos").toPoint();
+    if (GridTitleMouseUp(g, x, y, column, press) == 5 && column >= 0)
+        g.SetSelectedField(g.ColumnField(column) ? g.ColumnField(column)->FieldName() : QString());
+}
+
 // Runs one handler of a control; an error is shown, never passed to Qt.
 void Guard(const std::function<void()> &fn)
 {
@@ -175,10 +194,13 @@ void TFodBdgForm::buildList()
     connect(mniArchive, &QAction::triggered, this, [this] { Guard([this] { ArchiveBudget(); }); });
     connect(mniShowArchived, &QAction::triggered, this, [this](bool on) { Guard([&] { SetShowArchived(on); }); });
     dbgSelect->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(dbgSelect, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
-        mniShowArchived->setChecked(GetShowArchived());
-        pmuSelect->popup(dbgSelect->viewport()->mapToGlobal(pos));
-    });
+    connect(dbgSelect, &QWidget::customContextMenuRequested, this, &TFodBdgForm::popupListMenu);
+}
+
+void TFodBdgForm::popupListMenu(const QPoint &pos)
+{
+    mniShowArchived->setChecked(GetShowArchived());
+    pmuSelect->popup(dbgSelect->viewport()->mapToGlobal(pos));
 }
 
 QWidget *TFodBdgForm::buildProperties()
@@ -259,10 +281,7 @@ QWidget *TFodBdgForm::buildTimeline()
     }
     chkShowFeedStuff = new QCheckBox(QStringLiteral("&Ingående fodermedel"), timeline);
     chkShowFeedStuff->setObjectName(QStringLiteral("chkShowFeedStuff"));
-    connect(chkShowFeedStuff, &QCheckBox::toggled, this, [this](bool on) {
-        core_->ShowIncludedFeeds = on;
-        repaintGrids();
-    });
+    connect(chkShowFeedStuff, &QCheckBox::toggled, this, &TFodBdgForm::includedFeedsToggled);
     tl->addWidget(chkShowFeedStuff, 0, 2);
     tl->setColumnStretch(2, 1);
     return timeline;
@@ -299,13 +318,7 @@ QWidget *TFodBdgForm::buildInventory()
     invHead->addWidget(new QLabel(QStringLiteral("Inventering"), panel));
     chkFiltInv = new QCheckBox(QStringLiteral("&Visa inventering för aktuell rad"), panel);
     chkFiltInv->setObjectName(QStringLiteral("chkFiltInv"));
-    connect(chkFiltInv, &QCheckBox::toggled, this, [this](bool on) {
-        core_->FilterInventory = on;
-        Guard([this] {
-            ApplyInventoryFilter();
-            UpdateEditState();
-        });
-    });
+    connect(chkFiltInv, &QCheckBox::toggled, this, [this](bool on) { Guard([&] { inventoryFilterToggled(on); }); });
     invHead->addWidget(chkFiltInv);
     invHead->addStretch();
     bl->addLayout(invHead);
@@ -333,23 +346,15 @@ void TFodBdgForm::buildPlanGrid(bool type)
     DataGrid *grid = NewGrid(this, type ? QStringLiteral("dbgFbPlanQlmst") : QStringLiteral("dbgFbPlanUdFst"));
     (type ? dbgFbPlanQlmst : dbgFbPlanUdFst) = grid;
     grid->SetCalcFieldsEditable(true);
-    // "Öppna quelmirastat..." / "Öppna ungdjursfoderstat...": refused without a message on an empty grid
+    // "Öppna quelmirastat..." / "Öppna ungdjursfoderstat..."
     auto *menu = new QMenu(grid);
     menu->setObjectName(type ? QStringLiteral("pmuFbPlanQlmst") : QStringLiteral("pmuFbPlanUdFst"));
     QAction *openItem = menu->addAction(type ? QStringLiteral("Öppna quelmirastat...") : QStringLiteral("Öppna ungdjursfoderstat..."));
     openItem->setObjectName(type ? QStringLiteral("pmuFbPlanQlmstOpen") : QStringLiteral("pmuFbPlanUdFstOpen"));
-    connect(openItem, &QAction::triggered, this, [this, type] {
-        Guard([&] {
-            TUniTable &t = type ? core_->uteBesFbPlanQlmst : core_->uteBesFbPlanUdFst;
-            const int id = t.FieldByName(type ? QStringLiteral("IDQLMST") : QStringLiteral("IDUDFST")).AsInteger();
-            type ? OpenQlmst(id, false) : OpenUdFst(id, false);
-        });
-    });
+    connect(openItem, &QAction::triggered, this, [this, type] { Guard([&] { openPlanRation(type); }); });
     grid->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(grid, &QWidget::customContextMenuRequested, this, [this, menu, grid, type](const QPoint &pos) {
-        const TUniTable &t = type ? core_->uteBesFbPlanQlmst : core_->uteBesFbPlanUdFst;
-        if (t.Active() && !t.IsEmpty())
-            menu->popup(grid->viewport()->mapToGlobal(pos));
+    connect(grid, &QWidget::customContextMenuRequested, this, [this, menu, type](const QPoint &pos) {
+        popupPlanMenu(type, *menu, pos);
     });
     grid->SetCellEditor(type ? QStringLiteral("QlmstDesc") : QStringLiteral("UdFstDesc"), [this, type](QWidget *parent) -> QWidget * {
         auto *combo = new QComboBox(parent);
@@ -441,14 +446,19 @@ void TFodBdgForm::hookFocus()
     for (auto [grid, kind] : {std::pair{dbgFbPlanQlmst, TActiveGrid::PlanQlmst}, std::pair{dbgFbPlanUdFst, TActiveGrid::PlanUdFst},
                               std::pair{dbgFodInv, TActiveGrid::Inventory}}) {
         connect(qApp, &QApplication::focusChanged, grid, [this, grid, kind](QWidget *old, QWidget *now) {
-            const bool had = old && (old == grid || grid->isAncestorOf(old));
-            const bool has = now && (now == grid || grid->isAncestorOf(now));
-            if (!had && has)
-                Guard([&] { EnterGrid(kind); });
-            else if (had && !has && ActiveGrid() == kind)
-                Guard([this] { LeaveGrid(); });
+            Guard([&] { focusMoved(*grid, kind, old, now); });
         });
     }
+}
+
+void TFodBdgForm::focusMoved(const DataGrid &grid, TActiveGrid kind, QWidget *old, QWidget *now)
+{
+    const bool had = old && (old == &grid || grid.isAncestorOf(old));
+    const bool has = now && (now == &grid || grid.isAncestorOf(now));
+    if (!had && has)
+        EnterGrid(kind);
+    else if (had && !has && ActiveGrid() == kind)
+        LeaveGrid();
 }
 
 void TFodBdgForm::hookGrids()
@@ -457,59 +467,55 @@ void TFodBdgForm::hookGrids()
         if (core_->ArchivedAt(g.PaintingRow()))
             a.Text = palette().color(QPalette::Disabled, QPalette::Text);
     };
-    auto titleUp = [](DataGrid &g, Qt::MouseButton b, Qt::KeyboardModifiers, int x, int y) {
-        if (b != Qt::LeftButton)
-            return;
-        int column = -1;
-        QPoint press = g.property("pressPos").toPoint();
-        if (GridTitleMouseUp(g, x, y, column, press) == 5 && column >= 0)
-            g.SetSelectedField(g.ColumnField(column) ? g.ColumnField(column)->FieldName() : QString());
-    };
-    auto titleDown = [](DataGrid &g, Qt::MouseButton, Qt::KeyboardModifiers, int x, int y) {
-        int column = -1;
-        QPoint press;
-        GridTitleMouseDown(g, x, y, column, press);
-        g.setProperty("pressPos", press);
-    };
     for (DataGrid *g : {dbgFbF, dbgBehov, dbgFbPlanQlmst, dbgFbPlanUdFst}) {
-        g->OnMouseDown = titleDown;
-        g->OnMouseUp = titleUp;
+        g->OnMouseDown = TitleMouseDown;
+        g->OnMouseUp = TitleMouseUp;
     }
     for (DataGrid *g : {dbgFbF, dbgBehov}) {
-        g->OnFieldChanged = [this](DataGrid &grid, Field *f) {
-            if (!f || !f->FieldName().contains(QLatin1String("pcspill"), Qt::CaseInsensitive))
-                return;
-            TDataSet *ds = grid.GetDataSet();
-            QMetaObject::invokeMethod(this, [this, ds] { Guard([&] { spillChanged(*ds); }); }, Qt::QueuedConnection);
-        };
-        g->OnCalcCellColors = [this](DataGrid &grid, Field *f, bool, CellAttributes &a) {
-            if (!f)
-                return;
-            const TCellLook look = core_->ResultCellLook(*grid.GetDataSet(), grid.PaintingRow(), f->FieldName());
-            a.Text = cellText(look.text);
-            if (look.windowBackground)
-                a.Background = palette().color(QPalette::Window);
-        };
+        g->OnFieldChanged = [this](DataGrid &grid, Field *f) { resultFieldChanged(grid, f); };
+        g->OnCalcCellColors = [this](DataGrid &grid, Field *f, bool, CellAttributes &a) { resultCellColors(grid, f, a); };
     }
     dbgFodInv->OnCalcCellColors = [this](DataGrid &g, Field *, bool, CellAttributes &a) {
         a.Text = cellText(core_->InventoryRowGreyed(g.PaintingRow()) ? TCellText::Grey : TCellText::Black);
     };
     dbgFbF->setMouseTracking(true);
-    dbgFbF->OnMouseMove = [this](DataGrid &g, Qt::KeyboardModifiers, int x, int y) {
-        int column = -1, row = -1;
-        const int hit = GridHintHitTest(g, x, y, column, row);
-        if (hit == 0 || hit == 2 || hit == 3)
-            return;
-        g.setToolTip(QString());
-        QToolTip::hideText();
-        if (hit != 4 || column < 0)
-            return;
-        Field *f = g.ColumnField(column);
-        const QString hint = f ? core_->StockHint(row, f->FieldName()) : QString();
-        g.setToolTip(hint);
-        if (!hint.isEmpty())
-            QToolTip::showText(g.mapToGlobal(QPoint(x, y)), hint, &g);
-    };
+    dbgFbF->OnMouseMove = [this](DataGrid &g, Qt::KeyboardModifiers, int x, int y) { stockHintAt(g, x, y); };
+}
+
+void TFodBdgForm::resultFieldChanged(DataGrid &grid, Field *f)
+{
+    // a spill: saved and calculated once the grid is at rest
+    if (!f || !f->FieldName().contains(QLatin1String("pcspill"), Qt::CaseInsensitive))
+        return;
+    TDataSet *ds = grid.GetDataSet();
+    QMetaObject::invokeMethod(this, [this, ds] { Guard([&] { spillChanged(*ds); }); }, Qt::QueuedConnection);
+}
+
+void TFodBdgForm::resultCellColors(DataGrid &grid, Field *f, CellAttributes &a) const
+{
+    if (!f)
+        return;
+    const TCellLook look = core_->ResultCellLook(*grid.GetDataSet(), grid.PaintingRow(), f->FieldName());
+    a.Text = cellText(look.text);
+    if (look.windowBackground)
+        a.Background = palette().color(QPalette::Window);
+}
+
+void TFodBdgForm::stockHintAt(DataGrid &g, int x, int y)
+{
+    int column = -1, row = -1;
+    const int hit = GridHintHitTest(g, x, y, column, row);
+    if (hit == 0 || hit == 2 || hit == 3)
+        return;
+    g.setToolTip(QString());
+    QToolTip::hideText();
+    if (hit != 4 || column < 0)
+        return;
+    Field *f = g.ColumnField(column);
+    const QString hint = f ? core_->StockHint(row, f->FieldName()) : QString();
+    g.setToolTip(hint);
+    if (!hint.isEmpty())
+        QToolTip::showText(g.mapToGlobal(QPoint(x, y)), hint, &g);
 }
 
 QColor TFodBdgForm::cellText(TCellText text) const
@@ -521,6 +527,34 @@ QColor TFodBdgForm::cellText(TCellText text) const
     case TCellText::Black: break;
     }
     return Qt::black;
+}
+
+void TFodBdgForm::includedFeedsToggled(bool on)
+{
+    core_->ShowIncludedFeeds = on;
+    repaintGrids();
+}
+
+void TFodBdgForm::inventoryFilterToggled(bool on)
+{
+    core_->FilterInventory = on;
+    ApplyInventoryFilter();
+    UpdateEditState();
+}
+
+void TFodBdgForm::openPlanRation(bool type)
+{
+    TUniTable &t = type ? core_->uteBesFbPlanQlmst : core_->uteBesFbPlanUdFst;
+    const int id = t.FieldByName(type ? QStringLiteral("IDQLMST") : QStringLiteral("IDUDFST")).AsInteger();
+    type ? OpenQlmst(id, false) : OpenUdFst(id, false);
+}
+
+void TFodBdgForm::popupPlanMenu(bool type, QMenu &menu, const QPoint &pos)
+{
+    // refused without a message on an empty grid
+    const TUniTable &t = type ? core_->uteBesFbPlanQlmst : core_->uteBesFbPlanUdFst;
+    if (t.Active() && !t.IsEmpty())
+        menu.popup((type ? dbgFbPlanQlmst : dbgFbPlanUdFst)->viewport()->mapToGlobal(pos));
 }
 
 void TFodBdgForm::repaintGrids()

@@ -138,6 +138,15 @@ private:
     void hookCore();
     void hookFocus();
     void hookGrids();
+    void popupListMenu(const QPoint &pos);
+    void popupPlanMenu(bool typeRation, QMenu &menu, const QPoint &pos);
+    void openPlanRation(bool typeRation);
+    void includedFeedsToggled(bool on);
+    void inventoryFilterToggled(bool on);
+    void focusMoved(const platform::ds::DataGrid &grid, TActiveGrid kind, QWidget *old, QWidget *now);
+    void resultFieldChanged(platform::ds::DataGrid &grid, platform::ds::Field *field);
+    void resultCellColors(platform::ds::DataGrid &grid, platform::ds::Field *field, platform::ds::CellAttributes &a) const;
+    void stockHintAt(platform::ds::DataGrid &grid, int x, int y);
     void budgetScrolled();
     void refreshHeaderEdits();
     void repaintGrids();

@@ -16,6 +16,14 @@ using namespace budgettest;
 using namespace fodbdg;
 using platform::ds::DataSetState;
 
+namespace fodbdg {
+void PrintTo(TCellText text, std::ostream *os)
+{
+    static const char *const names[] = {"Black", "Grey", "Blue", "Red"};
+    *os << names[int(text)];
+}
+} // namespace fodbdg
+
 namespace {
 QDate D(const char *text) { return QDate::fromString(QString::fromLatin1(text), Qt::ISODate); }
 } // namespace
