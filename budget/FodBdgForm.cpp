@@ -212,7 +212,7 @@ QWidget *TFodBdgForm::buildProperties()
     btnShowList->setObjectName(QStringLiteral("btnShowList"));
     for (QPushButton *b : {btnHideList, btnShowList})
         b->setFixedWidth(22);
-    btnArchived = new QPushButton(QStringLiteral("Visar inte arkiverade"), pnlProperties);
+    btnArchived = new QPushButton(ShowArchivedCaption(false), pnlProperties);
     btnArchived->setObjectName(QStringLiteral("btnArchived"));
     btnArchived->setCheckable(true);
     connect(btnHideList, &QPushButton::clicked, this, [this] { SetListVisible(false); });
@@ -386,30 +386,15 @@ void TFodBdgForm::showGrids()
 {
     TFodBdgFormCore &c = *core_;
     dbgSelect->SetDataSource(&c.dsrBesFb);
-    dbgSelect->SetSelected({FormatSelectedEntry(QStringLiteral("BENAMN"), 20, QStringLiteral("Namn"), true, QString()),
-                            FormatSelectedEntry(QStringLiteral("DAFOM"), 10, QStringLiteral("Fr o m"), true, QString()),
-                            FormatSelectedEntry(QStringLiteral("DATOM"), 10, QStringLiteral("T o m"), true, QString()),
-                            FormatSelectedEntry(QStringLiteral("DTBER"), 16, QStringLiteral("Beräknad"), true, QString())});
+    dbgSelect->SetSelected(BudgetListColumns());
     dbgFbPlanQlmst->SetDataSource(&c.dsrBesFbPlanQlmst);
-    dbgFbPlanQlmst->SetSelected({FormatSelectedEntry(QStringLiteral("QlmstDesc"), 30, QStringLiteral("Quelmirastat"), false, QString()),
-                                 FormatSelectedEntry(QStringLiteral("DAFOM"), 12, QStringLiteral("Fr o m"), false, QString()),
-                                 FormatSelectedEntry(QStringLiteral("DATOM"), 12, QStringLiteral("T o m"), false, QString()),
-                                 FormatSelectedEntry(QStringLiteral("Beraknad"), 8, QStringLiteral("Beräknad"), true, QString())});
+    dbgFbPlanQlmst->SetSelected(PlanColumns(true));
     dbgFbPlanUdFst->SetDataSource(&c.dsrBesFbPlanUdFst);
-    dbgFbPlanUdFst->SetSelected({FormatSelectedEntry(QStringLiteral("UdFstDesc"), 23, QStringLiteral("Ungdjursfoderstat"), false, QString()),
-                                 FormatSelectedEntry(QStringLiteral("DjurTyp"), 6, QStringLiteral("Djurtyp"), true, QString()),
-                                 FormatSelectedEntry(QStringLiteral("DAFOM"), 12, QStringLiteral("Fr o m"), false, QString()),
-                                 FormatSelectedEntry(QStringLiteral("DATOM"), 12, QStringLiteral("T o m"), false, QString()),
-                                 FormatSelectedEntry(QStringLiteral("Beraknad"), 8, QStringLiteral("Beräknad"), true, QString())});
+    dbgFbPlanUdFst->SetSelected(PlanColumns(false));
     dbgFbF->SetDataSource(&c.dsrBesFbF);
     dbgBehov->SetDataSource(&c.dsrBehov);
     dbgFodInv->SetDataSource(&c.dsrBesFodInv);
-    dbgFodInv->SetSelected({FormatSelectedEntry(QStringLiteral("FeedDesc"), 30, QStringLiteral("Fodermedel~ "), false, QString()),
-                            FormatSelectedEntry(QStringLiteral("DAINV"), 12, QStringLiteral("Inventerings-~datum"), false, QString()),
-                            FormatSelectedEntry(QStringLiteral("PCTS"), 6, QStringLiteral("TS~%"), false, QString()),
-                            FormatSelectedEntry(QStringLiteral("VIFOD"), 10, QStringLiteral("Mängd~kg"), false, QString()),
-                            FormatSelectedEntry(QStringLiteral("VIFODKGTS"), 10, QStringLiteral("Mängd~kg TS"), false, QString()),
-                            FormatSelectedEntry(QStringLiteral("KDSKORD"), 8, QStringLiteral("Skördad~mängd?"), false, QString())});
+    dbgFodInv->SetSelected(InventoryColumns());
     dbgFodInv->SetCalcFieldsEditable(true);
     dbgFodInv->SetCellEditor(QStringLiteral("FeedDesc"), [this](QWidget *parent) -> QWidget * {
         auto *combo = new QComboBox(parent);
@@ -823,7 +808,7 @@ void TFodBdgForm::ArchiveBudget()
 void TFodBdgForm::SetShowArchived(bool show)
 {
     btnArchived->setChecked(show);
-    btnArchived->setText(show ? QStringLiteral("Visar arkiverade") : QStringLiteral("Visar inte arkiverade"));
+    btnArchived->setText(ShowArchivedCaption(show));
     core_->SetShowArchived(show);
     budgetScrolled();
 }

@@ -43,6 +43,19 @@ bool CalculatedFlag(TSqlConnection &herd, const QString &sql, int id)
 
 // ---- budgets -------------------------------------------------------------------
 
+QStringList BudgetListColumns()
+{
+    return {FormatSelectedEntry(QStringLiteral("BENAMN"), 20, QStringLiteral("Namn"), true, QString()),
+            FormatSelectedEntry(QStringLiteral("DAFOM"), 10, QStringLiteral("Fr o m"), true, QString()),
+            FormatSelectedEntry(QStringLiteral("DATOM"), 10, QStringLiteral("T o m"), true, QString()),
+            FormatSelectedEntry(QStringLiteral("DTBER"), 16, QStringLiteral("Beräknad"), true, QString())};
+}
+
+QString ShowArchivedCaption(bool shown)
+{
+    return shown ? QStringLiteral("Visar arkiverade") : QStringLiteral("Visar inte arkiverade");
+}
+
 int NextBudgetId(TSqlConnection &herd)
 {
     return herd.scalar(QStringLiteral("SELECT COALESCE(MAX(IDFB), 0) + 1 FROM rv_besfb")).toInt();
@@ -168,6 +181,19 @@ QString CheckPlanTo(TSqlConnection &herd, const QDate &budgetTo, const TPlanLine
     if (line.from.isValid() && line.from > v)
         return QStringLiteral("T o m-datum ska vara senare eller lika med ") + Quoted(line.from);
     return {};
+}
+
+QStringList PlanColumns(bool typeRation)
+{
+    QStringList lines;
+    if (typeRation)
+        lines << FormatSelectedEntry(QStringLiteral("QlmstDesc"), 30, QStringLiteral("Quelmirastat"), false, QString());
+    else
+        lines << FormatSelectedEntry(QStringLiteral("UdFstDesc"), 23, QStringLiteral("Ungdjursfoderstat"), false, QString())
+              << FormatSelectedEntry(QStringLiteral("DjurTyp"), 6, QStringLiteral("Djurtyp"), true, QString());
+    return lines << FormatSelectedEntry(QStringLiteral("DAFOM"), 12, QStringLiteral("Fr o m"), false, QString())
+                 << FormatSelectedEntry(QStringLiteral("DATOM"), 12, QStringLiteral("T o m"), false, QString())
+                 << FormatSelectedEntry(QStringLiteral("Beraknad"), 8, QStringLiteral("Beräknad"), true, QString());
 }
 
 QString MissingRationText(bool typeRation)
@@ -414,6 +440,16 @@ std::optional<double> EffectiveDryMatter(const std::optional<double> &userPcts, 
 }
 
 // ---- inventory -----------------------------------------------------------------
+
+QStringList InventoryColumns()
+{
+    return {FormatSelectedEntry(QStringLiteral("FeedDesc"), 30, QStringLiteral("Fodermedel~ "), false, QString()),
+            FormatSelectedEntry(QStringLiteral("DAINV"), 12, QStringLiteral("Inventerings-~datum"), false, QString()),
+            FormatSelectedEntry(QStringLiteral("PCTS"), 6, QStringLiteral("TS~%"), false, QString()),
+            FormatSelectedEntry(QStringLiteral("VIFOD"), 10, QStringLiteral("Mängd~kg"), false, QString()),
+            FormatSelectedEntry(QStringLiteral("VIFODKGTS"), 10, QStringLiteral("Mängd~kg TS"), false, QString()),
+            FormatSelectedEntry(QStringLiteral("KDSKORD"), 8, QStringLiteral("Skördad~mängd?"), false, QString())};
+}
 
 TInventoryAmounts ConvertInventory(const TInventoryAmounts &in, const QString &changedField, bool hasNorForDm)
 {

@@ -2,8 +2,8 @@
 // The rules of the feed budget window that need no window: the checks of a
 // budget's name and period, the numbering of budgets and plan lines, the date
 // rules and defaults of plan lines, the timeline's segments, the information
-// lines about missing first-calver shares, the result columns, and the
-// inventory's conversions between kg as fed and kg dry matter.
+// lines about missing first-calver shares, the result tabs, the grids' column
+// layouts, and the inventory's conversions between kg as fed and kg dry matter.
 //
 // Checks answer the message to show (empty when the value passes); the
 // window shows it and refuses the value. Everything reads the herd database
@@ -23,6 +23,11 @@
 namespace fodbdg {
 
 // ---- budgets -------------------------------------------------------------------
+
+// Column definition lines of the budget list: name, period and calculation time, read-only.
+QStringList BudgetListColumns();
+// "Visar arkiverade" while archived budgets are shown, "Visar inte arkiverade" otherwise.
+QString ShowArchivedCaption(bool shown);
 
 // The highest IDFB + 1 (1 for an empty table).
 int NextBudgetId(TSqlConnection &herd);
@@ -45,6 +50,9 @@ struct TPlanLine {
     int kind = 0;   // young stock: the ration's animal kind
     QDate from, to;
 };
+
+// Column definition lines of the type-ration or young-stock plan grid.
+QStringList PlanColumns(bool typeRation);
 
 // The highest IDFBPLAN of the whole table + 1.
 int NextPlanLineId(TSqlConnection &herd);
@@ -123,6 +131,9 @@ QStringList NeedOverviewColumns(const QDate &from, const QDate &to, const QStrin
 std::optional<double> EffectiveDryMatter(const std::optional<double> &userPcts, const std::optional<double> &norForDm);
 
 // ---- inventory -----------------------------------------------------------------
+
+// Column definition lines of the inventory grid.
+QStringList InventoryColumns();
 
 struct TInventoryAmounts {
     std::optional<double> pcts, vifod, vifodkgts;

@@ -294,6 +294,29 @@ TEST(FodBdgColumns, MonthGroupsAndFields)
                                      QStringLiteral("Behov Tjurar"), QStringLiteral("Behov Stutar")}));
 }
 
+TEST(FodBdgColumns, ListPlanAndInventoryColumns)
+{
+    // the titles, and which columns the user cannot edit
+    auto described = [](const QStringList &lines) {
+        QStringList out;
+        for (const QString &line : lines) {
+            platform::ds::GridColumn c;
+            if (!platform::ds::ParseColumnLine(line, c))
+                return QStringList{QStringLiteral("unreadable: ") + line};
+            out << c.Title + (c.ReadOnly ? QStringLiteral(" (låst)") : QString());
+        }
+        return out;
+    };
+    EXPECT_EQ(described(BudgetListColumns()), (QStringList{"Namn (låst)", "Fr o m (låst)", "T o m (låst)", "Beräknad (låst)"}));
+    EXPECT_EQ(described(PlanColumns(true)), (QStringList{"Quelmirastat", "Fr o m", "T o m", "Beräknad (låst)"}));
+    EXPECT_EQ(described(PlanColumns(false)),
+              (QStringList{"Ungdjursfoderstat", "Djurtyp (låst)", "Fr o m", "T o m", "Beräknad (låst)"}));
+    EXPECT_EQ(described(InventoryColumns()),
+              (QStringList{"Fodermedel~ ", "Inventerings-~datum", "TS~%", "Mängd~kg", "Mängd~kg TS", "Skördad~mängd?"}));
+    EXPECT_EQ(ShowArchivedCaption(true), QStringLiteral("Visar arkiverade"));
+    EXPECT_EQ(ShowArchivedCaption(false), QStringLiteral("Visar inte arkiverade"));
+}
+
 TEST(FodBdgDisplay, DryMatterAndInventoryConversions)
 {
     // 1000 kg dry matter with the user's 50 % and with NorFor's 40 %
