@@ -723,12 +723,10 @@ bool TFodBdgForm::CalculateBudget(bool supplyOnly)
         // the panel and the hourglass while the run lasts, however it ends
         std::unique_ptr<QLabel> panel;
         std::optional<platform::ui::WaitCursor> wait;
-        core_->OnRunStarting = [&] {
+        const bool ran = core_->CalculateBudget(supplyOnly, [&] {
             panel = runPanel();
             wait.emplace();
-        };
-        const bool ran = core_->CalculateBudget(supplyOnly);
-        core_->OnRunStarting = nullptr;
+        });
         if (!ran)
             return false;
         refreshHeaderEdits();

@@ -80,10 +80,6 @@ bool IsPercentColumn(const QString &name)
 TFodBdgFormCore::TFodBdgFormCore(TSqlConnection &herd, QSqlDatabase norFor, qint64 herdKey)
     : herd_(herd), calc_(std::make_unique<TFodBdgCalc>(herd, norFor, herdKey))
 {
-    calc_->OnRunStarting = [this] {
-        if (OnRunStarting)
-            OnRunStarting();
-    };
     if (NorForData) {
         if (NorForData->cdsHerdFeedStuff.Active()) {
             CloneClientCursor(NorForData->cdsHerdFeedStuff, cdsHerdFeedStuff, true);
@@ -901,8 +897,9 @@ void TFodBdgFormCore::DeleteLine()
 
 // ---- calculation -------------------------------------------------------------------------------------
 
-bool TFodBdgFormCore::CalculateBudget(bool supplyOnly)
+bool TFodBdgFormCore::CalculateBudget(bool supplyOnly, const std::function<void()> &starting)
 {
+    calc_->OnRunStarting = starting;   // every run sets its own
     const int idfb = CurrentBudget();
     if (!idfb || !calc_->CalculateBudget(idfb, supplyOnly))
         return false;

@@ -100,7 +100,6 @@ public:
     std::function<void(TDataSet &)> OnResultSaved;   // a dry matter or spill saved in a result grid
     std::function<void()> OnInventorySaved;          // an inventory saved or deleted: the supply run
     std::function<void()> OnRepaint;                 // the result and inventory grids' colours changed
-    std::function<void()> OnRunStarting;             // a calculation is certain to run
 
     // Opens the data sets and hooks their handlers.
     void Open();
@@ -188,8 +187,9 @@ public:
     std::optional<double> NorForDryMatter(const QString &idfodnr) const;
 
     // ---- calculation ----
-    // A run for the current budget and the re-read of what it changed; false when nothing ran.
-    bool CalculateBudget(bool supplyOnly);
+    // A run for the current budget and the re-read of what it changed; false
+    // when nothing ran. starting runs once the run is certain to go ahead.
+    bool CalculateBudget(bool supplyOnly, const std::function<void()> &starting = {});
     // Re-reads what the list moved to: results and inventory.
     void BudgetScrolled();
 

@@ -366,6 +366,26 @@ TEST_F(FodBdgWindow, OverviewEditsSaveAndRecalculate)
     EXPECT_NEAR(w->Core().uteBesFbF.FieldByName(QStringLiteral("vigivasum1")).AsFloat(), 17050.0 / 50 * 100, 1e-6);
 }
 
+TEST_F(FodBdgWindow, AFailedCalculationGivesTheCursorBackAndChangesNothing)
+{
+    budget(1, QStringLiteral("2024-01-01"), QStringLiteral("2024-12-31"));
+    planType(1, 1, 1, QStringLiteral("2024-01-01"), QStringLiteral("2024-12-31"));
+    TFodBdgForm *w = open();
+    ASSERT_TRUE(w);
+    env.herdExec(QStringLiteral("CREATE TRIGGER full BEFORE INSERT ON rv_besfbf BEGIN SELECT RAISE(ABORT, 'disken är full'); END"));
+    EXPECT_THROW(w->CalculateBudget(false), platform::EDatabaseError);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(w->findChild<QLabel *>(QStringLiteral("pnlInfo")), nullptr);
+    EXPECT_EQ(resultRows(1), 0);
+    EXPECT_FALSE(env.herdDb().inTransaction());
+    EXPECT_FALSE(TFodBdgCalc::Busy());
+    // the next run goes ahead
+    env.herdExec(QStringLiteral("DROP TRIGGER full"));
+    EXPECT_TRUE(w->CalculateBudget(false));
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_GT(resultRows(1), 0);
+}
+
 TEST_F(FodBdgWindow, InventoryThatCannotBeSavedStaysAndIsShown)
 {
     budget(1, QStringLiteral("2024-01-01"), QStringLiteral("2024-12-31"));
