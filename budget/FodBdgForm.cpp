@@ -140,16 +140,10 @@ TFodBdgForm::TFodBdgForm(shell::TMainForm &frame, TSqlConnection &herd, TSqlConn
     if (!norFor_)
         norFor_ = NewSqlServerConnection(Globals->NorForDBHost, Globals->NorForDBName);
     core_ = std::make_unique<TFodBdgFormCore>(herd_, norFor_->database(), Globals ? qint64(Globals->HerdKey()) : 0);
+    createGrids();
     buildList();
+    pnlTop = buildTop();
     QWidget *results = buildResults(buildTimeline());
-    pnlTop = new QWidget(this);
-    auto *top = new QHBoxLayout(pnlTop);
-    top->setContentsMargins(0, 0, 0, 0);
-    top->addWidget(buildProperties());
-    buildPlanGrid(true);
-    buildPlanGrid(false);
-    top->addWidget(dbgFbPlanQlmst, 3);
-    top->addWidget(dbgFbPlanUdFst, 3);
     pnlBottom = buildInventory();
     buildSplitters(results);
     core_->Open();
@@ -180,9 +174,19 @@ DataGrid *NewGrid(QWidget *parent, const QString &name)
 }
 } // namespace
 
+void TFodBdgForm::createGrids()
+{
+    // made first, so that they lead the focus chain
+    dbgSelect = NewGrid(this, QStringLiteral("dbgSelect"));
+    dbgFbPlanQlmst = NewGrid(this, QStringLiteral("dbgFbPlanQlmst"));
+    dbgFbPlanUdFst = NewGrid(this, QStringLiteral("dbgFbPlanUdFst"));
+    dbgFbF = NewGrid(this, QStringLiteral("dbgFbF"));
+    dbgBehov = NewGrid(this, QStringLiteral("dbgBehov"));
+    dbgFodInv = NewGrid(this, QStringLiteral("dbgFodInv"));
+}
+
 void TFodBdgForm::buildList()
 {
-    dbgSelect = NewGrid(this, QStringLiteral("dbgSelect"));
     dbgSelect->SetReadOnly(true);
     dbgSelect->SetRowSelect(true);
     dbgSelect->setMinimumWidth(kMinListWidth);
@@ -263,6 +267,17 @@ QWidget *TFodBdgForm::buildProperties()
     return pnlProperties;
 }
 
+QWidget *TFodBdgForm::buildTop()
+{
+    auto *panel = new QWidget(this);
+    auto *top = new QHBoxLayout(panel);
+    top->setContentsMargins(0, 0, 0, 0);
+    top->addWidget(buildProperties());
+    top->addWidget(buildPlanGrid(true), 3);
+    top->addWidget(buildPlanGrid(false), 3);
+    return panel;
+}
+
 QWidget *TFodBdgForm::buildTimeline()
 {
     auto *timeline = new QWidget(this);
@@ -289,8 +304,6 @@ QWidget *TFodBdgForm::buildTimeline()
 
 QWidget *TFodBdgForm::buildResults(QWidget *timeline)
 {
-    dbgFbF = NewGrid(this, QStringLiteral("dbgFbF"));
-    dbgBehov = NewGrid(this, QStringLiteral("dbgBehov"));
     tbcFbF = new QTabBar(this);
     tbcFbF->setObjectName(QStringLiteral("tbcFbF"));
     for (int tab = 0; tab < kResultTabCount; ++tab)
@@ -311,7 +324,6 @@ QWidget *TFodBdgForm::buildResults(QWidget *timeline)
 QWidget *TFodBdgForm::buildInventory()
 {
     auto *panel = new QWidget(this);
-    dbgFodInv = NewGrid(panel, QStringLiteral("dbgFodInv"));
     auto *bl = new QVBoxLayout(panel);
     bl->setContentsMargins(0, 0, 0, 0);
     auto *invHead = new QHBoxLayout;
@@ -341,10 +353,9 @@ QWidget *TFodBdgForm::buildInventory()
     return panel;
 }
 
-void TFodBdgForm::buildPlanGrid(bool type)
+QWidget *TFodBdgForm::buildPlanGrid(bool type)
 {
-    DataGrid *grid = NewGrid(this, type ? QStringLiteral("dbgFbPlanQlmst") : QStringLiteral("dbgFbPlanUdFst"));
-    (type ? dbgFbPlanQlmst : dbgFbPlanUdFst) = grid;
+    DataGrid *grid = type ? dbgFbPlanQlmst : dbgFbPlanUdFst;
     grid->SetCalcFieldsEditable(true);
     // "Öppna quelmirastat..." / "Öppna ungdjursfoderstat..."
     auto *menu = new QMenu(grid);
@@ -363,6 +374,7 @@ void TFodBdgForm::buildPlanGrid(bool type)
         return combo;
     });
     grid->OnColEnter = [this, type](DataGrid &) { ApplyPlanGate(type); };
+    return grid;
 }
 
 void TFodBdgForm::buildSplitters(QWidget *results)

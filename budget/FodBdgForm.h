@@ -33,7 +33,6 @@ class QMenu;
 class QPushButton;
 class QSplitter;
 class QTabBar;
-class QToolButton;
 
 namespace fodbdg {
 
@@ -126,12 +125,14 @@ public:
 
 private:
     // builders, one panel each
+    void createGrids();
     void buildList();
+    QWidget *buildTop();   // the properties and the two plan grids
     QWidget *buildProperties();
     QWidget *buildTimeline();
     QWidget *buildResults(QWidget *timeline);
     QWidget *buildInventory();
-    void buildPlanGrid(bool typeRation);
+    QWidget *buildPlanGrid(bool typeRation);
     void buildSplitters(QWidget *results);
     void showGrids();
     // wiring
