@@ -36,15 +36,8 @@ using namespace fodbdg;
 
 namespace {
 
-void snapshot(QWidget &widget, const QString &name)
-{
-    const QString folder = qEnvironmentVariable("QUELMIRA_SCREENSHOTS");
-    if (folder.isEmpty())
-        return;
-    QDir().mkpath(folder);
-    QApplication::processEvents();
-    widget.grab().save(QDir(folder).filePath(name + QStringLiteral(".png")));
-}
+// With QUELMIRA_SCREENSHOTS set to a folder the widget is saved there as a picture.
+void snapshot(QWidget &widget, const QString &name) { testsupport::SaveScreenshot(&widget, name); }
 
 void settle()
 {
