@@ -450,6 +450,8 @@ void TFodBdgForm::hookFocus()
 
 void TFodBdgForm::focusMoved(const DataGrid &grid, TActiveGrid kind, QWidget *old, QWidget *now)
 {
+    if (!core_)   // the window is going: its widgets hand the focus on
+        return;
     const bool had = old && (old == &grid || grid.isAncestorOf(old));
     const bool has = now && (now == &grid || grid.isAncestorOf(now));
     if (!had && has)
