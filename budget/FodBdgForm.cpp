@@ -38,13 +38,8 @@ namespace fodbdg {
 
 namespace {
 
-// What an information line carries besides its text.
-enum TInfoRole : int {
-    kInfoIdQlmst = Qt::UserRole,
-    kInfoArchived,
-    kInfoNotCalculated,   // the line names a ration that is not calculated
-    kInfoIdUdFst,
-};
+// An information line's place in the window's list of them.
+constexpr int kInfoLineRole = Qt::UserRole;
 
 // A click on a column title makes that column the current one.
 void TitleMouseDown(DataGrid &g, Qt::MouseButton, Qt::KeyboardModifiers, int x, int y)
@@ -347,7 +342,7 @@ QWidget *TFodBdgForm::buildInventory()
         Guard([&] { infoLineChosen(*item); });
     });
     connect(lbxInfo, &QListWidget::itemEntered, this, [this](QListWidgetItem *item) {
-        lbxInfo->viewport()->setCursor(item->data(kInfoArchived).toBool() ? Qt::ArrowCursor : Qt::PointingHandCursor);
+        lbxInfo->viewport()->setCursor(infoLineOf(*item).archived ? Qt::ArrowCursor : Qt::PointingHandCursor);
     });
     bl->addWidget(lbxInfo);
     return panel;
@@ -896,29 +891,31 @@ void TFodBdgForm::ShowUdFstTimeline()
 void TFodBdgForm::FillInfoLines()
 {
     lbxInfo->clear();
-    for (const TInfoLine &line : core_->Info()) {
-        auto *item = new QListWidgetItem(line.text, lbxInfo);
-        item->setData(kInfoIdQlmst, line.idqlmst);
-        item->setData(kInfoArchived, line.archived);
-        item->setData(kInfoNotCalculated, line.notCalculated);
-        item->setData(kInfoIdUdFst, line.idudfst);
+    infoLines_ = core_->Info();
+    for (size_t i = 0; i < infoLines_.size(); ++i) {
+        auto *item = new QListWidgetItem(infoLines_[i].text, lbxInfo);
+        item->setData(kInfoLineRole, int(i));
         item->setForeground(Qt::red);
     }
     lbxInfo->setVisible(lbxInfo->count() > 0);
 }
 
+TInfoLine TFodBdgForm::infoLineOf(const QListWidgetItem &item) const
+{
+    const int i = item.data(kInfoLineRole).toInt();
+    return i >= 0 && size_t(i) < infoLines_.size() ? infoLines_[size_t(i)] : TInfoLine{};
+}
+
 void TFodBdgForm::infoLineChosen(const QListWidgetItem &item)
 {
-    if (item.data(kInfoArchived).toBool())
-        return;
-    const int id = item.data(kInfoIdQlmst).toInt();
-    // a ration that is not calculated: its own window
-    if (item.data(kInfoNotCalculated).toBool()) {
-        const int young = item.data(kInfoIdUdFst).toInt();
-        young > 0 ? OpenUdFst(young, false) : OpenQlmst(id, false);
-        return;
+    const TInfoLine line = infoLineOf(item);
+    switch (core_->InfoLineAction(line)) {
+    case TInfoAction::OpenTypeRation: OpenQlmst(line.idqlmst, false); break;
+    case TInfoAction::OpenYoungStock: OpenUdFst(line.idudfst, false); break;
+    case TInfoAction::EditInTypeRation: OpenQlmst(line.idqlmst, true); break;
+    case TInfoAction::EditSettings: EditQlmst(line.idqlmst); break;
+    case TInfoAction::None: break;
     }
-    core_->FirstCalverSetInRation(id) ? OpenQlmst(id, true) : EditQlmst(id);
 }
 
 // ---- links to the ration windows ------------------------------------------------------------

@@ -156,6 +156,7 @@ private:
     void restoreLayout();
     void saveLayout();
     void infoLineChosen(const QListWidgetItem &item);
+    TInfoLine infoLineOf(const QListWidgetItem &item) const;
     void openRation(bool typeRation, int id, bool edit);
     QColor cellText(TCellText text) const;
     // the panel "Beräknar foderbudget..." while a calculation runs
@@ -165,6 +166,7 @@ private:
     TSqlConnectionPtr norFor_;
     std::unique_ptr<TFodBdgFormCore> core_;
     bool listVisible_ = true;
+    std::vector<TInfoLine> infoLines_;   // what the information list shows
 };
 
 } // namespace fodbdg

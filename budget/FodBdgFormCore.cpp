@@ -925,11 +925,15 @@ std::vector<TTimelineSegment> TFodBdgFormCore::Segments(TAnimalKind bar)
 
 std::vector<TInfoLine> TFodBdgFormCore::Info() { return InfoLines(herd_, CurrentBudget()); }
 
-bool TFodBdgFormCore::FirstCalverSetInRation(int idqlmst)
+TInfoAction TFodBdgFormCore::InfoLineAction(const TInfoLine &line)
 {
+    if (line.archived)
+        return TInfoAction::None;
+    if (line.notCalculated)
+        return line.idudfst > 0 ? TInfoAction::OpenYoungStock : TInfoAction::OpenTypeRation;
     bool fkiko = false;
-    QueryBoolean(&herd_, QStringLiteral("SELECT KDFKIKO FROM rv_bestyp WHERE IDQLMST = ?"), fkiko, {idqlmst});
-    return fkiko;
+    QueryBoolean(&herd_, QStringLiteral("SELECT KDFKIKO FROM rv_bestyp WHERE IDQLMST = ?"), fkiko, {line.idqlmst});
+    return fkiko ? TInfoAction::EditInTypeRation : TInfoAction::EditSettings;
 }
 
 // ---- layout -------------------------------------------------------------------------------------------------

@@ -56,6 +56,15 @@ struct TCellLook {
     bool windowBackground = false;   // the dry-matter and spill columns
 };
 
+// What a double click on an information line opens.
+enum class TInfoAction {
+    None,                 // an archived ration cannot be changed
+    OpenTypeRation,       // a ration that is not calculated: its window
+    OpenYoungStock,
+    EditInTypeRation,     // the first-calver share is set in the ration's own editor
+    EditSettings,         // ... or in the type ration's settings dialog
+};
+
 // The window's layout as kept in the herd's settings row (sizes 0: not stored).
 struct TBudgetLayout {
     int topHeight = 0;      // FBGSPLITV
@@ -197,8 +206,7 @@ public:
     int BarWidth() const { return TimelineBarWidth(BudgetFrom(), BudgetTo()); }
     std::vector<TTimelineSegment> Segments(TAnimalKind bar);
     std::vector<TInfoLine> Info();
-    // Whether the type ration's first-calver share is set in its own editor.
-    bool FirstCalverSetInRation(int idqlmst);
+    TInfoAction InfoLineAction(const TInfoLine &line);
 
     // ---- layout in rv_besvar ----
     std::optional<TBudgetLayout> StoredLayout();

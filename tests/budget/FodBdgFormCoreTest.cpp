@@ -230,7 +230,29 @@ TEST_F(FodBdgCore, ResultsShowKgAsFedWithTheirColours)
     ASSERT_EQ(info.size(), 1u);
     EXPECT_EQ(info[0].text, QStringLiteral("Quelmirastaten 'Utan andel' saknar inställning för andel 1:a kalvare!"));
     EXPECT_EQ(info[0].idqlmst, 2);
-    EXPECT_FALSE(core->FirstCalverSetInRation(2));
+}
+
+TEST_F(FodBdgCore, AnInformationLineOpensWhereItsGapIsMended)
+{
+    env.herdExec(QStringLiteral("UPDATE rv_bestyp SET KDFKIKO = 1 WHERE IDQLMST = 1"));
+    TInfoLine settings, inEditor, archived, typeNotCalculated, youngNotCalculated;
+    settings.idqlmst = 2;
+    inEditor.idqlmst = 1;
+    archived.idqlmst = 2;
+    archived.archived = true;
+    typeNotCalculated.idqlmst = 2;
+    typeNotCalculated.notCalculated = true;
+    youngNotCalculated.idudfst = 5;
+    youngNotCalculated.notCalculated = true;
+    TInfoLine archivedNotCalculated = youngNotCalculated;
+    archivedNotCalculated.archived = true;
+    const std::pair<TInfoLine, TInfoAction> cases[] = {
+        {settings, TInfoAction::EditSettings},           {inEditor, TInfoAction::EditInTypeRation},
+        {archived, TInfoAction::None},                   {typeNotCalculated, TInfoAction::OpenTypeRation},
+        {youngNotCalculated, TInfoAction::OpenYoungStock}, {archivedNotCalculated, TInfoAction::None},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(core->InfoLineAction(cases[i].first), cases[i].second) << "case " << i;
 }
 
 TEST_F(FodBdgCore, InventoryConvertsRefusesAndGivesTheStock)

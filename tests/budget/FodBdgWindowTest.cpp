@@ -303,8 +303,22 @@ TEST_F(FodBdgWindow, LinksToTheRationWindowAndEditor)
     EXPECT_TRUE(ration->show);
     EXPECT_EQ(ration->table.FieldByName(QStringLiteral("IDQLMST")).AsInteger(), 2);
     EXPECT_EQ(ration->edits, 0);
-    // the editor on one ration, through the frame
+    // a double click on the information line: nothing for the archived ration, its settings once it is not
     ASSERT_EQ(w->lbxInfo->count(), 1);
+    auto doubleClickInfo = [w] {
+        const QPoint at = w->lbxInfo->visualItemRect(w->lbxInfo->item(0)).center();
+        QTest::mousePress(w->lbxInfo->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseRelease(w->lbxInfo->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(w->lbxInfo->viewport(), Qt::LeftButton, {}, at);
+    };
+    doubleClickInfo();
+    EXPECT_TRUE(editorIo.isEmpty());
+    env.herdExec(QStringLiteral("UPDATE rv_bestyp SET KDARKIV = 0 WHERE IDQLMST = 2"));
+    w->FillInfoLines();
+    ASSERT_EQ(w->lbxInfo->count(), 1);
+    doubleClickInfo();
+    EXPECT_EQ(editorIo.value(QStringLiteral("IdQlmst")).toInt(), 2);
+    // the editor on one ration, through the frame
     w->EditQlmst(1);
     EXPECT_EQ(editorIo.value(QStringLiteral("IdQlmst")).toInt(), 1);
     EXPECT_FALSE(editorIo.value(QStringLiteral("ShowArchived")).toBool());
