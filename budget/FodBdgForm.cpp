@@ -832,6 +832,7 @@ void TFodBdgForm::SetListVisible(bool show)
 
 void TFodBdgForm::SelectTab(TResultTab tab)
 {
+    core_->SaveResultEdits();
     if (CurrentTab() != tab) {
         tbcFbF->setCurrentIndex(int(tab));   // comes back here
         return;

@@ -467,11 +467,16 @@ void TFodBdgFormCore::hookResults()
     uteBesFbF.FieldByName(QStringLiteral("PcSpillCalc")).SetDisplayFormat(QStringLiteral("#0.0"));
 }
 
-void TFodBdgFormCore::SelectTab(TResultTab tab)
+void TFodBdgFormCore::SaveResultEdits()
 {
     for (TDataSet *ds : {static_cast<TDataSet *>(&uteBesFbF), static_cast<TDataSet *>(&uqyBehov)})
         if (ds->Active())
             ds->CheckBrowseMode();
+}
+
+void TFodBdgFormCore::SelectTab(TResultTab tab)
+{
+    SaveResultEdits();
     tab_ = tab;
     platform::FlagGuard scrolling(Scrolling);
     RefreshResults();

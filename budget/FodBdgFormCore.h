@@ -29,6 +29,7 @@
 
 #include <QHash>
 #include <QSet>
+#include <QDateTime>
 #include <QSqlDatabase>
 
 #include <cstdint>
@@ -167,6 +168,8 @@ public:
 
     // ---- results ----
     TResultTab Tab() const { return tab_; }
+    // Saves pending edits of both result grids.
+    void SaveResultEdits();
     // Saves pending edits of both result grids, then shows the tab's rows.
     void SelectTab(TResultTab tab);
     void RefreshResults();
