@@ -1,7 +1,5 @@
 #include "budget/FodBdgForm.h"
 
-#include "CommonSql/DbDef.h"
-#include "CommonSql/ExtDates.h"
 #include "CommonSql/ExtUtils.h"
 #include "CommonSql/FormatSettings.h"
 #include "app/Globals.h"
