@@ -245,12 +245,12 @@ QList<TSendableCheck> SendableChecks()
 
 QString ExportFileName(const QString &dataFolder) { return platform::paths::join(dataFolder, kExportFile); }
 
-bool ExportCheck(const QString &dataFolder, int kind, int checkId, TExportCheckResult &result)
+bool ExportCheck(const QString &dataFolder, TExportKind kind, int checkId, TExportCheckResult &result)
 {
     result = TExportCheckResult();
     QStringList lines{QStringLiteral("<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>"), QStringLiteral("<Foderdata>")};
     try {
-        if (kind == kExportOneDayCheck && checkId > 0) {
+        if (kind == TExportKind::OneDayCheck && checkId > 0) {
             const TCheckHeader header = readCheckHeader(checkId);
             const double animals = sumAnimals(checkId);
             auto results = openCheckTable(QStringLiteral("BESEFKFK"), checkId, QStringLiteral("PARAMID"));

@@ -23,8 +23,9 @@
 
 #include <functional>
 
-// Kinds of export: only the one-day feeding check is built.
-constexpr int kExportOneDayCheck = 1;
+// Kinds of export: the herd's feed use (offered by no window) and the one-day
+// feeding check, the only one built.
+enum class TExportKind { HerdFeedUse = 0, OneDayCheck = 1 };
 
 struct TExportCheckResult {
     int RecordCount = -1;     // records written (1), -1 when nothing was exported
@@ -48,10 +49,10 @@ QList<TSendableCheck> SendableChecks();
 // The export file of a data folder.
 QString ExportFileName(const QString &dataFolder);
 
-// Exports one check (kind 1, id above 0) of the current herd; true when the
+// Exports one check (a one-day check, id above 0) of the current herd; true when the
 // file was written. Reads the database object's herd connection, the
 // settings object's herd and the NorFor data module's herd feedstuffs.
-bool ExportCheck(const QString &dataFolder, int kind, int checkId, TExportCheckResult &result);
+bool ExportCheck(const QString &dataFolder, TExportKind kind, int checkId, TExportCheckResult &result);
 
 // The concentrate share (0 to 1) of a herd mixture: 1 less its roughage share
 // of dry matter; 1 when the share cannot be calculated.

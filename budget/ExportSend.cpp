@@ -58,7 +58,7 @@ bool TExportSend::Start(bool oneDayCheck, int checkId, QWidget *owner)
     SentPeriods.clear();
     TExportCheckResult exported;
     const QString folder = globals_.DataPath();
-    if (!ExportCheck(folder, oneDayCheck ? kExportOneDayCheck : 0, checkId, exported)) {
+    if (!ExportCheck(folder, oneDayCheck ? TExportKind::OneDayCheck : TExportKind::HerdFeedUse, checkId, exported)) {
         QString text = QStringLiteral("Fel vid skapande av exportfil!");
         if (!exported.Error.isEmpty())
             text += QStringLiteral("\r\r") + exported.Error;

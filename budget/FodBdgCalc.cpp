@@ -1,7 +1,10 @@
 #include "budget/FodBdgCalc.h"
 
+#include "Qlmst/QlmstDerived.h"
 #include "norforplan/OfflineQueries.h"
 #include "platform/core/Exceptions.h"
+#include "platform/core/FlagGuard.h"
+#include "platform/sql/Transaction.h"
 
 #include <QDateTime>
 #include <QSet>
@@ -16,12 +19,6 @@ namespace fodbdg {
 namespace {
 
 bool g_busy = false;
-
-class TBusyGuard {
-public:
-    TBusyGuard() { g_busy = true; }
-    ~TBusyGuard() { g_busy = false; }
-};
 
 std::optional<double> OptionalDouble(const QVariant &v)
 {
@@ -56,16 +53,18 @@ QString PlanDaysCte(const QString &name, const QString &column)
 
 QString NeedStatement()
 {
+    // the first-calver level of the two dry-cow columns
+    const QString firstCalverLevel = QStringLiteral("CASE q.IDQLMSTK WHEN %1 THEN q.VIGIVAKGTS2 ELSE q.VIGIVAKGTS3 END")
+                                         .arg(kLowPregnantColumn);
     const QString typeAmount = QStringLiteral(
-        "CASE WHEN q.IDQLMSTK IN (10, 11) THEN "
+        "CASE WHEN q.IDQLMSTK IN (%1, %2) THEN "
         "  CASE WHEN COALESCE(t.KDFKIKO, 0) = 1 THEN q.VIGIVAKGTS1 "
-        "  WHEN q.VIGIVAKGTS1 IS NULL AND CASE q.IDQLMSTK WHEN 10 THEN q.VIGIVAKGTS2 ELSE q.VIGIVAKGTS3 END IS NULL "
+        "  WHEN q.VIGIVAKGTS1 IS NULL AND %3 IS NULL "
         "  THEN NULL "
         // an empty level counts as 0 in its own term only
         "  ELSE COALESCE(q.VIGIVAKGTS1, 0) * (100 - COALESCE(t.PCFK, 0)) / 100.0 "
-        "     + COALESCE(CASE q.IDQLMSTK WHEN 10 THEN q.VIGIVAKGTS2 ELSE q.VIGIVAKGTS3 END, 0) "
-        "       * COALESCE(t.PCFK, 0) / 100.0 END "
-        "ELSE q.VIGIVAKGTS21 END");
+        "     + COALESCE(%3, 0) * COALESCE(t.PCFK, 0) / 100.0 END "
+        "ELSE q.VIGIVAKGTS%4 END").arg(kLowPregnantColumn).arg(kCloseUpColumn).arg(firstCalverLevel).arg(qlmst::kMeanLevel);
     QString youngAmount = QStringLiteral("CASE k.IDUDFSTK");
     for (int i = 1; i <= 12; ++i)
         youngAmount += QStringLiteral(" WHEN %1 THEN f.VIGIVAKGTS%1").arg(i);
@@ -154,28 +153,17 @@ bool TFodBdgCalc::CalculateBudget(int idfb, bool supplyOnly)
         return false;
     if (!ReadBudgetPeriod(herd_, idfb).isSet())
         return false;
-    TBusyGuard busy;
+    platform::FlagGuard busy(g_busy);
     if (OnRunStarting)
         OnRunStarting();
-    TSqlTransaction run;
-    StartSqlTransaction(&herd_, run);
-    try {
-        if (!supplyOnly) {
-            RefreshIngredients();
-            StoreNeed(idfb, ComputeNeed(idfb));
-        }
-        CalculateSupply(idfb);
-        StampCalculated(idfb);
-        CommitSqlTransaction(run);
-    } catch (...) {
-        if (SqlTransactionStarted(run)) {
-            try {
-                RollbackSqlTransaction(run);
-            } catch (...) {
-            }
-        }
-        throw;
+    platform::sql::Transaction run(herd_);
+    if (!supplyOnly) {
+        RefreshIngredients();
+        StoreNeed(idfb, ComputeNeed(idfb));
     }
+    CalculateSupply(idfb);
+    StampCalculated(idfb);
+    run.commit();
     return true;
 }
 

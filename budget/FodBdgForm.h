@@ -6,10 +6,11 @@
 // animal kind) and the feed inventories, with red information lines about
 // type rations that lack a first-calver share.
 //
-// The window holds widgets, data sets and wiring; the calculation lives in
-// TFodBdgCalc (FodBdgCalc.h) and the checks, defaults, timeline geometry and
-// column layouts in FodBdgRules.h. All data sets are on the herd connection;
-// the window's own NorFor connection serves only the ingredient read of a
+// The window holds widgets and wiring; the data sets, their handlers, the
+// active grid and the texts and colours of the grids live in TFodBdgFormCore
+// (FodBdgFormCore.h), the calculation in TFodBdgCalc (FodBdgCalc.h) and the
+// checks, defaults, timeline geometry and column layouts in FodBdgRules.h.
+// The window's own NorFor connection serves only the ingredient read of a
 // full calculation. Ration windows and the type-ration editor are reached
 // through the frame's registries, so their links stay inert when they are not
 // installed.
@@ -17,25 +18,21 @@
 #include "CommonSql/SqlDataSets.h"
 #include "CommonSql/SqlUtils.h"
 #include "app/shell/ChildWindow.h"
-#include "budget/FodBdgCalc.h"
-#include "budget/FodBdgRules.h"
+#include "budget/FodBdgFormCore.h"
 #include "platform/dataset/DataGrid.h"
 
-#include <QHash>
-#include <QSet>
-
+#include <iterator>
 #include <memory>
-#include <optional>
 
 class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
+class QListWidgetItem;
 class QMenu;
 class QPushButton;
 class QSplitter;
 class QTabBar;
-class QToolButton;
 
 namespace fodbdg {
 
@@ -61,8 +58,6 @@ private:
     std::vector<TTimelineSegment> segments_;
 };
 
-enum class TActiveGrid { None, PlanQlmst, PlanUdFst, Inventory };
-
 class TFodBdgForm : public shell::TShellChild {
     Q_OBJECT
 public:
@@ -70,6 +65,8 @@ public:
     // (nullptr: made from the settings object, and a failure ends the creation).
     TFodBdgForm(shell::TMainForm &frame, TSqlConnection &herd, TSqlConnectionPtr norFor = nullptr);
     ~TFodBdgForm() override;
+
+    TFodBdgFormCore &Core() { return *core_; }
 
     // ---- the frame's protocol ----
     void FormActivate(QObject *sender) override;
@@ -83,10 +80,10 @@ public:
 
     // ---- operations ----
     bool CalculateBudget(bool supplyOnly);
-    bool IsEditable() const;
+    bool IsEditable() const { return core_->IsEditable(); }
     void UpdateEditState();
     void RegisterDataSource();
-    bool GetShowArchived() const override { return showArchived_; }
+    bool GetShowArchived() const override { return core_->GetShowArchived(); }
     void SetShowArchived(bool show) override;
     bool GetListVisible() const { return listVisible_; }
     void SetListVisible(bool show);
@@ -99,37 +96,18 @@ public:
     void OpenQlmst(int id, bool edit);
     void OpenUdFst(int id, bool edit);
     void EditQlmst(int id);
-    void SelectTab(int tab);
-    int CurrentTab() const;
-    int CurrentBudget() const;
-    QDate BudgetFrom() const;
-    QDate BudgetTo() const;
+    void SelectTab(TResultTab tab);
+    TResultTab CurrentTab() const;
     // Header edits as the properties panel stores them: false when refused.
     bool SetBudgetName(const QString &name);
-    bool SetBudgetDate(bool from, const QString &text);
+    bool SetBudgetDate(TPeriodEnd end, const QString &text);
     void ArchiveBudget();
     // Enters or leaves a grid as the focus does.
     void EnterGrid(TActiveGrid grid);
     void LeaveGrid();
-    TActiveGrid ActiveGrid() const { return activeGrid_; }
-    // The "Räcker t o m" hint of a cell of the result grid.
-    QString StockHint(int row, const QString &fieldName) const;
-    // Feedstuffs of the current plan line (mixtures one level resolved); empty when none is loaded.
-    const QSet<QString> &IncludedFeeds() const { return includedFeeds_; }
-    bool FeedGreyed(const QString &idfodnr) const;
-    // The editing gate of a plan grid's cell: a period is set, and dates only once the line has its ration.
-    bool PlanCellEditable(bool typeRation, const QString &fieldName) const;
+    TActiveGrid ActiveGrid() const { return core_->ActiveGrid(); }
+    // The editing gate of a plan grid at its current cell.
     void ApplyPlanGate(bool typeRation);
-    // The display name of a feedstuff: its short id and, when known, its name.
-    QString FeedDesc(const QString &idfodnr) const;
-    std::optional<double> NorForDryMatter(const QString &idfodnr) const;
-
-    // ---- data ----
-    TSqlConnection &herd_;
-    TUniTable uteBesFb, uteBesFbPlanQlmst, uteBesFbPlanUdFst, uteBesFbF, uteBesFodInv;
-    TUniQuery uqyBehov, qryQlmst, qryUdFst;
-    TDataSource dsrBesFb, dsrBesFbPlanQlmst, dsrBesFbPlanUdFst, dsrBesFbF, dsrBehov, dsrBesFodInv;
-    TClientDataSet cdsHerdFeedStuff, cdsHerdParameterValue;
 
     // ---- widgets ----
     platform::ds::DataGrid *dbgSelect = nullptr, *dbgFbPlanQlmst = nullptr, *dbgFbPlanUdFst = nullptr;
@@ -139,63 +117,56 @@ public:
     QCheckBox *chkShowFeedStuff = nullptr, *chkFiltInv = nullptr;
     QTabBar *tbcFbF = nullptr;
     QListWidget *lbxInfo = nullptr;
-    QLabel *pnlInfo = nullptr;
-    TTimelineBar *bars[4] = {};
+    TTimelineBar *bars[std::size(kTimelineBars)] = {};
     QSplitter *splitH = nullptr, *splitV = nullptr;
     QWidget *pnlProperties = nullptr, *pnlTop = nullptr, *pnlBottom = nullptr;
     QMenu *pmuSelect = nullptr;
     QAction *mniArchive = nullptr, *mniShowArchived = nullptr;
 
-protected:
-    void resizeEvent(QResizeEvent *event) override;
-
 private:
-    void buildControls();
-    void openData();
-    void hookData();
-    void hookPlanTable(TUniTable &table, bool typeRation);
-    void hookResults();
-    void hookInventory();
+    // builders, one panel each
+    void createGrids();
+    void buildList();
+    QWidget *buildTop();   // the properties and the two plan grids
+    QWidget *buildProperties();
+    QWidget *buildTimeline();
+    QWidget *buildResults(QWidget *timeline);
+    QWidget *buildInventory();
+    QWidget *buildPlanGrid(bool typeRation);
+    void buildSplitters(QWidget *results);
+    void showGrids();
+    // wiring
+    void hookCore();
+    void hookFocus();
+    void hookGrids();
+    void popupListMenu(const QPoint &pos);
+    void popupPlanMenu(bool typeRation, QMenu &menu, const QPoint &pos);
+    void openPlanRation(bool typeRation);
+    void includedFeedsToggled(bool on);
+    void inventoryFilterToggled(bool on);
+    void focusMoved(const platform::ds::DataGrid &grid, TActiveGrid kind, QWidget *old, QWidget *now);
+    void resultFieldChanged(platform::ds::DataGrid &grid, platform::ds::Field *field);
+    void resultCellColors(platform::ds::DataGrid &grid, platform::ds::Field *field, platform::ds::CellAttributes &a) const;
+    void stockHintAt(platform::ds::DataGrid &grid, int x, int y);
     void budgetScrolled();
     void refreshHeaderEdits();
-    void refreshResults();
-    void refreshFeedInfo();
-    void planLineChanged(bool typeRation);
-    void loadFeedList(bool typeRation);
-    void releaseFeedLists();
+    void repaintGrids();
     void afterPlanChange(bool typeRation);
     void spillChanged(TDataSet &dataSet);
     void restoreLayout();
     void saveLayout();
-    void showPanel(bool show);
-    void centrePanel();
-    TUniTable *tableOf(TActiveGrid grid);
-    QString rationName(bool typeRation, int id) const;
+    void infoLineChosen(const QListWidgetItem &item);
+    TInfoLine infoLineOf(const QListWidgetItem &item) const;
     void openRation(bool typeRation, int id, bool edit);
-    bool commitGrid(TActiveGrid grid);
+    QColor cellText(TCellText text) const;
+    // the panel "Beräknar foderbudget..." while a calculation runs
+    std::unique_ptr<QLabel> runPanel();
 
+    TSqlConnection &herd_;
     TSqlConnectionPtr norFor_;
-    std::unique_ptr<TFodBdgCalc> calc_;
-    TActiveGrid activeGrid_ = TActiveGrid::None;
-    bool activated_ = false;
-    bool closing_ = false;
-    bool showArchived_ = false;
+    std::unique_ptr<TFodBdgFormCore> core_;
     bool listVisible_ = true;
-    bool scrolling_ = false;
-    bool addDialogShowing_ = false;
-    bool spillRunning_ = false;
-    bool checkingFrom_ = false, checkingTo_ = false, choosingRation_ = false, converting_ = false;
-    int monthCount_ = 0;
-    QSet<QString> includedFeeds_;
-    bool feedListLoaded_ = false;
-    QSet<QString> inventoryFeeds_;
-    QString inventoryCurrentFeed_;
-    struct TFeedInfo {
-        QString name;
-        std::optional<double> dmPct;
-    };
-    QHash<QString, TFeedInfo> feedInfo_;
-    QHash<QString, std::pair<std::optional<double>, std::optional<double>>> kindZero_;   // PCTS, PCSPILL
+    std::vector<TInfoLine> infoLines_;   // what the information list shows
 };
 
 } // namespace fodbdg

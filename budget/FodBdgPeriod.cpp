@@ -18,6 +18,17 @@ QString AnimalKindText(int kind)
     }
 }
 
+QString AnimalKindGroupName(int kind)
+{
+    switch (kind) {
+    case kCows: return QStringLiteral("Mjölkkor");
+    case kHeifers: return QStringLiteral("Kvigor");
+    case kBulls: return QStringLiteral("Tjurar");
+    case kSteers: return QStringLiteral("Stutar");
+    default: return {};
+    }
+}
+
 QString AnimalKindColumnTitle(int kind)
 {
     switch (kind) {

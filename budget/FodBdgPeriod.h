@@ -18,8 +18,16 @@ inline constexpr int kMaxMonths = 13;
 // Animal kinds of the results (0 the sum over all kinds).
 enum TAnimalKind : int { kAllAnimals = 0, kCows = 1, kHeifers = 2, kBulls = 3, kSteers = 4 };
 
+// The two dry-cow columns of a type ration (low-pregnant and close-up): the
+// budget mixes their older-cow and first-calver levels by the ration's
+// first-calver share; every other column feeds its mean level.
+inline constexpr int kLowPregnantColumn = 10;
+inline constexpr int kCloseUpColumn = 11;
+
 // "Mjölkko", "Kviga", "Tjur", "Stut" for kinds 1 to 4; empty for other values.
 QString AnimalKindText(int kind);
+// "Mjölkkor", "Kvigor", "Tjurar", "Stutar" for kinds 1 to 4 (the timeline's bars and the tabs); empty for others.
+QString AnimalKindGroupName(int kind);
 // "Kor", "Kvigor", "Tjurar", "Stutar" for 1 to 4 and "Totalt" for 0 (result columns).
 QString AnimalKindColumnTitle(int kind);
 

@@ -2,6 +2,7 @@
 
 #include "CommonSql/ExtUtils.h"
 #include "app/GridUtils.h"
+#include "Qlmst/QlmstDerived.h"
 #include "norfor/FoderstatNF.h"
 
 #include <QSqlQuery>
@@ -19,8 +20,6 @@ QDate DateOf(const QVariant &v)
 }
 
 QString Quoted(const QDate &d) { return QLatin1Char('\'') + ShortDate(d) + QLatin1Char('\''); }
-
-QString Iso(const QDate &d) { return d.toString(Qt::ISODate); }
 
 // The plan lines of the same kind as the line: type-ration lines, or young-stock lines of its kind.
 QString SameKindCondition(int idqlmst, int idudfst, QVariantList &values, int kind)
@@ -43,6 +42,19 @@ bool CalculatedFlag(TSqlConnection &herd, const QString &sql, int id)
 } // namespace
 
 // ---- budgets -------------------------------------------------------------------
+
+QStringList BudgetListColumns()
+{
+    return {FormatSelectedEntry(QStringLiteral("BENAMN"), 20, QStringLiteral("Namn"), true, QString()),
+            FormatSelectedEntry(QStringLiteral("DAFOM"), 10, QStringLiteral("Fr o m"), true, QString()),
+            FormatSelectedEntry(QStringLiteral("DATOM"), 10, QStringLiteral("T o m"), true, QString()),
+            FormatSelectedEntry(QStringLiteral("DTBER"), 16, QStringLiteral("Beräknad"), true, QString())};
+}
+
+QString ShowArchivedCaption(bool shown)
+{
+    return shown ? QStringLiteral("Visar arkiverade") : QStringLiteral("Visar inte arkiverade");
+}
 
 int NextBudgetId(TSqlConnection &herd)
 {
@@ -171,6 +183,19 @@ QString CheckPlanTo(TSqlConnection &herd, const QDate &budgetTo, const TPlanLine
     return {};
 }
 
+QStringList PlanColumns(bool typeRation)
+{
+    QStringList lines;
+    if (typeRation)
+        lines << FormatSelectedEntry(QStringLiteral("QlmstDesc"), 30, QStringLiteral("Quelmirastat"), false, QString());
+    else
+        lines << FormatSelectedEntry(QStringLiteral("UdFstDesc"), 23, QStringLiteral("Ungdjursfoderstat"), false, QString())
+              << FormatSelectedEntry(QStringLiteral("DjurTyp"), 6, QStringLiteral("Djurtyp"), true, QString());
+    return lines << FormatSelectedEntry(QStringLiteral("DAFOM"), 12, QStringLiteral("Fr o m"), false, QString())
+                 << FormatSelectedEntry(QStringLiteral("DATOM"), 12, QStringLiteral("T o m"), false, QString())
+                 << FormatSelectedEntry(QStringLiteral("Beraknad"), 8, QStringLiteral("Beräknad"), true, QString());
+}
+
 QString MissingRationText(bool typeRation)
 {
     return QStringLiteral("Fältet '%1' måste ha ett värde")
@@ -197,12 +222,12 @@ int TimelineBarWidth(const QDate &from, const QDate &to)
 }
 
 std::vector<TTimelineSegment> TimelineSegments(TSqlConnection &herd, int idfb, const QDate &budgetFrom,
-                                               const QDate &budgetTo, int bar)
+                                               const QDate &budgetTo, TAnimalKind bar)
 {
     std::vector<TTimelineSegment> segments;
-    if (!budgetFrom.isValid() || !budgetTo.isValid() || bar < 1 || bar > 4)
+    if (!budgetFrom.isValid() || !budgetTo.isValid() || bar < kCows || bar > kSteers)
         return segments;
-    QSqlQuery q = bar == 1
+    QSqlQuery q = bar == kCows
         ? herd.query(QStringLiteral(
               "SELECT p.DAFOM, p.DATOM, p.IDQLMST, t.BENAMN, "
               "  COALESCE((SELECT kdcalc FROM FbQlmstCalculated c WHERE c.idqlmst = p.IDQLMST), 0) = 1 AND t.PCFK IS NOT NULL "
@@ -213,7 +238,7 @@ std::vector<TTimelineSegment> TimelineSegments(TSqlConnection &herd, int idfb, c
               "  COALESCE((SELECT kdcalc FROM FbUdFstCalculated c WHERE c.idudfst = p.IDUDFST), 0) = 1 "
               "FROM rv_besfbplan p LEFT JOIN rv_besudf u ON u.IDUDFST = p.IDUDFST "
               "WHERE p.IDFB = ? AND p.IDUDFST IS NOT NULL AND p.KDDJTYP = ? ORDER BY date(p.DAFOM), p.IDFBPLAN"),
-                     {idfb, bar});
+                     {idfb, int(bar)});
     while (q.next()) {
         TTimelineSegment s;
         const QDate from = DateOf(q.value(0)), to = DateOf(q.value(1));
@@ -248,7 +273,7 @@ QString ArchivedTail(bool archived) { return archived ? QStringLiteral(", men ä
 QStringList TypeRationGaps(TSqlConnection &herd, int idqlmst, bool calculated)
 {
     QString columns = QStringLiteral("SELECT IDQLMSTK, IDFSTTYP, ANDAGEKLVF, ANDAGEKLVT");
-    for (int n = 1; n <= 21; ++n)
+    for (int n = 1; n <= qlmst::kLevels; ++n)
         columns += QStringLiteral(", VIAVK%1, DAOPT%1").arg(n);
     QSqlQuery q = herd.query(columns + QStringLiteral(" FROM rv_bestypk WHERE IDQLMST = ? AND KDAKTIV = 1 ORDER BY IDQLMSTK"),
                              {idqlmst});
@@ -262,19 +287,19 @@ QStringList TypeRationGaps(TSqlConnection &herd, int idqlmst, bool calculated)
         auto date = [&q](int n) { return q.value(3 + 2 * n); };
         bool any = false;
         int missingLevel = 0;
-        for (int n = 1; n <= 21; ++n) {
+        for (int n = 1; n <= qlmst::kLevels; ++n) {
             const bool done = !date(n).isNull() && !date(n).toString().isEmpty();
             any = any || done;
             if (!done && !yield(n).isNull() && missingLevel == 0)
                 missingLevel = n;
         }
         anyCalculated = anyCalculated || any;
-        const bool meanMissing = date(21).isNull() || date(21).toString().isEmpty();
+        const bool meanMissing = date(qlmst::kMeanLevel).isNull() || date(qlmst::kMeanLevel).toString().isEmpty();
         if (!any)
             gaps << title + QStringLiteral(" är inte beräknad");
-        else if (missingLevel != 0 && missingLevel != 21 && !calculated)
+        else if (missingLevel != 0 && missingLevel != qlmst::kMeanLevel && !calculated)
             gaps << QStringLiteral("nivå %1 i %2 är inte beräknad").arg(missingLevel).arg(title);
-        else if (meanMissing && (missingLevel == 21 || (column != 10 && column != 11)))
+        else if (meanMissing && (missingLevel == qlmst::kMeanLevel || (column != kLowPregnantColumn && column != kCloseUpColumn)))
             gaps << QStringLiteral("medelnivån M i %1 är inte beräknad").arg(title);
     }
     if (!calculated && (!anyCalculated || gaps.isEmpty()))
@@ -345,7 +370,19 @@ std::vector<TInfoLine> InfoLines(TSqlConnection &herd, int idfb)
 
 // ---- results -------------------------------------------------------------------
 
-int ResultAnimalKind(int tab) { return tab <= 0 ? 0 : tab - 1; }
+QString ResultTabCaption(TResultTab tab)
+{
+    switch (tab) {
+    case TResultTab::NeedOverview: return QStringLiteral("Behovsberäkning");
+    case TResultTab::StockComparison: return QStringLiteral("Lagerjämförelse");
+    default: return QStringLiteral("Behov ") + AnimalKindGroupName(ResultAnimalKind(tab));
+    }
+}
+
+TAnimalKind ResultAnimalKind(TResultTab tab)
+{
+    return tab == TResultTab::NeedOverview ? kAllAnimals : TAnimalKind(int(tab) - 1);
+}
 
 namespace {
 QString MonthGroup(const QDate &from, int m, const QStringList &monthNames)
@@ -355,9 +392,9 @@ QString MonthGroup(const QDate &from, int m, const QStringList &monthNames)
 }
 } // namespace
 
-QStringList ResultColumns(int tab, const QDate &from, const QDate &to, const QStringList &monthNames)
+QStringList ResultColumns(TResultTab tab, const QDate &from, const QDate &to, const QStringList &monthNames)
 {
-    const bool stock = tab == 1;
+    const bool stock = tab == TResultTab::StockComparison;
     QStringList lines;
     lines << FormatSelectedEntry(QStringLiteral("FeedDesc"), 30, QStringLiteral("Fodermedel~ "), true, QString())
           << FormatSelectedEntry(QStringLiteral("pcts"), 5, QStringLiteral("TS~%"), !stock, QString())
@@ -379,7 +416,7 @@ QStringList ResultColumns(int tab, const QDate &from, const QDate &to, const QSt
 
 QStringList NeedOverviewColumns(const QDate &from, const QDate &to, const QStringList &monthNames)
 {
-    static const int kinds[] = {1, 2, 3, 4, 0};
+    static const TAnimalKind kinds[] = {kCows, kHeifers, kBulls, kSteers, kAllAnimals};
     QStringList lines;
     lines << FormatSelectedEntry(QStringLiteral("FeedDesc"), 30, QStringLiteral("Fodermedel~ "), true, QString())
           << FormatSelectedEntry(QStringLiteral("pcts"), 5, QStringLiteral("TS~%"), false, QString())
@@ -387,11 +424,11 @@ QStringList NeedOverviewColumns(const QDate &from, const QDate &to, const QStrin
     const int months = MonthCount(from, to);
     for (int m = 1; m <= months; ++m) {
         const QString group = MonthGroup(from, m, monthNames);
-        for (int k : kinds)
+        for (TAnimalKind k : kinds)
             lines << FormatSelectedEntry(QStringLiteral("vigivasum%1_%2").arg(m).arg(k), 7, AnimalKindColumnTitle(k), true,
                                          group);
     }
-    for (int k : kinds)
+    for (TAnimalKind k : kinds)
         lines << FormatSelectedEntry(QStringLiteral("vigivatotal_%1").arg(k), 8, AnimalKindColumnTitle(k), true,
                                      QStringLiteral("Totalt"));
     return lines;
@@ -403,6 +440,16 @@ std::optional<double> EffectiveDryMatter(const std::optional<double> &userPcts, 
 }
 
 // ---- inventory -----------------------------------------------------------------
+
+QStringList InventoryColumns()
+{
+    return {FormatSelectedEntry(QStringLiteral("FeedDesc"), 30, QStringLiteral("Fodermedel~ "), false, QString()),
+            FormatSelectedEntry(QStringLiteral("DAINV"), 12, QStringLiteral("Inventerings-~datum"), false, QString()),
+            FormatSelectedEntry(QStringLiteral("PCTS"), 6, QStringLiteral("TS~%"), false, QString()),
+            FormatSelectedEntry(QStringLiteral("VIFOD"), 10, QStringLiteral("Mängd~kg"), false, QString()),
+            FormatSelectedEntry(QStringLiteral("VIFODKGTS"), 10, QStringLiteral("Mängd~kg TS"), false, QString()),
+            FormatSelectedEntry(QStringLiteral("KDSKORD"), 8, QStringLiteral("Skördad~mängd?"), false, QString())};
+}
 
 TInventoryAmounts ConvertInventory(const TInventoryAmounts &in, const QString &changedField, bool hasNorForDm)
 {

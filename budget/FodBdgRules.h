@@ -2,8 +2,8 @@
 // The rules of the feed budget window that need no window: the checks of a
 // budget's name and period, the numbering of budgets and plan lines, the date
 // rules and defaults of plan lines, the timeline's segments, the information
-// lines about missing first-calver shares, the result columns, and the
-// inventory's conversions between kg as fed and kg dry matter.
+// lines about missing first-calver shares, the result tabs, the grids' column
+// layouts, and the inventory's conversions between kg as fed and kg dry matter.
 //
 // Checks answer the message to show (empty when the value passes); the
 // window shows it and refuses the value. Everything reads the herd database
@@ -23,6 +23,11 @@
 namespace fodbdg {
 
 // ---- budgets -------------------------------------------------------------------
+
+// Column definition lines of the budget list: name, period and calculation time, read-only.
+QStringList BudgetListColumns();
+// "Visar arkiverade" while archived budgets are shown, "Visar inte arkiverade" otherwise.
+QString ShowArchivedCaption(bool shown);
 
 // The highest IDFB + 1 (1 for an empty table).
 int NextBudgetId(TSqlConnection &herd);
@@ -45,6 +50,9 @@ struct TPlanLine {
     int kind = 0;   // young stock: the ration's animal kind
     QDate from, to;
 };
+
+// Column definition lines of the type-ration or young-stock plan grid.
+QStringList PlanColumns(bool typeRation);
 
 // The highest IDFBPLAN of the whole table + 1.
 int NextPlanLineId(TSqlConnection &herd);
@@ -82,9 +90,12 @@ struct TTimelineSegment {
 
 // One pixel per day plus a border pixel on each side, at most 369.
 int TimelineBarWidth(const QDate &from, const QDate &to);
-// The segments of a bar: bar 1 the type-ration lines, 2 to 4 the young-stock lines of that kind.
+// The bars of the timeline, by the animal kind they show: cows the type-ration lines, heifers, bulls and steers the
+// young-stock lines of that kind.
+inline constexpr TAnimalKind kTimelineBars[] = {kCows, kHeifers, kBulls, kSteers};
+// The segments of a bar.
 std::vector<TTimelineSegment> TimelineSegments(TSqlConnection &herd, int idfb, const QDate &budgetFrom,
-                                               const QDate &budgetTo, int bar);
+                                               const QDate &budgetTo, TAnimalKind bar);
 
 // ---- information lines ---------------------------------------------------------
 
@@ -104,16 +115,25 @@ std::vector<TInfoLine> InfoLines(TSqlConnection &herd, int idfb);
 
 // ---- results -------------------------------------------------------------------
 
-// The tab's animal kind: 0 on tab 0, else the tab index - 1.
-int ResultAnimalKind(int tab);
-// Column definition lines of the result grid (tabs 1 to 5) and of the need
-// overview (tab 0) for the months of the period, group titles from monthNames.
-QStringList ResultColumns(int tab, const QDate &from, const QDate &to, const QStringList &monthNames);
+// The tabs of the results, in the order of the tab bar: the need overview, the
+// stock comparison (all animals), then the need of each animal kind.
+enum class TResultTab { NeedOverview, StockComparison, Cows, Heifers, Bulls, Steers };
+inline constexpr int kResultTabCount = 6;
+// "Behovsberäkning", "Lagerjämförelse", "Behov Mjölkkor", "Behov Kvigor", "Behov Tjurar", "Behov Stutar".
+QString ResultTabCaption(TResultTab tab);
+// The tab's animal kind: all animals on the first two tabs, else the tab's kind.
+TAnimalKind ResultAnimalKind(TResultTab tab);
+// Column definition lines of the result grid (every tab but the need overview)
+// and of the need overview for the months of the period, group titles from monthNames.
+QStringList ResultColumns(TResultTab tab, const QDate &from, const QDate &to, const QStringList &monthNames);
 QStringList NeedOverviewColumns(const QDate &from, const QDate &to, const QStringList &monthNames);
 // The dry matter that converts a feedstuff's figures: the user's, else NorFor's.
 std::optional<double> EffectiveDryMatter(const std::optional<double> &userPcts, const std::optional<double> &norForDm);
 
 // ---- inventory -----------------------------------------------------------------
+
+// Column definition lines of the inventory grid.
+QStringList InventoryColumns();
 
 struct TInventoryAmounts {
     std::optional<double> pcts, vifod, vifodkgts;

@@ -24,16 +24,8 @@ using namespace exporttest;
 
 namespace {
 
-// With QUELMIRA_SCREENSHOTS set to a folder the dialog is saved there as a picture.
-void snapshot(QWidget &widget, const QString &name)
-{
-    const QString folder = qEnvironmentVariable("QUELMIRA_SCREENSHOTS");
-    if (folder.isEmpty())
-        return;
-    QDir().mkpath(folder);
-    QApplication::processEvents();
-    widget.grab().save(QDir(folder).filePath(name + QStringLiteral(".png")));
-}
+// With QUELMIRA_SCREENSHOTS set to a folder the widget is saved there as a picture.
+void snapshot(QWidget &widget, const QString &name) { testsupport::SaveScreenshot(&widget, name); }
 
 class KommInstTest : public ::testing::Test {
 protected:

@@ -23,7 +23,7 @@ QString crlfLines(const QStringList &lines)
 TEST_F(ExportTest, RecordMatchesTheHandBuiltOneCharacterByCharacter)
 {
     TExportCheckResult r;
-    ASSERT_TRUE(ExportCheck(env.g().DataPath(), kExportOneDayCheck, 1, r)) << r.Error.toStdString();
+    ASSERT_TRUE(ExportCheck(env.g().DataPath(), TExportKind::OneDayCheck, 1, r)) << r.Error.toStdString();
     EXPECT_EQ(r.RecordCount, 1);
     EXPECT_FALSE(r.NelMissing);
     EXPECT_FALSE(r.AatMissing);
@@ -47,7 +47,7 @@ TEST_F(ExportTest, FileHasFourCrLfLinesInCodePage1252)
 {
     env.herdExec(QStringLiteral("UPDATE rv_besefk SET DAEFKTOM = '2026-11-04' WHERE IDEFK = 1"));
     TExportCheckResult r;
-    ASSERT_TRUE(ExportCheck(env.g().DataPath(), kExportOneDayCheck, 1, r));
+    ASSERT_TRUE(ExportCheck(env.g().DataPath(), TExportKind::OneDayCheck, 1, r));
     EXPECT_EQ(r.SentPeriods, QStringList{QStringLiteral("2026-11-02;2026-11-04;U")});
     const QString text = crlfLines({QStringLiteral("<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>"),
                                     QStringLiteral("<Foderdata>"),
@@ -79,7 +79,7 @@ TEST_F(ExportTest, MissingBalancesGiveZeroAndTheirFlags)
         setBalance(QStringLiteral("NEL_bal"), c.nel ? QVariant() : QVariant(98.4));
         setBalance(QStringLiteral("AAT_bal"), c.aat ? QVariant() : QVariant(103.0));
         TExportCheckResult r;
-        ASSERT_TRUE(ExportCheck(env.g().DataPath(), kExportOneDayCheck, 1, r));
+        ASSERT_TRUE(ExportCheck(env.g().DataPath(), TExportKind::OneDayCheck, 1, r));
         EXPECT_EQ(r.NelMissing, c.nel);
         EXPECT_EQ(r.AatMissing, c.aat);
         EXPECT_TRUE(exportBytes().contains(expectedRecord(c.nel ? QStringLiteral("   00") : QStringLiteral("  984"),
@@ -90,7 +90,7 @@ TEST_F(ExportTest, MissingBalancesGiveZeroAndTheirFlags)
     // a catalogue without the measures gives the built-in names
     TClientDataSet &catalogue = data->cdsOFCParameter;
     catalogue.SetReadOnly(false);
-    for (const QString id : {QStringLiteral("NEL_bal"), QStringLiteral("AAT_bal")}) {
+    for (const QString &id : {QStringLiteral("NEL_bal"), QStringLiteral("AAT_bal")}) {
         ASSERT_TRUE(catalogue.Locate(QStringLiteral("OFCParameterID"), id));
         catalogue.Delete();
     }
@@ -103,7 +103,7 @@ TEST_F(ExportTest, AFigureThatDoesNotFitFailsWithItsReasonAndWritesNoFile)
 {
     setBalance(QStringLiteral("NEL_bal"), 12345.6);   // 123456 in 5 characters
     TExportCheckResult r;
-    EXPECT_FALSE(ExportCheck(env.g().DataPath(), kExportOneDayCheck, 1, r));
+    EXPECT_FALSE(ExportCheck(env.g().DataPath(), TExportKind::OneDayCheck, 1, r));
     EXPECT_EQ(r.RecordCount, -1);
     EXPECT_TRUE(r.SentPeriods.isEmpty());
     EXPECT_TRUE(r.Error.startsWith(QStringLiteral("NEL-balans: "))) << r.Error.toStdString();
@@ -115,12 +115,12 @@ TEST_F(ExportTest, ACheckWithoutKnownFeedsOrOfAnotherKindExportsNothing)
 {
     env.herdExec(QStringLiteral("UPDATE rv_besefkf SET IDFODNR = '007-0007-007' WHERE IDEFK = 1"));
     TExportCheckResult r;
-    EXPECT_FALSE(ExportCheck(env.g().DataPath(), kExportOneDayCheck, 1, r));
+    EXPECT_FALSE(ExportCheck(env.g().DataPath(), TExportKind::OneDayCheck, 1, r));
     EXPECT_EQ(r.RecordCount, -1);
     EXPECT_TRUE(r.Error.isEmpty());
     EXPECT_FALSE(QFile::exists(exportFile()));
-    EXPECT_FALSE(ExportCheck(env.g().DataPath(), 0, 1, r));
-    EXPECT_FALSE(ExportCheck(env.g().DataPath(), kExportOneDayCheck, 0, r));
+    EXPECT_FALSE(ExportCheck(env.g().DataPath(), TExportKind::HerdFeedUse, 1, r));
+    EXPECT_FALSE(ExportCheck(env.g().DataPath(), TExportKind::OneDayCheck, 0, r));
     EXPECT_FALSE(QFile::exists(exportFile()));
 }
 

@@ -12,6 +12,7 @@
 //   60 kg A over 3 days, 30 kg B over 1 day, 10 kg M over 0 days, 5 kg of
 //   an unknown feed; NEL_bal 98.4, AAT_bal 103.
 
+#include "NorForTestData.h"
 #include "tests/app/HerdEnv.h"
 
 #include "app/WebServiceLogin.h"
@@ -39,12 +40,7 @@ protected:
         auto store = std::make_unique<platform::MemorySecretStore>(true);
         secrets = store.get();
         SetWebServiceSecretStore(std::move(store));
-        settings.DBHost = env.dir.file(QStringLiteral("NORFOR"));
-        QDir().mkpath(settings.DBHost);
-        settings.DBName = QStringLiteral("NorForOffline");
-        settings.ServerStorePath = env.dir.file(QStringLiteral("server/NorForServer.sqlite"));
-        settings.ReferenceDataDir = testsupport::sourceDir() + QStringLiteral("/data/norfor");
-        settings.Log = [](const QString &) {};
+        settings = budgettest::NorForTestSettings(env.dir);
         data = std::make_unique<TNorForData>(settings);
         NorForDataLoading = false;
         NorForEventsSuspended = false;
@@ -60,14 +56,7 @@ protected:
         SetWebServiceSecretStore(nullptr);
     }
 
-    void norFor(const QString &sql, const QVariantList &values = {})
-    {
-        QSqlQuery q(data->NorForConnection());
-        ASSERT_TRUE(q.prepare(sql)) << q.lastError().text().toStdString();
-        for (const QVariant &v : values)
-            q.addBindValue(v);
-        ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
-    }
+    void norFor(const QString &sql, const QVariantList &values = {}) { budgettest::ExecNorFor(*data, sql, values); }
     void feed(qint64 id, const QString &formatted, bool mixture, const std::map<QString, double> &values)
     {
         const QStringList parts = formatted.split(QLatin1Char('-'));

@@ -69,8 +69,9 @@ protected:
         env.g().WebServiceURLSend = address;
         env.g().WebServiceUser = user;
         env.g().WebServicePassword = password;
-        if (!user.isEmpty() && !password.isEmpty())
+        if (!user.isEmpty() && !password.isEmpty()) {
             ASSERT_TRUE(env.g().WriteWebServiceLogin());
+        }
         ASSERT_TRUE(env.g().ReadWebServiceLogin());
     }
     QString sentData() const

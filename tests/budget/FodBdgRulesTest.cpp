@@ -145,7 +145,7 @@ TEST_F(FodBdgRules, TimelineSegments)
     env.herdExec(QStringLiteral("INSERT INTO rv_bestypk (IDQLMST, IDQLMSTK, KDAKTIV, DAOPT21) VALUES (1, 1, 1, '2024-01-01'), "
                                 "(2, 1, 1, '2024-01-01')"));
     planType(1, 1, 1, QStringLiteral("2023-03-01"), QStringLiteral("2024-02-29"));
-    auto whole = TimelineSegments(db(), 1, from, to, 1);
+    auto whole = TimelineSegments(db(), 1, from, to, kCows);
     ASSERT_EQ(whole.size(), 1u);
     EXPECT_EQ(whole[0].left, 1);
     EXPECT_EQ(whole[0].width, 366);
@@ -155,7 +155,7 @@ TEST_F(FodBdgRules, TimelineSegments)
     env.herdExec(QStringLiteral("UPDATE rv_besfbplan SET DATOM = '2023-03-10'"));
     planType(2, 1, 2, QStringLiteral("2023-03-11"), QStringLiteral("2023-03-20"));
     planType(3, 1, 3, QStringLiteral("2023-03-21"), QStringLiteral("2024-02-29"));
-    auto three = TimelineSegments(db(), 1, from, to, 1);
+    auto three = TimelineSegments(db(), 1, from, to, kCows);
     ASSERT_EQ(three.size(), 3u);
     EXPECT_EQ(three[0].width, 9);            // 10 days, one pixel for the separator
     EXPECT_EQ(three[0].separatorLeft, 10);
@@ -228,9 +228,11 @@ TEST_F(FodBdgRules, InfoLinesNameWhatGivesTheBudgetNothing)
     youngRation(9, 2, true, QStringLiteral("Kalvar"));
     interval(9, 1, 10);
     int line = 0;
-    for (int id : {1, 2, 3, 4, 5, 6, 7, 1})
-        planType(++line, 1, id, QStringLiteral("2024-01-%1").arg(line, 2, 10, QLatin1Char('0')),
-                 QStringLiteral("2024-01-%1").arg(line, 2, 10, QLatin1Char('0')));
+    for (int id : {1, 2, 3, 4, 5, 6, 7, 1}) {
+        ++line;
+        const QString day = QStringLiteral("2024-01-%1").arg(line, 2, 10, QLatin1Char('0'));
+        planType(line, 1, id, day, day);
+    }
     planYoung(++line, 1, 8, 2, QStringLiteral("2024-01-01"), QStringLiteral("2024-06-30"));
     planYoung(++line, 1, 9, 2, QStringLiteral("2024-07-01"), QStringLiteral("2024-12-31"));
     QStringList texts;
@@ -252,7 +254,7 @@ TEST_F(FodBdgRules, InfoLinesNameWhatGivesTheBudgetNothing)
 TEST(FodBdgColumns, MonthGroupsAndFields)
 {
     const QStringList names{"Jan", "Feb", "Mar", "Apr", "Maj", "Jun", "Jul", "Aug", "Sep", "Okt", "Nov", "Dec"};
-    const QStringList stock = ResultColumns(1, D("2024-11-15"), D("2025-02-10"), names);
+    const QStringList stock = ResultColumns(TResultTab::StockComparison, D("2024-11-15"), D("2025-02-10"), names);
     // three fixed columns, per month need and stock, then the totals
     ASSERT_EQ(stock.size(), 3 + 4 * 2 + 2);
     QStringList groups;
@@ -267,7 +269,7 @@ TEST(FodBdgColumns, MonthGroupsAndFields)
     ASSERT_TRUE(platform::ds::ParseColumnLine(stock.at(2), c));
     EXPECT_EQ(c.FieldName, QStringLiteral("pcspill"));
     EXPECT_FALSE(c.ReadOnly);
-    const QStringList cows = ResultColumns(2, D("2024-11-15"), D("2025-02-10"), names);
+    const QStringList cows = ResultColumns(TResultTab::Cows, D("2024-11-15"), D("2025-02-10"), names);
     EXPECT_EQ(cows.size(), 3 + 4 + 1);
     ASSERT_TRUE(platform::ds::ParseColumnLine(cows.at(2), c));
     EXPECT_EQ(c.FieldName, QStringLiteral("PcSpillCalc"));
@@ -277,9 +279,42 @@ TEST(FodBdgColumns, MonthGroupsAndFields)
     ASSERT_TRUE(platform::ds::ParseColumnLine(overview.at(3), c));
     EXPECT_EQ(c.FieldName, QStringLiteral("vigivasum1_1"));
     EXPECT_EQ(c.Title, QStringLiteral("Kor"));
-    EXPECT_EQ(ResultAnimalKind(0), 0);
-    EXPECT_EQ(ResultAnimalKind(1), 0);
-    EXPECT_EQ(ResultAnimalKind(5), 4);
+    // the tabs: their kinds and captions
+    const std::pair<TResultTab, TAnimalKind> kinds[] = {{TResultTab::NeedOverview, kAllAnimals},
+                                                        {TResultTab::StockComparison, kAllAnimals},
+                                                        {TResultTab::Cows, kCows}, {TResultTab::Heifers, kHeifers},
+                                                        {TResultTab::Bulls, kBulls}, {TResultTab::Steers, kSteers}};
+    for (const auto &[tab, kind] : kinds)
+        EXPECT_EQ(ResultAnimalKind(tab), kind) << int(tab);
+    QStringList captions;
+    for (int tab = 0; tab < kResultTabCount; ++tab)
+        captions << ResultTabCaption(TResultTab(tab));
+    EXPECT_EQ(captions, (QStringList{QStringLiteral("Behovsberäkning"), QStringLiteral("Lagerjämförelse"),
+                                     QStringLiteral("Behov Mjölkkor"), QStringLiteral("Behov Kvigor"),
+                                     QStringLiteral("Behov Tjurar"), QStringLiteral("Behov Stutar")}));
+}
+
+TEST(FodBdgColumns, ListPlanAndInventoryColumns)
+{
+    // the titles, and which columns the user cannot edit
+    auto described = [](const QStringList &lines) {
+        QStringList out;
+        for (const QString &line : lines) {
+            platform::ds::GridColumn c;
+            if (!platform::ds::ParseColumnLine(line, c))
+                return QStringList{QStringLiteral("unreadable: ") + line};
+            out << c.Title + (c.ReadOnly ? QStringLiteral(" (låst)") : QString());
+        }
+        return out;
+    };
+    EXPECT_EQ(described(BudgetListColumns()), (QStringList{"Namn (låst)", "Fr o m (låst)", "T o m (låst)", "Beräknad (låst)"}));
+    EXPECT_EQ(described(PlanColumns(true)), (QStringList{"Quelmirastat", "Fr o m", "T o m", "Beräknad (låst)"}));
+    EXPECT_EQ(described(PlanColumns(false)),
+              (QStringList{"Ungdjursfoderstat", "Djurtyp (låst)", "Fr o m", "T o m", "Beräknad (låst)"}));
+    EXPECT_EQ(described(InventoryColumns()),
+              (QStringList{"Fodermedel~ ", "Inventerings-~datum", "TS~%", "Mängd~kg", "Mängd~kg TS", "Skördad~mängd?"}));
+    EXPECT_EQ(ShowArchivedCaption(true), QStringLiteral("Visar arkiverade"));
+    EXPECT_EQ(ShowArchivedCaption(false), QStringLiteral("Visar inte arkiverade"));
 }
 
 TEST(FodBdgDisplay, DryMatterAndInventoryConversions)

@@ -1,8 +1,10 @@
 // The feed budget window offscreen in the frame, as a new user works it: the
-// menu command, "Ny foderbudget", the period, a plan line, the results, an
-// inventory with its stock, the recalculation command, archiving.
+// menu command, "Ny foderbudget", the period typed into its edits, plan lines,
+// the results, an inventory with its stock, the recalculation command,
+// archiving, the links to the ration windows. The rules behind it are tested
+// through the window's core (FodBdgFormCoreTest.cpp).
 
-#include "BudgetHerd.h"
+#include "BudgetNorForHerd.h"
 
 #include "app/MessageDlg.h"
 #include "app/shell/CommandTable.h"
@@ -13,7 +15,6 @@
 #include "Qlmst/Install.h"
 #include "budget/Install.h"
 #include "platform/dataset/DataSetModel.h"
-#include "norfor/NorForDataModule.h"
 
 #include <QAction>
 #include <QApplication>
@@ -22,25 +23,21 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMdiArea>
+#include <QLabel>
 #include <QMdiSubWindow>
+#include <QPushButton>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTabBar>
+#include <QTest>
 
 using namespace budgettest;
 using namespace fodbdg;
 
 namespace {
 
-void snapshot(QWidget &widget, const QString &name)
-{
-    const QString folder = qEnvironmentVariable("QUELMIRA_SCREENSHOTS");
-    if (folder.isEmpty())
-        return;
-    QDir().mkpath(folder);
-    QApplication::processEvents();
-    widget.grab().save(QDir(folder).filePath(name + QStringLiteral(".png")));
-}
+// With QUELMIRA_SCREENSHOTS set to a folder the widget is saved there as a picture.
+void snapshot(QWidget &widget, const QString &name) { testsupport::SaveScreenshot(&widget, name); }
 
 void settle()
 {
@@ -50,33 +47,13 @@ void settle()
 
 } // namespace
 
-class FodBdgWindow : public BudgetHerd {
+class FodBdgWindow : public BudgetNorForHerd {
 protected:
     void SetUp() override
     {
-        settings.DBHost = env.dir.file(QStringLiteral("NORFOR"));
-        QDir().mkpath(settings.DBHost);
-        settings.DBName = QStringLiteral("NorForOffline");
-        settings.ServerStorePath = env.dir.file(QStringLiteral("server/NorForServer.sqlite"));
-        settings.ReferenceDataDir = testsupport::sourceDir() + QStringLiteral("/data/norfor");
-        settings.Log = [](const QString &) {};
-        NorForDataLoading = false;
-        NorForEventsSuspended = false;
-        data = std::make_unique<TNorForData>(settings);
-        feed(9001, F, QStringLiteral("Ensilage"), 40);
-        feed(9002, A, QStringLiteral("Korn"), 50);
-        ASSERT_TRUE(data->OpenBasicData());
-        ASSERT_TRUE(data->LoadHerdFeedStuffs(env.g().HerdKey()));
-        env.g().NorForDBHost = settings.DBHost;
-        env.g().NorForDBName = settings.DBName;
-        // a calculated type ration: 50 cows, 10 kg DM of F and 2 of A a day
-        typeRation(1, 20, 0, true, QStringLiteral("Vinter"));
-        column(1, 1, 50);
-        typeFeed(1, 1, 1, F, 1, 1, 1, 10);
-        typeFeed(1, 1, 2, A, 1, 1, 1, 2);
-        typeRation(2, QVariant(), 0, true, QStringLiteral("Utan andel"));
-        column(2, 1, 10);
-        typeFeed(2, 1, 1, F, 1, 1, 1, 10);
+        BudgetNorForHerd::SetUp();
+        if (HasFatalFailure())
+            return;
         previousExecutor = shell::SetDialogExecutor([this](QDialog &d) {
             dialogs << d.windowTitle();
             if (auto *add = qobject_cast<TAddFodBdgDlg *>(&d); add && !newName.isEmpty()) {
@@ -97,25 +74,7 @@ protected:
         frame_.reset();
         shell::ClearWindowRegistry();
         shell::SetDialogExecutor(previousExecutor);
-        data.reset();
-    }
-    void norFor(const QString &sql, const QVariantList &values)
-    {
-        QSqlQuery q(data->NorForConnection());
-        ASSERT_TRUE(q.prepare(sql)) << q.lastError().text().toStdString();
-        for (const QVariant &v : values)
-            q.addBindValue(v);
-        ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
-    }
-    void feed(qint64 id, const QString &formatted, const QString &name, double dm)
-    {
-        const QStringList parts = formatted.split(QLatin1Char('-'));
-        norFor(QStringLiteral("INSERT INTO HerdFeedStuff (FeedStuffID, FormattedFeedStuffID, FeedGroupID, FeedCode, FeedTypeID, "
-                              "SequenceNumber, RegionID, CountryID, HerdID, Name, IsMixture, InUse, ProcessingID, SecretAnalysis) "
-                              "VALUES (?, ?, ?, ?, 10, ?, 1, 'SE', ?, ?, 0, 0, 1, 0)"),
-               {id, formatted, parts.value(0).toInt(), parts.value(1).toInt(), parts.value(2).toInt(), env.g().HerdKey(), name});
-        norFor(QStringLiteral("INSERT INTO HerdParameterValue (FeedStuffID, FSTParameterID, OriginID, Value) VALUES (?, 'DM_pct', 'ENT', ?)"),
-               {id, dm});
+        BudgetNorForHerd::TearDown();
     }
     shell::TMainForm &frame()
     {
@@ -135,20 +94,28 @@ protected:
     // A plan line as the grid makes one: new line, ration chosen, dates as defaulted or given, saved.
     void addTypeLine(TFodBdgForm &w, int idqlmst, const QString &to = QString())
     {
+        TUniTable &t = w.Core().uteBesFbPlanQlmst;
         w.EnterGrid(TActiveGrid::PlanQlmst);
         w.NewRecord();
-        ASSERT_EQ(w.uteBesFbPlanQlmst.State(), platform::ds::DataSetState::Insert);
-        w.uteBesFbPlanQlmst.FieldByName(QStringLiteral("QlmstDesc")).SetText(idqlmst == 1 ? QStringLiteral("Vinter")
-                                                                                         : QStringLiteral("Utan andel"));
+        ASSERT_EQ(t.State(), platform::ds::DataSetState::Insert);
+        t.FieldByName(QStringLiteral("QlmstDesc")).SetText(idqlmst == 1 ? QStringLiteral("Vinter") : QStringLiteral("Utan andel"));
         if (!to.isEmpty())
-            w.uteBesFbPlanQlmst.FieldByName(QStringLiteral("DATOM")).SetAsDate(QDate::fromString(to, Qt::ISODate));
-        w.uteBesFbPlanQlmst.Post();
+            t.FieldByName(QStringLiteral("DATOM")).SetAsDate(QDate::fromString(to, Qt::ISODate));
+        t.Post();
         w.LeaveGrid();
         settle();
     }
 
-    TNorForConnectionSettings settings;
-    std::unique_ptr<TNorForData> data;
+    // Types the text into the edit and presses Enter, as the user stores a header value.
+    void type(QLineEdit *edit, const QString &text)
+    {
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, text);
+        QTest::keyClick(edit, Qt::Key_Return);
+        settle();
+    }
+
     std::unique_ptr<shell::TMainForm> frame_;
     shell::TDialogExecutor previousExecutor;
     QStringList dialogs;
@@ -163,124 +130,78 @@ TEST_F(FodBdgWindow, NewUserMakesAndCalculatesABudget)
     EXPECT_EQ(w->windowTitle(), QStringLiteral("Foderbudget"));
     // an empty herd asks for the first budget at once
     EXPECT_EQ(dialogs, QStringList{QStringLiteral("Ny foderbudget")});
-    ASSERT_EQ(w->CurrentBudget(), 1);
+    ASSERT_EQ(w->Core().CurrentBudget(), 1);
     EXPECT_EQ(env.herdScalar(QStringLiteral("SELECT BENAMN FROM rv_besfb WHERE IDFB = 1")).toString(), QStringLiteral("Budget 2024"));
+    EXPECT_EQ(w->dbeBeNamn->text(), QStringLiteral("Budget 2024"));
     EXPECT_EQ(w->CurrentValue(QStringLiteral("IDFB")).toInt(), 1);
 
-    // the period: longer than a year is refused
-    EXPECT_TRUE(w->SetBudgetDate(true, QStringLiteral("2024-01-01")));
-    EXPECT_FALSE(w->SetBudgetDate(false, QStringLiteral("2025-01-01")));
-    EXPECT_EQ(env.messages.texts().value(0), QStringLiteral("Periodlängden får vara högst ett år!"));
-    EXPECT_TRUE(w->SetBudgetDate(false, QStringLiteral("2024-12-31")));
+    // the period typed into its edits: longer than a year is refused with the text selected for retyping
+    type(w->dbeDaFom, QStringLiteral("2024-01-01"));
+    type(w->dbeDaTom, QStringLiteral("2025-01-01"));
+    EXPECT_EQ(env.messages.texts(), QStringList{QStringLiteral("Periodlängden får vara högst ett år!")});
+    EXPECT_TRUE(env.herdScalar(QStringLiteral("SELECT DATOM FROM rv_besfb WHERE IDFB = 1")).isNull());
+    EXPECT_EQ(w->dbeDaTom->selectedText(), QStringLiteral("2025-01-01"));
+    type(w->dbeDaTom, QStringLiteral("2024-12-31"));
+    EXPECT_EQ(env.herdScalar(QStringLiteral("SELECT DATOM FROM rv_besfb WHERE IDFB = 1")).toString(), QStringLiteral("2024-12-31"));
     EXPECT_EQ(w->bars[0]->BarWidth(), 368);
 
-    // a line without its ration is refused and stays in edit
-    w->EnterGrid(TActiveGrid::PlanQlmst);
-    w->NewRecord();
-    try {
-        w->uteBesFbPlanQlmst.Post();
-        ADD_FAILURE() << "posted";
-    } catch (const platform::EDatabaseError &e) {
-        EXPECT_EQ(QString::fromUtf8(e.what()), QStringLiteral("Fältet 'Quelmirastat' måste ha ett värde"));
-    }
-    EXPECT_EQ(w->uteBesFbPlanQlmst.State(), platform::ds::DataSetState::Insert);
-    w->LeaveGrid();   // leaving cancels it
-    EXPECT_EQ(w->uteBesFbPlanQlmst.State(), platform::ds::DataSetState::Browse);
-
-    // the first line spans the period, the second starts the day after
+    // two plan lines: each save calculates and redraws the bar
     addTypeLine(*w, 1, QStringLiteral("2024-04-30"));
     addTypeLine(*w, 2);
-    QSqlQuery q = env.herdDb().query(QStringLiteral("SELECT DAFOM, DATOM, KDBER FROM rv_besfbplan ORDER BY IDFBPLAN"));
-    ASSERT_TRUE(q.next());
-    EXPECT_EQ(q.value(0).toString(), QStringLiteral("2024-01-01"));
-    EXPECT_EQ(q.value(1).toString(), QStringLiteral("2024-04-30"));
-    EXPECT_EQ(q.value(2).toInt(), 1);
-    ASSERT_TRUE(q.next());
-    EXPECT_EQ(q.value(0).toString(), QStringLiteral("2024-05-01"));
-    EXPECT_EQ(q.value(1).toString(), QStringLiteral("2024-12-31"));
-    // a start typed on the first line's end is refused
-    w->uteBesFbPlanQlmst.Last();
-    w->uteBesFbPlanQlmst.Edit();
-    env.messages.clear();
-    EXPECT_THROW(w->uteBesFbPlanQlmst.FieldByName(QStringLiteral("DAFOM")).SetAsDate(QDate(2024, 4, 30)), platform::EAbort);
-    EXPECT_EQ(env.messages.texts(), QStringList{QStringLiteral("Fr o m-datum ska vara senare än '2024-04-30'")});
-    w->uteBesFbPlanQlmst.Cancel();
-
-    // the results: January 31 days x 50 cows x 10 kg DM of F, shown as fed at NorFor's 40 %
-    EXPECT_NEAR(env.herdScalar(QStringLiteral("SELECT VIGIVAKGTSSUM1 FROM rv_besfbf WHERE IDFB = 1 AND KDDJTYP = 0 AND IDFODNR = ?"),
-                               {F}).toDouble(), 15500.0, 1e-6);
-    EXPECT_FALSE(env.herdScalar(QStringLiteral("SELECT DTBER FROM rv_besfb WHERE IDFB = 1")).isNull());
-    w->SelectTab(1);
-    ASSERT_TRUE(w->uteBesFbF.Locate(QStringLiteral("IDFODNR"), F));
-    EXPECT_NEAR(w->uteBesFbF.FieldByName(QStringLiteral("vigivasum1")).AsFloat(), 15500.0 / 40 * 100, 1e-6);
-    EXPECT_EQ(w->uteBesFbF.FieldByName(QStringLiteral("FeedDesc")).AsString(), QStringLiteral("1-1-1 Ensilage"));
+    EXPECT_EQ(env.herdScalar(QStringLiteral("SELECT COUNT(*) FROM rv_besfbplan WHERE IDFB = 1")).toInt(), 2);
+    EXPECT_NEAR(month(1, kAllAnimals, F, 1).value_or(-1), 15500.0, 1e-6);
+    EXPECT_FALSE(w->dbeDtBer->text().isEmpty());
+    w->SelectTab(TResultTab::StockComparison);
+    EXPECT_TRUE(w->dbgFbF->isVisibleTo(w));
+    EXPECT_FALSE(w->dbgBehov->isVisibleTo(w));
+    ASSERT_TRUE(w->Core().uteBesFbF.Locate(QStringLiteral("IDFODNR"), F));
+    EXPECT_NEAR(w->Core().uteBesFbF.FieldByName(QStringLiteral("vigivasum1")).AsFloat(), 15500.0 / 40 * 100, 1e-6);
     // the ration without a first-calver share: a red segment and an information line
     ASSERT_EQ(w->bars[0]->Segments().size(), 2u);
-    EXPECT_TRUE(w->bars[0]->Segments()[0].calculated);
     EXPECT_FALSE(w->bars[0]->Segments()[1].calculated);
     ASSERT_EQ(w->lbxInfo->count(), 1);
+    EXPECT_TRUE(w->lbxInfo->isVisibleTo(w));
     EXPECT_EQ(w->lbxInfo->item(0)->text(), QStringLiteral("Quelmirastaten 'Utan andel' saknar inställning för andel 1:a kalvare!"));
 
-    // an inventory: dry matter from NorFor, kg as fed from kg DM, stock after saving
+    // an inventory saved in the grid: the window runs the supply once the grid is at rest
     w->EnterGrid(TActiveGrid::Inventory);
     w->NewRecord();
-    TUniTable &inv = w->uteBesFodInv;
+    TUniTable &inv = w->Core().uteBesFodInv;
     ASSERT_EQ(inv.State(), platform::ds::DataSetState::Insert);
-    inv.FieldByName(QStringLiteral("FeedDesc")).SetText(w->FeedDesc(F));
-    EXPECT_EQ(inv.FieldByName(QStringLiteral("IDFODNR")).AsString(), F);
-    EXPECT_DOUBLE_EQ(inv.FieldByName(QStringLiteral("PCTS")).AsFloat(), 40.0);
-    env.messages.clear();
-    EXPECT_THROW(inv.FieldByName(QStringLiteral("DAINV")).SetAsDate(QDate(2023, 12, 31)), platform::EAbort);
-    EXPECT_EQ(env.messages.texts(), QStringList{QStringLiteral("Fr o m-datum ska vara senare eller lika med '2024-01-01'")});
+    inv.FieldByName(QStringLiteral("FeedDesc")).SetText(w->Core().FeedDesc(F));
     inv.FieldByName(QStringLiteral("DAINV")).SetAsDate(QDate(2024, 3, 10));
     inv.FieldByName(QStringLiteral("VIFODKGTS")).SetAsFloat(20000);
-    EXPECT_DOUBLE_EQ(inv.FieldByName(QStringLiteral("VIFOD")).AsFloat(), 50000.0);
     inv.Post();
     w->LeaveGrid();
     settle();
     // March: 20000 - 22 days x 500 kg DM
-    EXPECT_NEAR(env.herdScalar(QStringLiteral("SELECT VITILLGKGTS3 FROM rv_besfbf WHERE IDFB = 1 AND KDDJTYP = 0 AND IDFODNR = ?"),
-                               {F}).toDouble(), 9000.0, 1e-6);
-    // a second inventory on the same day is refused
-    w->EnterGrid(TActiveGrid::Inventory);
-    w->NewRecord();
-    inv.FieldByName(QStringLiteral("IDFODNR")).SetValue(F);
-    inv.FieldByName(QStringLiteral("DAINV")).SetAsDate(QDate(2024, 3, 10));
-    inv.FieldByName(QStringLiteral("VIFOD")).SetAsFloat(100);
-    env.messages.clear();
-    EXPECT_THROW(inv.Post(), platform::EAbort);
-    EXPECT_EQ(env.messages.texts(), QStringList{QStringLiteral("Felaktigt datum!")});
-    inv.Cancel();
-    w->LeaveGrid();
-
-    // stock: April is the first negative month, and the hint of a later month tells the day in April it lasts to
-    w->SelectTab(1);
-    ASSERT_TRUE(w->uteBesFbF.Locate(QStringLiteral("IDFODNR"), F));
-    const int row = w->uteBesFbF.BufferCurrentRow();
-    EXPECT_LT(w->uteBesFbF.FieldByName(QStringLiteral("vitillg5")).AsFloat(), 0);
-    EXPECT_EQ(w->StockHint(row, QStringLiteral("vitillg6")), QStringLiteral("Räcker t o m 2024-04-18"));
-    EXPECT_EQ(w->StockHint(row, QStringLiteral("vigivasum6")), QString());
+    EXPECT_NEAR(stock(1, F, 3).value_or(-1), 9000.0, 1e-6);
     snapshot(frame(), QStringLiteral("fodbdg-window"));
 
     // F11 through the frame: the spill raises the need, inside the frame's transaction
     env.herdExec(QStringLiteral("UPDATE rv_besfbf SET PCSPILL = 10 WHERE IDFB = 1 AND KDDJTYP = 0 AND IDFODNR = ?"), {F});
     frame().EditCalcItemClick();
     settle();
-    EXPECT_NEAR(env.herdScalar(QStringLiteral("SELECT VIGIVAKGTSSUM1 FROM rv_besfbf WHERE IDFB = 1 AND KDDJTYP = 1 AND IDFODNR = ?"),
-                               {F}).toDouble(), 17050.0, 1e-6);
+    EXPECT_NEAR(month(1, kCows, F, 1).value_or(-1), 17050.0, 1e-6);
     EXPECT_FALSE(env.herdDb().inTransaction());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(w->findChild<QLabel *>(QStringLiteral("pnlInfo")), nullptr);
 
     // archiving makes the budget read-only and takes away the recalculation
     EXPECT_TRUE(frame().ChildEnabled & shell::en::Calc);
     env.messages.answer(mrOk);
     w->SetShowArchived(true);
+    EXPECT_EQ(w->btnArchived->text(), QStringLiteral("Visar arkiverade"));
     w->ArchiveBudget();
     EXPECT_FALSE(w->IsEditable());
     EXPECT_FALSE(frame().ChildEnabled & shell::en::Calc);
     EXPECT_TRUE(w->dbgFbPlanQlmst->ReadOnly());
+    EXPECT_FALSE(w->dbeDaFom->isEnabled());
+    EXPECT_TRUE(w->btnArchived->isEnabled());
     // hiding archived budgets leaves none
     w->SetShowArchived(false);
-    EXPECT_EQ(w->CurrentBudget(), 0);
+    EXPECT_EQ(w->btnArchived->text(), QStringLiteral("Visar inte arkiverade"));
+    EXPECT_EQ(w->Core().CurrentBudget(), 0);
 }
 
 TEST_F(FodBdgWindow, F11OnAnUncalculatedRationSaysWhyTheBudgetIsEmpty)
@@ -290,8 +211,8 @@ TEST_F(FodBdgWindow, F11OnAnUncalculatedRationSaysWhyTheBudgetIsEmpty)
     typeFeed(3, 1, 1, F, 1, 1, 1, 10);
     TFodBdgForm *w = open();
     ASSERT_TRUE(w);
-    ASSERT_TRUE(w->SetBudgetDate(true, QStringLiteral("2024-01-01")));
-    ASSERT_TRUE(w->SetBudgetDate(false, QStringLiteral("2024-12-31")));
+    ASSERT_TRUE(w->SetBudgetDate(TPeriodEnd::From, QStringLiteral("2024-01-01")));
+    ASSERT_TRUE(w->SetBudgetDate(TPeriodEnd::To, QStringLiteral("2024-12-31")));
     planType(1, 1, 3, QStringLiteral("2024-01-01"), QStringLiteral("2024-12-31"));
     frame().EditCalcItemClick();
     settle();
@@ -308,7 +229,7 @@ TEST_F(FodBdgWindow, CancellingTheFirstBudgetLeavesAnEmptyWindow)
     TFodBdgForm *w = open();
     ASSERT_TRUE(w);
     EXPECT_EQ(dialogs, QStringList{QStringLiteral("Ny foderbudget")});
-    EXPECT_EQ(w->CurrentBudget(), 0);
+    EXPECT_EQ(w->Core().CurrentBudget(), 0);
     EXPECT_FALSE(w->IsEditable());
     // the layout is kept in the herd's settings row when the window closes
     w->chkShowFeedStuff->setChecked(true);
@@ -382,8 +303,22 @@ TEST_F(FodBdgWindow, LinksToTheRationWindowAndEditor)
     EXPECT_TRUE(ration->show);
     EXPECT_EQ(ration->table.FieldByName(QStringLiteral("IDQLMST")).AsInteger(), 2);
     EXPECT_EQ(ration->edits, 0);
-    // the editor on one ration, through the frame
+    // a double click on the information line: nothing for the archived ration, its settings once it is not
     ASSERT_EQ(w->lbxInfo->count(), 1);
+    auto doubleClickInfo = [w] {
+        const QPoint at = w->lbxInfo->visualItemRect(w->lbxInfo->item(0)).center();
+        QTest::mousePress(w->lbxInfo->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseRelease(w->lbxInfo->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(w->lbxInfo->viewport(), Qt::LeftButton, {}, at);
+    };
+    doubleClickInfo();
+    EXPECT_TRUE(editorIo.isEmpty());
+    env.herdExec(QStringLiteral("UPDATE rv_bestyp SET KDARKIV = 0 WHERE IDQLMST = 2"));
+    w->FillInfoLines();
+    ASSERT_EQ(w->lbxInfo->count(), 1);
+    doubleClickInfo();
+    EXPECT_EQ(editorIo.value(QStringLiteral("IdQlmst")).toInt(), 2);
+    // the editor on one ration, through the frame
     w->EditQlmst(1);
     EXPECT_EQ(editorIo.value(QStringLiteral("IdQlmst")).toInt(), 1);
     EXPECT_FALSE(editorIo.value(QStringLiteral("ShowArchived")).toBool());
@@ -398,35 +333,30 @@ TEST_F(FodBdgWindow, LinksToTheRationWindowAndEditor)
     settle();
     ASSERT_EQ(w->ActiveGrid(), TActiveGrid::None);
     w->DeleteRecord();
-    EXPECT_EQ(w->CurrentBudget(), 1);
+    EXPECT_EQ(w->Core().CurrentBudget(), 1);
     w->DeleteRecord();
     EXPECT_EQ(env.messages.texts(), (QStringList{QStringLiteral("Ta bort 'Budget 1'?"), QStringLiteral("Ta bort 'Budget 1'?")}));
-    EXPECT_EQ(w->CurrentBudget(), 0);
+    EXPECT_EQ(w->Core().CurrentBudget(), 0);
     EXPECT_EQ(env.herdScalar(QStringLiteral("SELECT COUNT(*) FROM rv_besfbplan")).toInt(), 0);
 }
 
-TEST_F(FodBdgWindow, OverviewEditsGateAndIncludedFeeds)
+TEST_F(FodBdgWindow, OverviewEditsSaveAndRecalculate)
 {
     budget(1, QStringLiteral("2024-01-01"), QStringLiteral("2024-12-31"));
-    // ration 2 feeds the mixture M of F and A (no mixtures in NorFor here: the shares are given)
-    env.herdExec(QStringLiteral("UPDATE rv_besqlm SET IDFODNR = ? WHERE IDQLMST = 2"), {M});
     planType(1, 1, 1, QStringLiteral("2024-01-01"), QStringLiteral("2024-06-30"));
     planType(2, 1, 2, QStringLiteral("2024-07-01"), QStringLiteral("2024-12-31"));
     TFodBdgForm *w = open();
     ASSERT_TRUE(w);
-    fodbdg::TFodBdgCalc calc(env.herdDb(), QSqlDatabase(), 0);
-    mix(M, G, 60, 1);
-    mix(M, H, 40, 2);
-    calc.StoreNeed(1, calc.ComputeNeed(1));
-    w->SelectTab(0);
-    ASSERT_TRUE(w->uqyBehov.Locate(QStringLiteral("idfodnr"), F));
-    EXPECT_NEAR(w->uqyBehov.FieldByName(QStringLiteral("vigivasum1_1")).AsFloat(), 15500.0 / 40 * 100, 1e-6);
-    EXPECT_TRUE(w->uqyBehov.FieldByName(QStringLiteral("vigivasum1_2")).IsNull());
+    need(1);
+    w->SelectTab(TResultTab::NeedOverview);
+    ASSERT_TRUE(w->Core().uqyBehov.Locate(QStringLiteral("idfodnr"), F));
+    EXPECT_NEAR(w->Core().uqyBehov.FieldByName(QStringLiteral("vigivasum1_1")).AsFloat(), 15500.0 / 40 * 100, 1e-6);
+    EXPECT_TRUE(w->Core().uqyBehov.FieldByName(QStringLiteral("vigivasum1_2")).IsNull());
     snapshot(frame(), QStringLiteral("fodbdg-overview"));
 
     // spill typed in the overview goes to the all-animals row and recalculates
     auto *model = w->dbgBehov->Model();
-    const int row = w->uqyBehov.BufferCurrentRow();
+    const int row = w->Core().uqyBehov.BufferCurrentRow();
     ASSERT_EQ(model->FieldAt(2)->FieldName(), QStringLiteral("pcspill"));
     EXPECT_TRUE(model->setData(model->index(row, 2), QStringLiteral("10")));
     settle();
@@ -435,35 +365,32 @@ TEST_F(FodBdgWindow, OverviewEditsGateAndIncludedFeeds)
     EXPECT_NEAR(env.herdScalar(QStringLiteral("SELECT VIGIVAKGTSSUM1 FROM rv_besfbf WHERE IDFB = 1 AND KDDJTYP = 1 AND IDFODNR = ?"),
                                {F}).toDouble(), 17050.0, 1e-6);
     // dry matter only changes what is shown
-    ASSERT_TRUE(w->uqyBehov.Locate(QStringLiteral("idfodnr"), F));
-    EXPECT_TRUE(model->setData(model->index(w->uqyBehov.BufferCurrentRow(), 1), QStringLiteral("50")));
+    ASSERT_TRUE(w->Core().uqyBehov.Locate(QStringLiteral("idfodnr"), F));
+    EXPECT_TRUE(model->setData(model->index(w->Core().uqyBehov.BufferCurrentRow(), 1), QStringLiteral("50")));
     settle();
-    w->SelectTab(2);
-    ASSERT_TRUE(w->uteBesFbF.Locate(QStringLiteral("IDFODNR"), F));
-    EXPECT_NEAR(w->uteBesFbF.FieldByName(QStringLiteral("vigivasum1")).AsFloat(), 17050.0 / 50 * 100, 1e-6);
+    w->SelectTab(TResultTab::Cows);
+    ASSERT_TRUE(w->Core().uteBesFbF.Locate(QStringLiteral("IDFODNR"), F));
+    EXPECT_NEAR(w->Core().uteBesFbF.FieldByName(QStringLiteral("vigivasum1")).AsFloat(), 17050.0 / 50 * 100, 1e-6);
+}
 
-    // the gate: dates only once a line has its ration
-    w->EnterGrid(TActiveGrid::PlanQlmst);
-    w->NewRecord();
-    EXPECT_FALSE(w->PlanCellEditable(true, QStringLiteral("DAFOM")));
-    EXPECT_TRUE(w->PlanCellEditable(true, QStringLiteral("QlmstDesc")));
-    w->uteBesFbPlanQlmst.Cancel();
-    w->uteBesFbPlanQlmst.First();
-    EXPECT_TRUE(w->PlanCellEditable(true, QStringLiteral("DAFOM")));
-
-    // "Ingående fodermedel": on the mixture's line only its ingredients stay black
-    // (the full runs above re-read the recipes from NorFor, which has none here)
-    mix(M, G, 60, 1);
-    mix(M, H, 40, 2);
-    w->chkShowFeedStuff->setChecked(true);
-    w->uteBesFbPlanQlmst.Last();
-    w->EnterGrid(TActiveGrid::PlanQlmst);
-    EXPECT_TRUE(w->FeedGreyed(F));
-    EXPECT_TRUE(w->FeedGreyed(A));
-    EXPECT_FALSE(w->FeedGreyed(G));
-    EXPECT_FALSE(w->FeedGreyed(H));
-    w->LeaveGrid();
-    EXPECT_FALSE(w->FeedGreyed(F));
+TEST_F(FodBdgWindow, AFailedCalculationGivesTheCursorBackAndChangesNothing)
+{
+    budget(1, QStringLiteral("2024-01-01"), QStringLiteral("2024-12-31"));
+    planType(1, 1, 1, QStringLiteral("2024-01-01"), QStringLiteral("2024-12-31"));
+    TFodBdgForm *w = open();
+    ASSERT_TRUE(w);
+    env.herdExec(QStringLiteral("CREATE TRIGGER full BEFORE INSERT ON rv_besfbf BEGIN SELECT RAISE(ABORT, 'disken är full'); END"));
+    EXPECT_THROW(w->CalculateBudget(false), platform::EDatabaseError);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(w->findChild<QLabel *>(QStringLiteral("pnlInfo")), nullptr);
+    EXPECT_EQ(resultRows(1), 0);
+    EXPECT_FALSE(env.herdDb().inTransaction());
+    EXPECT_FALSE(TFodBdgCalc::Busy());
+    // the next run goes ahead
+    env.herdExec(QStringLiteral("DROP TRIGGER full"));
+    EXPECT_TRUE(w->CalculateBudget(false));
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_GT(resultRows(1), 0);
 }
 
 TEST_F(FodBdgWindow, InventoryThatCannotBeSavedStaysAndIsShown)
@@ -476,7 +403,7 @@ TEST_F(FodBdgWindow, InventoryThatCannotBeSavedStaysAndIsShown)
     env.herdExec(QStringLiteral("CREATE TRIGGER full BEFORE INSERT ON rv_besfodinv BEGIN SELECT RAISE(ABORT, 'disken är full'); END"));
     w->EnterGrid(TActiveGrid::Inventory);
     w->NewRecord();
-    TUniTable &inv = w->uteBesFodInv;
+    TUniTable &inv = w->Core().uteBesFodInv;
     inv.FieldByName(QStringLiteral("IDFODNR")).SetValue(F);
     inv.FieldByName(QStringLiteral("DAINV")).SetAsDate(QDate(2024, 2, 1));
     inv.FieldByName(QStringLiteral("VIFOD")).SetAsFloat(1000);
