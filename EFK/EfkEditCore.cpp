@@ -618,25 +618,18 @@ void TEfkEditCore::EnsureOneCheck()
     if (ensuring_ || !BesEfk.Active() || !BesEfk.IsEmpty())
         return;
     platform::FlagGuard guard(ensuring_);
-    const bool validationOff = ValidationOff;
-    ValidationOff = true;
-    try {
-        if (!ShowArchived() && ArchivedCount() > 0) {
-            SetShowArchived(true);
-        } else {
-            const int number = LastCheckId() + 1;
-            HerdDb()->exec(u"INSERT INTO rv_besefk (IDEFK, KDEFKTYP, ANDAGLEV, IDDJGRP) VALUES (?, 0, 1, 0)"_s, {number});
-            HerdDb()->exec(u"DELETE FROM rv_besefkk WHERE IDEFK = ?"_s, {number});
-            appendDefaultCategories(number);
-            refreshList(number);
-            if (Activated)
-                openDetails();
-        }
-    } catch (...) {
-        ValidationOff = validationOff;
-        throw;
+    platform::FlagGuard off(ValidationOff);
+    if (!ShowArchived() && ArchivedCount() > 0) {
+        SetShowArchived(true);
+    } else {
+        const int number = LastCheckId() + 1;
+        HerdDb()->exec(u"INSERT INTO rv_besefk (IDEFK, KDEFKTYP, ANDAGLEV, IDDJGRP) VALUES (?, 0, 1, 0)"_s, {number});
+        HerdDb()->exec(u"DELETE FROM rv_besefkk WHERE IDEFK = ?"_s, {number});
+        appendDefaultCategories(number);
+        refreshList(number);
+        if (Activated)
+            openDetails();
     }
-    ValidationOff = validationOff;
 }
 
 void TEfkEditCore::writeNewCheck(int number, const TNewCheckAnswer &answer)

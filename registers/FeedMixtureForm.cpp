@@ -335,18 +335,13 @@ void TFeedMixtureForm::FilterClick(QObject *sender)
     if (filtering_ || !opened_)
         return;
     platform::FlagGuard guard(filtering_);
-    setControls(false);
-    try {
-        if (sender == cboFeedStuff) {
-            chkHistorical->setEnabled(cboFeedStuff->currentIndex() == uiAll);
-            chkHistorical->setChecked(cboFeedStuff->currentIndex() == uiRemovable);
-        }
-        SetFilterText(MixtureFilterText(chkHistorical->isChecked()));
-    } catch (...) {
-        setControls(true);
-        throw;
+    // let go in the order of setControls: the mixtures first
+    platform::ds::ControlsDisabled ingredients(nf_.cdsIngredientFeedStuffs), mixtures(nf_.cdsFeedMixtures);
+    if (sender == cboFeedStuff) {
+        chkHistorical->setEnabled(cboFeedStuff->currentIndex() == uiAll);
+        chkHistorical->setChecked(cboFeedStuff->currentIndex() == uiRemovable);
     }
-    setControls(true);
+    SetFilterText(MixtureFilterText(chkHistorical->isChecked()));
 }
 
 void TFeedMixtureForm::SetFilterText(const QString &text)
@@ -497,16 +492,10 @@ bool TFeedMixtureForm::ComposeNewMixture(int feedCode, int feedTypeId, const QSt
 void TFeedMixtureForm::MixturesBeforeDelete(DataSet &ds)
 {
     if (nf_.CanChangeFeedStuff(ds.FieldByName(kFeedStuffID).Value(), 5)) {
-        setControls(false);
         platform::FlagGuard busy(FeedMixtureBusy);
-        try {
-            platform::ui::WaitCursor wait;
-            nf_.DeleteHerdFeedStuff(nf_.cdsFeedMixtures);
-        } catch (...) {
-            setControls(true);
-            throw;
-        }
-        setControls(true);
+        platform::ds::ControlsDisabled ingredients(nf_.cdsIngredientFeedStuffs), mixtures(nf_.cdsFeedMixtures);
+        platform::ui::WaitCursor wait;
+        nf_.DeleteHerdFeedStuff(nf_.cdsFeedMixtures);
     }
     throw platform::EAbort();
 }
