@@ -255,7 +255,7 @@ void TFeedMixtureForm::FormActivate(QObject *)
     QAction *hide = Frame().Button(shell::TBtn::HideBtn);
     SetShowSelection(hide && hide->isChecked());
     Frame().SetActiveDataSource(this, &nf_.dsrFeedMixtures, shell::src::Find | shell::src::New | shell::src::Delete, 1);
-    Frame().SetChildButtons(0x3022);
+    Frame().SetChildButtons(shell::cap::Selection | shell::cap::Hide | shell::cap::Form | shell::cap::AddRemove);
     Frame().UpdateTabSet(this);
     nf_.cdsFeedMixturesBeforeScroll(nf_.cdsFeedMixtures);
     MixturesAfterScroll(nf_.cdsFeedMixtures);

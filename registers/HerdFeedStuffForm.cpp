@@ -249,7 +249,8 @@ void THerdFeedStuffForm::FormActivate(QObject *)
     QAction *hide = Frame().Button(shell::TBtn::HideBtn);
     SetShowSelection(hide && hide->isChecked());
     Frame().SetActiveDataSource(this, &nf_.dsrHerdFeedStuffs, shell::src::Find | shell::src::Delete, 1);
-    Frame().SetChildButtons(0x3222);
+    Frame().SetChildButtons(shell::cap::Selection | shell::cap::Hide | shell::cap::Calc | shell::cap::Form |
+                            shell::cap::AddRemove);
     Frame().UpdateTabSet(this);
     if (QAction *calc = Frame().Button(shell::TBtn::CalcBtn)) {
         calc->setToolTip(u"Uppdatera"_s);

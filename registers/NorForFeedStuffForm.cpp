@@ -153,7 +153,7 @@ void TNorForFeedStuffForm::FormActivate(QObject *)
     QAction *hide = Frame().Button(shell::TBtn::HideBtn);
     SetShowSelection(hide && hide->isChecked());
     Frame().SetActiveDataSource(this, &nf_.dsrNorForFeedStuffs, shell::src::Find, 1);
-    Frame().SetChildButtons(0x3020);
+    Frame().SetChildButtons(shell::cap::Selection | shell::cap::Hide | shell::cap::Form);
     Frame().UpdateTabSet(this);
 }
 
