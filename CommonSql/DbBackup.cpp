@@ -7,6 +7,7 @@
 #include "platform/core/Exceptions.h"
 #include "platform/core/Paths.h"
 #include "platform/sql/Instance.h"
+#include "platform/sql/Transaction.h"
 #include "platform/sql/Version.h"
 
 #include <QDateTime>
@@ -279,10 +280,10 @@ bool TDbGlobals::BackupAllDatabases(const QString &folder, QWidget *statusBar, b
     if (!backedUpHerds.isEmpty()) {
         try {
             TSqlConnectionPtr common = NewSqlServerConnection(DbHostName(), Common);
-            common->startTransaction();
+            platform::sql::Transaction transaction(*common);
             for (int herd : backedUpHerds)
                 common->exec(QStringLiteral("UPDATE rv_besreg SET kdappl3 = 0 WHERE kdappl3 = 1 AND idbesnr = ?"), {herd});
-            common->commit();
+            transaction.commit();
         } catch (const platform::Exception &e) {
             DbHost().MessageDlg(e.message(), dmkError, dmbOK);
         }

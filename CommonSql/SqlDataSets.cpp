@@ -3,6 +3,7 @@
 #include "CommonSql/ExtData.h"
 #include "CommonSql/FormatSettings.h"
 #include "platform/core/Exceptions.h"
+#include "platform/dataset/ControlsDisabled.h"
 #include "platform/sql/Admin.h"
 #include "platform/ui/MessageSeam.h"
 
@@ -350,30 +351,18 @@ void ApplyRange(TUniTable &table)
     };
     add(*rangeStart(), ">=");
     add(*rangeEnd(), "<=");
-    table.DisableControls();
-    try {
-        table.SetFilterSQL(parts.join(QStringLiteral(" AND ")), values);
-        if (table.Active())
-            table.First();
-    } catch (...) {
-        table.EnableControls();
-        throw;
-    }
-    table.EnableControls();
+    platform::ds::ControlsDisabled held(table);
+    table.SetFilterSQL(parts.join(QStringLiteral(" AND ")), values);
+    if (table.Active())
+        table.First();
 }
 
 void CancelRange(TUniTable &table)
 {
-    table.DisableControls();
-    try {
-        table.SetFilterSQL(QString());
-        if (table.Active())
-            table.First();
-    } catch (...) {
-        table.EnableControls();
-        throw;
-    }
-    table.EnableControls();
+    platform::ds::ControlsDisabled held(table);
+    table.SetFilterSQL(QString());
+    if (table.Active())
+        table.First();
 }
 
 // ---------------------------------------------------------------------------

@@ -1,4 +1,3 @@
-#include "platform/ui/WaitCursor.h"
 #include "EFK/EfkEditCore.h"
 
 #include "CommonSql/DbDef.h"
@@ -14,6 +13,8 @@
 #include "app/shell/ShellSupport.h"
 #include "norfor/FoderstatNF.h"
 #include "platform/core/Exceptions.h"
+#include "platform/core/FlagGuard.h"
+#include "platform/ui/WaitCursor.h"
 
 #include <QSqlQuery>
 
@@ -23,16 +24,6 @@ using platform::ds::FieldType;
 namespace efk {
 
 namespace {
-
-class TGuard {
-public:
-    explicit TGuard(bool &flag) : flag_(flag), old_(flag) { flag_ = true; }
-    ~TGuard() { flag_ = old_; }
-
-private:
-    bool &flag_;
-    bool old_;
-};
 
 const QString kArchivedFilter = u"KDARKIV <> True"_s;
 
@@ -145,7 +136,7 @@ TEfkEditCore::~TEfkEditCore()
 
 void TEfkEditCore::Create(TClientDataSet *herdFeedStuffs)
 {
-    TGuard off(ValidationOff);
+    platform::FlagGuard off(ValidationOff);
     PeriodLimit = efk::PeriodLimit();
     if (herdFeedStuffs && herdFeedStuffs->Active()) {
         CloneClientCursor(*herdFeedStuffs, FeedNames, true);
@@ -525,7 +516,7 @@ void TEfkEditCore::milkFieldChanged(const QString &field)
     using platform::ds::DataSetState;
     if (milkBusy_ || (BesEfk.State() != DataSetState::Edit && BesEfk.State() != DataSetState::Insert))
         return;
-    TGuard guard(milkBusy_);
+    platform::FlagGuard guard(milkBusy_);
     QVariantMap header = CurrentRow(BesEfk);
     if (field == u"VIPRODMJK")
         ProducedChanged(header);
@@ -586,7 +577,7 @@ void TEfkEditCore::AfterArrive()
     if (Hooks.Arrange)
         Hooks.Arrange();
     if (KindOfCheck() == 1 && !BesEfk.IsEmpty()) {
-        TGuard radio(RadioFlag);
+        platform::FlagGuard radio(RadioFlag);
         LiveSlaughterClick(BesEfk.FieldByName(u"KDLIV"_s).AsBoolean());
     }
 }
@@ -626,26 +617,19 @@ void TEfkEditCore::EnsureOneCheck()
 {
     if (ensuring_ || !BesEfk.Active() || !BesEfk.IsEmpty())
         return;
-    TGuard guard(ensuring_);
-    const bool validationOff = ValidationOff;
-    ValidationOff = true;
-    try {
-        if (!ShowArchived() && ArchivedCount() > 0) {
-            SetShowArchived(true);
-        } else {
-            const int number = LastCheckId() + 1;
-            HerdDb()->exec(u"INSERT INTO rv_besefk (IDEFK, KDEFKTYP, ANDAGLEV, IDDJGRP) VALUES (?, 0, 1, 0)"_s, {number});
-            HerdDb()->exec(u"DELETE FROM rv_besefkk WHERE IDEFK = ?"_s, {number});
-            appendDefaultCategories(number);
-            refreshList(number);
-            if (Activated)
-                openDetails();
-        }
-    } catch (...) {
-        ValidationOff = validationOff;
-        throw;
+    platform::FlagGuard guard(ensuring_);
+    platform::FlagGuard off(ValidationOff);
+    if (!ShowArchived() && ArchivedCount() > 0) {
+        SetShowArchived(true);
+    } else {
+        const int number = LastCheckId() + 1;
+        HerdDb()->exec(u"INSERT INTO rv_besefk (IDEFK, KDEFKTYP, ANDAGLEV, IDDJGRP) VALUES (?, 0, 1, 0)"_s, {number});
+        HerdDb()->exec(u"DELETE FROM rv_besefkk WHERE IDEFK = ?"_s, {number});
+        appendDefaultCategories(number);
+        refreshList(number);
+        if (Activated)
+            openDetails();
     }
-    ValidationOff = validationOff;
 }
 
 void TEfkEditCore::writeNewCheck(int number, const TNewCheckAnswer &answer)
@@ -700,7 +684,7 @@ bool TEfkEditCore::NewCheck(bool clicked)
     platform::ui::WaitCursor hourglass;
     writeNewCheck(number, answer);
     {
-        TGuard off(ValidationOff);
+        platform::FlagGuard off(ValidationOff);
         refreshList(number);
         AfterArrive();
     }
@@ -732,7 +716,7 @@ void TEfkEditCore::DeleteCheck()
     if (ShowMessageDlg(u"Radera endagars utfodringskontroll '"_s + name + u"' ?"_s, mtConfirmation, mbYesNo) != mrYes)
         return;
     platform::ui::WaitCursor hourglass;
-    TGuard off(ValidationOff);
+    platform::FlagGuard off(ValidationOff);
     const int n = CurrentId();
     BesEfk.Cancel();
     BesEfkK.Cancel();
@@ -773,7 +757,7 @@ void TEfkEditCore::ArchiveCheck(bool clicked)
         RestoreScrollEvents(BesEfk, saved);
         Snapshots.ArchiveCheck(id);
         {
-            TGuard off(ValidationOff);
+            platform::FlagGuard off(ValidationOff);
             EnsureOneCheck();
             refreshList(ShowArchived() ? id : 0);
             AfterArrive();
@@ -921,7 +905,7 @@ void TEfkEditCore::ChainStartDates()
 {
     if (chaining_ || BesEfk.IsEmpty() || KindOfCheck() != 1)
         return;
-    TGuard guard(chaining_);
+    platform::FlagGuard guard(chaining_);
     ChainIntervals(CurrentCategory());
     QVector<TInterval> intervals = readIntervals();
     ChainStarts(intervals, BesEfk.FieldByName(u"KDUDFTYP"_s).AsInteger(), BesEfk.FieldByName(u"ANDAGST"_s).Value());

@@ -19,6 +19,7 @@
 #include "norfor/FoderstatNF.h"
 #include "norfor/NorForDataModule.h"
 #include "platform/core/Exceptions.h"
+#include "platform/core/FlagGuard.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -870,15 +871,11 @@ void TEfkForm::EditRecord(QObject *sender)
     if (!uteBesEfk.IsEmpty())
         io[u"StartCheck"_s] = uteBesEfk.FieldByName(u"IDEFK"_s).AsInteger();
     io[u"StartCommand"_s] = isNew ? 1 : isDelete ? 2 : 0;
-    editorShowing_ = true;
     int result = 0;
-    try {
+    {
+        platform::FlagGuard showing(editorShowing_);
         result = Frame().RunDialog(shell::wnd::EfkEdit, io);
-    } catch (...) {
-        editorShowing_ = false;
-        throw;
     }
-    editorShowing_ = false;
     const int taken = (result == QDialog::Accepted || uteBesEfk.IsEmpty()) ? io.value(u"IdEfk"_s).toInt() : 0;
     Frame().RefreshActiveData();
     if (Frame().BoundDataSet() != &uteBesEfk)

@@ -32,7 +32,7 @@ bool askWithDialog(QWidget *owner, TNewMixtureChoice &choice)
     if (!NorForData)
         return false;
     registers::TAddFeedMixtureDlg dlg(owner, *NorForData);
-    dlg.SetMode(0);
+    dlg.SetMode(registers::TMixtureCreation::NewMixture);
     dlg.rbnCopy->setEnabled(false);
     dlg.cboFeedMixture->setEnabled(false);
     dlg.edtFeedNameCopy->setEnabled(false);

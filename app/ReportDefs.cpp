@@ -9,6 +9,7 @@
 #include "CommonSql/SqlUtils.h"
 #include "platform/core/Exceptions.h"
 #include "platform/dataset/DataGrid.h"
+#include "platform/sql/Transaction.h"
 
 #include <QSqlQuery>
 
@@ -37,19 +38,12 @@ bool inTransaction(TSqlConnection *c, Work work)
 {
     if (!c)
         return false;
-    TSqlTransaction t;
     try {
-        StartSqlTransaction(c, t);
+        platform::sql::Transaction t(*c);
         work();
-        CommitSqlTransaction(t);
+        t.commit();
         return true;
     } catch (const std::exception &) {
-        if (SqlTransactionStarted(t)) {
-            try {
-                RollbackSqlTransaction(t);
-            } catch (const std::exception &) {
-            }
-        }
         return false;
     }
 }

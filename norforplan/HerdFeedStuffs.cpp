@@ -4,8 +4,8 @@
 #include "norforplan/ComponentTexts.h"
 #include "norforplan/OfflineDatabase.h"
 #include "norforplan/OfflineSchema.h"
-#include "norforplan/SqlSavepoint.h"
 #include "platform/sql/Connection.h"
+#include "platform/sql/Transaction.h"
 
 #include <QDateTime>
 #include <QRegularExpression>
@@ -292,7 +292,7 @@ QString HerdFeedStuffs::add(qint64 herd, const QString &norForFormattedId, const
     const QSqlRecord nf = feed.record();
     const ReferenceDataVersion version = db_.version();
 
-    SqlSavepoint unit(db_.connection(), "norforplan_add");
+    platform::sql::Transaction unit(db_.connection());
     const qint64 id = newFeedStuffId();
     const int newBatch = nextBatch(herd, g, code);
     const QString stamp = now();
@@ -331,7 +331,7 @@ QString HerdFeedStuffs::copy(qint64 herd, const QString &herdFormattedId, const 
     requireHerd(herd);
     platform::sql::Connection &c = db_.sqlConnection();
     const qint64 source = idOf(herd, herdFormattedId);
-    SqlSavepoint unit(db_.connection(), "norforplan_copy");
+    platform::sql::Transaction unit(db_.connection());
     QSqlQuery q = c.query(QStringLiteral("SELECT \"FeedGroupID\", \"FeedCode\", \"Name\" FROM \"HerdFeedStuff\" "
                                          "WHERE \"FeedStuffID\" = ?"),
                           {source});
@@ -389,7 +389,7 @@ void HerdFeedStuffs::remove(qint64 herd, const QString &formattedId)
                                     .toString();
         validationError(QStringLiteral("Fodermedel %1 ingår i blandning %2 och kan inte tas bort").arg(formattedId, mixture));
     }
-    SqlSavepoint unit(db_.connection(), "norforplan_delete");
+    platform::sql::Transaction unit(db_.connection());
     const QVariant synced = c.scalar(QStringLiteral("SELECT \"SyncTimestamp\" FROM \"HerdFeedStuff\" WHERE \"FeedStuffID\" = ?"),
                                      {id});
     if (synced.isValid() && !synced.isNull())
@@ -511,7 +511,7 @@ QString HerdFeedStuffs::update(qint64 herd, const QString &changedXml, const QSt
     requireHerd(herd);
     TDNDataSet doc;
     readChangeDocument(doc, changedXml, QStringLiteral("HerdFeedStuff"));
-    SqlSavepoint unit(db_.connection(), "norforplan_update");
+    platform::sql::Transaction unit(db_.connection());
     QList<qint64> touched;
     applyRecord(herd, *doc.GetTable(QStringLiteral("HerdFeedStuff")), touched);
     QHash<qint64, QSet<QString>> entered;
@@ -825,7 +825,7 @@ QString HerdFeedStuffs::newMixture(qint64 herd, const QString &herdFeedStuffXml,
         return f && !f->IsNull() ? f->Value() : fallback;
     };
     platform::sql::Connection &c = db_.sqlConnection();
-    SqlSavepoint unit(db_.connection(), "norforplan_mixture");
+    platform::sql::Transaction unit(db_.connection());
     const qint64 id = newFeedStuffId();
     const int batch = nextBatch(herd, group, code);
     const QString stamp = now();
@@ -912,7 +912,7 @@ QString HerdFeedStuffs::saveMixture(qint64 herd, const QString &herdFeedStuffXml
     }
     ingredients->SetStatusFilter(platform::ds::usDefault);
 
-    SqlSavepoint unit(db_.connection(), "norforplan_save_mixture");
+    platform::sql::Transaction unit(db_.connection());
     QList<qint64> touched;
     applyRecord(herd, rows, touched);
     applyRecipe(herd, id, ingredients, false);

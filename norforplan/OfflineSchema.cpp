@@ -1,7 +1,7 @@
 #include "norforplan/OfflineSchema.h"
 
-#include "norforplan/SqlSavepoint.h"
 #include "platform/core/Exceptions.h"
+#include "platform/sql/Transaction.h"
 
 #include <QRegularExpression>
 #include <QSqlError>
@@ -288,7 +288,7 @@ QString sqlPlaceholders(qsizetype n)
 
 void createSchema(QSqlDatabase db)
 {
-    SqlSavepoint unit(db, "norforplan_schema");
+    platform::sql::Transaction unit(db);
     {
         QSqlQuery q(db);
         for (const TableDef *t : allTables()) {

@@ -1,9 +1,9 @@
 #include "norforplan/ReferenceData.h"
 
 #include "norforplan/OfflineSchema.h"
-#include "norforplan/SqlSavepoint.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/Paths.h"
+#include "platform/sql/Transaction.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -312,7 +312,7 @@ ReferenceDataVersion storedReferenceDataVersion(QSqlDatabase db)
 void loadReferenceData(QSqlDatabase db, const QString &dir)
 {
     const ReferenceDataVersion ver = readReferenceDataVersion(dir);
-    SqlSavepoint unit(db, "norforplan_reference_data");
+    platform::sql::Transaction unit(db);
     {
         for (const TableDef *t : allTables())
             if (t->reference)

@@ -3,6 +3,7 @@
 #include "norforplan/OfflineSchema.h"
 #include "platform/core/Paths.h"
 #include "platform/sql/Connection.h"
+#include "platform/sql/Transaction.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -105,17 +106,12 @@ void ServerStore::setDenied(qint64 herd, bool denied)
 void ServerStore::limitToken(const QString &token, const QList<qint64> &herds)
 {
     platform::sql::Connection &c = connection();
-    c.startTransaction();
-    try {
-        c.exec(QStringLiteral("DELETE FROM \"TokenHerd\" WHERE \"Token\" = ?"), {token});
-        for (qint64 h : herds)
-            c.exec(QStringLiteral("INSERT OR IGNORE INTO \"TokenHerd\" (\"Token\", \"HerdID\") VALUES (?, ?)"),
-                   {token, h});
-        c.commit();
-    } catch (...) {
-        c.rollback();
-        throw;
-    }
+    platform::sql::Transaction transaction(c);
+    c.exec(QStringLiteral("DELETE FROM \"TokenHerd\" WHERE \"Token\" = ?"), {token});
+    for (qint64 h : herds)
+        c.exec(QStringLiteral("INSERT OR IGNORE INTO \"TokenHerd\" (\"Token\", \"HerdID\") VALUES (?, ?)"),
+               {token, h});
+    transaction.commit();
 }
 
 bool ServerStore::tokenCovers(const QString &token, qint64 herd)

@@ -6,7 +6,6 @@
 #include "norforplan/OfflineDatabase.h"
 #include "norforplan/OfflineSchema.h"
 #include "norforplan/ServerStore.h"
-#include "norforplan/SqlSavepoint.h"
 #include "platform/sql/Connection.h"
 #include "platform/sql/Transaction.h"
 
@@ -331,7 +330,7 @@ QString synchronizeHerds(OfflineDatabase &db, ServerStore &store, const QString 
     // into a write
     platform::sql::Transaction server(store.connection(), platform::sql::Transaction::Nested::Savepoint,
                                       platform::sql::Transaction::Begin::Immediate);
-    SqlSavepoint local(db.connection(), "norforplan_sync");
+    platform::sql::Transaction local(db.connection());
     Exchange exchange(db, store);
     for (qint64 herd : chosen) {
         if (upload)
@@ -348,7 +347,7 @@ QString synchronizeHerds(OfflineDatabase &db, ServerStore &store, const QString 
 
 void clearLocalDatabase(OfflineDatabase &db)
 {
-    SqlSavepoint unit(db.connection(), "norforplan_clear");
+    platform::sql::Transaction unit(db.connection());
     Connection &c = db.sqlConnection();
     for (const char *t : {"Ingredient", "HerdParameterValue", "HerdFeedStuff", "SyncDeletion"})
         c.exec(QStringLiteral("DELETE FROM %1").arg(quotedIdentifier(QString::fromLatin1(t))));

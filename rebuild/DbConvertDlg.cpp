@@ -2,6 +2,8 @@
 
 #include "rebuild/Startup.h"
 
+#include "platform/ui/WaitCursor.h"
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFrame>
@@ -72,10 +74,11 @@ bool TDBConvertDlg::FormActivate()
 {
     running_ = true;
     activated_ = true;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    Repaint();
-    succeeded_ = conversion_->Run();
-    QApplication::restoreOverrideCursor();
+    {
+        platform::ui::WaitCursor wait;
+        Repaint();
+        succeeded_ = conversion_->Run();
+    }
     running_ = false;
     lblGauge->hide();
     lblMsg->hide();

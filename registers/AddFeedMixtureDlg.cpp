@@ -37,7 +37,7 @@ TAddFeedMixtureDlg::TAddFeedMixtureDlg(QWidget *owner, TNorForData &norFor) : QD
     setProperty("helpContext", 910);
     buildControls();
     fillLists(norFor);
-    SetMode(0);
+    SetMode(TMixtureCreation::NewMixture);
     resize(std::max(329, sizeHint().width()), 273);
     platform::ui::centreOnMainWindow(this);
 }
@@ -102,7 +102,9 @@ void TAddFeedMixtureDlg::buildControls()
     layout->addLayout(buttons);
 
     for (QRadioButton *b : {rbnNew, rbnCopy})
-        connect(b, &QRadioButton::clicked, this, [this, b] { SetMode(b->property("Tag").toInt() != 0 ? 1 : 0); });
+        connect(b, &QRadioButton::clicked, this, [this, b] {
+            SetMode(b->property("Tag").toInt() != 0 ? TMixtureCreation::NewBatch : TMixtureCreation::NewMixture);
+        });
     connect(edtFeedNameNew, &QLineEdit::textChanged, this, [this] { UpdateOkButton(); });
     connect(edtFeedNameNew, &QLineEdit::editingFinished, this, [this] { UpdateOkButton(); });
     connect(cboFeedMixture, &QComboBox::activated, this, [this] { UpdateOkButton(); });
@@ -137,14 +139,14 @@ void TAddFeedMixtureDlg::fillLists(TNorForData &nf)
         cboFeedType->setCurrentIndex(0);
 }
 
-void TAddFeedMixtureDlg::SetMode(int mode)
+void TAddFeedMixtureDlg::SetMode(TMixtureCreation mode)
 {
     Mode = mode;
-    rbnNew->setChecked(mode == 0);
-    rbnCopy->setChecked(mode == 1);
+    rbnNew->setChecked(mode == TMixtureCreation::NewMixture);
+    rbnCopy->setChecked(mode == TMixtureCreation::NewBatch);
     const bool mixtures = cboFeedMixture->count() > 0 && !newOnly_;
     rbnCopy->setEnabled(mixtures);
-    const bool isNew = mode == 0;
+    const bool isNew = mode == TMixtureCreation::NewMixture;
     for (QWidget *w : std::initializer_list<QWidget *>{edtFeedCode, edtFeedNameNew, cboFeedType, Label2, Label3})
         w->setEnabled(isNew);
     cboFeedMixture->setEnabled(!isNew && mixtures);
@@ -172,7 +174,7 @@ int TAddFeedMixtureDlg::ProposedCode() const { return ProposeMixtureCode(codes_)
 void TAddFeedMixtureDlg::LimitToNewMixture()
 {
     newOnly_ = true;
-    SetMode(0);
+    SetMode(TMixtureCreation::NewMixture);
 }
 
 bool AskNewFeedMixture(QWidget *owner, TNorForData &norFor, bool allowBatch, TNewMixtureAnswer &answer)
@@ -182,7 +184,7 @@ bool AskNewFeedMixture(QWidget *owner, TNorForData &norFor, bool allowBatch, TNe
         dlg.LimitToNewMixture();
     if (shell::ExecDialog(dlg) != QDialog::Accepted)
         return false;
-    answer.NewBatch = dlg.Mode == 1;
+    answer.NewBatch = dlg.Mode == TMixtureCreation::NewBatch;
     answer.FeedCode = dlg.GetFeedCode();
     answer.FeedTypeId = dlg.GetFeedTypeId();
     answer.Name = dlg.GetFeedName();
@@ -191,7 +193,7 @@ bool AskNewFeedMixture(QWidget *owner, TNorForData &norFor, bool allowBatch, TNe
 
 void TAddFeedMixtureDlg::UpdateOkButton()
 {
-    if (Mode == 0)
+    if (Mode == TMixtureCreation::NewMixture)
         btnOk->setEnabled(!edtFeedNameNew->text().trimmed().isEmpty());
     else
         btnOk->setEnabled(!cboFeedMixture->currentText().trimmed().isEmpty());
@@ -212,28 +214,29 @@ void TAddFeedMixtureDlg::SelectMixture(const QString &formattedId)
 
 int TAddFeedMixtureDlg::GetFeedTypeId() const
 {
-    return Mode == 0 && cboFeedType->currentIndex() >= 0 ? cboFeedType->currentData().toInt() : 0;
+    if (Mode != TMixtureCreation::NewMixture || cboFeedType->currentIndex() < 0)
+        return 0;
+    return cboFeedType->currentData().toInt();
 }
 
-int TAddFeedMixtureDlg::GetFeedCode() const { return Mode == 0 ? TextToInt(edtFeedCode->text()) : 0; }
+int TAddFeedMixtureDlg::GetFeedCode() const
+{
+    return Mode == TMixtureCreation::NewMixture ? TextToInt(edtFeedCode->text()) : 0;
+}
 
 QString TAddFeedMixtureDlg::GetFeedName() const
 {
-    if (Mode == 0)
-        return edtFeedNameNew->text();
-    if (Mode == 1)
-        return edtFeedNameCopy->text();
-    return QString();
+    return Mode == TMixtureCreation::NewMixture ? edtFeedNameNew->text() : edtFeedNameCopy->text();
 }
 
 QString TAddFeedMixtureDlg::GetSourceMixtureId() const
 {
-    return Mode == 1 ? FullFeedStuffId(cboFeedMixture->currentText()) : u"-1"_s;
+    return Mode == TMixtureCreation::NewBatch ? FullFeedStuffId(cboFeedMixture->currentText()) : u"-1"_s;
 }
 
 void TAddFeedMixtureDlg::btnOkClick()
 {
-    if (Mode == 0) {
+    if (Mode == TMixtureCreation::NewMixture) {
         // the id's code part holds four digits: anything else would create a wrong mixture or none
         int code = 0;
         if (!TryTextToInt(edtFeedCode->text(), code) || code < 1 || code > kMaxFeedCode) {

@@ -40,29 +40,32 @@ bool AskNewFeedMixture(QWidget *owner, TNorForData &norFor, bool allowBatch, TNe
 // (none) when every code is taken.
 int ProposeMixtureCode(const QSet<int> &codes);
 
+// What the dialog makes: a new mixture, or a new batch of a chosen one.
+enum class TMixtureCreation { NewMixture, NewBatch };
+
 class TAddFeedMixtureDlg : public QDialog {
     Q_OBJECT
 public:
     TAddFeedMixtureDlg(QWidget *owner, TNorForData &norFor);
     ~TAddFeedMixtureDlg() override;
 
-    // 0 new mixture, 1 new batch; read by the caller after OK.
-    int Mode = 0;
-    void SetMode(int mode);
+    // Read by the caller after OK.
+    TMixtureCreation Mode = TMixtureCreation::NewMixture;
+    void SetMode(TMixtureCreation mode);
     // Only "Ny &blandning" can be chosen: the batch controls stay disabled in
     // every mode (the ration windows' new mixture of a ration level).
     void LimitToNewMixture();
     // Selects that mixture ("000-0000-000") in the batch list when it is listed.
     void SelectMixture(const QString &formattedId);
 
-    // Mode 0: the chosen feed type's FeedTypeID; mode 1: 0.
+    // New mixture: the chosen feed type's FeedTypeID; new batch: 0.
     int GetFeedTypeId() const;
-    // Mode 0: the code box as a whole number (raises platform::EConvertError when
-    // it is none); mode 1: 0.
+    // New mixture: the code box as a whole number (raises platform::EConvertError
+    // when it is none); new batch: 0.
     int GetFeedCode() const;
-    // Mode 0: the new mixture's name; mode 1: the batch's name.
+    // The new mixture's name or the batch's name.
     QString GetFeedName() const;
-    // Mode 1: the chosen mixture's stored id; mode 0: "-1".
+    // New batch: the chosen mixture's stored id; new mixture: "-1".
     QString GetSourceMixtureId() const;
     // The highest code a mixture's id holds.
     static constexpr int kMaxFeedCode = 9999;

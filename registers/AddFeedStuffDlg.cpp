@@ -473,7 +473,7 @@ void TSelectHerdFeedStuffDlg::UpdateButtons()
         shown.SetFiltered(t.Filtered());
         for (shown.First(); !shown.Eof() && removable; shown.Next()) {
             const qint64 inUse = shown.FieldByName(u"InUse"_s).AsLargeInt();
-            removable = inUse == 0 || inUse == 0x8000;
+            removable = UsageAllowsRemoval(inUse);
         }
     }
     sbnExcludeAll->setEnabled(removable);

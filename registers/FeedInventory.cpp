@@ -3,6 +3,7 @@
 #include "CommonSql/DbDef.h"
 #include "app/MessageDlg.h"
 #include "platform/core/Exceptions.h"
+#include "platform/core/FlagGuard.h"
 
 #include <QDate>
 
@@ -64,24 +65,18 @@ void TFeedInventory::FieldChanged(const QString &fieldName)
 {
     if (changing_ || !table_.Active() || table_.State() == DataSetState::Browse)
         return;
-    changing_ = true;
-    try {
-        Field &pcts = table_.FieldByName(u"PCTS"_s);
-        Field &kg = table_.FieldByName(u"VIFOD"_s);
-        Field &kgDm = table_.FieldByName(u"VIFODKGTS"_s);
-        if (fieldName.compare(u"PCTS"_s, Qt::CaseInsensitive) == 0 ||
-            fieldName.compare(u"VIFOD"_s, Qt::CaseInsensitive) == 0) {
-            if (!kg.IsNull() && !pcts.IsNull())
-                kgDm.SetAsFloat(kg.AsFloat() * pcts.AsFloat() / 100);
-        } else if (fieldName.compare(u"VIFODKGTS"_s, Qt::CaseInsensitive) == 0) {
-            if (!pcts.IsNull() && pcts.AsFloat() != 0 && !kgDm.IsNull())
-                kg.SetAsFloat(kgDm.AsFloat() / pcts.AsFloat() * 100);
-        }
-    } catch (...) {
-        changing_ = false;
-        throw;
+    platform::FlagGuard guard(changing_);
+    Field &pcts = table_.FieldByName(u"PCTS"_s);
+    Field &kg = table_.FieldByName(u"VIFOD"_s);
+    Field &kgDm = table_.FieldByName(u"VIFODKGTS"_s);
+    if (fieldName.compare(u"PCTS"_s, Qt::CaseInsensitive) == 0 ||
+        fieldName.compare(u"VIFOD"_s, Qt::CaseInsensitive) == 0) {
+        if (!kg.IsNull() && !pcts.IsNull())
+            kgDm.SetAsFloat(kg.AsFloat() * pcts.AsFloat() / 100);
+    } else if (fieldName.compare(u"VIFODKGTS"_s, Qt::CaseInsensitive) == 0) {
+        if (!pcts.IsNull() && pcts.AsFloat() != 0 && !kgDm.IsNull())
+            kg.SetAsFloat(kgDm.AsFloat() / pcts.AsFloat() * 100);
     }
-    changing_ = false;
 }
 
 QString TFeedInventory::PostErrorText(const QString &databaseError)

@@ -9,6 +9,8 @@
 #include "app/shell/ShellSupport.h"
 #include "norfor/NorForDataModule.h"
 #include "platform/core/Exceptions.h"
+#include "platform/core/FlagGuard.h"
+#include "platform/dataset/ControlsDisabled.h"
 #include "registers/AddFeedMixtureDlg.h"
 #include "registers/HerdFeedStuffEditForm.h"
 #include "registers/MixtureArithmetic.h"
@@ -40,17 +42,6 @@ namespace {
 const QString kFeedStuffID = u"FeedStuffID"_s;
 const QString kFormatted = u"FormattedFeedStuffID"_s;
 const QString kSection = u"Foderblandningar"_s;
-
-// Sets a flag for a scope and puts back what it was, also on an exception.
-class TFlag {
-public:
-    explicit TFlag(bool &flag) : flag_(flag), was_(flag) { flag_ = true; }
-    ~TFlag() { flag_ = was_; }
-
-private:
-    bool &flag_;
-    bool was_;
-};
 
 bool sameValue(const QVariant &a, const QVariant &b)
 {
@@ -264,7 +255,7 @@ void TFeedMixtureForm::FormActivate(QObject *)
     QAction *hide = Frame().Button(shell::TBtn::HideBtn);
     SetShowSelection(hide && hide->isChecked());
     Frame().SetActiveDataSource(this, &nf_.dsrFeedMixtures, shell::src::Find | shell::src::New | shell::src::Delete, 1);
-    Frame().SetChildButtons(0x3022);
+    Frame().SetChildButtons(shell::cap::Selection | shell::cap::Hide | shell::cap::Form | shell::cap::AddRemove);
     Frame().UpdateTabSet(this);
     nf_.cdsFeedMixturesBeforeScroll(nf_.cdsFeedMixtures);
     MixturesAfterScroll(nf_.cdsFeedMixtures);
@@ -343,19 +334,14 @@ void TFeedMixtureForm::FilterClick(QObject *sender)
 {
     if (filtering_ || !opened_)
         return;
-    TFlag guard(filtering_);
-    setControls(false);
-    try {
-        if (sender == cboFeedStuff) {
-            chkHistorical->setEnabled(cboFeedStuff->currentIndex() == uiAll);
-            chkHistorical->setChecked(cboFeedStuff->currentIndex() == uiRemovable);
-        }
-        SetFilterText(MixtureFilterText(chkHistorical->isChecked()));
-    } catch (...) {
-        setControls(true);
-        throw;
+    platform::FlagGuard guard(filtering_);
+    // let go in the order of setControls: the mixtures first
+    platform::ds::ControlsDisabled ingredients(nf_.cdsIngredientFeedStuffs), mixtures(nf_.cdsFeedMixtures);
+    if (sender == cboFeedStuff) {
+        chkHistorical->setEnabled(cboFeedStuff->currentIndex() == uiAll);
+        chkHistorical->setChecked(cboFeedStuff->currentIndex() == uiRemovable);
     }
-    setControls(true);
+    SetFilterText(MixtureFilterText(chkHistorical->isChecked()));
 }
 
 void TFeedMixtureForm::SetFilterText(const QString &text)
@@ -443,7 +429,7 @@ void TFeedMixtureForm::MixturesBeforeInsert(DataSet &)
     qint64 batchId = 0;
     {
         setControls(false);
-        TFlag busy(FeedMixtureBusy);
+        platform::FlagGuard busy(FeedMixtureBusy);
         std::exception_ptr error;
         try {
             TAddFeedMixtureDlg dlg(this, nf_);
@@ -451,7 +437,7 @@ void TFeedMixtureForm::MixturesBeforeInsert(DataSet &)
                 dlg.SelectMixture(l.FieldByName(kFormatted).AsString());
             if (shell::ExecDialog(dlg) == QDialog::Accepted) {
                 platform::ui::WaitCursor wait;
-                if (dlg.Mode == 0) {
+                if (dlg.Mode == TMixtureCreation::NewMixture) {
                     made = ComposeNewMixture(dlg.GetFeedCode(), dlg.GetFeedTypeId(), dlg.GetFeedName());
                 } else {
                     nf_.CopyHerdFeedStuff(dlg.GetSourceMixtureId(), dlg.GetFeedName(), batchId);
@@ -483,7 +469,7 @@ void TFeedMixtureForm::MixturesBeforeInsert(DataSet &)
 
 bool TFeedMixtureForm::ComposeNewMixture(int feedCode, int feedTypeId, const QString &name)
 {
-    TFlag busy(FeedMixtureBusy);
+    platform::FlagGuard busy(FeedMixtureBusy);
     TSelectIngredientDlg dlg(this, nf_);
     dlg.SetMixtureName(name);
     if (shell::ExecDialog(dlg) != QDialog::Accepted)
@@ -506,16 +492,10 @@ bool TFeedMixtureForm::ComposeNewMixture(int feedCode, int feedTypeId, const QSt
 void TFeedMixtureForm::MixturesBeforeDelete(DataSet &ds)
 {
     if (nf_.CanChangeFeedStuff(ds.FieldByName(kFeedStuffID).Value(), 5)) {
-        setControls(false);
-        TFlag busy(FeedMixtureBusy);
-        try {
-            platform::ui::WaitCursor wait;
-            nf_.DeleteHerdFeedStuff(nf_.cdsFeedMixtures);
-        } catch (...) {
-            setControls(true);
-            throw;
-        }
-        setControls(true);
+        platform::FlagGuard busy(FeedMixtureBusy);
+        platform::ds::ControlsDisabled ingredients(nf_.cdsIngredientFeedStuffs), mixtures(nf_.cdsFeedMixtures);
+        platform::ui::WaitCursor wait;
+        nf_.DeleteHerdFeedStuff(nf_.cdsFeedMixtures);
     }
     throw platform::EAbort();
 }
@@ -527,7 +507,7 @@ void TFeedMixtureForm::EditRecipe()
         return;
     if (!nf_.CanChangeFeedStuff(l.FieldByName(kFeedStuffID).Value(), 2))
         return;
-    TFlag busy(FeedMixtureBusy);
+    platform::FlagGuard busy(FeedMixtureBusy);
     const QString formatted = l.FieldByName(kFormatted).AsString();
     TSelectIngredientDlg dlg(this, nf_);
     dlg.SetMixture(l.FieldByName(kFeedStuffID).AsLargeInt(), formatted, l.FieldByName(u"Name"_s).AsString());
@@ -546,20 +526,12 @@ bool TFeedMixtureForm::MoveIngredient(int from, int to)
     if (from == to || !mixtures.Active() || mixtures.IsEmpty())
         return false;
     platform::ui::WaitCursor wait;
-    const bool disable = !ingredients.ControlsDisabled();
-    if (disable)
-        ingredients.DisableControls();
     bool ok = false;
-    try {
+    {
+        platform::ds::ControlsDisabled held(ingredients);
         if (MoveRecipeRow(ingredients, from, to))
             ok = saveMixture(mixtures.FieldByName(kFormatted).AsString(), false);
-    } catch (...) {
-        if (disable)
-            ingredients.EnableControls();
-        throw;
     }
-    if (disable)
-        ingredients.EnableControls();
     dbgIngredient->viewport()->update();
     return ok;
 }
@@ -597,7 +569,7 @@ void TFeedMixtureForm::dbgFeedMixtureFieldChanged(Field *field)
         return;
     }
     const QVariant id = l.FieldByName(kFeedStuffID).Value();
-    TFlag busy(FeedMixtureBusy);
+    platform::FlagGuard busy(FeedMixtureBusy);
     platform::ui::WaitCursor wait;
     bool ok = false;
     try {
@@ -622,28 +594,18 @@ void TFeedMixtureForm::EditFormClick()
     if (!opened_ || !l.Active() || l.IsEmpty())
         return;
     platform::ui::WaitCursor wait;
-    const bool disable = !l.ControlsDisabled();
-    if (disable)
-        l.DisableControls();
-    try {
-        l.CheckBrowseMode();
-        if (HerdFeedStuffEditForm) {
-            HerdFeedStuffEditForm->show();
-            HerdFeedStuffEditForm->SetDataMode(1);
-            HerdFeedStuffEditForm->raise();
-        } else {
-            auto *editor = new THerdFeedStuffEditForm(this, nf_);
-            editor->SetDataMode(1);
-            editor->show();
-            editor->SetShowSelection(showSelection_);
-        }
-    } catch (...) {
-        if (disable)
-            l.EnableControls();
-        throw;
+    platform::ds::ControlsDisabled held(l);
+    l.CheckBrowseMode();
+    if (HerdFeedStuffEditForm) {
+        HerdFeedStuffEditForm->show();
+        HerdFeedStuffEditForm->SetDataMode(1);
+        HerdFeedStuffEditForm->raise();
+    } else {
+        auto *editor = new THerdFeedStuffEditForm(this, nf_);
+        editor->SetDataMode(1);
+        editor->show();
+        editor->SetShowSelection(showSelection_);
     }
-    if (disable)
-        l.EnableControls();
 }
 
 // ---- splitter --------------------------------------------------------------------------------------

@@ -2,6 +2,7 @@
 
 #include "CommonSql/DbDef.h"
 #include "CommonSql/ExtData.h"
+#include "app/Globals.h"
 #include "app/GridUtils.h"
 #include "norfor/NorForDataModule.h"
 
@@ -135,12 +136,14 @@ QString ValueOriginHint(const DataSet &values, const DataSet &origins, const QVa
 
 // ---- usage filter ------------------------------------------------------------
 
+bool UsageAllowsRemoval(qint64 inUse) { return inUse == 0 || inUse == kUsageOldHistory; }
+
 bool UsageFilterAccepts(int item, int alternative, qint64 inUse)
 {
     switch (item) {
     case uiAll: return true;
-    case uiInAlternatives: return (inUse & 0x3FFF) != 0;
-    case uiRemovable: return inUse == 0 || inUse == 0x8000;
+    case uiInAlternatives: return (inUse & (kUsageRecentHistory - 1)) != 0;   // the bits of alternatives 1 to 14
+    case uiRemovable: return UsageAllowsRemoval(inUse);
     default:
         if (item < uiFirstAlternative || alternative < 1 || alternative > 14)
             return false;

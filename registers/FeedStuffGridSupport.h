@@ -80,6 +80,9 @@ enum TUsageItem { uiAll = 0, uiInAlternatives = 1, uiRemovable = 2, uiFirstAlter
 // the items of the alternatives `alternative` is the alternative's number
 // (the item's data).
 bool UsageFilterAccepts(int item, int alternative, qint64 inUse);
+// Whether a feedstuff with usage word `inUse` can be taken out of the herd's
+// table: used nowhere, or only in locked history periods.
+bool UsageAllowsRemoval(qint64 inUse);
 // Fills the combo with "Alla", "Alla i foderstatsalternativ", "Alla som kan
 // tas bort" and "Foderstatsalt. n - name" for each alternative of the period
 // (item data: 0, 0, 0, then IDFSTGRP), keeping the chosen text when it is

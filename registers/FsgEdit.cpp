@@ -12,6 +12,7 @@
 #include "platform/dataset/DataGrid.h"
 #include "platform/dataset/DataSource.h"
 #include "platform/ui/MainWindowRef.h"
+#include "platform/ui/WaitCursor.h"
 #include "registers/AddFsg.h"
 #include "registers/ChangeUtfSys.h"
 
@@ -445,11 +446,9 @@ void TFstGrpEditDlg::done(int result)
     try {
         if (ok && !editor_->CloseQuery(true))
             return;
-        QApplication::setOverrideCursor(Qt::WaitCursor);
+        platform::ui::WaitCursor wait;
         closes = editor_->Close(ok && !editor_->AutoClose);
-        QApplication::restoreOverrideCursor();
     } catch (...) {
-        QApplication::restoreOverrideCursor();
         shell::ReportException(std::current_exception());
         return;   // a pending row that cannot be posted keeps the dialog open
     }

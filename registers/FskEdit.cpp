@@ -3,6 +3,7 @@
 #include "app/shell/ShellSupport.h"
 #include "platform/dataset/DataGrid.h"
 #include "platform/ui/MainWindowRef.h"
+#include "platform/ui/WaitCursor.h"
 
 #include <QApplication>
 #include <QGroupBox>
@@ -36,9 +37,9 @@ void TFskEditDlg::SetSelParMode(int mode)
 
 int ShowFskEditDlg(QWidget *owner, int selParMode)
 {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    platform::ui::WaitCursor wait;
     TFskEditDlg dlg(owner);
     dlg.SetSelParMode(selParMode == 16 ? 16 : 10);
-    QApplication::restoreOverrideCursor();
+    wait.restore();
     return shell::ExecDialog(dlg);
 }

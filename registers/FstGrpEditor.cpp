@@ -5,6 +5,7 @@
 #include "app/shell/ShellSupport.h"
 #include "CommonSql/ExtDates.h"
 #include "platform/core/Exceptions.h"
+#include "platform/sql/Transaction.h"
 
 #include <QSqlQuery>
 
@@ -324,21 +325,14 @@ bool TFstGrpEditor::Close(bool ok)
     // OK's work runs in a savepoint of its own: a failure undoes it alone and
     // the user keeps the edits to correct or cancel
     bool propagated = false;
-    TSqlTransaction work;
     try {
-        StartSqlTransaction(connection_, work);
+        platform::sql::Transaction work(*connection_);
         propagated = propagate();
-        CommitSqlTransaction(work);
+        work.commit();
     } catch (...) {
         const QString text = shell::ExceptionText(std::current_exception());
         if (ProgressClose)
             ProgressClose();
-        if (SqlTransactionStarted(work)) {
-            try {
-                RollbackSqlTransaction(work);
-            } catch (...) {
-            }
-        }
         Trace(QStringLiteral("RollbackTransaction(OK) ") + text + QStringLiteral(" Exception"), TRACE_LOCATION);
         RefreshDataSet(uteBesFFod, true);
         if (!text.isEmpty())

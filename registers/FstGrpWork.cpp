@@ -9,6 +9,7 @@
 #include "app/shell/ShellSupport.h"
 #include "CommonSql/DbHost.h"
 #include "platform/core/Exceptions.h"
+#include "platform/sql/Transaction.h"
 
 #include <QSqlQuery>
 
@@ -131,20 +132,13 @@ bool TFstGrpEditor::runInSavepoint(const std::function<void()> &work)
 {
     uteBesFFod.CheckBrowseMode();
     uteBesFGrp.CheckBrowseMode();
-    TSqlTransaction unit;
     try {
         platform::ui::WaitCursor hourglass;
-        StartSqlTransaction(connection_, unit);
+        platform::sql::Transaction unit(*connection_);
         work();
-        CommitSqlTransaction(unit);
+        unit.commit();
     } catch (...) {
         const QString text = shell::ExceptionText(std::current_exception());
-        if (SqlTransactionStarted(unit)) {
-            try {
-                RollbackSqlTransaction(unit);
-            } catch (...) {
-            }
-        }
         afterRenumbering();
         if (!text.isEmpty())
             ShowMessageDlg(text, mtError, mbOKOnly);

@@ -5,13 +5,13 @@
 #include "app/GridUtils.h"
 #include "app/MessageDlg.h"
 #include "app/Trace.h"
-#include "registers/SqlUnit.h"
 #include "app/shell/CommandTable.h"
 #include "app/shell/MainWindow.h"
 #include "app/shell/ShellSupport.h"
 #include "CommonSql/DbDef.h"
 #include "platform/core/Exceptions.h"
 #include "platform/dataset/DataSource.h"
+#include "platform/sql/Transaction.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -222,12 +222,12 @@ bool TGrpEditor::DeleteGroup()
         return false;
     // the row and the moves are one unit: on an error nothing of it stays
     try {
-        RunSqlUnit(herd_, [&] {
-            uteBesDjGrp_->Delete();
-            herd_->exec(u"UPDATE rv_bestyp SET IDDJGRP = 0 WHERE IDDJGRP = ?"_s, {n});
-            herd_->exec(u"UPDATE rv_besefk SET IDDJGRP = 0 WHERE IDDJGRP = ?"_s, {n});
-            herd_->exec(u"UPDATE rv_indakt SET IDDJGRP = 0 WHERE IDDJGRP = ?"_s, {n});
-        });
+        platform::sql::Transaction unit(*herd_);
+        uteBesDjGrp_->Delete();
+        herd_->exec(u"UPDATE rv_bestyp SET IDDJGRP = 0 WHERE IDDJGRP = ?"_s, {n});
+        herd_->exec(u"UPDATE rv_besefk SET IDDJGRP = 0 WHERE IDDJGRP = ?"_s, {n});
+        herd_->exec(u"UPDATE rv_indakt SET IDDJGRP = 0 WHERE IDDJGRP = ?"_s, {n});
+        unit.commit();
         return true;
     } catch (const platform::Exception &e) {
         RefreshDataSet(*uteBesDjGrp_, true);

@@ -8,6 +8,8 @@
 #include "app/shell/MainWindow.h"
 #include "app/shell/ShellSupport.h"
 #include "platform/core/Exceptions.h"
+#include "platform/core/FlagGuard.h"
+#include "platform/dataset/ControlsDisabled.h"
 #include "app/NewCtrls.h"
 #include "platform/dataset/DataControls.h"
 #include "registers/EditPsDlg.h"
@@ -45,12 +47,6 @@ namespace {
 
 const QString kFeedStuffID = u"FeedStuffID"_s;
 const char *const kPriceParams[4] = {"Price_Kg", "Price_KgDM", "PriceActual_Kg", "PriceActual_KgDM"};
-
-class TStoring {
-public:
-    TStoring() { EditorStoring = true; }
-    ~TStoring() { EditorStoring = false; }
-};
 
 // A control of the second page on a field of the feedstuff record; Tag 1:
 // editable also for a feedstuff in a correctable period closing.
@@ -547,13 +543,12 @@ void THerdFeedStuffEditForm::ApplyParameterOrder()
     const QVariant id = currentFeedStuffId();
     if (!values.Active() || !id.isValid())
         return;
-    values.DisableControls();
+    platform::ds::ControlsDisabled held(values);
     try {
         // in mode 1 the rows follow the mixture list's current feedstuff
         nf_.ApplyHerdParamSelection(id, showSelection_ ? 0 : 1);
     } catch (...) {
     }
-    values.EnableControls();
 }
 
 void THerdFeedStuffEditForm::FeedStuffLeaving(DataSet &)
@@ -618,21 +613,15 @@ void THerdFeedStuffEditForm::StoreHeaderChanges()
     static bool running = false;
     if (running)
         return;
-    running = true;
+    platform::FlagGuard guard(running);
     platform::ui::WaitCursor wait;
-    try {
-        ClientDataSet &r = nf_.cdsHerdFeedStuff;
-        if (r.Active() && !r.IsEmpty()) {
-            if (r.State() != DataSetState::Browse)
-                r.Post();
-            if (r.GetUpdateStatus() == UpdateStatus::Modified)
-                nf_.ApplyFieldChange(nullptr, r.FieldByName(u"IsMixture"_s).AsBoolean());
-        }
-    } catch (...) {
-        running = false;
-        throw;
+    ClientDataSet &r = nf_.cdsHerdFeedStuff;
+    if (r.Active() && !r.IsEmpty()) {
+        if (r.State() != DataSetState::Browse)
+            r.Post();
+        if (r.GetUpdateStatus() == UpdateStatus::Modified)
+            nf_.ApplyFieldChange(nullptr, r.FieldByName(u"IsMixture"_s).AsBoolean());
     }
-    running = false;
 }
 
 void THerdFeedStuffEditForm::UpdateLayout()
@@ -716,7 +705,7 @@ void THerdFeedStuffEditForm::storeParameter(const QVariant &value, const QString
     const QVariant listId = currentFeedStuffId();
     const QString formatted = formattedId();
     const QVariant feedStuffId = listId;
-    TStoring storing;
+    platform::FlagGuard storing(EditorStoring);
     platform::ui::WaitCursor wait;
     nf_.DisableEvents();
     const auto cleanUp = [&] {

@@ -10,6 +10,8 @@
 #include "app/shell/ShellSupport.h"
 #include "norfor/NorForDataModule.h"
 #include "platform/core/Exceptions.h"
+#include "platform/core/FlagGuard.h"
+#include "platform/dataset/ControlsDisabled.h"
 #include "registers/AddFeedStuffDlg.h"
 #include "registers/EditPsDlg.h"
 #include "registers/HerdFeedStuffCheck.h"
@@ -47,16 +49,6 @@ public:
 };
 
 const QString kFeedStuffID = u"FeedStuffID"_s;
-
-// Sets a flag for a scope and clears it at the end, also on an exception.
-class TFlag {
-public:
-    explicit TFlag(bool &flag) : flag_(flag) { flag_ = true; }
-    ~TFlag() { flag_ = false; }
-
-private:
-    bool &flag_;
-};
 
 bool sameValue(const QVariant &a, const QVariant &b)
 {
@@ -257,7 +249,8 @@ void THerdFeedStuffForm::FormActivate(QObject *)
     QAction *hide = Frame().Button(shell::TBtn::HideBtn);
     SetShowSelection(hide && hide->isChecked());
     Frame().SetActiveDataSource(this, &nf_.dsrHerdFeedStuffs, shell::src::Find | shell::src::Delete, 1);
-    Frame().SetChildButtons(0x3222);
+    Frame().SetChildButtons(shell::cap::Selection | shell::cap::Hide | shell::cap::Calc | shell::cap::Form |
+                            shell::cap::AddRemove);
     Frame().UpdateTabSet(this);
     if (QAction *calc = Frame().Button(shell::TBtn::CalcBtn)) {
         calc->setToolTip(u"Uppdatera"_s);
@@ -319,7 +312,7 @@ void THerdFeedStuffForm::FilterClick(QObject *sender)
 {
     if (filtering_ || !opened_)
         return;
-    TFlag guard(filtering_);
+    platform::FlagGuard guard(filtering_);
     if (sender == cboFeedStuff)
         chkHistorical->setChecked(cboFeedStuff->currentIndex() == uiRemovable);
     if (sender != cboFeedType)
@@ -354,16 +347,12 @@ void THerdFeedStuffForm::ApplyFilter()
     ClientDataSet &l = nf_.cdsHerdFeedStuffs;
     if (!l.Active())
         return;
-    l.DisableControls();
-    try {
+    {
+        platform::ds::ControlsDisabled held(l);
         l.SetFiltered(false);
         l.SetFilter(FilterText);
         l.SetFiltered(true);
-    } catch (...) {
-        l.EnableControls();
-        throw;
     }
-    l.EnableControls();
     lblRecordCount->setText(QString::number(l.RecordCount()) + u" foder i urval"_s);
 }
 
@@ -453,7 +442,7 @@ void THerdFeedStuffForm::dbgHerdFeedStuffFieldChanged(Field *field)
     if (chkBatchEntry->isChecked()) {
         BatchPending = true;
         if (field->Tag == 1 && CanEditField(l.FieldByName(kFeedStuffID).Value())) {
-            TFlag busy(HerdFeedStuffBusy);
+            platform::FlagGuard busy(HerdFeedStuffBusy);
             l.Post();
         }
         return;
@@ -480,7 +469,7 @@ void THerdFeedStuffForm::storeField(Field *field)
     const QVariant id = l.FieldByName(kFeedStuffID).Value();
     nf_.DisableEvents();
     platform::ui::WaitCursor wait;
-    TFlag busy(HerdFeedStuffBusy);
+    platform::FlagGuard busy(HerdFeedStuffBusy);
     try {
         if (nf_.ApplyFieldChange(field, false) && l.State() != DataSetState::Browse)
             l.Post();
@@ -558,7 +547,7 @@ void THerdFeedStuffForm::FeedStuffsBeforeDelete(DataSet &ds)
 {
     EndBatchEntry();
     if (nf_.CanChangeFeedStuff(ds.FieldByName(kFeedStuffID).Value(), 5)) {
-        TFlag busy(HerdFeedStuffBusy);
+        platform::FlagGuard busy(HerdFeedStuffBusy);
         platform::ui::WaitCursor wait;
         nf_.DeleteHerdFeedStuff(nf_.cdsHerdFeedStuffs);
         // the module's reload does not reach the window's refresh slot
@@ -571,7 +560,7 @@ void THerdFeedStuffForm::FeedStuffsBeforeInsert(DataSet &)
 {
     EndBatchEntry();
     {
-        TFlag busy(HerdFeedStuffBusy);
+        platform::FlagGuard busy(HerdFeedStuffBusy);
         TAddHerdFeedStuffDlg dlg(this, nf_);
         if (shell::ExecDialog(dlg) == QDialog::Accepted && !dlg.SelectedFeedStuffId().isEmpty()) {
             platform::ui::WaitCursor wait;
@@ -590,7 +579,7 @@ void THerdFeedStuffForm::FeedStuffsBeforeInsert(DataSet &)
 void THerdFeedStuffForm::AddRemoveFeedStuffs()
 {
     EndBatchEntry();
-    TFlag busy(HerdFeedStuffBusy);
+    platform::FlagGuard busy(HerdFeedStuffBusy);
     TSelectHerdFeedStuffDlg dlg(this, nf_);
     dlg.SelectionRecordFilter = [this](DataSet &ds, bool &accept) { FeedStuffsFilterRecord(ds, accept); };
     dlg.SelectionFilter = FilterText;
@@ -643,24 +632,18 @@ void THerdFeedStuffForm::EditFormClick()
     if (!opened_ || !l.Active() || l.IsEmpty())
         return;
     platform::ui::WaitCursor wait;
-    l.DisableControls();
-    try {
-        l.CheckBrowseMode();
-        EndBatchEntry();
-        if (HerdFeedStuffEditForm) {
-            HerdFeedStuffEditForm->show();
-            HerdFeedStuffEditForm->raise();
-        } else {
-            auto *editor = new THerdFeedStuffEditForm(this, nf_);
-            editor->SetDataMode(0);
-            editor->SetShowSelection(showSelection_);
-            editor->show();
-        }
-    } catch (...) {
-        l.EnableControls();
-        throw;
+    platform::ds::ControlsDisabled held(l);
+    l.CheckBrowseMode();
+    EndBatchEntry();
+    if (HerdFeedStuffEditForm) {
+        HerdFeedStuffEditForm->show();
+        HerdFeedStuffEditForm->raise();
+    } else {
+        auto *editor = new THerdFeedStuffEditForm(this, nf_);
+        editor->SetDataMode(0);
+        editor->SetShowSelection(showSelection_);
+        editor->show();
     }
-    l.EnableControls();
 }
 
 bool THerdFeedStuffForm::ShowFeedStuffCheck()
@@ -739,7 +722,7 @@ void THerdFeedStuffForm::dcbProcessingCloseUp(const QString &chosenName)
     }
     const double ps = dlg.ParticleSize();
     const QVariant id = l.FieldByName(kFeedStuffID).Value();
-    TFlag busy(HerdFeedStuffBusy);
+    platform::FlagGuard busy(HerdFeedStuffBusy);
     ClientDataSet &record = nf_.cdsHerdFeedStuff;
     if (record.Active() && record.Locate(kFeedStuffID, id)) {
         record.Edit();

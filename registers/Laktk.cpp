@@ -4,12 +4,13 @@
 #include "app/KtoBer.h"
 #include "app/MessageDlg.h"
 #include "CommonSql/DbDef.h"
-#include "registers/SqlUnit.h"
 #include "CommonSql/ExtUtils.h"
 #include "platform/core/Exceptions.h"
 #include "platform/dataset/DataControls.h"
 #include "platform/dataset/DataSource.h"
 #include "platform/dataset/SqlDataSet.h"
+#include "platform/sql/Transaction.h"
+#include "platform/ui/WaitCursor.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -130,10 +131,10 @@ bool ComputeStandardCurves(TSqlConnection *herd, TSqlConnection *common, const s
         return false;
     }
     const TStdMilk milk = CalculateStdCurves(basis, parameters, step);
-    RunSqlUnit(herd, [&] {
-        WriteStdCurves(herd, basis, milk, step);
-        ClearPrX(herd);
-    });
+    platform::sql::Transaction unit(*herd);
+    WriteStdCurves(herd, basis, milk, step);
+    ClearPrX(herd);
+    unit.commit();
     return true;
 }
 
@@ -302,15 +303,14 @@ void TBlkFskDlg::execute()
     tmrExecute_->stop();
     label_->setText(u"Beräknar från standardlaktationskurvor..."_s);
     label_->repaint();
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    platform::ui::WaitCursor wait;
     try {
         written_ = ComputeStandardCurves(DbGlobals->CurBesConnection.get(), DbGlobals->CommonConnection.get(),
                                          [this] { bar_->setValue(bar_->value() + 1); });
     } catch (const platform::Exception &e) {
-        QApplication::restoreOverrideCursor();
+        platform::ui::WaitCursor::Pause normal;
         ShowMessageDlg(e.message(), mtError, mbOKOnly);
-        QApplication::setOverrideCursor(Qt::WaitCursor);
     }
-    QApplication::restoreOverrideCursor();
+    wait.restore();
     done(written_ ? QDialog::Accepted : QDialog::Rejected);
 }

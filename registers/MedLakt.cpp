@@ -12,6 +12,7 @@
 #include "platform/dataset/DataControls.h"
 #include "platform/dataset/DataSource.h"
 #include "platform/dataset/SqlDataSet.h"
+#include "platform/ui/WaitCursor.h"
 #include "registers/Laktk.h"
 #include "registers/Scaler.h"
 
@@ -523,7 +524,7 @@ void TMedLaktForm::FormActivate(QObject *sender)
     if (sender == &Frame())
         return;   // an application switch forwarded by the frame
     Frame().SetCalcAllowed(false);
-    QApplication::restoreOverrideCursor();
+    platform::ui::WaitCursor::Pause normal;   // the window opens under its opener's wait cursor
     try {
         if (!herdDb()->scalar(u"SELECT 1 FROM rv_beslaktk LIMIT 1"_s).isValid()) {
             TBesLaktDlg dlg(this);
@@ -574,7 +575,7 @@ bool TMedLaktForm::SaveCurves()
         Curves.Save(herdDb());
     } catch (const platform::Exception &e) {
         ok = false;
-        QApplication::restoreOverrideCursor();
+        platform::ui::WaitCursor::Pause normal;
         ShowMessageDlg(u"Medellaktationskurvorna kunde inte sparas.\r"_s + e.message(), mtError, mbOKOnly);
     }
     unsaved_ = !ok;

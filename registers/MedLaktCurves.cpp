@@ -1,11 +1,11 @@
 #include "registers/MedLaktCurves.h"
 
 #include "app/KtoBer.h"
-#include "registers/SqlUnit.h"
 #include "CommonSql/ExtUtils.h"
 #include "CommonSql/FormatSettings.h"
 #include "CommonSql/SqlDataSets.h"
 #include "platform/core/Exceptions.h"
+#include "platform/sql/Transaction.h"
 
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -120,18 +120,18 @@ void TLaktCurves::GetUrspung(TSqlConnection *herd, TSqlConnection *common) { rea
 
 void TLaktCurves::Save(TSqlConnection *herd) const
 {
-    RunSqlUnit(herd, [&] {
-        for (int p = 1; p <= 3; ++p) {
-            QStringList sets{u"KDGRAYED = ?"_s, u"PCSANKHEL = ?"_s, u"PCSANK150 = ?"_s, u"PCSANKFETT = ?"_s};
-            QVariantList values{KdGrayed[size_t(p)], PcSankHel[size_t(p)], PcSank150[size_t(p)], PcSankFett[size_t(p)]};
-            for (int m = 1; m <= 15; ++m) {
-                sets << col("KGMLKMAN", m) + u" = ?"_s << col("PCFETT", m) + u" = ?"_s << col("PCPROT", m) + u" = ?"_s;
-                values << KgMjk[size_t(p)][size_t(m)] << PcFett[size_t(p)][size_t(m)] << PcProt[size_t(p)][size_t(m)];
-            }
-            values << p;
-            herd->exec(u"UPDATE rv_beslaktk SET "_s + sets.join(u", "_s) + u" WHERE KDDJUR = ? AND KDBER = 1"_s, values);
+    platform::sql::Transaction unit(*herd);
+    for (int p = 1; p <= 3; ++p) {
+        QStringList sets{u"KDGRAYED = ?"_s, u"PCSANKHEL = ?"_s, u"PCSANK150 = ?"_s, u"PCSANKFETT = ?"_s};
+        QVariantList values{KdGrayed[size_t(p)], PcSankHel[size_t(p)], PcSank150[size_t(p)], PcSankFett[size_t(p)]};
+        for (int m = 1; m <= 15; ++m) {
+            sets << col("KGMLKMAN", m) + u" = ?"_s << col("PCFETT", m) + u" = ?"_s << col("PCPROT", m) + u" = ?"_s;
+            values << KgMjk[size_t(p)][size_t(m)] << PcFett[size_t(p)][size_t(m)] << PcProt[size_t(p)][size_t(m)];
         }
-    });
+        values << p;
+        herd->exec(u"UPDATE rv_beslaktk SET "_s + sets.join(u", "_s) + u" WHERE KDDJUR = ? AND KDBER = 1"_s, values);
+    }
+    unit.commit();
 }
 
 void TLaktCurves::RestoreVals(TSqlConnection *herd)

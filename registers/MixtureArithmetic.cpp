@@ -194,11 +194,12 @@ Field &TMixtureArithmetic::field(const char *name) const { return table_.FieldBy
 Field &TMixtureArithmetic::enteredField() const
 {
     switch (EntryMode) {
-    case 1: return table_.FieldByName(kPct);
-    case 2: return table_.FieldByName(kPctRat);
-    case 3: return table_.FieldByName(kKg);
-    default: return table_.FieldByName(kDM);
+    case TEnteredQuantity::DryMatterShare: return table_.FieldByName(kPct);
+    case TEnteredQuantity::FreshWeightShare: return table_.FieldByName(kPctRat);
+    case TEnteredQuantity::KgAsFed: return table_.FieldByName(kKg);
+    case TEnteredQuantity::KgDryMatter: break;
     }
+    return table_.FieldByName(kDM);
 }
 
 void TMixtureArithmetic::changed()
@@ -259,9 +260,9 @@ void TMixtureArithmetic::UpdateTotals()
     double sp = 0, sr = 0;
     for (table_.First(); !table_.Eof(); table_.Next()) {
         table_.Edit();
-        if (EntryMode != 1)
+        if (EntryMode != TEnteredQuantity::DryMatterShare)
             setShare(pct, dm.AsFloat(), d);
-        if (EntryMode != 2)
+        if (EntryMode != TEnteredQuantity::FreshWeightShare)
             setShare(pctRat, kg.AsFloat(), f);
         table_.Post();
         sp += pct.AsFloat();
@@ -293,10 +294,10 @@ void TMixtureArithmetic::UpdateTotals()
 
 double TMixtureArithmetic::baseTotal(double sum)
 {
-    if (EntryMode != 1 && EntryMode != 2)
+    if (EntryMode != TEnteredQuantity::DryMatterShare && EntryMode != TEnteredQuantity::FreshWeightShare)
         return sum;
     double box = 0;
-    if (!boxValue(EntryMode == 1 ? Totals.GivaTsKo : Totals.GivaKo, box))
+    if (!boxValue(EntryMode == TEnteredQuantity::DryMatterShare ? Totals.GivaTsKo : Totals.GivaKo, box))
         return sum;   // not a number: the sum of the shares stays the base
     if (box >= 1)
         return box;
@@ -307,7 +308,7 @@ double TMixtureArithmetic::baseTotal(double sum)
         if (boxValue(Totals.DM, dmPerKg) && dmPerKg > 0)
             base = dmPerKg / 1000;
     }
-    if (EntryMode == 1)
+    if (EntryMode == TEnteredQuantity::DryMatterShare)
         Totals.GivaTsKo = ::FormatFloat(u"#0.00"_s, base);
     else
         Totals.GivaKo = u"1"_s;
@@ -320,18 +321,18 @@ void TMixtureArithmetic::recalculateRow(double r)
     const double t = field("DM_pct").AsFloat();
     table_.Edit();
     switch (EntryMode) {
-    case 0:
+    case TEnteredQuantity::KgDryMatter:
         kg.SetValue(t > 0 ? finite(dm.AsFloat() * 1000 / t) : QVariant());
         break;
-    case 1:
+    case TEnteredQuantity::DryMatterShare:
         dm.SetValue(finite(table_.FieldByName(kPct).AsFloat() * r / 100));
         kg.SetValue(t > 0 ? finite(dm.AsFloat() * 1000 / t) : QVariant());
         break;
-    case 2:
+    case TEnteredQuantity::FreshWeightShare:
         kg.SetValue(finite(table_.FieldByName(kPctRat).AsFloat() * r / 100));
         dm.SetValue(t > 0 ? finite(kg.AsFloat() * t / 1000) : QVariant());
         break;
-    case 3:
+    case TEnteredQuantity::KgAsFed:
         dm.SetValue(t > 0 ? finite(t * kg.AsFloat() / 1000) : QVariant());
         break;
     }
@@ -385,8 +386,8 @@ bool TMixtureArithmetic::RecalculateMixture()
                 table_.Post();
             }
             restoring_ = false;
-            const int mode = EntryMode;
-            EntryMode = 0;   // the rows hold consistent values: only the sums are redone
+            const TEnteredQuantity mode = EntryMode;
+            EntryMode = TEnteredQuantity::KgDryMatter;   // the rows hold consistent values: only the sums are redone
             UpdateTotals();
             EntryMode = mode;
             if (table_.BookmarkValid(bm))
@@ -414,13 +415,13 @@ void TMixtureArithmetic::FieldChanged(Field *f)
         return;
     const QString name = f->FieldName();
     if (name.compare(kKg, Qt::CaseInsensitive) == 0)
-        EntryMode = 3;
+        EntryMode = TEnteredQuantity::KgAsFed;
     else if (name.compare(kPct, Qt::CaseInsensitive) == 0)
-        EntryMode = 1;
+        EntryMode = TEnteredQuantity::DryMatterShare;
     else if (name.compare(kPctRat, Qt::CaseInsensitive) == 0)
-        EntryMode = 2;
+        EntryMode = TEnteredQuantity::FreshWeightShare;
     else if (name.compare(kDM, Qt::CaseInsensitive) == 0)
-        EntryMode = 0;
+        EntryMode = TEnteredQuantity::KgDryMatter;
     else
         return;
     RecalculateMixture();
@@ -437,7 +438,7 @@ bool TMixtureArithmetic::GivaTsKoExit(const QString &text)
     if (sameAsShown(Totals.GivaTsKo, v))
         return true;
     Totals.GivaTsKo = text;
-    EntryMode = 1;
+    EntryMode = TEnteredQuantity::DryMatterShare;
     RecalculateMixture();
     return true;
 }
@@ -469,7 +470,7 @@ bool TMixtureArithmetic::GivaKoExit(const QString &text)
     if (sameAsShown(Totals.GivaKo, v))
         return true;
     Totals.GivaKo = text;
-    EntryMode = 2;
+    EntryMode = TEnteredQuantity::FreshWeightShare;
     RecalculateMixture();
     return true;
 }

@@ -53,6 +53,15 @@ struct TMixtureTotals {
     enum class TColor { Normal, Gray, Red } PctRatColor = TColor::Normal;
 };
 
+// The quantity of the rows that the user entered last: it stays, and the
+// others are computed from it.
+enum class TEnteredQuantity {
+    KgDryMatter,        // kg dry matter per cow (also after adding an ingredient)
+    DryMatterShare,     // share of the dry matter, with a new total kg dry matter
+    FreshWeightShare,   // share of the fresh weight
+    KgAsFed,            // kg as fed per cow
+};
+
 class TMixtureArithmetic {
 public:
     // Creates the working table in `table` (CreateTempIngredientTable) and hooks its kg dry matter limit.
@@ -60,9 +69,8 @@ public:
     TMixtureArithmetic(const TMixtureArithmetic &) = delete;
     TMixtureArithmetic &operator=(const TMixtureArithmetic &) = delete;
 
-    // Which quantity was entered last and stays: 0 kg dry matter, 1 share of the
-    // dry matter (with a new total), 2 share of the fresh weight, 3 kg as fed.
-    int EntryMode = 0;
+    // Which quantity was entered last and stays.
+    TEnteredQuantity EntryMode = TEnteredQuantity::KgDryMatter;
     // The recipe holds a feedstuff of group 12, code 5: its share of the dry
     // matter may be 0, and the total kg dry matter box is disabled while locked.
     bool HasGroup12Code5Feed = false;
@@ -79,6 +87,18 @@ public:
     // While locked only the kg and fresh-weight share columns can be edited.
     void SetFieldsLocked(bool locked);
     bool FieldsLocked() const { return locked_; }
+    // The fields open for a change of the rows by code and locked again when
+    // the object ends, however the change leaves.
+    class TUnlockedFields {
+    public:
+        explicit TUnlockedFields(TMixtureArithmetic &arithmetic) : a_(arithmetic) { a_.SetFieldsLocked(false); }
+        ~TUnlockedFields() { a_.SetFieldsLocked(true); }
+        TUnlockedFields(const TUnlockedFields &) = delete;
+        TUnlockedFields &operator=(const TUnlockedFields &) = delete;
+
+    private:
+        TMixtureArithmetic &a_;
+    };
     // The total kg dry matter box: disabled while locked with a group 12 code 5 feed.
     bool GivaTsKoEnabled() const { return !(locked_ && HasGroup12Code5Feed); }
     // Looks again whether any row is a group 12 code 5 feedstuff.

@@ -7,6 +7,9 @@
 #include "app/shell/MainWindow.h"
 #include "norfor/NorForDataModule.h"
 #include "platform/core/Exceptions.h"
+#include "platform/core/FlagGuard.h"
+#include "platform/dataset/ControlsDisabled.h"
+#include "platform/ui/WaitCursor.h"
 
 #include <QAction>
 #include <QApplication>
@@ -150,7 +153,7 @@ void TNorForFeedStuffForm::FormActivate(QObject *)
     QAction *hide = Frame().Button(shell::TBtn::HideBtn);
     SetShowSelection(hide && hide->isChecked());
     Frame().SetActiveDataSource(this, &nf_.dsrNorForFeedStuffs, shell::src::Find, 1);
-    Frame().SetChildButtons(0x3020);
+    Frame().SetChildButtons(shell::cap::Selection | shell::cap::Hide | shell::cap::Form);
     Frame().UpdateTabSet(this);
 }
 
@@ -187,31 +190,26 @@ void TNorForFeedStuffForm::FilterClick(QObject *sender)
 {
     if (filtering_ || !opened_)
         return;
-    filtering_ = true;
-    try {
-        if (sender != cboFeedType)
-            FillFeedTypeList(ChosenGroupId());
-        TNorForFilterInput in;
-        in.organic = chkOrganic->isChecked();
-        in.concentrates = chkConcentrates->isChecked();
-        in.roughage = chkRoughage->isChecked();
-        in.krav = rbKrav->isChecked();
-        in.group = edtFeedGroup->text();
-        in.code = edtFeedCode->text();
-        in.typeId = ChosenTypeId();
-        FilterText = NorForFeedStuffFilter(in);
-        ClientDataSet &l = nf_.cdsNorForFeedStuffs;
-        l.DisableControls();
+    platform::FlagGuard guard(filtering_);
+    if (sender != cboFeedType)
+        FillFeedTypeList(ChosenGroupId());
+    TNorForFilterInput in;
+    in.organic = chkOrganic->isChecked();
+    in.concentrates = chkConcentrates->isChecked();
+    in.roughage = chkRoughage->isChecked();
+    in.krav = rbKrav->isChecked();
+    in.group = edtFeedGroup->text();
+    in.code = edtFeedCode->text();
+    in.typeId = ChosenTypeId();
+    FilterText = NorForFeedStuffFilter(in);
+    ClientDataSet &l = nf_.cdsNorForFeedStuffs;
+    {
+        platform::ds::ControlsDisabled held(l);
         l.SetFiltered(false);
         l.SetFilter(FilterText);
         l.SetFiltered(!FilterText.isEmpty());
-        l.EnableControls();
-        lblRecordCount->setText(QString::number(l.RecordCount()) + u" foder i urval"_s);
-    } catch (...) {
-        filtering_ = false;
-        throw;
     }
-    filtering_ = false;
+    lblRecordCount->setText(QString::number(l.RecordCount()) + u" foder i urval"_s);
 }
 
 void TNorForFeedStuffForm::ViewFormClick()
@@ -219,7 +217,7 @@ void TNorForFeedStuffForm::ViewFormClick()
     ClientDataSet &l = nf_.cdsNorForFeedStuffs;
     if (!l.Active() || l.IsEmpty())
         return;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    platform::ui::WaitCursor wait;
     if (NorForFeedStuffViewForm) {
         NorForFeedStuffViewForm->show();
         NorForFeedStuffViewForm->raise();
@@ -228,7 +226,6 @@ void TNorForFeedStuffForm::ViewFormClick()
         view->show();
         view->SetShowSelection(showSelection_);
     }
-    QApplication::restoreOverrideCursor();
 }
 
 void TNorForFeedStuffForm::detailViewSetShowSelection(bool show)

@@ -9,8 +9,8 @@
 #include "norfor/NorForDataMixtures.h"
 #include "norfor/NorForDataModule.h"
 #include "platform/core/Exceptions.h"
+#include "platform/sql/Transaction.h"
 #include "registers/NyckGrpPick.h"
-#include "registers/SqlUnit.h"
 
 #include <QSqlQuery>
 
@@ -88,12 +88,12 @@ int DeleteSet(bool norFor, int group, int report, const QString &name)
     if (number < 0)
         return -1;
     TSqlConnection &c = common();
-    RunSqlUnit(&c, [&] {
-        c.exec(u"DELETE FROM "_s + RowTable(norFor) + u" WHERE IDLOPNR = ? AND IDGROUP = ? AND IDREPORT = ?"_s,
-               {number, group, report});
-        c.exec(u"DELETE FROM "_s + HeaderTable(norFor) + u" WHERE IDLOPNR = ? AND IDGROUP = ? AND IDREPORT = ?"_s,
-               {number, group, report});
-    });
+    platform::sql::Transaction unit(c);
+    c.exec(u"DELETE FROM "_s + RowTable(norFor) + u" WHERE IDLOPNR = ? AND IDGROUP = ? AND IDREPORT = ?"_s,
+           {number, group, report});
+    c.exec(u"DELETE FROM "_s + HeaderTable(norFor) + u" WHERE IDLOPNR = ? AND IDGROUP = ? AND IDREPORT = ?"_s,
+           {number, group, report});
+    unit.commit();
     return number;
 }
 
@@ -103,28 +103,28 @@ void WriteSet(bool norFor, int group, int report, int number, const QString &nam
         throw platform::Exception(u"Ogiltigt nummer på nyckeltalsgrupp"_s);
     TSqlConnection &c = common();
     const QStringList &columns = rowColumns(norFor);
-    RunSqlUnit(&c, [&] {
-        c.exec(u"DELETE FROM "_s + RowTable(norFor) + u" WHERE IDLOPNR = ? AND IDGROUP = ? AND IDREPORT = ?"_s,
-               {number, group, report});
-        c.exec(u"DELETE FROM "_s + HeaderTable(norFor) + u" WHERE IDLOPNR = ? AND IDGROUP = ? AND IDREPORT = ?"_s,
-               {number, group, report});
-        for (const QVariantMap &row : rows) {
-            QStringList names{u"IDLOPNR"_s, u"IDGROUP"_s, u"IDREPORT"_s};
-            QVariantList values{number, group, report};
-            for (const QString &column : columns) {
-                const QVariant v = row.value(column);
-                if (!v.isValid() || v.isNull())
-                    continue;
-                names << column;
-                values << v;
-            }
-            c.exec(u"INSERT INTO "_s + RowTable(norFor) + u" ("_s + names.join(u", "_s) + u") VALUES ("_s
-                       + QStringList(names.size(), u"?"_s).join(u", "_s) + u")"_s,
-                   values);
+    platform::sql::Transaction unit(c);
+    c.exec(u"DELETE FROM "_s + RowTable(norFor) + u" WHERE IDLOPNR = ? AND IDGROUP = ? AND IDREPORT = ?"_s,
+           {number, group, report});
+    c.exec(u"DELETE FROM "_s + HeaderTable(norFor) + u" WHERE IDLOPNR = ? AND IDGROUP = ? AND IDREPORT = ?"_s,
+           {number, group, report});
+    for (const QVariantMap &row : rows) {
+        QStringList names{u"IDLOPNR"_s, u"IDGROUP"_s, u"IDREPORT"_s};
+        QVariantList values{number, group, report};
+        for (const QString &column : columns) {
+            const QVariant v = row.value(column);
+            if (!v.isValid() || v.isNull())
+                continue;
+            names << column;
+            values << v;
         }
-        c.exec(u"INSERT INTO "_s + HeaderTable(norFor) + u" (IDLOPNR, IDGROUP, IDREPORT, BENAMN) VALUES (?, ?, ?, ?)"_s,
-               {number, group, report, name});
-    });
+        c.exec(u"INSERT INTO "_s + RowTable(norFor) + u" ("_s + names.join(u", "_s) + u") VALUES ("_s
+                   + QStringList(names.size(), u"?"_s).join(u", "_s) + u")"_s,
+               values);
+    }
+    c.exec(u"INSERT INTO "_s + HeaderTable(norFor) + u" (IDLOPNR, IDGROUP, IDREPORT, BENAMN) VALUES (?, ?, ?, ?)"_s,
+           {number, group, report, name});
+    unit.commit();
 }
 
 // ---- fetching ----
@@ -145,13 +145,13 @@ int FetchSet(const TFetchRequest &request, TNorForData *data)
     if (number == 0 && request.Rebuild != TStandardRebuild::Copy) {
         bool found = false;
         if (data) {
-            RunSqlUnit(herd, [&] {
-                const QSqlDatabase db = herd->database();
-                found = request.Rebuild == TStandardRebuild::Ofc
-                            ? ResetOfcReportDefinition(*data, db, request.Setting, request.Group, request.Report)
-                            : ResetFrcReportDefinition(*data, db, request.Setting, request.Group, request.Report,
-                                                       request.Rebuild == TStandardRebuild::FrcStandardOnly);
-            });
+            platform::sql::Transaction unit(*herd);
+            const QSqlDatabase db = herd->database();
+            found = request.Rebuild == TStandardRebuild::Ofc
+                        ? ResetOfcReportDefinition(*data, db, request.Setting, request.Group, request.Report)
+                        : ResetFrcReportDefinition(*data, db, request.Setting, request.Group, request.Report,
+                                                   request.Rebuild == TStandardRebuild::FrcStandardOnly);
+            unit.commit();
         }
         if (!found) {
             info(MissingSettingText(request.Setting));

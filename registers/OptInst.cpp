@@ -10,6 +10,7 @@
 #include "platform/dataset/DataSource.h"
 #include "platform/ui/MainWindowRef.h"
 #include "platform/ui/MessageSeam.h"
+#include "platform/ui/WaitCursor.h"
 #include "registers/NyckGrpPick.h"
 #include "registers/NyckGrpSets.h"
 
@@ -595,9 +596,9 @@ void TOptInstDlg::SetOptParMode(int mode)
 
 int ShowOptInstDlg(QWidget *owner, int optParMode)
 {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    platform::ui::WaitCursor wait;
     TOptInstDlg dlg(owner);
     dlg.SetOptParMode(optParMode);
-    QApplication::restoreOverrideCursor();
+    wait.restore();
     return shell::ExecDialog(dlg);
 }

@@ -9,10 +9,10 @@
 #include "app/shell/MainWindow.h"
 #include "app/shell/ShellSupport.h"
 #include "app/shell/ShellSupport.h"
-#include "registers/SqlUnit.h"
 #include "CommonSql/DbDef.h"
 #include "platform/core/Exceptions.h"
 #include "platform/dataset/DataSource.h"
+#include "platform/sql/Transaction.h"
 #include "platform/ui/WaitCursor.h"
 
 #include <QApplication>
@@ -92,10 +92,10 @@ int TRasSets::DeleteSet(const QString &name)
         common_->scalar(u"SELECT IDLOPNR FROM rv_srasinshuv WHERE BENAMN = ? COLLATE SV_CI ORDER BY IDLOPNR"_s, {name});
     if (!number.isValid() || number.isNull())
         return -1;
-    RunSqlUnit(common_, [&] {
-        common_->exec(u"DELETE FROM rv_srasinsdef WHERE IDLOPNR = ?"_s, {number});
-        common_->exec(u"DELETE FROM rv_srasinshuv WHERE IDLOPNR = ?"_s, {number});
-    });
+    platform::sql::Transaction unit(*common_);
+    common_->exec(u"DELETE FROM rv_srasinsdef WHERE IDLOPNR = ?"_s, {number});
+    common_->exec(u"DELETE FROM rv_srasinshuv WHERE IDLOPNR = ?"_s, {number});
+    unit.commit();
     return number.toInt();
 }
 
@@ -120,7 +120,8 @@ bool TRasSets::SaveSet(const QString &name)
     }
     try {
         const QStringList shared = SharedColumns();
-        RunSqlUnit(common_, [&] {
+        {
+            platform::sql::Transaction unit(*common_);
             // the old set goes in the same unit as the new rows
             if (replace) {
                 common_->exec(u"DELETE FROM rv_srasinsdef WHERE IDLOPNR = ?"_s, {number});
@@ -143,7 +144,8 @@ bool TRasSets::SaveSet(const QString &name)
                               values);
             }
             common_->exec(u"INSERT INTO rv_srasinshuv (IDLOPNR, BENAMN) VALUES (?, ?)"_s, {number, name});
-        });
+            unit.commit();
+        }
     } catch (const platform::Exception &) {
         ShowMessageDlg(u"Kan inte spara '"_s + name + u"' !"_s, mtError, mbOKOnly);
         return false;

@@ -1,9 +1,12 @@
 #include "registers/ResyncFeedRows.h"
 
 #include "platform/core/Exceptions.h"
+#include "platform/dataset/ControlsDisabled.h"
+#include "platform/sql/Transaction.h"
 
 #include <QHash>
 
+#include <optional>
 #include <vector>
 
 namespace {
@@ -162,27 +165,21 @@ void ResyncFeedRows(TSqlConnection *connection, TDataSet &master, TDataSet &chil
                     const TResyncSteps &steps)
 {
     const platform::ds::Bookmark masterPosition = master.GetBookmark();
-    TSqlTransaction transaction;
+    std::optional<platform::sql::Transaction> transaction;
     if (connection)
-        StartSqlTransaction(connection, transaction);
-    child.DisableControls();
-    try {
-        runSteps(master, child, owner, steps);
-        if (connection)
-            CommitSqlTransaction(transaction);
-    } catch (...) {
-        if (SqlTransactionStarted(transaction)) {
-            try {
-                RollbackSqlTransaction(transaction);
-            } catch (...) {
-                // the outer level rolls back too; the first failure is passed on
-            }
+        transaction.emplace(*connection);
+    {
+        platform::ds::ControlsDisabled held(child);
+        try {
+            runSteps(master, child, owner, steps);
+            if (transaction)
+                transaction->commit();
+        } catch (...) {
+            transaction.reset();   // undone before the child reads the database again
+            rereadAfterFailure(child);
+            throw;
         }
-        rereadAfterFailure(child);
-        child.EnableControls();
-        throw;
     }
-    child.EnableControls();
     child.First();
     if (!masterPosition.IsEmpty() && master.BookmarkValid(masterPosition))
         master.GotoBookmark(masterPosition);

@@ -8,6 +8,7 @@
 #include "norfor/NorForDataModule.h"
 #include "platform/dataset/DataGrid.h"
 #include "platform/ui/MainWindowRef.h"
+#include "platform/ui/WaitCursor.h"
 #include "registers/NyckGrpPick.h"
 #include "registers/NyckGrpSets.h"
 
@@ -752,7 +753,7 @@ void TDlgSelNFPar::Drop(QTreeWidget *target, QTreeWidget *origin, QTreeWidgetIte
 
 bool TDlgSelNFPar::StoreSelection()
 {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    platform::ui::WaitCursor wait;
     QStringList ids;
     for (QTreeWidgetItem *node : allNodes(tvwDstList)) {
         if (node->childCount() > 0)
@@ -767,9 +768,7 @@ bool TDlgSelNFPar::StoreSelection()
     for (const QString &id : keptIds_)
         if (!ids.contains(id))
             ids << id;
-    const bool stored = Globals && Globals->StoreReportParams(idReport_, idGroup_, ids, 1);
-    QApplication::restoreOverrideCursor();
-    return stored;
+    return Globals && Globals->StoreReportParams(idReport_, idGroup_, ids, 1);
 }
 
 void TDlgSelNFPar::SaveClick()
@@ -863,20 +862,14 @@ int RunSelNFParDialog(QWidget *owner, QVariantMap &io)
         io[u"ShowMemo"_s] = dlg.GetShowMemo();
     if (result != QDialog::Accepted || !NorForData)
         return result;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    try {
-        const QString cls = io.value(u"ChildClass"_s).toString();
-        if (cls == shell::wnd::NorForFeed) {
-            refreshKeeping(NorForData->cdsNorForFeedStuffs);
-            NorForData->ApplyNorForParamSelection(io.value(u"FeedStuffID"_s), dlg.Mode());
-        } else if (cls == shell::wnd::HerdFeed || cls == shell::wnd::Mix) {
-            refreshKeeping(cls == shell::wnd::Mix ? NorForData->cdsFeedMixtures : NorForData->cdsHerdFeedStuffs);
-            NorForData->RefreshHerdParamValues(dlg.Mode());
-        }
-    } catch (...) {
-        QApplication::restoreOverrideCursor();
-        throw;
+    platform::ui::WaitCursor wait;
+    const QString cls = io.value(u"ChildClass"_s).toString();
+    if (cls == shell::wnd::NorForFeed) {
+        refreshKeeping(NorForData->cdsNorForFeedStuffs);
+        NorForData->ApplyNorForParamSelection(io.value(u"FeedStuffID"_s), dlg.Mode());
+    } else if (cls == shell::wnd::HerdFeed || cls == shell::wnd::Mix) {
+        refreshKeeping(cls == shell::wnd::Mix ? NorForData->cdsFeedMixtures : NorForData->cdsHerdFeedStuffs);
+        NorForData->RefreshHerdParamValues(dlg.Mode());
     }
-    QApplication::restoreOverrideCursor();
     return result;
 }

@@ -8,7 +8,10 @@
 #include "app/shell/HelpViewer.h"
 #include "norfor/NorForDataModule.h"
 #include "platform/core/Exceptions.h"
+#include "platform/core/FlagGuard.h"
+#include "platform/dataset/ControlsDisabled.h"
 #include "platform/ui/MainWindowRef.h"
+#include "platform/ui/WaitCursor.h"
 #include "registers/FeedStuffGridSupport.h"
 
 #include <QApplication>
@@ -407,7 +410,7 @@ void TSelectIngredientDlg::FormActivate()
             appendRow(rows.FieldByName(kFeedStuffID).Value(), rows.FieldByName(kFormatted).AsString(),
                       rows.FieldByName(kMixOrder).AsInteger(), rows.FieldByName(u"Amount"_s).Value());
     }
-    arith_.EntryMode = 0;
+    arith_.EntryMode = TEnteredQuantity::KgDryMatter;
     arith_.UpdateTotals();
     cdsTempIngredient.EnableControls();
     arith_.Loading = false;
@@ -486,33 +489,20 @@ void TSelectIngredientDlg::AddIngredient()
     const QVariant id = cdsHerdFeedStuff.FieldByName(kFeedStuffID).Value();
     if (t.State() != DataSetState::Browse)
         t.Post();
-    arith_.Loading = true;
-    t.DisableControls();
-    arith_.SetFieldsLocked(false);
-    const auto done = [&] {
-        t.EnableControls();
-        arith_.Loading = false;
-        arith_.SetFieldsLocked(true);
-    };
+    TMixtureArithmetic::TUnlockedFields unlocked(arith_);
+    platform::FlagGuard loading(arith_.Loading);
+    platform::ds::ControlsDisabled held(t);
     ClientDataSet probe;
     CloneClientCursor(t, probe, true);
-    if (probe.Locate(kFeedStuffID, id)) {
-        done();
+    if (probe.Locate(kFeedStuffID, id))
         return;
-    }
     int highest = 0;
     for (probe.First(); !probe.Eof(); probe.Next())
         highest = std::max(highest, probe.FieldByName(kMixOrder).AsInteger());
-    try {
-        appendRow(id, cdsHerdFeedStuff.FieldByName(kFormatted).AsString(), highest + 1,
-                  t.IsEmpty() ? QVariant(1.0) : QVariant());
-        arith_.EntryMode = 0;
-        arith_.UpdateTotals();
-    } catch (...) {
-        done();
-        throw;
-    }
-    done();
+    appendRow(id, cdsHerdFeedStuff.FieldByName(kFormatted).AsString(), highest + 1,
+              t.IsEmpty() ? QVariant(1.0) : QVariant());
+    arith_.EntryMode = TEnteredQuantity::KgDryMatter;
+    arith_.UpdateTotals();
 }
 
 void TSelectIngredientDlg::RemoveIngredient()
@@ -522,8 +512,8 @@ void TSelectIngredientDlg::RemoveIngredient()
         return;
     if (t.State() != DataSetState::Browse)
         t.Cancel();
-    t.DisableControls();
-    arith_.SetFieldsLocked(false);
+    platform::ds::ControlsDisabled held(t);
+    TMixtureArithmetic::TUnlockedFields unlocked(arith_);
     const int n = t.FieldByName(kMixOrder).AsInteger();
     const bool code5 = IsGroup12Code5(t.FieldByName(kFormatted).AsString());
     t.Delete();
@@ -544,8 +534,6 @@ void TSelectIngredientDlg::RemoveIngredient()
     arith_.UpdateTotals();
     if (!t.Locate(kMixOrder, n))
         t.Last();
-    arith_.SetFieldsLocked(true);
-    t.EnableControls();
 }
 
 void TSelectIngredientDlg::MoveIngredient(int from, int to)
@@ -555,20 +543,10 @@ void TSelectIngredientDlg::MoveIngredient(int from, int to)
         arith_.SetFieldsLocked(true);
         return;
     }
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    t.DisableControls();
-    arith_.SetFieldsLocked(false);
-    try {
-        MoveRecipeRow(t, from, to);
-    } catch (...) {
-        arith_.SetFieldsLocked(true);
-        t.EnableControls();
-        QApplication::restoreOverrideCursor();
-        throw;
-    }
-    arith_.SetFieldsLocked(true);
-    t.EnableControls();
-    QApplication::restoreOverrideCursor();
+    platform::ui::WaitCursor wait;
+    platform::ds::ControlsDisabled held(t);
+    TMixtureArithmetic::TUnlockedFields unlocked(arith_);
+    MoveRecipeRow(t, from, to);
 }
 
 // ---- drags ---------------------------------------------------------------------------------------------

@@ -3,7 +3,6 @@
 #include "platform/core/IniFile.h"
 #include "platform/dataset/ClientDataSet.h"
 
-#include <QApplication>
 #include <cmath>
 
 using namespace platform::report;
@@ -22,8 +21,6 @@ int CoverOrgSize(int baseSize) { return ScaledFontSize(qMin(baseSize, 16), 12); 
 
 void InitReportStatus(BaseReport &report)
 {
-    if (QApplication::instance())
-        QApplication::setOverrideCursor(Qt::WaitCursor);
     report.SetStatusFormat(QStringLiteral("Skriver sidan %p\\r%0\\r%1"));
     report.StatusText() << QString() << QString();
 }

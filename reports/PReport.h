@@ -59,8 +59,8 @@ struct TReportColumn {
 // Style bytes of a row, index 0..100: bit 0 bold, 1 italic, 2 underline, 3 strike-out.
 using TStyleBytes = std::array<quint8, 101>;
 
-// Before-print status set-up: hourglass cursor, status format
-// "Skriver sidan %p\r%0\r%1" and two empty status lines.
+// Before-print status set-up: status format "Skriver sidan %p\r%0\r%1" and
+// two empty status lines (the job's window shows the wait cursor).
 void InitReportStatus(BaseReport &report);
 // Entries 0..high: Width -1, Justify 1 (left).
 void ClearColumnWidths(std::span<TReportColumn> columns, int high);

@@ -2,6 +2,7 @@
 
 #include "platform/dataset/Collation.h"
 #include "platform/report/ReportRender.h"
+#include "platform/ui/WaitCursor.h"
 #include "reports/PReport.h"
 
 #include <QApplication>
@@ -29,7 +30,7 @@ TReportForm::TReportForm(const QString &reportFile, QWidget *parent) : QDialog(p
     Timer1->setSingleShot(true);
     Timer1->setInterval(1000);
     connect(Timer1, &QTimer::timeout, this, [this] {
-        QApplication::restoreOverrideCursor();
+        printing_.reset();
         done(aborted_ ? ResultAborted : ResultDone);
     });
 
@@ -85,11 +86,13 @@ int TReportForm::RunJob()
             before(rep);
     };
     try {
-        if (!nothingPrinted_)
+        if (!nothingPrinted_) {
+            printing_ = std::make_unique<platform::ui::WaitCursor>();
             r.Execute();
+        }
         aborted_ = r.Aborted() || nothingPrinted_;
     } catch (...) {
-        QApplication::restoreOverrideCursor();
+        printing_.reset();   // the error's message shows the normal cursor
         aborted_ = true;
         Timer1->start();
         throw;

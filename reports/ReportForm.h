@@ -15,10 +15,15 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 
 class QLabel;
 class QPushButton;
 class QTimer;
+
+namespace platform::ui {
+class WaitCursor;
+}
 
 // One selection row ("Urval") of the print centre. Kind: 0 number, 1 date
 // (Number holds the day count of the date), 2 text (at most 12 characters).
@@ -122,6 +127,8 @@ private:
     bool activated_ = false;
     bool aborted_ = false;
     bool nothingPrinted_ = false;
+    // The wait cursor of a job from its start until the window closes.
+    std::unique_ptr<platform::ui::WaitCursor> printing_;
 };
 
 // The report file's PDF: its path with the first ".RPT" replaced by ".PDF"

@@ -11,6 +11,8 @@
 #include "platform/core/Paths.h"
 #include "platform/report/ReportSystem.h"
 #include "platform/soap/Soap.h"
+#include "platform/sql/Transaction.h"
+#include "platform/ui/WaitCursor.h"
 
 #include <QApplication>
 #include <QDir>
@@ -54,26 +56,6 @@ TSqlConnection *common()
         throw platform::EDatabaseError(QStringLiteral("Databasen Common är inte öppen"));
     return DbGlobals->CommonConnection.get();
 }
-
-// The run's hourglass and its end.
-class RunCursor {
-public:
-    void Busy()
-    {
-        if (!busy_) {
-            busy_ = true;
-            QApplication::setOverrideCursor(Qt::WaitCursor);
-        }
-    }
-    ~RunCursor()
-    {
-        if (busy_)
-            QApplication::restoreOverrideCursor();
-    }
-
-private:
-    bool busy_ = false;
-};
 
 void traceFpu(const QString &prefix, bool reread)
 {
@@ -432,8 +414,7 @@ bool TSynchronizeRun::run()
     if (ended)
         return false;
 
-    RunCursor cursor;
-    cursor.Busy();
+    platform::ui::WaitCursor cursor;
     if (IsBlank(Token)) {
         ShowMessageDlg(QStringLiteral("Synkronisering kan ej utföras pga av saknad nyckel!"), mtInformation, mbOKOnly);
         return false;
@@ -550,9 +531,11 @@ bool TSynchronizeRun::renameInHerd(qint64 herdKey, const QString &oldId, const Q
     bool versionError = false;
     if (!DbGlobals || !DbGlobals->OpenDatabase(connection, versionError, false, database) || versionError)
         return false;
-    TSqlTransaction transaction;
-    StartSqlTransaction(connection.get(), transaction);
-    Trace(QStringLiteral("StartTransaction(SqlTransaction) ") + SqlTransactionName(transaction), TRACE_LOCATION);
+    // a connection of its own: the transaction is never a savepoint and is
+    // traced under its database's name
+    platform::sql::Transaction transaction(*connection);
+    const QString name = connection->databaseName();
+    Trace(QStringLiteral("StartTransaction(SqlTransaction) ") + name, TRACE_LOCATION);
     try {
         for (const QString &pair : RenamePairs()) {
             const QString table = pair.section(u';', 0, 0), column = pair.section(u';', 1, 1);
@@ -568,14 +551,10 @@ bool TSynchronizeRun::renameInHerd(qint64 herdKey, const QString &oldId, const Q
                     throw;
             }
         }
-        Trace(QStringLiteral("CommitTransaction(SqlTransaction) ") + SqlTransactionName(transaction), TRACE_LOCATION);
-        CommitSqlTransaction(transaction);
-    } catch (const std::exception &e) {
-        Trace(QStringLiteral("RollbackTransaction(SqlTransaction) ") + SqlTransactionName(transaction)
-                  + QStringLiteral(" Exception"),
-              TRACE_LOCATION);
-        if (SqlTransactionStarted(transaction))
-            RollbackSqlTransaction(transaction);
+        Trace(QStringLiteral("CommitTransaction(SqlTransaction) ") + name, TRACE_LOCATION);
+        transaction.commit();
+    } catch (const std::exception &) {
+        Trace(QStringLiteral("RollbackTransaction(SqlTransaction) ") + name + QStringLiteral(" Exception"), TRACE_LOCATION);
         throw;
     }
     return true;

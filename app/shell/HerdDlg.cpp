@@ -8,6 +8,7 @@
 #include "app/shell/ShellSupport.h"
 #include "CommonSql/DbDef.h"
 #include "platform/core/Exceptions.h"
+#include "platform/ui/DisabledWhileBusy.h"
 #include "platform/ui/WaitCursor.h"
 
 #include <QApplication>
@@ -410,29 +411,30 @@ void TKlientDlg::ChangeClick()
         SelectRowHerd(false);
         return;
     }
-    list_->setEnabled(false);
-    bool ok = false;
-    if (newAssociation != oldAssociation && herd::HerdExists(newAssociation, herdNumber)) {
-        ShellMessage(u"Besättningen finns redan!"_s, smInformation);
-    } else {
-        try {
-            ok = DbGlobals->ChangeHerd(DbGlobals->CommonConnection.get(), DbGlobals->CurBesConnection.get(),
-                                       oldAssociation, newAssociation, herdNumber, dlg.NameEdit()->text(),
-                                       Globals->KDIMPORT);
-        } catch (...) {
-            ok = false;
+    {
+        platform::ui::DisabledWhileBusy busy({list_});
+        bool ok = false;
+        if (newAssociation != oldAssociation && herd::HerdExists(newAssociation, herdNumber)) {
+            ShellMessage(u"Besättningen finns redan!"_s, smInformation);
+        } else {
+            try {
+                ok = DbGlobals->ChangeHerd(DbGlobals->CommonConnection.get(), DbGlobals->CurBesConnection.get(),
+                                           oldAssociation, newAssociation, herdNumber, dlg.NameEdit()->text(),
+                                           Globals->KDIMPORT);
+            } catch (...) {
+                ok = false;
+            }
         }
+        if (ok) {
+            RefreshList();
+            GotoHerd(newAssociation, herdNumber);
+        } else {
+            GotoHerd(oldAssociation, herdNumber);
+        }
+        updateButtons();
+        SelectRowHerd(false);
+        Globals->WriteSettings();
     }
-    if (ok) {
-        RefreshList();
-        GotoHerd(newAssociation, herdNumber);
-    } else {
-        GotoHerd(oldAssociation, herdNumber);
-    }
-    updateButtons();
-    SelectRowHerd(false);
-    Globals->WriteSettings();
-    list_->setEnabled(true);
     frame_.UpdateStatusPanels(7);
 }
 

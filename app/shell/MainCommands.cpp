@@ -224,7 +224,7 @@ bool TMainForm::RunSynchronize(int flags, const QString &herdNumber)
     if (!herdNumber.isEmpty())
         io[u"HerdNumber"_s] = herdNumber;
     RunDialog(wnd::Synchronize, io);
-    QApplication::restoreOverrideCursor();
+    StartCursor.reset();
     return io.value(u"Success"_s).toBool();
 }
 
@@ -426,7 +426,6 @@ void TMainForm::FileBackupCommonItemClick()
     if (!file.isEmpty() && DbGlobals->BackupDatabase(common, file, false, statusBar()))
         DbGlobals->BackupDatabase(u"master"_s, QDir(DbGlobals->BackupPath()).filePath(DbGlobals->BackupFileName(u"master"_s)),
                                   false, statusBar());
-    QApplication::restoreOverrideCursor();
 }
 
 void TMainForm::FileBackupAllItemClick()
@@ -533,7 +532,7 @@ bool TMainForm::loadNorForBasicData()
 void TMainForm::endApplication()
 {
     applicationEnded_ = true;
-    QApplication::restoreOverrideCursor();
+    StartCursor.reset();
     QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
 }
 
@@ -644,7 +643,7 @@ void TMainForm::FirstActivation()
     setEnabled(true);
     if (DbGlobals && DbGlobals->CommonVersionError)
         DbGlobals->ShowVersionError(u"Common"_s, true);
-    QApplication::restoreOverrideCursor();
+    StartCursor.reset();
     UpdateMenuItems();
 }
 

@@ -15,6 +15,7 @@
 #include "app/shell/ShellSupport.h"
 #include "CommonSql/DbDef.h"
 #include "platform/core/Exceptions.h"
+#include "platform/core/FlagGuard.h"
 #include "platform/core/Fpu.h"
 #include "platform/ui/WaitCursor.h"
 
@@ -515,7 +516,7 @@ void TMainForm::RunCommand(TCmd cmd)
         default: break;
         }
     } catch (...) {
-        QApplication::restoreOverrideCursor();
+        platform::ui::WaitCursor::Pause normal;
         ReportException(std::current_exception());
     }
 }
@@ -547,7 +548,7 @@ void TMainForm::triggerButton(TBtn btn)
         default: break;
         }
     } catch (...) {
-        QApplication::restoreOverrideCursor();
+        platform::ui::WaitCursor::Pause normal;
         ReportException(std::current_exception());
     }
 }
@@ -922,28 +923,18 @@ void TMainForm::formChange()
 
 void TMainForm::AppActivate()
 {
-    AppActivating = true;
-    try {
-        if (TShellChild *child = ActiveChild())
-            child->FormActivate(this);
-    } catch (...) {
-        AppActivating = false;
-        throw;
-    }
-    AppActivating = false;
+    platform::FlagGuard activating(AppActivating);
+    if (TShellChild *child = ActiveChild())
+        child->FormActivate(this);
 }
 
 void TMainForm::AppDeactivate()
 {
-    AppDeactivating = true;
-    try {
+    {
+        platform::FlagGuard deactivating(AppDeactivating);
         if (TShellChild *child = ActiveChild())
             child->FormDeactivate(this);
-    } catch (...) {
-        AppDeactivating = false;
-        throw;
     }
-    AppDeactivating = false;
     if (Globals) {
         Globals->WriteSettings();
         Globals->WriteUnsentCount();
@@ -1044,10 +1035,7 @@ bool TMainForm::eventFilter(QObject *watched, QEvent *event)
             } else if (event->type() == QEvent::MouseButtonPress) {
                 pressedPanel_ = at;
             } else {
-                QApplication::setOverrideCursor(Qt::WaitCursor);
-                const int chosen = pressedPanel_;
-                QApplication::restoreOverrideCursor();
-                StatusPanelDoubleClick(chosen);
+                StatusPanelDoubleClick(pressedPanel_);
                 return true;
             }
         }
@@ -1402,8 +1390,6 @@ void TMainForm::InstFskItemClick()
         child->ControlsEdit();
         return;
     }
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    QApplication::restoreOverrideCursor();
     RunDialog(wnd::FskEdit);
     RefreshActiveData();
 }

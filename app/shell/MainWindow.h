@@ -26,6 +26,10 @@ class QTabBar;
 class QToolBar;
 class TDBNavigatorNew;
 
+namespace platform::ui {
+class WaitCursor;
+}
+
 namespace shell {
 
 class TMainForm : public QMainWindow {
@@ -213,6 +217,10 @@ public:
     bool RunFirstActivation = false;
     int SplashMilliseconds = 5000;
     bool OwnsGlobals = false;
+    // The start-up's busy cursor, handed over with the window: it ends when
+    // the first activation is done, after the synchronisation that a start
+    // without NorFor login runs, or when the program ends during the start.
+    std::unique_ptr<platform::ui::WaitCursor> StartCursor;
     void FirstActivation();
     bool FirstActivationDone() const { return !firstActivationPending_; }
     // The program was ended during the first activation.

@@ -13,6 +13,7 @@
 #include "app/Trace.h"
 #include "norfor/xml/DotNetDataSet.h"
 #include "platform/ui/QtTranslations.h"
+#include "platform/ui/WaitCursor.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/Fpu.h"
 #include "platform/core/Paths.h"
@@ -165,7 +166,7 @@ public:
     {
         ShellMessage(text, kind == TStartupMsgKind::Error ? smError : smInformation);
     }
-    void SetStartCursor() override { QApplication::setOverrideCursor(Qt::BusyCursor); }
+    void SetStartCursor() override { startCursor_ = std::make_unique<platform::ui::WaitCursor>(Qt::BusyCursor); }
     void CreateDbGlobals() override
     {
         if (!DbGlobals)
@@ -212,6 +213,7 @@ public:
         window_ = std::make_unique<TMainForm>();
         window_->RunFirstActivation = true;
         window_->OwnsGlobals = true;
+        window_->StartCursor = std::move(startCursor_);
         window_->setEnabled(false);   // the first activation enables it
         QObject::connect(&instance_, &TSingleInstance::bringToFront, window_.get(), &TMainForm::AppMessage);
         window_->show();
@@ -226,6 +228,7 @@ public:
 private:
     QApplication &app_;
     TSingleInstance instance_;
+    std::unique_ptr<platform::ui::WaitCursor> startCursor_;   // until the window takes it
     std::unique_ptr<TMainForm> window_;
 };
 

@@ -1,6 +1,7 @@
 #include "platform/report/BvlPreviewForm.h"
 
 #include "platform/report/ReportRender.h"
+#include "platform/ui/WaitCursor.h"
 
 #include <QAction>
 #include <QApplication>
@@ -239,24 +240,18 @@ void TBvlPreviewForm::OpenReportFile(const QString &fileName)
 
 void TBvlPreviewForm::SaveAs(const QString &fileName, int filterIndex)
 {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    try {
-        if (filterIndex == 0) {
-            if (!fileName_.isEmpty() && QFileInfo::exists(fileName_)) {
-                QFile::remove(fileName);
-                if (!QFile::copy(fileName_, fileName))
-                    preview_->Document().save(fileName);
-            } else {
+    platform::ui::WaitCursor wait;
+    if (filterIndex == 0) {
+        if (!fileName_.isEmpty() && QFileInfo::exists(fileName_)) {
+            QFile::remove(fileName);
+            if (!QFile::copy(fileName_, fileName))
                 preview_->Document().save(fileName);
-            }
         } else {
-            renderToPdf(preview_->Document(), fileName);
+            preview_->Document().save(fileName);
         }
-    } catch (...) {
-        QApplication::restoreOverrideCursor();
-        throw;
+    } else {
+        renderToPdf(preview_->Document(), fileName);
     }
-    QApplication::restoreOverrideCursor();
 }
 
 void TBvlPreviewForm::saveDialog()

@@ -141,10 +141,7 @@ sqlite3 *Connection::handle() const
 {
     if (!isOpen())
         return nullptr;
-    const QVariant v = database().driver()->handle();
-    if (!v.isValid() || qstrcmp(v.typeName(), "sqlite3*") != 0)
-        return nullptr;
-    return *static_cast<sqlite3 *const *>(v.constData());
+    return sqliteHandle(database());
 }
 
 bool Connection::inTransaction() const

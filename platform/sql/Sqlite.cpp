@@ -4,6 +4,10 @@
 #include "platform/core/SwedishCollation.h"
 #include "platform/sql/Admin.h"
 
+#include <QSqlDatabase>
+#include <QSqlDriver>
+#include <QVariant>
+
 #include <sqlite3.h>
 
 namespace platform::sql {
@@ -27,6 +31,16 @@ int svCiCollation(void *, int lenA, const void *a, int lenB, const void *b)
 {
     const QString text = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("no connection");
     throw EDatabaseError(what.isEmpty() ? text : what + QStringLiteral(": ") + text);
+}
+
+sqlite3 *sqliteHandle(const QSqlDatabase &db)
+{
+    if (!db.isOpen() || !db.driver())
+        return nullptr;
+    const QVariant v = db.driver()->handle();
+    if (!v.isValid() || qstrcmp(v.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3 *const *>(v.constData());
 }
 
 void execRaw(sqlite3 *db, const QString &sql)

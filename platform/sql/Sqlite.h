@@ -5,6 +5,7 @@
 
 #include <QString>
 
+class QSqlDatabase;
 struct sqlite3;
 
 namespace platform::sql {
@@ -26,6 +27,10 @@ void prepareHandle(sqlite3 *db, bool wal = true);
 
 // Runs statements without results; throws EDatabaseError.
 void execRaw(sqlite3 *db, const QString &sql);
+
+// The SQLite handle under an open Qt SQLite connection; nullptr when it is
+// closed or not SQLite.
+sqlite3 *sqliteHandle(const QSqlDatabase &db);
 
 // A private connection (no Qt), closed when the object goes.
 class RawDb {

@@ -1,6 +1,10 @@
 #include "platform/sql/Transaction.h"
 
+#include "platform/core/Exceptions.h"
 #include "platform/sql/Connection.h"
+#include "platform/sql/Sqlite.h"
+
+#include <sqlite3.h>
 
 #include <atomic>
 
@@ -12,19 +16,36 @@ QString newSavepointName()
     static std::atomic<int> counter{0};
     return QStringLiteral("transaction_guard_%1").arg(++counter);
 }
+
+sqlite3 *requireHandle(const QSqlDatabase &db)
+{
+    sqlite3 *h = sqliteHandle(db);
+    if (!h)
+        throw EDatabaseError(QStringLiteral("No database connection."));
+    return h;
+}
+
+bool inTransaction(const QSqlDatabase &db)
+{
+    sqlite3 *h = sqliteHandle(db);
+    return h && sqlite3_get_autocommit(h) == 0;
+}
 } // namespace
 
-Transaction::Transaction(Connection &connection, Nested nested, Begin begin) : c_(connection)
+Transaction::Transaction(Connection &connection, Nested nested, Begin begin)
+    : Transaction(connection.database(), nested, begin)
 {
-    if (!c_.inTransaction()) {
-        if (begin == Begin::Immediate)
-            c_.exec(QStringLiteral("BEGIN IMMEDIATE"));
-        else
-            c_.startTransaction();
+}
+
+Transaction::Transaction(const QSqlDatabase &database, Nested nested, Begin begin) : db_(database)
+{
+    sqlite3 *h = requireHandle(db_);
+    if (sqlite3_get_autocommit(h) != 0) {
+        execRaw(h, begin == Begin::Immediate ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN"));
         own_ = open_ = true;
     } else if (nested == Nested::Savepoint) {
         savepoint_ = newSavepointName();
-        c_.setSavepoint(savepoint_);
+        execRaw(h, QStringLiteral("SAVEPOINT ") + quoteIdentifier(savepoint_));
         own_ = open_ = true;
     }
 }
@@ -44,9 +65,9 @@ void Transaction::commit()
     if (!open_)
         return;
     if (!savepoint_.isEmpty())
-        c_.releaseSavepoint(savepoint_);
-    else if (c_.inTransaction())
-        c_.commit();
+        execRaw(requireHandle(db_), QStringLiteral("RELEASE SAVEPOINT ") + quoteIdentifier(savepoint_));
+    else if (inTransaction(db_))
+        execRaw(requireHandle(db_), QStringLiteral("COMMIT"));
     open_ = false;
 }
 
@@ -55,12 +76,16 @@ void Transaction::rollback()
     if (!open_)
         return;
     open_ = false;
-    if (!c_.isOpen())
-        return;
-    if (!savepoint_.isEmpty())
-        c_.rollbackToSavepoint(savepoint_);
-    else if (c_.inTransaction())
-        c_.rollback();
+    sqlite3 *h = sqliteHandle(db_);
+    if (!h)
+        return;   // closed: SQLite rolled back already
+    if (!savepoint_.isEmpty()) {
+        const QString id = quoteIdentifier(savepoint_);
+        execRaw(h, QStringLiteral("ROLLBACK TO SAVEPOINT ") + id);
+        execRaw(h, QStringLiteral("RELEASE SAVEPOINT ") + id);
+    } else if (sqlite3_get_autocommit(h) == 0) {
+        execRaw(h, QStringLiteral("ROLLBACK"));
+    }
 }
 
 } // namespace platform::sql

@@ -7,10 +7,15 @@
 // owns; a failing rollback there is swallowed, since an exception is usually
 // on its way already.
 //
+// It works on the SQLite handle under the connection, so a bare Qt connection
+// (QSqlDatabase, as the NorFor Plan store and the record layer hold them)
+// takes the same guard as a platform Connection, and both see one transaction.
+//
 //     platform::sql::Transaction tx(connection);
 //     connection.exec(...);
 //     tx.commit();
 
+#include <QSqlDatabase>
 #include <QString>
 
 namespace platform::sql {
@@ -23,6 +28,7 @@ public:
     enum class Begin { Deferred, Immediate };   // Immediate takes the write lock at once
 
     explicit Transaction(Connection &connection, Nested nested = Nested::Savepoint, Begin begin = Begin::Deferred);
+    explicit Transaction(const QSqlDatabase &database, Nested nested = Nested::Savepoint, Begin begin = Begin::Deferred);
     ~Transaction();
     Transaction(const Transaction &) = delete;
     Transaction &operator=(const Transaction &) = delete;
@@ -34,9 +40,12 @@ public:
     void rollback();
     // Whether the object began the transaction or its savepoint (false when it joined).
     bool owns() const { return own_; }
+    // The savepoint that stands for the object; empty when it began the
+    // transaction itself or joined the outer one.
+    const QString &savepoint() const { return savepoint_; }
 
 private:
-    Connection &c_;
+    QSqlDatabase db_;
     QString savepoint_;
     bool own_ = false;
     bool open_ = false;

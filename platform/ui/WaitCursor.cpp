@@ -4,7 +4,11 @@
 
 namespace platform::ui {
 
-WaitCursor::WaitCursor(Qt::CursorShape shape) : active_(qobject_cast<QApplication *>(QCoreApplication::instance()) != nullptr)
+namespace {
+bool widgetApplication() { return qobject_cast<QApplication *>(QCoreApplication::instance()) != nullptr; }
+} // namespace
+
+WaitCursor::WaitCursor(Qt::CursorShape shape) : active_(widgetApplication())
 {
     if (active_)
         QApplication::setOverrideCursor(shape);
@@ -18,6 +22,18 @@ void WaitCursor::restore()
         return;
     active_ = false;
     QApplication::restoreOverrideCursor();
+}
+
+WaitCursor::Pause::Pause() : active_(widgetApplication() && QApplication::overrideCursor() != nullptr)
+{
+    if (active_)
+        QApplication::setOverrideCursor(Qt::ArrowCursor);
+}
+
+WaitCursor::Pause::~Pause()
+{
+    if (active_)
+        QApplication::restoreOverrideCursor();
 }
 
 } // namespace platform::ui

@@ -6,6 +6,12 @@
 //
 //     platform::ui::WaitCursor wait;
 //     runTheLongWork();
+//
+// A message in the middle of the work shows the normal cursor under a Pause,
+// whoever set the wait cursor; the wait cursor comes back when it ends:
+//
+//     platform::ui::WaitCursor::Pause normal;
+//     ShowMessageDlg(...);
 
 #include <Qt>
 
@@ -20,6 +26,19 @@ public:
 
     // Puts the cursor back now; the end of the object then does nothing.
     void restore();
+
+    // The normal cursor over any wait cursor for the life of the object; it
+    // does nothing when no cursor is set.
+    class Pause {
+    public:
+        Pause();
+        ~Pause();
+        Pause(const Pause &) = delete;
+        Pause &operator=(const Pause &) = delete;
+
+    private:
+        bool active_;
+    };
 
 private:
     bool active_;

@@ -15,6 +15,7 @@
 #include "platform/report/PreviewForm.h"
 #include "platform/sql/Connection.h"
 #include "platform/ui/MessageSeam.h"
+#include "platform/ui/WaitCursor.h"
 #include "registers/SelNFPar.h"
 #include "reports/PReport.h"
 #include "reports/ReportSettings.h"
@@ -95,7 +96,7 @@ TPrintCentralDlg::TPrintCentralDlg(TGlobals &globals, platform::sql::Connection 
 {
     setWindowTitle(u"Utskriftscentral"_s);
     setProperty("helpContext", 11);
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    platform::ui::WaitCursor wait;
     ReportFile = globals.DataPath() + u"/RPFIL.RPT"_s;
     PrinterValid = [] { return !QPrinterInfo::defaultPrinter().isNull(); };
     ExecReportForm = [](TReportForm &f) { return shell::ExecDialog(f); };
@@ -161,7 +162,6 @@ TPrintCentralDlg::TPrintCentralDlg(TGlobals &globals, platform::sql::Connection 
     }
     TabSetGroup->setCurrentIndex(0);
     FillReportList();
-    QApplication::restoreOverrideCursor();
 }
 
 TPrintCentralDlg::~TPrintCentralDlg()
@@ -896,14 +896,8 @@ void TPrintCentralDlg::OKBtnClick()
         platform::ui::MessageDlg(u"Den valda standardskrivaren är inte giltig!"_s, mtInformation, msgButton(mbOK));
         return;
     }
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    try {
-        runJob();
-    } catch (...) {
-        QApplication::restoreOverrideCursor();
-        throw;
-    }
-    QApplication::restoreOverrideCursor();
+    platform::ui::WaitCursor wait;
+    runJob();
 }
 
 int TPrintCentralDlg::runForm(TReportForm &form) { return ExecReportForm ? ExecReportForm(form) : form.exec(); }

@@ -8,6 +8,7 @@
 #include "CommonSql/FormatSettings.h"
 #include "platform/core/Fpu.h"
 #include "platform/sql/Connection.h"
+#include "platform/sql/Transaction.h"
 #include "reports/PReport.h"
 
 #include <QSqlQuery>
@@ -141,32 +142,17 @@ QList<int> LoadColumnChoices(platform::sql::Connection &herd, int group, int rep
 bool SaveColumnChoices(platform::sql::Connection &herd, int group, int report, int catalogueCount,
                        const QList<int> &selected)
 {
-    const bool outer = !herd.inTransaction();
-    const QString savepoint = QStringLiteral("SaveColumnChoices");
     try {
-        if (outer)
-            herd.startTransaction();
-        else
-            herd.setSavepoint(savepoint);
+        platform::sql::Transaction transaction(herd);
         for (int i = 0; i < catalogueCount; ++i) {
             const QVariant sel = i < selected.size() ? selected.at(i) : -1;
             herd.exec(QStringLiteral("INSERT INTO rv_rappdef (IDGROUP, IDREPORT, IDCOLUMN, IDSELECTED, FREE) VALUES (?, ?, ?, ?, NULL) "
                                      "ON CONFLICT (IDGROUP, IDREPORT, IDCOLUMN) DO UPDATE SET IDSELECTED = excluded.IDSELECTED, FREE = NULL"),
                       {group, report, i, sel});
         }
-        if (outer)
-            herd.commit();
-        else
-            herd.releaseSavepoint(savepoint);
+        transaction.commit();
         return true;
     } catch (...) {
-        try {
-            if (outer)
-                herd.rollback();
-            else
-                herd.rollbackToSavepoint(savepoint);
-        } catch (...) {
-        }
         return false;
     }
 }

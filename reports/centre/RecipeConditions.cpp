@@ -6,6 +6,7 @@
 #include "app/MessageDlg.h"
 #include "app/shell/ShellSupport.h"
 #include "platform/sql/Connection.h"
+#include "platform/sql/Transaction.h"
 #include "platform/ui/MessageSeam.h"
 #include "registers/GrpEdit.h"
 #include "reports/centre/RationListCommon.h"
@@ -256,31 +257,26 @@ void TRecipeConditionsEditor::Save()
 {
     if (!Found())
         return;
-    herd_.startTransaction();
-    try {
-        if (isNew_)
-            herd_.exec(u"INSERT INTO rv_rappinsfb (IDFODNR) SELECT ? WHERE NOT EXISTS (SELECT 1 FROM rv_rappinsfb WHERE IDFODNR = ?)"_s,
-                       {mixtureId_, mixtureId_});
-        QStringList sets;
-        QVariantList values;
-        for (const QString &c : conditionColumns()) {
-            sets << c + u" = ?"_s;
-            QVariant v = row_.value(c);
-            if (c.startsWith(u"KD"_s) && c != u"KDBLANDTYP"_s)
-                v = v.toInt() != 0 ? 1 : 0;
-            values << v;
-        }
-        values << mixtureId_;
-        herd_.exec(u"UPDATE rv_rappinsfb SET "_s + sets.join(u", "_s) + u" WHERE IDFODNR = ?"_s, values);
-        for (const TRecipeGroupRow &g : groups_)
-            herd_.exec(u"UPDATE rv_rappifbgrp SET ANKOR = ?, VIKGPKG = ?, VIKGTOT = ? WHERE IDFODNR = ? AND IDGRPNR = ?"_s,
-                       {g.Cows, g.KgPerCow, g.Total, mixtureId_, g.Group});
-        herd_.commit();
-        isNew_ = false;
-    } catch (...) {
-        herd_.rollback();
-        throw;
+    platform::sql::Transaction transaction(herd_);
+    if (isNew_)
+        herd_.exec(u"INSERT INTO rv_rappinsfb (IDFODNR) SELECT ? WHERE NOT EXISTS (SELECT 1 FROM rv_rappinsfb WHERE IDFODNR = ?)"_s,
+                   {mixtureId_, mixtureId_});
+    QStringList sets;
+    QVariantList values;
+    for (const QString &c : conditionColumns()) {
+        sets << c + u" = ?"_s;
+        QVariant v = row_.value(c);
+        if (c.startsWith(u"KD"_s) && c != u"KDBLANDTYP"_s)
+            v = v.toInt() != 0 ? 1 : 0;
+        values << v;
     }
+    values << mixtureId_;
+    herd_.exec(u"UPDATE rv_rappinsfb SET "_s + sets.join(u", "_s) + u" WHERE IDFODNR = ?"_s, values);
+    for (const TRecipeGroupRow &g : groups_)
+        herd_.exec(u"UPDATE rv_rappifbgrp SET ANKOR = ?, VIKGPKG = ?, VIKGTOT = ? WHERE IDFODNR = ? AND IDGRPNR = ?"_s,
+                   {g.Cows, g.KgPerCow, g.Total, mixtureId_, g.Group});
+    transaction.commit();
+    isNew_ = false;
 }
 
 // ---------------------------------------------------------------- the dialog

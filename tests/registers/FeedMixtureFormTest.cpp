@@ -162,7 +162,7 @@ TEST_F(MixtureWindow, ANewBatchShowsEverythingAndIsCurrent)
         auto &dlg = static_cast<TAddFeedMixtureDlg &>(d);
         EXPECT_EQ(dlg.cboFeedMixture->currentText(), u"99-1-1"_s);
         dlg.rbnCopy->click();
-        EXPECT_EQ(dlg.Mode, 1);
+        EXPECT_EQ(dlg.Mode, TMixtureCreation::NewBatch);
         EXPECT_TRUE(dlg.edtFeedCode->text().isEmpty());
         dlg.edtFeedNameCopy->setText(u"Bas parti 2"_s);
         dlg.btnOkClick();
@@ -398,7 +398,7 @@ TEST_F(MixtureWindow, TheAddDialogProposesTheNextCodeAndNamesTheBatchSource)
     dlg.edtFeedNameNew->clear();
     EXPECT_FALSE(dlg.btnOk->isEnabled());
     EXPECT_EQ(dlg.GetSourceMixtureId(), u"-1"_s);
-    dlg.SetMode(1);
+    dlg.SetMode(TMixtureCreation::NewBatch);
     EXPECT_TRUE(dlg.edtFeedCode->text().isEmpty());
     EXPECT_TRUE(dlg.btnOk->isEnabled());
     dlg.SelectMixture(u"099-0012-001"_s);
@@ -406,7 +406,7 @@ TEST_F(MixtureWindow, TheAddDialogProposesTheNextCodeAndNamesTheBatchSource)
     EXPECT_EQ(dlg.GetSourceMixtureId(), u"099-0012-001"_s);
     EXPECT_EQ(dlg.GetFeedCode(), 0);
     EXPECT_EQ(dlg.GetFeedTypeId(), 0);
-    dlg.SetMode(0);
+    dlg.SetMode(TMixtureCreation::NewMixture);
     EXPECT_EQ(dlg.edtFeedCode->text(), u"13"_s);
     EXPECT_EQ(dlg.GetFeedCode(), 13);
     EXPECT_GT(dlg.GetFeedTypeId(), 0);

@@ -33,7 +33,7 @@ protected:
     // Fills kg as fed from kg dry matter, as the editor's load does.
     void loaded()
     {
-        arith.EntryMode = 0;
+        arith.EntryMode = TEnteredQuantity::KgDryMatter;
         ASSERT_TRUE(arith.RecalculateMixture());
     }
     QVariant value(int order, const QString &field)
@@ -85,7 +85,7 @@ TEST_F(MixtureArithmeticTest, ANewTotalDryMatterKeepsTheShares)
     row(4, 880, 2);
     loaded();
     ASSERT_TRUE(arith.GivaTsKoExit(u"20"_s));
-    EXPECT_EQ(arith.EntryMode, 1);
+    EXPECT_EQ(arith.EntryMode, TEnteredQuantity::DryMatterShare);
     EXPECT_NEAR(num(1, u"MixtureDMRation"_s), 12, 1e-9);
     EXPECT_NEAR(num(2, u"MixtureDMRation"_s), 8, 1e-9);
     EXPECT_NEAR(num(1, u"MixtureRation"_s), 40, 1e-9);
@@ -117,7 +117,7 @@ TEST_F(MixtureArithmeticTest, RetypingAnUnchangedTotalChangesNothing)
         EXPECT_TRUE(QString::fromLatin1(c.box) == u"kg TS"_s ? arith.GivaTsKoExit(c.typed) : arith.GivaKoExit(c.typed));
         EXPECT_DOUBLE_EQ(num(1, u"MixtureDMRation"_s), 1.0);
         EXPECT_DOUBLE_EQ(num(2, u"MixtureDMRation"_s), 2.5);
-        EXPECT_EQ(arith.EntryMode, 0);
+        EXPECT_EQ(arith.EntryMode, TEnteredQuantity::KgDryMatter);
     }
     // a total that does change scales the rows by their shares
     ASSERT_TRUE(arith.GivaTsKoExit(u"7"_s));
@@ -131,7 +131,7 @@ TEST_F(MixtureArithmeticTest, AFreshWeightShareOffHundredTurnsTheSumRedAndScales
     row(4, 880, 2);
     loaded();
     gridEdit(1, u"MixturePctRation"_s, 90);
-    EXPECT_EQ(arith.EntryMode, 2);
+    EXPECT_EQ(arith.EntryMode, TEnteredQuantity::FreshWeightShare);
     // kg as fed from the share and the shown total 24,55
     EXPECT_NEAR(num(1, u"MixtureRation"_s), 0.9 * 24.55, 1e-9);
     EXPECT_NEAR(num(2, u"MixtureRation"_s), 0.185 * 24.55, 1e-9);
@@ -210,7 +210,7 @@ TEST_F(MixtureArithmeticTest, ARefusedRecalculationPutsEveryRowBack)
     loaded();
     ASSERT_EQ(arith.Totals.GivaKo, u"100,00"_s);
     arith.Totals.GivaKo = u"130"_s;
-    arith.EntryMode = 2;
+    arith.EntryMode = TEnteredQuantity::FreshWeightShare;
     EXPECT_FALSE(arith.RecalculateMixture());
     ASSERT_EQ(messages.count(), 1);
     EXPECT_TRUE(messages.last().text.startsWith(u"104 är inte ett giltigt värde för fältet 'Giva kg/ko'. Tillåtna "
@@ -260,7 +260,7 @@ TEST_F(MixtureArithmeticTest, TheChecksAtOkNameTheFirstFailingShare)
     table.Edit();
     table.FieldByName(u"MixtureRation"_s).SetValue(1);   // ... but kept in the fresh weight
     table.Post();
-    arith.EntryMode = 0;
+    arith.EntryMode = TEnteredQuantity::KgDryMatter;
     arith.UpdateTotals();
     EXPECT_TRUE(arith.CheckShares());
 

@@ -174,7 +174,6 @@ TEST(ReportStatus, InitSetsTheFormatAndTwoLines)
 {
     ReportFiler r;
     InitReportStatus(r);
-    QApplication::restoreOverrideCursor();
     EXPECT_EQ(r.StatusText().size(), 2);
     r.StatusText()[0] = QStringLiteral("Skriver Foder");
     EXPECT_EQ(r.StatusString(), QStringLiteral("Skriver sidan 0\nSkriver Foder\n"));

@@ -1,7 +1,9 @@
 #include "platform/report/ReportDocument.h"
+#include "platform/ui/WaitCursor.h"
 #include "reports/ReportForm.h"
 #include "TestSupport.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QLabel>
 #include <QProcess>
@@ -201,4 +203,33 @@ TEST(ReportOutputPhase, PdfPreviewAndCleanUp)
     EXPECT_EQ(previews, 1);
     EXPECT_EQ(opened.size(), 1);
     EXPECT_FALSE(QFile::exists(rpt));
+}
+
+// The job's wait cursor lasts until the window closes; a form that printed
+// nothing leaves its caller's cursor alone.
+TEST(ReportFormContract, TheJobsWaitCursorLastsUntilTheWindowCloses)
+{
+    testsupport::TempDir dir;
+    const auto shown = [] {
+        return QApplication::overrideCursor() ? QApplication::overrideCursor()->shape() : Qt::ArrowCursor;
+    };
+    platform::ui::WaitCursor caller(Qt::BusyCursor);   // the print centre's
+    {
+        LinesForm form(dir.file(QStringLiteral("RPFIL.RPT")));
+        form.lines = 3;
+        form.Choices.Preview = true;
+        form.Timer1->setInterval(0);
+        EXPECT_EQ(form.RunJob(), TReportForm::ResultDone);
+        EXPECT_EQ(shown(), Qt::WaitCursor);
+        QTRY_COMPARE(form.result(), int(TReportForm::ResultDone));
+        EXPECT_EQ(shown(), Qt::BusyCursor);
+    }
+    {
+        LinesForm form(dir.file(QStringLiteral("RPFIL.RPT")));
+        form.SetNothingPrinted();
+        form.Timer1->setInterval(0);
+        EXPECT_EQ(form.RunJob(), TReportForm::ResultAborted);
+        QTRY_COMPARE(form.result(), int(TReportForm::ResultAborted));
+        EXPECT_EQ(shown(), Qt::BusyCursor);
+    }
 }

@@ -13,6 +13,7 @@
 #include "app/shell/OvrInst.h"
 #include "norforplan/ComXmlClient.h"
 #include "platform/ui/ScriptedMessages.h"
+#include "platform/ui/WaitCursor.h"
 
 #include <gtest/gtest.h>
 
@@ -62,6 +63,7 @@ TEST_F(NewUser, FirstStartCreateChooseAndSwitchHerdsOpenSettings)
     TMainForm frame;
     frame.SplashMilliseconds = 300;
     frame.setEnabled(false);
+    frame.StartCursor = std::make_unique<platform::ui::WaitCursor>(Qt::BusyCursor);
     frame.show();
 
     // First activation: splash, then the herd dialog with an empty list; the
@@ -87,6 +89,7 @@ TEST_F(NewUser, FirstStartCreateChooseAndSwitchHerdsOpenSettings)
     frame.FirstActivation();
     EXPECT_TRUE(frame.FirstActivationDone());
     EXPECT_TRUE(frame.isEnabled());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);   // the start-up's busy cursor has ended
     EXPECT_FALSE(frame.ApplicationEnded());
     EXPECT_EQ(script.shown, (QStringList{u"Besättningsval"_s, u"Ny besättning"_s}));
     EXPECT_EQ(frame.size(), QSize(800, 600));

@@ -2,6 +2,7 @@
 
 #include "platform/core/Exceptions.h"
 #include "platform/dataset/ClientDataSet.h"
+#include "platform/dataset/ControlsDisabled.h"
 #include "platform/dataset/DataSource.h"
 
 using namespace platform::ds;
@@ -648,17 +649,29 @@ struct CountingLink : DataLink {
     void EditingChanged() override { ++state; }
     void RecordChanged(Field *) override { ++records; }
 };
+
+// The feeds on their first row with a counting link, nothing counted yet.
+struct Feeds {
+    ClientDataSet cds;
+    Feeds() { makeFeeds(cds); }
+};
+struct LinkedFeeds : Feeds {
+    DataSource src{&cds};
+    CountingLink link;
+    LinkedFeeds()
+    {
+        link.SetDataSource(&src);
+        cds.First();
+        link.changed = 0;
+    }
+};
 } // namespace
 
 TEST(ClientDataSet, DisableControlsHoldsBackNotifications)
 {
-    ClientDataSet cds;
-    makeFeeds(cds);
-    DataSource src(&cds);
-    CountingLink link;
-    link.SetDataSource(&src);
-    cds.First();
-    link.changed = 0;
+    LinkedFeeds feeds;
+    ClientDataSet &cds = feeds.cds;
+    CountingLink &link = feeds.link;
     cds.Next();
     EXPECT_EQ(link.scrolled, 1);
     cds.DisableControls();
@@ -681,6 +694,38 @@ TEST(ClientDataSet, DisableControlsHoldsBackNotifications)
     EXPECT_GE(link.records, 2);
     cds.Cancel();
     EXPECT_EQ(link.state, 2);
+}
+
+// The guard holds the controls back for its scope and lets go however the
+// work leaves; a refresh that fails at the end reaches the caller only when
+// no exception is already on its way.
+TEST(ClientDataSet, ControlsDisabledGuardLetsGoOnEveryExit)
+{
+    LinkedFeeds feeds;
+    ClientDataSet &cds = feeds.cds;
+    try {
+        ControlsDisabled held(cds);
+        cds.Next();
+        EXPECT_TRUE(cds.ControlsDisabled());
+        throw EAbort();
+    } catch (const EAbort &) {
+    }
+    EXPECT_FALSE(cds.ControlsDisabled());
+    EXPECT_EQ(feeds.link.changed, 1);
+
+    struct FailingLink : DataLink {
+        void DataSetChanged() override { throw EDatabaseError(QStringLiteral("uppdatering")); }
+    } failing;
+    failing.SetDataSource(&feeds.src);
+    EXPECT_THROW({ ControlsDisabled held(cds); }, EDatabaseError);
+    EXPECT_FALSE(cds.ControlsDisabled());
+    try {
+        ControlsDisabled held(cds);
+        throw EAbort();
+    } catch (const EAbort &) {   // the work's own exception, not the refresh's
+    }
+    EXPECT_FALSE(cds.ControlsDisabled());
+    failing.SetDataSource(nullptr);
 }
 
 TEST(ClientDataSet, EmptyDataSetAndBufferRows)

@@ -201,3 +201,69 @@ TEST(TransactionGuard, RollsBackUnlessCommitted)
     EXPECT_FALSE(c.inTransaction());
     EXPECT_EQ(values(), QStringLiteral("2,3,5,6"));
 }
+
+// The same guard on a bare Qt connection (as the NorFor Plan store holds
+// them): it begins a transaction of its own outside one and takes a savepoint
+// inside one opened by Qt or by a platform connection on the same handle.
+TEST(TransactionGuard, WorksOnABareQtConnection)
+{
+    testsupport::TempDir dir;
+    const QString name = QStringLiteral("guard_on_qsqldatabase");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(dir.file(QStringLiteral("bare.db")));
+        ASSERT_TRUE(db.open());
+        QSqlQuery q(db);
+        ASSERT_TRUE(q.exec(QStringLiteral("CREATE TABLE t (v INTEGER)")));
+        const auto values = [&db] {
+            QSqlQuery r(db);
+            r.exec(QStringLiteral("SELECT group_concat(v) FROM t"));
+            return r.next() ? r.value(0).toString() : QString();
+        };
+        const auto insert = [&db](int v) {
+            QSqlQuery r(db);
+            ASSERT_TRUE(r.exec(QStringLiteral("INSERT INTO t VALUES (%1)").arg(v)));
+        };
+
+        try {
+            Transaction tx(db);
+            EXPECT_TRUE(tx.owns());
+            EXPECT_TRUE(tx.savepoint().isEmpty());
+            insert(1);
+            throw EDatabaseError(QStringLiteral("fel"));
+        } catch (const EDatabaseError &) {
+        }
+        EXPECT_EQ(values(), QString());
+        {
+            Transaction tx(db, Transaction::Nested::Savepoint, Transaction::Begin::Immediate);
+            insert(2);
+            tx.commit();
+        }
+        EXPECT_EQ(values(), QStringLiteral("2"));
+
+        ASSERT_TRUE(db.transaction());   // Qt's own BEGIN
+        insert(3);
+        {
+            Transaction inner(db);
+            EXPECT_FALSE(inner.savepoint().isEmpty());
+            insert(4);
+        }
+        {
+            Transaction inner(db);
+            insert(5);
+            inner.commit();
+        }
+        EXPECT_EQ(values(), QStringLiteral("2,3,5"));
+        ASSERT_TRUE(db.rollback());
+        EXPECT_EQ(values(), QStringLiteral("2"));
+
+        db.close();
+        try {
+            Transaction closed(db);
+            ADD_FAILURE() << "a closed connection takes no transaction";
+        } catch (const EDatabaseError &e) {
+            EXPECT_EQ(e.message(), QStringLiteral("No database connection."));
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+}
