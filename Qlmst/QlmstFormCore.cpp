@@ -3,6 +3,7 @@
 #include "Qlmst/RationNumbers.h"
 #include "app/Globals.h"
 #include "app/MessageDlg.h"
+#include "app/shell/CommandTable.h"
 #include "app/shell/ShellSupport.h"
 #include "norfor/FoderstatNF.h"
 #include "platform/core/Exceptions.h"
@@ -26,7 +27,8 @@ bool isNull(const QVariant &v) { return !v.isValid() || v.isNull(); }
 
 } // namespace
 
-TQlmstFormCore::TQlmstFormCore(TSqlConnection *herd, int planPeriod) : herd_(herd), planPeriod_(planPeriod)
+TQlmstFormCore::TQlmstFormCore(TSqlConnection *herd, int planPeriod)
+    : TRationCore(TypeRationGrids()), herd_(herd), planPeriod_(planPeriod)
 {
     dsrBesTyp.Name = u"dsrBesTyp"_s;
     dsrBesTyp.SetDataSet(&BesTyp);
@@ -129,6 +131,13 @@ QVariant TQlmstFormCore::Alternative() const
 }
 
 bool TQlmstFormCore::Archived() const { return HasRation() && BesTyp.FieldByName(u"KDARKIV"_s).AsBoolean(); }
+
+std::uint16_t TQlmstFormCore::RationEnableBits() const
+{
+    // bit 4 goes with the others as it always has; no command of the frame reads it
+    constexpr std::uint16_t kUnreadBit4 = 0x0010;
+    return shell::en::Calc | shell::en::CalcMany | shell::en::CreateFeedMix | kUnreadBit4;
+}
 
 QStringList TQlmstFormCore::LevelTitles() const
 {

@@ -5,6 +5,7 @@
 #include "Qlmst/RationNumbers.h"
 #include "app/Globals.h"
 #include "app/MessageDlg.h"
+#include "app/shell/CommandTable.h"
 #include "app/shell/ShellSupport.h"
 #include "norfor/FoderstatNF.h"
 #include "norfor/NorForDataModule.h"
@@ -64,7 +65,8 @@ QString IntervalRemovalQuestion(TGridKind grid, TRemoval what)
     return u"Ta bort "_s + removalNoun(grid, what, true) + u" för alla tillväxtintervall?"_s;
 }
 
-TUdFstFormCore::TUdFstFormCore(TSqlConnection *herd, int planPeriod) : herd_(herd), planPeriod_(planPeriod)
+TUdFstFormCore::TUdFstFormCore(TSqlConnection *herd, int planPeriod)
+    : TRationCore(YoungStockGrids()), herd_(herd), planPeriod_(planPeriod)
 {
     dsrBesUdf.Name = u"dsrBesUdf"_s;
     dsrBesUdf.SetDataSet(&BesUdf);
@@ -164,6 +166,11 @@ QVariant TUdFstFormCore::Alternative() const
 }
 
 bool TUdFstFormCore::Archived() const { return HasRation() && BesUdf.FieldByName(u"KDARKIV"_s).AsBoolean(); }
+
+std::uint16_t TUdFstFormCore::RationEnableBits() const
+{
+    return shell::en::Calc | shell::en::CalcMany | shell::en::CreateFeedMix;
+}
 
 QStringList TUdFstFormCore::IntervalTitles() const
 {
