@@ -28,7 +28,7 @@ bool isNull(const QVariant &v) { return !v.isValid() || v.isNull(); }
 } // namespace
 
 TQlmstFormCore::TQlmstFormCore(TSqlConnection *herd, int planPeriod)
-    : TRationCore(TypeRationGrids()), herd_(herd), planPeriod_(planPeriod)
+    : TRationCore(TypeRationGrids(), herd, planPeriod)
 {
     dsrBesTyp.Name = u"dsrBesTyp"_s;
     dsrBesTyp.SetDataSet(&BesTyp);
@@ -42,12 +42,6 @@ TQlmstFormCore::~TQlmstFormCore()
     BesTyp.AfterRefresh = nullptr;
     BesTyp.AfterScroll = nullptr;
     BesTypK.AfterScroll = nullptr;
-}
-
-void TQlmstFormCore::openTable(TUniTable &t, const QString &table, const QString &order, const QString &condition,
-                               const QVariantList &values)
-{
-    OpenHerdTable(t, herd_->database(), table, order, condition, values);
 }
 
 void TQlmstFormCore::Open()
@@ -179,8 +173,6 @@ bool TQlmstFormCore::LocateRation(int idQlmst) { return BesTyp.Locate(u"IDQLMST"
 
 // ---- archived rations -----------------------------------------------------------------------
 
-bool TQlmstFormCore::GetShowArchived() const { return showArchived_; }
-
 void TQlmstFormCore::SetShowArchived(bool show)
 {
     showArchived_ = show;
@@ -248,24 +240,6 @@ void TQlmstFormCore::SyncFeedRows()
         refreshKeep(BesQlm);
 }
 
-void TQlmstFormCore::PostGrids()
-{
-    BesQlm.CheckBrowseMode();
-    BesQlmK.CheckBrowseMode();
-}
-
-void TQlmstFormCore::refreshKeep(TDataSet &t)
-{
-    if (t.Active())
-        RefreshDataSet(t, true);
-}
-
-void TQlmstFormCore::Refresh()
-{
-    PostGrids();
-    RefreshDataSet(BesTyp, true);   // AfterRefresh: AfterListRefresh
-}
-
 void TQlmstFormCore::AfterListRefresh()
 {
     for (TUniTable *t : {&BesDjGrp, &BesFGrp, &BesFFod, &BesRasIns, &RappDefNF, &BesQlm, &BesQlmK})
@@ -288,7 +262,7 @@ void TQlmstFormCore::AfterListRefresh()
 
 void TQlmstFormCore::stampLevel(int level, bool calculated)
 {
-    StampConsequence(*herd_, u"rv_bestypk"_s, Tables.ColumnKeys, ColumnKeyValues(), level, calculated);
+    StampConsequence(*herd_, u"rv_bestypk"_s, Tables.ColumnKeys, GridKeyValues(), level, calculated);
 }
 
 void TQlmstFormCore::clearLevelResults(int level)
@@ -301,7 +275,7 @@ void TQlmstFormCore::clearLevelResults(int level)
                     u" = CASE WHEN KDLAASFK"_s + n + u" = 1 THEN MINVARDE"_s + n + u" END, MAXVARDE"_s + n +
                     u" = CASE WHEN KDLAASFK"_s + n + u" = 1 THEN MAXVARDE"_s + n + u" END WHERE "_s +
                     KeyCondition(Tables.ColumnKeys),
-                ColumnKeyValues());
+                GridKeyValues());
 }
 
 void TQlmstFormCore::runCalculation(int mode, const QString &clause, int level, const QString &where)
@@ -406,7 +380,7 @@ bool TQlmstFormCore::RemoveSettings(TGridKind grid, TRemoval what, TScope scope,
     const QString question = RemovalQuestion(grid, what, scope);
     if (!question.isEmpty() && ShowMessageDlg(question, mtConfirmation, mbOKCancel) != mrOk)
         return false;
-    const TStatement st = RemovalStatement(Tables, grid, what, scope, level, ColumnKeyValues());
+    const TStatement st = RemovalStatement(Tables, grid, what, scope, level, GridKeyValues());
     bool removed = true;
     try {
         herd_->exec(st.Sql, st.Values);
@@ -416,35 +390,6 @@ bool TQlmstFormCore::RemoveSettings(TGridKind grid, TRemoval what, TScope scope,
     }
     refreshKeep(grid == TGridKind::Feed ? BesQlm : BesQlmK);
     return removed;
-}
-
-bool TQlmstFormCore::CopyControlSettings(int level)
-{
-    return Clipboard.Copy(*herd_, Tables, ColumnKeyValues(), level);
-}
-
-void TQlmstFormCore::PasteControlSettings(int level)
-{
-    BesQlmK.CheckBrowseMode();
-    try {
-        Clipboard.Paste(*herd_, Tables, ColumnKeyValues(), level);
-    } catch (...) {
-        refreshKeep(BesQlmK);
-        throw;
-    }
-    refreshKeep(BesQlmK);
-}
-
-int TQlmstFormCore::ControlStateAt(int level) const
-{
-    if (!BesQlmK.Active() || BesQlmK.IsEmpty())
-        return 0;
-    auto value = [&](TLevelRole role) { return BesQlmK.FieldByName(LevelField(TGridKind::Control, role, level)).Value(); };
-    const QVariant definition = RappDefNF.Lookup(u"PARAMID"_s, BesQlmK.FieldByName(u"PARAMID"_s).Value(),
-                                                 u"MINVALUE;MAXVALUE"_s);
-    const QVariantList limits = definition.toList();
-    return ControlState(value(TLevelRole::Value), value(TLevelRole::Lower), value(TLevelRole::Upper),
-                        limits.value(0), limits.value(1));
 }
 
 // ---- layout -----------------------------------------------------------------------------------

@@ -81,17 +81,14 @@ public:
     bool LocateRation(int idQlmst) override;
 
     // ---- archived rations ----
-    bool GetShowArchived() const override;
     void SetShowArchived(bool show) override;
 
     // ---- column change and feed rows ----
     void ColumnChanged();
     void SyncFeedRows();
-    void PostGrids() override;
-    // Re-reads the list keeping its position; after it (the list's
-    // AfterRefresh, also when the frame refreshes it) the other tables, the
-    // column-change steps and the calculation object's breed settings.
-    void Refresh() override;
+    // After a re-read of the list (its AfterRefresh, also when the frame
+    // refreshes it): the other tables, the column-change steps and the
+    // calculation object's breed settings.
     void AfterListRefresh();
 
     // ---- calculation ----
@@ -107,31 +104,18 @@ public:
     // Asks when the scope needs it, runs the removal, reports a failure and
     // refreshes the grid's table; false when nothing was removed.
     bool RemoveSettings(TGridKind grid, TRemoval what, TScope scope, int level);
-    bool CopyControlSettings(int level) override;
-    void PasteControlSettings(int level) override;
-    QVariantList ColumnKeyValues() const { return {IdQlmst(), IdQlmstK()}; }
-
-    // ---- control colours ----
-    int ControlStateAt(int level) const override;   // of BesQlmK's current row
+    QVariantList GridKeyValues() const override { return {IdQlmst(), IdQlmstK()}; }
 
     // ---- layout in RV_BESVAR ----
     TLayout StoredLayout() const override;
     void StoreLayout(const TLayout &layout) override;
 
 private:
-    void openTable(TUniTable &t, const QString &table, const QString &order, const QString &condition = {},
-                   const QVariantList &values = {});
     void rationChanged();
     void addGridFields();
     void stampLevel(int level, bool calculated);
     void clearLevelResults(int level);
     void runCalculation(int mode, const QString &clause, int level, const QString &where);
-    void refreshKeep(TDataSet &t);
-
-    TSqlConnection *herd_;
-    int planPeriod_;
-    bool showArchived_ = false;
-    bool changingRation_ = false;
 };
 
 } // namespace qlmst

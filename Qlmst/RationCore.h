@@ -2,6 +2,8 @@
 // What a ration window (type rations, young stock) asks of its window-free
 // core, and the data both cores hold the same way. TQlmstFormCore and
 // TUdFstFormCore derive from it; TRationWindow (RationWindow.h) drives it.
+// What both do alike is built here once: posting and re-reading the grids,
+// the control-settings clipboard and the control colours.
 //
 // Data (herd connection, owned by the core): BesVar, the herd's settings row
 // (the amount step, the stored layout); BesFFod, the feed list of the
@@ -16,6 +18,7 @@
 // of a young-stock ration) is the unit of the grids' five columns.
 
 #include "CommonSql/SqlDataSets.h"
+#include "CommonSql/SqlUtils.h"
 #include "Qlmst/QlmstLevelGrid.h"
 #include "Qlmst/RationNumbers.h"
 
@@ -31,7 +34,7 @@ namespace qlmst {
 
 class TRationCore {
 public:
-    explicit TRationCore(TLevelGridTables tables) : Tables(std::move(tables)) {}
+    TRationCore(TLevelGridTables tables, TSqlConnection *herd, int planPeriod);
     virtual ~TRationCore() = default;
     TRationCore(const TRationCore &) = delete;
     TRationCore &operator=(const TRationCore &) = delete;
@@ -58,6 +61,8 @@ public:
 
     // Opens the data sets in the window's order and shows the first ration.
     virtual void Open() = 0;
+    // The key values of the grids' rows (the ration; for type rations also the column).
+    virtual QVariantList GridKeyValues() const = 0;
 
     // ---- the current ration and level ----
     virtual QVariantMap Header() const = 0;
@@ -72,12 +77,14 @@ public:
     std::uint16_t EnableBits() const { return Archived() ? 0 : RationEnableBits(); }
 
     // ---- archived rations ----
-    virtual bool GetShowArchived() const = 0;
+    bool GetShowArchived() const { return showArchived_; }
     virtual void SetShowArchived(bool show) = 0;
 
     // ---- grids, refresh and calculation ----
-    virtual void PostGrids() = 0;
-    virtual void Refresh() = 0;
+    // Posts an edit of the feed or control rows.
+    void PostGrids();
+    // Re-reads the list keeping its position; its AfterRefresh re-reads the rest.
+    void Refresh();
     // mode 0 consequence, 1 optimisation, 2 auto-balancing; where: empty (the
     // current level), "ALL" or (type rations) the clause of one column.
     virtual void RecalculateRation(int mode, const QString &where) = 0;
@@ -87,14 +94,26 @@ public:
     virtual bool AmountCalcRuns() const = 0;
 
     // ---- control settings and colours ----
-    virtual bool CopyControlSettings(int level) = 0;
-    virtual void PasteControlSettings(int level) = 0;
-    virtual int ControlStateAt(int level) const = 0;   // of the control rows' current row
+    bool CopyControlSettings(int level);
+    // The copied settings into the level; the control rows are re-read also after a failure.
+    void PasteControlSettings(int level);
+    int ControlStateAt(int level);   // of the control rows' current row
 
     // ---- layout in RV_BESVAR ----
     using TLayout = TRationWindowLayout;
     virtual TLayout StoredLayout() const = 0;
     virtual void StoreLayout(const TLayout &layout) = 0;
+
+protected:
+    void openTable(TUniTable &t, const QString &table, const QString &order, const QString &condition = {},
+                   const QVariantList &values = {});
+    // Re-reads an open table keeping its position.
+    static void refreshKeep(TDataSet &t);
+
+    TSqlConnection *herd_;
+    int planPeriod_;
+    bool showArchived_ = false;
+    bool changingRation_ = false;
 };
 
 } // namespace qlmst

@@ -66,7 +66,7 @@ QString IntervalRemovalQuestion(TGridKind grid, TRemoval what)
 }
 
 TUdFstFormCore::TUdFstFormCore(TSqlConnection *herd, int planPeriod)
-    : TRationCore(YoungStockGrids()), herd_(herd), planPeriod_(planPeriod)
+    : TRationCore(YoungStockGrids(), herd, planPeriod)
 {
     dsrBesUdf.Name = u"dsrBesUdf"_s;
     dsrBesUdf.SetDataSet(&BesUdf);
@@ -79,12 +79,6 @@ TUdFstFormCore::~TUdFstFormCore()
 {
     BesUdf.AfterRefresh = nullptr;
     BesUdf.AfterScroll = nullptr;
-}
-
-void TUdFstFormCore::openTable(TUniTable &t, const QString &table, const QString &order, const QString &condition,
-                               const QVariantList &values)
-{
-    qlmst::OpenHerdTable(t, herd_->database(), table, order, condition, values);
 }
 
 void TUdFstFormCore::Open()
@@ -294,24 +288,6 @@ void TUdFstFormCore::SyncFeedRows()
     refreshKeep(BesUdfF);
 }
 
-void TUdFstFormCore::PostGrids()
-{
-    BesUdfF.CheckBrowseMode();
-    BesUdfFK.CheckBrowseMode();
-}
-
-void TUdFstFormCore::refreshKeep(TDataSet &t)
-{
-    if (t.Active())
-        RefreshDataSet(t, true);
-}
-
-void TUdFstFormCore::Refresh()
-{
-    PostGrids();
-    RefreshDataSet(BesUdf, true);   // AfterRefresh: AfterListRefresh
-}
-
 void TUdFstFormCore::AfterListRefresh()
 {
     for (TUniTable *t : {&BesFGrp, &BesFFod, &BesRasIns, &RappDefNF, &BesUdfF, &BesUdfFK})
@@ -327,7 +303,7 @@ void TUdFstFormCore::AfterListRefresh()
 
 void TUdFstFormCore::stampInterval(int n, bool calculated)
 {
-    qlmst::StampConsequence(*herd_, u"rv_besudf"_s, {u"IDUDFST"_s}, KeyValues(), n, calculated);
+    qlmst::StampConsequence(*herd_, u"rv_besudf"_s, {u"IDUDFST"_s}, GridKeyValues(), n, calculated);
 }
 
 void TUdFstFormCore::clearIntervalResults(int n)
@@ -339,7 +315,7 @@ void TUdFstFormCore::clearIntervalResults(int n)
     herd_->exec(u"UPDATE rv_besudffk SET FKVARDE"_s + s + u" = NULL, MINVARDE"_s + s + u" = CASE WHEN KDLAASFK"_s + s +
                     u" = 1 THEN MINVARDE"_s + s + u" END, MAXVARDE"_s + s + u" = CASE WHEN KDLAASFK"_s + s +
                     u" = 1 THEN MAXVARDE"_s + s + u" END WHERE IDUDFST = ?"_s,
-                KeyValues());
+                GridKeyValues());
 }
 
 void TUdFstFormCore::RecalculateRation(int mode, const QString &where)
@@ -419,7 +395,7 @@ bool TUdFstFormCore::RemoveSettings(TGridKind grid, TRemoval what, bool allInter
     if (allIntervals && ShowMessageDlg(IntervalRemovalQuestion(grid, what), mtConfirmation, mbOKCancel) != mrOk)
         return false;
     const qlmst::TStatement st = qlmst::RemovalStatement(
-        Tables, grid, what, allIntervals ? qlmst::TScope::AllLevels : qlmst::TScope::Level, level, KeyValues());
+        Tables, grid, what, allIntervals ? qlmst::TScope::AllLevels : qlmst::TScope::Level, level, GridKeyValues());
     try {
         herd_->exec(st.Sql, st.Values);
     } catch (...) {
@@ -427,33 +403,6 @@ bool TUdFstFormCore::RemoveSettings(TGridKind grid, TRemoval what, bool allInter
     }
     refreshKeep(grid == TGridKind::Feed ? BesUdfF : BesUdfFK);
     return true;
-}
-
-bool TUdFstFormCore::CopyControlSettings(int level) { return Clipboard.Copy(*herd_, Tables, KeyValues(), level); }
-
-void TUdFstFormCore::PasteControlSettings(int level)
-{
-    BesUdfFK.CheckBrowseMode();
-    try {
-        Clipboard.Paste(*herd_, Tables, KeyValues(), level);
-    } catch (...) {
-        refreshKeep(BesUdfFK);
-        throw;
-    }
-    refreshKeep(BesUdfFK);
-}
-
-int TUdFstFormCore::ControlStateAt(int level) const
-{
-    if (!BesUdfFK.Active() || BesUdfFK.IsEmpty())
-        return 0;
-    auto value = [&](qlmst::TLevelRole role) {
-        return BesUdfFK.FieldByName(qlmst::LevelField(TGridKind::Control, role, level)).Value();
-    };
-    const QVariantList limits =
-        RappDefNF.Lookup(u"PARAMID"_s, BesUdfFK.FieldByName(u"PARAMID"_s).Value(), u"MINVALUE;MAXVALUE"_s).toList();
-    return qlmst::ControlState(value(qlmst::TLevelRole::Value), value(qlmst::TLevelRole::Lower),
-                               value(qlmst::TLevelRole::Upper), limits.value(0), limits.value(1));
 }
 
 // ---- feed mixture ------------------------------------------------------------------------------------

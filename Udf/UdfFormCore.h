@@ -92,14 +92,11 @@ public:
     void EnterInterval(int n);
     bool LocateRation(int idUdFst) override;
 
-    bool GetShowArchived() const override { return showArchived_; }
     void SetShowArchived(bool show) override;
 
     // ---- ration change and feed rows ----
     void RationChanged();
     void SyncFeedRows();
-    void PostGrids() override;
-    void Refresh() override;
     void AfterListRefresh();
 
     // ---- calculation ----
@@ -113,10 +110,7 @@ public:
     // ---- title menus ----
     // allIntervals: the "alla" item (asked first); else the current interval.
     bool RemoveSettings(qlmst::TGridKind grid, qlmst::TRemoval what, bool allIntervals, int level);
-    bool CopyControlSettings(int level) override;
-    void PasteControlSettings(int level) override;
-    QVariantList KeyValues() const { return {IdUdFst()}; }
-    int ControlStateAt(int level) const override;
+    QVariantList GridKeyValues() const override { return {IdUdFst()}; }
 
     // ---- feed mixture ----
     // The current interval's amounts into a new mixture; a new batch is refused
@@ -128,17 +122,9 @@ public:
     void StoreLayout(const TLayout &layout) override;
 
 private:
-    void openTable(TUniTable &t, const QString &table, const QString &order, const QString &condition = {},
-                   const QVariantList &values = {});
     void addGridFields();
     void stampInterval(int n, bool calculated);
     void clearIntervalResults(int n);
-    void refreshKeep(TDataSet &t);
-
-    TSqlConnection *herd_;
-    int planPeriod_;
-    bool showArchived_ = false;
-    bool changingRation_ = false;
 };
 
 } // namespace udf
