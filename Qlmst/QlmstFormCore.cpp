@@ -72,31 +72,6 @@ void TQlmstFormCore::Open()
     ColumnChanged();
 }
 
-void TQlmstFormCore::addGridFields()
-{
-    using platform::ds::FieldType;
-    if (!BesQlm.FindField(u"FeedDesc"_s)) {
-        BesQlm.AddCalculatedField(u"FeedDesc"_s, FieldType::String, 50);
-        BesQlmK.AddCalculatedField(u"ParamLabel"_s, FieldType::String, 30);
-        for (int n = 1; n <= Tables.Levels; ++n) {
-            BesQlm.AddCalculatedField(Lvl("Line", n), FieldType::String, 1);
-            BesQlmK.AddCalculatedField(Lvl("Line", n), FieldType::String, 1);
-        }
-    }
-    BesQlm.OnCalcFields = [this](TDataSet &ds) {
-        const TField &id = ds.FieldByName(u"IDFODNR"_s);
-        if (id.IsNull())
-            return;
-        ds.FieldByName(u"FeedDesc"_s).SetAsString(ShortFeedStuffId(id.AsString()) + u' ' +
-                                                  (FeedName ? FeedName(id.AsString()) : QString()));
-    };
-    BesQlmK.OnCalcFields = [this](TDataSet &ds) {
-        const QString label = ControlLabel ? ControlLabel(ds.FieldByName(u"PARAMID"_s).AsString()) : QString();
-        if (!label.isEmpty())
-            ds.FieldByName(u"ParamLabel"_s).SetAsString(label);
-    };
-}
-
 void TQlmstFormCore::Close()
 {
     BesTyp.AfterScroll = nullptr;

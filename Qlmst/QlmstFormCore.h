@@ -112,7 +112,6 @@ public:
 
 private:
     void rationChanged();
-    void addGridFields();
     void stampLevel(int level, bool calculated);
     void clearLevelResults(int level);
     void runCalculation(int mode, const QString &clause, int level, const QString &where);

@@ -1,6 +1,8 @@
 #include "Qlmst/RationCore.h"
 
 #include "CommonSql/SqlUtils.h"
+#include "Qlmst/QlmstDerived.h"
+#include "app/Globals.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -15,6 +17,32 @@ void TRationCore::openTable(TUniTable &t, const QString &table, const QString &o
                             const QVariantList &values)
 {
     OpenHerdTable(t, herd_->database(), table, order, condition, values);
+}
+
+void TRationCore::addGridFields()
+{
+    using platform::ds::FieldType;
+    TUniTable &feed = FeedRows(), &controls = ControlRows();
+    if (!feed.FindField(u"FeedDesc"_s)) {
+        feed.AddCalculatedField(u"FeedDesc"_s, FieldType::String, 50);
+        controls.AddCalculatedField(u"ParamLabel"_s, FieldType::String, 30);
+        for (int n = 1; n <= Tables.Levels; ++n) {
+            feed.AddCalculatedField(Lvl("Line", n), FieldType::String, 1);
+            controls.AddCalculatedField(Lvl("Line", n), FieldType::String, 1);
+        }
+    }
+    feed.OnCalcFields = [this](TDataSet &ds) {
+        const TField &id = ds.FieldByName(u"IDFODNR"_s);
+        if (id.IsNull())
+            return;
+        ds.FieldByName(u"FeedDesc"_s).SetAsString(ShortFeedStuffId(id.AsString()) + u' ' +
+                                                  (FeedName ? FeedName(id.AsString()) : QString()));
+    };
+    controls.OnCalcFields = [this](TDataSet &ds) {
+        const QString label = ControlLabel ? ControlLabel(ds.FieldByName(u"PARAMID"_s).AsString()) : QString();
+        if (!label.isEmpty())
+            ds.FieldByName(u"ParamLabel"_s).SetAsString(label);
+    };
 }
 
 void TRationCore::refreshKeep(TDataSet &t)

@@ -107,6 +107,9 @@ public:
 protected:
     void openTable(TUniTable &t, const QString &table, const QString &order, const QString &condition = {},
                    const QVariantList &values = {});
+    // The grids' calculated fields: a feed row's "FeedDesc" (short id and
+    // name), a control row's "ParamLabel", the separator columns "Line<n>".
+    void addGridFields();
     // Re-reads an open table keeping its position.
     static void refreshKeep(TDataSet &t);
 

@@ -90,6 +90,7 @@ void TUdFstFormCore::Open()
     openTable(BesFFod, u"rv_besffod"_s, u"IDRADNR"_s, u"IDPNR = ? AND IDFSTGRP = ?"_s, {planPeriod_, 0});
     openTable(BesFGrp, u"rv_besfgrp"_s, u"IDFSTGRP"_s, u"IDPNR = ?"_s, {planPeriod_});
     addGridFields();
+    addListFields();
     openTable(BesUdfFK, u"rv_besudffk"_s, u"IDUDFST;IDRADNR"_s, u"IDUDFST = ?"_s, {0});
     openTable(BesUdfF, u"rv_besudff"_s, u"IDUDFST;IDRADNR"_s, u"IDUDFST = ?"_s, {0});
     BesUdf.SetFilter(kArchivedFilter);
@@ -102,34 +103,14 @@ void TUdFstFormCore::Open()
     RationChanged();
 }
 
-void TUdFstFormCore::addGridFields()
+void TUdFstFormCore::addListFields()
 {
     using platform::ds::FieldType;
-    if (!BesUdfF.FindField(u"FeedDesc"_s)) {
-        BesUdfF.AddCalculatedField(u"FeedDesc"_s, FieldType::String, 50);
-        BesUdfFK.AddCalculatedField(u"ParamLabel"_s, FieldType::String, 30);
-        for (int n = 1; n <= kIntervals; ++n) {
-            BesUdfF.AddCalculatedField(Lvl("Line", n), FieldType::String, 1);
-            BesUdfFK.AddCalculatedField(Lvl("Line", n), FieldType::String, 1);
-        }
-    }
     if (!BesUdf.FindField(u"BEUDFSTTYP"_s))
         BesUdf.AddCalculatedField(u"BEUDFSTTYP"_s, FieldType::String, 24);
     BesUdf.OnCalcFields = [](TDataSet &ds) {
         ds.FieldByName(u"BEUDFSTTYP"_s)
             .SetValue(ListTypeText(ds.FieldByName(u"KDUDFTYP"_s).Value(), ds.FieldByName(u"KDDJTYP"_s).Value()));
-    };
-    BesUdfF.OnCalcFields = [this](TDataSet &ds) {
-        const TField &id = ds.FieldByName(u"IDFODNR"_s);
-        if (id.IsNull())
-            return;
-        ds.FieldByName(u"FeedDesc"_s).SetAsString(ShortFeedStuffId(id.AsString()) + u' ' +
-                                                   (FeedName ? FeedName(id.AsString()) : QString()));
-    };
-    BesUdfFK.OnCalcFields = [this](TDataSet &ds) {
-        const QString label = ControlLabel ? ControlLabel(ds.FieldByName(u"PARAMID"_s).AsString()) : QString();
-        if (!label.isEmpty())
-            ds.FieldByName(u"ParamLabel"_s).SetAsString(label);
     };
 }
 

@@ -122,7 +122,8 @@ public:
     void StoreLayout(const TLayout &layout) override;
 
 private:
-    void addGridFields();
+    // The list's type text (BEUDFSTTYP).
+    void addListFields();
     void stampInterval(int n, bool calculated);
     void clearIntervalResults(int n);
 };
