@@ -8,8 +8,6 @@
 #include "app/GridUtils.h"
 #include "app/KtoBer.h"
 #include "app/shell/MainWindow.h"
-#include "CommonSql/DbDef.h"
-#include "CommonSql/ExtDates.h"
 #include "norfor/FoderstatNF.h"
 #include "norfor/NorForDataModule.h"
 
@@ -43,10 +41,6 @@ QString choice(const QVariant &v, const QStringList &texts)
     return isNull(v) ? QString() : texts.value(v.toInt());
 }
 
-TSqlConnection *herdConnection() { return DbGlobals->CurBesConnection.get(); }
-
-int planPeriod() { return PeriodAddMonths(Globals ? Globals->IdPnr : 0, 1); }
-
 const TRationWindowKind kTypeRationWindow{shell::wnd::Qlmst, shell::wnd::QlmstEdit, u"IdQlmst"_s, kTypeRationButtons,
                                           kCowControls};
 
@@ -60,18 +54,12 @@ TQlmstForm::TQlmstForm(shell::TMainForm &frame, std::unique_ptr<TFoderstatNF> ca
 {
     setWindowTitle(u"Quelmirastat"_s);
     setProperty("helpContext", 990);
-    core_->OnColumnChanged = [this] { rowsChanged(); };
     build({140, 310, 800});
 }
 
-TQlmstForm::~TQlmstForm() { core_->OnColumnChanged = nullptr; }
+TQlmstForm::~TQlmstForm() = default;
 
-shell::TShellChild *NewQlmstForm(shell::TMainForm &frame)
-{
-    if (!DbGlobals || !DbGlobals->CurBesConnected())
-        return nullptr;
-    return new TQlmstForm(frame);
-}
+shell::TShellChild *NewQlmstForm(shell::TMainForm &frame) { return NewRationWindow<TQlmstForm>(frame); }
 
 // ---- widgets ------------------------------------------------------------------------------------
 

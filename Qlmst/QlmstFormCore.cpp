@@ -201,8 +201,8 @@ void TQlmstFormCore::ColumnChanged()
         BesRasIns.Locate(u"KDRAS;KDKOEN"_s, QVariantList{BesTyp.FieldByName(u"KDRAS"_s).Value(), 2});
     if (HasRation() && !BesTyp.FieldByName(u"IDDJGRP"_s).IsNull())
         BesDjGrp.Locate(u"IDDJGRP"_s, BesTyp.FieldByName(u"IDDJGRP"_s).Value());
-    if (OnColumnChanged)
-        OnColumnChanged();
+    if (OnRowsChanged)
+        OnRowsChanged();
 }
 
 void TQlmstFormCore::SyncFeedRows()

@@ -46,8 +46,6 @@ public:
     int CurrentLevel = 0;
     // Set while the consequence calculation of an amount edit runs.
     static inline bool AmountCalcRunning = false;
-    // Runs after every column change (the window rebuilds its grid columns).
-    std::function<void()> OnColumnChanged;
 
     TDataSource &ListSource() override { return dsrBesTyp; }
     TDataSource &FeedSource() override { return dsrBesQlm; }

@@ -51,6 +51,9 @@ public:
     // a control's "ShortName, Unit" by its PARAMID (empty: unknown).
     std::function<QString(const QString &formattedId)> FeedName;
     std::function<QString(const QString &paramId)> ControlLabel;
+    // Runs after the grids' rows changed with the column (type rations) or
+    // the ration (young stock): the window rebuilds its grid columns.
+    std::function<void()> OnRowsChanged;
 
     // ---- what the grids show ----
     virtual TDataSource &ListSource() = 0;

@@ -4,10 +4,13 @@
 #include "Qlmst/FeedAmountEditor.h"
 #include "Qlmst/PropertyLines.h"
 #include "app/DBGridNew.h"
+#include "app/Globals.h"
 #include "app/GridUtils.h"
 #include "app/MessageDlg.h"
 #include "app/shell/MainWindow.h"
 #include "app/shell/ShellSupport.h"
+#include "CommonSql/DbDef.h"
+#include "CommonSql/ExtDates.h"
 #include "norfor/FoderstatNF.h"
 #include "norfor/NorForDataModule.h"
 #include "platform/core/Exceptions.h"
@@ -49,6 +52,7 @@ TRationWindow::TRationWindow(const TRationWindowKind &kind, shell::TMainForm &fr
         }
     }
     ration_->Calc = calc_.get();
+    ration_->OnRowsChanged = [this] { rowsChanged(); };
     ration_->FeedName = [this](const QString &id) { return feedNames_.Name(id); };
     ration_->ControlLabel = [](const QString &id) {
         if (!NorForData || !NorForData->cdsFRCParameter.Active())
@@ -61,11 +65,18 @@ TRationWindow::TRationWindow(const TRationWindowKind &kind, shell::TMainForm &fr
 
 TRationWindow::~TRationWindow()
 {
+    ration_->OnRowsChanged = nullptr;
     closing_ = true;
     for (TDBGridNew *g : {dbgSelect_, dbgFoder_, dbgKontroll_})
         if (g)
             g->SetDataSource(nullptr);
 }
+
+bool HerdConnected() { return DbGlobals && DbGlobals->CurBesConnected(); }
+
+TSqlConnection *TRationWindow::herdConnection() { return DbGlobals->CurBesConnection.get(); }
+
+int TRationWindow::planPeriod() { return PeriodAddMonths(Globals ? Globals->IdPnr : 0, 1); }
 
 void TRationWindow::build(const QList<int> &sizes)
 {

@@ -45,6 +45,15 @@ namespace qlmst {
 
 class TPropertyLines;
 
+// Whether a herd is connected, so that a ration window can open.
+bool HerdConnected();
+// A ration window for the frame; nullptr without a herd connection.
+template <class TWindow>
+shell::TShellChild *NewRationWindow(shell::TMainForm &frame)
+{
+    return HerdConnected() ? new TWindow(frame) : nullptr;
+}
+
 // The ration controls' parameter-selection modes (the controls dialog's "SelParMode").
 inline constexpr int kCowControls = 10;
 inline constexpr int kYoungStockControls = 16;
@@ -108,6 +117,10 @@ protected:
     // Builds the widgets round the core, opens it and shows the first ration;
     // the concrete constructor calls it once. `sizes`: the horizontal splitter's.
     void build(const QList<int> &sizes);
+    // The current herd's connection and the planning period (the month after
+    // the current one), for the cores.
+    static TSqlConnection *herdConnection();
+    static int planPeriod();
 
     // ---- what a concrete window builds and decides ----
     // The titles above the property lines and the lines themselves (lines_).

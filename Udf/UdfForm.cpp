@@ -6,8 +6,6 @@
 #include "app/GridUtils.h"
 #include "app/KtoBer.h"
 #include "app/shell/MainWindow.h"
-#include "CommonSql/DbDef.h"
-#include "CommonSql/ExtDates.h"
 #include "norfor/FoderstatNF.h"
 #include "norfor/NorForDataModule.h"
 
@@ -35,25 +33,18 @@ const qlmst::TRationWindowKind kYoungStockWindow{shell::wnd::UdFst, shell::wnd::
 
 TUdFstForm::TUdFstForm(shell::TMainForm &frame, std::unique_ptr<TFoderstatNF> calc)
     : TRationWindow(kYoungStockWindow, frame, std::move(calc),
-                    std::make_unique<TUdFstFormCore>(DbGlobals->CurBesConnection.get(),
-                                                     PeriodAddMonths(Globals ? Globals->IdPnr : 0, 1))),
+                    std::make_unique<TUdFstFormCore>(herdConnection(), planPeriod())),
       // the base owns the core it was given: this one
       core_(static_cast<TUdFstFormCore *>(&RationCore()))
 {
     setWindowTitle(u"Ungdjursfoderstat"_s);
     setProperty("helpContext", 1230);
-    core_->OnRationChanged = [this] { rowsChanged(); };
     build({170, 250, 800});
 }
 
-TUdFstForm::~TUdFstForm() { core_->OnRationChanged = nullptr; }
+TUdFstForm::~TUdFstForm() = default;
 
-shell::TShellChild *NewUdFstForm(shell::TMainForm &frame)
-{
-    if (!DbGlobals || !DbGlobals->CurBesConnected())
-        return nullptr;
-    return new TUdFstForm(frame);
-}
+shell::TShellChild *NewUdFstForm(shell::TMainForm &frame) { return qlmst::NewRationWindow<TUdFstForm>(frame); }
 
 // ---- widgets ------------------------------------------------------------------------------------
 

@@ -255,8 +255,8 @@ void TUdFstFormCore::RationChanged()
         BesUdfFK.SetFilterSQL(u"IDUDFST = ?"_s, {IdUdFst()});
         BesUdfFK.First();
     }
-    if (OnRationChanged)
-        OnRationChanged();
+    if (OnRowsChanged)
+        OnRowsChanged();
 }
 
 void TUdFstFormCore::SyncFeedRows()

@@ -56,8 +56,6 @@ public:
     // The interval of the grid column last entered (0: none yet).
     int CurrentInterval = 0;
     static inline bool AmountCalcRunning = false;
-    // Runs after every ration change (the window rebuilds its grid columns and labels).
-    std::function<void()> OnRationChanged;
 
     TDataSource &ListSource() override { return dsrBesUdf; }
     TDataSource &FeedSource() override { return dsrBesUdfF; }
