@@ -5,7 +5,7 @@
 // Every rule is TQlmsmCore's (QlmsmDlgCore.h); the dialog owns its calculation
 // object and shows a progress window while an update runs.
 
-#include "Qlmst/HerdFeedNames.h"
+#include "Qlmst/RationGridNames.h"
 #include "Qlmst/QlmsmDlgCore.h"
 
 #include <QDialog>

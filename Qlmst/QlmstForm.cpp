@@ -98,18 +98,11 @@ void TQlmstForm::buildPanel(QVBoxLayout *panel)
     dbnQlmstPrior_ = new QToolButton(pnlProperties_);
     dbnQlmstPrior_->setObjectName(u"dbnQlmstPrior"_s);
     dbnQlmstPrior_->setArrowType(Qt::LeftArrow);
-    connect(dbnQlmstPrior_, &QToolButton::clicked, this, [this] {
-        core_->PostGrids();
-        core_->BesTypK.Prior();
-    });
+    connect(dbnQlmstPrior_, &QToolButton::clicked, this, [this] { core_->PriorColumn(); });
     dbnQlmstNext_ = new QToolButton(pnlProperties_);
     dbnQlmstNext_->setObjectName(u"dbnQlmstNext"_s);
     dbnQlmstNext_->setArrowType(Qt::RightArrow);
-    connect(dbnQlmstNext_, &QToolButton::clicked, this, [this] {
-        core_->PostGrids();
-        core_->CurrentLevel = 1;   // the dry-cow weight follows level 1 on arrival
-        core_->BesTypK.Next();
-    });
+    connect(dbnQlmstNext_, &QToolButton::clicked, this, [this] { core_->NextColumn(); });
     lblColumn_ = newTitleLabel(u"lblBeqlmstk"_s);
     columnRow->addWidget(dbnQlmstPrior_);
     columnRow->addWidget(lblColumn_, 1);

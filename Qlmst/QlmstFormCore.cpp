@@ -144,6 +144,19 @@ void TQlmstFormCore::MoveToColumn(int idQlmstK)
     }
 }
 
+void TQlmstFormCore::PriorColumn()
+{
+    PostGrids();
+    BesTypK.Prior();
+}
+
+void TQlmstFormCore::NextColumn()
+{
+    PostGrids();
+    CurrentLevel = 1;
+    BesTypK.Next();
+}
+
 bool TQlmstFormCore::LocateRation(int idQlmst) { return BesTyp.Locate(u"IDQLMST"_s, idQlmst); }
 
 // ---- archived rations -----------------------------------------------------------------------

@@ -76,6 +76,10 @@ public:
     std::uint16_t RationEnableBits() const override;
     // Moves to the column (forwards or backwards through the active columns).
     void MoveToColumn(int idQlmstK);
+    // The column arrows: the grids posted, then the prior or next column; the
+    // next one arrives at level 1 (the dry-cow weight follows level 1).
+    void PriorColumn();
+    void NextColumn();
     bool LocateRation(int idQlmst) override;
 
     // ---- archived rations ----

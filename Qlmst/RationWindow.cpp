@@ -12,7 +12,6 @@
 #include "CommonSql/DbDef.h"
 #include "CommonSql/ExtDates.h"
 #include "norfor/FoderstatNF.h"
-#include "norfor/NorForDataModule.h"
 #include "platform/core/Exceptions.h"
 #include "platform/ui/WaitCursor.h"
 
@@ -54,13 +53,7 @@ TRationWindow::TRationWindow(const TRationWindowKind &kind, shell::TMainForm &fr
     ration_->Calc = calc_.get();
     ration_->OnRowsChanged = [this] { rowsChanged(); };
     ration_->FeedName = [this](const QString &id) { return feedNames_.Name(id); };
-    ration_->ControlLabel = [](const QString &id) {
-        if (!NorForData || !NorForData->cdsFRCParameter.Active())
-            return QString();
-        const QVariantList v =
-            NorForData->cdsFRCParameter.Lookup(u"FRCParameterID"_s, id, u"ShortName;Unit"_s).toList();
-        return v.isEmpty() || isNull(v.value(0)) ? QString() : v.value(0).toString() + u", "_s + v.value(1).toString();
-    };
+    ration_->ControlLabel = ControlParameterLabel;
 }
 
 TRationWindow::~TRationWindow()
@@ -485,52 +478,39 @@ void TRationWindow::titleMouse(platform::ds::DataGrid &grid, Qt::MouseButton but
     }
 }
 
-namespace {
-
-TRemoval removalOf(TLevelRole role)
+QStringList TRationWindow::removalCaptionsOf(TGridKind grid, TLevelRole role) const
 {
-    return role == TLevelRole::Lock ? TRemoval::Lock : role == TLevelRole::Lower ? TRemoval::Lower : TRemoval::Upper;
+    switch (role) {
+    case TLevelRole::Lock: return removalCaptions(grid, TRemoval::Lock);
+    case TLevelRole::Lower: return removalCaptions(grid, TRemoval::Lower);
+    case TLevelRole::Upper: return removalCaptions(grid, TRemoval::Upper);
+    default: return {};
+    }
 }
 
-} // namespace
-
-// The removal items of the column's lock or bound, and on the control grid
-// the clipboard of its settings after a separator (alone on a value column).
 QStringList TRationWindow::TitleMenuItems(bool feedGrid, const QString &field) const
 {
     const TGridKind grid = feedGrid ? TGridKind::Feed : TGridKind::Control;
     const TLevelRole role = RoleOfField(grid, field);
-    const QStringList clipboard{u"Kopiera inställningar"_s, u"Klistra in inställningar"_s};
-    if (role == TLevelRole::Value)
-        return feedGrid ? QStringList() : clipboard;
-    if (role != TLevelRole::Lock && role != TLevelRole::Lower && role != TLevelRole::Upper)
-        return {};
-    QStringList items = removalCaptions(grid, removalOf(role));
-    if (!feedGrid)
-        items << u"-"_s << clipboard;
-    return items;
+    return qlmst::TitleMenuItems(grid, role, removalCaptionsOf(grid, role));
 }
 
 void TRationWindow::RunTitleMenuItem(bool feedGrid, const QString &field, int item)
 {
+    using TAction = TTitleMenuPick::TAction;
     const TGridKind grid = feedGrid ? TGridKind::Feed : TGridKind::Control;
     const TLevelRole role = RoleOfField(grid, field);
     const int level = LevelOfField(field, ration_->Tables.Levels);
     if (level == 0)
         return;
-    const TRemoval what = removalOf(role);
-    const int removals = int(removalCaptions(grid, what).size());
+    const TTitleMenuPick pick = PickTitleMenuItem(grid, role, int(removalCaptionsOf(grid, role).size()), item);
     guarded([&] {
-        if (!feedGrid && (role == TLevelRole::Value || item > removals)) {
-            const int clip = role == TLevelRole::Value ? item : item - removals - 1;
-            if (clip == 0)
-                ration_->CopyControlSettings(level);
-            else if (!ration_->Clipboard.IsEmpty())
-                ration_->PasteControlSettings(level);
-            return;
-        }
-        if (item >= 0 && item < removals)
-            removeSettings(grid, what, item, level);
+        if (pick.Action == TAction::CopySettings)
+            ration_->CopyControlSettings(level);
+        else if (pick.Action == TAction::PasteSettings && !ration_->Clipboard.IsEmpty())
+            ration_->PasteControlSettings(level);
+        else if (pick.Action == TAction::Remove)
+            removeSettings(grid, pick.What, pick.Scope, level);
     });
 }
 

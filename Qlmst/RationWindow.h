@@ -16,7 +16,7 @@
 // calculation object. Errors of a command are reported to the user where the
 // command started; the grids' edits refuse a value by aborting the edit.
 
-#include "Qlmst/HerdFeedNames.h"
+#include "Qlmst/RationGridNames.h"
 #include "Qlmst/RationCore.h"
 #include "app/shell/ChildWindow.h"
 #include "app/shell/CommandTable.h"
@@ -181,6 +181,7 @@ private:
     void titleMouse(platform::ds::DataGrid &grid, Qt::MouseButton button, int x, int y, bool press);
     void openTitleMenu(bool feedGrid, const QString &field, const QPoint &globalPos);
     TEditOutcome applyLevelEdit(TGridKind grid, TUniTable &rows, platform::ds::Field *field);
+    QStringList removalCaptionsOf(TGridKind grid, TLevelRole role) const;
 
     TRationWindowKind kind_;
     QPoint titlePressFeed_{-1, -1}, titlePressControl_{-1, -1};

@@ -1,4 +1,4 @@
-#include "Qlmst/HerdFeedNames.h"
+#include "Qlmst/RationGridNames.h"
 
 #include "norfor/NorForDataModule.h"
 
@@ -20,6 +20,15 @@ QString THerdFeedNames::Name(const QString &formattedId) const
         return {};
     const QVariant name = clone_.Lookup(u"FormattedFeedStuffID"_s, formattedId, u"Name"_s);
     return name.isNull() ? QString() : name.toString();
+}
+
+QString ControlParameterLabel(const QString &paramId)
+{
+    if (!NorForData || !NorForData->cdsFRCParameter.Active())
+        return {};
+    const QVariantList v =
+        NorForData->cdsFRCParameter.Lookup(u"FRCParameterID"_s, paramId, u"ShortName;Unit"_s).toList();
+    return v.isEmpty() || v.value(0).isNull() ? QString() : v.value(0).toString() + u", "_s + v.value(1).toString();
 }
 
 } // namespace qlmst
