@@ -127,15 +127,21 @@ protected:
     virtual void buildPanel(QVBoxLayout *panel) = 0;
     // Wiring of its own after the shared wiring of the grids.
     virtual void wireOwnGrids() {}
+    // The look of a grid title (the current level's is lit) and of a control
+    // cell (the base colours a value by its control state).
     virtual void styleTitle(platform::ds::Field *f, platform::ds::TitleAttributes &a) const = 0;
     virtual void styleControlCell(platform::ds::Field *f, platform::ds::CellAttributes &a) const;
+    // The panel's titles other than the ration's name.
     virtual void refreshTitles() {}
+    // A grid column of `level` was entered: the level becomes current.
     virtual void enterLevel(int level) = 0;
     // The feed grid's amount of `level` changed, before its consequence calculation.
     virtual void amountEditedAt(int level) {}
+    // On activation, after the capability word is set.
     virtual void onActivate() {}
+    // Shows or hides the list of rations.
     virtual void showList(bool show);
-    // The removal items of a title menu and running one (item: its index among them).
+    // The removal captions of a title menu, and running one (item: its index among them).
     virtual QStringList removalCaptions(TGridKind grid, TRemoval what) const = 0;
     virtual void removeSettings(TGridKind grid, TRemoval what, int item, int level) = 0;
 
