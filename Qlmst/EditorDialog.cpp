@@ -3,6 +3,7 @@
 #include "platform/dataset/DataGrid.h"
 #include "platform/ui/FormGeometry.h"
 #include "platform/ui/MessageSeam.h"
+#include "platform/ui/WaitCursor.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -53,10 +54,8 @@ bool EditorMayClose(QWidget *dialog, QPushButton *ok, const std::function<bool()
 {
     if (ok && dialog->focusWidget())
         ok->setFocus();
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const bool may = closeQuery();
-    QApplication::restoreOverrideCursor();
-    return may;
+    platform::ui::WaitCursor wait;
+    return closeQuery();
 }
 
 QToolButton *NewShowArchivedButton(QWidget *panel)

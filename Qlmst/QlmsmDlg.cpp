@@ -14,6 +14,7 @@
 #include "norfor/NorForDataModule.h"
 #include "platform/core/Exceptions.h"
 #include "platform/ui/MessageSeam.h"
+#include "platform/ui/WaitCursor.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -50,16 +51,7 @@ TQlmsmDlg::TQlmsmDlg(QWidget *parent, int idQlmst, int idQlmstK, std::unique_ptr
     core_->Calc = calc_.get();
     core_->IdQlmst = idQlmst;
     core_->IdQlmstK = idQlmstK;
-    if (NorForData && NorForData->cdsHerdFeedStuff.Active()) {
-        CloneClientCursor(NorForData->cdsHerdFeedStuff, feedStuffClone_, false);
-        feedStuffClone_.SetIndexFieldNames(u"FormattedFeedStuffID"_s);
-    }
-    core_->FeedName = [this](const QString &id) {
-        if (!feedStuffClone_.Active())
-            return QString();
-        const QVariant v = feedStuffClone_.Lookup(u"FormattedFeedStuffID"_s, id, u"Name"_s);
-        return v.isNull() ? QString() : v.toString();
-    };
+    core_->FeedName = [this](const QString &id) { return feedNames_.Name(id); };
 
     auto *v = new QVBoxLayout(this);
     tbsTypGrp_ = new QTabBar(this);
@@ -197,7 +189,7 @@ void TQlmsmDlg::readChecks()
 
 void TQlmsmDlg::Update()
 {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    platform::ui::WaitCursor wait;
     try {
         core_->BesQNFsm.CheckBrowseMode();
     } catch (...) {
@@ -224,7 +216,6 @@ void TQlmsmDlg::Update()
     dbgFoder_->setEnabled(true);
     if (shell::MainForm())
         shell::MainForm()->RefreshActiveData();
-    QApplication::restoreOverrideCursor();
 }
 
 void TQlmsmDlg::done(int result)

@@ -5,6 +5,7 @@
 // Every rule is TQlmsmCore's (QlmsmDlgCore.h); the dialog owns its calculation
 // object and shows a progress window while an update runs.
 
+#include "Qlmst/RationGridNames.h"
 #include "Qlmst/QlmsmDlgCore.h"
 
 #include <QDialog>
@@ -55,7 +56,7 @@ private:
     QListWidget *clbTypGrp_ = nullptr;
     TDBGridNew *dbgFoder_ = nullptr;
     QPushButton *btnUpdate_ = nullptr, *btnSelectAll_ = nullptr, *btnCancel_ = nullptr;
-    TClientDataSet feedStuffClone_;
+    THerdFeedNames feedNames_;
     std::unique_ptr<TGaugeProgressDlg> progress_;
     bool filling_ = false;
     bool closed_ = false;

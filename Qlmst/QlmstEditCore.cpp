@@ -9,6 +9,7 @@
 #include "app/Trace.h"
 #include "app/shell/ShellSupport.h"
 #include "platform/core/Exceptions.h"
+#include "platform/core/FlagGuard.h"
 
 #include <cmath>
 
@@ -18,7 +19,7 @@ namespace qlmst {
 
 namespace {
 
-using TGuard = TFlagGuard;
+using TGuard = platform::FlagGuard;
 
 const QString kArchivedFilter = u"KDARKIV <> True"_s;
 

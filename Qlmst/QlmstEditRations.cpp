@@ -8,6 +8,7 @@
 #include "Qlmst/RationNumbers.h"
 #include "app/MessageDlg.h"
 #include "platform/core/Exceptions.h"
+#include "platform/ui/WaitCursor.h"
 
 #include <QApplication>
 #include <QSqlQuery>
@@ -139,7 +140,7 @@ void TQlmstEditCore::DeleteQlmst()
     const QString name = BesTyp.FieldByName(u"BENAMN"_s).AsString();
     if (ShowMessageDlg(u"Radera quelmirastat '"_s + name + u"' ?"_s, mtConfirmation, mbYesNo) != mrYes)
         return;
-    TWaitCursor wait;
+    platform::ui::WaitCursor wait;
     SuppressChecks = true;
     const int a = CurrentId();
     try {
@@ -159,7 +160,7 @@ void TQlmstEditCore::MoveQlmst(int from, int to)
 {
     if (from == to || from <= 0 || to <= 0)
         return;
-    TWaitCursor wait;
+    platform::ui::WaitCursor wait;
     auto newNumber = [=](int id) { return MovedNumber(id, from, to); };
     BesTyp.CheckBrowseMode();
     BesTypK.CheckBrowseMode();
@@ -241,7 +242,7 @@ void TQlmstEditCore::UpdateAverageYield(bool check)
     if (ShowMessageDlg(u"Uppdatera medelavkastning, fett- och proteinhalt från medellaktationskurvor?"_s,
                        mtConfirmation, mbYesNo) != mrYes)
         return;
-    TWaitCursor wait;
+    platform::ui::WaitCursor wait;
     BesTypK.CheckBrowseMode();
     // uqyAndelKor: the share of class :K in each month among the classes :LO..:HI of the kind
     QStringList shares;
@@ -322,7 +323,7 @@ void TQlmstEditCore::SaveTemplate(bool check)
     QString name;
     if (!Hooks.AskTemplateName || !Hooks.AskTemplateName(name))
         return;
-    TWaitCursor wait;
+    platform::ui::WaitCursor wait;
     BesTyp.CheckBrowseMode();
     BesTypK.CheckBrowseMode();
     TQlmstTemplates store(common_);
@@ -348,7 +349,7 @@ void TQlmstEditCore::FetchTemplate()
     int slot = 0;
     if (!Hooks.PickTemplate || !Hooks.PickTemplate(slot) || slot <= 0)
         return;
-    TWaitCursor wait;
+    platform::ui::WaitCursor wait;
     QVariantMap header;
     QVector<QVariantMap> columns;
     if (!TQlmstTemplates(common_).Read(slot, header, columns))

@@ -3,6 +3,7 @@
 #include "Qlmst/RationNumbers.h"
 #include "app/Globals.h"
 #include "app/MessageDlg.h"
+#include "app/shell/CommandTable.h"
 #include "app/shell/ShellSupport.h"
 #include "norfor/FoderstatNF.h"
 #include "platform/core/Exceptions.h"
@@ -26,7 +27,8 @@ bool isNull(const QVariant &v) { return !v.isValid() || v.isNull(); }
 
 } // namespace
 
-TQlmstFormCore::TQlmstFormCore(TSqlConnection *herd, int planPeriod) : herd_(herd), planPeriod_(planPeriod)
+TQlmstFormCore::TQlmstFormCore(TSqlConnection *herd, int planPeriod)
+    : TRationCore(TypeRationGrids(), herd, planPeriod)
 {
     dsrBesTyp.Name = u"dsrBesTyp"_s;
     dsrBesTyp.SetDataSet(&BesTyp);
@@ -40,12 +42,6 @@ TQlmstFormCore::~TQlmstFormCore()
     BesTyp.AfterRefresh = nullptr;
     BesTyp.AfterScroll = nullptr;
     BesTypK.AfterScroll = nullptr;
-}
-
-void TQlmstFormCore::openTable(TUniTable &t, const QString &table, const QString &order, const QString &condition,
-                               const QVariantList &values)
-{
-    OpenHerdTable(t, herd_->database(), table, order, condition, values);
 }
 
 void TQlmstFormCore::Open()
@@ -76,31 +72,6 @@ void TQlmstFormCore::Open()
     ColumnChanged();
 }
 
-void TQlmstFormCore::addGridFields()
-{
-    using platform::ds::FieldType;
-    if (!BesQlm.FindField(u"FeedDesc"_s)) {
-        BesQlm.AddCalculatedField(u"FeedDesc"_s, FieldType::String, 50);
-        BesQlmK.AddCalculatedField(u"ParamLabel"_s, FieldType::String, 30);
-        for (int n = 1; n <= Tables.Levels; ++n) {
-            BesQlm.AddCalculatedField(Lvl("Line", n), FieldType::String, 1);
-            BesQlmK.AddCalculatedField(Lvl("Line", n), FieldType::String, 1);
-        }
-    }
-    BesQlm.OnCalcFields = [this](TDataSet &ds) {
-        const TField &id = ds.FieldByName(u"IDFODNR"_s);
-        if (id.IsNull())
-            return;
-        ds.FieldByName(u"FeedDesc"_s).SetAsString(ShortFeedStuffId(id.AsString()) + u' ' +
-                                                  (FeedName ? FeedName(id.AsString()) : QString()));
-    };
-    BesQlmK.OnCalcFields = [this](TDataSet &ds) {
-        const QString label = ControlLabel ? ControlLabel(ds.FieldByName(u"PARAMID"_s).AsString()) : QString();
-        if (!label.isEmpty())
-            ds.FieldByName(u"ParamLabel"_s).SetAsString(label);
-    };
-}
-
 void TQlmstFormCore::Close()
 {
     BesTyp.AfterScroll = nullptr;
@@ -129,6 +100,13 @@ QVariant TQlmstFormCore::Alternative() const
 }
 
 bool TQlmstFormCore::Archived() const { return HasRation() && BesTyp.FieldByName(u"KDARKIV"_s).AsBoolean(); }
+
+std::uint16_t TQlmstFormCore::RationEnableBits() const
+{
+    // bit 4 goes with the others as it always has; no command of the frame reads it
+    constexpr std::uint16_t kUnreadBit4 = 0x0010;
+    return shell::en::Calc | shell::en::CalcMany | shell::en::CreateFeedMix | kUnreadBit4;
+}
 
 QStringList TQlmstFormCore::LevelTitles() const
 {
@@ -166,11 +144,22 @@ void TQlmstFormCore::MoveToColumn(int idQlmstK)
     }
 }
 
+void TQlmstFormCore::PriorColumn()
+{
+    PostGrids();
+    BesTypK.Prior();
+}
+
+void TQlmstFormCore::NextColumn()
+{
+    PostGrids();
+    CurrentLevel = 1;
+    BesTypK.Next();
+}
+
 bool TQlmstFormCore::LocateRation(int idQlmst) { return BesTyp.Locate(u"IDQLMST"_s, idQlmst); }
 
 // ---- archived rations -----------------------------------------------------------------------
-
-bool TQlmstFormCore::GetShowArchived() const { return showArchived_; }
 
 void TQlmstFormCore::SetShowArchived(bool show)
 {
@@ -225,8 +214,8 @@ void TQlmstFormCore::ColumnChanged()
         BesRasIns.Locate(u"KDRAS;KDKOEN"_s, QVariantList{BesTyp.FieldByName(u"KDRAS"_s).Value(), 2});
     if (HasRation() && !BesTyp.FieldByName(u"IDDJGRP"_s).IsNull())
         BesDjGrp.Locate(u"IDDJGRP"_s, BesTyp.FieldByName(u"IDDJGRP"_s).Value());
-    if (OnColumnChanged)
-        OnColumnChanged();
+    if (OnRowsChanged)
+        OnRowsChanged();
 }
 
 void TQlmstFormCore::SyncFeedRows()
@@ -237,24 +226,6 @@ void TQlmstFormCore::SyncFeedRows()
     ResyncTypeRationColumn(herd_, BesFFod, rows, IdQlmst(), IdQlmstK());
     if (BesQlm.Active())
         refreshKeep(BesQlm);
-}
-
-void TQlmstFormCore::PostGrids()
-{
-    BesQlm.CheckBrowseMode();
-    BesQlmK.CheckBrowseMode();
-}
-
-void TQlmstFormCore::refreshKeep(TDataSet &t)
-{
-    if (t.Active())
-        RefreshDataSet(t, true);
-}
-
-void TQlmstFormCore::Refresh()
-{
-    PostGrids();
-    RefreshDataSet(BesTyp, true);   // AfterRefresh: AfterListRefresh
 }
 
 void TQlmstFormCore::AfterListRefresh()
@@ -279,7 +250,7 @@ void TQlmstFormCore::AfterListRefresh()
 
 void TQlmstFormCore::stampLevel(int level, bool calculated)
 {
-    StampConsequence(*herd_, u"rv_bestypk"_s, Tables.ColumnKeys, ColumnKeyValues(), level, calculated);
+    StampConsequence(*herd_, u"rv_bestypk"_s, Tables.ColumnKeys, GridKeyValues(), level, calculated);
 }
 
 void TQlmstFormCore::clearLevelResults(int level)
@@ -292,7 +263,7 @@ void TQlmstFormCore::clearLevelResults(int level)
                     u" = CASE WHEN KDLAASFK"_s + n + u" = 1 THEN MINVARDE"_s + n + u" END, MAXVARDE"_s + n +
                     u" = CASE WHEN KDLAASFK"_s + n + u" = 1 THEN MAXVARDE"_s + n + u" END WHERE "_s +
                     KeyCondition(Tables.ColumnKeys),
-                ColumnKeyValues());
+                GridKeyValues());
 }
 
 void TQlmstFormCore::runCalculation(int mode, const QString &clause, int level, const QString &where)
@@ -397,7 +368,7 @@ bool TQlmstFormCore::RemoveSettings(TGridKind grid, TRemoval what, TScope scope,
     const QString question = RemovalQuestion(grid, what, scope);
     if (!question.isEmpty() && ShowMessageDlg(question, mtConfirmation, mbOKCancel) != mrOk)
         return false;
-    const TStatement st = RemovalStatement(Tables, grid, what, scope, level, ColumnKeyValues());
+    const TStatement st = RemovalStatement(Tables, grid, what, scope, level, GridKeyValues());
     bool removed = true;
     try {
         herd_->exec(st.Sql, st.Values);
@@ -407,35 +378,6 @@ bool TQlmstFormCore::RemoveSettings(TGridKind grid, TRemoval what, TScope scope,
     }
     refreshKeep(grid == TGridKind::Feed ? BesQlm : BesQlmK);
     return removed;
-}
-
-bool TQlmstFormCore::CopyControlSettings(int level)
-{
-    return Clipboard.Copy(*herd_, Tables, ColumnKeyValues(), level);
-}
-
-void TQlmstFormCore::PasteControlSettings(int level)
-{
-    BesQlmK.CheckBrowseMode();
-    try {
-        Clipboard.Paste(*herd_, Tables, ColumnKeyValues(), level);
-    } catch (...) {
-        refreshKeep(BesQlmK);
-        throw;
-    }
-    refreshKeep(BesQlmK);
-}
-
-int TQlmstFormCore::ControlStateAt(int level) const
-{
-    if (!BesQlmK.Active() || BesQlmK.IsEmpty())
-        return 0;
-    auto value = [&](TLevelRole role) { return BesQlmK.FieldByName(LevelField(TGridKind::Control, role, level)).Value(); };
-    const QVariant definition = RappDefNF.Lookup(u"PARAMID"_s, BesQlmK.FieldByName(u"PARAMID"_s).Value(),
-                                                 u"MINVALUE;MAXVALUE"_s);
-    const QVariantList limits = definition.toList();
-    return ControlState(value(TLevelRole::Value), value(TLevelRole::Lower), value(TLevelRole::Upper),
-                        limits.value(0), limits.value(1));
 }
 
 // ---- layout -----------------------------------------------------------------------------------

@@ -12,8 +12,8 @@
 // feed and control rows of the current column; BesFFod, the feed list of the
 // ration's alternative in the planning period; BesVar, the herd's settings
 // row; BesDjGrp, BesFGrp, BesRasIns and RappDefNF for the property panel and
-// the control colours. The calculation object belongs to the window; the core
-// borrows it (Calc).
+// the control colours (the shared ones in TRationCore, RationCore.h). The
+// calculation object belongs to the window; the core borrows it (Calc).
 //
 // Messages go through the message dialog (tests script the answers). Errors of
 // the calculation pass on to the caller after the clean-up, as the frame's
@@ -23,6 +23,7 @@
 #include "CommonSql/SqlUtils.h"
 #include "Qlmst/QlmstDerived.h"
 #include "Qlmst/QlmstLevelGrid.h"
+#include "Qlmst/RationCore.h"
 #include "Qlmst/RationNumbers.h"
 
 #include <QString>
@@ -34,109 +35,88 @@ class TFoderstatNF;
 
 namespace qlmst {
 
-class TQlmstFormCore {
+class TQlmstFormCore : public TRationCore {
 public:
     TQlmstFormCore(TSqlConnection *herd, int planPeriod);
-    ~TQlmstFormCore();
-    TQlmstFormCore(const TQlmstFormCore &) = delete;
-    TQlmstFormCore &operator=(const TQlmstFormCore &) = delete;
+    ~TQlmstFormCore() override;
 
-    TUniTable BesTyp, BesTypK, BesQlm, BesQlmK, BesVar, BesFFod, BesFGrp, BesDjGrp, BesRasIns, RappDefNF;
+    TUniTable BesTyp, BesTypK, BesQlm, BesQlmK, BesDjGrp;
     TDataSource dsrBesTyp, dsrBesTypK, dsrBesQlm, dsrBesQlmK;
-    TFoderstatNF *Calc = nullptr;
-    TLevelGridTables Tables = TypeRationGrids();
-    TControlClipboard Clipboard;
     // The level of the grid column last entered (0: none yet).
     int CurrentLevel = 0;
-    // Set for the whole of a recalculation.
-    bool Busy = false;
     // Set while the consequence calculation of an amount edit runs.
     static inline bool AmountCalcRunning = false;
-    // Runs after every column change (the window rebuilds its grid columns).
-    std::function<void()> OnColumnChanged;
-    // The names the grids show: a herd feedstuff's Name by its formatted id,
-    // a control's "ShortName, Unit" by its PARAMID (empty: unknown).
-    std::function<QString(const QString &formattedId)> FeedName;
-    std::function<QString(const QString &paramId)> ControlLabel;
+
+    TDataSource &ListSource() override { return dsrBesTyp; }
+    TDataSource &FeedSource() override { return dsrBesQlm; }
+    TDataSource &ControlSource() override { return dsrBesQlmK; }
+    TUniTable &FeedRows() override { return BesQlm; }
+    TUniTable &ControlRows() override { return BesQlmK; }
 
     // Opens the data sets in the window's order and shows the first ration.
-    void Open();
+    void Open() override;
     void Close();
 
     // ---- current ration, column and level ----
-    QVariantMap Header() const { return RowValues(BesTyp); }
+    QVariantMap Header() const override { return RowValues(BesTyp); }
     QVariantMap Column() const { return RowValues(BesTypK); }
     int IdQlmst() const;
     int IdQlmstK() const;
-    QVariant Alternative() const;   // IDFSTGRP of the ration
-    bool Archived() const;
-    bool HasRation() const { return BesTyp.Active() && !BesTyp.IsEmpty(); }
-    int Level() const { return CurrentLevel > 0 ? CurrentLevel : 1; }
+    int RationId() const override { return IdQlmst(); }
+    QVariant Alternative() const override;   // IDFSTGRP of the ration
+    bool Archived() const override;
+    bool HasRation() const override { return BesTyp.Active() && !BesTyp.IsEmpty(); }
+    int Level() const override { return CurrentLevel > 0 ? CurrentLevel : 1; }
     // The titles of levels 1..21 of the current column (empty: no level).
     QStringList LevelTitles() const;
     QVariant CurrentWeight() const;
     QVariant GestationDay() const;
     QString UnitText() const;
-    // The enable bits of the archived state: 0x04D0 for a ration that is not archived.
-    std::uint16_t EnableBits() const { return Archived() ? 0 : 0x04D0; }
+    // Recalculate, recalculate many, create feed mixture and bit 4, which no command reads.
+    std::uint16_t RationEnableBits() const override;
     // Moves to the column (forwards or backwards through the active columns).
     void MoveToColumn(int idQlmstK);
-    bool LocateRation(int idQlmst);
+    // The column arrows: the grids posted, then the prior or next column; the
+    // next one arrives at level 1 (the dry-cow weight follows level 1).
+    void PriorColumn();
+    void NextColumn();
+    bool LocateRation(int idQlmst) override;
 
     // ---- archived rations ----
-    bool GetShowArchived() const;
-    void SetShowArchived(bool show);
+    void SetShowArchived(bool show) override;
 
     // ---- column change and feed rows ----
     void ColumnChanged();
     void SyncFeedRows();
-    void PostGrids();
-    // Re-reads the list keeping its position; after it (the list's
-    // AfterRefresh, also when the frame refreshes it) the other tables, the
-    // column-change steps and the calculation object's breed settings.
-    void Refresh();
+    // After a re-read of the list (its AfterRefresh, also when the frame
+    // refreshes it): the other tables, the column-change steps and the
+    // calculation object's breed settings.
     void AfterListRefresh();
 
     // ---- calculation ----
     // mode 0 consequence, 1 optimisation, 2 auto-balancing; where: empty (the
     // current column and level), "ALL" or the clause of one column.
-    void RecalculateRation(int mode, const QString &where);
+    void RecalculateRation(int mode, const QString &where) override;
     // The consequence calculation after an amount edit: its own transaction
     // (a savepoint inside an open one); nothing when one already runs.
-    void AmountEdited();
-    // Why the last consequence calculation of the current column's levels did not run.
-    TCalcNote CalcNote;
+    void AmountEdited() override;
+    bool AmountCalcRuns() const override { return AmountCalcRunning; }
 
     // ---- title menus ----
     // Asks when the scope needs it, runs the removal, reports a failure and
     // refreshes the grid's table; false when nothing was removed.
     bool RemoveSettings(TGridKind grid, TRemoval what, TScope scope, int level);
-    bool CopyControlSettings(int level);
-    void PasteControlSettings(int level);
-    QVariantList ColumnKeyValues() const { return {IdQlmst(), IdQlmstK()}; }
-
-    // ---- control colours ----
-    int ControlStateAt(int level) const;   // of BesQlmK's current row
+    QVariantList GridKeyValues() const override { return {IdQlmst(), IdQlmstK()}; }
 
     // ---- layout in RV_BESVAR ----
-    using TLayout = TRationWindowLayout;
-    TLayout StoredLayout() const;
-    void StoreLayout(const TLayout &layout);
+    TLayout StoredLayout() const override;
+    void StoreLayout(const TLayout &layout) override;
 
 private:
-    void openTable(TUniTable &t, const QString &table, const QString &order, const QString &condition = {},
-                   const QVariantList &values = {});
     void rationChanged();
-    void addGridFields();
     void stampLevel(int level, bool calculated);
     void clearLevelResults(int level);
     void runCalculation(int mode, const QString &clause, int level, const QString &where);
-    void refreshKeep(TDataSet &t);
-
-    TSqlConnection *herd_;
-    int planPeriod_;
-    bool showArchived_ = false;
-    bool changingRation_ = false;
 };
 
 } // namespace qlmst

@@ -202,6 +202,42 @@ TEditOutcome ApplyLevelEdit(TGridKind grid, TDataSet &row, const QString &field,
 
 // ---- Removal ------------------------------------------------------------------------------
 
+namespace {
+
+bool hasRemoval(TLevelRole role)
+{
+    return role == TLevelRole::Lock || role == TLevelRole::Lower || role == TLevelRole::Upper;
+}
+
+TRemoval removalOf(TLevelRole role)
+{
+    return role == TLevelRole::Lock ? TRemoval::Lock : role == TLevelRole::Lower ? TRemoval::Lower : TRemoval::Upper;
+}
+
+} // namespace
+
+QStringList TitleMenuItems(TGridKind grid, TLevelRole role, const QStringList &removals)
+{
+    const QStringList clipboard{u"Kopiera inställningar"_s, u"Klistra in inställningar"_s};
+    if (grid == TGridKind::Control && role == TLevelRole::Value)
+        return clipboard;
+    if (!hasRemoval(role))
+        return {};
+    return grid == TGridKind::Control ? removals + QStringList{u"-"_s} + clipboard : removals;
+}
+
+TTitleMenuPick PickTitleMenuItem(TGridKind grid, TLevelRole role, int removals, int item)
+{
+    using TAction = TTitleMenuPick::TAction;
+    // the clipboard items follow the removals and their separator, or stand alone
+    const int clip = role == TLevelRole::Value ? item : item - removals - 1;
+    if (grid == TGridKind::Control && (role == TLevelRole::Value || (hasRemoval(role) && clip >= 0)))
+        return {clip == 0 ? TAction::CopySettings : clip == 1 ? TAction::PasteSettings : TAction::Nothing};
+    if (!hasRemoval(role) || item < 0 || item >= removals)
+        return {};
+    return {TAction::Remove, removalOf(role), item};
+}
+
 QStringList RemovalCaptions(TGridKind grid, TRemoval what)
 {
     QString noun;

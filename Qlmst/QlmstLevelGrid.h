@@ -101,6 +101,22 @@ QStringList RemovalCaptions(TGridKind grid, TRemoval what);
 // The confirmation of a scope; empty for the current level (asked nothing).
 QString RemovalQuestion(TGridKind grid, TRemoval what, TScope scope);
 
+// A column title's menu (any ration window; `removals` are the window's
+// captions of the column's removal): the removals of its lock or bound, and on
+// the control grid a separator ("-") and the settings clipboard ("Kopiera
+// inställningar", "Klistra in inställningar"); a control value column has the
+// clipboard alone; other columns have no menu.
+QStringList TitleMenuItems(TGridKind grid, TLevelRole role, const QStringList &removals);
+// What item `item` of that menu does: a removal in the scope of its caption's
+// index, a copy or a paste of the control settings, or nothing.
+struct TTitleMenuPick {
+    enum class TAction { Nothing, Remove, CopySettings, PasteSettings };
+    TAction Action = TAction::Nothing;
+    TRemoval What = TRemoval::Lock;
+    int Scope = 0;
+};
+TTitleMenuPick PickTitleMenuItem(TGridKind grid, TLevelRole role, int removals, int item);
+
 struct TStatement {
     QString Sql;
     QVariantList Values;

@@ -3,25 +3,10 @@
 #include "Qlmst/QlmstPropagate.h"
 #include "app/Trace.h"
 
-#include <QApplication>
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace qlmst {
-
-TWaitCursor::TWaitCursor()
-{
-    if (qobject_cast<QApplication *>(QCoreApplication::instance())) {
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        on_ = true;
-    }
-}
-
-TWaitCursor::~TWaitCursor()
-{
-    if (on_)
-        QApplication::restoreOverrideCursor();
-}
 
 void OpenHerdTable(TUniTable &t, const QSqlDatabase &herd, const QString &table, const QString &order,
                    const QString &condition, const QVariantList &values)

@@ -23,31 +23,6 @@
 
 namespace qlmst {
 
-// Sets a flag for a scope and puts the old value back (re-entrancy guards).
-class TFlagGuard {
-public:
-    explicit TFlagGuard(bool &flag) : flag_(flag), old_(flag) { flag_ = true; }
-    ~TFlagGuard() { flag_ = old_; }
-    TFlagGuard(const TFlagGuard &) = delete;
-    TFlagGuard &operator=(const TFlagGuard &) = delete;
-
-private:
-    bool &flag_;
-    bool old_;
-};
-
-// An hourglass for the length of a scope (only with an application).
-class TWaitCursor {
-public:
-    TWaitCursor();
-    ~TWaitCursor();
-    TWaitCursor(const TWaitCursor &) = delete;
-    TWaitCursor &operator=(const TWaitCursor &) = delete;
-
-private:
-    bool on_ = false;
-};
-
 // (Re)opens a table of the herd database on `table` in the index order
 // `order`, with the rows the SQL condition (its "?" bound to `values`) selects.
 void OpenHerdTable(TUniTable &t, const QSqlDatabase &herd, const QString &table, const QString &order,

@@ -10,6 +10,7 @@
 #include "app/shell/ShellSupport.h"
 #include "norfor/FoderstatNF.h"
 #include "platform/core/Exceptions.h"
+#include "platform/core/FlagGuard.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -19,7 +20,7 @@ using qlmst::SelectRows;
 
 namespace {
 
-using TGuard = qlmst::TFlagGuard;
+using TGuard = platform::FlagGuard;
 
 const QString kArchivedFilter = u"KDARKIV <> True"_s;
 

@@ -8,6 +8,7 @@
 #include "Udf/UdfPick.h"
 #include "app/MessageDlg.h"
 #include "platform/core/Exceptions.h"
+#include "platform/ui/WaitCursor.h"
 
 
 using namespace Qt::Literals::StringLiterals;
@@ -26,8 +27,6 @@ const QStringList kCopiedIntervalFields = {u"KDAKTIV"_s,    u"DASTART"_s,  u"FOM
                                            u"ANSTAALDER"_s, u"VITILLVXTD"_s, u"ANDJUR"_s};
 
 void info(const QString &text) { ShowMessageDlg(text, mtInformation, mbOKOnly); }
-
-using qlmst::TWaitCursor;
 
 void writeRow(TSqlConnection *db, const QString &table, const QVariantMap &values, const QString &where = {},
               const QVariantList &keys = {})
@@ -128,7 +127,7 @@ void TUdFstEditCore::DeleteUdFst()
     const QString name = BesUdf.FieldByName(u"BENAMN"_s).AsString();
     if (ShowMessageDlg(u"Radera foderstat '"_s + name + u"' ?"_s, mtConfirmation, mbYesNo) != mrYes)
         return;
-    TWaitCursor wait;
+    platform::ui::WaitCursor wait;
     SuppressChecks = true;
     const int a = CurrentId();
     IdUdFst = a;
@@ -153,7 +152,7 @@ void TUdFstEditCore::MoveUdFst(int from, int to)
 {
     if (from == to || from <= 0 || to <= 0)
         return;
-    TWaitCursor wait;
+    platform::ui::WaitCursor wait;
     auto newNumber = [=](int id) { return qlmst::MovedNumber(id, from, to); };
     BesUdf.CheckBrowseMode();
     BesUdfK.CheckBrowseMode();
@@ -237,7 +236,7 @@ void TUdFstEditCore::SaveTemplate(bool check)
     QString name;
     if (!Hooks.AskTemplateName || !Hooks.AskTemplateName(name))
         return;
-    TWaitCursor wait;
+    platform::ui::WaitCursor wait;
     BesUdf.CheckBrowseMode();
     BesUdfK.CheckBrowseMode();
     TUdfTemplates store(common_);
@@ -265,7 +264,7 @@ void TUdFstEditCore::FetchTemplate()
     QString name;
     if (!Hooks.PickTemplate || !Hooks.PickTemplate(basis, name))
         return;
-    TWaitCursor wait;
+    platform::ui::WaitCursor wait;
     TUdfTemplates store(common_);
     store.SetBasis(basis);
     QVariantMap header;

@@ -5,6 +5,7 @@
 #include "Qlmst/RationNumbers.h"
 #include "app/Globals.h"
 #include "app/MessageDlg.h"
+#include "app/shell/CommandTable.h"
 #include "app/shell/ShellSupport.h"
 #include "norfor/FoderstatNF.h"
 #include "norfor/NorForDataModule.h"
@@ -64,7 +65,8 @@ QString IntervalRemovalQuestion(TGridKind grid, TRemoval what)
     return u"Ta bort "_s + removalNoun(grid, what, true) + u" för alla tillväxtintervall?"_s;
 }
 
-TUdFstFormCore::TUdFstFormCore(TSqlConnection *herd, int planPeriod) : herd_(herd), planPeriod_(planPeriod)
+TUdFstFormCore::TUdFstFormCore(TSqlConnection *herd, int planPeriod)
+    : TRationCore(YoungStockGrids(), herd, planPeriod)
 {
     dsrBesUdf.Name = u"dsrBesUdf"_s;
     dsrBesUdf.SetDataSet(&BesUdf);
@@ -79,12 +81,6 @@ TUdFstFormCore::~TUdFstFormCore()
     BesUdf.AfterScroll = nullptr;
 }
 
-void TUdFstFormCore::openTable(TUniTable &t, const QString &table, const QString &order, const QString &condition,
-                               const QVariantList &values)
-{
-    qlmst::OpenHerdTable(t, herd_->database(), table, order, condition, values);
-}
-
 void TUdFstFormCore::Open()
 {
     openTable(BesVar, u"rv_besvar"_s, {});
@@ -94,6 +90,7 @@ void TUdFstFormCore::Open()
     openTable(BesFFod, u"rv_besffod"_s, u"IDRADNR"_s, u"IDPNR = ? AND IDFSTGRP = ?"_s, {planPeriod_, 0});
     openTable(BesFGrp, u"rv_besfgrp"_s, u"IDFSTGRP"_s, u"IDPNR = ?"_s, {planPeriod_});
     addGridFields();
+    addListFields();
     openTable(BesUdfFK, u"rv_besudffk"_s, u"IDUDFST;IDRADNR"_s, u"IDUDFST = ?"_s, {0});
     openTable(BesUdfF, u"rv_besudff"_s, u"IDUDFST;IDRADNR"_s, u"IDUDFST = ?"_s, {0});
     BesUdf.SetFilter(kArchivedFilter);
@@ -106,34 +103,14 @@ void TUdFstFormCore::Open()
     RationChanged();
 }
 
-void TUdFstFormCore::addGridFields()
+void TUdFstFormCore::addListFields()
 {
     using platform::ds::FieldType;
-    if (!BesUdfF.FindField(u"FeedDesc"_s)) {
-        BesUdfF.AddCalculatedField(u"FeedDesc"_s, FieldType::String, 50);
-        BesUdfFK.AddCalculatedField(u"ParamLabel"_s, FieldType::String, 30);
-        for (int n = 1; n <= kIntervals; ++n) {
-            BesUdfF.AddCalculatedField(Lvl("Line", n), FieldType::String, 1);
-            BesUdfFK.AddCalculatedField(Lvl("Line", n), FieldType::String, 1);
-        }
-    }
     if (!BesUdf.FindField(u"BEUDFSTTYP"_s))
         BesUdf.AddCalculatedField(u"BEUDFSTTYP"_s, FieldType::String, 24);
     BesUdf.OnCalcFields = [](TDataSet &ds) {
         ds.FieldByName(u"BEUDFSTTYP"_s)
             .SetValue(ListTypeText(ds.FieldByName(u"KDUDFTYP"_s).Value(), ds.FieldByName(u"KDDJTYP"_s).Value()));
-    };
-    BesUdfF.OnCalcFields = [this](TDataSet &ds) {
-        const TField &id = ds.FieldByName(u"IDFODNR"_s);
-        if (id.IsNull())
-            return;
-        ds.FieldByName(u"FeedDesc"_s).SetAsString(ShortFeedStuffId(id.AsString()) + u' ' +
-                                                   (FeedName ? FeedName(id.AsString()) : QString()));
-    };
-    BesUdfFK.OnCalcFields = [this](TDataSet &ds) {
-        const QString label = ControlLabel ? ControlLabel(ds.FieldByName(u"PARAMID"_s).AsString()) : QString();
-        if (!label.isEmpty())
-            ds.FieldByName(u"ParamLabel"_s).SetAsString(label);
     };
 }
 
@@ -164,6 +141,11 @@ QVariant TUdFstFormCore::Alternative() const
 }
 
 bool TUdFstFormCore::Archived() const { return HasRation() && BesUdf.FieldByName(u"KDARKIV"_s).AsBoolean(); }
+
+std::uint16_t TUdFstFormCore::RationEnableBits() const
+{
+    return shell::en::Calc | shell::en::CalcMany | shell::en::CreateFeedMix;
+}
 
 QStringList TUdFstFormCore::IntervalTitles() const
 {
@@ -273,8 +255,8 @@ void TUdFstFormCore::RationChanged()
         BesUdfFK.SetFilterSQL(u"IDUDFST = ?"_s, {IdUdFst()});
         BesUdfFK.First();
     }
-    if (OnRationChanged)
-        OnRationChanged();
+    if (OnRowsChanged)
+        OnRowsChanged();
 }
 
 void TUdFstFormCore::SyncFeedRows()
@@ -285,24 +267,6 @@ void TUdFstFormCore::SyncFeedRows()
     // a failure part-way rolls the whole synchronisation back
     ResyncYoungStockRation(herd_, BesFFod, rows, IdUdFst());
     refreshKeep(BesUdfF);
-}
-
-void TUdFstFormCore::PostGrids()
-{
-    BesUdfF.CheckBrowseMode();
-    BesUdfFK.CheckBrowseMode();
-}
-
-void TUdFstFormCore::refreshKeep(TDataSet &t)
-{
-    if (t.Active())
-        RefreshDataSet(t, true);
-}
-
-void TUdFstFormCore::Refresh()
-{
-    PostGrids();
-    RefreshDataSet(BesUdf, true);   // AfterRefresh: AfterListRefresh
 }
 
 void TUdFstFormCore::AfterListRefresh()
@@ -320,7 +284,7 @@ void TUdFstFormCore::AfterListRefresh()
 
 void TUdFstFormCore::stampInterval(int n, bool calculated)
 {
-    qlmst::StampConsequence(*herd_, u"rv_besudf"_s, {u"IDUDFST"_s}, KeyValues(), n, calculated);
+    qlmst::StampConsequence(*herd_, u"rv_besudf"_s, {u"IDUDFST"_s}, GridKeyValues(), n, calculated);
 }
 
 void TUdFstFormCore::clearIntervalResults(int n)
@@ -332,7 +296,7 @@ void TUdFstFormCore::clearIntervalResults(int n)
     herd_->exec(u"UPDATE rv_besudffk SET FKVARDE"_s + s + u" = NULL, MINVARDE"_s + s + u" = CASE WHEN KDLAASFK"_s + s +
                     u" = 1 THEN MINVARDE"_s + s + u" END, MAXVARDE"_s + s + u" = CASE WHEN KDLAASFK"_s + s +
                     u" = 1 THEN MAXVARDE"_s + s + u" END WHERE IDUDFST = ?"_s,
-                KeyValues());
+                GridKeyValues());
 }
 
 void TUdFstFormCore::RecalculateRation(int mode, const QString &where)
@@ -412,7 +376,7 @@ bool TUdFstFormCore::RemoveSettings(TGridKind grid, TRemoval what, bool allInter
     if (allIntervals && ShowMessageDlg(IntervalRemovalQuestion(grid, what), mtConfirmation, mbOKCancel) != mrOk)
         return false;
     const qlmst::TStatement st = qlmst::RemovalStatement(
-        Tables, grid, what, allIntervals ? qlmst::TScope::AllLevels : qlmst::TScope::Level, level, KeyValues());
+        Tables, grid, what, allIntervals ? qlmst::TScope::AllLevels : qlmst::TScope::Level, level, GridKeyValues());
     try {
         herd_->exec(st.Sql, st.Values);
     } catch (...) {
@@ -420,33 +384,6 @@ bool TUdFstFormCore::RemoveSettings(TGridKind grid, TRemoval what, bool allInter
     }
     refreshKeep(grid == TGridKind::Feed ? BesUdfF : BesUdfFK);
     return true;
-}
-
-bool TUdFstFormCore::CopyControlSettings(int level) { return Clipboard.Copy(*herd_, Tables, KeyValues(), level); }
-
-void TUdFstFormCore::PasteControlSettings(int level)
-{
-    BesUdfFK.CheckBrowseMode();
-    try {
-        Clipboard.Paste(*herd_, Tables, KeyValues(), level);
-    } catch (...) {
-        refreshKeep(BesUdfFK);
-        throw;
-    }
-    refreshKeep(BesUdfFK);
-}
-
-int TUdFstFormCore::ControlStateAt(int level) const
-{
-    if (!BesUdfFK.Active() || BesUdfFK.IsEmpty())
-        return 0;
-    auto value = [&](qlmst::TLevelRole role) {
-        return BesUdfFK.FieldByName(qlmst::LevelField(TGridKind::Control, role, level)).Value();
-    };
-    const QVariantList limits =
-        RappDefNF.Lookup(u"PARAMID"_s, BesUdfFK.FieldByName(u"PARAMID"_s).Value(), u"MINVALUE;MAXVALUE"_s).toList();
-    return qlmst::ControlState(value(qlmst::TLevelRole::Value), value(qlmst::TLevelRole::Lower),
-                               value(qlmst::TLevelRole::Upper), limits.value(0), limits.value(1));
 }
 
 // ---- feed mixture ------------------------------------------------------------------------------------

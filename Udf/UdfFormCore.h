@@ -17,12 +17,14 @@
 // intervals of the current ration (its current row is the current interval);
 // BesUdfF and BesUdfFK, the ration's feed and control rows; BesFFod, the feed
 // list of the ration's alternative in the planning period; BesVar, BesFGrp,
-// BesRasIns and RappDefNF for the panel and the control colours. The
+// BesRasIns and RappDefNF for the panel and the control colours (those and
+// the calculation object in TRationCore, Qlmst/RationCore.h). The
 // calculation object belongs to the window; the core borrows it (Calc).
 
 #include "CommonSql/SqlDataSets.h"
 #include "CommonSql/SqlUtils.h"
 #include "Qlmst/QlmstLevelGrid.h"
+#include "Qlmst/RationCore.h"
 #include "Qlmst/RationNumbers.h"
 #include "Udf/UdfDerived.h"
 
@@ -44,44 +46,41 @@ QStringList IntervalRemovalCaptions(qlmst::TGridKind grid, qlmst::TRemoval what)
 // The question of the "alla" item ("Ta bort lås för alla tillväxtintervall?").
 QString IntervalRemovalQuestion(qlmst::TGridKind grid, qlmst::TRemoval what);
 
-class TUdFstFormCore {
+class TUdFstFormCore : public qlmst::TRationCore {
 public:
     TUdFstFormCore(TSqlConnection *herd, int planPeriod);
-    ~TUdFstFormCore();
-    TUdFstFormCore(const TUdFstFormCore &) = delete;
-    TUdFstFormCore &operator=(const TUdFstFormCore &) = delete;
+    ~TUdFstFormCore() override;
 
-    TUniTable BesUdf, BesUdfK, BesUdfF, BesUdfFK, BesVar, BesFFod, BesFGrp, BesRasIns, RappDefNF;
+    TUniTable BesUdf, BesUdfK, BesUdfF, BesUdfFK;
     TDataSource dsrBesUdf, dsrBesUdfK, dsrBesUdfF, dsrBesUdfFK;
-    TFoderstatNF *Calc = nullptr;
-    qlmst::TLevelGridTables Tables = YoungStockGrids();
-    qlmst::TControlClipboard Clipboard;
     // The interval of the grid column last entered (0: none yet).
     int CurrentInterval = 0;
-    bool Busy = false;
     static inline bool AmountCalcRunning = false;
-    // Runs after every ration change (the window rebuilds its grid columns and labels).
-    std::function<void()> OnRationChanged;
-    std::function<QString(const QString &formattedId)> FeedName;
-    std::function<QString(const QString &paramId)> ControlLabel;
 
-    void Open();
+    TDataSource &ListSource() override { return dsrBesUdf; }
+    TDataSource &FeedSource() override { return dsrBesUdfF; }
+    TDataSource &ControlSource() override { return dsrBesUdfFK; }
+    TUniTable &FeedRows() override { return BesUdfF; }
+    TUniTable &ControlRows() override { return BesUdfFK; }
+
+    void Open() override;
     void Close();
 
     // ---- current ration and interval ----
-    QVariantMap Header() const;
+    QVariantMap Header() const override;
     QVariantMap Interval() const;
     TIntervalView View() const { return DeriveInterval(Header(), Interval()); }
     int IdUdFst() const;
     int IdUdFstK() const;
-    QVariant Alternative() const;
-    bool Archived() const;
-    bool HasRation() const { return BesUdf.Active() && !BesUdf.IsEmpty(); }
-    int Level() const { return CurrentInterval > 0 ? CurrentInterval : 1; }
+    int RationId() const override { return IdUdFst(); }
+    QVariant Alternative() const override;
+    bool Archived() const override;
+    bool HasRation() const override { return BesUdf.Active() && !BesUdf.IsEmpty(); }
+    int Level() const override { return CurrentInterval > 0 ? CurrentInterval : 1; }
     // The titles of intervals 1..12 (empty for an interval that is not active).
     QStringList IntervalTitles() const;
-    // 0x04C0 (recalculate, recalculate many, create feed mixture) unless archived.
-    std::uint16_t EnableBits() const { return Archived() ? 0 : 0x04C0; }
+    // Recalculate, recalculate many and create feed mixture.
+    std::uint16_t RationEnableBits() const override;
     // The breed settings' adult weight (the second one for steers) and birth weight.
     QVariant AdultWeight() const;
     QVariant BirthWeight() const;
@@ -89,34 +88,27 @@ public:
     bool HasBreedSettings() const;
     // Entering a grid column of interval n: it becomes current and its row is located.
     void EnterInterval(int n);
-    bool LocateRation(int idUdFst);
+    bool LocateRation(int idUdFst) override;
 
-    bool GetShowArchived() const { return showArchived_; }
-    void SetShowArchived(bool show);
+    void SetShowArchived(bool show) override;
 
     // ---- ration change and feed rows ----
     void RationChanged();
     void SyncFeedRows();
-    void PostGrids();
-    void Refresh();
     void AfterListRefresh();
 
     // ---- calculation ----
     // mode 0 consequence, 1 optimisation, 2 auto-balancing; where: empty (the
     // current interval) or "ALL" (every active interval of the ration).
-    void RecalculateRation(int mode, const QString &where);
+    void RecalculateRation(int mode, const QString &where) override;
     // The consequence calculation after an amount edit, in its own transaction.
-    void AmountEdited();
-    // Why the last consequence calculation of an interval did not run (column: the ration).
-    qlmst::TCalcNote CalcNote;
+    void AmountEdited() override;
+    bool AmountCalcRuns() const override { return AmountCalcRunning; }
 
     // ---- title menus ----
     // allIntervals: the "alla" item (asked first); else the current interval.
     bool RemoveSettings(qlmst::TGridKind grid, qlmst::TRemoval what, bool allIntervals, int level);
-    bool CopyControlSettings(int level);
-    void PasteControlSettings(int level);
-    QVariantList KeyValues() const { return {IdUdFst()}; }
-    int ControlStateAt(int level) const;
+    QVariantList GridKeyValues() const override { return {IdUdFst()}; }
 
     // ---- feed mixture ----
     // The current interval's amounts into a new mixture; a new batch is refused
@@ -124,22 +116,14 @@ public:
     bool CreateFeedMixture(TNorForData &norFor, QWidget *owner = nullptr);
 
     // ---- layout in RV_BESVAR ----
-    using TLayout = qlmst::TRationWindowLayout;
-    TLayout StoredLayout() const;
-    void StoreLayout(const TLayout &layout);
+    TLayout StoredLayout() const override;
+    void StoreLayout(const TLayout &layout) override;
 
 private:
-    void openTable(TUniTable &t, const QString &table, const QString &order, const QString &condition = {},
-                   const QVariantList &values = {});
-    void addGridFields();
+    // The list's type text (BEUDFSTTYP).
+    void addListFields();
     void stampInterval(int n, bool calculated);
     void clearIntervalResults(int n);
-    void refreshKeep(TDataSet &t);
-
-    TSqlConnection *herd_;
-    int planPeriod_;
-    bool showArchived_ = false;
-    bool changingRation_ = false;
 };
 
 } // namespace udf

@@ -188,6 +188,53 @@ TEST(QlmstLevelGridTest, MenuCaptionsAndQuestions)
               u"Ta bort minvärde för hela quelmirastaten?"_s);
 }
 
+TEST(QlmstLevelGridTest, TitleMenuItemsAndWhatEachDoes)
+{
+    const QStringList three{u"aktuell"_s, u"alla"_s, u"hela"_s};
+    const QStringList clipboard{u"Kopiera inställningar"_s, u"Klistra in inställningar"_s};
+    EXPECT_EQ(TitleMenuItems(TGridKind::Feed, TLevelRole::Lower, three), three);
+    EXPECT_EQ(TitleMenuItems(TGridKind::Control, TLevelRole::Lock, three), three + QStringList{u"-"_s} + clipboard);
+    EXPECT_EQ(TitleMenuItems(TGridKind::Control, TLevelRole::Value, three), clipboard);
+    EXPECT_TRUE(TitleMenuItems(TGridKind::Feed, TLevelRole::Value, three).isEmpty());
+    EXPECT_TRUE(TitleMenuItems(TGridKind::Control, TLevelRole::Separator, three).isEmpty());
+
+    using TAction = TTitleMenuPick::TAction;
+    struct Case {
+        TGridKind grid;
+        TLevelRole role;
+        int removals, item;
+        TAction action;
+        TRemoval what;
+        int scope;
+    };
+    const Case cases[] = {
+        // removals take their caption's index as the scope, with three captions or two
+        {TGridKind::Feed, TLevelRole::Lock, 3, 0, TAction::Remove, TRemoval::Lock, 0},
+        {TGridKind::Feed, TLevelRole::Upper, 3, 2, TAction::Remove, TRemoval::Upper, 2},
+        {TGridKind::Control, TLevelRole::Lower, 2, 1, TAction::Remove, TRemoval::Lower, 1},
+        // the separator does nothing; the clipboard follows it
+        {TGridKind::Control, TLevelRole::Lower, 3, 3, TAction::Nothing, TRemoval::Lock, 0},
+        {TGridKind::Control, TLevelRole::Lower, 3, 4, TAction::CopySettings, TRemoval::Lock, 0},
+        {TGridKind::Control, TLevelRole::Lock, 2, 4, TAction::PasteSettings, TRemoval::Lock, 0},
+        // a value column of the control grid has the clipboard alone
+        {TGridKind::Control, TLevelRole::Value, 3, 0, TAction::CopySettings, TRemoval::Lock, 0},
+        {TGridKind::Control, TLevelRole::Value, 3, 1, TAction::PasteSettings, TRemoval::Lock, 0},
+        // columns without a menu and items past its end do nothing
+        {TGridKind::Feed, TLevelRole::Value, 3, 0, TAction::Nothing, TRemoval::Lock, 0},
+        {TGridKind::Feed, TLevelRole::Lock, 3, 3, TAction::Nothing, TRemoval::Lock, 0},
+        {TGridKind::Control, TLevelRole::Upper, 3, 6, TAction::Nothing, TRemoval::Lock, 0},
+    };
+    for (const Case &c : cases) {
+        const TTitleMenuPick pick = PickTitleMenuItem(c.grid, c.role, c.removals, c.item);
+        SCOPED_TRACE(::testing::Message() << "role " << int(c.role) << ", item " << c.item);
+        EXPECT_EQ(pick.Action, c.action);
+        if (c.action == TAction::Remove) {
+            EXPECT_EQ(pick.What, c.what);
+            EXPECT_EQ(pick.Scope, c.scope);
+        }
+    }
+}
+
 // ---- on a herd database ------------------------------------------------------------------
 
 namespace {

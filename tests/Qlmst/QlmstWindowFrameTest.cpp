@@ -157,7 +157,8 @@ TEST_F(QlmstWindow, ANewUserWorksATypeRation)
     ASSERT_TRUE(w);
     EXPECT_EQ(dialogs, QStringList{u"Quelmirastat - grund"_s});
     EXPECT_EQ(w->windowTitle(), u"Quelmirastat"_s);
-    EXPECT_EQ(f.ChildButtons & 0x4680, 0x4680);
+    const std::uint16_t typeRationCaps = cap::Fsm | cap::Calc | cap::CalcMany | cap::CreateFeedMix;
+    EXPECT_EQ(f.ChildButtons & typeRationCaps, typeRationCaps);
 
     // the rations the user then makes in the editor
     herd->herdExec(u"DELETE FROM rv_bestyp"_s);

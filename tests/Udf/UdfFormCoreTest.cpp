@@ -4,6 +4,7 @@
 #include "UdfComponentHerd.h"
 
 #include "Qlmst/CreateFeedMixture.h"
+#include "app/shell/CommandTable.h"
 #include "norfor/NorForDataModule.h"
 #include "platform/core/Exceptions.h"
 
@@ -22,7 +23,7 @@ TEST(UdfFormCore, ARationByWeightShowsItsActiveIntervals)
     EXPECT_EQ(titles.mid(0, 5), (QStringList{u"50 - 94 kg"_s, u"95 - 139 kg"_s, u"140 - 184 kg"_s,
                                              u"185 - 229 kg"_s, u"230 - 274 kg"_s}));
     EXPECT_TRUE(titles.value(5).isEmpty());
-    EXPECT_EQ(core.EnableBits(), 0x04C0);
+    EXPECT_EQ(core.EnableBits(), shell::en::Calc | shell::en::CalcMany | shell::en::CreateFeedMix);
     EXPECT_EQ(core.BesUdfF.RecordCount(), 4);
     EXPECT_EQ(core.AdultWeight().toInt(), 650);
     core.EnterInterval(3);

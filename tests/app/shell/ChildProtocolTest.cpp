@@ -68,10 +68,10 @@ protected:
 TEST_F(ChildProtocol, ActivationRegistersButtonsSourceAndTab)
 {
     auto herdTable = herd.open(u"rv_bestyp"_s);
-    FakeChild *child = open(wnd::Qlmst, 1, 0x4680, 12, herdTable.source.get(), u"Quelmirastat"_s);
+    FakeChild *child = open(wnd::Qlmst, 1, kTypeRationCaps, 12, herdTable.source.get(), u"Quelmirastat"_s);
     ASSERT_NE(child, nullptr);
     EXPECT_EQ(frame->ActiveChild(), child);
-    EXPECT_EQ(frame->ChildButtons, 0x4680 | cap::Memo);
+    EXPECT_EQ(frame->ChildButtons, kTypeRationCaps | cap::Memo);
     EXPECT_EQ(frame->ChildEnabled & en::AllButtons, en::AllButtons);
     EXPECT_EQ(frame->SourceFlags, 12);
     EXPECT_EQ(frame->BoundSource(), herdTable.source.get());
@@ -111,13 +111,13 @@ TEST_F(ChildProtocol, SecondWindowOnTheSameTableTakesTheRememberedRecord)
     auto second = herd.open(u"rv_bestyp"_s);
     auto other = herd.open(u"rv_besudf"_s);
     ASSERT_TRUE(first.table->Locate(u"IDQLMST"_s, 20));
-    open(wnd::Qlmst, 1, 0x4680, 12, first.source.get(), u"Quelmirastat"_s);
+    open(wnd::Qlmst, 1, kTypeRationCaps, 12, first.source.get(), u"Quelmirastat"_s);
     FakeChild *b = open(wnd::FodBdg, 1, 0x0200, 12, second.source.get(), u"Foderbudget"_s);
     EXPECT_TRUE(b->positioned);
     EXPECT_EQ(second.table->FieldByName(u"IDQLMST"_s).AsInteger(), 20);
     // Another table is left where it is.
     other.table->Last();
-    FakeChild *c = open(wnd::UdFst, 1, 0x4600, 12, other.source.get(), u"Ungdjursfoderstat"_s);
+    FakeChild *c = open(wnd::UdFst, 1, kYoungStockCaps, 12, other.source.get(), u"Ungdjursfoderstat"_s);
     EXPECT_FALSE(c->positioned);
     EXPECT_EQ(other.table->FieldByName(u"IDUDFST"_s).AsInteger(), 30);
 }
@@ -130,7 +130,7 @@ TEST_F(ChildProtocol, CloseHerdWindowsKeepsTheNorForTable)
     QPointer<FakeChild> nf = open(wnd::NorForFeed, 0, 0x3020, 1, norfor.source.get(), u"NorFor fodermedelstabell"_s);
     QPointer<FakeChild> hf =
         open(wnd::HerdFeed, 1, 0x3222, 9, herdFeed.source.get(), u"Besättningens fodermedelstabell"_s);
-    QPointer<FakeChild> q = open(wnd::Qlmst, 1, 0x4680, 12, rations.source.get(), u"Quelmirastat"_s);
+    QPointer<FakeChild> q = open(wnd::Qlmst, 1, kTypeRationCaps, 12, rations.source.get(), u"Quelmirastat"_s);
     EXPECT_TRUE(frame->HerdWindowsOpen());
     EXPECT_TRUE(frame->CloseHerdWindows());
     ProcessPendingMessages();
@@ -147,7 +147,7 @@ TEST_F(ChildProtocol, CloseHerdWindowsKeepsTheNorForTable)
 TEST_F(ChildProtocol, ApplicationSwitchReachesTheChildWithTheFrameAsSender)
 {
     auto table = herd.open(u"rv_bestyp"_s);
-    FakeChild *child = open(wnd::Qlmst, 1, 0x4680, 12, table.source.get(), u"Quelmirastat"_s);
+    FakeChild *child = open(wnd::Qlmst, 1, kTypeRationCaps, 12, table.source.get(), u"Quelmirastat"_s);
     child->ignoresAppSwitch = true;
     child->log.clear();
     frame->AppDeactivate();
@@ -210,7 +210,7 @@ TEST_F(ChildProtocol, RecordCommandsActOnTheSourceOrTheActiveWindow)
 
     // The type-ration window handles New itself.
     auto rations = herd.open(u"rv_bestyp"_s);
-    FakeChild *q = open(wnd::Qlmst, 1, 0x4680, 12, rations.source.get(), u"Quelmirastat"_s);
+    FakeChild *q = open(wnd::Qlmst, 1, kTypeRationCaps, 12, rations.source.get(), u"Quelmirastat"_s);
     frame->RunCommand(TCmd::EditNew);
     EXPECT_TRUE(q->log.contains(u"EditRecord"_s));
     EXPECT_FALSE(mix->log.contains(u"EditRecord"_s));

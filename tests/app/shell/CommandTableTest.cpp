@@ -1,10 +1,13 @@
 // The visible and enabled states of every menu item and tool button, checked
 // against the command table case by case.
+#include "ShellFakes.h"
 #include "app/shell/CommandTable.h"
 
 #include <gtest/gtest.h>
 
 using namespace shell;
+using shelltest::kTypeRationCaps;
+using shelltest::kTypeRationEnables;
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
@@ -135,8 +138,8 @@ TEST(CommandTable, CapabilityAndEnableWordsDriveTheChildCommands)
         bool calc, calcMany, addRemove, addRemoveShown, calcBtnShown, editBtnShown;
     };
     const Case cases[] = {
-        // type rations: capability $4680, its enable bits set
-        {0x4680 | cap::Memo, 0x04D0, true, true, true, false, false, true, false},
+        // type rations: its capability word and its enable bits set
+        {kTypeRationCaps | cap::Memo, kTypeRationEnables, true, true, true, false, false, true, false},
         // with the recalculation capability and enable bit
         {0x0200 | cap::Memo, 0x0040, true, true, false, false, false, true, false},
         // gate closed

@@ -24,13 +24,13 @@ protected:
         frame->show();
         rations = herd.open(u"rv_bestyp"_s);
         RegisterChildWindow(wnd::Qlmst, [this](TMainForm &f) {
-            auto *c = new FakeChild(f, wnd::Qlmst, 1, 0x4680, 12, rations.source.get(), u"Quelmirastat"_s);
+            auto *c = new FakeChild(f, wnd::Qlmst, 1, kTypeRationCaps, 12, rations.source.get(), u"Quelmirastat"_s);
             c->values = {{u"IDQLMST"_s, 20}, {u"IDQLMSTK"_s, 2}, {u"IDFSTGRP"_s, 1}};
             return c;
         });
         child = static_cast<FakeChild *>(frame->OpenChildWindow(wnd::Qlmst));
         ProcessPendingMessages();
-        frame->SetChildEnabled(0x04D0);
+        frame->SetChildEnabled(kTypeRationEnables);
         child->log.clear();
     }
     void TearDown() override

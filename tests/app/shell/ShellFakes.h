@@ -4,6 +4,7 @@
 // a list of keys.
 
 #include "app/shell/ChildWindow.h"
+#include "app/shell/CommandTable.h"
 #include "app/shell/MainWindow.h"
 #include "CommonSql/DbDef.h"
 #include "TestSupport.h"
@@ -17,6 +18,14 @@
 using namespace Qt::Literals::StringLiterals;
 
 namespace shelltest {
+
+// The capability words of the two ration windows, and the enable bits of the
+// type-ration window (bit 4 goes with them; no command reads it).
+inline constexpr std::uint16_t kTypeRationCaps =
+    shell::cap::Fsm | shell::cap::Calc | shell::cap::CalcMany | shell::cap::CreateFeedMix;
+inline constexpr std::uint16_t kYoungStockCaps = shell::cap::Calc | shell::cap::CalcMany | shell::cap::CreateFeedMix;
+inline constexpr std::uint16_t kTypeRationEnables =
+    shell::en::Calc | shell::en::CalcMany | shell::en::CreateFeedMix | 0x0010;
 
 // A herd database on a real SQLite file, connected as the current herd's
 // database of the database object, with two small tables.
