@@ -205,7 +205,7 @@ void TQlmstEditDlg::buildList(QWidget *panel)
         const QVariantMap row = BufferRowValues(core_->BesTyp, c.Y - grid.TitleRowCount());
         if (row.isEmpty())
             return;
-        core_->DraggedIdQlmst = Int(row, u"IDQLMST"_s);
+        core_->DraggedId = Int(row, u"IDQLMST"_s);
         grid.BeginDrag(false);   // a plain click still selects the row
     };
     dbgSelect_->OnDragOver = [](DataGrid &, QObject *source, int, int, bool &accept) {
@@ -214,15 +214,15 @@ void TQlmstEditDlg::buildList(QWidget *panel)
     dbgSelect_->OnDragDrop = [this](DataGrid &grid, QObject *, int x, int y) {
         const platform::ds::GridCoord c = grid.MouseCoord(x, y);
         const QVariantMap row = BufferRowValues(core_->BesTyp, c.Y - grid.TitleRowCount());
-        if (row.isEmpty() || core_->DraggedIdQlmst <= 0)
+        if (row.isEmpty() || core_->DraggedId <= 0)
             return;
         const bool moving = core_->Moving;
         core_->Moving = true;
-        run([this, &row] { core_->MoveQlmst(core_->DraggedIdQlmst, Int(row, u"IDQLMST"_s)); });
+        run([this, &row] { core_->MoveQlmst(core_->DraggedId, Int(row, u"IDQLMST"_s)); });
         core_->Moving = moving;
         grid.viewport()->update();
         grid.setFocus();
-        core_->DraggedIdQlmst = -1;
+        core_->DraggedId = -1;
     };
 }
 

@@ -196,7 +196,7 @@ void TUdFstEditDlg::buildList(QWidget *panel)
         const QVariantMap row = qlmst::BufferRowValues(core_->BesUdf, c.Y - grid.TitleRowCount());
         if (row.isEmpty())
             return;
-        core_->DraggedIdUdFst = Int(row, u"IDUDFST"_s);
+        core_->DraggedId = Int(row, u"IDUDFST"_s);
         grid.BeginDrag(false);
     };
     dbgSelect_->OnDragOver = [this](DataGrid &, QObject *source, int, int, bool &accept) {
@@ -205,7 +205,7 @@ void TUdFstEditDlg::buildList(QWidget *panel)
     dbgSelect_->OnDragDrop = [this](DataGrid &grid, QObject *, int x, int y) {
         const platform::ds::GridCoord c = grid.MouseCoord(x, y);
         const QVariantMap row = qlmst::BufferRowValues(core_->BesUdf, c.Y - grid.TitleRowCount());
-        if (row.isEmpty() || core_->DraggedIdUdFst <= 0)
+        if (row.isEmpty() || core_->DraggedId <= 0)
             return;
         run([this, &row] { core_->DropOn(Int(row, u"IDUDFST"_s)); });
         grid.viewport()->update();

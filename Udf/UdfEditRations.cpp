@@ -54,23 +54,13 @@ bool TUdFstEditCore::NewUdFst(bool check)
         ValidateHeader();
     const bool unnamed = BesUdf.RecordCount() > 0 && (CurrentBasis().isNull() || !CurrentBasis().isValid());
     const int number = std::max(1, unnamed ? CurrentId() : MaxIdUdFst() + 1);
-    if (number > kMaxIdUdFst) {
-        info(u"Man kan inte ha fler än "_s + QString::number(kMaxIdUdFst) + u" foderstater!"_s);
+    if (!roomFor(number, kMaxIdUdFst, u"foderstater"_s))
         return false;
-    }
     int basis = 0, copyFrom = 0;
     QString name;
     if (!Hooks.AskNewRation || !Hooks.AskNewRation(basis, name, copyFrom))
         return false;
-    BesUdf.CheckBrowseMode();
-    BesUdfK.CheckBrowseMode();
-    bool written = false;
-    try {
-        RunInTransaction(herd_, [&] { writeNewRation(number, basis, name, copyFrom); });
-        written = true;
-    } catch (...) {
-        reportError();
-    }
+    const bool written = writeNew([&] { writeNewRation(number, basis, name, copyFrom); });
     CheckFailed = false;
     afterRationsChanged(number);
     SuppressChecks = false;
@@ -109,121 +99,6 @@ void TUdFstEditCore::writeNewRation(int number, int basis, const QString &name, 
     // every ration has its twelve intervals
     for (int k = 1; k <= kIntervals; ++k)
         herd_->exec(u"INSERT OR IGNORE INTO rv_besudfk (IDUDFST, IDUDFSTK) VALUES (?, ?)"_s, {number, k});
-}
-
-// ---- snapshots ---------------------------------------------------------------------
-
-void TUdFstEditCore::renumberSnapshots(const std::function<int(int)> &newNumber)
-{
-    qlmst::RenumberSnapshot(HeaderSnapshot, u"IDUDFST"_s, newNumber);
-    qlmst::RenumberSnapshot(IntervalSnapshot, u"IDUDFST"_s, newNumber);
-}
-
-// ---- delete -------------------------------------------------------------------------
-
-void TUdFstEditCore::DeleteUdFst()
-{
-    if (IsEmpty())
-        return;
-    const QString name = BesUdf.FieldByName(u"BENAMN"_s).AsString();
-    if (ShowMessageDlg(u"Radera foderstat '"_s + name + u"' ?"_s, mtConfirmation, mbYesNo) != mrYes)
-        return;
-    TWaitCursor wait;
-    SuppressChecks = true;
-    const int a = CurrentId();
-    IdUdFst = a;
-    if (BesUdf.State() != platform::ds::DataSetState::Browse)
-        BesUdf.Cancel();
-    if (BesUdfK.State() != platform::ds::DataSetState::Browse)
-        BesUdfK.Cancel();
-    try {
-        qlmst::DeleteRationNumber(herd_, qlmst::WithBudgetPlanLines(RationTables()), u"IDUDFST"_s, a);
-        renumberSnapshots([a](int id) { return id == a ? 0 : id > a ? id - 1 : id; });
-    } catch (...) {
-        reportError();
-    }
-    afterRationsChanged(a);
-    SuppressChecks = false;
-    UpdateState();
-}
-
-// ---- move ---------------------------------------------------------------------------
-
-void TUdFstEditCore::MoveUdFst(int from, int to)
-{
-    if (from == to || from <= 0 || to <= 0)
-        return;
-    TWaitCursor wait;
-    auto newNumber = [=](int id) { return qlmst::MovedNumber(id, from, to); };
-    BesUdf.CheckBrowseMode();
-    BesUdfK.CheckBrowseMode();
-    try {
-        qlmst::MoveRationNumber(herd_, qlmst::WithBudgetPlanLines(RationTables()), u"IDUDFST"_s, from, to);
-        renumberSnapshots(newNumber);
-    } catch (...) {
-        reportError();
-    }
-    const bool moving = Moving;
-    Moving = true;
-    afterRationsChanged(to);
-    Moving = moving;
-}
-
-void TUdFstEditCore::DropOn(int target)
-{
-    const bool moving = Moving;
-    Moving = true;
-    try {
-        MoveUdFst(DraggedIdUdFst, target);
-    } catch (...) {
-        Moving = moving;
-        DraggedIdUdFst = -1;
-        throw;
-    }
-    Moving = moving;
-    DraggedIdUdFst = -1;
-}
-
-int TUdFstEditCore::NextHigherIdUdFst(int id, bool showArchived) const
-{
-    return qlmst::NextListedNumber(herd_, u"rv_besudf"_s, u"IDUDFST"_s, id, true, showArchived, id);
-}
-
-int TUdFstEditCore::NextLowerIdUdFst(int id, bool showArchived) const
-{
-    return qlmst::NextListedNumber(herd_, u"rv_besudf"_s, u"IDUDFST"_s, id, false, showArchived, 1);
-}
-
-void TUdFstEditCore::MoveUp() { moveByArrow(true); }
-
-void TUdFstEditCore::MoveDown() { moveByArrow(false); }
-
-void TUdFstEditCore::moveByArrow(bool up)
-{
-    const int current = CurrentId();
-    const int to = up ? NextHigherIdUdFst(current, GetShowArchived()) : NextLowerIdUdFst(current, GetShowArchived());
-    qlmst::MoveByArrow(BesUdf, Moving, current, to, up, [this](int from, int target) { MoveUdFst(from, target); });
-}
-
-// ---- archive --------------------------------------------------------------------------
-
-void TUdFstEditCore::ArchiveUdFst(bool check)
-{
-    if (check)
-        ValidateHeader();
-    if (ReadOnly || CurrentArchived())
-        return;
-    const QString name = BesUdf.FieldByName(u"BENAMN"_s).AsString();
-    if (ShowMessageDlg(u"Arkivera '"_s + name + u"' ?"_s, mtConfirmation, mbOKCancel) != mrOk)
-        return;
-    const int id = CurrentId();
-    try {
-        qlmst::ArchiveRationRow(herd_, BesUdf, HeaderSnapshot, u"rv_besudf"_s, u"IDUDFST"_s, id);
-    } catch (...) {
-        reportError();
-    }
-    afterRationsChanged(id);
-    UpdateState();
 }
 
 // ---- templates ------------------------------------------------------------------------
