@@ -96,8 +96,8 @@ public:
     void UpdateAverageYield(bool check);
 
     // ---- templates ----
-    void SaveTemplate(bool check);
-    void FetchTemplate();
+    void SaveTemplate(bool check) override;
+    void FetchTemplate() override;
 
     // ---- rows ----
     QVector<QVariantMap> ColumnRows(int ration) const;

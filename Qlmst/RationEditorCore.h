@@ -138,6 +138,12 @@ public:
     int NextLowerId(int id, bool showArchived) const;
     void ArchiveRation(bool check);
 
+    // ---- templates ----
+    virtual void SaveTemplate(bool check) = 0;
+    virtual void FetchTemplate() = 0;
+
+    // The column of the ration number (IDQLMST, IDUDFST).
+    const QString &KeyField() const { return kind_.Key; }
     TSqlConnection *Herd() const { return herd_; }
     TSqlConnection *Common() const { return common_; }
     int PlanPeriod() const { return planPeriod_; }

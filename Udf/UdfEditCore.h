@@ -110,8 +110,8 @@ public:
     void ArchiveUdFst(bool check) { ArchiveRation(check); }
 
     // ---- templates and calculator ----
-    void SaveTemplate(bool check);
-    void FetchTemplate();
+    void SaveTemplate(bool check) override;
+    void FetchTemplate() override;
     void OpenGrowthCalculator(bool check);
 
 protected:
