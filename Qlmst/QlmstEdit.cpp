@@ -134,33 +134,10 @@ void TQlmstEditDlg::installHooks()
 void TQlmstEditDlg::buildHeader(QGroupBox *box)
 {
     auto *grid = new QGridLayout;
-    auto edit = [&](const QString &name, const QString &field, int width) {
-        auto *e = new DBEdit(box);
-        e->setObjectName(name);
-        e->SetDataSource(dsList_.get());
-        e->SetDataField(field);
-        e->setFixedWidth(width);
-        headerControls_.insert(field, e);
-        return e;
-    };
+    auto edit = [&](const QString &name, const QString &field, int width) { return HeaderEdit(box, name, field, width); };
     auto lookup = [&](const QString &name, const QString &field, TDataSource *list, const QString &key,
-                      const QString &shown) {
-        auto *c = new DBLookupComboBox(box);
-        c->setObjectName(name);
-        c->SetDataSource(dsList_.get());
-        c->SetDataField(field);
-        c->SetListSource(list);
-        c->SetKeyField(key);
-        c->SetListField(shown);
-        c->setMinimumWidth(140);
-        headerControls_.insert(field, c);
-        return c;
-    };
-    auto label = [&](const QString &text, QWidget *buddy) {
-        auto *l = new QLabel(text, box);
-        l->setBuddy(buddy);
-        return l;
-    };
+                      const QString &shown) { return HeaderLookup(box, name, field, list, key, shown, 140); };
+    auto label = [&](const QString &text, QWidget *buddy) { return BuddyLabel(box, text, buddy); };
     auto *name = edit(u"dbeBeNamn"_s, u"BENAMN"_s, 170);
     auto *group = lookup(u"dlcDjGrp"_s, u"IDDJGRP"_s, dsDjGrp_.get(), u"IDDJGRP"_s, u"BENAMN"_s);
     auto *alternative = lookup(u"dlcFstGrp"_s, u"IDFSTGRP"_s, dsFGrp_.get(), u"IDFSTGRP"_s, u"BENAMN"_s);

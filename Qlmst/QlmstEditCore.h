@@ -96,7 +96,6 @@ public:
     void UpdateAverageYield(bool check);
 
     // ---- templates ----
-    void SaveTemplate(bool check) override;
     void FetchTemplate() override;
 
     // ---- rows ----
@@ -108,6 +107,7 @@ protected:
     void settleCurrent() override;
     void acceptChanges() override;
     void writeUnnamedRation(int number) override;
+    void writeTemplate(const QString &name) override;
     void startNew() override { NewQlmst(false); }
     void arriving() override;
     void left() override;

@@ -205,32 +205,12 @@ void TQlmstEditCore::UpdateAverageYield(bool check)
 
 // ---- templates ------------------------------------------------------------------------------------
 
-void TQlmstEditCore::SaveTemplate(bool check)
+void TQlmstEditCore::writeTemplate(const QString &name)
 {
-    if (check)
-        ValidateHeader();
-    if (IsEmpty())
-        return;
-    QString name;
-    if (!Hooks.AskTemplateName || !Hooks.AskTemplateName(name))
-        return;
-    TWaitCursor wait;
-    BesTyp.CheckBrowseMode();
-    BesTypK.CheckBrowseMode();
     TQlmstTemplates store(common_);
     store.LoadNames();
     const int slot = store.AllocateSlot(name);
-    if (slot == 0) {
-        info(u"Kan inte spara '"_s + name + u"'. Fler än 99 st sparade!"_s);
-        return;
-    }
-    if (slot < 0)
-        return;
-    try {
-        store.Save(slot, name, HeaderRow(), ColumnRows(CurrentId()));
-    } catch (...) {
-        ShowMessageDlg(u"Kan inte spara '"_s + name + u"' !"_s, mtError, mbOKOnly);
-    }
+    saveInSlot(slot, name, 99, [&] { store.Save(slot, name, HeaderRow(), ColumnRows(CurrentId())); });
 }
 
 void TQlmstEditCore::FetchTemplate()

@@ -494,4 +494,36 @@ void TRationEditorCore::ArchiveRation(bool check)
     UpdateState();
 }
 
+// ---- templates ---------------------------------------------------------------------
+
+void TRationEditorCore::SaveTemplate(bool check)
+{
+    if (check)
+        ValidateHeader();
+    if (IsEmpty())
+        return;
+    QString name;
+    if (!hooks().AskTemplateName || !hooks().AskTemplateName(name))
+        return;
+    platform::ui::WaitCursor wait;
+    List.CheckBrowseMode();
+    Rows.CheckBrowseMode();
+    writeTemplate(name);
+}
+
+void TRationEditorCore::saveInSlot(int slot, const QString &name, int capacity, const std::function<void()> &save)
+{
+    if (slot == 0) {
+        info(u"Kan inte spara '"_s + name + u"'. Fler än "_s + QString::number(capacity) + u" st sparade!"_s);
+        return;
+    }
+    if (slot < 0)
+        return;
+    try {
+        save();
+    } catch (...) {
+        ShowMessageDlg(u"Kan inte spara '"_s + name + u"' !"_s, mtError, mbOKOnly);
+    }
+}
+
 } // namespace qlmst

@@ -139,7 +139,8 @@ public:
     void ArchiveRation(bool check);
 
     // ---- templates ----
-    virtual void SaveTemplate(bool check) = 0;
+    // Saves the current ration as a template under a name the user gives.
+    void SaveTemplate(bool check);
     virtual void FetchTemplate() = 0;
 
     // The column of the ration number (IDQLMST, IDUDFST).
@@ -158,6 +159,8 @@ protected:
     virtual void acceptChanges() = 0;
     // The rows an unnamed ration `number` gets beside its header.
     virtual void writeUnnamedRation(int number) = 0;
+    // Saves the current ration in a template store under `name` (through saveInSlot).
+    virtual void writeTemplate(const QString &name) = 0;
     // The start action "new".
     virtual void startNew() = 0;
     // Arriving at a ration, before its state is updated; after its rows are open.
@@ -193,6 +196,9 @@ protected:
     // A refused header check: the message, the focus on the field, EAbort.
     // `failed` marks the check as failed (the toggle and the drag stay).
     [[noreturn]] void refuse(const QString &message, const QString &field, bool failed = true);
+    // Saves a template in the slot the store gave: 0 (the store holds
+    // `capacity` already) and a failing save are told, below 0 is a cancel.
+    void saveInSlot(int slot, const QString &name, int capacity, const std::function<void()> &save);
     void renumberSnapshots(const std::function<int(int)> &newNumber);
     void reportError();
 

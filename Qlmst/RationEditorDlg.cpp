@@ -8,9 +8,11 @@
 #include "app/Globals.h"
 #include "app/shell/ShellSupport.h"
 #include "norfor/FoderstatNF.h"
+#include "platform/dataset/DataControls.h"
 #include "platform/dataset/DataGrid.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -154,6 +156,40 @@ void TRationEditorDlg::BuildCommonButtons(TEditorButtonColumn &column, const std
     connect(column.Archive, &QPushButton::clicked, this, [this, core] { run([core] { core->ArchiveRation(true); }); });
     connect(save, &QPushButton::clicked, this, [this, core] { run([core] { core->SaveTemplate(true); }); });
     connect(get, &QPushButton::clicked, this, [this, core] { run([core] { core->FetchTemplate(); }); });
+}
+
+platform::ds::DBEdit *TRationEditorDlg::HeaderEdit(QWidget *box, const QString &name, const QString &field, int width)
+{
+    auto *e = new platform::ds::DBEdit(box);
+    e->setObjectName(name);
+    e->SetDataSource(dsList_.get());
+    e->SetDataField(field);
+    e->setFixedWidth(width);
+    headerControls_.insert(field, e);
+    return e;
+}
+
+platform::ds::DBLookupComboBox *TRationEditorDlg::HeaderLookup(QWidget *box, const QString &name, const QString &field,
+                                                               TDataSource *list, const QString &key,
+                                                               const QString &shown, int minimumWidth)
+{
+    auto *c = new platform::ds::DBLookupComboBox(box);
+    c->setObjectName(name);
+    c->SetDataSource(dsList_.get());
+    c->SetDataField(field);
+    c->SetListSource(list);
+    c->SetKeyField(key);
+    c->SetListField(shown);
+    c->setMinimumWidth(minimumWidth);
+    headerControls_.insert(field, c);
+    return c;
+}
+
+QLabel *TRationEditorDlg::BuddyLabel(QWidget *box, const QString &text, QWidget *buddy)
+{
+    auto *l = new QLabel(text, box);
+    l->setBuddy(buddy);
+    return l;
 }
 
 void TRationEditorDlg::WatchGridExit(DataGrid *grid)

@@ -21,12 +21,15 @@
 
 #include <memory>
 
+class QLabel;
 class QPushButton;
 class QToolButton;
 class TFoderstatNF;
 
 namespace platform::ds {
 class DataGrid;
+class DBEdit;
+class DBLookupComboBox;
 } // namespace platform::ds
 
 namespace qlmst {
@@ -66,6 +69,14 @@ protected:
     void BuildList(QWidget *panel, const QStringList &columns, int minimumWidth);
     // Lägg till, Radera, Arkivera, Spara and Hämta; `onNew` runs Lägg till.
     void BuildCommonButtons(TEditorButtonColumn &column, const std::function<void()> &onNew);
+    // Header controls on the list, kept by their field: an edit of a fixed
+    // width, a lookup of `shown` from `list` by `key`, and a label whose
+    // mnemonic focuses its buddy.
+    platform::ds::DBEdit *HeaderEdit(QWidget *box, const QString &name, const QString &field, int width);
+    platform::ds::DBLookupComboBox *HeaderLookup(QWidget *box, const QString &name, const QString &field,
+                                                 TDataSource *list, const QString &key, const QString &shown,
+                                                 int minimumWidth);
+    static QLabel *BuddyLabel(QWidget *box, const QString &text, QWidget *buddy);
     // Leaving the grid of rows posts and chains (unless read-only or closing).
     void WatchGridExit(platform::ds::DataGrid *grid);
     // Runs an operation of the core: what it throws is shown, the grids repaint.

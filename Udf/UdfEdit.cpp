@@ -127,19 +127,10 @@ void TUdFstEditDlg::installHooks()
 void TUdFstEditDlg::buildHeader(QGroupBox *box)
 {
     auto *grid = new QGridLayout;
-    auto label = [&](const QString &text, QWidget *buddy) {
-        auto *l = new QLabel(text, box);
-        l->setBuddy(buddy);
-        return l;
-    };
+    auto label = [&](const QString &text, QWidget *buddy) { return BuddyLabel(box, text, buddy); };
     auto edit = [&](const QString &name, const QString &field, int width) {
-        auto *e = new DBEdit(box);
-        e->setObjectName(name);
-        e->SetDataSource(dsList_.get());
-        e->SetDataField(field);
-        e->setFixedWidth(width);
+        DBEdit *e = HeaderEdit(box, name, field, width);
         e->setAlignment(Qt::AlignRight);
-        headerControls_.insert(field, e);
         return e;
     };
     auto *name = edit(u"dbeBeNamn"_s, u"BENAMN"_s, 170);
@@ -151,18 +142,7 @@ void TUdFstEditDlg::buildHeader(QGroupBox *box)
     kind->SetDataField(u"KDDJTYP"_s);
     headerControls_.insert(u"KDDJTYP"_s, kind);
     auto lookup = [&](const QString &objectName, const QString &field, TDataSource *list, const QString &key,
-                      const QString &shown) {
-        auto *c = new DBLookupComboBox(box);
-        c->setObjectName(objectName);
-        c->SetDataSource(dsList_.get());
-        c->SetDataField(field);
-        c->SetListSource(list);
-        c->SetKeyField(key);
-        c->SetListField(shown);
-        c->setMinimumWidth(150);
-        headerControls_.insert(field, c);
-        return c;
-    };
+                      const QString &shown) { return HeaderLookup(box, objectName, field, list, key, shown, 150); };
     auto *breed = lookup(u"dlcKdRas"_s, u"KDRAS"_s, dsRas_.get(), u"KDRAS"_s, u"BERASK"_s);
     auto *alternative = lookup(u"dlcIdFstGrp"_s, u"IDFSTGRP"_s, dsFGrp_.get(), u"IDFSTGRP"_s, u"BENAMN"_s);
     auto *housing = new DBComboBox(box);

@@ -110,7 +110,6 @@ public:
     void ArchiveUdFst(bool check) { ArchiveRation(check); }
 
     // ---- templates and calculator ----
-    void SaveTemplate(bool check) override;
     void FetchTemplate() override;
     void OpenGrowthCalculator(bool check);
 
@@ -119,6 +118,7 @@ protected:
     void settleCurrent() override;
     void acceptChanges() override;
     void writeUnnamedRation(int number) override;
+    void writeTemplate(const QString &name) override;
     void startNew() override { NewUdFst(false); }
     void arrived() override { RefreshLayout(); }
     void left() override { RefreshLayout(); }

@@ -103,33 +103,13 @@ void TUdFstEditCore::writeNewRation(int number, int basis, const QString &name, 
 
 // ---- templates ------------------------------------------------------------------------
 
-void TUdFstEditCore::SaveTemplate(bool check)
+void TUdFstEditCore::writeTemplate(const QString &name)
 {
-    if (check)
-        ValidateHeader();
-    if (IsEmpty())
-        return;
-    QString name;
-    if (!Hooks.AskTemplateName || !Hooks.AskTemplateName(name))
-        return;
-    TWaitCursor wait;
-    BesUdf.CheckBrowseMode();
-    BesUdfK.CheckBrowseMode();
     TUdfTemplates store(common_);
     store.SetBasis(CurrentBasis().toInt());
     const int slot = store.AllocateSlot(name);
-    if (slot == 0) {
-        info(u"Kan inte spara '"_s + name + u"'. Fler än "_s +
-             QString::number(store.HighestSlot() - store.LowestSlot()) + u" st sparade!"_s);
-        return;
-    }
-    if (slot < 0)
-        return;
-    try {
-        store.Save(slot, name, HeaderRow(), IntervalRows(CurrentId()));
-    } catch (...) {
-        ShowMessageDlg(u"Kan inte spara '"_s + name + u"' !"_s, mtError, mbOKOnly);
-    }
+    saveInSlot(slot, name, store.HighestSlot() - store.LowestSlot(),
+               [&] { store.Save(slot, name, HeaderRow(), IntervalRows(CurrentId())); });
 }
 
 void TUdFstEditCore::FetchTemplate()
