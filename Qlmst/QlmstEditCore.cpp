@@ -20,8 +20,13 @@ namespace {
 
 using TGuard = TFlagGuard;
 
-// The type rations' tables.
-TRationKind qlmstKind()
+int roundEven(double v) { return int(std::nearbyint(v)); }
+
+void info(const QString &text) { ShowMessageDlg(text, mtInformation, mbOKOnly); }
+
+} // namespace
+
+TRationKind QlmstRationKind()
 {
     TRationKind kind;
     kind.HeaderTable = u"rv_bestyp"_s;
@@ -34,14 +39,8 @@ TRationKind qlmstKind()
     return kind;
 }
 
-int roundEven(double v) { return int(std::nearbyint(v)); }
-
-void info(const QString &text) { ShowMessageDlg(text, mtInformation, mbOKOnly); }
-
-} // namespace
-
 TQlmstEditCore::TQlmstEditCore(TSqlConnection *herd, TSqlConnection *common, int planPeriod)
-    : TRationEditorCore(qlmstKind(), herd, common, planPeriod)
+    : TRationEditorCore(QlmstRationKind(), herd, common, planPeriod)
 {
     BesTyp.Name = u"uteBesTyp"_s;
     BesTypK.Name = u"uteBesTypK"_s;

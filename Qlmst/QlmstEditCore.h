@@ -29,6 +29,9 @@
 
 namespace qlmst {
 
+// The type rations' tables and words.
+TRationKind QlmstRationKind();
+
 struct TQlmstEditHooks : TRationEditorHooks {
     // "Ny quelmirastat": the name and the ration to copy (0 none); false on Cancel.
     std::function<bool(QString &name, int &copyFrom)> AskNewRation;

@@ -23,22 +23,6 @@ using TGuard = qlmst::TFlagGuard;
 
 const QString kArchivedFilter = u"KDARKIV <> True"_s;
 
-// The young-stock rations' tables.
-qlmst::TRationKind udfKind()
-{
-    qlmst::TRationKind kind;
-    kind.HeaderTable = u"rv_besudf"_s;
-    kind.RowTable = u"rv_besudfk"_s;
-    kind.Key = u"IDUDFST"_s;
-    kind.RowKey = u"IDUDFSTK"_s;
-    kind.RationTables = RationTables();
-    kind.RationWord = u"foderstat"_s;
-    kind.UniqueNameText = u"Foderstaten måste ha ett unikt namn!"_s;
-    kind.NameCaseMatters = true;
-    kind.TopWhenGone = true;
-    return kind;
-}
-
 void info(const QString &text) { ShowMessageDlg(text, mtInformation, mbOKOnly); }
 
 // A date as the interval table stores it.
@@ -61,8 +45,23 @@ const QStringList &RationTables()
     return tables;
 }
 
+qlmst::TRationKind UdfRationKind()
+{
+    qlmst::TRationKind kind;
+    kind.HeaderTable = u"rv_besudf"_s;
+    kind.RowTable = u"rv_besudfk"_s;
+    kind.Key = u"IDUDFST"_s;
+    kind.RowKey = u"IDUDFSTK"_s;
+    kind.RationTables = RationTables();
+    kind.RationWord = u"foderstat"_s;
+    kind.UniqueNameText = u"Foderstaten måste ha ett unikt namn!"_s;
+    kind.NameCaseMatters = true;
+    kind.TopWhenGone = true;
+    return kind;
+}
+
 TUdFstEditCore::TUdFstEditCore(TSqlConnection *herd, TSqlConnection *common, int planPeriod)
-    : TRationEditorCore(udfKind(), herd, common, planPeriod)
+    : TRationEditorCore(UdfRationKind(), herd, common, planPeriod)
 {
     BesUdf.Name = u"uteBesUdf"_s;
     BesUdfK.Name = u"uteBesUdfK"_s;

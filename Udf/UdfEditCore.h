@@ -29,6 +29,9 @@ namespace udf {
 
 using qlmst::TAnimalLimits;
 
+// The young-stock rations' tables and words.
+qlmst::TRationKind UdfRationKind();
+
 struct TUdfEditHooks : qlmst::TRationEditorHooks {
     // "Ny ungdjursfoderstat": basis, name and the ration to copy (0 none); false on Cancel.
     std::function<bool(int &basis, QString &name, int &copyFrom)> AskNewRation;
