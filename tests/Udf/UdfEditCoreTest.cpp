@@ -406,6 +406,20 @@ TEST(UdfPropagate, OkWithAnArchivedRationCurrentStillPropagates)
     core->Close(true);
 }
 
+// The list is sorted highest first: a ration archived out of sight takes the
+// young-stock list to its top (the highest number).
+TEST(UdfEditCore, ArchivingOutOfSightGoesToTheTopOfTheList)
+{
+    UdfHerd herd;
+    for (int i = 1; i <= 3; ++i)
+        herd.addRation(i, u"R"_s + QString::number(i));
+    auto core = herd.makeCore(true, 2);
+    herd.messages.answer(mrOk);
+    core->ArchiveUdFst(false);
+    EXPECT_EQ(core->CurrentId(), 3);
+    core->Close(false);
+}
+
 TEST(UdfEditCore, DeletingTheOnlyRationLeavesTheUnnamedOne)
 {
     UdfHerd herd;
