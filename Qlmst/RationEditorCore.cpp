@@ -181,8 +181,7 @@ void TRationEditorCore::SetShowArchived(bool show)
             List.SetFiltered(false);
             List.SetFilter(QString());
         } else {
-            List.SetFilter(kArchivedFilter);
-            List.SetFiltered(true);
+            hideArchived();
         }
         if (hooks().ShowArchivedChanged)
             hooks().ShowArchivedChanged(show);
@@ -192,6 +191,12 @@ void TRationEditorCore::SetShowArchived(bool show)
     });
     if (Activated)
         AfterArrive();
+}
+
+void TRationEditorCore::hideArchived()
+{
+    List.SetFilter(kArchivedFilter);
+    List.SetFiltered(true);
 }
 
 void TRationEditorCore::ShowArchivedClick(bool show)

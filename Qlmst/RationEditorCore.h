@@ -174,6 +174,8 @@ protected:
     // Sets the header and row tables up on the herd database, not opened.
     void prepareRationTables();
     void takeSnapshots();
+    // The list's filter that hides archived rations.
+    void hideArchived();
     // A name another ration has is refused (the header's BENAMN).
     void checkUniqueNames();
     // The list's scroll events call BeforeLeave and AfterArrive.

@@ -21,8 +21,6 @@ namespace {
 
 using TGuard = qlmst::TFlagGuard;
 
-const QString kArchivedFilter = u"KDARKIV <> True"_s;
-
 void info(const QString &text) { ShowMessageDlg(text, mtInformation, mbOKOnly); }
 
 // A date as the interval table stores it.
@@ -124,8 +122,7 @@ void TUdFstEditCore::openDataSets()
         ds.FieldByName(u"VIFOEDVIKT"_s).SetValue(birth);
         ds.FieldByName(u"VIFVUXVIKT"_s).SetValue(adult);
     };
-    BesUdf.SetFilter(kArchivedFilter);
-    BesUdf.SetFiltered(true);
+    hideArchived();
     BesUdf.Open();
     setUpFields();
 }

@@ -25,8 +25,6 @@ const QStringList kCopiedHeaderFields = {u"KDDJTYP"_s,  u"KDRAS"_s,    u"IDFSTGR
 const QStringList kCopiedIntervalFields = {u"KDAKTIV"_s,    u"DASTART"_s,  u"FOM"_s,        u"TOM"_s, u"VISTVIKT"_s,
                                            u"ANSTAALDER"_s, u"VITILLVXTD"_s, u"ANDJUR"_s};
 
-void info(const QString &text) { ShowMessageDlg(text, mtInformation, mbOKOnly); }
-
 using qlmst::TWaitCursor;
 
 void writeRow(TSqlConnection *db, const QString &table, const QVariantMap &values, const QString &where = {},
