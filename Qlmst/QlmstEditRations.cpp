@@ -241,18 +241,7 @@ void TQlmstEditCore::fetchInto(const QVariantMap &header, const QVector<QVariant
     const int ration = CurrentId();
     const QStringList headerColumns = TQlmstTemplates(common_).TableColumns(u"rv_sqnstdef"_s);
     // a reference this herd cannot resolve is left empty for the header check
-    auto known = [this](const QString &field, const QVariant &value) {
-        if (value.isNull() || !value.isValid())
-            return true;
-        if (field == u"IDFSTGRP")
-            return herd_->scalar(u"SELECT 1 FROM rv_besfgrp WHERE IDPNR = ? AND IDFSTGRP = ?"_s, {planPeriod_, value})
-                .isValid();
-        if (field == u"IDDJGRP")
-            return herd_->scalar(u"SELECT 1 FROM rv_besdjgrp WHERE IDDJGRP = ?"_s, {value}).isValid();
-        if (field == u"KDRAS")
-            return common_->scalar(u"SELECT 1 FROM rv_rasins WHERE KDRAS = ? AND KDAKTIV = 1"_s, {value}).isValid();
-        return true;
-    };
+    auto known = [this](const QString &field, const QVariant &value) { return referenceKnown(field, value); };
     QVariantMap values;
     for (const QString &f : SnapshotHeaderFields()) {
         if (f == u"BENAMN" || !headerColumns.contains(f))

@@ -501,6 +501,20 @@ void TRationEditorCore::ArchiveRation(bool check)
 
 // ---- templates ---------------------------------------------------------------------
 
+bool TRationEditorCore::referenceKnown(const QString &field, const QVariant &value) const
+{
+    if (value.isNull() || !value.isValid())
+        return true;
+    if (field == u"IDFSTGRP")
+        return herd_->scalar(u"SELECT 1 FROM rv_besfgrp WHERE IDPNR = ? AND IDFSTGRP = ?"_s, {planPeriod_, value})
+            .isValid();
+    if (field == u"IDDJGRP")
+        return herd_->scalar(u"SELECT 1 FROM rv_besdjgrp WHERE IDDJGRP = ?"_s, {value}).isValid();
+    if (field == u"KDRAS")
+        return common_->scalar(u"SELECT 1 FROM rv_rasins WHERE KDRAS = ? AND KDAKTIV = 1"_s, {value}).isValid();
+    return true;
+}
+
 void TRationEditorCore::SaveTemplate(bool check)
 {
     if (check)

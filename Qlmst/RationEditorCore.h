@@ -201,6 +201,9 @@ protected:
     // Saves a template in the slot the store gave: 0 (the store holds
     // `capacity` already) and a failing save are told, below 0 is a cancel.
     void saveInSlot(int slot, const QString &name, int capacity, const std::function<void()> &save);
+    // Whether the herd resolves a header reference of a template (an
+    // alternative of the planning period, a group, an active breed); an empty one is.
+    bool referenceKnown(const QString &field, const QVariant &value) const;
     void renumberSnapshots(const std::function<int(int)> &newNumber);
     void reportError();
 

@@ -129,16 +129,7 @@ void TUdFstEditCore::FetchTemplate()
     BesUdfK.CheckBrowseMode();
     const int ration = CurrentId();
     // a reference this herd cannot resolve is left empty for the header check
-    auto known = [this](const QString &field, const QVariant &value) {
-        if (value.isNull() || !value.isValid())
-            return true;
-        if (field == u"IDFSTGRP")
-            return herd_->scalar(u"SELECT 1 FROM rv_besfgrp WHERE IDPNR = ? AND IDFSTGRP = ?"_s, {planPeriod_, value})
-                .isValid();
-        if (field == u"KDRAS")
-            return common_->scalar(u"SELECT 1 FROM rv_rasins WHERE KDRAS = ? AND KDAKTIV = 1"_s, {value}).isValid();
-        return true;
-    };
+    auto known = [this](const QString &field, const QVariant &value) { return referenceKnown(field, value); };
     try {
         RunInTransaction(herd_, [&] {
             QVariantMap values;
