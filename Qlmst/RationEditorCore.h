@@ -66,7 +66,8 @@ struct TRationKind {
     bool TopWhenGone = false;       // the list goes to its top when the ration to show is gone
 };
 
-// Where a new ration or the first activation starts.
+// What the first activation does after showing its ration: nothing, "Lägg
+// till" or "Radera".
 enum class TStartAction { None = 0, New = 1, Delete = 2 };
 
 class TRationEditorCore {
