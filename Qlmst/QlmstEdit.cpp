@@ -69,36 +69,20 @@ private:
 
 } // namespace
 
-TQlmstEditDlg::TQlmstEditDlg(QWidget *parent) : QDialog(parent)
+TQlmstEditDlg::TQlmstEditDlg(QWidget *parent)
+    : TRationEditorDlg(parent, u"QlmstEditDlg"_s, u"Quelmirastat - grund"_s, kHelpContext)
 {
-    setObjectName(u"QlmstEditDlg"_s);
-    setWindowTitle(u"Quelmirastat - grund"_s);
-    setProperty("helpContext", kHelpContext);
-    const int plan = Globals ? PeriodAddMonths(Globals->IdPnr, 1) : 0;
-    core_ = std::make_unique<TQlmstEditCore>(DbGlobals->CurBesConnection.get(), DbGlobals->CommonConnection.get(), plan);
+    core_ = std::make_unique<TQlmstEditCore>(DbGlobals->CurBesConnection.get(), DbGlobals->CommonConnection.get(),
+                                             PlanPeriod());
     installHooks();
-
-    TAnimalLimits limits;
-    try {
-        foderstat_ = std::make_unique<TFoderstatNF>(this);
-        limits = [this](const QString &id, double &mn, double &mx) {
-            return foderstat_->GetAnimalParamLimits(id, mn, mx);
-        };
-    } catch (...) {
-        foderstat_.reset();   // without the component the fields keep their own limits
-    }
-    core_->Create(limits);
-
-    dsBesTyp_ = std::make_unique<TDataSource>(&core_->BesTyp);
-    dsBesTypK_ = std::make_unique<TDataSource>(&core_->BesTypK);
+    core_->Create(OpenNorForLimits());
+    Attach(core_.get());
     dsDjGrp_ = std::make_unique<TDataSource>(&core_->BesDjGrp);
-    dsFGrp_ = std::make_unique<TDataSource>(&core_->BesFGrp);
-    dsRas_ = std::make_unique<TDataSource>(&core_->RasIns);
 
     auto *layout = new QHBoxLayout(this);
     auto *select = new QWidget(this);
     select->setObjectName(u"pnlSelect"_s);
-    buildList(select);
+    BuildList(select, {u"BENAMN\t20\tNamn\tT\t"_s}, 190);
     layout->addWidget(select);
     gbxQlmst_ = new QGroupBox(this);
     gbxQlmst_->setObjectName(u"gbxQlmst"_s);
@@ -124,28 +108,14 @@ TQlmstEditDlg::TQlmstEditDlg(QWidget *parent) : QDialog(parent)
     resize(1180, 640);
 }
 
-TQlmstEditDlg::~TQlmstEditDlg()
-{
-    disconnect(qApp, nullptr, this, nullptr);
-    if (!closing_)
-        core_->Close(false);
-    closing_ = true;
-    // the controls go before the data sources and data sets they show
-    qDeleteAll(findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly));
-}
+TQlmstEditDlg::~TQlmstEditDlg() { tearDown(); }
 
 void TQlmstEditDlg::installHooks()
 {
     TQlmstEditHooks &h = core_->Hooks;
+    InstallSharedHooks(h);
     h.AskNewRation = [this](QString &name, int &copy) { return askNewRation(name, copy); };
-    h.AskTemplateName = [this](QString &name) { return askTemplateName(name); };
     h.PickTemplate = [this](int &slot) { return pickTemplate(slot); };
-    h.FocusField = [this](const QString &field) {
-        if (QWidget *w = headerControls_.value(field))
-            w->setFocus();
-        if (auto *edit = qobject_cast<QLineEdit *>(headerControls_.value(field)))
-            edit->selectAll();
-    };
     h.MilkUnitChosen = [this] { return rbnAvkKgMjk_ && rbnAvkKgMjk_->isChecked(); };
     h.ShowMilkUnit = [this](bool milk) {
         if (!rbnAvkKgMjk_)
@@ -154,108 +124,20 @@ void TQlmstEditDlg::installHooks()
         setYieldUnitLabels();
     };
     h.ReadOnlyChanged = [this](bool ro) { setReadOnly(ro); };
-    h.ShowArchivedChanged = [this](bool show) {
-        if (!sbnShowArchived_)
-            return;
-        SetArchivedToggle(sbnShowArchived_, show);
-    };
-    h.DisableArrows = [this] {
-        if (sbnMoveUp_) {
-            sbnMoveUp_->setEnabled(false);
-            sbnMoveDown_->setEnabled(false);
-        }
-    };
     h.FirstCalverFields = [this] { updateFirstCalverFields(); };
     h.DayChecked = [this] {
         if (tmrGridUpdate_)
             tmrGridUpdate_->stop();
-    };
-    h.UndoUnavailable = [this] {
-        if (QPushButton *b = buttons_.value(u"btnCancel"_s))
-            b->setEnabled(false);
-    };
-}
-
-void TQlmstEditDlg::buildList(QWidget *panel)
-{
-    const TRationListWidgets list = BuildRationList(panel, dsBesTyp_.get(), {u"BENAMN\t20\tNamn\tT\t"_s}, 190);
-    sbnMoveUp_ = list.MoveUp;
-    sbnMoveDown_ = list.MoveDown;
-    sbnShowArchived_ = list.ShowArchived;
-    dbgSelect_ = list.Grid;
-
-    connect(sbnMoveUp_, &QToolButton::clicked, this, [this] { run([this] { core_->MoveUp(); }); dbgSelect_->setFocus(); });
-    connect(sbnMoveDown_, &QToolButton::clicked, this,
-            [this] { run([this] { core_->MoveDown(); }); dbgSelect_->setFocus(); });
-    connect(sbnShowArchived_, &QToolButton::clicked, this,
-            [this](bool checked) { run([this, checked] { core_->ShowArchivedClick(checked); }); });
-    dbgSelect_->OnCalcCellColors = [this](DataGrid &grid, TField *, bool, platform::ds::CellAttributes &attrs) {
-        const QVariantMap row = BufferRowValues(core_->BesTyp, grid.PaintingRow());
-        if (Flag(row, u"KDARKIV"_s))
-            attrs.Text = palette().color(QPalette::Disabled, QPalette::Text);
-    };
-    dbgSelect_->OnMouseDown = [this](DataGrid &grid, Qt::MouseButton button, Qt::KeyboardModifiers, int x, int y) {
-        if (button != Qt::LeftButton)
-            return;
-        if (core_->NoDragOnce) {
-            core_->NoDragOnce = false;
-            return;
-        }
-        const platform::ds::GridCoord c = grid.MouseCoord(x, y);
-        const QVariantMap row = BufferRowValues(core_->BesTyp, c.Y - grid.TitleRowCount());
-        if (row.isEmpty())
-            return;
-        core_->DraggedIdQlmst = Int(row, u"IDQLMST"_s);
-        grid.BeginDrag(false);   // a plain click still selects the row
-    };
-    dbgSelect_->OnDragOver = [](DataGrid &, QObject *source, int, int, bool &accept) {
-        accept = qobject_cast<DataGrid *>(source) != nullptr;
-    };
-    dbgSelect_->OnDragDrop = [this](DataGrid &grid, QObject *, int x, int y) {
-        const platform::ds::GridCoord c = grid.MouseCoord(x, y);
-        const QVariantMap row = BufferRowValues(core_->BesTyp, c.Y - grid.TitleRowCount());
-        if (row.isEmpty() || core_->DraggedIdQlmst <= 0)
-            return;
-        const bool moving = core_->Moving;
-        core_->Moving = true;
-        run([this, &row] { core_->MoveQlmst(core_->DraggedIdQlmst, Int(row, u"IDQLMST"_s)); });
-        core_->Moving = moving;
-        grid.viewport()->update();
-        grid.setFocus();
-        core_->DraggedIdQlmst = -1;
     };
 }
 
 void TQlmstEditDlg::buildHeader(QGroupBox *box)
 {
     auto *grid = new QGridLayout;
-    auto edit = [&](const QString &name, const QString &field, int width) {
-        auto *e = new DBEdit(box);
-        e->setObjectName(name);
-        e->SetDataSource(dsBesTyp_.get());
-        e->SetDataField(field);
-        e->setFixedWidth(width);
-        headerControls_.insert(field, e);
-        return e;
-    };
+    auto edit = [&](const QString &name, const QString &field, int width) { return HeaderEdit(box, name, field, width); };
     auto lookup = [&](const QString &name, const QString &field, TDataSource *list, const QString &key,
-                      const QString &shown) {
-        auto *c = new DBLookupComboBox(box);
-        c->setObjectName(name);
-        c->SetDataSource(dsBesTyp_.get());
-        c->SetDataField(field);
-        c->SetListSource(list);
-        c->SetKeyField(key);
-        c->SetListField(shown);
-        c->setMinimumWidth(140);
-        headerControls_.insert(field, c);
-        return c;
-    };
-    auto label = [&](const QString &text, QWidget *buddy) {
-        auto *l = new QLabel(text, box);
-        l->setBuddy(buddy);
-        return l;
-    };
+                      const QString &shown) { return HeaderLookup(box, name, field, list, key, shown, 140); };
+    auto label = [&](const QString &text, QWidget *buddy) { return BuddyLabel(box, text, buddy); };
     auto *name = edit(u"dbeBeNamn"_s, u"BENAMN"_s, 170);
     auto *group = lookup(u"dlcDjGrp"_s, u"IDDJGRP"_s, dsDjGrp_.get(), u"IDDJGRP"_s, u"BENAMN"_s);
     auto *alternative = lookup(u"dlcFstGrp"_s, u"IDFSTGRP"_s, dsFGrp_.get(), u"IDFSTGRP"_s, u"BENAMN"_s);
@@ -271,7 +153,7 @@ void TQlmstEditDlg::buildHeader(QGroupBox *box)
     chkFkIKo_ = new DBCheckBox(box);
     chkFkIKo_->setObjectName(u"chkFkIKo"_s);
     chkFkIKo_->setText(u"1:a kalvare &ingår i Äldre kor"_s);
-    chkFkIKo_->SetDataSource(dsBesTyp_.get());
+    chkFkIKo_->SetDataSource(dsList_.get());
     chkFkIKo_->SetDataField(u"KDFKIKO"_s);
     headerControls_.insert(u"KDFKIKO"_s, chkFkIKo_);
     grid->addWidget(chkFkIKo_, 4, 0, 1, 2);
@@ -361,7 +243,7 @@ void TQlmstEditDlg::buildGrid(QGroupBox *box)
         core_->BesTypK.FieldByName(Lvl("VIAVK", n)).SetAlignment(Qt::AlignCenter);
     core_->BesTypK.FieldByName(u"IDFSTTYP"_s).SetAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     dbgQlmst_->SetShowIndicator(false);
-    dbgQlmst_->SetDataSource(dsBesTypK_.get());
+    dbgQlmst_->SetDataSource(dsRows_.get());
     QStringList lines = {u"IDFSTTYP\t22\t\tT\t"_s,
                          u"ANDAGEKLVF\t7\tfr o m\tF\tDagar efter kalvning"_s,
                          u"ANDAGEKLVT\t7\tt o m\tF\tDagar efter kalvning"_s,
@@ -398,75 +280,31 @@ void TQlmstEditDlg::buildGrid(QGroupBox *box)
             OpenYieldEntry(grid.mapToGlobal(QPoint(x, y)));
     };
     connect(dbgQlmst_->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { cellChanged(); });
-    // leaving the grid: post, chain every column, store the yield unit
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *old, QWidget *now) {
-        auto inGrid = [this](QWidget *w) { return w && (w == dbgQlmst_ || dbgQlmst_->isAncestorOf(w)); };
-        if (inGrid(old) && !inGrid(now) && !closing_ && !core_->ReadOnly)
-            run([this] { core_->GridExit(); });
-    });
+    WatchGridExit(dbgQlmst_);   // leaving the grid: post, chain every column, store the yield unit
 }
 
 void TQlmstEditDlg::buildButtons(QWidget *panel)
 {
     TEditorButtonColumn column(this, panel, buttons_, kHelpContext);
-    QPushButton *newButton = column.New;
-    QPushButton *deleteButton = column.Delete;
-    QPushButton *archive = column.Archive;
-    auto *save = column.Add(u"btnSave"_s, u"S&para..."_s);
-    auto *get = column.Add(u"btnGet"_s, u"Hä&mta..."_s);
+    BuildCommonButtons(column, [this] { core_->NewQlmst(true); });
     auto *animals = column.Add(u"btnAnimals"_s, u"Antal &djur..."_s);
     animals->setVisible(false);
     auto *average = column.Add(u"btnAverageYield"_s, u"&Uppdatera..."_s);
     column.Finish();
-    connect(newButton, &QPushButton::clicked, this, [this] { run([this] { core_->NewQlmst(true); }); });
-    connect(deleteButton, &QPushButton::clicked, this, [this] { run([this] { core_->DeleteQlmst(); }); });
-    connect(archive, &QPushButton::clicked, this, [this] { run([this] { core_->ArchiveQlmst(true); }); });
-    connect(save, &QPushButton::clicked, this, [this] { run([this] { core_->SaveTemplate(true); }); });
-    connect(get, &QPushButton::clicked, this, [this] { run([this] { core_->FetchTemplate(); }); });
     connect(animals, &QPushButton::clicked, this, [this] { run([this] { core_->ValidateHeader(); }); });
     connect(average, &QPushButton::clicked, this, [this] { run([this] { core_->UpdateAverageYield(true); }); });
-}
-
-QPushButton *TQlmstEditDlg::Button(const QString &objectName) const { return buttons_.value(objectName); }
-
-QWidget *TQlmstEditDlg::HeaderControl(const QString &field) const { return headerControls_.value(field); }
-
-void TQlmstEditDlg::run(const std::function<void()> &operation)
-{
-    try {
-        operation();
-    } catch (...) {
-        shell::ReportException(std::current_exception());   // a refused check (EAbort) shows nothing more
-    }
-    dbgSelect_->viewport()->update();
-    dbgQlmst_->viewport()->update();
-}
-
-void TQlmstEditDlg::showEvent(QShowEvent *event)
-{
-    QDialog::showEvent(event);
-    if (activated_)
-        return;
-    activated_ = true;
-    run([this] { core_->Activate(); });
-    if (core_->StartAction == 2 && core_->IsEmpty())
-        QTimer::singleShot(0, this, [this] { reject(); });
 }
 
 void TQlmstEditDlg::setReadOnly(bool readOnly)
 {
     const bool empty = core_->IsEmpty();
     const bool archived = core_->CurrentArchived();
-    auto enable = [this](const QString &name, bool on) {
-        if (QPushButton *b = buttons_.value(name))
-            b->setEnabled(on);
-    };
-    enable(u"btnDelete"_s, !empty);
-    enable(u"btnSave"_s, !empty);
-    enable(u"btnArchive"_s, !readOnly && !archived);
-    enable(u"btnGet"_s, !readOnly);
-    enable(u"btnAnimals"_s, !readOnly);
-    enable(u"btnAverageYield"_s, !readOnly);
+    EnableButton(u"btnDelete"_s, !empty);
+    EnableButton(u"btnSave"_s, !empty);
+    EnableButton(u"btnArchive"_s, !readOnly && !archived);
+    EnableButton(u"btnGet"_s, !readOnly);
+    EnableButton(u"btnAnimals"_s, !readOnly);
+    EnableButton(u"btnAverageYield"_s, !readOnly);
     if (!gbxQlmst_)
         return;
     if (readOnly) {
@@ -552,18 +390,6 @@ bool TQlmstEditDlg::askNewRation(QString &name, int &copyFrom)
     return true;
 }
 
-bool TQlmstEditDlg::askTemplateName(QString &name)
-{
-    TEditTextDlg dlg(this);
-    dlg.setWindowTitle(u"Ange namn"_s);
-    dlg.SetPrompt(u"Namn:"_s);
-    dlg.SetMaxLength(30);
-    if (shell::ExecDialog(dlg) != QDialog::Accepted)
-        return false;
-    name = dlg.GetText();
-    return true;
-}
-
 bool TQlmstEditDlg::pickTemplate(int &slot)
 {
     TQlmstTemplates store(DbGlobals->CommonConnection.get());
@@ -574,27 +400,11 @@ bool TQlmstEditDlg::pickTemplate(int &slot)
     return slot > 0;
 }
 
-void TQlmstEditDlg::done(int result)
-{
-    if (closing_)
-        return;
-    if (result == QDialog::Accepted &&
-        !EditorMayClose(this, buttons_.value(u"btnOK"_s), [this] { return core_->CloseQuery(true); }))
-        return;
-    closing_ = true;
-    core_->Close(result == QDialog::Accepted);
-    QDialog::done(result);
-}
-
 int RunQlmstEditDialog(QWidget *owner, QVariantMap &io)
 {
     TQlmstEditDlg dlg(owner);
-    if (io.contains(u"ShowArchived"_s))
-        dlg.SetShowArchived(io.value(u"ShowArchived"_s).toBool());
-    if (io.contains(u"IdQlmst"_s))
-        dlg.SetIdQlmst(io.value(u"IdQlmst"_s).toInt());
-    dlg.StartAction() = io.value(u"StartAction"_s).toInt();
-    if (dlg.StartAction() == 2 && dlg.IsEmpty()) {
+    ApplyRationEditorIo(dlg, dlg.Core(), io, u"IdQlmst"_s);
+    if (dlg.StartAction() == int(TStartAction::Delete) && dlg.IsEmpty()) {
         dlg.Core().Close(false);
         return QDialog::Rejected;
     }

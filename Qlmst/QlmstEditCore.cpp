@@ -19,9 +19,6 @@ namespace qlmst {
 
 namespace {
 
-using TGuard = platform::FlagGuard;
-
-const QString kArchivedFilter = u"KDARKIV <> True"_s;
 
 int roundEven(double v) { return int(std::nearbyint(v)); }
 
@@ -29,24 +26,29 @@ void info(const QString &text) { ShowMessageDlg(text, mtInformation, mbOKOnly); 
 
 } // namespace
 
+TRationKind QlmstRationKind()
+{
+    TRationKind kind;
+    kind.HeaderTable = u"rv_bestyp"_s;
+    kind.RowTable = u"rv_bestypk"_s;
+    kind.Key = u"IDQLMST"_s;
+    kind.RowKey = u"IDQLMSTK"_s;
+    kind.RationTables = {u"rv_bestyp"_s, u"rv_bestypk"_s, u"rv_besqlm"_s, u"rv_besqlmk"_s, u"rv_besqnfsm"_s};
+    kind.RationWord = u"quelmirastat"_s;
+    kind.UniqueNameText = u"Quelmirastaten måste ha ett unikt namn!"_s;
+    return kind;
+}
+
 TQlmstEditCore::TQlmstEditCore(TSqlConnection *herd, TSqlConnection *common, int planPeriod)
-    : herd_(herd), common_(common), planPeriod_(planPeriod)
+    : TRationEditorCore(QlmstRationKind(), herd, common, planPeriod)
 {
     BesTyp.Name = u"uteBesTyp"_s;
     BesTypK.Name = u"uteBesTypK"_s;
     BesDjGrp.Name = u"uteBesDjGrp"_s;
-    BesFGrp.Name = u"uteBesFGrp"_s;
-    RasIns.Name = u"uteRasIns"_s;
-    BesRasIns.Name = u"uteBesRasIns"_s;
-    HeaderSnapshot.Name = u"HeaderSnapshot"_s;
     ColumnSnapshot.Name = u"ColumnSnapshot"_s;
 }
 
-TQlmstEditCore::~TQlmstEditCore()
-{
-    BesTyp.BeforeScroll = nullptr;
-    BesTyp.AfterScroll = nullptr;
-}
+TQlmstEditCore::~TQlmstEditCore() = default;
 
 // ---- the dialog's life ---------------------------------------------------------
 
@@ -58,8 +60,7 @@ void TQlmstEditCore::Create(const TAnimalLimits &limits)
     if (limits)
         ApplyNorForLimits(limits);
     takeSnapshots();
-    BesTyp.BeforeScroll = [this](TDataSet &) { BeforeLeave(); };
-    BesTyp.AfterScroll = [this](TDataSet &) { AfterArrive(); };
+    followList();
     SetShowArchived(false);
 }
 
@@ -73,34 +74,9 @@ void TQlmstEditCore::openDataSets()
     if (BesDjGrp.IsEmpty())
         CreateHerdGroup();
 
-    BesFGrp.SetConnection(herdDb);
-    BesFGrp.SetTableName(u"rv_besfgrp"_s);
-    BesFGrp.SetFilterSQL(u"IDPNR = ?"_s, {planPeriod_});
-    BesFGrp.SetIndexFieldNames(u"BENAMN CIS"_s);
-    BesFGrp.SetReadOnly(true);
-    BesFGrp.Open();
-
-    RasIns.SetConnection(common_->database());
-    RasIns.SetTableName(u"rv_rasins"_s);
-    RasIns.SetFilterSQL(u"KDAKTIV = ?"_s, {true});
-    RasIns.SetIndexFieldNames(u"BERASK CIS"_s);
-    RasIns.SetReadOnly(true);
-    RasIns.Open();
-
-    BesRasIns.SetConnection(herdDb);
-    BesRasIns.SetTableName(u"rv_besrasins"_s);
-    BesRasIns.SetIndexFieldNames(u"KDRAS;KDKOEN"_s);
-    BesRasIns.SetReadOnly(true);
-    BesRasIns.Open();
-
-    BesTypK.SetConnection(herdDb);
-    BesTypK.SetTableName(u"rv_bestypk"_s);
-    BesTypK.SetIndexFieldNames(u"IDQLMST;IDQLMSTK"_s);
+    openLookups(u"BERASK CIS"_s);
+    prepareRationTables();
     BesTypK.Open();
-
-    BesTyp.SetConnection(herdDb);
-    BesTyp.SetTableName(u"rv_bestyp"_s);
-    BesTyp.SetIndexFieldNames(u"IDQLMST DESC"_s);
     BesTyp.Open();
 }
 
@@ -140,7 +116,7 @@ void TQlmstEditCore::applyFieldLimits()
     BesTypK.FieldByName(u"KDHULLAND"_s).SetDisplayFormat(u"#0.000"_s);
     BesTypK.FieldByName(u"PCFETT"_s).SetDisplayFormat(u"#0.0"_s);
     BesTypK.FieldByName(u"PCPROT"_s).SetDisplayFormat(u"#0.0"_s);
-    BesTyp.FieldByName(u"BENAMN"_s).OnValidate = [this](TField &fld) { validateName(fld); };
+    checkUniqueNames();
     BesTypK.FieldByName(u"IDFSTTYP"_s).OnGetText = [](TField &f, QString &text, bool) {
         text = CategoryName(f.AsInteger());
     };
@@ -181,267 +157,59 @@ void TQlmstEditCore::CreateHerdGroup()
         BesDjGrp.Refresh();
 }
 
-void TQlmstEditCore::takeSnapshots()
-{
-    TUniTable headers(herd_->database(), u"rv_bestyp"_s);
-    headers.Open();
-    HeaderSnapshot.Close();
-    HeaderSnapshot.LoadFrom(headers);
-    HeaderSnapshot.Open();
-    HeaderSnapshot.SetLogChanges(false);
-    TUniTable columns(herd_->database(), u"rv_bestypk"_s);
-    columns.Open();
-    ColumnSnapshot.Close();
-    ColumnSnapshot.LoadFrom(columns);
-    ColumnSnapshot.Open();
-    ColumnSnapshot.SetLogChanges(false);
-}
-
 void TQlmstEditCore::Activate()
 {
     if (Activated)
         return;
-    if (!StartUndoTransaction(herd_, CurBesTransaction, u"CurBesTransaction"_s)) {
-        if (Hooks.UndoUnavailable)
-            Hooks.UndoUnavailable();
-        info(u"Ångrafunktion ej aktiverad pga ett fel!"_s);
-    }
+    startUndo();
     Activated = true;
-    SuppressChecks = IsEmpty();
     const int first = CurrentId();
-    if (!locateList(IdQlmst)) {
-        EnsureQlmst();
-        SuppressChecks = true;
-        SavedScrollEvents saved;
-        SuspendScrollEvents(BesTyp, saved);
-        BesTyp.First();
-        RestoreScrollEvents(BesTyp, saved);
-    }
+    arriveAtStart();
     AfterArrive(CurrentId() != first);   // the arrows stay usable until the list moves
     UpdateState();
-    firstActivationDone_ = true;
-    try {
-        if (StartAction == 1)
-            NewQlmst(false);
-        else if (StartAction == 2)
-            DeleteQlmst();
-    } catch (const platform::EAbort &) {
-    }
+    runStartAction();
 }
 
-bool TQlmstEditCore::CloseQuery(bool ok)
+void TQlmstEditCore::acceptChanges()
 {
-    if (!ok)
-        return true;
-    try {
-        if (!ReadOnly) {
-            BesTyp.CheckBrowseMode();
-            BesTypK.CheckBrowseMode();
-            UpdateState();
-            if (!ReadOnly) {
-                ValidateHeader();
-                ChainColumns({}, BesTyp.RecordCount() > 0 && firstActivationDone_, 0);
-            }
-        }
-        TQlmstPropagate(herd_, planPeriod_, HeaderSnapshot, ColumnSnapshot).PropagateChanges();
-        return true;
-    } catch (const platform::EAbort &) {
-        return false;
-    } catch (...) {
-        reportError();
-        return false;
-    }
+    if (!ReadOnly)
+        settleBeforeClose();
+    TQlmstPropagate(herd_, planPeriod_, HeaderSnapshot, ColumnSnapshot).PropagateChanges();
 }
 
-void TQlmstEditCore::Close(bool ok)
+void TQlmstEditCore::writeUnnamedRation(int number)
 {
-    try {
-        EndUndoTransaction(CurBesTransaction, u"CurBesTransaction"_s, ok);
-    } catch (...) {
-        reportError();
-    }
-}
-
-void TQlmstEditCore::reportError() { shell::ReportException(std::current_exception()); }
-
-// ---- list state ----------------------------------------------------------------
-
-bool TQlmstEditCore::GetShowArchived() const { return !BesTyp.Filtered(); }
-
-void TQlmstEditCore::SetShowArchived(bool show)
-{
-    const int remembered = CurrentId();
-    WithListQuiet(BesTyp, [&] {
-        if (show) {
-            BesTyp.SetFiltered(false);
-            BesTyp.SetFilter(QString());
-        } else {
-            BesTyp.SetFilter(kArchivedFilter);
-            BesTyp.SetFiltered(true);
-        }
-        if (Hooks.ShowArchivedChanged)
-            Hooks.ShowArchivedChanged(show);
-        EnsureQlmst();
-        if (remembered > 0)
-            BesTyp.Locate(u"IDQLMST"_s, remembered);
-    });
-    if (Activated)
-        AfterArrive();
-}
-
-void TQlmstEditCore::ShowArchivedClick(bool show)
-{
-    if (toggling_)
-        return;
-    TGuard guard(toggling_);
-    if (CountArchived() == 0 && IsEmpty()) {
-        if (Hooks.ShowArchivedChanged)
-            Hooks.ShowArchivedChanged(GetShowArchived());
-        return;
-    }
-    if (Hooks.ShowArchivedChanged)
-        Hooks.ShowArchivedChanged(GetShowArchived());
-    CheckFailed = false;
-    BeforeLeave();   // a refusal leaves the toggle as it was
-    if (!CheckFailed)
-        SetShowArchived(show);
-}
-
-void TQlmstEditCore::EnsureQlmst()
-{
-    if (ensuring_)
-        return;
-    TGuard guard(ensuring_);
-    SuppressChecks = true;
-    if (BesTyp.RecordCount() == 0) {
-        if (!GetShowArchived() && CountArchived() > 0)
-            SetShowArchived(true);
-        else
-            createUnnamedRation();
-    }
-    SuppressChecks = false;
-}
-
-void TQlmstEditCore::createUnnamedRation()
-{
-    const int number = herd_->scalar(u"SELECT IFNULL(MAX(IDQLMST), 0) + 1 FROM rv_bestyp"_s).toInt();
     herd_->exec(u"INSERT INTO rv_bestyp (IDQLMST, KDFKIKO, IDDJGRP, ANTDFKLVKO, ANTDFKLVFK) VALUES (?, 0, 0, 21, 21)"_s,
                 {number});
     herd_->exec(u"DELETE FROM rv_bestypk WHERE IDQLMST = ?"_s, {number});
     for (int k = 1; k <= kColumns; ++k)
         herd_->exec(u"INSERT INTO rv_bestypk (IDQLMST, IDQLMSTK, IDFSTTYP, ANDAGEKLV) VALUES (?, ?, ?, ?)"_s,
                     {number, k, DefaultCategory(k), DefaultCategory(k) == 3 ? QVariant(200) : QVariant()});
-    SavedScrollEvents saved;
-    SuspendScrollEvents(BesTyp, saved);
-    BesTyp.Refresh();
-    BesTyp.Locate(u"IDQLMST"_s, number);
-    RestoreScrollEvents(BesTyp, saved);
-}
-
-int TQlmstEditCore::CountArchived() const
-{
-    return herd_->scalar(u"SELECT COUNT(*) FROM rv_bestyp WHERE KDARKIV = 1"_s).toInt();
-}
-
-bool TQlmstEditCore::IsEmpty() const
-{
-    if (!BesTyp.Active())
-        return true;
-    const int count = BesTyp.BufferRowCount();
-    if (count == 0)
-        return true;
-    return count == 1 && IsBlank(BesTyp.BufferValue(0, BesTyp.FieldByName(u"BENAMN"_s)).toString());
-}
-
-int TQlmstEditCore::CurrentId() const
-{
-    if (!BesTyp.Active() || BesTyp.IsEmpty())
-        return 0;
-    return BesTyp.FieldByName(u"IDQLMST"_s).AsInteger();
-}
-
-bool TQlmstEditCore::CurrentArchived() const
-{
-    return BesTyp.Active() && !BesTyp.IsEmpty() && BesTyp.FieldByName(u"KDARKIV"_s).AsBoolean();
-}
-
-void TQlmstEditCore::UpdateState()
-{
-    ReadOnly = IsEmpty() || CurrentArchived();
-    if (Hooks.ReadOnlyChanged)
-        Hooks.ReadOnlyChanged(ReadOnly);
-    SuppressChecks = IsEmpty();
 }
 
 // ---- leaving and arriving ---------------------------------------------------------
 
-void TQlmstEditCore::BeforeLeave()
+void TQlmstEditCore::settleCurrent()
 {
-    if (!Activated)
-        return;
-    if (!Moving && !ReadOnly) {
-        ValidateHeader();
-        ChainColumns({}, BesTyp.RecordCount() > 0 && firstActivationDone_, 0);
-    }
+    ValidateHeader();
+    ChainColumns({}, BesTyp.RecordCount() > 0 && opened_, 0);
+}
+
+void TQlmstEditCore::left()
+{
     if (Hooks.FirstCalverFields)
         Hooks.FirstCalverFields();
 }
 
-void TQlmstEditCore::AfterArrive(bool moved)
+void TQlmstEditCore::arriving()
 {
-    if (!Activated)
-        return;
-    if (moved && Hooks.DisableArrows)
-        Hooks.DisableArrows();
     if (Hooks.ShowMilkUnit && BesTyp.Active() && !BesTyp.IsEmpty())
         Hooks.ShowMilkUnit(BesTyp.FieldByName(u"KDAVKMJK"_s).AsBoolean());
-    UpdateState();
-    openColumns();
 }
-
-void TQlmstEditCore::openColumns() { BesTypK.SetFilterSQL(u"IDQLMST = ?"_s, {CurrentId()}); }
-
-void TQlmstEditCore::refreshList() { RefreshDataSet(BesTyp, true); }
 
 void TQlmstEditCore::refreshColumns() { RefreshDataSet(BesTypK, true); }
 
-bool TQlmstEditCore::locateList(int id)
-{
-    SavedScrollEvents saved;
-    SuspendScrollEvents(BesTyp, saved);
-    const bool found = id > 0 && BesTyp.Locate(u"IDQLMST"_s, id);
-    RestoreScrollEvents(BesTyp, saved);
-    return found;
-}
-
-// After rows were written behind the list's back: re-read, locate, arrive.
-void TQlmstEditCore::afterRationsChanged(int locateId)
-{
-    if (BesTyp.State() != platform::ds::DataSetState::Browse)
-        BesTyp.Cancel();
-    if (BesTypK.State() != platform::ds::DataSetState::Browse)
-        BesTypK.Cancel();
-    SavedScrollEvents saved;
-    SuspendScrollEvents(BesTyp, saved);
-    BesTyp.Refresh();
-    if (locateId > 0)
-        BesTyp.Locate(u"IDQLMST"_s, locateId);
-    RestoreScrollEvents(BesTyp, saved);
-    EnsureQlmst();
-    AfterArrive();
-}
-
 // ---- header -------------------------------------------------------------------------
-
-QVariantMap TQlmstEditCore::HeaderRow() const
-{
-    QVariantMap row;
-    if (!BesTyp.Active() || BesTyp.IsEmpty())
-        return row;
-    for (TField *f : BesTyp.Fields())
-        row.insert(f->FieldName().toUpper(), f->Value());
-    return row;
-}
 
 QVector<QVariantMap> TQlmstEditCore::ColumnRows(int ration) const
 {
@@ -464,14 +232,7 @@ void TQlmstEditCore::ValidateHeader()
         return;
     CheckFailed = false;
     const QVariantMap h = HeaderRow();
-    auto fail = [this](const QString &message, const QString &field) {
-        CheckFailed = true;
-        NoDragOnce = true;
-        info(message);
-        if (Hooks.FocusField)
-            Hooks.FocusField(field);
-        platform::Abort();
-    };
+    auto fail = [this](const QString &message, const QString &field) { refuse(message, field); };
     if (IsBlank(h.value(u"BENAMN"_s).toString()))
         fail(u"Namn måste anges!"_s, u"BENAMN"_s);
     if (!BesDjGrp.IsEmpty() && IsNull(h, u"IDDJGRP"_s))
@@ -488,22 +249,6 @@ void TQlmstEditCore::ValidateHeader()
     BesTyp.CheckBrowseMode();
 }
 
-void TQlmstEditCore::validateName(TField &field)
-{
-    if (BesTyp.Eof() && BesTyp.State() == platform::ds::DataSetState::Browse)
-        return;
-    const int current = BesTyp.FieldByName(u"IDQLMST"_s).AsInteger();
-    const int same = herd_->scalar(u"SELECT COUNT(*) FROM rv_bestyp WHERE BENAMN = ? AND IDQLMST <> ?"_s,
-                                   {field.AsString(), current})
-                         .toInt();
-    if (same > 0) {
-        info(u"Quelmirastaten måste ha ett unikt namn!"_s);
-        if (Hooks.FocusField)
-            Hooks.FocusField(u"BENAMN"_s);
-        platform::Abort();
-    }
-}
-
 QVariant TQlmstEditCore::adultWeight() const
 {
     const QVariant breed = BesTyp.Active() && !BesTyp.IsEmpty() ? BesTyp.FieldByName(u"KDRAS"_s).Value() : QVariant();
@@ -516,7 +261,7 @@ void TQlmstEditCore::ApplyBreedWeights()
 {
     if (breedBusy_)
         return;
-    TGuard guard(breedBusy_);
+    platform::FlagGuard guard(breedBusy_);
     const QVariant breed = BesTyp.FieldByName(u"KDRAS"_s).Value();
     const QVector<QVariantMap> settings = SelectRows(
         herd_, u"SELECT VIFVUXVIKT FROM rv_besrasins WHERE KDRAS = ? AND KDKOEN = 2"_s, {breed});
@@ -543,16 +288,6 @@ void TQlmstEditCore::ApplyBreedWeights()
         BesTyp.Post();
     }
     refreshColumns();
-}
-
-void TQlmstEditCore::AlternativeChosen()
-{
-    const QVariant alternative = BesTyp.FieldByName(u"IDFSTGRP"_s).Value();
-    const QVariant system = herd_->scalar(u"SELECT KDUFSYSKRF FROM rv_besfgrp WHERE IDPNR = ? AND IDFSTGRP = ?"_s,
-                                          {planPeriod_, alternative});
-    if (BesTyp.State() == platform::ds::DataSetState::Browse)
-        BesTyp.Edit();
-    BesTyp.FieldByName(u"KDUFSYSKRF"_s).SetValue(system.isValid() ? system : QVariant());
 }
 
 int TQlmstEditCore::AdaptationStartMaximum() const
@@ -604,7 +339,7 @@ void TQlmstEditCore::ChainColumns(const QString &editedField, bool saveUnit, int
 {
     if (chaining_)
         return;
-    TGuard guard(chaining_);
+    platform::FlagGuard guard(chaining_);
     if (saveUnit && Hooks.MilkUnitChosen && BesTyp.Active() && !BesTyp.IsEmpty()) {
         if (BesTyp.State() == platform::ds::DataSetState::Browse)
             BesTyp.Edit();
@@ -647,7 +382,7 @@ void TQlmstEditCore::GridFieldChanged(const QString &fieldName)
         return;
     const QString field = fieldName.toUpper();
     if (field == u"ANDAGEKLVF" || field == u"ANDAGEKLVT") {
-        TGuard guard(gridBusy_);
+        platform::FlagGuard guard(gridBusy_);
         const int k = BesTypK.FieldByName(u"IDQLMSTK"_s).AsInteger();
         BesTypK.DisableControls();
         try {
@@ -664,7 +399,7 @@ void TQlmstEditCore::GridFieldChanged(const QString &fieldName)
         const int n = field.mid(5).toInt();
         if (n < 1 || n > 20 || !BesTypK.FieldByName(field).IsNull())
             return;
-        TGuard guard(gridBusy_);
+        platform::FlagGuard guard(gridBusy_);
         try {
             QVariantMap column = CurrentColumn();
             CloseLevelGap(column, n);
@@ -686,7 +421,7 @@ void TQlmstEditCore::ApplyYieldSeries(int start, int step, int end)
 {
     if (start < 1 || !BesTypK.Active() || BesTypK.IsEmpty())
         return;
-    TGuard guard(gridBusy_);
+    platform::FlagGuard guard(gridBusy_);
     QVariantMap column = CurrentColumn();
     WriteYieldSeries(column, start, step, end);
     if (BesTypK.State() == platform::ds::DataSetState::Browse)

@@ -9,20 +9,17 @@
 // groups, alternatives of the planning period, active breeds (Common) and the
 // herd's breed settings; HeaderSnapshot and ColumnSnapshot are in-memory
 // copies of every header and column row taken when the editor was created.
-// Everything is written to the herd database at once, inside the undo
-// transaction that the first activation starts and Close ends. Operations
-// that touch several tables (new, delete, move, fetch, OK's propagation) run
-// in a savepoint of their own: a failure undoes all of their writes and is
-// shown.
+// What every ration editor does alike (the undo transaction, the list, delete,
+// move, archive, OK and Cancel) is TRationEditorCore's (RationEditorCore.h);
+// this class adds the groups, the column chaining, the day checks, the yield
+// levels, the means from lactation curves and the templates. Operations that
+// touch several tables run in a savepoint of their own.
 //
-// A refused check shows its message and raises the silent EAbort, which ends
-// the operation (and vetoes a change of the list's current row). The window
-// reaches the user through the hooks: questions that need a dialog of their
-// own, the focus of a field's control, and the state of its controls.
+// The window reaches the user through the hooks: questions that need a dialog
+// of their own, the focus of a field's control, and the state of its controls.
 
-#include "CommonSql/SqlDataSets.h"
-#include "CommonSql/SqlUtils.h"
 #include "Qlmst/QlmstEditRules.h"
+#include "Qlmst/RationEditorCore.h"
 
 #include <QString>
 #include <QVariantMap>
@@ -32,100 +29,57 @@
 
 namespace qlmst {
 
-struct TQlmstEditHooks {
+// The type rations' tables and words.
+TRationKind QlmstRationKind();
+
+struct TQlmstEditHooks : TRationEditorHooks {
     // "Ny quelmirastat": the name and the ration to copy (0 none); false on Cancel.
     std::function<bool(QString &name, int &copyFrom)> AskNewRation;
-    // The template name ("Ange namn"); false on Cancel.
-    std::function<bool(QString &name)> AskTemplateName;
     // The picker ("Välj quelmirastat"): the chosen template's slot; false on anything but OK.
     std::function<bool(int &slot)> PickTemplate;
-    // Puts the focus on the control of a header field.
-    std::function<void(const QString &field)> FocusField;
     // Whether "kg mj&ölk" is chosen, and setting the choice from KDAVKMJK.
     std::function<bool()> MilkUnitChosen;
     std::function<void(bool milk)> ShowMilkUnit;
-    // The read-only state changed (SetReadOnly and the first-calver fields).
-    std::function<void(bool readOnly)> ReadOnlyChanged;
-    // The archived toggle's state changed.
-    std::function<void(bool showArchived)> ShowArchivedChanged;
-    // The list moved to another ration: the arrows are disabled.
-    std::function<void()> DisableArrows;
     // The first-calver rule (when leaving a ration).
     std::function<void()> FirstCalverFields;
     // A day after calving is being checked (a pending grid redraw is dropped).
     std::function<void()> DayChecked;
-    // The undo transaction could not be started: "Avbryt" is disabled.
-    std::function<void()> UndoUnavailable;
 };
 
-// NorFor's limits of an animal parameter (TFoderstatNF::GetAnimalParamLimits).
-using TAnimalLimits = std::function<bool(const QString &id, double &minimum, double &maximum)>;
-
-class TQlmstEditCore {
+class TQlmstEditCore : public TRationEditorCore {
 public:
     TQlmstEditCore(TSqlConnection *herd, TSqlConnection *common, int planPeriod);
-    ~TQlmstEditCore();
-    TQlmstEditCore(const TQlmstEditCore &) = delete;
-    TQlmstEditCore &operator=(const TQlmstEditCore &) = delete;
+    ~TQlmstEditCore() override;
 
     TQlmstEditHooks Hooks;
 
-    TUniTable BesTyp, BesTypK, BesDjGrp, BesFGrp, RasIns, BesRasIns;
-    TClientDataSet HeaderSnapshot, ColumnSnapshot;
+    TUniTable &BesTyp = List;
+    TUniTable &BesTypK = Rows;
+    TUniTable BesDjGrp;
+    TClientDataSet &ColumnSnapshot = RowSnapshot;
 
-    // ---- state ----
-    int IdQlmst = 0;
-    int StartAction = 0;    // 1 new, 2 delete, on the first activation
-    TSqlTransaction CurBesTransaction;
-    bool Activated = false;
-    bool ReadOnly = false;
-    bool SuppressChecks = false;
-    bool CheckFailed = false;
-    bool Moving = false;
-    bool NoDragOnce = false;   // a refused check: the next press on the list starts no drag
     int DaysMin = 0, DaysMax = 0;
-    int DraggedIdQlmst = -1;
 
     // ---- the dialog's life ----
     // Opens the data sets, writes group 0 when the herd has none, takes the
     // snapshots and hides archived rations (FormCreate).
     void Create(const TAnimalLimits &limits);
-    // The first activation: undo transaction, the ration to show, the start action.
-    void Activate();
-    // OK: false keeps the dialog open (a refused check, a shown error).
-    bool CloseQuery(bool ok);
-    // Commits (OK) or rolls back the undo transaction.
-    void Close(bool ok);
+    void Activate() override;
 
     void ApplyNorForLimits(const TAnimalLimits &limits);
     void CreateHerdGroup();
-    void SetIdQlmst(int id) { IdQlmst = id; }
-    bool GetShowArchived() const;
-    void SetShowArchived(bool show);
-    // The archived toggle was clicked to the state `show`.
-    void ShowArchivedClick(bool show);
-    void EnsureQlmst();
-    int CountArchived() const;
-    bool IsEmpty() const;
-    int CurrentId() const;
-    bool CurrentArchived() const;
-    void UpdateState();
-
-    // ---- leaving and arriving (the list's scroll events) ----
-    void BeforeLeave();
-    // `moved`: the list moved to another row (the arrows are disabled from then on).
-    void AfterArrive(bool moved = true);
+    void SetIdQlmst(int id) { StartId = id; }
+    void EnsureQlmst() { EnsureRation(); }
 
     // ---- header and grid ----
-    void ValidateHeader();
+    void ValidateHeader() override;
     // Chains the current ration's columns (see QlmstEditRules.h) and writes them.
     void ChainColumns(const QString &editedField, bool saveUnit, int k);
     // A field of the column row was changed in the grid (still in edit mode).
     void GridFieldChanged(const QString &field);
     // Leaving the grid: post, chain all columns, save the unit.
-    void GridExit();
+    void GridExit() override;
     void ApplyBreedWeights();
-    void AlternativeChosen();
     bool CellEditable(const QString &field) const;
     bool CellGrey(const QString &field) const;
     // Maximum of the adaptation-start fields when they get the focus.
@@ -133,13 +87,11 @@ public:
 
     // ---- rations ----
     void NewQlmst(bool check);
-    void DeleteQlmst();
-    void MoveQlmst(int from, int to);
-    void MoveUp();
-    void MoveDown();
-    int NextHigherIdQlmst(int id, bool showArchived) const;
-    int NextLowerIdQlmst(int id, bool showArchived) const;
-    void ArchiveQlmst(bool check);
+    void DeleteQlmst() { DeleteRation(); }
+    void MoveQlmst(int from, int to) { MoveRation(from, to); }
+    int NextHigherIdQlmst(int id, bool showArchived) const { return NextHigherId(id, showArchived); }
+    int NextLowerIdQlmst(int id, bool showArchived) const { return NextLowerId(id, showArchived); }
+    void ArchiveQlmst(bool check) { ArchiveRation(check); }
 
     // ---- levels and curves ----
     // The yield series into the current column's levels 1..20.
@@ -147,46 +99,36 @@ public:
     void UpdateAverageYield(bool check);
 
     // ---- templates ----
-    void SaveTemplate(bool check);
-    void FetchTemplate();
+    void FetchTemplate() override;
 
     // ---- rows ----
-    QVariantMap HeaderRow() const;                 // the current ration's header
     QVector<QVariantMap> ColumnRows(int ration) const;
     QVariantMap CurrentColumn() const;             // BesTypK's current row
-    TSqlConnection *Herd() const { return herd_; }
-    int PlanPeriod() const { return planPeriod_; }
+
+protected:
+    TRationEditorHooks &hooks() override { return Hooks; }
+    void settleCurrent() override;
+    void acceptChanges() override;
+    void writeUnnamedRation(int number) override;
+    void writeTemplate(const QString &name) override;
+    void startNew() override { NewQlmst(false); }
+    void arriving() override;
+    void left() override;
 
 private:
     void openDataSets();
     void applyFieldLimits();
-    void takeSnapshots();
-    void openColumns();
-    void refreshList();
     void refreshColumns();
-    bool locateList(int id);
-    void afterRationsChanged(int locateId);
-    void createUnnamedRation();
     void writeNewRation(int number, const QString &name, int copyFrom);
-    void renumberSnapshots(const std::function<int(int)> &newNumber);
-    void moveByArrow(bool up);
     void fetchInto(const QVariantMap &header, const QVector<QVariantMap> &columns);
     QVariant adultWeight() const;
     QVariant storedDaysTo(int column, int category) const;
     void validateDay(TField &field);
-    void validateName(TField &field);
-    void reportError();
 
-    TSqlConnection *herd_;
-    TSqlConnection *common_;
-    int planPeriod_;
-    bool ensuring_ = false;
-    bool toggling_ = false;
     bool chaining_ = false;
     bool gridBusy_ = false;
     bool breedBusy_ = false;
     bool averaging_ = false;
-    bool firstActivationDone_ = false;
 };
 
 } // namespace qlmst

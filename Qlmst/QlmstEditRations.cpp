@@ -19,9 +19,6 @@ namespace qlmst {
 
 namespace {
 
-// The tables keyed by the ration number.
-const QStringList kRationTables = {u"rv_bestyp"_s, u"rv_bestypk"_s, u"rv_besqlm"_s, u"rv_besqlmk"_s, u"rv_besqnfsm"_s};
-
 const QStringList kCopiedHeaderFields = {
     u"IDFSTGRP"_s,   u"KDUFSYSKRF"_s, u"IDDJGRP"_s,    u"KDRAS"_s,      u"ANTDFKLVKO"_s, u"ANTDFKLVFK"_s,
     u"ANTDEKLVKO"_s, u"ANTDEKLVFK"_s, u"VITAVKKO"_s,   u"VITAVKFK"_s,   u"VILVIKTSKO"_s, u"VILVIKTSFK"_s,
@@ -45,23 +42,15 @@ void TQlmstEditCore::NewQlmst(bool check)
 {
     if (check)
         ValidateHeader();
-    const int highest = herd_->scalar(u"SELECT IFNULL(MAX(IDQLMST), 0) FROM rv_bestyp"_s).toInt();
+    const int highest = MaxId();
     const int number = IsEmpty() && highest > 0 ? highest : highest + 1;
-    if (number > kMaxIdQlmst) {
-        info(u"Man kan inte ha fler än "_s + QString::number(kMaxIdQlmst) + u" quelmirastater!"_s);
+    if (!roomFor(number, kMaxIdQlmst, u"quelmirastater"_s))
         return;
-    }
     QString name;
     int copyFrom = 0;
     if (!Hooks.AskNewRation || !Hooks.AskNewRation(name, copyFrom))
         return;
-    BesTyp.CheckBrowseMode();
-    BesTypK.CheckBrowseMode();
-    try {
-        RunInTransaction(herd_, [&] { writeNewRation(number, name, copyFrom); });
-    } catch (...) {
-        reportError();
-    }
+    writeNew([&] { writeNewRation(number, name, copyFrom); });
     afterRationsChanged(number);
 }
 
@@ -121,103 +110,6 @@ void TQlmstEditCore::writeNewRation(int number, const QString &name, int copyFro
         }
         insertRow(herd_, u"rv_bestypk"_s, row);
     }
-}
-
-// ---- snapshots -------------------------------------------------------------------------
-
-void TQlmstEditCore::renumberSnapshots(const std::function<int(int)> &newNumber)
-{
-    RenumberSnapshot(HeaderSnapshot, u"IDQLMST"_s, newNumber);
-    RenumberSnapshot(ColumnSnapshot, u"IDQLMST"_s, newNumber);
-}
-
-// ---- delete -------------------------------------------------------------------------------
-
-void TQlmstEditCore::DeleteQlmst()
-{
-    if (IsEmpty())
-        return;
-    const QString name = BesTyp.FieldByName(u"BENAMN"_s).AsString();
-    if (ShowMessageDlg(u"Radera quelmirastat '"_s + name + u"' ?"_s, mtConfirmation, mbYesNo) != mrYes)
-        return;
-    platform::ui::WaitCursor wait;
-    SuppressChecks = true;
-    const int a = CurrentId();
-    try {
-        DeleteRationNumber(herd_, WithBudgetPlanLines(kRationTables), u"IDQLMST"_s, a);
-        renumberSnapshots([a](int id) { return id == a ? 0 : id > a ? id - 1 : id; });
-    } catch (...) {
-        reportError();
-    }
-    afterRationsChanged(a);
-    SuppressChecks = false;
-    UpdateState();
-}
-
-// ---- move -----------------------------------------------------------------------------------
-
-void TQlmstEditCore::MoveQlmst(int from, int to)
-{
-    if (from == to || from <= 0 || to <= 0)
-        return;
-    platform::ui::WaitCursor wait;
-    auto newNumber = [=](int id) { return MovedNumber(id, from, to); };
-    BesTyp.CheckBrowseMode();
-    BesTypK.CheckBrowseMode();
-    try {
-        MoveRationNumber(herd_, WithBudgetPlanLines(kRationTables), u"IDQLMST"_s, from, to);
-        renumberSnapshots(newNumber);
-    } catch (...) {
-        reportError();
-    }
-    const bool moving = Moving;
-    Moving = true;
-    afterRationsChanged(to);
-    Moving = moving;
-}
-
-int TQlmstEditCore::NextHigherIdQlmst(int id, bool showArchived) const
-{
-    return NextListedNumber(herd_, u"rv_bestyp"_s, u"IDQLMST"_s, id, true, showArchived, id);
-}
-
-int TQlmstEditCore::NextLowerIdQlmst(int id, bool showArchived) const
-{
-    return NextListedNumber(herd_, u"rv_bestyp"_s, u"IDQLMST"_s, id, false, showArchived, 1);
-}
-
-void TQlmstEditCore::MoveUp() { moveByArrow(true); }
-
-void TQlmstEditCore::MoveDown() { moveByArrow(false); }
-
-// An arrow: the next listed number above (up) or below; only the list moves
-// when there is none.
-void TQlmstEditCore::moveByArrow(bool up)
-{
-    const int current = CurrentId();
-    const int to = up ? NextHigherIdQlmst(current, GetShowArchived()) : NextLowerIdQlmst(current, GetShowArchived());
-    MoveByArrow(BesTyp, Moving, current, to, up, [this](int from, int target) { MoveQlmst(from, target); });
-}
-
-// ---- archive ---------------------------------------------------------------------------------
-
-void TQlmstEditCore::ArchiveQlmst(bool check)
-{
-    if (check)
-        ValidateHeader();
-    if (ReadOnly || CurrentArchived())
-        return;
-    const QString name = BesTyp.FieldByName(u"BENAMN"_s).AsString();
-    if (ShowMessageDlg(u"Arkivera '"_s + name + u"' ?"_s, mtConfirmation, mbOKCancel) != mrOk)
-        return;
-    const int id = CurrentId();
-    try {
-        ArchiveRationRow(herd_, BesTyp, HeaderSnapshot, u"rv_bestyp"_s, u"IDQLMST"_s, id);
-    } catch (...) {
-        reportError();
-    }
-    afterRationsChanged(id);
-    UpdateState();
 }
 
 // ---- mean level from the lactation curves -------------------------------------------------------
@@ -314,32 +206,12 @@ void TQlmstEditCore::UpdateAverageYield(bool check)
 
 // ---- templates ------------------------------------------------------------------------------------
 
-void TQlmstEditCore::SaveTemplate(bool check)
+void TQlmstEditCore::writeTemplate(const QString &name)
 {
-    if (check)
-        ValidateHeader();
-    if (IsEmpty())
-        return;
-    QString name;
-    if (!Hooks.AskTemplateName || !Hooks.AskTemplateName(name))
-        return;
-    platform::ui::WaitCursor wait;
-    BesTyp.CheckBrowseMode();
-    BesTypK.CheckBrowseMode();
     TQlmstTemplates store(common_);
     store.LoadNames();
     const int slot = store.AllocateSlot(name);
-    if (slot == 0) {
-        info(u"Kan inte spara '"_s + name + u"'. Fler än 99 st sparade!"_s);
-        return;
-    }
-    if (slot < 0)
-        return;
-    try {
-        store.Save(slot, name, HeaderRow(), ColumnRows(CurrentId()));
-    } catch (...) {
-        ShowMessageDlg(u"Kan inte spara '"_s + name + u"' !"_s, mtError, mbOKOnly);
-    }
+    saveInSlot(slot, name, 99, [&] { store.Save(slot, name, HeaderRow(), ColumnRows(CurrentId())); });
 }
 
 void TQlmstEditCore::FetchTemplate()
@@ -370,18 +242,7 @@ void TQlmstEditCore::fetchInto(const QVariantMap &header, const QVector<QVariant
     const int ration = CurrentId();
     const QStringList headerColumns = TQlmstTemplates(common_).TableColumns(u"rv_sqnstdef"_s);
     // a reference this herd cannot resolve is left empty for the header check
-    auto known = [this](const QString &field, const QVariant &value) {
-        if (value.isNull() || !value.isValid())
-            return true;
-        if (field == u"IDFSTGRP")
-            return herd_->scalar(u"SELECT 1 FROM rv_besfgrp WHERE IDPNR = ? AND IDFSTGRP = ?"_s, {planPeriod_, value})
-                .isValid();
-        if (field == u"IDDJGRP")
-            return herd_->scalar(u"SELECT 1 FROM rv_besdjgrp WHERE IDDJGRP = ?"_s, {value}).isValid();
-        if (field == u"KDRAS")
-            return common_->scalar(u"SELECT 1 FROM rv_rasins WHERE KDRAS = ? AND KDAKTIV = 1"_s, {value}).isValid();
-        return true;
-    };
+    auto known = [this](const QString &field, const QVariant &value) { return referenceKnown(field, value); };
     QVariantMap values;
     for (const QString &f : SnapshotHeaderFields()) {
         if (f == u"BENAMN" || !headerColumns.contains(f))

@@ -1,5 +1,7 @@
 #include "Udf/UdfDialogs.h"
 
+#include "Udf/UdfEditCore.h"
+
 #include "app/MessageDlg.h"
 #include "app/shell/ShellSupport.h"
 
@@ -24,7 +26,7 @@ namespace udf {
 
 // ---- "Ny ungdjursfoderstat" ---------------------------------------------------------
 
-TAddUdFstDlg::TAddUdFstDlg(TSqlConnection *herd, QWidget *parent) : QDialog(parent), herd_(herd)
+TAddUdFstDlg::TAddUdFstDlg(TSqlConnection *herd, QWidget *parent) : TNewRationDlg(herd, UdfRationKind(), parent)
 {
     setObjectName(u"AddUdFstDlg"_s);
     setWindowTitle(u"Ny ungdjursfoderstat"_s);
@@ -39,77 +41,16 @@ TAddUdFstDlg::TAddUdFstDlg(TSqlConnection *herd, QWidget *parent) : QDialog(pare
     basisLayout->addWidget(rbnVikt_);
     basisLayout->addWidget(rbnAalder_);
     layout->addWidget(basis);
-    auto *form = new QFormLayout;
-    edtName_ = new QLineEdit(this);
-    edtName_->setObjectName(u"edtName"_s);
-    edtName_->setMaxLength(20);
-    cboUdFst_ = new QComboBox(this);
-    cboUdFst_->setObjectName(u"cboUdFst"_s);
-    cboUdFst_->setMinimumWidth(200);
-    cboUdFst_->installEventFilter(this);
-    auto *nameLabel = new QLabel(u"&Namn:"_s, this);
-    nameLabel->setBuddy(edtName_);
-    auto *copyLabel = new QLabel(u"&Kopiera från:"_s, this);
-    copyLabel->setBuddy(cboUdFst_);
-    form->addRow(nameLabel, edtName_);
-    form->addRow(copyLabel, cboUdFst_);
-    layout->addLayout(form);
-    chkShowArchived_ = new QCheckBox(u"V&isa arkiverade"_s, this);
-    chkShowArchived_->setVisible(false);
-    auto *buttons = new QDialogButtonBox(this);
-    buttons->addButton(u"OK"_s, QDialogButtonBox::AcceptRole)->setDefault(true);
-    buttons->addButton(u"Avbryt"_s, QDialogButtonBox::RejectRole);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    layout->addWidget(buttons);
+    BuildNameAndCopy(layout, u"cboUdFst"_s);
     for (QRadioButton *b : {rbnVikt_, rbnAalder_})
         connect(b, &QRadioButton::clicked, this, [this] { FillCopyList(); });
-    cboUdFst_->addItem(QString(), 0);
+    CopyList()->addItem(QString(), 0);
 }
-
-QString TAddUdFstDlg::GetName() const { return edtName_->text(); }
 
 int TAddUdFstDlg::GetBasis() const { return rbnVikt_->isChecked() ? 0 : 1; }
 
-int TAddUdFstDlg::GetCopyFromId() const
-{
-    return cboUdFst_->currentIndex() >= 0 ? cboUdFst_->currentData().toInt() : 0;
-}
-
-void TAddUdFstDlg::FillCopyList()
-{
-    cboUdFst_->clear();
-    cboUdFst_->addItem(QString(), 0);
-    QString sql = u"SELECT IDUDFST, BENAMN, IDFSTGRP FROM rv_besudf WHERE KDUDFTYP = ?"_s;
-    if (!chkShowArchived_->isChecked())
-        sql += u" AND IDFSTGRP IS NOT NULL"_s;
-    QSqlQuery q = herd_->query(sql + u" ORDER BY IDUDFST DESC"_s, {GetBasis()});
-    while (q.next()) {
-        const QString name = q.value(1).toString();
-        if (!name.isEmpty())
-            cboUdFst_->addItem(q.value(2).isNull() ? name + u" (arkiverad)"_s : name, q.value(0).toInt());
-    }
-    cboUdFst_->setCurrentIndex(0);
-}
-
-bool TAddUdFstDlg::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == cboUdFst_ && event->type() == QEvent::FocusIn)
-        FillCopyList();
-    return QDialog::eventFilter(watched, event);
-}
-
-void TAddUdFstDlg::done(int result)
-{
-    if (result == QDialog::Accepted &&
-        herd_->scalar(u"SELECT 1 FROM rv_besudf WHERE BENAMN = ? COLLATE BINARY"_s, {GetName()}).isValid()) {
-        ShowMessageDlg(u"Foderstaten måste ha ett unikt namn!"_s, mtInformation, mbOKOnly);
-        edtName_->setFocus();
-        edtName_->selectAll();
-        return;
-    }
-    QDialog::done(result);
-}
+// A change of basis drops an earlier choice.
+void TAddUdFstDlg::FillCopyList() { TNewRationDlg::FillCopyList(u"KDUDFTYP = ?"_s, {GetBasis()}, false); }
 
 // ---- "Tillväxtberäkning" ---------------------------------------------------------------
 

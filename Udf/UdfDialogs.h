@@ -5,13 +5,15 @@
 // ration of the same basis to copy; the copy list is filled when it gets the
 // focus or the basis changes (so a change of basis drops an earlier choice)
 // and offers named rations with an alternative. OK refuses a name that any
-// ration of the herd has, letter case counting. It writes nothing.
+// ration of the herd has, letter case counting. It writes nothing
+// (Qlmst/NewRationDlg.h).
 //
 // TUdfTillvBerDlg ("Tillväxtberäkning"): from a start weight and date, the
 // third of growth, end weight and end date from the two last left
 // (RecalcGrowth, UdfDerived.h). It writes nothing back.
 
 #include "CommonSql/SqlUtils.h"
+#include "Qlmst/NewRationDlg.h"
 #include "Udf/UdfDerived.h"
 
 #include <QDialog>
@@ -24,31 +26,18 @@ class QRadioButton;
 
 namespace udf {
 
-class TAddUdFstDlg : public QDialog {
+class TAddUdFstDlg : public qlmst::TNewRationDlg {
     Q_OBJECT
 public:
     TAddUdFstDlg(TSqlConnection *herd, QWidget *parent = nullptr);
 
-    QString GetName() const;
     int GetBasis() const;
-    int GetCopyFromId() const;
-    void FillCopyList();
+    void FillCopyList() override;
 
-    QLineEdit *NameEdit() const { return edtName_; }
-    QComboBox *CopyList() const { return cboUdFst_; }
     QRadioButton *AgeButton() const { return rbnAalder_; }
 
-    void done(int result) override;
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
 private:
-    TSqlConnection *herd_;
     QRadioButton *rbnVikt_ = nullptr, *rbnAalder_ = nullptr;
-    QLineEdit *edtName_ = nullptr;
-    QComboBox *cboUdFst_ = nullptr;
-    QCheckBox *chkShowArchived_ = nullptr;
 };
 
 class TUdfTillvBerDlg : public QDialog {

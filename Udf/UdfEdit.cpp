@@ -82,35 +82,22 @@ void codeTexts(TField &field, const QStringList &names, int first)
 
 } // namespace
 
-TUdFstEditDlg::TUdFstEditDlg(QWidget *parent) : QDialog(parent)
+TUdFstEditDlg::TUdFstEditDlg(QWidget *parent)
+    : TRationEditorDlg(parent, u"UdFstEditDlg"_s, u"Ungdjursfoderstat"_s, kHelpContext)
 {
-    setObjectName(u"UdFstEditDlg"_s);
-    setWindowTitle(u"Ungdjursfoderstat"_s);
-    setProperty("helpContext", kHelpContext);
-    const int plan = Globals ? PeriodAddMonths(Globals->IdPnr, 1) : 0;
-    core_ = std::make_unique<TUdFstEditCore>(DbGlobals->CurBesConnection.get(), DbGlobals->CommonConnection.get(), plan);
+    core_ = std::make_unique<TUdFstEditCore>(DbGlobals->CurBesConnection.get(), DbGlobals->CommonConnection.get(),
+                                             PlanPeriod());
     installHooks();
-    try {
-        foderstat_ = std::make_unique<TFoderstatNF>(this);
-        core_->Limits = [this](const QString &id, double &mn, double &mx) {
-            return foderstat_->GetAnimalParamLimits(id, mn, mx);
-        };
-    } catch (...) {
-        foderstat_.reset();   // without the component the fields keep their own limits
-    }
+    core_->Limits = OpenNorForLimits();
     core_->Create();
     codeTexts(core_->BesUdf.FieldByName(u"KDDJTYP"_s), kAnimalTypes, 2);
     codeTexts(core_->BesUdf.FieldByName(u"KDSTALLTYP"_s), kHousings, 0);
-
-    dsBesUdf_ = std::make_unique<TDataSource>(&core_->BesUdf);
-    dsBesUdfK_ = std::make_unique<TDataSource>(&core_->BesUdfK);
-    dsFGrp_ = std::make_unique<TDataSource>(&core_->BesFGrp);
-    dsRas_ = std::make_unique<TDataSource>(&core_->RasIns);
+    Attach(core_.get());
 
     auto *layout = new QHBoxLayout(this);
     auto *select = new QWidget(this);
     select->setObjectName(u"pnlSelect"_s);
-    buildList(select);
+    BuildList(select, {u"BENAMN\t20\tNamn\tT\t"_s, u"BEUDFSTTYP\t12\tTyp\tT\t"_s}, 240);
     layout->addWidget(select);
     gbxUdFst_ = new QGroupBox(this);
     gbxUdFst_->setObjectName(u"gbxUdFst"_s);
@@ -124,111 +111,26 @@ TUdFstEditDlg::TUdFstEditDlg(QWidget *parent) : QDialog(parent)
     resize(1040, 600);
 }
 
-TUdFstEditDlg::~TUdFstEditDlg()
-{
-    disconnect(qApp, nullptr, this, nullptr);
-    if (!closing_)
-        core_->Close(false);
-    closing_ = true;
-    qDeleteAll(findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly));
-}
+TUdFstEditDlg::~TUdFstEditDlg() { tearDown(); }
 
 void TUdFstEditDlg::installHooks()
 {
     TUdfEditHooks &h = core_->Hooks;
+    InstallSharedHooks(h);
     h.AskNewRation = [this](int &basis, QString &name, int &copy) { return askNewRation(basis, name, copy); };
-    h.AskTemplateName = [this](QString &name) { return askTemplateName(name); };
     h.PickTemplate = [this](int basis, QString &name) { return pickTemplate(basis, name); };
     h.ShowGrowthCalculator = [this](const QVariant &w, const QVariant &d) { showCalculator(w, d); };
-    h.FocusField = [this](const QString &field) {
-        QWidget *w = headerControls_.value(field);
-        if (!w)
-            return;
-        w->setFocus();
-        if (auto *edit = qobject_cast<QLineEdit *>(w))
-            edit->selectAll();
-    };
     h.ReadOnlyChanged = [this](bool) { setReadOnly(); };
-    h.ShowArchivedChanged = [this](bool show) {
-        if (!sbnShowArchived_)
-            return;
-        qlmst::SetArchivedToggle(sbnShowArchived_, show);
-    };
-    h.DisableArrows = [this] {
-        if (sbnMoveUp_) {
-            sbnMoveUp_->setEnabled(false);
-            sbnMoveDown_->setEnabled(false);
-        }
-    };
     h.LayoutChanged = [this] { refreshLayout(); };
-    h.UndoUnavailable = [this] {
-        if (QPushButton *b = buttons_.value(u"btnCancel"_s))
-            b->setEnabled(false);
-    };
-}
-
-void TUdFstEditDlg::buildList(QWidget *panel)
-{
-    const qlmst::TRationListWidgets list = qlmst::BuildRationList(
-        panel, dsBesUdf_.get(), {u"BENAMN\t20\tNamn\tT\t"_s, u"BEUDFSTTYP\t12\tTyp\tT\t"_s}, 240);
-    sbnMoveUp_ = list.MoveUp;
-    sbnMoveDown_ = list.MoveDown;
-    sbnShowArchived_ = list.ShowArchived;
-    dbgSelect_ = list.Grid;
-
-    connect(sbnMoveUp_, &QToolButton::clicked, this, [this] { run([this] { core_->MoveUp(); }); dbgSelect_->setFocus(); });
-    connect(sbnMoveDown_, &QToolButton::clicked, this,
-            [this] { run([this] { core_->MoveDown(); }); dbgSelect_->setFocus(); });
-    connect(sbnShowArchived_, &QToolButton::clicked, this,
-            [this](bool checked) { run([this, checked] { core_->ShowArchivedClick(checked); }); });
-    dbgSelect_->OnCalcCellColors = [this](DataGrid &grid, TField *, bool, platform::ds::CellAttributes &attrs) {
-        if (Flag(qlmst::BufferRowValues(core_->BesUdf, grid.PaintingRow()), u"KDARKIV"_s))
-            attrs.Text = palette().color(QPalette::Disabled, QPalette::Text);
-    };
-    dbgSelect_->OnMouseDown = [this](DataGrid &grid, Qt::MouseButton button, Qt::KeyboardModifiers, int x, int y) {
-        if (button != Qt::LeftButton)
-            return;
-        if (core_->NoDragOnce) {
-            core_->NoDragOnce = false;
-            return;
-        }
-        const platform::ds::GridCoord c = grid.MouseCoord(x, y);
-        const QVariantMap row = qlmst::BufferRowValues(core_->BesUdf, c.Y - grid.TitleRowCount());
-        if (row.isEmpty())
-            return;
-        core_->DraggedIdUdFst = Int(row, u"IDUDFST"_s);
-        grid.BeginDrag(false);
-    };
-    dbgSelect_->OnDragOver = [this](DataGrid &, QObject *source, int, int, bool &accept) {
-        accept = source == dbgSelect_;
-    };
-    dbgSelect_->OnDragDrop = [this](DataGrid &grid, QObject *, int x, int y) {
-        const platform::ds::GridCoord c = grid.MouseCoord(x, y);
-        const QVariantMap row = qlmst::BufferRowValues(core_->BesUdf, c.Y - grid.TitleRowCount());
-        if (row.isEmpty() || core_->DraggedIdUdFst <= 0)
-            return;
-        run([this, &row] { core_->DropOn(Int(row, u"IDUDFST"_s)); });
-        grid.viewport()->update();
-        grid.setFocus();
-    };
 }
 
 void TUdFstEditDlg::buildHeader(QGroupBox *box)
 {
     auto *grid = new QGridLayout;
-    auto label = [&](const QString &text, QWidget *buddy) {
-        auto *l = new QLabel(text, box);
-        l->setBuddy(buddy);
-        return l;
-    };
+    auto label = [&](const QString &text, QWidget *buddy) { return BuddyLabel(box, text, buddy); };
     auto edit = [&](const QString &name, const QString &field, int width) {
-        auto *e = new DBEdit(box);
-        e->setObjectName(name);
-        e->SetDataSource(dsBesUdf_.get());
-        e->SetDataField(field);
-        e->setFixedWidth(width);
+        DBEdit *e = HeaderEdit(box, name, field, width);
         e->setAlignment(Qt::AlignRight);
-        headerControls_.insert(field, e);
         return e;
     };
     auto *name = edit(u"dbeBeNamn"_s, u"BENAMN"_s, 170);
@@ -236,28 +138,17 @@ void TUdFstEditDlg::buildHeader(QGroupBox *box)
     auto *kind = new DBComboBox(box);
     kind->setObjectName(u"dbcKdDjTyp"_s);
     kind->addItems(kAnimalTypes);
-    kind->SetDataSource(dsBesUdf_.get());
+    kind->SetDataSource(dsList_.get());
     kind->SetDataField(u"KDDJTYP"_s);
     headerControls_.insert(u"KDDJTYP"_s, kind);
     auto lookup = [&](const QString &objectName, const QString &field, TDataSource *list, const QString &key,
-                      const QString &shown) {
-        auto *c = new DBLookupComboBox(box);
-        c->setObjectName(objectName);
-        c->SetDataSource(dsBesUdf_.get());
-        c->SetDataField(field);
-        c->SetListSource(list);
-        c->SetKeyField(key);
-        c->SetListField(shown);
-        c->setMinimumWidth(150);
-        headerControls_.insert(field, c);
-        return c;
-    };
+                      const QString &shown) { return HeaderLookup(box, objectName, field, list, key, shown, 150); };
     auto *breed = lookup(u"dlcKdRas"_s, u"KDRAS"_s, dsRas_.get(), u"KDRAS"_s, u"BERASK"_s);
     auto *alternative = lookup(u"dlcIdFstGrp"_s, u"IDFSTGRP"_s, dsFGrp_.get(), u"IDFSTGRP"_s, u"BENAMN"_s);
     auto *housing = new DBComboBox(box);
     housing->setObjectName(u"dbcKdStallTyp"_s);
     housing->addItems(kHousings);
-    housing->SetDataSource(dsBesUdf_.get());
+    housing->SetDataSource(dsList_.get());
     housing->SetDataField(u"KDSTALLTYP"_s);
     headerControls_.insert(u"KDSTALLTYP"_s, housing);
     grid->addWidget(label(u"&Namn:"_s, name), 0, 0);
@@ -345,7 +236,7 @@ void TUdFstEditDlg::buildGrid(QGroupBox *box)
     dbgUdFstK_ = new DataGrid(box);
     dbgUdFstK_->setObjectName(u"dbgUdFstK"_s);
     dbgUdFstK_->SetShowIndicator(false);
-    dbgUdFstK_->SetDataSource(dsBesUdfK_.get());
+    dbgUdFstK_->SetDataSource(dsRows_.get());
     dbgUdFstK_->SetTitleLines(2);
     dbgUdFstK_->setMinimumHeight(330);
     box->layout()->addWidget(dbgUdFstK_);
@@ -363,70 +254,25 @@ void TUdFstEditDlg::buildGrid(QGroupBox *box)
         dbgUdFstK_->viewport()->update();
     };
     connect(dbgUdFstK_->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { cellChanged(); });
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *old, QWidget *now) {
-        auto inGrid = [this](QWidget *w) { return w && (w == dbgUdFstK_ || dbgUdFstK_->isAncestorOf(w)); };
-        if (inGrid(old) && !inGrid(now) && !closing_ && !core_->ReadOnly)
-            run([this] { core_->GridExit(); });
-    });
+    WatchGridExit(dbgUdFstK_);
 }
 
 void TUdFstEditDlg::buildButtons(QWidget *panel)
 {
     qlmst::TEditorButtonColumn column(this, panel, buttons_, kHelpContext);
-    QPushButton *newButton = column.New;
-    QPushButton *deleteButton = column.Delete;
-    QPushButton *archive = column.Archive;
-    auto *save = column.Add(u"btnSave"_s, u"S&para..."_s);
-    auto *get = column.Add(u"btnGet"_s, u"Hä&mta..."_s);
+    BuildCommonButtons(column, [this] { core_->NewUdFst(true); });
     auto *calc = column.Add(u"btnCalc"_s, u"&Beräkna..."_s);
     column.Finish();
-    connect(newButton, &QPushButton::clicked, this, [this] { run([this] { core_->NewUdFst(true); }); });
-    connect(deleteButton, &QPushButton::clicked, this, [this] { run([this] { core_->DeleteUdFst(); }); });
-    connect(archive, &QPushButton::clicked, this, [this] { run([this] { core_->ArchiveUdFst(true); }); });
-    connect(save, &QPushButton::clicked, this, [this] { run([this] { core_->SaveTemplate(true); }); });
-    connect(get, &QPushButton::clicked, this, [this] { run([this] { core_->FetchTemplate(); }); });
     connect(calc, &QPushButton::clicked, this, [this] { run([this] { core_->OpenGrowthCalculator(true); }); });
-}
-
-QPushButton *TUdFstEditDlg::Button(const QString &objectName) const { return buttons_.value(objectName); }
-
-QWidget *TUdFstEditDlg::HeaderControl(const QString &field) const { return headerControls_.value(field); }
-
-void TUdFstEditDlg::run(const std::function<void()> &operation)
-{
-    try {
-        operation();
-    } catch (...) {
-        shell::ReportException(std::current_exception());   // a refused check (EAbort) shows nothing more
-    }
-    if (dbgSelect_)
-        dbgSelect_->viewport()->update();
-    if (dbgUdFstK_)
-        dbgUdFstK_->viewport()->update();
-}
-
-void TUdFstEditDlg::showEvent(QShowEvent *event)
-{
-    QDialog::showEvent(event);
-    if (activated_)
-        return;
-    activated_ = true;
-    run([this] { core_->Activate(); });
-    if (core_->StartAction == 2 && core_->IsEmpty())
-        QTimer::singleShot(0, this, [this] { reject(); });
 }
 
 void TUdFstEditDlg::setReadOnly()
 {
-    auto enable = [this](const QString &name, bool on) {
-        if (QPushButton *b = buttons_.value(name))
-            b->setEnabled(on);
-    };
-    enable(u"btnDelete"_s, core_->CanDelete());
-    enable(u"btnSave"_s, core_->CanDelete());
-    enable(u"btnArchive"_s, core_->CanArchive());
-    enable(u"btnGet"_s, core_->CanFetch());
-    enable(u"btnCalc"_s, core_->CanFetch());
+    EnableButton(u"btnDelete"_s, core_->CanDelete());
+    EnableButton(u"btnSave"_s, core_->CanDelete());
+    EnableButton(u"btnArchive"_s, core_->CanArchive());
+    EnableButton(u"btnGet"_s, core_->CanFetch());
+    EnableButton(u"btnCalc"_s, core_->CanFetch());
     if (!gbxUdFst_)
         return;
     if (core_->BoxEnabled())
@@ -488,18 +334,6 @@ bool TUdFstEditDlg::askNewRation(int &basis, QString &name, int &copyFrom)
     return true;
 }
 
-bool TUdFstEditDlg::askTemplateName(QString &name)
-{
-    TEditTextDlg dlg(this);
-    dlg.setWindowTitle(u"Ange namn"_s);
-    dlg.SetPrompt(u"Namn:"_s);
-    dlg.SetMaxLength(30);
-    if (shell::ExecDialog(dlg) != QDialog::Accepted)
-        return false;
-    name = dlg.GetText();
-    return true;
-}
-
 bool TUdFstEditDlg::pickTemplate(int basis, QString &name)
 {
     TUdfTemplates store(core_->Common());
@@ -523,26 +357,10 @@ void TUdFstEditDlg::showCalculator(const QVariant &weight, const QVariant &date)
     shell::ExecDialog(dlg);
 }
 
-void TUdFstEditDlg::done(int result)
-{
-    if (closing_)
-        return;
-    if (result == QDialog::Accepted &&
-        !qlmst::EditorMayClose(this, buttons_.value(u"btnOK"_s), [this] { return core_->CloseQuery(true); }))
-        return;
-    closing_ = true;
-    core_->Close(result == QDialog::Accepted);
-    QDialog::done(result);
-}
-
 int RunUdFstEditDialog(QWidget *owner, QVariantMap &io)
 {
     TUdFstEditDlg dlg(owner);
-    if (io.contains(u"ShowArchived"_s))
-        dlg.SetShowArchived(io.value(u"ShowArchived"_s).toBool());
-    if (io.contains(u"IdUdFst"_s))
-        dlg.SetIdUdFst(io.value(u"IdUdFst"_s).toInt());
-    dlg.StartAction() = io.value(u"StartAction"_s).toInt();
+    qlmst::ApplyRationEditorIo(dlg, dlg.Core(), io, u"IdUdFst"_s);
     const int result = shell::ExecDialog(dlg);
     io.insert(u"IdUdFst"_s, dlg.CurrentIdUdFst());
     return result;

@@ -20,9 +20,6 @@ using qlmst::SelectRows;
 
 namespace {
 
-using TGuard = platform::FlagGuard;
-
-const QString kArchivedFilter = u"KDARKIV <> True"_s;
 
 void info(const QString &text) { ShowMessageDlg(text, mtInformation, mbOKOnly); }
 
@@ -46,23 +43,30 @@ const QStringList &RationTables()
     return tables;
 }
 
+qlmst::TRationKind UdfRationKind()
+{
+    qlmst::TRationKind kind;
+    kind.HeaderTable = u"rv_besudf"_s;
+    kind.RowTable = u"rv_besudfk"_s;
+    kind.Key = u"IDUDFST"_s;
+    kind.RowKey = u"IDUDFSTK"_s;
+    kind.RationTables = RationTables();
+    kind.RationWord = u"foderstat"_s;
+    kind.UniqueNameText = u"Foderstaten måste ha ett unikt namn!"_s;
+    kind.NameCaseMatters = true;
+    kind.TopWhenGone = true;
+    return kind;
+}
+
 TUdFstEditCore::TUdFstEditCore(TSqlConnection *herd, TSqlConnection *common, int planPeriod)
-    : herd_(herd), common_(common), planPeriod_(planPeriod)
+    : TRationEditorCore(UdfRationKind(), herd, common, planPeriod)
 {
     BesUdf.Name = u"uteBesUdf"_s;
     BesUdfK.Name = u"uteBesUdfK"_s;
-    BesFGrp.Name = u"uteBesFGrp"_s;
-    RasIns.Name = u"uteRasIns"_s;
-    BesRasIns.Name = u"uteBesRasIns"_s;
-    HeaderSnapshot.Name = u"HeaderSnapshot"_s;
     IntervalSnapshot.Name = u"IntervalSnapshot"_s;
 }
 
-TUdFstEditCore::~TUdFstEditCore()
-{
-    BesUdf.BeforeScroll = nullptr;
-    BesUdf.AfterScroll = nullptr;
-}
+TUdFstEditCore::~TUdFstEditCore() = default;
 
 // ---- the dialog's life ---------------------------------------------------------
 
@@ -70,40 +74,17 @@ void TUdFstEditCore::Create()
 {
     SuppressChecks = true;
     SettingLayout = true;
-    IdUdFst = 0;
+    StartId = 0;
     openDataSets();
     takeSnapshots();
-    BesUdf.BeforeScroll = [this](TDataSet &) { BeforeLeave(); };
-    BesUdf.AfterScroll = [this](TDataSet &) { AfterArrive(); };
+    followList();
 }
 
 void TUdFstEditCore::openDataSets()
 {
-    const QSqlDatabase herdDb = herd_->database();
-    BesFGrp.SetConnection(herdDb);
-    BesFGrp.SetTableName(u"rv_besfgrp"_s);
-    BesFGrp.SetFilterSQL(u"IDPNR = ?"_s, {planPeriod_});
-    BesFGrp.SetIndexFieldNames(u"BENAMN CIS"_s);
-    BesFGrp.SetReadOnly(true);
-    BesFGrp.Open();
-
-    RasIns.SetConnection(common_->database());
-    RasIns.SetTableName(u"rv_rasins"_s);
-    RasIns.SetFilterSQL(u"KDAKTIV = ?"_s, {true});
-    RasIns.SetIndexFieldNames(u"KDRAS"_s);
-    RasIns.SetReadOnly(true);
-    RasIns.Open();
-
-    BesRasIns.SetConnection(herdDb);
-    BesRasIns.SetTableName(u"rv_besrasins"_s);
-    BesRasIns.SetIndexFieldNames(u"KDRAS;KDKOEN"_s);
-    BesRasIns.SetReadOnly(true);
-    BesRasIns.Open();
-
+    openLookups(u"KDRAS"_s);
+    prepareRationTables();
     using platform::ds::FieldType;
-    BesUdfK.SetConnection(herdDb);
-    BesUdfK.SetTableName(u"rv_besudfk"_s);
-    BesUdfK.SetIndexFieldNames(u"IDUDFST;IDUDFSTK"_s);
     if (!BesUdfK.FindField(u"ANSLAALDER"_s)) {
         BesUdfK.AddCalculatedField(u"ANSLAALDER"_s, FieldType::Integer);
         BesUdfK.AddCalculatedField(u"VISLVIKT"_s, FieldType::Integer);   // end weight: never filled here
@@ -116,9 +97,6 @@ void TUdFstEditCore::openDataSets()
     };
     BesUdfK.Open();
 
-    BesUdf.SetConnection(herdDb);
-    BesUdf.SetTableName(u"rv_besudf"_s);
-    BesUdf.SetIndexFieldNames(u"IDUDFST DESC"_s);
     if (!BesUdf.FindField(u"BEUDFSTTYP"_s)) {
         BesUdf.AddCalculatedField(u"KDKOEN"_s, FieldType::Integer);
         BesUdf.AddCalculatedField(u"BEUDFSTTYP"_s, FieldType::String, 24);
@@ -144,8 +122,7 @@ void TUdFstEditCore::openDataSets()
         ds.FieldByName(u"VIFOEDVIKT"_s).SetValue(birth);
         ds.FieldByName(u"VIFVUXVIKT"_s).SetValue(adult);
     };
-    BesUdf.SetFilter(kArchivedFilter);
-    BesUdf.SetFiltered(true);
+    hideArchived();
     BesUdf.Open();
     setUpFields();
 }
@@ -174,190 +151,35 @@ void TUdFstEditCore::setUpFields()
         BesUdf.FieldByName(field).SetDisplayLabel(label);
     BesUdf.FieldByName(u"VISLVIKT"_s).SetDisplayLabel(HeaderLabel(u"VISLVIKT"_s));
     BesUdf.FieldByName(u"PRAVRAKN"_s).SetDisplayLabel(HeaderLabel(u"PRAVRAKN"_s));
-    BesUdf.FieldByName(u"BENAMN"_s).OnValidate = [this](TField &f) { validateName(f); };
-}
-
-void TUdFstEditCore::takeSnapshots()
-{
-    TUniTable headers(herd_->database(), u"rv_besudf"_s);
-    headers.Open();
-    HeaderSnapshot.Close();
-    HeaderSnapshot.LoadFrom(headers);
-    HeaderSnapshot.Open();
-    HeaderSnapshot.SetLogChanges(false);
-    TUniTable intervals(herd_->database(), u"rv_besudfk"_s);
-    intervals.Open();
-    IntervalSnapshot.Close();
-    IntervalSnapshot.LoadFrom(intervals);
-    IntervalSnapshot.Open();
-    IntervalSnapshot.SetLogChanges(false);
+    checkUniqueNames();
 }
 
 void TUdFstEditCore::Activate()
 {
     if (Activated)
         return;
-    if (!qlmst::StartUndoTransaction(herd_, CurBesTransaction, u"CurBesTransaction"_s)) {
-        if (Hooks.UndoUnavailable)
-            Hooks.UndoUnavailable();
-        info(u"Ångrafunktion ej aktiverad pga ett fel!"_s);
-    }
+    startUndo();
     SetShowArchived(false);
     Activated = true;
-    SuppressChecks = IsEmpty();
-    if (!locateList(IdUdFst)) {
-        EnsureUdFst();
-        SuppressChecks = true;
-        locateList(0);
-    }
+    arriveAtStart();
     AfterArrive(false);
     UpdateState();
-    try {
-        if (StartAction == 1)
-            NewUdFst(false);
-        else if (StartAction == 2)
-            DeleteUdFst();
-    } catch (const platform::EAbort &) {
-    }
+    runStartAction();
 }
 
-bool TUdFstEditCore::CloseQuery(bool ok)
+void TUdFstEditCore::acceptChanges()
 {
-    if (!ok)
-        return true;
-    try {
-        BesUdf.CheckBrowseMode();
-        BesUdfK.CheckBrowseMode();
-        UpdateState();
-        if (!ReadOnly) {
-            ValidateHeader();
-            ChainIntervals(0);
-        }
-        // every ration changed in the dialog follows, whatever is current now
-        TUdfPropagate(herd_, planPeriod_, HeaderSnapshot, IntervalSnapshot).PropagateChanges();
-        return true;
-    } catch (const platform::EAbort &) {
-        return false;
-    } catch (...) {
-        reportError();
-        return false;
-    }
+    settleBeforeClose();
+    // every ration changed in the dialog follows, whatever is current now
+    TUdfPropagate(herd_, planPeriod_, HeaderSnapshot, IntervalSnapshot).PropagateChanges();
 }
 
-void TUdFstEditCore::Close(bool ok)
+void TUdFstEditCore::writeUnnamedRation(int number)
 {
-    try {
-        qlmst::EndUndoTransaction(CurBesTransaction, u"CurBesTransaction"_s, ok);
-    } catch (...) {
-        reportError();
-    }
-}
-
-void TUdFstEditCore::reportError() { shell::ReportException(std::current_exception()); }
-
-// ---- list state ----------------------------------------------------------------
-
-bool TUdFstEditCore::GetShowArchived() const { return !BesUdf.Filtered(); }
-
-void TUdFstEditCore::SetShowArchived(bool show)
-{
-    const int remembered = CurrentId();
-    qlmst::WithListQuiet(BesUdf, [&] {
-        if (show) {
-            BesUdf.SetFiltered(false);
-            BesUdf.SetFilter(QString());
-        } else {
-            BesUdf.SetFilter(kArchivedFilter);
-            BesUdf.SetFiltered(true);
-        }
-        if (Hooks.ShowArchivedChanged)
-            Hooks.ShowArchivedChanged(show);
-        EnsureUdFst();
-        if (remembered > 0)
-            BesUdf.Locate(u"IDUDFST"_s, remembered);
-    });
-    if (Activated)
-        AfterArrive();
-}
-
-void TUdFstEditCore::ShowArchivedClick(bool show)
-{
-    if (toggling_)
-        return;
-    TGuard guard(toggling_);
-    if (CountArchived() == 0 && IsEmpty()) {
-        if (Hooks.ShowArchivedChanged)
-            Hooks.ShowArchivedChanged(GetShowArchived());
-        return;
-    }
-    if (Hooks.ShowArchivedChanged)
-        Hooks.ShowArchivedChanged(GetShowArchived());
-    CheckFailed = false;
-    BeforeLeave();   // a refusal leaves the toggle as it was
-    if (!CheckFailed)
-        SetShowArchived(show);
-}
-
-void TUdFstEditCore::EnsureUdFst()
-{
-    if (ensuring_)
-        return;
-    TGuard guard(ensuring_);
-    if (BesUdf.RecordCount() == 0) {
-        if (!GetShowArchived() && CountArchived() > 0) {
-            SetShowArchived(true);
-        } else {
-            SuppressChecks = true;
-            createUnnamedRation();
-        }
-    }
-    SuppressChecks = false;
-}
-
-void TUdFstEditCore::createUnnamedRation()
-{
-    const int number = MaxIdUdFst() + 1;
     herd_->exec(u"INSERT INTO rv_besudf (IDUDFST) VALUES (?)"_s, {number});
     herd_->exec(u"DELETE FROM rv_besudfk WHERE IDUDFST = ?"_s, {number});
     for (int k = 1; k <= kIntervals; ++k)
         herd_->exec(u"INSERT INTO rv_besudfk (IDUDFST, IDUDFSTK) VALUES (?, ?)"_s, {number, k});
-    SavedScrollEvents saved;
-    SuspendScrollEvents(BesUdf, saved);
-    BesUdf.Refresh();
-    BesUdf.Locate(u"IDUDFST"_s, number);
-    RestoreScrollEvents(BesUdf, saved);
-}
-
-int TUdFstEditCore::CountArchived() const
-{
-    return herd_->scalar(u"SELECT COUNT(*) FROM rv_besudf WHERE KDARKIV = 1"_s).toInt();
-}
-
-int TUdFstEditCore::MaxIdUdFst() const
-{
-    return herd_->scalar(u"SELECT IFNULL(MAX(IDUDFST), 0) FROM rv_besudf"_s).toInt();
-}
-
-bool TUdFstEditCore::IsEmpty() const
-{
-    if (!BesUdf.Active())
-        return true;
-    const int count = BesUdf.BufferRowCount();
-    if (count == 0)
-        return true;
-    return count == 1 && IsBlank(BesUdf.BufferValue(0, BesUdf.FieldByName(u"BENAMN"_s)).toString());
-}
-
-int TUdFstEditCore::CurrentId() const
-{
-    if (!BesUdf.Active() || BesUdf.IsEmpty())
-        return 0;
-    return BesUdf.FieldByName(u"IDUDFST"_s).AsInteger();
-}
-
-bool TUdFstEditCore::CurrentArchived() const
-{
-    return BesUdf.Active() && !BesUdf.IsEmpty() && BesUdf.FieldByName(u"KDARKIV"_s).AsBoolean();
 }
 
 QVariant TUdFstEditCore::CurrentBasis() const
@@ -367,36 +189,12 @@ QVariant TUdFstEditCore::CurrentBasis() const
     return BesUdf.FieldByName(u"KDUDFTYP"_s).Value();
 }
 
-void TUdFstEditCore::UpdateState()
-{
-    ReadOnly = IsEmpty() || CurrentArchived();
-    if (Hooks.ReadOnlyChanged)
-        Hooks.ReadOnlyChanged(ReadOnly);
-    SuppressChecks = IsEmpty();
-}
-
 // ---- leaving and arriving ---------------------------------------------------------
 
-void TUdFstEditCore::BeforeLeave()
+void TUdFstEditCore::settleCurrent()
 {
-    if (!Activated)
-        return;
-    if (!Moving && !ReadOnly) {
-        ValidateHeader();
-        ChainIntervals(0);
-    }
-    RefreshLayout();
-}
-
-void TUdFstEditCore::AfterArrive(bool moved)
-{
-    if (!Activated)
-        return;
-    if (moved && Hooks.DisableArrows)
-        Hooks.DisableArrows();
-    UpdateState();
-    openIntervals();
-    RefreshLayout();
+    ValidateHeader();
+    ChainIntervals(0);
 }
 
 void TUdFstEditCore::RefreshLayout()
@@ -411,49 +209,6 @@ void TUdFstEditCore::RefreshLayout()
     if (Hooks.LayoutChanged)
         Hooks.LayoutChanged();
     SettingLayout = false;
-}
-
-void TUdFstEditCore::openIntervals() { BesUdfK.SetFilterSQL(u"IDUDFST = ?"_s, {CurrentId()}); }
-
-bool TUdFstEditCore::locateList(int id)
-{
-    SavedScrollEvents saved;
-    SuspendScrollEvents(BesUdf, saved);
-    bool found = false;
-    if (id > 0)
-        found = BesUdf.Locate(u"IDUDFST"_s, id);
-    else
-        BesUdf.First();
-    RestoreScrollEvents(BesUdf, saved);
-    return found;
-}
-
-void TUdFstEditCore::afterRationsChanged(int locateId)
-{
-    if (BesUdf.State() != platform::ds::DataSetState::Browse)
-        BesUdf.Cancel();
-    if (BesUdfK.State() != platform::ds::DataSetState::Browse)
-        BesUdfK.Cancel();
-    SavedScrollEvents saved;
-    SuspendScrollEvents(BesUdf, saved);
-    BesUdf.Refresh();
-    if (locateId > 0 && !BesUdf.Locate(u"IDUDFST"_s, locateId))
-        BesUdf.First();
-    RestoreScrollEvents(BesUdf, saved);
-    EnsureUdFst();
-    AfterArrive();
-}
-
-// ---- header -------------------------------------------------------------------------
-
-QVariantMap TUdFstEditCore::HeaderRow() const
-{
-    QVariantMap row;
-    if (!BesUdf.Active() || BesUdf.IsEmpty())
-        return row;
-    for (TField *f : BesUdf.Fields())
-        row.insert(f->FieldName().toUpper(), f->Value());
-    return row;
 }
 
 QString TUdFstEditCore::HeaderLabel(const QString &field) const
@@ -486,16 +241,7 @@ void TUdFstEditCore::ValidateHeader()
         return;
     CheckFailed = false;
     const QVariantMap h = HeaderRow();
-    auto stop = [this](const QString &message, const QString &field, bool failed) {
-        if (failed) {
-            CheckFailed = true;
-            NoDragOnce = true;
-        }
-        info(message);
-        if (Hooks.FocusField)
-            Hooks.FocusField(field);
-        platform::Abort();
-    };
+    auto stop = [this](const QString &message, const QString &field, bool failed) { refuse(message, field, failed); };
     const bool live = Flag(h, u"KDLIV"_s);
     if (IsBlank(h.value(u"BENAMN"_s).toString()))
         stop(u"Namn måste anges!"_s, u"BENAMN"_s, true);
@@ -531,23 +277,6 @@ void TUdFstEditCore::ValidateHeader()
                  (noAdult ? QString() : QString::number(Int(h, u"VIFVUXVIKT"_s))),
              u"VISLVIKT"_s, false);
     BesUdf.CheckBrowseMode();
-}
-
-void TUdFstEditCore::validateName(TField &field)
-{
-    if (BesUdf.Eof() && BesUdf.State() == platform::ds::DataSetState::Browse)
-        return;
-    const int current = BesUdf.FieldByName(u"IDUDFST"_s).AsInteger();
-    // exact comparison: names that differ in letter case may coexist
-    const int same = herd_->scalar(u"SELECT COUNT(*) FROM rv_besudf WHERE BENAMN = ? COLLATE BINARY AND IDUDFST <> ?"_s,
-                                   {field.AsString(), current})
-                         .toInt();
-    if (same > 0) {
-        info(u"Foderstaten måste ha ett unikt namn!"_s);
-        if (Hooks.FocusField)
-            Hooks.FocusField(u"BENAMN"_s);
-        platform::Abort();
-    }
 }
 
 void TUdFstEditCore::SetLive(bool live)
@@ -606,16 +335,6 @@ TFieldLimits TUdFstEditCore::ApplyNorForLimits(const QString &field)
     return {int(f.MinValue()), int(f.MaxValue())};
 }
 
-void TUdFstEditCore::AlternativeChosen()
-{
-    const QVariant alternative = BesUdf.FieldByName(u"IDFSTGRP"_s).Value();
-    const QVariant share = herd_->scalar(u"SELECT KDUFSYSKRF FROM rv_besfgrp WHERE IDPNR = ? AND IDFSTGRP = ?"_s,
-                                         {planPeriod_, alternative});
-    if (BesUdf.State() == platform::ds::DataSetState::Browse)
-        BesUdf.Edit();
-    BesUdf.FieldByName(u"KDUFSYSKRF"_s).SetValue(share.isValid() ? share : QVariant());
-}
-
 // ---- intervals ----------------------------------------------------------------------
 
 QVector<QVariantMap> TUdFstEditCore::IntervalRows(int ration) const
@@ -671,7 +390,7 @@ void TUdFstEditCore::RecalcIntervalDates(int k)
 {
     if (recalculating_)
         return;
-    TGuard guard(recalculating_);
+    platform::FlagGuard guard(recalculating_);
     const int ration = CurrentId();
     if (ration <= 0)
         return;
@@ -695,7 +414,7 @@ void TUdFstEditCore::IntervalChanged(int k)
 {
     if (fieldChanging_ || recalculating_)
         return;
-    TGuard guard(fieldChanging_);
+    platform::FlagGuard guard(fieldChanging_);
     RecalcIntervalDates(k);
 }
 

@@ -10,7 +10,6 @@
 #include "platform/core/Exceptions.h"
 #include "platform/ui/WaitCursor.h"
 
-
 using namespace Qt::Literals::StringLiterals;
 
 namespace udf {
@@ -26,7 +25,6 @@ const QStringList kCopiedHeaderFields = {u"KDDJTYP"_s,  u"KDRAS"_s,    u"IDFSTGR
 const QStringList kCopiedIntervalFields = {u"KDAKTIV"_s,    u"DASTART"_s,  u"FOM"_s,        u"TOM"_s, u"VISTVIKT"_s,
                                            u"ANSTAALDER"_s, u"VITILLVXTD"_s, u"ANDJUR"_s};
 
-void info(const QString &text) { ShowMessageDlg(text, mtInformation, mbOKOnly); }
 
 void writeRow(TSqlConnection *db, const QString &table, const QVariantMap &values, const QString &where = {},
               const QVariantList &keys = {})
@@ -53,23 +51,13 @@ bool TUdFstEditCore::NewUdFst(bool check)
         ValidateHeader();
     const bool unnamed = BesUdf.RecordCount() > 0 && (CurrentBasis().isNull() || !CurrentBasis().isValid());
     const int number = std::max(1, unnamed ? CurrentId() : MaxIdUdFst() + 1);
-    if (number > kMaxIdUdFst) {
-        info(u"Man kan inte ha fler än "_s + QString::number(kMaxIdUdFst) + u" foderstater!"_s);
+    if (!roomFor(number, kMaxIdUdFst, u"foderstater"_s))
         return false;
-    }
     int basis = 0, copyFrom = 0;
     QString name;
     if (!Hooks.AskNewRation || !Hooks.AskNewRation(basis, name, copyFrom))
         return false;
-    BesUdf.CheckBrowseMode();
-    BesUdfK.CheckBrowseMode();
-    bool written = false;
-    try {
-        RunInTransaction(herd_, [&] { writeNewRation(number, basis, name, copyFrom); });
-        written = true;
-    } catch (...) {
-        reportError();
-    }
+    const bool written = writeNew([&] { writeNewRation(number, basis, name, copyFrom); });
     CheckFailed = false;
     afterRationsChanged(number);
     SuppressChecks = false;
@@ -110,150 +98,15 @@ void TUdFstEditCore::writeNewRation(int number, int basis, const QString &name, 
         herd_->exec(u"INSERT OR IGNORE INTO rv_besudfk (IDUDFST, IDUDFSTK) VALUES (?, ?)"_s, {number, k});
 }
 
-// ---- snapshots ---------------------------------------------------------------------
-
-void TUdFstEditCore::renumberSnapshots(const std::function<int(int)> &newNumber)
-{
-    qlmst::RenumberSnapshot(HeaderSnapshot, u"IDUDFST"_s, newNumber);
-    qlmst::RenumberSnapshot(IntervalSnapshot, u"IDUDFST"_s, newNumber);
-}
-
-// ---- delete -------------------------------------------------------------------------
-
-void TUdFstEditCore::DeleteUdFst()
-{
-    if (IsEmpty())
-        return;
-    const QString name = BesUdf.FieldByName(u"BENAMN"_s).AsString();
-    if (ShowMessageDlg(u"Radera foderstat '"_s + name + u"' ?"_s, mtConfirmation, mbYesNo) != mrYes)
-        return;
-    platform::ui::WaitCursor wait;
-    SuppressChecks = true;
-    const int a = CurrentId();
-    IdUdFst = a;
-    if (BesUdf.State() != platform::ds::DataSetState::Browse)
-        BesUdf.Cancel();
-    if (BesUdfK.State() != platform::ds::DataSetState::Browse)
-        BesUdfK.Cancel();
-    try {
-        qlmst::DeleteRationNumber(herd_, qlmst::WithBudgetPlanLines(RationTables()), u"IDUDFST"_s, a);
-        renumberSnapshots([a](int id) { return id == a ? 0 : id > a ? id - 1 : id; });
-    } catch (...) {
-        reportError();
-    }
-    afterRationsChanged(a);
-    SuppressChecks = false;
-    UpdateState();
-}
-
-// ---- move ---------------------------------------------------------------------------
-
-void TUdFstEditCore::MoveUdFst(int from, int to)
-{
-    if (from == to || from <= 0 || to <= 0)
-        return;
-    platform::ui::WaitCursor wait;
-    auto newNumber = [=](int id) { return qlmst::MovedNumber(id, from, to); };
-    BesUdf.CheckBrowseMode();
-    BesUdfK.CheckBrowseMode();
-    try {
-        qlmst::MoveRationNumber(herd_, qlmst::WithBudgetPlanLines(RationTables()), u"IDUDFST"_s, from, to);
-        renumberSnapshots(newNumber);
-    } catch (...) {
-        reportError();
-    }
-    const bool moving = Moving;
-    Moving = true;
-    afterRationsChanged(to);
-    Moving = moving;
-}
-
-void TUdFstEditCore::DropOn(int target)
-{
-    const bool moving = Moving;
-    Moving = true;
-    try {
-        MoveUdFst(DraggedIdUdFst, target);
-    } catch (...) {
-        Moving = moving;
-        DraggedIdUdFst = -1;
-        throw;
-    }
-    Moving = moving;
-    DraggedIdUdFst = -1;
-}
-
-int TUdFstEditCore::NextHigherIdUdFst(int id, bool showArchived) const
-{
-    return qlmst::NextListedNumber(herd_, u"rv_besudf"_s, u"IDUDFST"_s, id, true, showArchived, id);
-}
-
-int TUdFstEditCore::NextLowerIdUdFst(int id, bool showArchived) const
-{
-    return qlmst::NextListedNumber(herd_, u"rv_besudf"_s, u"IDUDFST"_s, id, false, showArchived, 1);
-}
-
-void TUdFstEditCore::MoveUp() { moveByArrow(true); }
-
-void TUdFstEditCore::MoveDown() { moveByArrow(false); }
-
-void TUdFstEditCore::moveByArrow(bool up)
-{
-    const int current = CurrentId();
-    const int to = up ? NextHigherIdUdFst(current, GetShowArchived()) : NextLowerIdUdFst(current, GetShowArchived());
-    qlmst::MoveByArrow(BesUdf, Moving, current, to, up, [this](int from, int target) { MoveUdFst(from, target); });
-}
-
-// ---- archive --------------------------------------------------------------------------
-
-void TUdFstEditCore::ArchiveUdFst(bool check)
-{
-    if (check)
-        ValidateHeader();
-    if (ReadOnly || CurrentArchived())
-        return;
-    const QString name = BesUdf.FieldByName(u"BENAMN"_s).AsString();
-    if (ShowMessageDlg(u"Arkivera '"_s + name + u"' ?"_s, mtConfirmation, mbOKCancel) != mrOk)
-        return;
-    const int id = CurrentId();
-    try {
-        qlmst::ArchiveRationRow(herd_, BesUdf, HeaderSnapshot, u"rv_besudf"_s, u"IDUDFST"_s, id);
-    } catch (...) {
-        reportError();
-    }
-    afterRationsChanged(id);
-    UpdateState();
-}
-
 // ---- templates ------------------------------------------------------------------------
 
-void TUdFstEditCore::SaveTemplate(bool check)
+void TUdFstEditCore::writeTemplate(const QString &name)
 {
-    if (check)
-        ValidateHeader();
-    if (IsEmpty())
-        return;
-    QString name;
-    if (!Hooks.AskTemplateName || !Hooks.AskTemplateName(name))
-        return;
-    platform::ui::WaitCursor wait;
-    BesUdf.CheckBrowseMode();
-    BesUdfK.CheckBrowseMode();
     TUdfTemplates store(common_);
     store.SetBasis(CurrentBasis().toInt());
     const int slot = store.AllocateSlot(name);
-    if (slot == 0) {
-        info(u"Kan inte spara '"_s + name + u"'. Fler än "_s +
-             QString::number(store.HighestSlot() - store.LowestSlot()) + u" st sparade!"_s);
-        return;
-    }
-    if (slot < 0)
-        return;
-    try {
-        store.Save(slot, name, HeaderRow(), IntervalRows(CurrentId()));
-    } catch (...) {
-        ShowMessageDlg(u"Kan inte spara '"_s + name + u"' !"_s, mtError, mbOKOnly);
-    }
+    saveInSlot(slot, name, store.HighestSlot() - store.LowestSlot(),
+               [&] { store.Save(slot, name, HeaderRow(), IntervalRows(CurrentId())); });
 }
 
 void TUdFstEditCore::FetchTemplate()
@@ -275,16 +128,7 @@ void TUdFstEditCore::FetchTemplate()
     BesUdfK.CheckBrowseMode();
     const int ration = CurrentId();
     // a reference this herd cannot resolve is left empty for the header check
-    auto known = [this](const QString &field, const QVariant &value) {
-        if (value.isNull() || !value.isValid())
-            return true;
-        if (field == u"IDFSTGRP")
-            return herd_->scalar(u"SELECT 1 FROM rv_besfgrp WHERE IDPNR = ? AND IDFSTGRP = ?"_s, {planPeriod_, value})
-                .isValid();
-        if (field == u"KDRAS")
-            return common_->scalar(u"SELECT 1 FROM rv_rasins WHERE KDRAS = ? AND KDAKTIV = 1"_s, {value}).isValid();
-        return true;
-    };
+    auto known = [this](const QString &field, const QVariant &value) { return referenceKnown(field, value); };
     try {
         RunInTransaction(herd_, [&] {
             QVariantMap values;

@@ -1,7 +1,6 @@
 #include "reports/centre/RationList.h"
 
 #include "app/MessageDlg.h"
-#include "CommonSql/ExtDates.h"
 #include "CommonSql/ExtUtils.h"
 #include "CommonSql/FormatSettings.h"
 #include "CommonSql/SqlDataSets.h"
@@ -11,8 +10,6 @@
 #include "reports/ReportText.h"
 
 #include <cmath>
-
-using platform::report::Justify;
 
 namespace {
 
@@ -27,13 +24,9 @@ int wholeYield(const QVariant &v) { return v.isNull() || !v.isValid() ? 0 : int(
 TRationListData LoadRationListData(platform::sql::Connection &herd, int idQlmst, int period, bool interpolate)
 {
     TRationListData d;
-    const QList<QVariantMap> headers =
-        idQlmst > 0 ? ReadRows(herd, QStringLiteral("SELECT * FROM rv_bestyp WHERE IDQLMST = ?"), {idQlmst})
-                    : ReadRows(herd, QStringLiteral("SELECT * FROM rv_bestyp ORDER BY IDQLMST"));
-    if (headers.isEmpty())
+    d.Found = ReadRationHeader(herd, QStringLiteral("rv_bestyp"), QStringLiteral("IDQLMST"), idQlmst, d.Header);
+    if (!d.Found)
         return d;
-    d.Found = true;
-    d.Header = headers.first();
     const int id = d.Header.value(QStringLiteral("IDQLMST")).toInt();
     const int alternative = d.Header.value(QStringLiteral("IDFSTGRP")).toInt();
     for (const QVariantMap &k : ReadRows(
@@ -54,14 +47,7 @@ TRationListData LoadRationListData(platform::sql::Connection &herd, int idQlmst,
     byColumn(QStringLiteral("rv_besqlm"), QStringLiteral("IDFODNR"), &TRationListColumnData::Feeds);
     byColumn(QStringLiteral("rv_besqlmk"), QStringLiteral("PARAMID"), &TRationListColumnData::Controls);
     byColumn(QStringLiteral("rv_besqnfsm"), QStringLiteral("IDFODNR"), &TRationListColumnData::Presets);
-    for (const QVariantMap &row :
-         ReadRows(herd, QStringLiteral("SELECT IDFODNR, ANUTFDAGQN FROM rv_besffod WHERE IDPNR = ? AND IDFSTGRP = ? "
-                                       "ORDER BY IDFODNR, IDRADNR"),
-                  {PeriodAddMonths(period, 1), alternative})) {
-        const QString feed = row.value(QStringLiteral("IDFODNR")).toString();
-        if (!d.FeedingsPerDay.contains(feed))
-            d.FeedingsPerDay.insert(feed, row.value(QStringLiteral("ANUTFDAGQN")));
-    }
+    d.FeedingsPerDay = ReadFeedingsPerDay(herd, period, alternative, QStringLiteral("ANUTFDAGQN"));
     if (interpolate) {
         TClientDataSet table;
         InterpolateQlmstAmounts(table, id);
@@ -82,7 +68,7 @@ TRationListData LoadRationListData(platform::sql::Connection &herd, int idQlmst,
 
 TRationListLayout::TRationListLayout(const TReportJobChoices &choices, const TRationListData &data,
                                      const TListCatalogues &cat, const TReportPageSettings &page, bool showInterpolated)
-    : choices_(choices), s_(ReportBaseSize(choices.FontSize)), fonts_(s_), data_(data), cat_(cat), page_(page), interpolated_(showInterpolated)
+    : TListLayout(choices, data.Header, cat, page, 100), data_(data), interpolated_(showInterpolated)
 {
     const QVariant meal = choices_.BesVar.value(QStringLiteral("TUTPERMAL%1").arg(choices_.ReportId + 1));
     perMeal_ = meal.isValid() && !meal.isNull() && meal.toInt() == 0;
@@ -90,7 +76,6 @@ TRationListLayout::TRationListLayout(const TReportJobChoices &choices, const TRa
     if (!urval.isEmpty())
         selection_ = QStringLiteral(" Urval:") + urval;
     title_ = choices_.ReportId == 3 ? QStringLiteral("Foderstatskontroll") : QStringLiteral("Foderlista");
-    alternative_ = data_.Header.value(QStringLiteral("IDFSTGRP")).toInt();
 }
 
 QString TRationListLayout::NothingToPrintText() const
@@ -102,19 +87,6 @@ QString TRationListLayout::NothingToPrintText() const
     return QString();
 }
 
-void TRationListLayout::Bind(BaseReport &r)
-{
-    r.ClearTabs();
-    coverPending_ = choices_.PrePage;
-    r.OnBeforePrint = [this](BaseReport &rep) {
-        BuildColumnTable();
-        InitReportStatus(rep);
-    };
-    r.OnPrintHeader = [this](BaseReport &rep) { printHeader(rep); };
-    r.OnPrintFooter = nullptr;
-    r.OnPrint = [this](BaseReport &rep) { printReport(rep); };
-}
-
 void TRationListLayout::BuildColumnTable()
 {
     columns_.clear();
@@ -123,17 +95,10 @@ void TRationListLayout::BuildColumnTable()
         TListColumn c;
         c.ColNr = ++n;
         c.ColumnId = e;
-        if (cat_.ParamType && cat_.ParamType(e) > 2999) {
-            c.ColumnType = lctControl;
-            c.AntDec = cat_.Params.contains(e) ? cat_.Params.value(e).Decimals : 1;
-            c.Additive = true;
-        } else {
-            c.ColumnType = lctFeed;
-            SplitFeedColumnId(e, c.FoderId, c.FstGrp);
-            // A feed without a row of the alternative, or with no feedings
-            // per day, is given per day (divisor 1).
-            c.UtfPerDag = c.FstGrp && *c.FstGrp == alternative_ ? FeedingsPerDay(data_.FeedingsPerDay.value(c.FoderId)) : 1;
-        }
+        if (cat_.ParamType && cat_.ParamType(e) > 2999)
+            makeControlColumn(c);
+        else
+            makeFeedColumn(c, data_.FeedingsPerDay);
         columns_ << c;
     }
 }
@@ -152,74 +117,18 @@ void TRationListLayout::BuildSectionList()
     }
 }
 
-bool TRationListLayout::shows(const TListColumn &c) const
-{
-    if (c.ColumnType == lctControl)
-        return cat_.Params.contains(c.ColumnId);
-    return c.ColumnType == lctFeed && c.FstGrp && *c.FstGrp == alternative_ && cat_.Feeds.contains(c.FoderId);
-}
-
 bool TRationListLayout::addColumn(BaseReport &r, TReportColumns &cols, const TListColumn *c)
 {
-    const double margin = choices_.ColumnMargin;
-    if (!c) // the two leading columns
-        return cols.AddColumn(r, fonts_.Heading, fonts_.Normal, margin,
-                              {QStringLiteral("Avkastning"),
-                               data_.Header.value(QStringLiteral("KDAVKMJK")).toBool() ? QStringLiteral("kg mjölk")
-                                                                                      : QStringLiteral("kg ECM"),
-                               QString(), QString()},
-                              QStringLiteral("1:a kalvare -21 d f klv"), Justify::Right) > 0 &&
-               cols.AddColumn(r, fonts_.Heading, fonts_.Normal, margin, {QString(), QString(), QString(), QString()},
-                              QStringLiteral("O*"), Justify::Left, StatusColumnWidth(r, fonts_.Normal, margin)) > 0;
+    if (!c)
+        return addLeadingColumns(r, cols,
+                                 {QStringLiteral("Avkastning"),
+                                  data_.Header.value(QStringLiteral("KDAVKMJK")).toBool() ? QStringLiteral("kg mjölk")
+                                                                                         : QStringLiteral("kg ECM"),
+                                  QString(), QString()},
+                                 QStringLiteral("1:a kalvare -21 d f klv"));
     if (!shows(*c))
         return false;
-    if (c->ColumnType == lctFeed)
-        return cols.AddColumn(r, fonts_.Heading, fonts_.Normal, margin,
-                              FeedColumnHeadings(c->FoderId, cat_.Feeds.value(c->FoderId), perMeal_, c->UtfPerDag),
-                              QStringLiteral("XXXX"), Justify::Right) > 0;
-    const TListParamInfo p = cat_.Params.value(c->ColumnId);
-    return cols.AddColumn(r, fonts_.Heading, fonts_.Normal, margin, {TruncateText(p.ShortName, 10), p.Unit, QString(), QString()},
-                          DecimalMask(c->AntDec), Justify::Right) > 0;
-}
-
-void TRationListLayout::measure(BaseReport &r)
-{
-    TReportColumns all(int(columns_.size()) + 2);
-    addColumn(r, all, nullptr);
-    fixedWidth_ = all.Column(1).Width + all.Column(2).Width;
-    TColumnBands bands(TColumnBands::UsableWidth(r), 9);
-    for (const TListColumn &c : columns_) {
-        const int before = all.Count();
-        if (!addColumn(r, all, &c) || all.Count() == before)
-            continue;
-        // Columns beyond the ninth band are left out.
-        bands.Offer(c.ColNr, all.Column(all.Count()).Width, [this] { return fixedWidth_; });
-    }
-    bands_.clear();
-    bandTabs_.clear();
-    for (int b = 1; b <= bands.Count(); ++b)
-        bands_ << qMakePair(bands.First(b), bands.Last(b));
-    if (bands_.isEmpty())
-        bands_ << qMakePair(0, -1);
-}
-
-void TRationListLayout::setBandTabs(BaseReport &r, int band)
-{
-    // The measured columns of a band are kept until the bands are measured again.
-    auto cached = bandTabs_.find(band);
-    if (cached == bandTabs_.end()) {
-        BandTabs t;
-        addColumn(r, t.tabs, nullptr);
-        if (band >= 1 && band <= bands_.size())
-            for (const TListColumn &c : columns_)
-                if (c.ColNr >= bands_[band - 1].first && c.ColNr <= bands_[band - 1].second &&
-                    addColumn(r, t.tabs, &c)) // at most 99 slots: later columns are left out
-                    t.cols << c.ColNr;
-        cached = bandTabs_.insert(band, t);
-    }
-    tabs_ = cached->tabs;
-    bandCols_ = cached->cols;
-    tabs_.SetReportTabs(r, choices_.ColumnMargin);
+    return c->ColumnType == lctFeed ? addFeedColumn(r, cols, *c, QStringLiteral("XXXX")) : addControlColumn(r, cols, *c);
 }
 
 QString TRationListLayout::subtitle() const
@@ -243,13 +152,15 @@ QString TRationListLayout::subtitle() const
 void TRationListLayout::LayoutColumns(BaseReport &r, bool measuring)
 {
     if (measuring) {
-        measure(r);
-        setBandTabs(r, 1);
+        // Columns beyond the ninth band are left out.
+        bands_ = measureBands(r, 1, 9);
+        bandTabs_.clear();
+        setBandTabs(r, 1, 1, bands_);
         return;
     }
-    setBandTabs(r, band_);
+    setBandTabs(r, 1, band_, bands_);
     if (section_)
-        printSectionHeading(r);
+        printHeading(r, subtitle(), 4);
 }
 
 void TRationListLayout::StartSection(BaseReport &r, bool headingShown)
@@ -261,56 +172,14 @@ void TRationListLayout::StartSection(BaseReport &r, bool headingShown)
         else
             LayoutColumns(r, false);
     }
-    r.StatusText() = QStringList{QStringLiteral("Skriver ") + subtitle(), QString()};
-    r.UpdateStatus();
+    showStatus(r, QStringLiteral("Skriver ") + subtitle());
     rowCounter_ = 0;
-}
-
-void TRationListLayout::printSectionHeading(BaseReport &r)
-{
-    ApplyReportFont(r, fonts_.Subtitle);
-    r.SetYPos(r.YPos() + s_ * 10.0 / 9.0);
-    r.PrintCenter(subtitle(), r.PageWidth() / 2);
-    r.NewLine();
-    ApplyReportFont(r, fonts_.Heading);
-    for (int line = 0; line < 4; ++line) {
-        r.Print(tabs_.Heading(line));
-        r.NewLine();
-    }
-    r.SetYPos(r.YPos() + s_ / 9.0);
-    r.SetBold(false);
-    ApplyReportFont(r, fonts_.Normal);
-    headingShownPage_ = r.CurrentPage();
-}
-
-void TRationListLayout::printHeader(BaseReport &r)
-{
-    if (!PrintListTitle(r, s_, fonts_, choices_.PrePage, page_, title_, titleExtended_,
-                        data_.Header.value(QStringLiteral("BENAMN")).toString()))
-        return;
-    if (tablePart_) {
-        LayoutColumns(r, firstPageHeader_);
-        firstPageHeader_ = false;
-    } else {
-        ApplyReportFont(r, fonts_.Heading);
-        r.SetYPos(r.YPos() + s_ / 9.0);
-        r.SetBold(false);
-        for (int i = 0; i < 4; ++i)
-            r.NewLine();
-    }
-    ApplyReportFont(r, fonts_.Normal);
 }
 
 void TRationListLayout::printReport(BaseReport &r)
 {
-    r.StatusText() = QStringList{title_, QString()};
-    r.UpdateStatus();
-    if (coverPending_) {
-        coverPending_ = false;
-        ExtendListTitle(title_, titleExtended_, data_.Header.value(QStringLiteral("BENAMN")).toString());
-        PrintCoverPage(r, title_, s_, page_);
-        r.NewPage();
-    }
+    showStatus(r, title_);
+    printCoverPage(r, true);
     BuildSectionList();
     markers_ = 0;
     limitMarked_[0] = limitMarked_[1] = false;
@@ -341,9 +210,7 @@ void TRationListLayout::printReport(BaseReport &r)
     tablePart_ = false;
     rowCounter_ = 0;
     ApplyReportFont(r, fonts_.Normal);
-    PrintFeedLegend(r, columns_, usedFeeds_, cat_, perMeal_, s_, choices_.ColumnMargin,
-                    [&](const QString &line) { PrintRow(r, line, 0); });
-    PrintStatusLegend(r);
+    printLegends(r, [&](const QString &line) { PrintRow(r, line, 0); });
 }
 
 bool TRationListLayout::selectSection(int k)

@@ -15,7 +15,7 @@
 
 #include "reports/ReportForm.h"
 #include "reports/ReportPages.h"
-#include "reports/centre/RationListCommon.h"
+#include "reports/centre/ListLayout.h"
 
 #include <QMap>
 
@@ -46,7 +46,7 @@ struct TRationListData {
 // `interpolate`, the amounts of every whole yield.
 TRationListData LoadRationListData(platform::sql::Connection &herd, int idQlmst, int period, bool interpolate);
 
-class TRationListLayout {
+class TRationListLayout : public TListLayout {
 public:
     // Group 8 rows: 0..10 ration columns 1..11, 11..20 page breaks.
     TRationListLayout(const TReportJobChoices &choices, const TRationListData &data, const TListCatalogues &cat,
@@ -54,15 +54,11 @@ public:
 
     // Nothing to print: "Inga kolumner valda!" / "Inga rader valda!"; empty when the job can run.
     QString NothingToPrintText() const;
-    // Binds the report's events.
-    void Bind(BaseReport &r);
 
     // Parts the tests read.
-    void BuildColumnTable();
+    void BuildColumnTable() override;
     void BuildSectionList();
-    const QList<TListColumn> &Columns() const { return columns_; }
     const QList<int> &Sections() const { return sections_; } // IDQLMSTK, 0 = page break
-    QString Title() const { return title_; }
     bool PerMeal() const { return perMeal_; }
     int BandCount() const { return int(bands_.size()); }
 
@@ -78,18 +74,12 @@ private:
         bool done = false;
     };
 
-    void printHeader(BaseReport &r);
-    void printReport(BaseReport &r);
-    // Measuring: the bands and the tabs of band 1. Section heading: the
-    // current band's tabs, the subtitle and the headings.
-    void LayoutColumns(BaseReport &r, bool measuring);
+    void printReport(BaseReport &r) override;
+    // Section heading: the current band's tabs, the subtitle and the headings.
+    void LayoutColumns(BaseReport &r, bool measuring) override;
     void StartSection(BaseReport &r, bool headingShown);
-    void measure(BaseReport &r);
-    void setBandTabs(BaseReport &r, int band);
-    bool addColumn(BaseReport &r, TReportColumns &cols, const TListColumn *c);
-    bool shows(const TListColumn &c) const;
+    bool addColumn(BaseReport &r, TReportColumns &cols, const TListColumn *c) override;
     QString subtitle() const;
-    void printSectionHeading(BaseReport &r);
     Stop printPass(BaseReport &r, int band, Stop from, const Stop *until);
     bool selectSection(int k);
     Pos next(Pos p) const;
@@ -103,45 +93,20 @@ private:
     void printNotes(BaseReport &r);
     QVariant level(const char *prefix, int n) const;
 
-    TReportJobChoices choices_;
-    int s_ = 9;
-    TListFonts fonts_;
     const TRationListData &data_;
-    const TListCatalogues &cat_;
-    TReportPageSettings page_;
     bool interpolated_ = false;
 
-    QString title_, selection_;
-    bool perMeal_ = false;
-    int alternative_ = 0;
-    bool titleExtended_ = false;
-    bool firstPageHeader_ = true;
-    bool tablePart_ = true;
-    bool coverPending_ = false;
-
-    QList<TListColumn> columns_;
     QList<int> sections_;
     QList<QPair<int, int>> bands_; // first and last ColNr
-    double fixedWidth_ = 0;
-    TReportColumns tabs_{100}; // 99 slots
-    QList<int> bandCols_; // the columns of the band that have a tab
-    struct BandTabs {
-        TReportColumns tabs{100};
-        QList<int> cols;
-    };
-    QMap<int, BandTabs> bandTabs_;
-    int band_ = 1;
 
     const TRationListColumnData *section_ = nullptr;
     int sectionK_ = 0;
     bool increaseRow_ = false, decreaseRow_ = false;
-    QStringList usedFeeds_;
     int rowCounter_ = 0;
     int markers_ = 0;
     bool limitMarked_[2] = {false, false}; // older cows, first calvers
     QString notes_[2];
     bool notePrinted_[2] = {false, false};
-    int headingShownPage_ = -1;
 };
 
 // The status window of one job of group 8.

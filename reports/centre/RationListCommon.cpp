@@ -3,6 +3,7 @@
 #include "app/Globals.h"
 #include "app/KtoBer.h"
 #include "app/MessageDlg.h"
+#include "CommonSql/ExtDates.h"
 #include "CommonSql/FormatSettings.h"
 #include "CommonSql/SqlDataSets.h"
 #include "norfor/NorForDataModule.h"
@@ -113,6 +114,35 @@ QList<QVariantMap> ReadRows(platform::sql::Connection &db, const QString &sql, c
         rows << row;
     }
     return rows;
+}
+
+bool ReadRationHeader(platform::sql::Connection &herd, const QString &table, const QString &key, int id,
+                      QVariantMap &header)
+{
+    const QList<QVariantMap> headers =
+        id > 0 ? ReadRows(herd, QStringLiteral("SELECT * FROM %1 WHERE %2 = ?").arg(table, key), {id})
+               : ReadRows(herd, QStringLiteral("SELECT * FROM %1 ORDER BY %2").arg(table, key));
+    if (headers.isEmpty())
+        return false;
+    header = headers.first();
+    return true;
+}
+
+QHash<QString, QVariant> ReadFeedingsPerDay(platform::sql::Connection &herd, int period, int alternative,
+                                           const QString &column)
+{
+    QHash<QString, QVariant> feedings;
+    for (const QVariantMap &row :
+         ReadRows(herd,
+                  QStringLiteral("SELECT IDFODNR, %1 FROM rv_besffod WHERE IDPNR = ? AND IDFSTGRP = ? "
+                                 "ORDER BY IDFODNR, IDRADNR")
+                      .arg(column),
+                  {PeriodAddMonths(period, 1), alternative})) {
+        const QString feed = row.value(QStringLiteral("IDFODNR")).toString();
+        if (!feedings.contains(feed))
+            feedings.insert(feed, row.value(column));
+    }
+    return feedings;
 }
 
 double RowNumber(const QVariantMap &row, const QString &column)

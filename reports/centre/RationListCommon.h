@@ -95,6 +95,16 @@ QStringList FeedColumnHeadings(const QString &feedId, const TListFeedInfo &feed,
 // The rows of a query, each a map by upper-case column name; values bound.
 QList<QVariantMap> ReadRows(platform::sql::Connection &db, const QString &sql, const QVariantList &values = {});
 
+// The header of ration `id` of a ration table (`key` its number), or the
+// first by number when `id` is not above 0; false when there is none.
+bool ReadRationHeader(platform::sql::Connection &herd, const QString &table, const QString &key, int id,
+                      QVariantMap &header);
+// The feedings per day (`column` of rv_besffod: ANUTFDAGQN, ANUTFDAGUD) of
+// the alternative's feeds in the period after `period`, by feed id; the first
+// row of a feed counts.
+QHash<QString, QVariant> ReadFeedingsPerDay(platform::sql::Connection &herd, int period, int alternative,
+                                           const QString &column);
+
 // A value of a row as number; empty or null reads as 0.
 double RowNumber(const QVariantMap &row, const QString &column);
 bool RowIsSet(const QVariantMap &row, const QString &column);

@@ -1,7 +1,6 @@
 #include "reports/centre/UdfFeedList.h"
 
 #include "app/MessageDlg.h"
-#include "CommonSql/ExtDates.h"
 #include "CommonSql/ExtUtils.h"
 #include "CommonSql/FormatSettings.h"
 #include "norfor/FoderstatNF.h"
@@ -54,13 +53,9 @@ TUdfFeedListData LoadUdfFeedListData(platform::sql::Connection &herd, platform::
                                      int period)
 {
     TUdfFeedListData d;
-    const QList<QVariantMap> headers =
-        idUdFst > 0 ? ReadRows(herd, QStringLiteral("SELECT * FROM rv_besudf WHERE IDUDFST = ?"), {idUdFst})
-                    : ReadRows(herd, QStringLiteral("SELECT * FROM rv_besudf ORDER BY IDUDFST"));
-    if (headers.isEmpty())
+    d.Found = ReadRationHeader(herd, QStringLiteral("rv_besudf"), QStringLiteral("IDUDFST"), idUdFst, d.Header);
+    if (!d.Found)
         return d;
-    d.Found = true;
-    d.Header = headers.first();
     const QVariantMap &h = d.Header;
     const int id = intOf(h, "IDUDFST");
     const bool byAge = intOf(h, "KDUDFTYP") == 1;
@@ -77,14 +72,7 @@ TUdfFeedListData LoadUdfFeedListData(platform::sql::Connection &herd, platform::
     for (const QVariantMap &row : ReadRows(herd, QStringLiteral("SELECT * FROM rv_besudffk WHERE IDUDFST = ? ORDER BY PARAMID, IDRADNR"), {id}))
         if (!d.Controls.contains(row.value(QStringLiteral("PARAMID")).toString()))
             d.Controls.insert(row.value(QStringLiteral("PARAMID")).toString(), row);
-    for (const QVariantMap &row :
-         ReadRows(herd, QStringLiteral("SELECT IDFODNR, ANUTFDAGUD FROM rv_besffod WHERE IDPNR = ? AND IDFSTGRP = ? "
-                                       "ORDER BY IDFODNR, IDRADNR"),
-                  {PeriodAddMonths(period, 1), intOf(h, "IDFSTGRP")})) {
-        const QString feed = row.value(QStringLiteral("IDFODNR")).toString();
-        if (!d.FeedingsPerDay.contains(feed))
-            d.FeedingsPerDay.insert(feed, row.value(QStringLiteral("ANUTFDAGUD")));
-    }
+    d.FeedingsPerDay = ReadFeedingsPerDay(herd, period, intOf(h, "IDFSTGRP"), QStringLiteral("ANUTFDAGUD"));
     if (common) {
         const QList<QVariantMap> breed =
             ReadRows(*common, QStringLiteral("SELECT BERASK FROM rv_rasins WHERE KDRAS = ?"), {h.value(QStringLiteral("KDRAS"))});
@@ -98,7 +86,7 @@ TUdfFeedListData LoadUdfFeedListData(platform::sql::Connection &herd, platform::
 
 TUdfFeedListLayout::TUdfFeedListLayout(const TReportJobChoices &choices, const TUdfFeedListData &data,
                                        const TListCatalogues &cat, const TReportPageSettings &page)
-    : choices_(choices), s_(ReportBaseSize(choices.FontSize)), fonts_(s_), data_(data), cat_(cat), page_(page)
+    : TListLayout(choices, data.Header, cat, page, 41), data_(data)
 {
     if (choices_.ReportId == 0 || choices_.ReportId == 1) {
         const QVariant meal = choices_.BesVar.value(choices_.ReportId == 0 ? QStringLiteral("UUTPERMAL5") : QStringLiteral("UUTPERMAL6"));
@@ -106,25 +94,11 @@ TUdfFeedListLayout::TUdfFeedListLayout(const TReportJobChoices &choices, const T
     }
     selection_ = choices_.UrvalDescriptions();
     ReportTitle(7, choices_.ReportId, title_);
-    alternative_ = data_.Header.value(QStringLiteral("IDFSTGRP")).toInt();
 }
 
 QString TUdfFeedListLayout::NothingToPrintText() const
 {
     return choices_.ReportParams.isEmpty() ? QStringLiteral("Inga kolumner valda!") : QString();
-}
-
-void TUdfFeedListLayout::Bind(BaseReport &r)
-{
-    r.ClearTabs();
-    coverPending_ = choices_.PrePage;
-    r.OnBeforePrint = [this](BaseReport &rep) {
-        BuildColumnTable();
-        InitReportStatus(rep);
-    };
-    r.OnPrintHeader = [this](BaseReport &rep) { printHeader(rep); };
-    r.OnPrintFooter = nullptr;
-    r.OnPrint = [this](BaseReport &rep) { printReport(rep); };
 }
 
 void TUdfFeedListLayout::BuildColumnTable()
@@ -152,17 +126,11 @@ void TUdfFeedListLayout::BuildColumnTable()
         } else if (type > 2999) {
             sectionCount_ = 2;
             c.SectionNo = 2;
-            c.ColumnType = lctControl;
-            c.AntDec = cat_.Params.contains(e) ? cat_.Params.value(e).Decimals : 1;
-            c.Additive = true;
+            makeControlColumn(c);
         } else {
-            c.ColumnType = lctFeed;
-            SplitFeedColumnId(e, c.FoderId, c.FstGrp);
-            // An alternative part that is no integer leaves the column out;
-            // no feedings per day (0 or empty) counts as one.
+            makeFeedColumn(c, data_.FeedingsPerDay);
             if (!c.FstGrp)
-                continue;
-            c.UtfPerDag = *c.FstGrp == alternative_ ? FeedingsPerDay(data_.FeedingsPerDay.value(c.FoderId)) : 1;
+                continue; // an alternative part that is no integer leaves the column out
         }
         c.ColNr = ++n;
         columns_ << c;
@@ -171,84 +139,32 @@ void TUdfFeedListLayout::BuildColumnTable()
 
 bool TUdfFeedListLayout::shows(const TListColumn &c) const
 {
-    switch (c.ColumnType) {
-    case lctFeed: return c.FstGrp && *c.FstGrp == alternative_ && cat_.Feeds.contains(c.FoderId);
-    case lctControl: return cat_.Params.contains(c.ColumnId);
-    default: return true;
-    }
+    return c.ColumnType == lctFeed || c.ColumnType == lctControl ? TListLayout::shows(c) : true;
 }
 
 bool TUdfFeedListLayout::addColumn(BaseReport &r, TReportColumns &cols, const TListColumn *c)
 {
-    const double m = choices_.ColumnMargin;
-    const auto add = [&](const QStringList &h, const QString &sample, Justify j) {
-        return cols.AddColumn(r, fonts_.Heading, fonts_.Normal, m, h, sample, j) > 0;
+    const auto add = [&](const QStringList &h) {
+        return cols.AddColumn(r, fonts_.Heading, fonts_.Normal, choices_.ColumnMargin, h, QString(), Justify::Right) > 0;
     };
     if (!c) {
         const int kind = intOf(data_.Header, "KDUDFTYP") == 1 ? 1 : 0;
-        return add({QStringLiteral("Tillväxt-"), QStringLiteral("intervall"), kIntervalUnit[kind], QString()}, QString(), Justify::Right) &&
-               cols.AddColumn(r, fonts_.Heading, fonts_.Normal, m, {QString(), QString(), QString(), QString()},
-                              QStringLiteral("O*"), Justify::Left, StatusColumnWidth(r, fonts_.Normal, m)) > 0;
+        return addLeadingColumns(r, cols, {QStringLiteral("Tillväxt-"), QStringLiteral("intervall"), kIntervalUnit[kind], QString()},
+                                 QString());
     }
     if (!shows(*c))
         return false;
     switch (c->ColumnType) {
-    case lctDays: return add({QStringLiteral("Antal"), QStringLiteral("dagar")}, QString(), Justify::Right);
-    case lctGrowth: return add({QStringLiteral("Tillväxt"), QStringLiteral("g/dag")}, QString(), Justify::Right);
-    case lctGestDay: return add({QStringLiteral("Dräkt"), QStringLiteral("dagar")}, QString(), Justify::Right);
-    case lctAnimals: return add({QStringLiteral("Antal"), QStringLiteral("djur")}, QString(), Justify::Right);
+    case lctDays: return add({QStringLiteral("Antal"), QStringLiteral("dagar")});
+    case lctGrowth: return add({QStringLiteral("Tillväxt"), QStringLiteral("g/dag")});
+    case lctGestDay: return add({QStringLiteral("Dräkt"), QStringLiteral("dagar")});
+    case lctAnimals: return add({QStringLiteral("Antal"), QStringLiteral("djur")});
     case lctFeed: {
         static const QString samples[] = {QStringLiteral("99.99"), QStringLiteral("9999.99"), QStringLiteral("99999.99")};
-        return add(FeedColumnHeadings(c->FoderId, cat_.Feeds.value(c->FoderId), perMeal_, c->UtfPerDag),
-                   samples[std::clamp(choices_.ReportId, 0, 2)], Justify::Right);
+        return addFeedColumn(r, cols, *c, samples[std::clamp(choices_.ReportId, 0, 2)]);
     }
-    default: {
-        const TListParamInfo p = cat_.Params.value(c->ColumnId);
-        return add({TruncateText(p.ShortName, 10), p.Unit}, DecimalMask(c->AntDec), Justify::Right);
+    default: return addControlColumn(r, cols, *c);
     }
-    }
-}
-
-void TUdfFeedListLayout::measure(BaseReport &r, int section)
-{
-    TReportColumns all(int(columns_.size()) + 2);
-    addColumn(r, all, nullptr);
-    const double fixed = all.Column(1).Width + all.Column(2).Width;
-    TColumnBands bands(TColumnBands::UsableWidth(r), 8);
-    for (const TListColumn &c : columns_) {
-        if (c.SectionNo != section)
-            continue;
-        const int before = all.Count();
-        if (addColumn(r, all, &c) && all.Count() > before)
-            bands.Offer(c.ColNr, all.Column(all.Count()).Width, [fixed] { return fixed; }); // beyond 8 bands: left out
-    }
-    bands_[section - 1].clear();
-    for (int b = 1; b <= bands.Count(); ++b)
-        bands_[section - 1] << qMakePair(bands.First(b), bands.Last(b));
-    if (bands_[section - 1].isEmpty() && section == 1)
-        bands_[0] << qMakePair(0, -1);
-    measured_[section - 1] = true;
-}
-
-void TUdfFeedListLayout::setBandTabs(BaseReport &r, int section, int band)
-{
-    // The measured columns of a band are kept for the job.
-    const int key = section * 100 + band;
-    auto cached = bandTabs_.find(key);
-    if (cached == bandTabs_.end()) {
-        BandTabs t;
-        addColumn(r, t.tabs, nullptr);
-        const auto &bands = bands_[section - 1];
-        if (band >= 1 && band <= bands.size())
-            for (const TListColumn &c : columns_)
-                if (c.SectionNo == section && c.ColNr >= bands[band - 1].first && c.ColNr <= bands[band - 1].second &&
-                    addColumn(r, t.tabs, &c)) // 40 columns at most: later ones are left out
-                    t.cols << c.ColNr;
-        cached = bandTabs_.insert(key, t);
-    }
-    tabs_ = cached->tabs;
-    bandCols_ = cached->cols;
-    tabs_.SetReportTabs(r, choices_.ColumnMargin);
 }
 
 QString TUdfFeedListLayout::SectionTitle() const
@@ -267,12 +183,12 @@ void TUdfFeedListLayout::LayoutColumns(BaseReport &r, bool measuring)
 {
     if (measuring) {
         for (int s = 1; s <= sectionCount_; ++s)
-            measure(r, s);
-        setBandTabs(r, 1, 1);
+            bands_[s - 1] = measureBands(r, s, 8); // beyond 8 bands: left out
+        setBandTabs(r, 1, 1, bands_[0]);
         return;
     }
-    setBandTabs(r, section_, band_);
-    printHeading(r);
+    setBandTabs(r, section_, band_, bands_[section_ - 1]);
+    printHeading(r, SectionTitle(), section_ == 1 ? 4 : 3);
 }
 
 void TUdfFeedListLayout::StartSection(BaseReport &r, bool newPage)
@@ -283,42 +199,7 @@ void TUdfFeedListLayout::StartSection(BaseReport &r, bool newPage)
     } else {
         LayoutColumns(r, false);
     }
-    r.StatusText() = QStringList{QStringLiteral("Skriver ") + SectionTitle(), QString()};
-    r.UpdateStatus();
-}
-
-void TUdfFeedListLayout::printHeading(BaseReport &r)
-{
-    ApplyReportFont(r, fonts_.Subtitle);
-    r.SetYPos(r.YPos() + s_ * 10.0 / 9.0);
-    r.PrintCenter(SectionTitle(), r.PageWidth() / 2);
-    r.NewLine();
-    ApplyReportFont(r, fonts_.Heading);
-    for (int line = 0; line < (section_ == 1 ? 4 : 3); ++line) {
-        r.Print(tabs_.Heading(line));
-        r.NewLine();
-    }
-    r.SetYPos(r.YPos() + s_ / 9.0);
-    ApplyReportFont(r, fonts_.Normal);
-    headingShownPage_ = r.CurrentPage();
-}
-
-void TUdfFeedListLayout::printHeader(BaseReport &r)
-{
-    if (!PrintListTitle(r, s_, fonts_, choices_.PrePage, page_, title_, titleExtended_,
-                        data_.Header.value(QStringLiteral("BENAMN")).toString()))
-        return;
-    if (tablePart_) {
-        LayoutColumns(r, firstPageHeader_);
-        firstPageHeader_ = false;
-    } else {
-        ApplyReportFont(r, fonts_.Heading);
-        r.SetYPos(r.YPos() + s_ / 9.0);
-        r.SetBold(false);
-        for (int i = 0; i < 4; ++i)
-            r.NewLine();
-    }
-    ApplyReportFont(r, fonts_.Normal);
+    showStatus(r, QStringLiteral("Skriver ") + SectionTitle());
 }
 
 bool TUdfFeedListLayout::intervalPrinted(const QVariantMap &k) const
@@ -331,13 +212,8 @@ bool TUdfFeedListLayout::intervalPrinted(const QVariantMap &k) const
 
 void TUdfFeedListLayout::printReport(BaseReport &r)
 {
-    r.StatusText() = QStringList{title_, QString()};
-    r.UpdateStatus();
-    if (coverPending_) {
-        coverPending_ = false;
-        PrintCoverPage(r, title_, s_, page_);
-        r.NewPage();
-    }
+    showStatus(r, title_);
+    printCoverPage(r, false);
     ApplyReportFont(r, fonts_.Normal);
     for (int b = 1;; ++b) {
         bool any = false;
@@ -372,9 +248,7 @@ void TUdfFeedListLayout::printReport(BaseReport &r)
     }
     shadeCounter_ = 0;
     tablePart_ = false;
-    PrintFeedLegend(r, columns_, usedFeeds_, cat_, perMeal_, s_, choices_.ColumnMargin,
-                    [&](const QString &line) { PrintListRow(r, line, 0, choices_.Shade, shadeCounter_); });
-    PrintStatusLegend(r);
+    printLegends(r, [&](const QString &line) { PrintListRow(r, line, 0, choices_.Shade, shadeCounter_); });
 }
 
 QString TUdfFeedListLayout::rowText(const QVariantMap &k)

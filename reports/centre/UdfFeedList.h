@@ -14,7 +14,7 @@
 
 #include "reports/ReportForm.h"
 #include "reports/ReportPages.h"
-#include "reports/centre/RationListCommon.h"
+#include "reports/centre/ListLayout.h"
 
 #include <QMap>
 
@@ -37,69 +37,35 @@ int WeightIntervalEndAge(const QVariantMap &interval);
 TUdfFeedListData LoadUdfFeedListData(platform::sql::Connection &herd, platform::sql::Connection *common, int idUdFst,
                                      int period);
 
-class TUdfFeedListLayout {
+class TUdfFeedListLayout : public TListLayout {
 public:
     TUdfFeedListLayout(const TReportJobChoices &choices, const TUdfFeedListData &data, const TListCatalogues &cat,
                        const TReportPageSettings &page);
 
     // "Inga kolumner valda!" when no column is chosen, else empty.
     QString NothingToPrintText() const;
-    void Bind(BaseReport &r);
 
-    void BuildColumnTable();
-    const QList<TListColumn> &Columns() const { return columns_; }
-    QString Title() const { return title_; }
+    void BuildColumnTable() override;
     QString SectionTitle() const;
     int BandCount(int section) const { return int(bands_[section - 1].size()); }
 
 private:
-    void printHeader(BaseReport &r);
-    void printReport(BaseReport &r);
-    // Measuring (the first page header): the bands of every section and the
-    // tabs of band 1. Otherwise the current section's tabs and heading.
-    void LayoutColumns(BaseReport &r, bool measuring);
+    void printReport(BaseReport &r) override;
+    // Measuring: the bands of every section. Otherwise the current section's tabs and heading.
+    void LayoutColumns(BaseReport &r, bool measuring) override;
     void StartSection(BaseReport &r, bool newPage);
-    void measure(BaseReport &r, int section);
-    void setBandTabs(BaseReport &r, int section, int band);
-    bool addColumn(BaseReport &r, TReportColumns &cols, const TListColumn *c);
-    bool shows(const TListColumn &c) const;
-    void printHeading(BaseReport &r);
+    bool addColumn(BaseReport &r, TReportColumns &cols, const TListColumn *c) override;
+    bool shows(const TListColumn &c) const override;
     bool intervalPrinted(const QVariantMap &k) const;
     QString rowText(const QVariantMap &k);
-    void printRow(BaseReport &r, const QString &line, int groupCounter);
     void PrintSums(BaseReport &r, int section);
 
-    TReportJobChoices choices_;
-    int s_ = 9;
-    TListFonts fonts_;
     const TUdfFeedListData &data_;
-    const TListCatalogues &cat_;
-    TReportPageSettings page_;
-
-    QString title_, selection_;
-    bool perMeal_ = false;
-    int alternative_ = 0;
     int sectionCount_ = 1;
-    bool titleExtended_ = false;
-    bool firstPageHeader_ = true;
-    bool tablePart_ = true;
-    bool coverPending_ = false;
-
-    QList<TListColumn> columns_;
     QList<QPair<int, int>> bands_[2];
-    bool measured_[2] = {false, false};
-    TReportColumns tabs_{41}; // 40 columns
-    QList<int> bandCols_;
-    struct BandTabs {
-        TReportColumns tabs{41};
-        QList<int> cols;
-    };
-    QMap<int, BandTabs> bandTabs_;
-    int section_ = 1, band_ = 1;
-    int headingShownPage_ = -1;
+    int section_ = 1;
     int rowCount_[2] = {0, 0};
     int shadeCounter_ = 0;
-    QStringList usedFeeds_;
 };
 
 class TUdfFodlRappForm : public TReportForm {

@@ -221,6 +221,20 @@ TEST(QlmstEditRations, DeleteAndMoveRenumberAllTablesAndSnapshots)
     EXPECT_NE(qlmBefore, h.numbers(u"rv_besqlm"_s));
 }
 
+// The list is sorted highest first: a ration archived out of sight leaves the
+// type-ration list on the row that took its place (the next lower number).
+TEST(QlmstEditRations, ArchivingOutOfSightStaysWhereTheRationWas)
+{
+    QlmstHerd h;
+    for (int i = 1; i <= 3; ++i)
+        h.addRation(i, u"R"_s + QString::number(i));
+    auto core = h.makeCore(true, 2);
+    h.messages.answer(mrOk);
+    core->ArchiveQlmst(false);
+    EXPECT_EQ(core->CurrentId(), 1);
+    core->Close(false);
+}
+
 TEST(QlmstEditRations, BudgetPlanLinesFollowTheirRations)
 {
     QlmstHerd h;

@@ -180,13 +180,13 @@ TEST(UdfEditCore, DeleteAndMoveRenumberTablesAndSnapshotsAlike)
     EXPECT_EQ(herd.count(u"rv_besudfk"_s, u"IDUDFST = 3"_s), 12);
 
     // drag 2 onto 4: old 2 becomes 4, old 4 (R5) 3, old 3 (R4) 2
-    core->DraggedIdUdFst = 2;
+    core->DraggedId = 2;
     core->DropOn(4);
     EXPECT_EQ(herd.head(4, u"BENAMN"_s).toString(), u"R2"_s);
     EXPECT_EQ(herd.head(3, u"BENAMN"_s).toString(), u"R5"_s);
     EXPECT_EQ(herd.head(2, u"BENAMN"_s).toString(), u"R4"_s);
     EXPECT_EQ(core->CurrentId(), 4);
-    EXPECT_EQ(core->DraggedIdUdFst, -1);
+    EXPECT_EQ(core->DraggedId, -1);
     core->MoveUdFst(2, 2);   // onto itself: nothing
 
     // OK finds nothing changed: feed amounts, controls and results all stay
@@ -243,7 +243,7 @@ TEST(UdfEditCore, AFailureMidDeleteOrMoveChangesNothing)
     core->DeleteUdFst();
     EXPECT_EQ(herd.dumpAll(), before);
     EXPECT_TRUE(herd.messages.last().text.contains(u"stopp"_s));
-    core->DraggedIdUdFst = 2;
+    core->DraggedId = 2;
     core->DropOn(4);
     EXPECT_EQ(herd.dumpAll(), before);
     herd.herdExec(u"DROP TRIGGER fail_controls"_s);
@@ -404,6 +404,20 @@ TEST(UdfPropagate, OkWithAnArchivedRationCurrentStillPropagates)
     ASSERT_TRUE(core->CloseQuery(true));
     EXPECT_EQ(herd.count(u"rv_besudffk"_s, u"IDUDFST = 2"_s), 0);
     core->Close(true);
+}
+
+// The list is sorted highest first: a ration archived out of sight takes the
+// young-stock list to its top (the highest number).
+TEST(UdfEditCore, ArchivingOutOfSightGoesToTheTopOfTheList)
+{
+    UdfHerd herd;
+    for (int i = 1; i <= 3; ++i)
+        herd.addRation(i, u"R"_s + QString::number(i));
+    auto core = herd.makeCore(true, 2);
+    herd.messages.answer(mrOk);
+    core->ArchiveUdFst(false);
+    EXPECT_EQ(core->CurrentId(), 3);
+    core->Close(false);
 }
 
 TEST(UdfEditCore, DeletingTheOnlyRationLeavesTheUnnamedOne)
