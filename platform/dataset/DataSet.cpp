@@ -23,12 +23,21 @@ int RowStore::fieldIndex(const QString &name) const
 {
     // fields are only ever appended: the index by upper-cased name is brought
     // up to date with the new ones (the first of equal names wins)
+    if (indexedFields == fields.size()) {
+        const auto it = fieldAsAsked.constFind(name);
+        if (it != fieldAsAsked.constEnd())
+            return *it;
+    }
     for (; indexedFields < fields.size(); ++indexedFields) {
         const QString key = fields.at(indexedFields).name.toUpper();
         if (!fieldByUpperName.contains(key))
             fieldByUpperName.insert(key, int(indexedFields));
+        fieldAsAsked.clear();   // a name not found before may name a new field
     }
-    return fieldByUpperName.value(name.toUpper(), -1);
+    const int i = fieldByUpperName.value(name.toUpper(), -1);
+    if (fieldAsAsked.size() < 1024)
+        fieldAsAsked.insert(name, i);
+    return i;
 }
 
 Row *RowStore::addRow(std::unique_ptr<Row> row)

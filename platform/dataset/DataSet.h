@@ -132,6 +132,7 @@ struct RowStore {
 
     int fieldIndex(const QString &name) const;
     mutable QHash<QString, int> fieldByUpperName;   // for fieldIndex
+    mutable QHash<QString, int> fieldAsAsked;       // a name as asked before -> its field
     mutable qsizetype indexedFields = 0;
     Row *addRow(std::unique_ptr<Row> row);
     void removeRow(Row *row);
