@@ -592,6 +592,7 @@ bool TFoderstatNF::PrepareOptConstraintDataset()
 
 void TFoderstatNF::openClones(bool ofc)
 {
+    frcDecimals_.clear();
     HerdFeeds = std::make_unique<TClientDataSet>();
     HerdFeeds->Name = u"HerdFeeds"_s;
     if (sources_.HerdFeedStuffs)
@@ -658,6 +659,8 @@ void TFoderstatNF::BuildCalcParamArray(TDataSet &limitRows, int kind)
 bool TFoderstatNF::LoadRecommendations()
 {
     RecommendationTable = nullptr;
+    recommended_.clear();
+    unsentConstraints_ = 0;
     if (CalcParamArray.isEmpty())
         return false;
     const QString stamp = timeStamp();
@@ -685,19 +688,33 @@ bool TFoderstatNF::LoadRecommendations()
         while (!RecommendationTable->IsEmpty())
             RecommendationTable->DeleteRow();
     } else if (ConstraintTable) {
-        ConstraintTable->SetIndexFieldNames(u"ParameterID;AnimalID"_s);
-        // in the order of the reply's text (a reply taken in process keeps its rows in another)
-        for (int recNo : RecommendationTable->RecNosInDocumentOrder()) {
-            RecommendationTable->SetRecNo(recNo);
-            const QString param = RecommendationTable->FieldByName(u"FRCParameterID"_s).AsString();
-            const QString animal = RecommendationTable->FieldByName(u"AnimalID"_s).AsString();
+        // A consequence calculation sends no limits (its constraint table starts empty and
+        // goes nowhere): what the recommendations would add is counted, not written.
+        const bool sent = calcKind_ != 0;
+        if (sent)
+            ConstraintTable->SetIndexFieldNames(u"ParameterID;AnimalID"_s);
+        QSet<QString> counted;
+        const TField &paramField = RecommendationTable->FieldByName(u"FRCParameterID"_s);
+        const TField &animalField = RecommendationTable->FieldByName(u"AnimalID"_s);
+        const TField &mn = RecommendationTable->FieldByName(u"MinRecommendation"_s);
+        const TField &mx = RecommendationTable->FieldByName(u"MaxRecommendation"_s);
+        const auto add = [&] {
+            const QString param = paramField.AsString();
+            const QString animal = animalField.AsString();
+            if (!sent) {
+                const QString key = recommendedKey(animal, param);
+                if (counted.contains(key))
+                    return;
+                counted.insert(key);
+                ++unsentConstraints_;
+                filled = filled || HasNorForValue(mn) || HasNorForValue(mx);
+                return;
+            }
             if (ConstraintTable->Locate(u"ParameterID;AnimalID"_s, QVariantList{param, animal}))
-                continue;
+                return;
             ConstraintTable->Append();
             ConstraintTable->FieldByName(u"ParameterID"_s).SetAsString(param);
             ConstraintTable->FieldByName(u"AnimalID"_s).SetAsString(animal);
-            const TField &mn = RecommendationTable->FieldByName(u"MinRecommendation"_s);
-            const TField &mx = RecommendationTable->FieldByName(u"MaxRecommendation"_s);
             if (HasNorForValue(mn)) {
                 ConstraintTable->FieldByName(u"Min"_s).SetAsFloat(mn.AsFloat());
                 filled = true;
@@ -707,9 +724,34 @@ bool TFoderstatNF::LoadRecommendations()
                 filled = true;
             }
             ConstraintTable->Post();
+        };
+        if (sent) {
+            // in the order of the reply's text (a reply taken in process keeps its rows in another)
+            for (int recNo : RecommendationTable->RecNosInDocumentOrder()) {
+                RecommendationTable->SetRecNo(recNo);
+                add();
+            }
+        } else {
+            for (RecommendationTable->First(); !RecommendationTable->Eof(); RecommendationTable->Next())
+                add();
         }
     }
-    RecommendationTable->SetIndexFieldNames(u"AnimalID;FRCParameterID"_s);
+    // the limits by animal and parameter for the write-back: the first row of a pair in the
+    // table's own order, as a search of it finds
+    for (RecommendationTable->First(); !RecommendationTable->Eof(); RecommendationTable->Next()) {
+        const QString key = recommendedKey(RecommendationTable->FieldByName(u"AnimalID"_s).AsString(),
+                                           RecommendationTable->FieldByName(u"FRCParameterID"_s).AsString());
+        if (recommended_.contains(key))
+            continue;
+        const TField &mn = RecommendationTable->FieldByName(u"MinRecommendation"_s);
+        const TField &mx = RecommendationTable->FieldByName(u"MaxRecommendation"_s);
+        Recommended r;
+        if (HasNorForValue(mn))
+            r.min = mn.AsFloat();
+        if (HasNorForValue(mx))
+            r.max = mx.AsFloat();
+        recommended_.insert(key, r);
+    }
     return filled;
 }
 

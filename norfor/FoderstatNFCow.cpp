@@ -383,10 +383,19 @@ void TFoderstatNF::deleteNegativeRows(TDataSet &rows)
 int TFoderstatNF::decimalsOf(const QString &param, bool ofc) const
 {
     TClientDataSet *defs = ofc ? OfcParamDefs.get() : FrcParamDefs.get();
+    if (!ofc) {
+        // the definitions stay the same during a calculation (openClones starts afresh)
+        const auto known = frcDecimals_.constFind(param);
+        if (known != frcDecimals_.constEnd())
+            return *known;
+    }
     const QString key = ofc ? u"OFCParameterID"_s : u"FRCParameterID"_s;
+    int decimals = 2;
     if (defs && defs->Active() && defs->Locate(key, param))
-        return defs->FieldByName(u"DecimalPlaces"_s).AsInteger();
-    return 2;
+        decimals = defs->FieldByName(u"DecimalPlaces"_s).AsInteger();
+    if (!ofc)
+        frcDecimals_.insert(param, decimals);
+    return decimals;
 }
 
 bool TFoderstatNF::beginControlRow(TDataSet &controls, const QString &param, int position,
@@ -413,14 +422,14 @@ void TFoderstatNF::setControlLevel(TDataSet &controls, TDataSet &limitRows, cons
         controls.FieldByName(nf("FKVARDE", n)).SetAsFloat(RoundToDecimals(decimals, value.toDouble()));
     if (flag(controls, nf("KDLAASFK", n)) && !moved)
         return;
-    if (RecommendationTable && RecommendationTable->Active() &&
-        RecommendationTable->Locate(u"AnimalID;FRCParameterID"_s, QVariantList{animalId, param})) {
-        const TField &mn = RecommendationTable->FieldByName(u"MinRecommendation"_s);
-        const TField &mx = RecommendationTable->FieldByName(u"MaxRecommendation"_s);
-        if (HasNorForValue(mn))
-            controls.FieldByName(nf("MINVARDE", n)).SetAsFloat(RoundToDecimals(decimals, mn.AsFloat()));
-        if (HasNorForValue(mx))
-            controls.FieldByName(nf("MAXVARDE", n)).SetAsFloat(RoundToDecimals(decimals, mx.AsFloat()));
+    const auto recommended = RecommendationTable && RecommendationTable->Active()
+                                 ? recommended_.constFind(recommendedKey(animalId, param))
+                                 : recommended_.constEnd();
+    if (recommended != recommended_.constEnd()) {
+        if (recommended->min)
+            controls.FieldByName(nf("MINVARDE", n)).SetAsFloat(RoundToDecimals(decimals, *recommended->min));
+        if (recommended->max)
+            controls.FieldByName(nf("MAXVARDE", n)).SetAsFloat(RoundToDecimals(decimals, *recommended->max));
     } else if (limitRows.Locate(u"PARAMID"_s, param)) {
         const TField &mn = limitRows.FieldByName(u"MINVALUE"_s);
         const TField &mx = limitRows.FieldByName(u"MAXVALUE"_s);
@@ -693,6 +702,8 @@ bool TFoderstatNF::CalcCowRation(const QString &where, int kind, int rationId, i
         levelLast_ = *std::max_element(onlyLevels_.begin(), onlyLevels_.end());
     }
     RecommendationTable = nullptr;
+    recommended_.clear();
+    unsentConstraints_ = 0;
 
     std::unique_ptr<TUniTable> typ, typk, qlm, qlmk, rapp;
     bool done = false;
@@ -855,7 +866,7 @@ bool TFoderstatNF::CalcCowRation(const QString &where, int kind, int rationId, i
             }
             // 12. constraints at all; locked control limits
             if (CalcOk) {
-                if (ConstraintTable->IsEmpty()) {
+                if (constraintsEmpty()) {
                     CalcOk = kind == 0;
                     AddMissingNote(ResultParams.isEmpty() ? u", foderstatskontroller"_s : u", optimeringsinställningar"_s);
                 } else if (optimise) {

@@ -210,6 +210,22 @@ struct TableInfo {
     bool found = false;   // in sqlite_master
     bool isView = false;
     bool withoutRowid = false;
+
+    // The fields a statement on the table reads (names, kinds, sizes, required
+    // marks, constant defaults), worked out at its first reading under this
+    // information and taken as they are by the next ones.
+    struct Layout {
+        bool rowidColumn = false;
+        QVector<detail::StoreField> fields;
+        QVector<FieldType> types;
+        QHash<QString, int> byUpperName;
+        QHash<QString, QVariant> defaults;
+    };
+    struct Layouts {
+        QMutex mutex;
+        QHash<QString, std::shared_ptr<const Layout>> bySql;
+    };
+    std::shared_ptr<Layouts> layouts = std::make_shared<Layouts>();
 };
 
 TableInfo queryTableInfo(sqlite3 *h, const QString &table)
@@ -429,30 +445,52 @@ void SqlDataSet::load()
     sqlite3 *h = handleOf(db_);
     Statement st(db_, h, sql);
     st.bind(bind);
+    // the information of the table read: the fields of a statement read before
+    // under it are known
+    const std::shared_ptr<const TableInfo> info = infoTable_.isEmpty() ? nullptr : tableInfoOf(db_, h, infoTable_);
+    std::shared_ptr<const TableInfo::Layout> layout;
+    if (info) {
+        QMutexLocker lock(&info->layouts->mutex);
+        layout = info->layouts->bySql.value(sql);
+    }
     // the first step brings a kept statement up to the schema of today before
     // its columns are read
     bool more = st.step();
     const int n = st.columnCount();
-    // column 0 is the rowid when the statement reads one
-    const bool rowidColumn = n > 0 && st.columnName(0) == QLatin1String("__rowid");
     auto store = std::make_shared<RowStore>();
     if (store_)
         store->indexDefs = store_->indexDefs;
     QVector<FieldType> types;
-    for (int i = rowidColumn ? 1 : 0; i < n; ++i) {
-        const QString name = st.columnName(i);
-        QString decl = st.declType(i);
-        if (decl.isEmpty())
-            decl = declared_.value(name.toUpper());
-        int size = 0;
-        FieldType type = FieldTypeOfDeclaredType(decl, &size);
-        // a declared field keeps its kind when the column has none (expressions)
-        if (Field *f = FindField(name); f && f->Kind() == FieldKind::Data && type == FieldType::Unknown) {
-            type = f->DataType();
-            size = f->Size();
+    QHash<QString, QVariant> defaults;
+    bool rowidColumn = false;
+    bool kindsDeclared = true;   // no column takes its kind from its values
+    if (layout && layout->fields.size() + (layout->rowidColumn ? 1 : 0) == n) {
+        rowidColumn = layout->rowidColumn;
+        store->fields = layout->fields;
+        store->fieldByUpperName = layout->byUpperName;
+        store->indexedFields = store->fields.size();
+        types = layout->types;
+        defaults = layout->defaults;
+    } else {
+        layout.reset();
+        // column 0 is the rowid when the statement reads one
+        rowidColumn = n > 0 && st.columnName(0) == QLatin1String("__rowid");
+        for (int i = rowidColumn ? 1 : 0; i < n; ++i) {
+            const QString name = st.columnName(i);
+            QString decl = st.declType(i);
+            if (decl.isEmpty())
+                decl = declared_.value(name.toUpper());
+            int size = 0;
+            FieldType type = FieldTypeOfDeclaredType(decl, &size);
+            // a declared field keeps its kind when the column has none (expressions)
+            if (Field *f = FindField(name); f && f->Kind() == FieldKind::Data && type == FieldType::Unknown) {
+                type = f->DataType();
+                size = f->Size();
+            }
+            kindsDeclared = kindsDeclared && type != FieldType::Unknown;
+            types << type;
+            store->fields.append({name, type, size, false});
         }
-        types << type;
-        store->fields.append({name, type, size, false});
     }
     // rows
     QVector<QVariantList> raw;
@@ -465,37 +503,49 @@ void SqlDataSet::load()
         raw << vals;
         rowids << (rowidColumn ? st.value(0) : QVariant());
     }
-    // columns without a declared kind take the kind of their first value
-    for (int c = 0; c < types.size(); ++c) {
-        if (types.at(c) != FieldType::Unknown)
-            continue;
-        FieldType t = FieldType::String;
-        for (const QVariantList &r : raw) {
-            const QVariant &v = r.at(c);
-            if (!v.isValid() || v.isNull())
+    if (!layout) {
+        // columns without a declared kind take the kind of their first value
+        for (int c = 0; c < types.size(); ++c) {
+            if (types.at(c) != FieldType::Unknown)
                 continue;
-            t = v.metaType().id() == QMetaType::LongLong ? FieldType::LargeInt
-              : v.metaType().id() == QMetaType::Double   ? FieldType::Float
-              : v.metaType().id() == QMetaType::QByteArray ? FieldType::Blob
-                                                            : FieldType::Memo;
-            break;
+            FieldType t = FieldType::String;
+            for (const QVariantList &r : raw) {
+                const QVariant &v = r.at(c);
+                if (!v.isValid() || v.isNull())
+                    continue;
+                t = v.metaType().id() == QMetaType::LongLong ? FieldType::LargeInt
+                  : v.metaType().id() == QMetaType::Double   ? FieldType::Float
+                  : v.metaType().id() == QMetaType::QByteArray ? FieldType::Blob
+                                                                : FieldType::Memo;
+                break;
+            }
+            types[c] = t;
+            store->fields[c].type = t;
         }
-        types[c] = t;
-        store->fields[c].type = t;
-    }
-    // required: NOT NULL columns without a default (from the table's information)
-    QHash<QString, QVariant> defaults;
-    if (!infoTable_.isEmpty()) {
-        const std::shared_ptr<const TableInfo> info = tableInfoOf(db_, h, infoTable_);
-        for (const TableInfo::Column &c : info->columns) {
-            const int i = store->fieldIndex(c.name);
-            const bool rowidAlias = c.pk > 0 && primaryKey_.size() == 1
-                                    && c.type.compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0;
-            if (i < 0)
-                continue;
-            store->fields[i].required = c.notNull && c.defaultValue.isNull() && !rowidAlias;
-            // a constant default shows in a new record at once
-            defaults.insert(c.name.toUpper(), c.constantDefault);
+        // required: NOT NULL columns without a default (from the table's information)
+        if (info) {
+            for (const TableInfo::Column &c : info->columns) {
+                const int i = store->fieldIndex(c.name);
+                const bool rowidAlias = c.pk > 0 && primaryKey_.size() == 1
+                                        && c.type.compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0;
+                if (i < 0)
+                    continue;
+                store->fields[i].required = c.notNull && c.defaultValue.isNull() && !rowidAlias;
+                // a constant default shows in a new record at once
+                defaults.insert(c.name.toUpper(), c.constantDefault);
+            }
+            if (kindsDeclared) {
+                auto made = std::make_shared<TableInfo::Layout>();
+                made->rowidColumn = rowidColumn;
+                made->fields = store->fields;
+                made->types = types;
+                store->fieldIndex(QString());   // every field in the index by name
+                made->byUpperName = store->fieldByUpperName;
+                made->defaults = defaults;
+                QMutexLocker lock(&info->layouts->mutex);
+                if (info->layouts->bySql.size() < 1024)
+                    info->layouts->bySql.insert(sql, made);
+            }
         }
     }
     store->rows.reserve(raw.size());
