@@ -114,6 +114,19 @@ std::unique_ptr<TUniTable> herdTable(const QString &name, const QString &index, 
     return table;
 }
 
+QString nf(const char *base, int n)
+{
+    thread_local QHash<QPair<const char *, int>, QString> names;
+    const QPair<const char *, int> key(base, n);
+    const auto it = names.constFind(key);
+    if (it != names.constEnd())
+        return *it;
+    const QString name = QLatin1String(base) + QString::number(n);
+    if (names.size() < 4096)
+        names.insert(key, name);
+    return name;
+}
+
 void infoBox(const QString &text) { platform::ui::MessageDlg(text, platform::ui::mtInformation, platform::ui::mbOKOnly); }
 void errorBox(const QString &text) { platform::ui::MessageDlg(text, platform::ui::mtError, platform::ui::mbOKOnly); }
 

@@ -808,15 +808,19 @@ bool TFoderstatNF::CalcCowRation(const QString &where, int kind, int rationId, i
                         const int feedId = HerdFeedStuffIdOf(qlm->FieldByName(u"IDFODNR"_s).AsString());
                         if (feedId == -1)
                             continue;
+                        // the dry-matter amounts of all levels of the feed row in one post
+                        bool editing = false;
                         for (int n = levelFirst_; n <= levelLast_; ++n) {
                             if (!inLevels(n))
                                 continue;
                             const QString animalId = ColumnAnimalId(column, n);
                             if (!optimise) {
                                 const double dm = num(*qlm, nf("VIGIVA", n)) * DmFactor(true);
-                                qlm->Edit();
+                                if (!editing) {
+                                    qlm->Edit();
+                                    editing = true;
+                                }
                                 qlm->FieldByName(nf("VIGIVAKGTS", n)).SetAsFloat(dm);
-                                qlm->Post();
                                 // only levels that have an animal get ingredients
                                 if (num(*qlm, nf("VIGIVA", n)) > 0 && builtLevels_.contains(n)) {
                                     WorkTable->Append();
@@ -829,6 +833,8 @@ bool TFoderstatNF::CalcCowRation(const QString &where, int kind, int rationId, i
                                 addLimitRow(*qlm, n, feedId, animalId);
                             }
                         }
+                        if (editing)
+                            qlm->Post();
                     }
                 }
                 // e. a consequence calculation without any amount clears the column's values; in a
