@@ -196,6 +196,11 @@ private:
     void writeBeforeImages(QString &out);
     // the end of every reading: read-only columns, tracking, open or closed
     void finishReading();
+    // A text without rows read before builds its tables from what that reading found
+    // (no hook for field attributes, no tables yet); false when it is not known.
+    bool buildKnownShape(const QString &text, bool schemaOnly);
+    // What a reading of a text without rows built, for the next reading of the text.
+    void rememberShape(const QString &text, bool schemaOnly);
 
     std::vector<std::unique_ptr<TDNDataSetTable>> tables_;
     QString targetNamespace_;
