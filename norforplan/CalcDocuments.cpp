@@ -584,19 +584,26 @@ public:
     void add(const char *tableName, std::initializer_list<QVariant> values)
     {
         TDNDataSetTable *t = doc_->GetTable(QString::fromLatin1(tableName));
-        const auto &fields = t->Fields();
-        // the first two fields are the row identity and state
-        t->Append();
-        int i = 2;
-        for (const QVariant &v : values)
-            fields[i++]->SetValue(v);
-        t->Post();
+        t->LoadAnswerRow(QVariantList(values));
     }
 
-    QString text() { return doc_->WriteXML(); }
-    std::unique_ptr<TDNDataSet> document() { return std::move(doc_); }
+    QString text()
+    {
+        showRows();
+        return doc_->WriteXML();
+    }
+    std::unique_ptr<TDNDataSet> document()
+    {
+        showRows();
+        return std::move(doc_);
+    }
 
 private:
+    void showRows()
+    {
+        for (int i = 0; i < doc_->TableCount(); ++i)
+            doc_->GetTable(i)->EndLoadRecords();
+    }
     std::unique_ptr<TDNDataSet> doc_ = std::make_unique<TDNDataSet>();
 };
 

@@ -103,6 +103,11 @@ public:
     bool IsChanged(const QString &diffGramId);
     // Deletes the current row and lowers the row counter by one.
     void DeleteRow();
+    // Loading (the rows of an answer): stores a row with the identity table name +
+    // the next row number and DiffGramStatus 0, the schema's columns from `values` in
+    // their order, as Append, setting the fields and Post would store it, without the
+    // edit. The cursors show the rows after EndLoadRecords.
+    void LoadAnswerRow(const QVariantList &values);
     // Appends a copy of every visible row of the source: identities renumbered
     // from the row counter (table name + counter), statuses copied.
     void CopyRowsFrom(TDNDataSetTable &source);
