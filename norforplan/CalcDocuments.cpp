@@ -175,7 +175,17 @@ QString textOf(const platform::ds::Field &f)
 
 // A number of a document field; nullopt for a null. A text that is no number
 // is an error (the column types of a document are the sender's).
-std::optional<double> numberOf(const platform::ds::Field &f, const QString &what)
+// What a value is, for the error about it: a text, or a function that makes the
+// text (made only when there is an error).
+inline QString describe(const QString &what) { return what; }
+template <class F>
+QString describe(const F &what)
+{
+    return what();
+}
+
+template <class What>
+std::optional<double> numberOf(const platform::ds::Field &f, const What &what)
 {
     if (f.IsNull())
         return std::nullopt;
@@ -201,17 +211,18 @@ std::optional<double> numberOf(const platform::ds::Field &f, const QString &what
     }
     }
     if (!ok || std::isnan(out))
-        throwParameterError(QStringLiteral("%1 har inget giltigt tal (\"%2\")").arg(what, v.toString()));
+        throwParameterError(QStringLiteral("%1 har inget giltigt tal (\"%2\")").arg(describe(what), v.toString()));
     return out;
 }
 
-qint64 wholeNumberOf(const platform::ds::Field &f, const QString &what)
+template <class What>
+qint64 wholeNumberOf(const platform::ds::Field &f, const What &what)
 {
     const auto v = numberOf(f, what);
     if (!v)
-        throwParameterError(QStringLiteral("%1 saknas").arg(what));
+        throwParameterError(QStringLiteral("%1 saknas").arg(describe(what)));
     if (!std::isfinite(*v) || std::floor(*v) != *v || std::fabs(*v) > 9.0e15)
-        throwParameterError(QStringLiteral("%1 är inget heltal (%2)").arg(what).arg(*v));
+        throwParameterError(QStringLiteral("%1 är inget heltal (%2)").arg(describe(what)).arg(*v));
     return qint64(*v);
 }
 
@@ -320,7 +331,7 @@ QList<AnimalInput> readAnimals(const InputDocument &doc, OfflineDatabase &db)
             structureError(QStringLiteral("Djur utan AnimalID"), doc.name());
         if (byId.contains(a.animalId))
             structureError(QStringLiteral("Djur %1 förekommer flera gånger").arg(a.animalId), doc.name());
-        const auto type = numberOf(typeId, QStringLiteral("AnimalTypeID för djur %1").arg(a.animalId));
+        const auto type = numberOf(typeId, [&] { return QStringLiteral("AnimalTypeID för djur %1").arg(a.animalId); });
         if (!type)
             throwParameterError(QStringLiteral("Djur %1: AnimalTypeID saknas").arg(a.animalId));
         if (std::floor(*type) != *type || *type < 0 || *type > 1000)
@@ -349,7 +360,7 @@ QList<AnimalInput> readAnimals(const InputDocument &doc, OfflineDatabase &db)
         const QString id = canonical(ids, sent);
         AnimalInput &a = out[*it];
         if (decimal) {
-            if (const auto v = numberOf(*decimal, QStringLiteral("Djur %1: parameter %2").arg(animal, sent)))
+            if (const auto v = numberOf(*decimal, [&] { return QStringLiteral("Djur %1: parameter %2").arg(animal, sent); }))
                 a.decimalValues.insert(id, *v);
         }
         if (text) {
@@ -371,10 +382,11 @@ QList<RationIngredient> readRation(const InputDocument &doc)
     doc.eachRow(t, [&] {
         RationIngredient r;
         r.animalId = textOf(animal);
-        r.feedStuffId = wholeNumberOf(feed, QStringLiteral("FeedStuffID i foderstaten för djur %1").arg(r.animalId));
-        const auto kg = numberOf(amount, QStringLiteral("Foderstatsmängd för fodermedel %1, djur %2")
-                                             .arg(r.feedStuffId)
-                                             .arg(r.animalId));
+        r.feedStuffId = wholeNumberOf(
+            feed, [&] { return QStringLiteral("FeedStuffID i foderstaten för djur %1").arg(r.animalId); });
+        const auto kg = numberOf(amount, [&] {
+            return QStringLiteral("Foderstatsmängd för fodermedel %1, djur %2").arg(r.feedStuffId).arg(r.animalId);
+        });
         if (!kg)
             throwParameterError(QStringLiteral("Foderstatsmängd för fodermedel %1, djur %2 saknas")
                                     .arg(r.feedStuffId)
@@ -407,8 +419,11 @@ FeedDocument readFeeds(const InputDocument &doc)
     doc.eachRow(limits, [&] {
         FeedstuffLimit l;
         l.animalId = textOf(animal);
-        l.feedStuffId = wholeNumberOf(feed, QStringLiteral("FeedStuffId i fodermedelsgräns för djur %1").arg(l.animalId));
-        const QString what = QStringLiteral("Gräns för fodermedel %1, djur %2").arg(l.feedStuffId).arg(l.animalId);
+        l.feedStuffId = wholeNumberOf(
+            feed, [&] { return QStringLiteral("FeedStuffId i fodermedelsgräns för djur %1").arg(l.animalId); });
+        const auto what = [&] {
+            return QStringLiteral("Gräns för fodermedel %1, djur %2").arg(l.feedStuffId).arg(l.animalId);
+        };
         l.min = numberOf(min, what);
         l.max = numberOf(max, what);
         out.limits.append(l);
@@ -436,7 +451,7 @@ QList<OptimizationConstraint> readConstraints(const InputDocument &doc, QHash<QS
         c.parameterId = canonical(ids, sent.trimmed());
         if (!sentSpelling.contains(c.parameterId))
             sentSpelling.insert(c.parameterId, sent);
-        const QString what = QStringLiteral("Optimeringsgräns %1, djur %2").arg(sent, c.animalId);
+        const auto what = [&] { return QStringLiteral("Optimeringsgräns %1, djur %2").arg(sent, c.animalId); };
         c.min = numberOf(min, what);
         c.max = numberOf(max, what);
         out.append(c);
