@@ -704,9 +704,14 @@ bool TFoderstatNF::LoadRecommendations()
         // A consequence calculation sends no limits (its constraint table starts empty and
         // goes nowhere): what the recommendations would add is counted, not written.
         const bool sent = calcKind_ != 0;
-        if (sent)
-            ConstraintTable->SetIndexFieldNames(u"ParameterID;AnimalID"_s);
+        // the pairs the table holds (a recommendation adds no second row of a pair)
         QSet<QString> counted;
+        if (sent) {
+            const TField &p = ConstraintTable->FieldByName(u"ParameterID"_s);
+            const TField &a = ConstraintTable->FieldByName(u"AnimalID"_s);
+            for (ConstraintTable->First(); !ConstraintTable->Eof(); ConstraintTable->Next())
+                counted.insert(recommendedKey(a.AsString(), p.AsString()));
+        }
         const TField &paramField = RecommendationTable->FieldByName(u"FRCParameterID"_s);
         const TField &animalField = RecommendationTable->FieldByName(u"AnimalID"_s);
         const TField &mn = RecommendationTable->FieldByName(u"MinRecommendation"_s);
@@ -714,17 +719,15 @@ bool TFoderstatNF::LoadRecommendations()
         const auto add = [&] {
             const QString param = paramField.AsString();
             const QString animal = animalField.AsString();
+            const QString key = recommendedKey(animal, param);
+            if (counted.contains(key))
+                return;
+            counted.insert(key);
             if (!sent) {
-                const QString key = recommendedKey(animal, param);
-                if (counted.contains(key))
-                    return;
-                counted.insert(key);
                 ++unsentConstraints_;
                 filled = filled || HasNorForValue(mn) || HasNorForValue(mx);
                 return;
             }
-            if (ConstraintTable->Locate(u"ParameterID;AnimalID"_s, QVariantList{param, animal}))
-                return;
             ConstraintTable->Append();
             ConstraintTable->FieldByName(u"ParameterID"_s).SetAsString(param);
             ConstraintTable->FieldByName(u"AnimalID"_s).SetAsString(animal);

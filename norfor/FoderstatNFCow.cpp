@@ -565,16 +565,35 @@ void TFoderstatNF::writeOptimizedAmounts(TDataSet &feeds, TDNDataSetTable *amoun
         if (!amounts)
             return;
         amounts->SetIndexFieldNames(u"FeedStuffID;AnimalID"_s);
+        // a feed's herd row (its formatted id and dry matter) and its row in the
+        // alternative, looked up once for all its levels
+        struct Feed {
+            QString formatted;
+            double fromDryMatter = 1;
+            int row = -1;
+        };
+        QHash<qint64, Feed> known;
         QString editingFeed;
         for (amounts->First(); !amounts->Eof(); amounts->Next()) {
             int n = 0;
             QVariantMap keys;
             if (!level(amounts->FieldByName(u"AnimalID"_s).AsString(), n, keys))
                 continue;
-            const QString formatted = FormattedIdOf(amounts->FieldByName(u"FeedStuffID"_s).AsLargeInt());
+            const qint64 feedStuffId = amounts->FieldByName(u"FeedStuffID"_s).AsLargeInt();
+            auto feed = known.constFind(feedStuffId);
+            if (feed == known.constEnd()) {
+                Feed f;
+                f.formatted = FormattedIdOf(feedStuffId);
+                if (!f.formatted.isEmpty()) {
+                    f.fromDryMatter = DmFactor(false);
+                    f.row = FeedRowOf(f.formatted);
+                }
+                feed = known.insert(feedStuffId, f);
+            }
+            const QString &formatted = feed->formatted;
             if (formatted.isEmpty())
                 continue;
-            const int row = FeedRowOf(formatted);
+            const int row = feed->row;
             if (row < 0)
                 continue;
             QStringList fields = keys.keys();
@@ -598,7 +617,7 @@ void TFoderstatNF::writeOptimizedAmounts(TDataSet &feeds, TDNDataSetTable *amoun
                 editingFeed = feedKey;
             }
             const double amount = amounts->FieldByName(u"Amount"_s).AsFloat();
-            feeds.FieldByName(nf("VIGIVA", n)).SetAsFloat(RoundToDecimals(2, amount * DmFactor(false)));
+            feeds.FieldByName(nf("VIGIVA", n)).SetAsFloat(RoundToDecimals(2, amount * feed->fromDryMatter));
             feeds.FieldByName(nf("VIGIVAKGTS", n)).SetAsFloat(amount);
         }
         if (!editingFeed.isEmpty())
