@@ -13,6 +13,8 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <array>
+
 #include <cmath>
 #include <new>
 
@@ -273,6 +275,12 @@ struct HerdFeedCache {
     OfflineDatabase::DataVersion idsVersion;
     QHash<QString, QString> animalIds;
     bool haveIds = false;
+    // the animals of the program's own document read last (the recommendations and the
+    // calculation of a ration take the same), by its tables' rows and their versions
+    std::array<quint64, 4> animalRows{};
+    OfflineDatabase::DataVersion animalsVersion;
+    QList<AnimalInput> animals;
+    bool haveAnimals = false;
 };
 
 namespace {
@@ -369,6 +377,28 @@ QList<AnimalInput> readAnimals(const InputDocument &doc, OfflineDatabase &db)
                 a.stringValues.insert(id, s);
         }
     });
+    return out;
+}
+
+// The animals of a document; those of the program's own document are kept with the
+// database while its rows and the database stay as they were.
+QList<AnimalInput> animalsOf(OfflineDatabase &db, const DocSource &source)
+{
+    TDNDataSetTable *animals = source.doc ? source.doc->GetTable(QStringLiteral("Animal")) : nullptr;
+    TDNDataSetTable *values = source.doc ? source.doc->GetTable(QStringLiteral("AnimalParameterValue")) : nullptr;
+    if (!animals || !values)
+        return readAnimals(*InputDocument::of(source, calcdoc::Animal), db);
+    const std::array<quint64, 4> rows{animals->DataStore(), animals->DataVersion(), values->DataStore(),
+                                      values->DataVersion()};
+    const OfflineDatabase::DataVersion version = db.dataVersion();
+    HerdFeedCache &kept = keptOf(db);
+    if (kept.haveAnimals && kept.animalRows == rows && kept.animalsVersion == version && version.others >= 0)
+        return kept.animals;
+    QList<AnimalInput> out = readAnimals(*InputDocument::of(source, calcdoc::Animal), db);
+    kept.haveAnimals = keepable(db, version) && db.dataVersion() == version;
+    kept.animalRows = rows;
+    kept.animalsVersion = version;
+    kept.animals = kept.haveAnimals ? out : QList<AnimalInput>();
     return out;
 }
 
@@ -555,7 +585,7 @@ struct RationInputs {
     RationInputs(OfflineDatabase &db, qint64 herd, const DocSource &animalDoc, const DocSource &rationDoc)
     {
         ensureOpen(db);
-        animals = readAnimals(*InputDocument::of(animalDoc, calcdoc::Animal), db);
+        animals = animalsOf(db, animalDoc);
         ration = readRation(*InputDocument::of(rationDoc, calcdoc::Ration));
         QList<qint64> ids;
         for (const auto &r : ration)
@@ -684,7 +714,7 @@ Reply getRecommendations(OfflineDatabase &db, const DocSource &animalDoc, const 
                          const LogSink &log)
 {
     ensureOpen(db);
-    const QList<AnimalInput> animals = readAnimals(*InputDocument::of(animalDoc, calcdoc::Animal), db);
+    const QList<AnimalInput> animals = animalsOf(db, animalDoc);
     const RequestedIds ids(parameterIds);
     const QList<Recommendation> rows = Engine(log).getRecommendations(animals, ids.engine);
     Reply reply(calcdoc::Recommendation);
@@ -700,7 +730,7 @@ Reply optimizeRation(OfflineDatabase &db, qint64 herd, const DocSource &animalDo
                      const DocSource &constraintDoc, bool autoBalance, const LogSink &log)
 {
     ensureOpen(db);
-    const QList<AnimalInput> animals = readAnimals(*InputDocument::of(animalDoc, calcdoc::Animal), db);
+    const QList<AnimalInput> animals = animalsOf(db, animalDoc);
     const FeedDocument feedDoc = readFeeds(*InputDocument::of(feedstuffDoc, calcdoc::OptimizationFeedstuff));
     QHash<QString, QString> sentSpelling;
     const QList<OptimizationConstraint> constraints =

@@ -1,5 +1,7 @@
 #include "platform/dataset/DataSet.h"
 
+#include <atomic>
+
 #include "platform/core/Exceptions.h"
 #include "platform/dataset/Collation.h"
 #include "platform/dataset/DataSource.h"
@@ -18,6 +20,12 @@ using detail::RowStore;
 
 // ---------------------------------------------------------------------------
 // Row store
+
+quint64 RowStore::nextSerial()
+{
+    static std::atomic<quint64> counter{0};
+    return ++counter;
+}
 
 int RowStore::fieldIndex(const QString &name) const
 {
@@ -2137,6 +2145,8 @@ void DataSet::SetStatusFilter(UpdateStatusSet s)
 }
 
 quint64 DataSet::DataVersion() const { return store_ ? store_->version : 0; }
+
+quint64 DataSet::DataStore() const { return store_ ? store_->serial : 0; }
 
 int DataSet::ChangeCount() const
 {
