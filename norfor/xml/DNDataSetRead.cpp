@@ -796,6 +796,7 @@ struct DocumentShape {
     QList<Table> tables;
     QString targetNamespace, dataSetName, schemaElement;
     bool haveSchema = false;
+    bool haveDiffGram = false;   // an empty DiffGram element (a row-less document's)
 };
 
 constexpr qsizetype kShapeTextMax = 64 * 1024;
@@ -844,8 +845,8 @@ bool TDNDataSet::buildKnownShape(const QString &text, bool schemaOnly)
     dataSetName_ = shape->dataSetName;
     haveSchema_ = shape->haveSchema;
     schemaElement_ = shape->schemaElement;
-    haveDiffGram_ = false;
-    source_.clear();
+    haveDiffGram_ = shape->haveDiffGram;
+    source_ = haveDiffGram_ ? text : QString();
     kept_.clear();
     finishReading();
     return true;
@@ -853,7 +854,7 @@ bool TDNDataSet::buildKnownShape(const QString &text, bool schemaOnly)
 
 void TDNDataSet::rememberShape(const QString &text, bool schemaOnly)
 {
-    if (OnSetFieldAttributes || text.size() > kShapeTextMax || !haveSchema_ || haveDiffGram_ || !kept_.empty())
+    if (OnSetFieldAttributes || text.size() > kShapeTextMax || !haveSchema_ || !kept_.empty())
         return;
     auto shape = std::make_shared<DocumentShape>();
     for (const auto &t : tables_) {
@@ -871,6 +872,7 @@ void TDNDataSet::rememberShape(const QString &text, bool schemaOnly)
     shape->dataSetName = dataSetName_;
     shape->schemaElement = schemaElement_;
     shape->haveSchema = haveSchema_;
+    shape->haveDiffGram = haveDiffGram_;
     QMutexLocker lock(&shapeMutex());
     if (shapes().size() < 64)
         shapes().insert(shapeKey(text, MaxStringLength, schemaOnly, KeepRowStates), shape);
