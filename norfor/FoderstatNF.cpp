@@ -114,6 +114,19 @@ std::unique_ptr<TUniTable> herdTable(const QString &name, const QString &index, 
     return table;
 }
 
+QString nf(const char *base, int n)
+{
+    thread_local QHash<QPair<const char *, int>, QString> names;
+    const QPair<const char *, int> key(base, n);
+    const auto it = names.constFind(key);
+    if (it != names.constEnd())
+        return *it;
+    const QString name = QLatin1String(base) + QString::number(n);
+    if (names.size() < 4096)
+        names.insert(key, name);
+    return name;
+}
+
 void infoBox(const QString &text) { platform::ui::MessageDlg(text, platform::ui::mtInformation, platform::ui::mbOKOnly); }
 void errorBox(const QString &text) { platform::ui::MessageDlg(text, platform::ui::mtError, platform::ui::mbOKOnly); }
 
@@ -592,6 +605,7 @@ bool TFoderstatNF::PrepareOptConstraintDataset()
 
 void TFoderstatNF::openClones(bool ofc)
 {
+    frcDecimals_.clear();
     HerdFeeds = std::make_unique<TClientDataSet>();
     HerdFeeds->Name = u"HerdFeeds"_s;
     if (sources_.HerdFeedStuffs)
@@ -658,6 +672,8 @@ void TFoderstatNF::BuildCalcParamArray(TDataSet &limitRows, int kind)
 bool TFoderstatNF::LoadRecommendations()
 {
     RecommendationTable = nullptr;
+    recommended_.clear();
+    unsentConstraints_ = 0;
     if (CalcParamArray.isEmpty())
         return false;
     const QString stamp = timeStamp();
@@ -685,19 +701,36 @@ bool TFoderstatNF::LoadRecommendations()
         while (!RecommendationTable->IsEmpty())
             RecommendationTable->DeleteRow();
     } else if (ConstraintTable) {
-        ConstraintTable->SetIndexFieldNames(u"ParameterID;AnimalID"_s);
-        // in the order of the reply's text (a reply taken in process keeps its rows in another)
-        for (int recNo : RecommendationTable->RecNosInDocumentOrder()) {
-            RecommendationTable->SetRecNo(recNo);
-            const QString param = RecommendationTable->FieldByName(u"FRCParameterID"_s).AsString();
-            const QString animal = RecommendationTable->FieldByName(u"AnimalID"_s).AsString();
-            if (ConstraintTable->Locate(u"ParameterID;AnimalID"_s, QVariantList{param, animal}))
-                continue;
+        // A consequence calculation sends no limits (its constraint table starts empty and
+        // goes nowhere): what the recommendations would add is counted, not written.
+        const bool sent = calcKind_ != 0;
+        // the pairs the table holds (a recommendation adds no second row of a pair)
+        QSet<QString> counted;
+        if (sent) {
+            const TField &p = ConstraintTable->FieldByName(u"ParameterID"_s);
+            const TField &a = ConstraintTable->FieldByName(u"AnimalID"_s);
+            for (ConstraintTable->First(); !ConstraintTable->Eof(); ConstraintTable->Next())
+                counted.insert(recommendedKey(a.AsString(), p.AsString()));
+        }
+        const TField &paramField = RecommendationTable->FieldByName(u"FRCParameterID"_s);
+        const TField &animalField = RecommendationTable->FieldByName(u"AnimalID"_s);
+        const TField &mn = RecommendationTable->FieldByName(u"MinRecommendation"_s);
+        const TField &mx = RecommendationTable->FieldByName(u"MaxRecommendation"_s);
+        const auto add = [&] {
+            const QString param = paramField.AsString();
+            const QString animal = animalField.AsString();
+            const QString key = recommendedKey(animal, param);
+            if (counted.contains(key))
+                return;
+            counted.insert(key);
+            if (!sent) {
+                ++unsentConstraints_;
+                filled = filled || HasNorForValue(mn) || HasNorForValue(mx);
+                return;
+            }
             ConstraintTable->Append();
             ConstraintTable->FieldByName(u"ParameterID"_s).SetAsString(param);
             ConstraintTable->FieldByName(u"AnimalID"_s).SetAsString(animal);
-            const TField &mn = RecommendationTable->FieldByName(u"MinRecommendation"_s);
-            const TField &mx = RecommendationTable->FieldByName(u"MaxRecommendation"_s);
             if (HasNorForValue(mn)) {
                 ConstraintTable->FieldByName(u"Min"_s).SetAsFloat(mn.AsFloat());
                 filled = true;
@@ -707,9 +740,34 @@ bool TFoderstatNF::LoadRecommendations()
                 filled = true;
             }
             ConstraintTable->Post();
+        };
+        if (sent) {
+            // in the order of the reply's text (a reply taken in process keeps its rows in another)
+            for (int recNo : RecommendationTable->RecNosInDocumentOrder()) {
+                RecommendationTable->SetRecNo(recNo);
+                add();
+            }
+        } else {
+            for (RecommendationTable->First(); !RecommendationTable->Eof(); RecommendationTable->Next())
+                add();
         }
     }
-    RecommendationTable->SetIndexFieldNames(u"AnimalID;FRCParameterID"_s);
+    // the limits by animal and parameter for the write-back: the first row of a pair in the
+    // table's own order, as a search of it finds
+    for (RecommendationTable->First(); !RecommendationTable->Eof(); RecommendationTable->Next()) {
+        const QString key = recommendedKey(RecommendationTable->FieldByName(u"AnimalID"_s).AsString(),
+                                           RecommendationTable->FieldByName(u"FRCParameterID"_s).AsString());
+        if (recommended_.contains(key))
+            continue;
+        const TField &mn = RecommendationTable->FieldByName(u"MinRecommendation"_s);
+        const TField &mx = RecommendationTable->FieldByName(u"MaxRecommendation"_s);
+        Recommended r;
+        if (HasNorForValue(mn))
+            r.min = mn.AsFloat();
+        if (HasNorForValue(mx))
+            r.max = mx.AsFloat();
+        recommended_.insert(key, r);
+    }
     return filled;
 }
 

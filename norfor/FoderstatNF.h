@@ -29,6 +29,7 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 
 class QWidget;
 class TDbProgress;
@@ -399,6 +400,19 @@ private:
     void leaveOutUnfedLevels(TDataSet &controls, int column);
     int calcKind_ = 0;
     QString recommendationError_;
+    // The recommended limits of the last recommendations by animal and parameter (the
+    // first row of each pair in the reply's order): set when the value passes HasNorForValue.
+    struct Recommended {
+        std::optional<double> min, max;
+    };
+    QHash<QString, Recommended> recommended_;
+    static QString recommendedKey(const QString &animalId, const QString &param) { return animalId + u'\x1f' + param; }
+    // A consequence calculation sends no limits: the constraint rows its recommendations
+    // would have added are only counted.
+    int unsentConstraints_ = 0;
+    bool constraintsEmpty() const { return (!ConstraintTable || ConstraintTable->IsEmpty()) && unsentConstraints_ == 0; }
+    // The decimals of the FRC parameters asked for during one calculation.
+    mutable QHash<QString, int> frcDecimals_;
     int breed_ = 0;
     double lactatingAnimals_ = 0;
     int checkKind_ = 0;

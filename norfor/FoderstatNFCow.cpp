@@ -383,10 +383,19 @@ void TFoderstatNF::deleteNegativeRows(TDataSet &rows)
 int TFoderstatNF::decimalsOf(const QString &param, bool ofc) const
 {
     TClientDataSet *defs = ofc ? OfcParamDefs.get() : FrcParamDefs.get();
+    if (!ofc) {
+        // the definitions stay the same during a calculation (openClones starts afresh)
+        const auto known = frcDecimals_.constFind(param);
+        if (known != frcDecimals_.constEnd())
+            return *known;
+    }
     const QString key = ofc ? u"OFCParameterID"_s : u"FRCParameterID"_s;
+    int decimals = 2;
     if (defs && defs->Active() && defs->Locate(key, param))
-        return defs->FieldByName(u"DecimalPlaces"_s).AsInteger();
-    return 2;
+        decimals = defs->FieldByName(u"DecimalPlaces"_s).AsInteger();
+    if (!ofc)
+        frcDecimals_.insert(param, decimals);
+    return decimals;
 }
 
 bool TFoderstatNF::beginControlRow(TDataSet &controls, const QString &param, int position,
@@ -413,14 +422,14 @@ void TFoderstatNF::setControlLevel(TDataSet &controls, TDataSet &limitRows, cons
         controls.FieldByName(nf("FKVARDE", n)).SetAsFloat(RoundToDecimals(decimals, value.toDouble()));
     if (flag(controls, nf("KDLAASFK", n)) && !moved)
         return;
-    if (RecommendationTable && RecommendationTable->Active() &&
-        RecommendationTable->Locate(u"AnimalID;FRCParameterID"_s, QVariantList{animalId, param})) {
-        const TField &mn = RecommendationTable->FieldByName(u"MinRecommendation"_s);
-        const TField &mx = RecommendationTable->FieldByName(u"MaxRecommendation"_s);
-        if (HasNorForValue(mn))
-            controls.FieldByName(nf("MINVARDE", n)).SetAsFloat(RoundToDecimals(decimals, mn.AsFloat()));
-        if (HasNorForValue(mx))
-            controls.FieldByName(nf("MAXVARDE", n)).SetAsFloat(RoundToDecimals(decimals, mx.AsFloat()));
+    const auto recommended = RecommendationTable && RecommendationTable->Active()
+                                 ? recommended_.constFind(recommendedKey(animalId, param))
+                                 : recommended_.constEnd();
+    if (recommended != recommended_.constEnd()) {
+        if (recommended->min)
+            controls.FieldByName(nf("MINVARDE", n)).SetAsFloat(RoundToDecimals(decimals, *recommended->min));
+        if (recommended->max)
+            controls.FieldByName(nf("MAXVARDE", n)).SetAsFloat(RoundToDecimals(decimals, *recommended->max));
     } else if (limitRows.Locate(u"PARAMID"_s, param)) {
         const TField &mn = limitRows.FieldByName(u"MINVALUE"_s);
         const TField &mx = limitRows.FieldByName(u"MAXVALUE"_s);
@@ -556,16 +565,35 @@ void TFoderstatNF::writeOptimizedAmounts(TDataSet &feeds, TDNDataSetTable *amoun
         if (!amounts)
             return;
         amounts->SetIndexFieldNames(u"FeedStuffID;AnimalID"_s);
+        // a feed's herd row (its formatted id and dry matter) and its row in the
+        // alternative, looked up once for all its levels
+        struct Feed {
+            QString formatted;
+            double fromDryMatter = 1;
+            int row = -1;
+        };
+        QHash<qint64, Feed> known;
         QString editingFeed;
         for (amounts->First(); !amounts->Eof(); amounts->Next()) {
             int n = 0;
             QVariantMap keys;
             if (!level(amounts->FieldByName(u"AnimalID"_s).AsString(), n, keys))
                 continue;
-            const QString formatted = FormattedIdOf(amounts->FieldByName(u"FeedStuffID"_s).AsLargeInt());
+            const qint64 feedStuffId = amounts->FieldByName(u"FeedStuffID"_s).AsLargeInt();
+            auto feed = known.constFind(feedStuffId);
+            if (feed == known.constEnd()) {
+                Feed f;
+                f.formatted = FormattedIdOf(feedStuffId);
+                if (!f.formatted.isEmpty()) {
+                    f.fromDryMatter = DmFactor(false);
+                    f.row = FeedRowOf(f.formatted);
+                }
+                feed = known.insert(feedStuffId, f);
+            }
+            const QString &formatted = feed->formatted;
             if (formatted.isEmpty())
                 continue;
-            const int row = FeedRowOf(formatted);
+            const int row = feed->row;
             if (row < 0)
                 continue;
             QStringList fields = keys.keys();
@@ -589,7 +617,7 @@ void TFoderstatNF::writeOptimizedAmounts(TDataSet &feeds, TDNDataSetTable *amoun
                 editingFeed = feedKey;
             }
             const double amount = amounts->FieldByName(u"Amount"_s).AsFloat();
-            feeds.FieldByName(nf("VIGIVA", n)).SetAsFloat(RoundToDecimals(2, amount * DmFactor(false)));
+            feeds.FieldByName(nf("VIGIVA", n)).SetAsFloat(RoundToDecimals(2, amount * feed->fromDryMatter));
             feeds.FieldByName(nf("VIGIVAKGTS", n)).SetAsFloat(amount);
         }
         if (!editingFeed.isEmpty())
@@ -693,6 +721,8 @@ bool TFoderstatNF::CalcCowRation(const QString &where, int kind, int rationId, i
         levelLast_ = *std::max_element(onlyLevels_.begin(), onlyLevels_.end());
     }
     RecommendationTable = nullptr;
+    recommended_.clear();
+    unsentConstraints_ = 0;
 
     std::unique_ptr<TUniTable> typ, typk, qlm, qlmk, rapp;
     bool done = false;
@@ -797,15 +827,19 @@ bool TFoderstatNF::CalcCowRation(const QString &where, int kind, int rationId, i
                         const int feedId = HerdFeedStuffIdOf(qlm->FieldByName(u"IDFODNR"_s).AsString());
                         if (feedId == -1)
                             continue;
+                        // the dry-matter amounts of all levels of the feed row in one post
+                        bool editing = false;
                         for (int n = levelFirst_; n <= levelLast_; ++n) {
                             if (!inLevels(n))
                                 continue;
                             const QString animalId = ColumnAnimalId(column, n);
                             if (!optimise) {
                                 const double dm = num(*qlm, nf("VIGIVA", n)) * DmFactor(true);
-                                qlm->Edit();
+                                if (!editing) {
+                                    qlm->Edit();
+                                    editing = true;
+                                }
                                 qlm->FieldByName(nf("VIGIVAKGTS", n)).SetAsFloat(dm);
-                                qlm->Post();
                                 // only levels that have an animal get ingredients
                                 if (num(*qlm, nf("VIGIVA", n)) > 0 && builtLevels_.contains(n)) {
                                     WorkTable->Append();
@@ -818,6 +852,8 @@ bool TFoderstatNF::CalcCowRation(const QString &where, int kind, int rationId, i
                                 addLimitRow(*qlm, n, feedId, animalId);
                             }
                         }
+                        if (editing)
+                            qlm->Post();
                     }
                 }
                 // e. a consequence calculation without any amount clears the column's values; in a
@@ -855,7 +891,7 @@ bool TFoderstatNF::CalcCowRation(const QString &where, int kind, int rationId, i
             }
             // 12. constraints at all; locked control limits
             if (CalcOk) {
-                if (ConstraintTable->IsEmpty()) {
+                if (constraintsEmpty()) {
                     CalcOk = kind == 0;
                     AddMissingNote(ResultParams.isEmpty() ? u", foderstatskontroller"_s : u", optimeringsinställningar"_s);
                 } else if (optimise) {

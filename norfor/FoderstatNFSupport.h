@@ -18,8 +18,9 @@ TSqlConnection *commonConnection();
 // with an optional SQL condition whose values are bound.
 std::unique_ptr<TUniTable> herdTable(const QString &name, const QString &index, const QString &condition = QString(),
                                      const QVariantList &values = {});
-// "VIGIVA" + n.
-inline QString nf(const char *base, int n) { return QLatin1String(base) + QString::number(n); }
+// "VIGIVA" + n (the names asked for are kept: the level fields are named again and
+// again in every calculation).
+QString nf(const char *base, int n);
 // A field that is set (not null).
 inline bool isSet(const TDataSet &ds, const QString &name) { return !ds.FieldByName(name).IsNull(); }
 inline double num(const TDataSet &ds, const QString &name) { return ds.FieldByName(name).AsFloat(); }

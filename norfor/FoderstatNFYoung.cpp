@@ -334,6 +334,8 @@ bool TFoderstatNF::CalcYoungStockRation(const QString &filter, int kind, int rat
     recommendationError_.clear();
     const bool optimise = kind != 0;
     RecommendationTable = nullptr;
+    recommended_.clear();
+    unsentConstraints_ = 0;
     int first = 0, last = 0;
     bool done = false;
     std::unique_ptr<TUniTable> udf, udfk, udff, udffk, rapp;
@@ -450,7 +452,7 @@ bool TFoderstatNF::CalcYoungStockRation(const QString &filter, int kind, int rat
                 CalcOk = false;
             }
             if (CalcOk && optimise) {
-                if (!ConstraintTable || ConstraintTable->IsEmpty()) {
+                if (constraintsEmpty()) {
                     CalcOk = false;
                     AddMissingNote(ResultParams.isEmpty() ? u", foderstatskontroller"_s : u", optimeringsinställningar"_s);
                 } else {

@@ -13,6 +13,8 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <array>
+
 #include <cmath>
 #include <new>
 
@@ -175,7 +177,17 @@ QString textOf(const platform::ds::Field &f)
 
 // A number of a document field; nullopt for a null. A text that is no number
 // is an error (the column types of a document are the sender's).
-std::optional<double> numberOf(const platform::ds::Field &f, const QString &what)
+// What a value is, for the error about it: a text, or a function that makes the
+// text (made only when there is an error).
+inline QString describe(const QString &what) { return what; }
+template <class F>
+QString describe(const F &what)
+{
+    return what();
+}
+
+template <class What>
+std::optional<double> numberOf(const platform::ds::Field &f, const What &what)
 {
     if (f.IsNull())
         return std::nullopt;
@@ -201,17 +213,18 @@ std::optional<double> numberOf(const platform::ds::Field &f, const QString &what
     }
     }
     if (!ok || std::isnan(out))
-        throwParameterError(QStringLiteral("%1 har inget giltigt tal (\"%2\")").arg(what, v.toString()));
+        throwParameterError(QStringLiteral("%1 har inget giltigt tal (\"%2\")").arg(describe(what), v.toString()));
     return out;
 }
 
-qint64 wholeNumberOf(const platform::ds::Field &f, const QString &what)
+template <class What>
+qint64 wholeNumberOf(const platform::ds::Field &f, const What &what)
 {
     const auto v = numberOf(f, what);
     if (!v)
-        throwParameterError(QStringLiteral("%1 saknas").arg(what));
+        throwParameterError(QStringLiteral("%1 saknas").arg(describe(what)));
     if (!std::isfinite(*v) || std::floor(*v) != *v || std::fabs(*v) > 9.0e15)
-        throwParameterError(QStringLiteral("%1 är inget heltal (%2)").arg(what).arg(*v));
+        throwParameterError(QStringLiteral("%1 är inget heltal (%2)").arg(describe(what)).arg(*v));
     return qint64(*v);
 }
 
@@ -262,6 +275,12 @@ struct HerdFeedCache {
     OfflineDatabase::DataVersion idsVersion;
     QHash<QString, QString> animalIds;
     bool haveIds = false;
+    // the animals of the program's own document read last (the recommendations and the
+    // calculation of a ration take the same), by its tables' rows and their versions
+    std::array<quint64, 4> animalRows{};
+    OfflineDatabase::DataVersion animalsVersion;
+    QList<AnimalInput> animals;
+    bool haveAnimals = false;
 };
 
 namespace {
@@ -320,7 +339,7 @@ QList<AnimalInput> readAnimals(const InputDocument &doc, OfflineDatabase &db)
             structureError(QStringLiteral("Djur utan AnimalID"), doc.name());
         if (byId.contains(a.animalId))
             structureError(QStringLiteral("Djur %1 förekommer flera gånger").arg(a.animalId), doc.name());
-        const auto type = numberOf(typeId, QStringLiteral("AnimalTypeID för djur %1").arg(a.animalId));
+        const auto type = numberOf(typeId, [&] { return QStringLiteral("AnimalTypeID för djur %1").arg(a.animalId); });
         if (!type)
             throwParameterError(QStringLiteral("Djur %1: AnimalTypeID saknas").arg(a.animalId));
         if (std::floor(*type) != *type || *type < 0 || *type > 1000)
@@ -349,7 +368,7 @@ QList<AnimalInput> readAnimals(const InputDocument &doc, OfflineDatabase &db)
         const QString id = canonical(ids, sent);
         AnimalInput &a = out[*it];
         if (decimal) {
-            if (const auto v = numberOf(*decimal, QStringLiteral("Djur %1: parameter %2").arg(animal, sent)))
+            if (const auto v = numberOf(*decimal, [&] { return QStringLiteral("Djur %1: parameter %2").arg(animal, sent); }))
                 a.decimalValues.insert(id, *v);
         }
         if (text) {
@@ -358,6 +377,28 @@ QList<AnimalInput> readAnimals(const InputDocument &doc, OfflineDatabase &db)
                 a.stringValues.insert(id, s);
         }
     });
+    return out;
+}
+
+// The animals of a document; those of the program's own document are kept with the
+// database while its rows and the database stay as they were.
+QList<AnimalInput> animalsOf(OfflineDatabase &db, const DocSource &source)
+{
+    TDNDataSetTable *animals = source.doc ? source.doc->GetTable(QStringLiteral("Animal")) : nullptr;
+    TDNDataSetTable *values = source.doc ? source.doc->GetTable(QStringLiteral("AnimalParameterValue")) : nullptr;
+    if (!animals || !values)
+        return readAnimals(*InputDocument::of(source, calcdoc::Animal), db);
+    const std::array<quint64, 4> rows{animals->DataStore(), animals->DataVersion(), values->DataStore(),
+                                      values->DataVersion()};
+    const OfflineDatabase::DataVersion version = db.dataVersion();
+    HerdFeedCache &kept = keptOf(db);
+    if (kept.haveAnimals && kept.animalRows == rows && kept.animalsVersion == version && version.others >= 0)
+        return kept.animals;
+    QList<AnimalInput> out = readAnimals(*InputDocument::of(source, calcdoc::Animal), db);
+    kept.haveAnimals = keepable(db, version) && db.dataVersion() == version;
+    kept.animalRows = rows;
+    kept.animalsVersion = version;
+    kept.animals = kept.haveAnimals ? out : QList<AnimalInput>();
     return out;
 }
 
@@ -371,10 +412,11 @@ QList<RationIngredient> readRation(const InputDocument &doc)
     doc.eachRow(t, [&] {
         RationIngredient r;
         r.animalId = textOf(animal);
-        r.feedStuffId = wholeNumberOf(feed, QStringLiteral("FeedStuffID i foderstaten för djur %1").arg(r.animalId));
-        const auto kg = numberOf(amount, QStringLiteral("Foderstatsmängd för fodermedel %1, djur %2")
-                                             .arg(r.feedStuffId)
-                                             .arg(r.animalId));
+        r.feedStuffId = wholeNumberOf(
+            feed, [&] { return QStringLiteral("FeedStuffID i foderstaten för djur %1").arg(r.animalId); });
+        const auto kg = numberOf(amount, [&] {
+            return QStringLiteral("Foderstatsmängd för fodermedel %1, djur %2").arg(r.feedStuffId).arg(r.animalId);
+        });
         if (!kg)
             throwParameterError(QStringLiteral("Foderstatsmängd för fodermedel %1, djur %2 saknas")
                                     .arg(r.feedStuffId)
@@ -407,8 +449,11 @@ FeedDocument readFeeds(const InputDocument &doc)
     doc.eachRow(limits, [&] {
         FeedstuffLimit l;
         l.animalId = textOf(animal);
-        l.feedStuffId = wholeNumberOf(feed, QStringLiteral("FeedStuffId i fodermedelsgräns för djur %1").arg(l.animalId));
-        const QString what = QStringLiteral("Gräns för fodermedel %1, djur %2").arg(l.feedStuffId).arg(l.animalId);
+        l.feedStuffId = wholeNumberOf(
+            feed, [&] { return QStringLiteral("FeedStuffId i fodermedelsgräns för djur %1").arg(l.animalId); });
+        const auto what = [&] {
+            return QStringLiteral("Gräns för fodermedel %1, djur %2").arg(l.feedStuffId).arg(l.animalId);
+        };
         l.min = numberOf(min, what);
         l.max = numberOf(max, what);
         out.limits.append(l);
@@ -436,7 +481,7 @@ QList<OptimizationConstraint> readConstraints(const InputDocument &doc, QHash<QS
         c.parameterId = canonical(ids, sent.trimmed());
         if (!sentSpelling.contains(c.parameterId))
             sentSpelling.insert(c.parameterId, sent);
-        const QString what = QStringLiteral("Optimeringsgräns %1, djur %2").arg(sent, c.animalId);
+        const auto what = [&] { return QStringLiteral("Optimeringsgräns %1, djur %2").arg(sent, c.animalId); };
         c.min = numberOf(min, what);
         c.max = numberOf(max, what);
         out.append(c);
@@ -540,7 +585,7 @@ struct RationInputs {
     RationInputs(OfflineDatabase &db, qint64 herd, const DocSource &animalDoc, const DocSource &rationDoc)
     {
         ensureOpen(db);
-        animals = readAnimals(*InputDocument::of(animalDoc, calcdoc::Animal), db);
+        animals = animalsOf(db, animalDoc);
         ration = readRation(*InputDocument::of(rationDoc, calcdoc::Ration));
         QList<qint64> ids;
         for (const auto &r : ration)
@@ -584,19 +629,26 @@ public:
     void add(const char *tableName, std::initializer_list<QVariant> values)
     {
         TDNDataSetTable *t = doc_->GetTable(QString::fromLatin1(tableName));
-        const auto &fields = t->Fields();
-        // the first two fields are the row identity and state
-        t->Append();
-        int i = 2;
-        for (const QVariant &v : values)
-            fields[i++]->SetValue(v);
-        t->Post();
+        t->LoadAnswerRow(QVariantList(values));
     }
 
-    QString text() { return doc_->WriteXML(); }
-    std::unique_ptr<TDNDataSet> document() { return std::move(doc_); }
+    QString text()
+    {
+        showRows();
+        return doc_->WriteXML();
+    }
+    std::unique_ptr<TDNDataSet> document()
+    {
+        showRows();
+        return std::move(doc_);
+    }
 
 private:
+    void showRows()
+    {
+        for (int i = 0; i < doc_->TableCount(); ++i)
+            doc_->GetTable(i)->EndLoadRecords();
+    }
     std::unique_ptr<TDNDataSet> doc_ = std::make_unique<TDNDataSet>();
 };
 
@@ -662,7 +714,7 @@ Reply getRecommendations(OfflineDatabase &db, const DocSource &animalDoc, const 
                          const LogSink &log)
 {
     ensureOpen(db);
-    const QList<AnimalInput> animals = readAnimals(*InputDocument::of(animalDoc, calcdoc::Animal), db);
+    const QList<AnimalInput> animals = animalsOf(db, animalDoc);
     const RequestedIds ids(parameterIds);
     const QList<Recommendation> rows = Engine(log).getRecommendations(animals, ids.engine);
     Reply reply(calcdoc::Recommendation);
@@ -678,7 +730,7 @@ Reply optimizeRation(OfflineDatabase &db, qint64 herd, const DocSource &animalDo
                      const DocSource &constraintDoc, bool autoBalance, const LogSink &log)
 {
     ensureOpen(db);
-    const QList<AnimalInput> animals = readAnimals(*InputDocument::of(animalDoc, calcdoc::Animal), db);
+    const QList<AnimalInput> animals = animalsOf(db, animalDoc);
     const FeedDocument feedDoc = readFeeds(*InputDocument::of(feedstuffDoc, calcdoc::OptimizationFeedstuff));
     QHash<QString, QString> sentSpelling;
     const QList<OptimizationConstraint> constraints =

@@ -1,19 +1,15 @@
 // Speed of a type ration recalculated by optimisation end to end: five active
-// columns of 20 yield levels each (CalcAllCowLevels: the herd tables read, the
+// columns of 20 yield levels each of the whole herd below (CalcAllCowLevels: the herd tables read, the
 // documents built, the component called, amounts, statuses and controls
 // written back) against the time the component itself spends in the same
 // calls, so that the share of our side shows.
 
-#include "tests/norfor/ComponentHerd.h"
 #include "tests/norfor/WholeHerd.h"
 #include "norfor/FoderstatNFComponent.h"
-#include "norforplan/OfflineDatabase.h"
 #include "norforplan/engine/LpSolver.h"
-#include "tests/norforplan/CalcDocFixture.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QSqlQuery>
 
 #include <benchmark/benchmark.h>
 
@@ -90,87 +86,36 @@ private:
     qint64 *cpuNs_;
 };
 
-struct Setup {
-    Herd h;
-    ComponentHerd component;
-    qint64 componentNs = 0;
-    qint64 componentCpuNs = 0;
-
-    static QString formatted(qint64 feed) { return ComponentHerd::formatted(feed); }
-
-    Setup()
-    {
-        component.open(h);
-        h.exec(u"INSERT INTO rv_besrasins (KDRAS, KDKOEN, VIFOEDVIKT, VIFVUXVIKT, VIKDHULL, KDHULLSTART, KDHULLSLUT) "
-               "VALUES (1, 2, 40, 650, 40, 3.5, 3.25)"_s);
-        const qint64 used[] = {enginetest::GrassSilage1, enginetest::MaizeSilage, enginetest::Barley, enginetest::Oats,
-                               enginetest::RapeseedMeal, enginetest::SoybeanMeal, enginetest::Mineral};
-        int row = 0;
-        for (qint64 feed : used)
-            h.exec(u"INSERT INTO rv_besffod (IDPNR, IDFSTGRP, IDRADNR, IDFODNR) VALUES (202701, 1, ?, ?)"_s, {++row, formatted(feed)});
-        h.exec(u"INSERT INTO rv_bestyp (IDQLMST, IDFSTGRP, KDRAS, IDDJGRP, KDFKIKO, VILVIKTSKO, VILVIKTSFK) VALUES (1, 1, 1, 0, 0, 650, 560)"_s);
-        for (int column = 1; column <= 5; ++column) {
-            QString cols = u"IDQLMST, IDQLMSTK, KDAKTIV, IDFSTTYP, PCFETT, PCPROT, VILEVVIKT, ANDAGEKLV, ANDRDAG"_s;
-            QString values = u"1, %1, 1, %2, 4.2, 3.4, %3, %4, 30"_s.arg(column).arg(column == 2 ? 2 : 1)
-                                 .arg(column == 2 ? 560 : 650).arg(40 + column * 40);
-            for (int n = 1; n <= 20; ++n) {
-                cols += u", VIAVK"_s + QString::number(n);
-                values += u", "_s + QString::number(14 + 2 * n);
-            }
-            h.exec(u"INSERT INTO rv_bestypk ("_s + cols + u") VALUES ("_s + values + u")"_s);
-            row = 0;
-            for (qint64 feed : used)
-                h.exec(u"INSERT INTO rv_besqlm (IDQLMST, IDQLMSTK, IDRADNR, IDFODNR) VALUES (1, ?, ?, ?)"_s,
-                       {column, ++row, formatted(feed)});
-        }
-        int order = 0;
-        for (const char *id : {"DMI", "NEL_bal", "AAT_bal", "ECM_NEL", "FCost", "IOFC"})
-            h.exec(u"INSERT INTO rv_rappdefnf (IDGROUP, IDREPORT, SORTORDER, PARAMID) VALUES (2, 51, ?, ?)"_s,
-                   {order++, QString::fromLatin1(id)});
-        order = 0;
-        for (const char *id : {"FV_IC", "NEL_bal", "AAT_bal", "PBV_DM", "NDF_DM", "ST_DM", "Fat_DM", "Ca", "P"})
-            h.exec(u"INSERT INTO rv_rappdefnf (IDGROUP, IDREPORT, SORTORDER, PARAMID, KDCALC) VALUES (3, 1, ?, ?, 1)"_s,
-                   {order++, QString::fromLatin1(id)});
-    }
-
-    std::unique_ptr<TFoderstatNF> object()
-    {
-        TFoderstatNFSources s = h.sources();
-        s.LoginId = [this] { return component.login; };
-        s.NewComponent = [this] {
-            return std::make_unique<TimedComponent>(NewComXmlClientComponent(component.settings), &componentNs,
-                                                    &componentCpuNs);
-        };
-        return std::make_unique<TFoderstatNF>(s);
-    }
-};
-
 void BM_RecalculateTypeRationByOptimisation(benchmark::State &state)
 {
-    Setup setup;
-    auto o = setup.object();
+    // one type ration of five columns with 20 yield levels (the herd of the result tests)
+    WholeHerd w({1, 5, 20, 0, 12});
+    qint64 componentNs = 0, componentCpuNs = 0;
+    auto o = w.object([&] {
+        return std::make_unique<TimedComponent>(NewComXmlClientComponent(w.component.settings), &componentNs,
+                                                &componentCpuNs);
+    });
     qint64 totalNs = 0, totalCpuNs = 0;
-    setup.componentNs = setup.componentCpuNs = 0;
     for (auto _ : state) {
         QElapsedTimer t;
         const qint64 cpu = threadCpuNs();
         t.start();
         // inside the herd connection's transaction, as the main window runs it
-        setup.h.db.CurBesConnection->startTransaction();
+        w.h.db.CurBesConnection->startTransaction();
         benchmark::DoNotOptimize(o->CalcAllCowLevels(1, 1));
-        setup.h.db.CurBesConnection->commit();
+        w.h.db.CurBesConnection->commit();
         totalNs += t.nsecsElapsed();
         totalCpuNs += threadCpuNs() - cpu;
     }
     const double runs = double(state.iterations());
     state.counters["levels"] = 100;
-    state.counters["component_ms"] = setup.componentNs / 1e6 / runs;
-    state.counters["ours_ms"] = (totalNs - setup.componentNs) / 1e6 / runs;
-    state.counters["ours_pct"] = totalNs > 0 ? 100.0 * double(totalNs - setup.componentNs) / double(totalNs) : 0;
-    state.counters["cpu_component_ms"] = setup.componentCpuNs / 1e6 / runs;
-    state.counters["cpu_ours_ms"] = (totalCpuNs - setup.componentCpuNs) / 1e6 / runs;
+    state.counters["component_ms"] = componentNs / 1e6 / runs;
+    state.counters["ours_ms"] = (totalNs - componentNs) / 1e6 / runs;
+    state.counters["ours_pct"] = totalNs > 0 ? 100.0 * double(totalNs - componentNs) / double(totalNs) : 0;
+    state.counters["cpu_component_ms"] = componentCpuNs / 1e6 / runs;
+    state.counters["cpu_ours_ms"] = (totalCpuNs - componentCpuNs) / 1e6 / runs;
     state.counters["cpu_ours_pct"] =
-        totalCpuNs > 0 ? 100.0 * double(totalCpuNs - setup.componentCpuNs) / double(totalCpuNs) : 0;
+        totalCpuNs > 0 ? 100.0 * double(totalCpuNs - componentCpuNs) / double(totalCpuNs) : 0;
 }
 BENCHMARK(BM_RecalculateTypeRationByOptimisation)->Unit(benchmark::kMillisecond)->Iterations(5);
 

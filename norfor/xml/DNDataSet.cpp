@@ -119,6 +119,24 @@ void TDNDataSetTable::Post()
     }
 }
 
+void TDNDataSetTable::LoadAnswerRow(const QVariantList &values)
+{
+    const auto &fields = Fields();
+    QVariantList row;
+    row.reserve(fields.size());
+    ++rowCounter_;
+    row << QVariant(Name + QString::number(rowCounter_)) << QVariant::fromValue<qlonglong>(0);
+    for (int i = 2; i < fields.size(); ++i) {
+        const QVariant v = values.value(i - 2);
+        // a text field holds one line, as when the field is set
+        if (platform::ds::IsOneLineText(fields[i]->DataType(), fields[i]->Size()) && v.metaType().id() == QMetaType::QString)
+            row << QVariant(platform::ds::OneLineText(v.toString()));
+        else
+            row << v;
+    }
+    LoadRecord(std::move(row));
+}
+
 void TDNDataSetTable::EndLoading() { loading_ = false; }
 void TDNDataSetTable::BeginLoading() { loading_ = true; }
 

@@ -103,6 +103,11 @@ public:
     bool IsChanged(const QString &diffGramId);
     // Deletes the current row and lowers the row counter by one.
     void DeleteRow();
+    // Loading (the rows of an answer): stores a row with the identity table name +
+    // the next row number and DiffGramStatus 0, the schema's columns from `values` in
+    // their order, as Append, setting the fields and Post would store it, without the
+    // edit. The cursors show the rows after EndLoadRecords.
+    void LoadAnswerRow(const QVariantList &values);
     // Appends a copy of every visible row of the source: identities renumbered
     // from the row counter (table name + counter), statuses copied.
     void CopyRowsFrom(TDNDataSetTable &source);
@@ -196,6 +201,11 @@ private:
     void writeBeforeImages(QString &out);
     // the end of every reading: read-only columns, tracking, open or closed
     void finishReading();
+    // A text without rows read before builds its tables from what that reading found
+    // (no hook for field attributes, no tables yet); false when it is not known.
+    bool buildKnownShape(const QString &text, bool schemaOnly);
+    // What a reading of a text without rows built, for the next reading of the text.
+    void rememberShape(const QString &text, bool schemaOnly);
 
     std::vector<std::unique_ptr<TDNDataSetTable>> tables_;
     QString targetNamespace_;

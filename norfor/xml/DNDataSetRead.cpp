@@ -7,6 +7,8 @@
 #include "norfor/xml/DNXmlText.h"
 #include "platform/core/Exceptions.h"
 
+#include <QHash>
+#include <QMutex>
 #include <QXmlStreamReader>
 
 #include <algorithm>
@@ -775,8 +777,112 @@ void TDNDataSet::finishReading()
     }
 }
 
+namespace {
+
+// The tables a document without rows builds (an empty document, the definition of an
+// answer): read once from the text, then built from what was read.
+struct DocumentShape {
+    struct Column {
+        QString name;
+        FieldType type;
+        int size;
+        bool required;
+    };
+    struct Table {
+        QString name, targetNamespace;
+        QList<Column> columns;
+        QStringList readOnlyColumns;
+    };
+    QList<Table> tables;
+    QString targetNamespace, dataSetName, schemaElement;
+    bool haveSchema = false;
+    bool haveDiffGram = false;   // an empty DiffGram element (a row-less document's)
+};
+
+constexpr qsizetype kShapeTextMax = 64 * 1024;
+
+QMutex &shapeMutex()
+{
+    static QMutex m;
+    return m;
+}
+
+QHash<QString, std::shared_ptr<const DocumentShape>> &shapes()
+{
+    static QHash<QString, std::shared_ptr<const DocumentShape>> s;
+    return s;
+}
+
+// a program's and a component's reading of a text differ where it is no DataSet document
+QString shapeKey(const QString &text, int maxStringLength, bool schemaOnly, bool strict)
+{
+    return QString::number(maxStringLength) + (schemaOnly ? u's' : u'd') + (strict ? u'k' : u'p') + text;
+}
+
+} // namespace
+
+bool TDNDataSet::buildKnownShape(const QString &text, bool schemaOnly)
+{
+    if (!tables_.empty() || OnSetFieldAttributes || text.size() > kShapeTextMax)
+        return false;
+    std::shared_ptr<const DocumentShape> shape;
+    {
+        QMutexLocker lock(&shapeMutex());
+        shape = shapes().value(shapeKey(text, MaxStringLength, schemaOnly, KeepRowStates));
+    }
+    if (!shape)
+        return false;
+    for (const DocumentShape::Table &t : shape->tables) {
+        auto table = std::unique_ptr<TDNDataSetTable>(new TDNDataSetTable(t.name, t.targetNamespace, MaxStringLength));
+        for (const DocumentShape::Column &c : t.columns)
+            table->AddField(c.name, c.type, c.size, c.required);
+        table->readOnlyColumns_ = t.readOnlyColumns;
+        table->CreateDataSet();
+        table->SetLogChanges(false);
+        tables_.push_back(std::move(table));
+    }
+    targetNamespace_ = shape->targetNamespace;
+    dataSetName_ = shape->dataSetName;
+    haveSchema_ = shape->haveSchema;
+    schemaElement_ = shape->schemaElement;
+    haveDiffGram_ = shape->haveDiffGram;
+    source_ = haveDiffGram_ ? text : QString();
+    kept_.clear();
+    finishReading();
+    return true;
+}
+
+void TDNDataSet::rememberShape(const QString &text, bool schemaOnly)
+{
+    if (OnSetFieldAttributes || text.size() > kShapeTextMax || !haveSchema_ || !kept_.empty())
+        return;
+    auto shape = std::make_shared<DocumentShape>();
+    for (const auto &t : tables_) {
+        if (t->RecordCount() != 0 || t->ChangeCount() != 0)
+            return;
+        DocumentShape::Table table{t->Name, t->targetNamespace_, {}, t->readOnlyColumns_};
+        // the identity and the state come with every table
+        for (int i = 2; i < t->FieldCount(); ++i) {
+            const platform::ds::Field &f = t->FieldByNumber(i);
+            table.columns.append({f.FieldName(), f.DataType(), f.Size(), f.Required()});
+        }
+        shape->tables.append(table);
+    }
+    shape->targetNamespace = targetNamespace_;
+    shape->dataSetName = dataSetName_;
+    shape->schemaElement = schemaElement_;
+    shape->haveSchema = haveSchema_;
+    shape->haveDiffGram = haveDiffGram_;
+    QMutexLocker lock(&shapeMutex());
+    if (shapes().size() < 64)
+        shapes().insert(shapeKey(text, MaxStringLength, schemaOnly, KeepRowStates), shape);
+}
+
 void TDNDataSet::ReadXML(const QString &text, bool schemaOnly)
 {
+    if (buildKnownShape(text, schemaOnly))
+        return;
+    const bool fresh = tables_.empty();
     for (const auto &t : tables_) {
         t->SetLogChanges(false);
         if (!t->Active())
@@ -801,4 +907,6 @@ void TDNDataSet::ReadXML(const QString &text, bool schemaOnly)
         throw;
     }
     finishReading();
+    if (fresh)
+        rememberShape(text, schemaOnly);
 }

@@ -1,5 +1,7 @@
 #include "platform/dataset/Collation.h"
 
+#include <QHash>
+
 #if __has_include("platform/core/SwedishCollation.h")
 #include "platform/core/SwedishCollation.h"
 #else
@@ -54,7 +56,29 @@ int SwedishCompare(QStringView a, QStringView b)
 
 namespace platform::ds::detail {
 
+namespace {
+QByteArray makeTextSortKey(QStringView text, bool caseInsensitive);
+}
+
 QByteArray TextSortKey(QStringView text, bool caseInsensitive)
+{
+    // Short texts (identities, codes, names) repeat over the rows of a table and
+    // over the tables sorted: each one's key is made once per thread.
+    if (text.size() > 48)
+        return makeTextSortKey(text, caseInsensitive);
+    thread_local QHash<QString, QByteArray> known[2];
+    QHash<QString, QByteArray> &keys = known[caseInsensitive ? 1 : 0];
+    const QString t = text.toString();
+    const auto it = keys.constFind(t);
+    if (it != keys.constEnd())
+        return *it;
+    if (keys.size() >= 16384)
+        keys.clear();
+    return *keys.insert(t, makeTextSortKey(text, caseInsensitive));
+}
+
+namespace {
+QByteArray makeTextSortKey(QStringView text, bool caseInsensitive)
 {
     // The Swedish key holds 3-byte primary weights, three zero bytes, then the
     // folded characters. Primary weights fit in two bytes: the shorter form
@@ -83,6 +107,7 @@ QByteArray TextSortKey(QStringView text, bool caseInsensitive)
     }
     return key;
 }
+} // namespace
 
 int CompareText(QStringView a, QStringView b, bool caseInsensitive)
 {

@@ -1,5 +1,7 @@
 #include "platform/dataset/DataSet.h"
 
+#include <atomic>
+
 #include "platform/core/Exceptions.h"
 #include "platform/dataset/Collation.h"
 #include "platform/dataset/DataSource.h"
@@ -19,16 +21,31 @@ using detail::RowStore;
 // ---------------------------------------------------------------------------
 // Row store
 
+quint64 RowStore::nextSerial()
+{
+    static std::atomic<quint64> counter{0};
+    return ++counter;
+}
+
 int RowStore::fieldIndex(const QString &name) const
 {
     // fields are only ever appended: the index by upper-cased name is brought
     // up to date with the new ones (the first of equal names wins)
+    if (indexedFields == fields.size()) {
+        const auto it = fieldAsAsked.constFind(name);
+        if (it != fieldAsAsked.constEnd())
+            return *it;
+    }
     for (; indexedFields < fields.size(); ++indexedFields) {
         const QString key = fields.at(indexedFields).name.toUpper();
         if (!fieldByUpperName.contains(key))
             fieldByUpperName.insert(key, int(indexedFields));
+        fieldAsAsked.clear();   // a name not found before may name a new field
     }
-    return fieldByUpperName.value(name.toUpper(), -1);
+    const int i = fieldByUpperName.value(name.toUpper(), -1);
+    if (fieldAsAsked.size() < 1024)
+        fieldAsAsked.insert(name, i);
+    return i;
 }
 
 Row *RowStore::addRow(std::unique_ptr<Row> row)
@@ -2128,6 +2145,8 @@ void DataSet::SetStatusFilter(UpdateStatusSet s)
 }
 
 quint64 DataSet::DataVersion() const { return store_ ? store_->version : 0; }
+
+quint64 DataSet::DataStore() const { return store_ ? store_->serial : 0; }
 
 int DataSet::ChangeCount() const
 {

@@ -126,12 +126,16 @@ struct RowStore {
     qint64 nextOrder = 1024;
     qint64 nextAutoInc = 1;
     quint64 version = 0;
+    // unique over the process's stores: rows of another store never pass for these
+    const quint64 serial = nextSerial();
+    static quint64 nextSerial();
     // unique and primary indexes: key text -> row, rebuilt when dirty
     QHash<QString, QHash<QString, Row *>> uniqueMaps;
     bool uniqueDirty = true;
 
     int fieldIndex(const QString &name) const;
     mutable QHash<QString, int> fieldByUpperName;   // for fieldIndex
+    mutable QHash<QString, int> fieldAsAsked;       // a name as asked before -> its field
     mutable qsizetype indexedFields = 0;
     Row *addRow(std::unique_ptr<Row> row);
     void removeRow(Row *row);
@@ -310,6 +314,9 @@ public:
     // Grows with every change of the rows (shared by the cursors of one store);
     // equal values mean unchanged rows of the same open store.
     quint64 DataVersion() const;
+    // The rows' store, unique over the process's stores (0 without one): with the
+    // version, the same rows unchanged.
+    quint64 DataStore() const;
 
     // ---- data sources ----
     const QList<DataSource *> &DataSources() const { return sources_; }

@@ -355,6 +355,15 @@ bool IsOneLineText(FieldType type, int size) { return type == FieldType::String 
 
 QString OneLineText(const QString &text)
 {
+    // printable ASCII only (most texts): nothing to change
+    bool plain = true;
+    for (const QChar c : text)
+        if (c.unicode() < 0x20 || c.unicode() > 0x7e) {
+            plain = false;
+            break;
+        }
+    if (plain)
+        return text;
     const auto breaks = [](QChar c) {
         const QChar::Category k = c.category();
         return k == QChar::Other_Control || k == QChar::Separator_Line || k == QChar::Separator_Paragraph;

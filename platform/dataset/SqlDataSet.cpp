@@ -2,6 +2,7 @@
 
 #include "platform/core/Exceptions.h"
 #include "platform/dataset/DataSource.h"
+#include "platform/sql/Statements.h"
 
 #include <QMutex>
 #include <QRegularExpression>
@@ -35,16 +36,14 @@ QString quoteIdent(const QString &name)
     return QLatin1Char('"') + n + QLatin1Char('"');
 }
 
-// One prepared statement; errors carry SQLite's text.
+// One prepared statement, kept by the connection for the next use of the same
+// text where the connection keeps statements; errors carry SQLite's text.
 class Statement {
 public:
-    Statement(sqlite3 *db, const QString &sql) : db_(db)
+    Statement(const QSqlDatabase &connection, sqlite3 *db, const QString &sql)
+        : db_(db), lease_(connection.connectionName(), db, sql), st_(lease_.get())
     {
-        const QByteArray utf8 = sql.toUtf8();
-        if (sqlite3_prepare_v2(db, utf8.constData(), int(utf8.size()), &st_, nullptr) != SQLITE_OK)
-            fail();
     }
-    ~Statement() { sqlite3_finalize(st_); }
     Statement(const Statement &) = delete;
     Statement &operator=(const Statement &) = delete;
 
@@ -129,6 +128,7 @@ public:
 
 private:
     sqlite3 *db_;
+    platform::sql::PreparedStatement lease_;
     sqlite3_stmt *st_ = nullptr;
 };
 
@@ -205,16 +205,34 @@ struct TableInfo {
         QVariant constantDefault; // a number or quoted text default as a value
     };
     QList<Column> columns;
+    QHash<QString, QString> declared;   // column (upper) -> declared type
+    QStringList primaryKey;             // in key order
     bool found = false;   // in sqlite_master
     bool isView = false;
     bool withoutRowid = false;
+
+    // The fields a statement on the table reads (names, kinds, sizes, required
+    // marks, constant defaults), worked out at its first reading under this
+    // information and taken as they are by the next ones.
+    struct Layout {
+        bool rowidColumn = false;
+        QVector<detail::StoreField> fields;
+        QVector<FieldType> types;
+        QHash<QString, int> byUpperName;
+        QHash<QString, QVariant> defaults;
+    };
+    struct Layouts {
+        QMutex mutex;
+        QHash<QString, std::shared_ptr<const Layout>> bySql;
+    };
+    std::shared_ptr<Layouts> layouts = std::make_shared<Layouts>();
 };
 
 TableInfo queryTableInfo(sqlite3 *h, const QString &table)
 {
     TableInfo t;
     {
-        Statement info(h, QStringLiteral("PRAGMA table_info(%1)").arg(quoteIdent(table)));
+        Statement info(QSqlDatabase(), h, QStringLiteral("PRAGMA table_info(%1)").arg(quoteIdent(table)));
         static const QRegularExpression number(QStringLiteral("^[-+]?\\d+(\\.\\d+)?$"));
         while (info.step()) {
             TableInfo::Column c{info.value(1).toString(), info.value(2).toString(), info.value(3).toInt() != 0,
@@ -227,7 +245,14 @@ TableInfo queryTableInfo(sqlite3 *h, const QString &table)
             t.columns.append(c);
         }
     }
-    Statement kind(h, QStringLiteral("SELECT type, sql FROM sqlite_master WHERE name = ? COLLATE NOCASE"));
+    QMap<int, QString> pk;
+    for (const TableInfo::Column &c : std::as_const(t.columns)) {
+        t.declared.insert(c.name.toUpper(), c.type);
+        if (c.pk > 0)
+            pk.insert(c.pk, c.name);
+    }
+    t.primaryKey = pk.values();
+    Statement kind(QSqlDatabase(), h, QStringLiteral("SELECT type, sql FROM sqlite_master WHERE name = ? COLLATE NOCASE"));
     kind.bind({table.section(QLatin1Char('.'), -1)});
     if (kind.step()) {
         t.found = true;
@@ -237,14 +262,14 @@ TableInfo queryTableInfo(sqlite3 *h, const QString &table)
     return t;
 }
 
-qint64 pragmaNumber(sqlite3 *h, const char *sql)
+qint64 pragmaNumber(const QSqlDatabase &db, sqlite3 *h, const QString &sql)
 {
-    sqlite3_stmt *st = nullptr;
-    qint64 v = -1;
-    if (sqlite3_prepare_v2(h, sql, -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
-        v = sqlite3_column_int64(st, 0);
-    sqlite3_finalize(st);
-    return v;
+    try {
+        Statement st(db, h, sql);
+        return st.step() ? st.value(0).toLongLong() : -1;
+    } catch (const EDatabaseError &) {
+        return -1;
+    }
 }
 
 // The information of a table, read once per connection and schema: tables of one
@@ -266,8 +291,8 @@ std::shared_ptr<const TableInfo> tableInfoOf(const QSqlDatabase &db, sqlite3 *h,
     const QString key = db.connectionName() + QLatin1Char('\x1f') + QString::number(quintptr(h), 16)
                         + QLatin1Char('\x1f') + QString::fromUtf8(file ? file : "") + QLatin1Char('\x1f')
                         + table.toUpper();
-    const qint64 main = pragmaNumber(h, "PRAGMA main.schema_version");
-    const qint64 temp = pragmaNumber(h, "PRAGMA temp.schema_version");
+    const qint64 main = pragmaNumber(db, h, QStringLiteral("PRAGMA main.schema_version"));
+    const qint64 temp = pragmaNumber(db, h, QStringLiteral("PRAGMA temp.schema_version"));
     {
         QMutexLocker lock(&mutex);
         const auto it = cache.constFind(key);
@@ -286,7 +311,8 @@ std::shared_ptr<const TableInfo> tableInfoOf(const QSqlDatabase &db, sqlite3 *h,
 
 } // namespace
 
-FieldType FieldTypeOfDeclaredType(const QString &declared, int *size)
+namespace {
+FieldType parseDeclaredType(const QString &declared, int *size)
 {
     const QString t = declared.trimmed().toUpper();
     if (size) {
@@ -322,6 +348,35 @@ FieldType FieldTypeOfDeclaredType(const QString &declared, int *size)
     if (t.contains(QLatin1String("CHAR")) || t.contains(QLatin1String("TEXT")) || t.contains(QLatin1String("CLOB")))
         return (size && *size > 0) || t.contains(QLatin1String("CHAR")) ? FieldType::String : FieldType::Memo;
     return FieldType::String;
+}
+} // namespace
+
+FieldType FieldTypeOfDeclaredType(const QString &declared, int *size)
+{
+    // a few declared types repeat over every column of every table read
+    struct Kind {
+        FieldType type;
+        int size;
+    };
+    if (!size)
+        return parseDeclaredType(declared, nullptr);
+    static QMutex mutex;
+    static QHash<QString, Kind> known;
+    {
+        QMutexLocker lock(&mutex);
+        const auto it = known.constFind(declared);
+        if (it != known.constEnd()) {
+            *size = it->size;
+            return it->type;
+        }
+    }
+    int n = 0;
+    const FieldType type = parseDeclaredType(declared, &n);
+    *size = n;
+    QMutexLocker lock(&mutex);
+    if (known.size() < 4096)
+        known.insert(declared, {type, n});
+    return type;
 }
 
 QVariant SqlStorageValue(const QVariant &v)
@@ -369,15 +424,9 @@ void SqlDataSet::readTableInfo(const QString &table)
         databaseError(QStringLiteral("Invalid table name '%1'").arg(table));
     sqlite3 *h = handleOf(db_);
     const std::shared_ptr<const TableInfo> info = tableInfoOf(db_, h, table);
-    declared_.clear();
-    primaryKey_.clear();
-    QMap<int, QString> pk;
-    for (const TableInfo::Column &c : info->columns) {
-        declared_.insert(c.name.toUpper(), c.type);
-        if (c.pk > 0)
-            pk.insert(c.pk, c.name);
-    }
-    primaryKey_ = pk.values();
+    declared_ = info->declared;
+    primaryKey_ = info->primaryKey;
+    ++infoVersion_;
     if (declared_.isEmpty())
         databaseError(QStringLiteral("Table '%1' does not exist").arg(table));
     isView_ = false;
@@ -394,34 +443,59 @@ void SqlDataSet::load()
     QVariantList bind;
     const QString sql = selectSql(bind);
     sqlite3 *h = handleOf(db_);
-    Statement st(h, sql);
+    Statement st(db_, h, sql);
     st.bind(bind);
+    // the information of the table read: the fields of a statement read before
+    // under it are known
+    const std::shared_ptr<const TableInfo> info = infoTable_.isEmpty() ? nullptr : tableInfoOf(db_, h, infoTable_);
+    std::shared_ptr<const TableInfo::Layout> layout;
+    if (info) {
+        QMutexLocker lock(&info->layouts->mutex);
+        layout = info->layouts->bySql.value(sql);
+    }
+    // the first step brings a kept statement up to the schema of today before
+    // its columns are read
+    bool more = st.step();
     const int n = st.columnCount();
-    // column 0 is the rowid when the statement reads one
-    const bool rowidColumn = n > 0 && st.columnName(0) == QLatin1String("__rowid");
     auto store = std::make_shared<RowStore>();
     if (store_)
         store->indexDefs = store_->indexDefs;
     QVector<FieldType> types;
-    for (int i = rowidColumn ? 1 : 0; i < n; ++i) {
-        const QString name = st.columnName(i);
-        QString decl = st.declType(i);
-        if (decl.isEmpty())
-            decl = declared_.value(name.toUpper());
-        int size = 0;
-        FieldType type = FieldTypeOfDeclaredType(decl, &size);
-        // a declared field keeps its kind when the column has none (expressions)
-        if (Field *f = FindField(name); f && f->Kind() == FieldKind::Data && type == FieldType::Unknown) {
-            type = f->DataType();
-            size = f->Size();
+    QHash<QString, QVariant> defaults;
+    bool rowidColumn = false;
+    bool kindsDeclared = true;   // no column takes its kind from its values
+    if (layout && layout->fields.size() + (layout->rowidColumn ? 1 : 0) == n) {
+        rowidColumn = layout->rowidColumn;
+        store->fields = layout->fields;
+        store->fieldByUpperName = layout->byUpperName;
+        store->indexedFields = store->fields.size();
+        types = layout->types;
+        defaults = layout->defaults;
+    } else {
+        layout.reset();
+        // column 0 is the rowid when the statement reads one
+        rowidColumn = n > 0 && st.columnName(0) == QLatin1String("__rowid");
+        for (int i = rowidColumn ? 1 : 0; i < n; ++i) {
+            const QString name = st.columnName(i);
+            QString decl = st.declType(i);
+            if (decl.isEmpty())
+                decl = declared_.value(name.toUpper());
+            int size = 0;
+            FieldType type = FieldTypeOfDeclaredType(decl, &size);
+            // a declared field keeps its kind when the column has none (expressions)
+            if (Field *f = FindField(name); f && f->Kind() == FieldKind::Data && type == FieldType::Unknown) {
+                type = f->DataType();
+                size = f->Size();
+            }
+            kindsDeclared = kindsDeclared && type != FieldType::Unknown;
+            types << type;
+            store->fields.append({name, type, size, false});
         }
-        types << type;
-        store->fields.append({name, type, size, false});
     }
     // rows
     QVector<QVariantList> raw;
     QVector<QVariant> rowids;
-    while (st.step()) {
+    for (; more; more = st.step()) {
         QVariantList vals;
         vals.reserve(n);
         for (int i = rowidColumn ? 1 : 0; i < n; ++i)
@@ -429,37 +503,49 @@ void SqlDataSet::load()
         raw << vals;
         rowids << (rowidColumn ? st.value(0) : QVariant());
     }
-    // columns without a declared kind take the kind of their first value
-    for (int c = 0; c < types.size(); ++c) {
-        if (types.at(c) != FieldType::Unknown)
-            continue;
-        FieldType t = FieldType::String;
-        for (const QVariantList &r : raw) {
-            const QVariant &v = r.at(c);
-            if (!v.isValid() || v.isNull())
+    if (!layout) {
+        // columns without a declared kind take the kind of their first value
+        for (int c = 0; c < types.size(); ++c) {
+            if (types.at(c) != FieldType::Unknown)
                 continue;
-            t = v.metaType().id() == QMetaType::LongLong ? FieldType::LargeInt
-              : v.metaType().id() == QMetaType::Double   ? FieldType::Float
-              : v.metaType().id() == QMetaType::QByteArray ? FieldType::Blob
-                                                            : FieldType::Memo;
-            break;
+            FieldType t = FieldType::String;
+            for (const QVariantList &r : raw) {
+                const QVariant &v = r.at(c);
+                if (!v.isValid() || v.isNull())
+                    continue;
+                t = v.metaType().id() == QMetaType::LongLong ? FieldType::LargeInt
+                  : v.metaType().id() == QMetaType::Double   ? FieldType::Float
+                  : v.metaType().id() == QMetaType::QByteArray ? FieldType::Blob
+                                                                : FieldType::Memo;
+                break;
+            }
+            types[c] = t;
+            store->fields[c].type = t;
         }
-        types[c] = t;
-        store->fields[c].type = t;
-    }
-    // required: NOT NULL columns without a default (from the table's information)
-    QHash<QString, QVariant> defaults;
-    if (!infoTable_.isEmpty()) {
-        const std::shared_ptr<const TableInfo> info = tableInfoOf(db_, h, infoTable_);
-        for (const TableInfo::Column &c : info->columns) {
-            const int i = store->fieldIndex(c.name);
-            const bool rowidAlias = c.pk > 0 && primaryKey_.size() == 1
-                                    && c.type.compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0;
-            if (i < 0)
-                continue;
-            store->fields[i].required = c.notNull && c.defaultValue.isNull() && !rowidAlias;
-            // a constant default shows in a new record at once
-            defaults.insert(c.name.toUpper(), c.constantDefault);
+        // required: NOT NULL columns without a default (from the table's information)
+        if (info) {
+            for (const TableInfo::Column &c : info->columns) {
+                const int i = store->fieldIndex(c.name);
+                const bool rowidAlias = c.pk > 0 && primaryKey_.size() == 1
+                                        && c.type.compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0;
+                if (i < 0)
+                    continue;
+                store->fields[i].required = c.notNull && c.defaultValue.isNull() && !rowidAlias;
+                // a constant default shows in a new record at once
+                defaults.insert(c.name.toUpper(), c.constantDefault);
+            }
+            if (kindsDeclared) {
+                auto made = std::make_shared<TableInfo::Layout>();
+                made->rowidColumn = rowidColumn;
+                made->fields = store->fields;
+                made->types = types;
+                store->fieldIndex(QString());   // every field in the index by name
+                made->byUpperName = store->fieldByUpperName;
+                made->defaults = defaults;
+                QMutexLocker lock(&info->layouts->mutex);
+                if (info->layouts->bySql.size() < 1024)
+                    info->layouts->bySql.insert(sql, made);
+            }
         }
     }
     store->rows.reserve(raw.size());
@@ -489,6 +575,7 @@ void SqlDataSet::load()
     store->logChanges = false;
     store->cursors = store_ ? store_->cursors : QList<DataSet *>();
     store_ = store;
+    ++infoVersion_;   // a new store: the column mask is worked out again
     for (Field *f : fields_)
         if (f->Kind() == FieldKind::Data) {
             const int i = store_->fieldIndex(f->FieldName());
@@ -581,7 +668,8 @@ void SqlDataSet::doPostRow(Row *current, Row &buffer)
         return parts.join(QStringLiteral(" AND "));
     };
     // columns of the table only (calculated or joined columns are not written)
-    auto isColumn = [&](int i) { return declared_.contains(store_->fields.at(i).name.toUpper()); };
+    const QVector<bool> &mask = columnMask();
+    auto isColumn = [&](int i) { return mask.at(i); };
 
     if (!current) {
         QStringList cols, marks;
@@ -598,7 +686,7 @@ void SqlDataSet::doPostRow(Row *current, Row &buffer)
             ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quoteIdent(table))
             : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(quoteIdent(table), cols.join(QLatin1Char(',')),
                                                                      marks.join(QLatin1Char(',')));
-        Statement ins(h, sql);
+        Statement ins(db_, h, sql);
         ins.bind(bind);
         ins.step();
         const qlonglong rowid = sqlite3_last_insert_rowid(h);
@@ -614,7 +702,7 @@ void SqlDataSet::doPostRow(Row *current, Row &buffer)
         } else {
             where = keyClause(&buffer, keyBind);
         }
-        Statement back(h, QStringLiteral("SELECT %1 FROM %2 WHERE %3").arg(all.join(QLatin1Char(',')), quoteIdent(table), where));
+        Statement back(db_, h, QStringLiteral("SELECT %1 FROM %2 WHERE %3").arg(all.join(QLatin1Char(',')), quoteIdent(table), where));
         back.bind(keyBind);
         if (back.step()) {
             for (int i = 0; i < store_->fields.size(); ++i)
@@ -640,11 +728,23 @@ void SqlDataSet::doPostRow(Row *current, Row &buffer)
     if (sets.isEmpty())
         return;
     const QString where = keyClause(current, bind);
-    Statement upd(h, QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(quoteIdent(table), sets.join(QLatin1Char(',')), where));
+    Statement upd(db_, h, QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(quoteIdent(table), sets.join(QLatin1Char(',')), where));
     upd.bind(bind);
     upd.step();
     if (sqlite3_changes(h) == 0)
         databaseError(QStringLiteral("Record not found or changed by another user"));
+}
+
+const QVector<bool> &SqlDataSet::columnMask() const
+{
+    if (maskStore_ != store_.get() || maskInfo_ != infoVersion_ || columnMask_.size() != store_->fields.size()) {
+        columnMask_.resize(store_->fields.size());
+        for (int i = 0; i < store_->fields.size(); ++i)
+            columnMask_[i] = declared_.contains(store_->fields.at(i).name.toUpper());
+        maskStore_ = store_.get();
+        maskInfo_ = infoVersion_;
+    }
+    return columnMask_;
 }
 
 void SqlDataSet::doDeleteRow(Row *row)
@@ -673,7 +773,7 @@ void SqlDataSet::doDeleteRow(Row *row)
             }
         }
     }
-    Statement del(h, QStringLiteral("DELETE FROM %1 WHERE %2").arg(quoteIdent(table), parts.join(QStringLiteral(" AND "))));
+    Statement del(db_, h, QStringLiteral("DELETE FROM %1 WHERE %2").arg(quoteIdent(table), parts.join(QStringLiteral(" AND "))));
     del.bind(bind);
     del.step();   // a row another statement removed already is gone all the same
 }
@@ -821,6 +921,7 @@ void SqlQuery::doOpen()
     infoTable_.clear();
     declared_.clear();
     primaryKey_.clear();
+    ++infoVersion_;
     if (!table.isEmpty()) {
         try {
             readTableInfo(table);
@@ -838,7 +939,7 @@ int SqlQuery::ExecSQL()
     QVariantList bind;
     const QString sql = selectSql(bind);
     sqlite3 *h = handleOf(db_);
-    Statement st(h, sql);
+    Statement st(db_, h, sql);
     st.bind(bind);
     while (st.step()) {
     }

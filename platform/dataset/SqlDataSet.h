@@ -90,6 +90,18 @@ protected:
     QHash<QString, QString> declared_;   // column (upper) -> declared type
     QHash<QString, QVariant> defaults_;  // column (upper) -> constant default
     void applyColumnDefaults();
+
+private:
+    // For every field of the row store: whether it is a column of the table
+    // written (calculated or joined columns are not written); kept for the
+    // store and the table information it was worked out for.
+    const QVector<bool> &columnMask() const;
+    mutable QVector<bool> columnMask_;
+    mutable const void *maskStore_ = nullptr;
+    mutable quint64 maskInfo_ = 0;
+
+protected:
+    quint64 infoVersion_ = 0;   // counts the readings of the table information and of rows
 };
 
 class SqlTable : public SqlDataSet {

@@ -1,4 +1,5 @@
 #include "platform/sql/Connection.h"
+#include "platform/sql/Statements.h"
 
 #include "platform/core/Exceptions.h"
 #include "platform/sql/Instance.h"
@@ -116,6 +117,7 @@ void Connection::open(const QString &filePath, const QString &databaseName)
         close();
         throw;
     }
+    keepStatements(connectionName_, handle());
     applyMonitor();
 }
 
@@ -124,6 +126,8 @@ void Connection::close()
     if (!QSqlDatabase::contains(connectionName_))
         return;
     QSqlDatabase db = QSqlDatabase::database(connectionName_, false);
+    // SQLite closes no connection that still has statements
+    releaseStatements(connectionName_);
     if (db.isOpen()) {
         db.close();
         registerOpen(filePath_, -1);

@@ -178,6 +178,51 @@ TEST_F(CalcDocumentsTest, KeptHerdFeedstuffsFollowEveryChange)
     EXPECT_LT(nel(), own);
 }
 
+// The program's own animal document, sent to the recommendations and then to the
+// calculation, is read once; a change of its rows, a document built anew with as many
+// changes, or another document of the same rows is read again.
+TEST_F(CalcDocumentsTest, KeptAnimalsOfTheProgramsDocumentFollowItsRows)
+{
+    const auto dmi = [&](TDNDataSet &animals, const QString &id) {
+        TDNDataSet ration;
+        ration.ReadXML(rationDocument({{hf(GrassSilage1), id, 11}, {hf(Barley), id, 5}}));
+        const auto reply = norforplan::CalculateRationDataSet(*db, kHerd, animals, ration, {"NEL_bal"}, sink());
+        TDNDataSetTable *t = reply->GetTable(QStringLiteral("FRCParameterValue"));
+        t->First();
+        return t->FieldByName(QStringLiteral("Value")).AsFloat();
+    };
+    const auto weightTo = [](TDNDataSet &animals, double weight) {
+        TDNDataSetTable *v = animals.GetTable(QStringLiteral("AnimalParameterValue"));
+        for (v->First(); !v->Eof(); v->Next())
+            if (v->FieldByName(QStringLiteral("AnimalParameterID")).AsString() == QLatin1String("BW_cur")) {
+                v->Edit();
+                v->FieldByName(QStringLiteral("DecimalValue")).SetAsFloat(weight);
+                v->Post();
+            }
+    };
+    TDNDataSet animals;
+    animals.ReadXML(animalDocument({cowAnimal("1-5", 650, 35, 100)}));
+    ASSERT_NO_THROW(norforplan::GetRecommendationsDataSet(*db, animals, {"NEL_bal"}, sink()));
+    const double heavy = dmi(animals, "1-5");
+    EXPECT_EQ(dmi(animals, "1-5"), heavy);
+    weightTo(animals, 550);
+    const double light = dmi(animals, "1-5");
+    EXPECT_NE(light, heavy);
+
+    // the same number of changes on a document read anew
+    animals.ReadXML(animalDocument({cowAnimal("1-5", 650, 35, 100)}));
+    weightTo(animals, 750);
+    const double heavier = dmi(animals, "1-5");
+    EXPECT_NE(heavier, heavy);
+    EXPECT_NE(heavier, light);
+    // two documents read afresh, their rows alike in number and versions
+    TDNDataSet first, second;
+    first.ReadXML(animalDocument({cowAnimal("1-5", 650, 35, 100)}));
+    second.ReadXML(animalDocument({cowAnimal("1-5", 750, 35, 100)}));
+    EXPECT_EQ(dmi(first, "1-5"), heavy);
+    EXPECT_EQ(dmi(second, "1-5"), heavier);
+}
+
 TEST_F(CalcDocumentsTest, DryCowAndYoungStockIntervals)
 {
     const QStringList ids = {"ECM", "NEL_req", "AAT_req", "IC", "NEL_bal", "FV_IC", "CH4_ECM_NIN", "ADG_NEL", "ECM_NEL"};

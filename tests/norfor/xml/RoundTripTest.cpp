@@ -322,3 +322,75 @@ TEST(RoundTrip, AnswerDocumentsCarryEveryTable)
     component.ReadXML(program.XML);
     EXPECT_EQ(component.GetTable("Ingredient")->ChangeCount(), 2);
 }
+
+// A document without rows read again (the empty documents and the answers' definitions
+// are read at every calculation) builds its tables from the first reading: the same
+// columns, marks and identities as a reading of the text, and a hook for field
+// attributes still sees every column.
+TEST(RoundTrip, AnEmptyDocumentReadAgainBuildsTheTablesOfItsFirstReading)
+{
+    TDNSchema s;
+    s.DataSetName = "ShapeOnceDataset";
+    s.TargetNamespace = "http://tempuri.org/ShapeOnceDataset.xsd";
+    s.Tables = {{"Animal", {{"AnimalID", "xs:string", true}, {"Weight", "xs:double"}, {"Born", "xs:dateTime"},
+                            {"Kept", "xs:int", false, true}}},
+                {"Value", {{"AnimalID", "xs:string"}, {"Code", "xs:short"}}}};
+    const QString empty = s.EmptyDocument();
+    const auto describe = [](TDNDataSet &d) {
+        QStringList out{d.DataSetName(), d.TargetNamespace()};
+        for (int t = 0; t < d.TableCount(); ++t) {
+            TDNDataSetTable &table = *d.GetTable(t);
+            out << table.TableName() + u'@' + table.TargetNamespace() + u'/' + QString::number(table.Active());
+            for (int i = 0; i < table.FieldCount(); ++i) {
+                const Field &f = table.FieldByNumber(i);
+                out << QStringLiteral("%1 %2 %3 %4 %5")
+                           .arg(f.FieldName())
+                           .arg(int(f.DataType()))
+                           .arg(f.Size())
+                           .arg(f.Required())
+                           .arg(f.ReadOnly());
+            }
+        }
+        return out;
+    };
+    const auto addRows = [](TDNDataSet &d) {
+        TDNDataSetTable &a = *d.GetTable("Animal");
+        a.Open();
+        for (int i = 1; i <= 11; ++i) {
+            a.Append();
+            a.FieldByName("AnimalID").SetAsString(QStringLiteral("1-%1").arg(i));
+            a.FieldByName("Weight").SetAsFloat(600 + i);
+            a.Post();
+        }
+    };
+    TDNDataSet first, again;
+    first.MaxStringLength = again.MaxStringLength = 40;
+    first.ReadXML(empty);
+    again.ReadXML(empty);
+    ASSERT_EQ(again.TableCount(), 2);
+    EXPECT_EQ(describe(again), describe(first));
+    EXPECT_TRUE(again.GetTable("Animal")->FieldByName("Kept").ReadOnly());
+    addRows(first);
+    addRows(again);
+    EXPECT_EQ(again.WriteXML(), first.WriteXML());
+
+    // another maximum text length is another reading
+    TDNDataSet shorter;
+    shorter.MaxStringLength = 12;
+    shorter.ReadXML(empty);
+    EXPECT_EQ(shorter.GetTable("Value")->FieldByName("AnimalID").Size(), 12);
+
+    // the hook is asked for every column, as at the first reading
+    QStringList asked;
+    TDNDataSet hooked;
+    hooked.MaxStringLength = 40;
+    hooked.OnSetFieldAttributes = [&](TDNDataSet &, const QString &table, const QString &field, int &size, bool &,
+                                      bool &) {
+        asked << table + u'.' + field;
+        if (field == QLatin1String("AnimalID"))
+            size = 8;
+    };
+    hooked.ReadXML(empty);
+    EXPECT_EQ(asked.size(), 6);
+    EXPECT_EQ(hooked.GetTable("Animal")->FieldByName("AnimalID").Size(), 8);
+}
