@@ -14,7 +14,7 @@
 
 #include <ostream>
 
-inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
+#include "tests/support/PrintQString.h"
 
 struct TestProgress : TDbProgress {
     QStringList *log;

@@ -28,7 +28,7 @@
 #include <deque>
 #include <ostream>
 
-inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
+#include "tests/support/PrintQString.h"
 
 namespace synctest {
 

@@ -11,7 +11,7 @@
 #include <QStringList>
 
 // readable texts in test failures
-inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
+#include "tests/support/PrintQString.h"
 inline void PrintTo(const QStringList &l, std::ostream *os) { *os << l.join(QLatin1String(", ")).toStdString(); }
 
 namespace fixtures {
