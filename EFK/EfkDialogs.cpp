@@ -2,6 +2,7 @@
 
 #include "EFK/EfkCalc.h"
 #include "CommonSql/FormatSettings.h"
+#include "app/DialogButtons.h"
 #include "app/MessageDlg.h"
 #include "platform/dataset/DataGrid.h"
 #include "platform/ui/MessageSeam.h"
@@ -87,12 +88,7 @@ TAddEfkDlg::TAddEfkDlg(QWidget *parent) : QDialog(parent)
     form->addRow(nameLabel, edtName_);
     form->addRow(lblCopy_, cboEfk_);
     layout->addLayout(form);
-    auto *buttons = new QDialogButtonBox(this);
-    buttons->addButton(u"OK"_s, QDialogButtonBox::AcceptRole)->setDefault(true);
-    buttons->addButton(u"Avbryt"_s, QDialogButtonBox::RejectRole);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    layout->addWidget(buttons);
+    AddOkCancelButtons(*this, *layout);
     for (QRadioButton *b : {rbnCows_, rbnWeight_, rbnAge_})
         connect(b, &QRadioButton::clicked, this, [this] { FillCopyList(); });
 }

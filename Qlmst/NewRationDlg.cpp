@@ -1,5 +1,6 @@
 #include "Qlmst/NewRationDlg.h"
 
+#include "app/DialogButtons.h"
 #include "app/MessageDlg.h"
 
 #include <QCheckBox>
@@ -42,12 +43,7 @@ void TNewRationDlg::BuildNameAndCopy(QVBoxLayout *layout, const QString &copyLis
     chkShowArchived_ = new QCheckBox(u"V&isa arkiverade"_s, this);
     chkShowArchived_->setObjectName(u"chkShowArchived"_s);
     chkShowArchived_->setVisible(false);
-    auto *buttons = new QDialogButtonBox(this);
-    buttons->addButton(u"OK"_s, QDialogButtonBox::AcceptRole)->setDefault(true);
-    buttons->addButton(u"Avbryt"_s, QDialogButtonBox::RejectRole);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    layout->addWidget(buttons);
+    AddOkCancelButtons(*this, *layout);
 }
 
 QString TNewRationDlg::GetName() const { return edtName_->text(); }

@@ -1,6 +1,7 @@
 #include "Qlmst/QlmstEntry.h"
 
 #include "Qlmst/QlmstDerived.h"
+#include "app/DialogButtons.h"
 #include "app/SpinNew.h"
 
 #include <QDialogButtonBox>
@@ -68,12 +69,7 @@ TQlmstEntryDlg::TQlmstEntryDlg(QWidget *parent) : QDialog(parent, Qt::Dialog | Q
         grid->addWidget(spins_[i], i, 2);
     }
     layout->addWidget(panel);
-    auto *buttons = new QDialogButtonBox(this);
-    buttons->addButton(u"OK"_s, QDialogButtonBox::AcceptRole)->setDefault(true);
-    buttons->addButton(u"Avbryt"_s, QDialogButtonBox::RejectRole);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    layout->addWidget(buttons);
+    AddOkCancelButtons(*this, *layout);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 }
 

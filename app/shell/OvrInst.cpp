@@ -1,5 +1,6 @@
 #include "app/shell/OvrInst.h"
 
+#include "app/DialogButtons.h"
 #include "app/Globals.h"
 #include "app/shell/HelpViewer.h"
 #include "app/shell/HerdServices.h"
@@ -58,14 +59,8 @@ TOvrInstDlg::TOvrInstDlg(QWidget *owner, bool lactationWindowOpen) : QDialog(own
     (new QVBoxLayout(open))->addWidget(showNotes_);
     layout->addWidget(open);
 
-    auto *buttons = new QDialogButtonBox(this);
-    buttons->addButton(u"OK"_s, QDialogButtonBox::AcceptRole)->setDefault(true);
-    buttons->addButton(u"Avbryt"_s, QDialogButtonBox::RejectRole);
-    QPushButton *help = buttons->addButton(u"&Hjälp"_s, QDialogButtonBox::HelpRole);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    QPushButton *help = AddOkCancelButtons(*this, *layout)->addButton(u"&Hjälp"_s, QDialogButtonBox::HelpRole);
     connect(help, &QPushButton::clicked, this, [] { ShowHelp(127); });
-    layout->addWidget(buttons);
 
     if (Globals) {
         try {
