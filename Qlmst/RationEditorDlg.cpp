@@ -4,7 +4,6 @@
 #include "CommonSql/ExtUtils.h"
 #include "Qlmst/EditorDialog.h"
 #include "Qlmst/QlmstDerived.h"
-#include "app/EditText.h"
 #include "app/Globals.h"
 #include "app/shell/ShellSupport.h"
 #include "norfor/FoderstatNF.h"
@@ -221,17 +220,7 @@ void TRationEditorDlg::EnableButton(const QString &name, bool on)
         b->setEnabled(on);
 }
 
-bool TRationEditorDlg::AskTemplateName(QString &name)
-{
-    TEditTextDlg dlg(this);
-    dlg.setWindowTitle(u"Ange namn"_s);
-    dlg.SetPrompt(u"Namn:"_s);
-    dlg.SetMaxLength(30);
-    if (shell::ExecDialog(dlg) != QDialog::Accepted)
-        return false;
-    name = dlg.GetText();
-    return true;
-}
+bool TRationEditorDlg::AskTemplateName(QString &name) { return shell::AskName(this, u"Ange namn"_s, 30, name); }
 
 void TRationEditorDlg::showEvent(QShowEvent *event)
 {

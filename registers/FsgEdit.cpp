@@ -1,7 +1,6 @@
 #include "registers/FsgEdit.h"
 
 #include "app/DBGridNew.h"
-#include "app/EditText.h"
 #include "app/GaugeDlg.h"
 #include "app/Globals.h"
 #include "app/GridUtils.h"
@@ -190,15 +189,7 @@ void TFstGrpEditDlg::wireEditor()
         return true;
     };
     e.AskNewName = [this](QString &name) {
-        TEditTextDlg dlg(this);
-        dlg.setWindowTitle(QStringLiteral("Byt namn på foderstatsalternativ"));
-        dlg.SetPrompt(QStringLiteral("Namn:"));
-        dlg.SetMaxLength(12);
-        dlg.SetText(name);
-        if (shell::ExecDialog(dlg) != QDialog::Accepted)
-            return false;
-        name = dlg.GetText();
-        return true;
+        return shell::AskName(this, QStringLiteral("Byt namn på foderstatsalternativ"), 12, name);
     };
     e.AskFeedingSystemUpdate = [this](bool roughage, TFeedingSystemUpdate &update) {
         TChangeUtfSysDlg dlg(this);

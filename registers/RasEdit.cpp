@@ -1,7 +1,6 @@
 #include "registers/RasEdit.h"
 
 #include "app/DBGridNew.h"
-#include "app/EditText.h"
 #include "app/GridUtils.h"
 #include "app/MessageDlg.h"
 #include "app/Trace.h"
@@ -543,16 +542,7 @@ void TRasEditDlg::showEvent(QShowEvent *event)
 
 void TRasEditDlg::btnSaveClick()
 {
-    editor_->Save([this](QString &name) {
-        TEditTextDlg dlg(this);
-        dlg.setWindowTitle(u"Ange unikt namn"_s);
-        dlg.SetPrompt(u"Namn:"_s);
-        dlg.SetMaxLength(30);
-        if (shell::ExecDialog(dlg) != QDialog::Accepted)
-            return false;
-        name = dlg.GetText();
-        return true;
-    });
+    editor_->Save([this](QString &name) { return shell::AskName(this, u"Ange unikt namn"_s, 30, name); });
 }
 
 void TRasEditDlg::btnGetClick()

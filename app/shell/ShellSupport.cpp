@@ -1,5 +1,6 @@
 #include "app/shell/ShellSupport.h"
 
+#include "app/EditText.h"
 #include "app/MessageDlg.h"
 #include "app/Trace.h"
 #include "CommonSql/ExtData.h"
@@ -57,6 +58,19 @@ int ExecDialog(QDialog &dialog)
     if (executor())
         return executor()(dialog);
     return dialog.exec();
+}
+
+bool AskName(QWidget *parent, const QString &title, int maxLength, QString &name)
+{
+    TEditTextDlg dlg(parent);
+    dlg.setWindowTitle(title);
+    dlg.SetPrompt(QStringLiteral("Namn:"));
+    dlg.SetMaxLength(maxLength);
+    dlg.SetText(name);
+    if (ExecDialog(dlg) != QDialog::Accepted)
+        return false;
+    name = dlg.GetText();
+    return true;
 }
 
 TDialogExecutor SetDialogExecutor(TDialogExecutor e)

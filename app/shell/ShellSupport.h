@@ -10,6 +10,8 @@
 
 class QDialog;
 
+class QWidget;
+
 namespace shell {
 
 // Message kinds and buttons as the program's message dialog numbers them.
@@ -44,6 +46,10 @@ bool DeliverGuarded(const std::function<bool()> &deliver);
 // Shows a modal dialog of the frame and returns its result. Tests install an
 // executor that works the dialog without a modal loop (nullptr: the real one).
 int ExecDialog(QDialog &dialog);
+// Asks for a name in the one-line text dialog (caption `title`, prompt "Namn:",
+// at most `maxLength` characters, starting from `name`) through ExecDialog;
+// false when the user cancels, else the text typed is in `name`.
+bool AskName(QWidget *parent, const QString &title, int maxLength, QString &name);
 using TDialogExecutor = std::function<int(QDialog &)>;
 TDialogExecutor SetDialogExecutor(TDialogExecutor executor);
 
