@@ -424,6 +424,15 @@ void TFodBdgForm::hookCore()
     c.OnResultSaved = [this](TDataSet &ds) {
         QMetaObject::invokeMethod(this, [this, &ds] { Guard([&] { core_->ResultSaved(ds); }); }, Qt::QueuedConnection);
     };
+    // the date typed before the ration goes once its refusal is shown; the ration's cell comes next
+    c.OnRationFirst = [this](bool type) {
+        QMetaObject::invokeMethod(this, [this, type] {
+            DataGrid *grid = type ? dbgFbPlanQlmst : dbgFbPlanUdFst;
+            grid->DropRefusedText();
+            grid->SetSelectedField(type ? QStringLiteral("QlmstDesc") : QStringLiteral("UdFstDesc"));
+            grid->setFocus();
+        }, Qt::QueuedConnection);
+    };
     c.OnInventorySaved = [this] {
         QMetaObject::invokeMethod(this, [this] { Guard([this] { CalculateBudget(true); }); }, Qt::QueuedConnection);
     };

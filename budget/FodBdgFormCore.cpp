@@ -109,12 +109,22 @@ TFodBdgFormCore::TFodBdgFormCore(TSqlConnection &herd, QSqlDatabase norFor, qint
 
 TFodBdgFormCore::~TFodBdgFormCore()
 {
-    // no handler may run while the members go (the list's source tells the plan tables it goes)
-    for (TDataSet *ds : std::initializer_list<TDataSet *>{&uteBesFb, &uteBesFbPlanQlmst, &uteBesFbPlanUdFst, &uteBesFbF,
-                                                          &uteBesFodInv, &uqyBehov}) {
+    // No handler may run and nothing may be read or written while the members
+    // go: the databases may be closed already (the program's end), and what is
+    // still being edited is dropped, not saved. Closed, the data sets read
+    // nothing when the list's source tells the plan tables it goes.
+    const std::initializer_list<TDataSet *> sets{&uteBesFbPlanQlmst, &uteBesFbPlanUdFst, &uteBesFbF, &uteBesFodInv,
+                                                 &uqyBehov, &uteBesFb, &qryQlmst, &qryUdFst};
+    for (TDataSet *ds : sets) {
         ds->BeforeScroll = ds->AfterScroll = ds->AfterRefresh = ds->BeforeRefresh = nullptr;
         ds->AfterPost = ds->AfterDelete = ds->OnCalcFields = nullptr;
         ds->OnFilterRecord = nullptr;
+    }
+    for (TDataSet *ds : sets) {
+        try {
+            ds->Close();
+        } catch (...) {
+        }
     }
     uteBesFbPlanQlmst.SetMasterSource(nullptr);
     uteBesFbPlanUdFst.SetMasterSource(nullptr);
@@ -291,7 +301,7 @@ void TFodBdgFormCore::hookPlanTable(TUniTable &t, bool type)
             return;
         platform::FlagGuard checking(checkingFrom_);
         if (t.FieldByName(idField).IsNull())
-            Refuse(RationFirstText(type));
+            refuseBeforeRation(type);
         const QString message = CheckPlanFrom(herd_, BudgetFrom(), BudgetTo(), planLine(t, type), f.AsDate());
         if (!message.isEmpty())
             Refuse(message);
@@ -301,7 +311,7 @@ void TFodBdgFormCore::hookPlanTable(TUniTable &t, bool type)
             return;
         platform::FlagGuard checking(checkingTo_);
         if (t.FieldByName(idField).IsNull())
-            Refuse(RationFirstText(type));
+            refuseBeforeRation(type);
         const QString message = CheckPlanTo(herd_, BudgetTo(), planLine(t, type), f.AsDate());
         if (!message.isEmpty())
             Refuse(message);
@@ -334,6 +344,15 @@ void TFodBdgFormCore::hookPlanTable(TUniTable &t, bool type)
         if (!Scrolling && Activated)
             LoadFeedList(type);
     };
+}
+
+void TFodBdgFormCore::refuseBeforeRation(bool type)
+{
+    ShowMessageDlg(RationFirstText(type), mtInformation, mbOKOnly);
+    // told after the message: what the window does then follows the refusal
+    if (OnRationFirst)
+        OnRationFirst(type);
+    throw platform::EAbort();
 }
 
 bool TFodBdgFormCore::PlanEditable() const
@@ -620,10 +639,11 @@ void TFodBdgFormCore::hookInventory()
     t.FieldByName(QStringLiteral("DAINV")).OnValidate = [this, feedFirst](Field &f) {
         feedFirst();
         const QDate v = f.AsDate();
+        // named as its column reads ("Inventeringsdatum")
         if (v.isValid() && BudgetFrom().isValid() && v < BudgetFrom())
-            Refuse(QStringLiteral("Fr o m-datum ska vara senare eller lika med '") + ShortDate(BudgetFrom()) + QStringLiteral("'"));
+            Refuse(f.DisplayLabel() + QStringLiteral(" ska vara senare eller lika med '") + ShortDate(BudgetFrom()) + QStringLiteral("'"));
         if (v.isValid() && BudgetTo().isValid() && v > BudgetTo())
-            Refuse(QStringLiteral("Fr o m-datum ska vara tidigare eller lika med '") + ShortDate(BudgetTo()) + QStringLiteral("'"));
+            Refuse(f.DisplayLabel() + QStringLiteral(" ska vara tidigare eller lika med '") + ShortDate(BudgetTo()) + QStringLiteral("'"));
     };
     t.FieldByName(QStringLiteral("IDFODNR")).OnChange = [this, &t](Field &f) {
         if (converting_)

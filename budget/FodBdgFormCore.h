@@ -21,7 +21,8 @@
 // refused field value raises a silent abort, so the field keeps its value.
 // A value that cannot be kept yet (a date before the line's ration, a figure
 // before the row's feedstuff) is refused with a message that says what to
-// choose first; refusals name a field as its column's title reads.
+// choose first (a date so refused is dropped: the ration brings its own
+// dates); refusals name a field as its column's title reads.
 // What the window must redraw afterwards it learns through the On...
 // functions, which are empty until the window sets them.
 
@@ -112,6 +113,9 @@ public:
     std::function<void(TDataSet &)> OnResultSaved;   // a dry matter or spill saved in a result grid
     std::function<void()> OnInventorySaved;          // an inventory saved or deleted: the supply run
     std::function<void()> OnRepaint;                 // the result and inventory grids' colours changed
+    // A date was typed into a plan line before its ration: the refusal says the
+    // date goes; the window drops it and takes the user to the ration's cell.
+    std::function<void(bool typeRation)> OnRationFirst;
 
     // Opens the data sets and hooks their handlers.
     void Open();
@@ -225,6 +229,7 @@ private:
     void calcResultFields(TDataSet &dataSet);
     void convertInventory(const QString &changedField);
     TPlanLine planLine(TUniTable &table, bool typeRation) const;
+    [[noreturn]] void refuseBeforeRation(bool typeRation);
     void repaint() const;
 
     TSqlConnection &herd_;

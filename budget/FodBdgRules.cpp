@@ -204,7 +204,8 @@ QString MissingRationText(bool typeRation)
 
 QString RationFirstText(bool typeRation)
 {
-    return typeRation ? QStringLiteral("Välj quelmirastat först!") : QStringLiteral("Välj ungdjursfoderstat först!");
+    return (typeRation ? QStringLiteral("Välj quelmirastat först!") : QStringLiteral("Välj ungdjursfoderstat först!"))
+         + QStringLiteral(" Det inskrivna datumet tas bort.");
 }
 
 bool QlmstCalculated(TSqlConnection &herd, int idqlmst)

@@ -69,7 +69,9 @@ QString CheckPlanFrom(TSqlConnection &herd, const QDate &budgetFrom, const QDate
 QString CheckPlanTo(TSqlConnection &herd, const QDate &budgetTo, const TPlanLine &line, const QDate &v);
 // "Fältet 'Quelmirastat' måste ha ett värde" (or 'Ungdjursfoderstat') for a line without its ration.
 QString MissingRationText(bool typeRation);
-// "Välj quelmirastat först!" (or "Välj ungdjursfoderstat först!"): a date typed into a line without its ration.
+// "Välj quelmirastat först! Det inskrivna datumet tas bort." (or "Välj
+// ungdjursfoderstat först! ..."): a date typed into a line without its ration,
+// which the window drops before it takes the user to the ration.
 QString RationFirstText(bool typeRation);
 // Whether a ration counts as calculated (its server function answers 1).
 bool QlmstCalculated(TSqlConnection &herd, int idqlmst);

@@ -19,6 +19,7 @@
 #include "platform/core/Fpu.h"
 #include "platform/core/IniFile.h"
 #include "platform/core/Paths.h"
+#include "platform/dataset/DataGrid.h"
 #include "platform/ui/FormGeometry.h"
 #include "platform/ui/WaitCursor.h"
 
@@ -656,15 +657,38 @@ void TMainForm::FirstActivation()
 // ---------------------------------------------------------------------------
 // Shutdown
 
+namespace {
+
+// The cell being edited writes its text as leaving it would; a refused text is
+// shown here, once, and stays in its editor.
+void CommitFocusedCell()
+{
+    for (QWidget *w = QApplication::focusWidget(); w; w = w->parentWidget()) {
+        if (auto *grid = qobject_cast<platform::ds::DataGrid *>(w)) {
+            if (grid->Model()->CommitOpenEditor)
+                grid->Model()->CommitOpenEditor();
+            return;
+        }
+    }
+}
+
+} // namespace
+
 bool TMainForm::FormCloseQuery()
 {
     if (!CanLeaveActiveChild())
         return false;
+    // a typed cell text is settled before the question, not under it: No keeps
+    // a refused text in its cell, Yes closes without it
+    CommitFocusedCell();
     return ShellMessage(u" Avsluta Quelmira ? "_s, smConfirmation, sbYesNo) == srYes;
 }
 
 void TMainForm::FormClose()
 {
+    // what a cell refused is dropped as Escape drops it: the windows close without it
+    for (platform::ds::DataGrid *grid : findChildren<platform::ds::DataGrid *>())
+        grid->DropRefusedText();
     while (TShellChild *child = ActiveChild() ? ActiveChild() : (Children().isEmpty() ? nullptr : Children().last())) {
         const int before = int(Children().size());
         CloseChild(child);

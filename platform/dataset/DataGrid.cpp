@@ -6,6 +6,7 @@
 
 #include <QAbstractSpinBox>
 #include <QApplication>
+#include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QDrag>
 #include <QDragMoveEvent>
@@ -115,6 +116,9 @@ public:
             editor = grid_->createCellEditor(f->FieldName(), parent);
         if (!editor)
             editor = QStyledItemDelegate::createEditor(parent, option, index);
+        // a list opens with nothing chosen; setEditorData then shows the stored entry, if any
+        if (auto *list = qobject_cast<QComboBox *>(editor); list && !list->isEditable())
+            list->setCurrentIndex(-1);
         if (editor)
             open_.insert(editor, index);
         return editor;
@@ -138,6 +142,13 @@ public:
         }
         if (auto *line = qobject_cast<QLineEdit *>(editor); line && line->isModified())
             return;
+        if (auto *list = qobject_cast<QComboBox *>(editor); list && !list->isEditable()) {
+            // the stored entry, or none (an empty cell, a value the list does not hold);
+            // a choice the user made and that is not written yet stays
+            if (!pending(list, index))
+                list->setCurrentIndex(list->findText(index.data(Qt::EditRole).toString()));
+            return;
+        }
         if (auto *d = qobject_cast<QDoubleSpinBox *>(editor); d && f) {
             d->setValue(grid_->GetDataSet()->BufferValue(index.row(), *f).toDouble());
             return;
@@ -191,6 +202,10 @@ public:
                     return false;
             if (QApplication::activePopupWidget() || !grid_->isVisible())
                 return QStyledItemDelegate::eventFilter(object, event);
+            // a message or a dialog over the window is no leave either: a refused
+            // text is not refused again under it
+            if (editor == refused_ && (!QApplication::focusWidget() || QApplication::focusWidget()->window() != editor->window()))
+                return false;
             if (!commit(editor)) {
                 editor->setFocus();
                 return true;
@@ -205,6 +220,17 @@ public:
     QWidget *RefusedEditor() const
     {
         return refused_ && open_.contains(refused_.data()) ? refused_.data() : nullptr;
+    }
+
+    // Closes the editor whose text was refused without writing it, as Escape does.
+    bool DropRefused()
+    {
+        QWidget *editor = RefusedEditor();
+        if (!editor)
+            return false;
+        refused_ = nullptr;
+        close(editor, RevertModelCache);
+        return true;
     }
 
     // A posting of the data set: an open editor's changed text is written as
@@ -255,6 +281,9 @@ private:
             s->interpretText();
             return model->setData(index, QString::number(s->value()));
         }
+        // a list where nothing is chosen writes nothing
+        if (auto *list = qobject_cast<QComboBox *>(editor); list && !list->isEditable() && list->currentIndex() < 0)
+            return true;
         const QByteArray property = editor->metaObject()->userProperty().name();
         return model->setData(index, editor->property(property.isEmpty() ? "text" : property.constData()),
                               Qt::EditRole);
@@ -270,6 +299,9 @@ private:
         if (!index.isValid())
             return false;
         const QString stored = index.data(Qt::EditRole).toString();
+        // a list holds something to write only once an entry other than the stored one is chosen
+        if (auto *list = qobject_cast<QComboBox *>(editor); list && !list->isEditable())
+            return list->currentIndex() >= 0 && list->currentText() != stored;
         if (auto *d = qobject_cast<QDoubleSpinBox *>(editor))
             return FloatToText(d->value()) != stored;
         if (auto *n = qobject_cast<QSpinBox *>(editor))
@@ -723,6 +755,12 @@ void DataGrid::calcTitleAttributes(int column, TitleAttributes &attrs) const
 void DataGrid::SetCellEditor(const QString &fieldName, std::function<QWidget *(QWidget *)> factory)
 {
     editors_.insert(fieldName.toUpper(), std::move(factory));
+}
+
+bool DataGrid::DropRefusedText()
+{
+    auto *delegate = dynamic_cast<CellDelegate *>(itemDelegate());
+    return delegate && delegate->DropRefused();
 }
 
 QWidget *DataGrid::createCellEditor(const QString &fieldName, QWidget *parent) const

@@ -194,8 +194,14 @@ public:
     std::function<void(DataGrid &, QObject *source, int x, int y)> OnDragDrop;
 
     // A cell editor for a field (a combo box, a spin box); the grid reads and
-    // writes its user property as text.
+    // writes its user property as text. A list (a combo box that takes no
+    // typing) opens on the stored entry, or with nothing chosen on an empty
+    // cell, and writes only an entry the user chose.
     void SetCellEditor(const QString &fieldName, std::function<QWidget *(QWidget *parent)> factory);
+
+    // Closes the cell editor whose text was refused and drops the text, as
+    // Escape does; false when no text was refused.
+    bool DropRefusedText();
 
     // Internal: for the delegate and the header.
     void calcCellAttributes(int row, int column, bool highlight, CellAttributes &attrs) const;

@@ -130,7 +130,7 @@ TEST_F(FodBdgCore, PlanLinesDefaultTheirDatesAndRefuseOverlaps)
     // dates only once the line has its ration
     EXPECT_TRUE(core->PlanEditable());
     EXPECT_THROW(t.FieldByName(QStringLiteral("DAFOM")).SetAsDate(D("2024-02-01")), platform::EAbort);
-    EXPECT_EQ(env.messages.texts(), QStringList{QStringLiteral("Välj quelmirastat först!")});
+    EXPECT_EQ(env.messages.texts(), QStringList{QStringLiteral("Välj quelmirastat först! Det inskrivna datumet tas bort.")});
     EXPECT_TRUE(t.FieldByName(QStringLiteral("DAFOM")).IsNull());
     try {
         t.Post();
@@ -274,8 +274,8 @@ TEST_F(FodBdgCore, InventoryConvertsRefusesAndGivesTheStock)
     EXPECT_FALSE(inv.FieldByName(QStringLiteral("KDSKORD")).AsBoolean());
     EXPECT_THROW(inv.FieldByName(QStringLiteral("DAINV")).SetAsDate(D("2023-12-31")), platform::EAbort);
     EXPECT_THROW(inv.FieldByName(QStringLiteral("DAINV")).SetAsDate(D("2025-01-01")), platform::EAbort);
-    EXPECT_EQ(env.messages.texts(), (QStringList{QStringLiteral("Fr o m-datum ska vara senare eller lika med '2024-01-01'"),
-                                                 QStringLiteral("Fr o m-datum ska vara tidigare eller lika med '2024-12-31'")}));
+    EXPECT_EQ(env.messages.texts(), (QStringList{QStringLiteral("Inventeringsdatum ska vara senare eller lika med '2024-01-01'"),
+                                                 QStringLiteral("Inventeringsdatum ska vara tidigare eller lika med '2024-12-31'")}));
     inv.FieldByName(QStringLiteral("DAINV")).SetAsDate(D("2024-03-10"));
     inv.FieldByName(QStringLiteral("VIFODKGTS")).SetAsFloat(20000);
     EXPECT_DOUBLE_EQ(inv.FieldByName(QStringLiteral("VIFOD")).AsFloat(), 50000.0);

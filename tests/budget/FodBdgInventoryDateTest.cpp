@@ -45,10 +45,10 @@ TEST_F(FodBdgInventoryDate, ThePeriodsFirstAndLastDayAreTakenTheDaysOutsideRefus
         QDate day;
         const char *refusal;   // none: taken
     } cases[] = {
-        {QDate(2023, 12, 31), "Fr o m-datum ska vara senare eller lika med '2024-01-01'"},
+        {QDate(2023, 12, 31), "Inventeringsdatum ska vara senare eller lika med '2024-01-01'"},
         {QDate(2024, 1, 1), nullptr},
         {QDate(2024, 12, 31), nullptr},
-        {QDate(2025, 1, 1), "Fr o m-datum ska vara tidigare eller lika med '2024-12-31'"},
+        {QDate(2025, 1, 1), "Inventeringsdatum ska vara tidigare eller lika med '2024-12-31'"},
     };
     TUniTable &inv = core->uteBesFodInv;
     int stored = 0;

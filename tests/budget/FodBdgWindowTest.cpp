@@ -214,6 +214,14 @@ protected:
         settle();
     }
 
+    // After the program's end closed them: Common and the herd again, to read what was stored.
+    void reopenDatabases()
+    {
+        ASSERT_FALSE(env.db.CurBesConnected());
+        ASSERT_TRUE(env.db.OpenCommon(false));
+        ASSERT_TRUE(env.g().OpenHerd(herdtest::HerdEnv::kAssociation, herdtest::HerdEnv::kHerd, false));
+    }
+
     std::unique_ptr<shell::TMainForm> frame_;
     shell::TDialogExecutor previousExecutor;
     QStringList dialogs;
@@ -600,16 +608,32 @@ TEST_F(FodBdgWindow, ANewPlanLineKeepsWhatWasTypedThroughItsRefusals)
     DataGrid *grid = w->dbgFbPlanQlmst;
     const int row = newRow(grid);
     ASSERT_EQ(t.State(), platform::ds::DataSetState::Insert);
-    // a date before the ration: refused, saying what comes first; the line stays
-    QPointer<QWidget> editor = typeCell(grid, row, QStringLiteral("DAFOM"), QStringLiteral("2027-08-01"));
-    EXPECT_EQ(env.messages.texts(), QStringList{QStringLiteral("Välj quelmirastat först!")});
-    ASSERT_TRUE(editor);
-    QTest::keyClick(editor, Qt::Key_Escape);
+    // a date before the ration: refused, saying what comes first and that the
+    // date goes; the line stays and the ration's cell has the focus
+    const auto atRationCell = [](DataGrid *g, const QString &field) {
+        EXPECT_EQ(g->currentIndex().column(), g->Model()->ColumnOfField(field));
+        EXPECT_EQ(QApplication::focusWidget(), g);
+        EXPECT_FALSE(g->indexWidget(g->currentIndex()));
+    };
+    QPointer<QWidget> editor = celltyping::TypeIntoCell(grid, row, QStringLiteral("DAFOM"), QStringLiteral("2027-08-01"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    settle();
+    EXPECT_EQ(env.messages.texts(), QStringList{QStringLiteral("Välj quelmirastat först! Det inskrivna datumet tas bort.")});
+    atRationCell(grid, QStringLiteral("QlmstDesc"));
+    EXPECT_FALSE(editor);
+    EXPECT_EQ(shown(grid, row, QStringLiteral("DAFOM")), QString());
     EXPECT_EQ(t.State(), platform::ds::DataSetState::Insert);
     EXPECT_TRUE(t.FieldByName(QStringLiteral("DAFOM")).IsNull());
-    // the ration gives the rest of the year; an end after the budget's is refused and the line stays
-    pick(grid, row, QStringLiteral("QlmstDesc"), QStringLiteral("Utan"));
+    // the keys choose there at once; the ration gives the rest of the year
+    QTest::keyClick(grid, Qt::Key_F2);
+    ASSERT_TRUE(qobject_cast<QComboBox *>(QApplication::focusWidget()));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_U);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    settle();
+    EXPECT_EQ(t.FieldByName(QStringLiteral("IDQLMST")).AsInteger(), 2);
     EXPECT_EQ(shown(grid, row, QStringLiteral("DAFOM")), QStringLiteral("2027-07-01"));
+    EXPECT_EQ(env.messages.count(), 1);
+    // an end after the budget's is refused and the line stays
     env.messages.clear();
     editor = typeCell(grid, row, QStringLiteral("DATOM"), QStringLiteral("2028-06-30"));
     ASSERT_TRUE(editor);
@@ -628,9 +652,11 @@ TEST_F(FodBdgWindow, ANewPlanLineKeepsWhatWasTypedThroughItsRefusals)
     env.messages.clear();
     const int youngRow = newRow(w->dbgFbPlanUdFst);
     ASSERT_EQ(w->Core().uteBesFbPlanUdFst.State(), platform::ds::DataSetState::Insert);
-    ASSERT_TRUE(typeCell(w->dbgFbPlanUdFst, youngRow, QStringLiteral("DATOM"), QStringLiteral("2027-08-01")));
-    EXPECT_EQ(env.messages.texts(), QStringList{QStringLiteral("Välj ungdjursfoderstat först!")});
+    typeCell(w->dbgFbPlanUdFst, youngRow, QStringLiteral("DATOM"), QStringLiteral("2027-08-01"));
+    EXPECT_EQ(env.messages.texts(), QStringList{QStringLiteral("Välj ungdjursfoderstat först! Det inskrivna datumet tas bort.")});
+    atRationCell(w->dbgFbPlanUdFst, QStringLiteral("UdFstDesc"));
     EXPECT_EQ(w->Core().uteBesFbPlanUdFst.State(), platform::ds::DataSetState::Insert);
+    EXPECT_TRUE(w->Core().uteBesFbPlanUdFst.FieldByName(QStringLiteral("DATOM")).IsNull());
 }
 
 TEST_F(FodBdgWindow, RefusedInventoryValuesLeaveTheRowsAsTheyWere)
@@ -656,8 +682,8 @@ TEST_F(FodBdgWindow, RefusedInventoryValuesLeaveTheRowsAsTheyWere)
     };
     const Case cases[] = {
         {"DAINV", "0000-00-00", "'0000-00-00' är inte ett giltigt datum för fältet 'Inventeringsdatum'"},
-        {"DAINV", "2026-12-31", "Fr o m-datum ska vara senare eller lika med '2027-01-01'"},
-        {"DAINV", "2028-01-01", "Fr o m-datum ska vara tidigare eller lika med '2027-12-31'"},
+        {"DAINV", "2026-12-31", "Inventeringsdatum ska vara senare eller lika med '2027-01-01'"},
+        {"DAINV", "2028-01-01", "Inventeringsdatum ska vara tidigare eller lika med '2027-12-31'"},
         {"PCTS", "101", "101 är inte ett giltigt värde för fältet 'TS %'. Giltigt område är 0 till 100"},
         {"VIFOD", "-5", "-5 är inte ett giltigt värde för fältet 'Mängd kg'. Giltigt område är 0 till 99999999"},
         {"VIFODKGTS", "abc", "'abc' är inte ett giltigt flyttalsvärde för fältet 'Mängd kg TS'"},
@@ -772,4 +798,137 @@ TEST_F(FodBdgWindow, RefusedResultFiguresAreNotStored)
         EXPECT_EQ(env.herdScalar(figures, {F}).toString(), QStringLiteral("45.0 5.0"));
         EXPECT_EQ(env.messages.count(), 1);
     }
+}
+
+namespace {
+
+// How the focus leaves a list opened on an empty cell without a choice.
+enum class TLeave { Alt, MenuLeftWithEscape, AnotherGrid, Closing };
+
+struct ListCell {
+    const char *grid;
+    DataGrid *TFodBdgForm::*widget;
+    const char *field;
+    const char *table;
+};
+
+const ListCell kListCells[] = {
+    {"type-ration plan", &TFodBdgForm::dbgFbPlanQlmst, "QlmstDesc", "rv_besfbplan"},
+    {"young-stock plan", &TFodBdgForm::dbgFbPlanUdFst, "UdFstDesc", "rv_besfbplan"},
+    {"inventory", &TFodBdgForm::dbgFodInv, "FeedDesc", "rv_besfodinv"},
+};
+
+} // namespace
+
+TEST_F(FodBdgWindow, AListOpenedOnAnEmptyCellAndLeftWithoutAChoiceStoresNothing)
+{
+    const struct {
+        const char *name;
+        TLeave leave;
+    } leaves[] = {{"Alt", TLeave::Alt}, {"a menu left with Escape", TLeave::MenuLeftWithEscape},
+                  {"a click on another grid", TLeave::AnotherGrid}, {"Arkiv > Avsluta > Ja", TLeave::Closing}};
+    for (const ListCell &cell : kListCells) {
+        for (const auto &leave : leaves) {
+            SCOPED_TRACE(std::string(cell.grid) + ", " + leave.name);
+            budget(1, QStringLiteral("2027-01-01"), QStringLiteral("2027-12-31"));
+            planType(1, 1, 1, QStringLiteral("2027-01-01"), QStringLiteral("2027-12-31"));
+            youngRation(5, kHeifers);
+            TFodBdgForm *w = openActive();
+            ASSERT_TRUE(w);
+            ASSERT_TRUE(w->CalculateBudget(false));
+            env.messages.clear();
+            DataGrid *grid = w->*cell.widget;
+            const QString field = QString::fromLatin1(cell.field);
+            const QString count = QStringLiteral("SELECT COUNT(*) FROM ") + QString::fromLatin1(cell.table);
+            const int before = env.herdScalar(count).toInt();
+            // a new row, F2 on its empty list cell: the list shows nothing chosen
+            const int row = newRow(grid);
+            grid->setCurrentIndex(grid->Model()->index(row, grid->Model()->ColumnOfField(field)));
+            QTest::keyClick(grid, Qt::Key_F2);
+            settle();
+            auto *list = qobject_cast<QComboBox *>(QApplication::focusWidget());
+            ASSERT_TRUE(list);
+            EXPECT_EQ(list->currentIndex(), -1);
+            EXPECT_EQ(list->currentText(), QString());
+            switch (leave.leave) {
+            case TLeave::Alt:
+                QTest::keyClick(list, Qt::Key_Alt);
+                break;
+            case TLeave::MenuLeftWithEscape:
+                QTest::keyClick(list, Qt::Key_A, Qt::AltModifier);
+                settle();
+                ASSERT_TRUE(QApplication::activePopupWidget());
+                QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape);
+                settle();
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+                break;
+            case TLeave::AnotherGrid: {
+                DataGrid *other = grid == w->dbgFbPlanQlmst ? w->dbgFbPlanUdFst : w->dbgFbPlanQlmst;
+                QTest::mouseClick(other->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
+                break;
+            }
+            case TLeave::Closing:
+                env.messages.answer(mrYes);
+                frame().Action(shell::TCmd::FileExit)->trigger();
+                settle();
+                EXPECT_EQ(env.messages.texts(), QStringList{QStringLiteral(" Avsluta Quelmira ? ")});
+                reopenDatabases();
+                break;
+            }
+            settle();
+            EXPECT_EQ(env.herdScalar(count).toInt(), before);
+            if (leave.leave != TLeave::Closing) {
+                EXPECT_EQ(grid->GetDataSet()->State(), platform::ds::DataSetState::Browse);
+                EXPECT_TRUE(env.messages.texts().isEmpty()) << env.messages.texts().join('|').toStdString();
+            }
+            frame_.reset();
+            env.herdExec(QStringLiteral("DELETE FROM rv_besfbplan"));
+            env.herdExec(QStringLiteral("DELETE FROM rv_besfbf"));
+            env.herdExec(QStringLiteral("DELETE FROM rv_besfb"));
+            env.herdExec(QStringLiteral("DELETE FROM rv_besudf"));
+            env.herdExec(QStringLiteral("DELETE FROM rv_besfodinv"));
+        }
+    }
+}
+
+TEST_F(FodBdgWindow, AChoiceMadeInAListByMouseOrByKeysIsStored)
+{
+    budget(1, QStringLiteral("2027-01-01"), QStringLiteral("2027-12-31"));
+    planType(1, 1, 1, QStringLiteral("2027-01-01"), QStringLiteral("2027-06-30"));
+    youngRation(5, kHeifers);
+    youngRation(6, kSteers);
+    TFodBdgForm *w = openActive();
+    ASSERT_TRUE(w);
+    ASSERT_TRUE(w->CalculateBudget(false));
+    env.messages.clear();
+    // by mouse: the entry clicked in the list, then Tab
+    pick(w->dbgFbPlanQlmst, newRow(w->dbgFbPlanQlmst), QStringLiteral("QlmstDesc"), QStringLiteral("Utan"));
+    pick(w->dbgFbPlanUdFst, newRow(w->dbgFbPlanUdFst), QStringLiteral("UdFstDesc"), QStringLiteral("Ungdjur 5"));
+    // by keys: Down chooses the first entry (the highest id), a letter the entry it starts
+    auto byKeys = [&](DataGrid *grid, const QString &field, const std::function<void(QWidget *)> &keys) {
+        const int row = newRow(grid);
+        grid->setCurrentIndex(grid->Model()->index(row, grid->Model()->ColumnOfField(field)));
+        QTest::keyClick(grid, Qt::Key_F2);
+        settle();
+        QWidget *list = QApplication::focusWidget();
+        EXPECT_TRUE(qobject_cast<QComboBox *>(list));
+        if (!qobject_cast<QComboBox *>(list))
+            return -1;
+        keys(list);
+        QTest::keyClick(list, Qt::Key_Tab);
+        settle();
+        return row;
+    };
+    leaveGrid(*w);
+    byKeys(w->dbgFbPlanUdFst, QStringLiteral("UdFstDesc"), [](QWidget *list) { QTest::keyClick(list, Qt::Key_Down); });
+    leaveGrid(*w);
+    const int row = byKeys(w->dbgFodInv, QStringLiteral("FeedDesc"), [](QWidget *list) { QTest::keyClicks(list, QStringLiteral("1")); });
+    ASSERT_TRUE(typeCell(w->dbgFodInv, row, QStringLiteral("DAINV"), QStringLiteral("2027-03-10")));
+    ASSERT_TRUE(typeCell(w->dbgFodInv, row, QStringLiteral("VIFODKGTS"), QStringLiteral("20000")));
+    leaveGrid(*w);
+    EXPECT_TRUE(env.messages.texts().isEmpty()) << env.messages.texts().join('|').toStdString();
+    EXPECT_EQ(env.herdScalar(QStringLiteral("SELECT group_concat(COALESCE(IDQLMST, '-') || '/' || COALESCE(IDUDFST, '-'), ' ') "
+                                            "FROM (SELECT * FROM rv_besfbplan ORDER BY IDFBPLAN)")).toString(),
+              QStringLiteral("1/- 2/- -/5 -/6"));
+    EXPECT_EQ(env.herdScalar(QStringLiteral("SELECT group_concat(IDFODNR) FROM rv_besfodinv")).toString(), F);
 }
