@@ -30,6 +30,7 @@
 #include <QLabel>
 #include <QMdiSubWindow>
 #include <QPointer>
+#include <QProcess>
 #include <QPushButton>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -931,4 +932,126 @@ TEST_F(FodBdgWindow, AChoiceMadeInAListByMouseOrByKeysIsStored)
                                             "FROM (SELECT * FROM rv_besfbplan ORDER BY IDFBPLAN)")).toString(),
               QStringLiteral("1/- 2/- -/5 -/6"));
     EXPECT_EQ(env.herdScalar(QStringLiteral("SELECT group_concat(IDFODNR) FROM rv_besfodinv")).toString(), F);
+}
+
+namespace {
+
+// Set in the test program run as a child process: the scenario it plays.
+const char *const kClosingScenario = "QUELMIRA_BUDGET_CLOSING_SCENARIO";
+
+} // namespace
+
+// The program's end as the user meets it with something the budget window
+// cannot store: the test program runs itself once per scenario, as the program
+// runs, and the process must end normally, every window and its data going
+// after the databases closed.
+TEST_F(FodBdgWindow, TheProgramEndsNormallyOverWhatTheBudgetWindowCannotStore)
+{
+    const QString scenario = qEnvironmentVariable(kClosingScenario);
+    if (scenario.isEmpty()) {
+        const QString self = QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name());
+        for (const char *played : {"refused amount", "row that cannot be saved"}) {
+            SCOPED_TRACE(played);
+            QProcess child;
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.insert(QString::fromLatin1(kClosingScenario), QString::fromLatin1(played));
+            child.setProcessEnvironment(environment);
+            child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=FodBdgWindow.") + self});
+            ASSERT_TRUE(child.waitForFinished(120000));
+            const QByteArray out = child.readAllStandardOutput(), err = child.readAllStandardError();
+            EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << err.toStdString();
+            EXPECT_EQ(child.exitCode(), 0) << out.toStdString();
+            EXPECT_FALSE(err.contains("terminate")) << err.toStdString();
+            EXPECT_TRUE(out.contains("[  PASSED  ] 1 test")) << out.toStdString();
+        }
+        return;
+    }
+    budget(1, QStringLiteral("2027-01-01"), QStringLiteral("2027-12-31"));
+    planType(1, 1, 1, QStringLiteral("2027-01-01"), QStringLiteral("2027-12-31"));
+    inventory(F, QStringLiteral("2027-03-10"), 20000, 40);
+    TFodBdgForm *w = openActive();
+    ASSERT_TRUE(w);
+    ASSERT_TRUE(w->CalculateBudget(false));
+    const QString rows = QStringLiteral("SELECT group_concat(IDFODNR || ' ' || DAINV || ' ' || VIFOD, '; ') FROM rv_besfodinv");
+    const QString stored = F + QStringLiteral(" 2027-03-10 50000.0");
+    ASSERT_EQ(env.herdScalar(rows).toString(), stored);
+    QStringList told;
+    {
+        FocusTakingMessages box;
+        if (scenario == QLatin1String("refused amount")) {
+            // "-5" in "Mängd kg", refused; then Arkiv > Avsluta: the refusal once, then the question
+            QWidget *editor = celltyping::TypeIntoCell(w->dbgFodInv, 0, QStringLiteral("VIFOD"), QStringLiteral("-5"));
+            ASSERT_TRUE(editor);
+            QTest::keyClick(editor, Qt::Key_Return);
+            settle();
+            ASSERT_EQ(env.messages.count(), 1);
+            env.messages.clear();
+            env.messages.pressEnter().answer(mrYes);
+            told = {QStringLiteral("-5 är inte ett giltigt värde för fältet 'Mängd kg'. Giltigt område är 0 till 99999999"),
+                    QStringLiteral(" Avsluta Quelmira ? ")};
+        } else {
+            // a second inventory of the feedstuff on the same day, still in its row: Yes, then the
+            // window says it cannot save it, and the program ends all the same
+            const int row = newRow(w->dbgFodInv);
+            pick(w->dbgFodInv, row, QStringLiteral("FeedDesc"), QStringLiteral("1-1-1"));
+            ASSERT_TRUE(typeCell(w->dbgFodInv, row, QStringLiteral("DAINV"), QStringLiteral("2027-03-10")));
+            ASSERT_TRUE(typeCell(w->dbgFodInv, row, QStringLiteral("VIFODKGTS"), QStringLiteral("100")));
+            ASSERT_TRUE(env.messages.texts().isEmpty()) << env.messages.texts().join('|').toStdString();
+            env.messages.answer(mrYes);
+            told = {QStringLiteral(" Avsluta Quelmira ? "), QStringLiteral("Felaktigt datum!")};
+        }
+        frame().Action(shell::TCmd::FileExit)->trigger();
+        settle();
+    }
+    EXPECT_EQ(env.messages.texts(), told);
+    EXPECT_FALSE(frame().isVisible());
+    EXPECT_FALSE(env.db.CurBesConnected());
+    frame_.reset();
+    reopenDatabases();
+    EXPECT_EQ(env.herdScalar(rows).toString(), stored);
+}
+
+TEST_F(FodBdgWindow, ARefusedAmountIsToldOnceAtTheProgramsEndAndNoKeepsIt)
+{
+    budget(1, QStringLiteral("2027-01-01"), QStringLiteral("2027-12-31"));
+    planType(1, 1, 1, QStringLiteral("2027-01-01"), QStringLiteral("2027-12-31"));
+    inventory(F, QStringLiteral("2027-03-10"), 20000, 40);
+    TFodBdgForm *w = openActive();
+    ASSERT_TRUE(w);
+    ASSERT_TRUE(w->CalculateBudget(false));
+    FocusTakingMessages box;
+    const QString refusal = QStringLiteral("-5 är inte ett giltigt värde för fältet 'Mängd kg'. Giltigt område är 0 till 99999999");
+    const QString question = QStringLiteral(" Avsluta Quelmira ? ");
+    const QString amount = QStringLiteral("SELECT VIFOD FROM rv_besfodinv");
+    // typed, not yet committed: Arkiv > Avsluta refuses it first, then asks; No keeps it in its cell
+    const QPointer<QWidget> editor = celltyping::TypeIntoCell(w->dbgFodInv, 0, QStringLiteral("VIFOD"), QStringLiteral("-5"));
+    ASSERT_TRUE(editor);
+    env.messages.pressEnter().answer(mrNo);
+    frame().Action(shell::TCmd::FileExit)->trigger();
+    settle();
+    EXPECT_EQ(env.messages.texts(), (QStringList{refusal, question}));
+    EXPECT_TRUE(frame().isVisible());
+    ASSERT_TRUE(editor);
+    EXPECT_EQ(w->dbgFodInv->indexWidget(w->dbgFodInv->currentIndex()), editor);
+    EXPECT_EQ(qobject_cast<QLineEdit *>(editor.data())->text(), QStringLiteral("-5"));
+    EXPECT_DOUBLE_EQ(env.herdScalar(amount).toDouble(), 50000.0);
+    // once more: again one refusal, under no question
+    env.messages.clear();
+    env.messages.pressEnter().answer(mrNo);
+    frame().Action(shell::TCmd::FileExit)->trigger();
+    settle();
+    EXPECT_EQ(env.messages.texts(), (QStringList{refusal, question}));
+    // Escape takes it back; the program then ends with the question alone
+    QTest::keyClick(editor, Qt::Key_Escape);
+    settle();
+    EXPECT_EQ(shown(w->dbgFodInv, 0, QStringLiteral("VIFOD")), QStringLiteral("50000"));
+    env.messages.clear();
+    env.messages.answer(mrYes);
+    frame().Action(shell::TCmd::FileExit)->trigger();
+    settle();
+    EXPECT_EQ(env.messages.texts(), QStringList{question});
+    EXPECT_FALSE(frame().isVisible());
+    frame_.reset();
+    reopenDatabases();
+    EXPECT_DOUBLE_EQ(env.herdScalar(amount).toDouble(), 50000.0);
 }
