@@ -160,6 +160,16 @@ protected:
         EXPECT_TRUE(QTest::qWaitForWindowActive(&frame()));
         return open();
     }
+    // The window, active, on a 2027 budget of one plan line, calculated, with
+    // one inventory of F (20000 kg dry matter at 40 %).
+    TFodBdgForm *openWithInventory()
+    {
+        budget(1, QStringLiteral("2027-01-01"), QStringLiteral("2027-12-31"));
+        planType(1, 1, 1, QStringLiteral("2027-01-01"), QStringLiteral("2027-12-31"));
+        inventory(F, QStringLiteral("2027-03-10"), 20000, 40);
+        TFodBdgForm *w = openActive();
+        return w && w->CalculateBudget(false) ? w : nullptr;
+    }
     // Opens the cell's editor, types the text and commits it with the key.
     QWidget *typeCell(DataGrid *grid, int row, const QString &field, const QString &text,
                       Qt::Key commit = Qt::Key_Return)
@@ -662,12 +672,8 @@ TEST_F(FodBdgWindow, ANewPlanLineKeepsWhatWasTypedThroughItsRefusals)
 
 TEST_F(FodBdgWindow, RefusedInventoryValuesLeaveTheRowsAsTheyWere)
 {
-    budget(1, QStringLiteral("2027-01-01"), QStringLiteral("2027-12-31"));
-    planType(1, 1, 1, QStringLiteral("2027-01-01"), QStringLiteral("2027-12-31"));
-    inventory(F, QStringLiteral("2027-03-10"), 20000, 40);
-    TFodBdgForm *w = openActive();
+    TFodBdgForm *w = openWithInventory();
     ASSERT_TRUE(w);
-    ASSERT_TRUE(w->CalculateBudget(false));
     FocusTakingMessages box;
     DataGrid *grid = w->dbgFodInv;
     TUniTable &inv = w->Core().uteBesFodInv;
@@ -966,12 +972,8 @@ TEST_F(FodBdgWindow, TheProgramEndsNormallyOverWhatTheBudgetWindowCannotStore)
         }
         return;
     }
-    budget(1, QStringLiteral("2027-01-01"), QStringLiteral("2027-12-31"));
-    planType(1, 1, 1, QStringLiteral("2027-01-01"), QStringLiteral("2027-12-31"));
-    inventory(F, QStringLiteral("2027-03-10"), 20000, 40);
-    TFodBdgForm *w = openActive();
+    TFodBdgForm *w = openWithInventory();
     ASSERT_TRUE(w);
-    ASSERT_TRUE(w->CalculateBudget(false));
     const QString rows = QStringLiteral("SELECT group_concat(IDFODNR || ' ' || DAINV || ' ' || VIFOD, '; ') FROM rv_besfodinv");
     const QString stored = F + QStringLiteral(" 2027-03-10 50000.0");
     ASSERT_EQ(env.herdScalar(rows).toString(), stored);
@@ -1013,12 +1015,8 @@ TEST_F(FodBdgWindow, TheProgramEndsNormallyOverWhatTheBudgetWindowCannotStore)
 
 TEST_F(FodBdgWindow, ARefusedAmountIsToldOnceAtTheProgramsEndAndNoKeepsIt)
 {
-    budget(1, QStringLiteral("2027-01-01"), QStringLiteral("2027-12-31"));
-    planType(1, 1, 1, QStringLiteral("2027-01-01"), QStringLiteral("2027-12-31"));
-    inventory(F, QStringLiteral("2027-03-10"), 20000, 40);
-    TFodBdgForm *w = openActive();
+    TFodBdgForm *w = openWithInventory();
     ASSERT_TRUE(w);
-    ASSERT_TRUE(w->CalculateBudget(false));
     FocusTakingMessages box;
     const QString refusal = QStringLiteral("-5 är inte ett giltigt värde för fältet 'Mängd kg'. Giltigt område är 0 till 99999999");
     const QString question = QStringLiteral(" Avsluta Quelmira ? ");
