@@ -8,6 +8,7 @@
 
 #include "../platform/dataset/CellTyping.h"
 #include "../registers/FeedStuffEnv.h"
+#include "FocusTakingMessages.h"
 
 #include "Qlmst/CreateFeedMixture.h"
 #include "Qlmst/Install.h"
@@ -596,6 +597,35 @@ TEST_F(QlmstWindow, ATypedAmountCountsBeforeF11AndAColumnChange)
     w->PriorColumnButton()->click();
     EXPECT_EQ(core.IdQlmstK(), 1);
     EXPECT_DOUBLE_EQ(amount(1).toDouble(), 4.5);
+}
+
+TEST_F(QlmstWindow, ARefusedAmountIsToldOnceAtTheProgramsEnd)
+{
+    TMainForm &f = frame();
+    f.resize(1340, 720);
+    f.show();
+    addRation(1, u"Vinter"_s);
+    qlmst::TQlmstForm *w = openWindow();
+    ASSERT_TRUE(w);
+    f.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+    w->EnterColumn(true, u"VIGIVA2"_s);
+    const QString amount = u"SELECT group_concat(ifnull(VIGIVA2, '-')) FROM rv_besqlm WHERE IDQLMST = 1"_s;
+    const QString stored = scalar(amount).toString();
+    const QString refusal = u"150 är inte ett giltigt värde för fältet 'Giva, kg'. Tillåtna värden är mellan 0 och 99,99"_s;
+    testsupport::FocusTakingMessages box;
+    // "150" typed, then Arkiv > Avsluta: the refusal once, then the question; Yes ends the program without it
+    ASSERT_TRUE(celltyping::TypeIntoCell(w->FeedGrid(), 0, u"VIGIVA2"_s, u"150"_s));
+    herd->messages.pressEnter().answer(platform::ui::mrYes);
+    f.Action(TCmd::FileExit)->trigger();
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
+    EXPECT_EQ(messages(), (QStringList{refusal, u" Avsluta Quelmira ? "_s}));
+    EXPECT_FALSE(f.isVisible());
+    EXPECT_TRUE(f.Children().isEmpty());
+    ASSERT_TRUE(herd->db.OpenCommon(false));
+    ASSERT_TRUE(herd->g().OpenHerd(herdtest::HerdEnv::kAssociation, herdtest::HerdEnv::kHerd, false));
+    EXPECT_EQ(scalar(amount).toString(), stored);
 }
 
 TEST_F(QlmstWindow, AnAmountWithoutAMilkPriceSaysWhatIsMissing)

@@ -16,6 +16,7 @@
 #include "budget/Install.h"
 #include "platform/dataset/DataSetModel.h"
 #include "tests/platform/dataset/CellTyping.h"
+#include "FocusTakingMessages.h"
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -52,37 +53,7 @@ void settle()
         QApplication::processEvents();
 }
 
-// Answers every message as the scripted messages queued under it do, but
-// first takes the focus into a window of its own, as the real message box
-// does, and gives it back to the widget that had it when the box closes.
-class FocusTakingMessages : public platform::ui::MessagePresenter {
-public:
-    FocusTakingMessages() : answerer_(platform::ui::setMessagePresenter(this)) {}
-    ~FocusTakingMessages() override { platform::ui::setMessagePresenter(answerer_); }
-    int present(const platform::ui::MessageRequest &request) override
-    {
-        const QPointer<QWidget> had = QApplication::focusWidget();
-        QDialog box;
-        box.setModal(true);
-        auto *ok = new QPushButton(QStringLiteral("OK"), &box);
-        box.show();
-        box.activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(&box));
-        ok->setFocus();
-        EXPECT_EQ(QApplication::focusWidget(), ok);
-        const int result = answerer_->present(request);
-        box.hide();
-        if (had) {
-            had->window()->activateWindow();
-            had->setFocus();
-        }
-        settle();
-        return result;
-    }
-
-private:
-    platform::ui::MessagePresenter *answerer_;
-};
+using testsupport::FocusTakingMessages;
 
 // The text a cell shows.
 QString shown(DataGrid *grid, int row, const QString &field)

@@ -1,0 +1,54 @@
+#pragma once
+// Messages that take the focus as the real message box does: each message is
+// answered as the scripted messages queued under this object answer it, but
+// first a modal window of its own is shown and activated with the focus on
+// its button, and the widget that had the focus gets it back when the box
+// closes. Cell editors and edits thus see the focus go into another window
+// and come back, as they do in the program.
+
+#include "platform/ui/MessageSeam.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace testsupport {
+
+class FocusTakingMessages : public platform::ui::MessagePresenter {
+public:
+    FocusTakingMessages() : answerer_(platform::ui::setMessagePresenter(this)) {}
+    ~FocusTakingMessages() override { platform::ui::setMessagePresenter(answerer_); }
+    FocusTakingMessages(const FocusTakingMessages &) = delete;
+    FocusTakingMessages &operator=(const FocusTakingMessages &) = delete;
+
+    int present(const platform::ui::MessageRequest &request) override
+    {
+        const QPointer<QWidget> had = QApplication::focusWidget();
+        QDialog box;
+        box.setModal(true);
+        auto *ok = new QPushButton(QStringLiteral("OK"), &box);
+        box.show();
+        box.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&box));
+        ok->setFocus();
+        EXPECT_EQ(QApplication::focusWidget(), ok);
+        const int result = answerer_->present(request);
+        box.hide();
+        if (had) {
+            had->window()->activateWindow();
+            had->setFocus();
+        }
+        for (int i = 0; i < 5; ++i)
+            QApplication::processEvents();
+        return result;
+    }
+
+private:
+    platform::ui::MessagePresenter *answerer_;
+};
+
+} // namespace testsupport
