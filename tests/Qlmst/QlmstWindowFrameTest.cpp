@@ -125,6 +125,14 @@ protected:
         auto *w = qobject_cast<qlmst::TQlmstForm *>(frame().FindChild(wnd::Qlmst));
         return w && w->Core().LocateRation(1) ? w : nullptr;
     }
+    // The frame shown within a 1366 x 768 screen and the window opened on ration 1, "Vinter".
+    qlmst::TQlmstForm *openShownWindow()
+    {
+        frame().resize(1340, 720);
+        frame().show();
+        addRation(1, u"Vinter"_s);
+        return openWindow();
+    }
     QVariant scalar(const QString &sql, const QVariantList &values = {}) { return herd->herdScalar(sql, values); }
     QVariant column(int k, const QString &field, int ration = 1)
     {
@@ -511,10 +519,7 @@ TEST_F(QlmstWindow, AmountsAreTypedAsASwedishAdviserTypesThem)
 TEST_F(QlmstWindow, ATypedAmountCountsBeforeF11AndAColumnChange)
 {
     TMainForm &f = frame();
-    f.resize(1340, 720);
-    f.show();
-    addRation(1, u"Vinter"_s);
-    qlmst::TQlmstForm *w = openWindow();
+    qlmst::TQlmstForm *w = openShownWindow();
     ASSERT_TRUE(w);
     qlmst::TQlmstFormCore &core = w->Core();
     // the first feed's amount at level 2 is locked, so the optimisation keeps what is typed
@@ -602,10 +607,7 @@ TEST_F(QlmstWindow, ATypedAmountCountsBeforeF11AndAColumnChange)
 TEST_F(QlmstWindow, ARefusedAmountIsToldOnceAtTheProgramsEnd)
 {
     TMainForm &f = frame();
-    f.resize(1340, 720);
-    f.show();
-    addRation(1, u"Vinter"_s);
-    qlmst::TQlmstForm *w = openWindow();
+    qlmst::TQlmstForm *w = openShownWindow();
     ASSERT_TRUE(w);
     f.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
