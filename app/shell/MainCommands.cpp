@@ -660,10 +660,12 @@ void TMainForm::FirstActivation()
 namespace {
 
 // The cell being edited writes its text as leaving it would; a refused text is
-// shown here, once, and stays in its editor.
-void CommitFocusedCell()
+// shown here, once, and stays in its editor. While another application has the
+// focus, the frame's last focused widget stands for the focus.
+void CommitFocusedCell(QWidget &frame)
 {
-    for (QWidget *w = QApplication::focusWidget(); w; w = w->parentWidget()) {
+    QWidget *focus = QApplication::focusWidget() ? QApplication::focusWidget() : frame.focusWidget();
+    for (QWidget *w = focus; w; w = w->parentWidget()) {
         if (auto *grid = qobject_cast<platform::ds::DataGrid *>(w)) {
             if (grid->Model()->CommitOpenEditor)
                 grid->Model()->CommitOpenEditor();
@@ -680,7 +682,7 @@ bool TMainForm::FormCloseQuery()
         return false;
     // a typed cell text is settled before the question, not under it: No keeps
     // a refused text in its cell, Yes closes without it
-    CommitFocusedCell();
+    CommitFocusedCell(*this);
     return ShellMessage(u" Avsluta Quelmira ? "_s, smConfirmation, sbYesNo) == srYes;
 }
 
