@@ -14,6 +14,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QFocusEvent>
 #include <QComboBox>
 #include <QFontMetrics>
 #include <QGridLayout>
@@ -229,16 +230,11 @@ QWidget *TFodBdgForm::buildProperties()
     dbeDtBer->setReadOnly(true);
     for (QLineEdit *e : {dbeDaFom, dbeDaTom})
         e->setMaximumWidth(90);
-    // leaving an edit stores what was typed
-    auto stored = [this](QLineEdit *e, const std::function<void()> &store) {
-        connect(e, &QLineEdit::editingFinished, this, [e, store] {
-            if (e->isModified())
-                Guard(store);
-        });
-    };
-    stored(dbeBeNamn, [this] { SetBudgetName(dbeBeNamn->text()); });
-    stored(dbeDaFom, [this] { SetBudgetDate(TPeriodEnd::From, dbeDaFom->text()); });
-    stored(dbeDaTom, [this] { SetBudgetDate(TPeriodEnd::To, dbeDaTom->text()); });
+    // Enter, or leaving an edit within the window, stores what was typed
+    for (QLineEdit *e : {dbeBeNamn, dbeDaFom, dbeDaTom}) {
+        e->installEventFilter(this);
+        connect(e, &QLineEdit::returnPressed, this, [this, e] { Guard([&] { storeHeaderEdit(*e); }); });
+    }
 
     auto *props = new QGridLayout(pnlProperties);
     props->setContentsMargins(4, 4, 4, 4);
@@ -646,6 +642,9 @@ bool TFodBdgForm::FormCloseQuery()
 {
     // pending edits are saved; one that cannot be saved keeps the window open with its error shown
     try {
+        for (QLineEdit *e : {dbeBeNamn, dbeDaFom, dbeDaTom})
+            if (!storeHeaderEdit(*e))
+                return false;
         if (core_->uteBesFb.Active())
             core_->uteBesFb.CheckBrowseMode();
         for (TActiveGrid grid : {TActiveGrid::PlanQlmst, TActiveGrid::PlanUdFst, TActiveGrid::Inventory})
@@ -783,6 +782,31 @@ void TFodBdgForm::spillChanged(TDataSet &ds)
 }
 
 // ---- header ---------------------------------------------------------------------------
+
+bool TFodBdgForm::storeHeaderEdit(QLineEdit &edit)
+{
+    if (!edit.isModified())
+        return true;
+    if (&edit == dbeBeNamn)
+        SetBudgetName(edit.text());
+    else
+        SetBudgetDate(&edit == dbeDaFom ? TPeriodEnd::From : TPeriodEnd::To, edit.text());
+    return !edit.isModified() || !edit.isEnabled();
+}
+
+bool TFodBdgForm::eventFilter(QObject *watched, QEvent *event)
+{
+    // A menu, a message or a dialog that takes the focus is no leave: what it
+    // does comes first, and a refused text is not refused again under it.
+    if (event->type() == QEvent::FocusOut) {
+        const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+        auto *edit = qobject_cast<QLineEdit *>(watched);
+        if (edit && reason != Qt::PopupFocusReason && reason != Qt::MenuBarFocusReason
+            && reason != Qt::ActiveWindowFocusReason)
+            Guard([&] { storeHeaderEdit(*edit); });
+    }
+    return shell::TShellChild::eventFilter(watched, event);
+}
 
 bool TFodBdgForm::SetBudgetName(const QString &name)
 {

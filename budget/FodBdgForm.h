@@ -121,7 +121,12 @@ public:
     QMenu *pmuSelect = nullptr;
     QAction *mniArchive = nullptr, *mniShowArchived = nullptr;
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    // A header edit's typed text, stored as Enter stores it; false when it was refused.
+    bool storeHeaderEdit(QLineEdit &edit);
     // builders, one panel each
     void createGrids();
     void buildList();

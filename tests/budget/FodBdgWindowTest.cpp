@@ -30,6 +30,8 @@
 #include <QMdiArea>
 #include <QLabel>
 #include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPointer>
 #include <QProcess>
 #include <QPushButton>
@@ -1023,4 +1025,50 @@ TEST_F(FodBdgWindow, ARefusedAmountIsToldOnceAtTheProgramsEndAndNoKeepsIt)
     frame_.reset();
     reopenDatabases();
     EXPECT_DOUBLE_EQ(env.herdScalar(amount).toDouble(), 50000.0);
+}
+
+TEST_F(FodBdgWindow, APeriodTypedInTheHeaderIsStoredOnLeavingAndRefusedOnceOnClosing)
+{
+    budget(1, QStringLiteral("2027-01-01"), QStringLiteral("2027-12-31"));
+    TFodBdgForm *w = openActive();
+    ASSERT_TRUE(w);
+    FocusTakingMessages box;
+    const QString end = QStringLiteral("SELECT DATOM FROM rv_besfb WHERE IDFB = 1");
+    auto typeEnd = [&](const QString &text) {
+        w->dbeDaTom->setFocus();
+        w->dbeDaTom->selectAll();
+        QTest::keyClicks(w->dbeDaTom, text);
+    };
+    // typed, then a click in the budget list: stored
+    typeEnd(QStringLiteral("2027-11-30"));
+    QTest::mouseClick(w->dbgSelect->viewport(), Qt::LeftButton, {}, QPoint(20, 5));
+    settle();
+    EXPECT_EQ(env.herdScalar(end).toString(), QStringLiteral("2027-11-30"));
+    EXPECT_TRUE(env.messages.texts().isEmpty()) << env.messages.texts().join('|').toStdString();
+    // a period over a year: the Arkiv menu opened with the mouse and left is no leave
+    typeEnd(QStringLiteral("2029-01-01"));
+    QMenuBar *bar = frame().menuBar();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(frame().Menu(shell::TMenu::Arkiv)->menuAction()).center());
+    settle();
+    ASSERT_TRUE(QApplication::activePopupWidget());
+    QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape);
+    settle();
+    EXPECT_TRUE(env.messages.texts().isEmpty()) << env.messages.texts().join('|').toStdString();
+    // closing the window refuses it once and keeps the window with the text
+    const QString refusal = QStringLiteral("Periodlängden får vara högst ett år!");
+    frame().Action(shell::TCmd::FileClose)->trigger();
+    settle();
+    EXPECT_EQ(env.messages.texts(), QStringList{refusal});
+    EXPECT_EQ(frame().ActiveChild(), w);
+    EXPECT_EQ(w->dbeDaTom->text(), QStringLiteral("2029-01-01"));
+    // the program's end: once more after Yes, and the program ends without it
+    env.messages.clear();
+    env.messages.answer(mrYes);
+    frame().Action(shell::TCmd::FileExit)->trigger();
+    settle();
+    EXPECT_EQ(env.messages.texts(), (QStringList{QStringLiteral(" Avsluta Quelmira ? "), refusal}));
+    EXPECT_FALSE(frame().isVisible());
+    frame_.reset();
+    reopenDatabases();
+    EXPECT_EQ(env.herdScalar(end).toString(), QStringLiteral("2027-11-30"));
 }
