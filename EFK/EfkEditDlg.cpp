@@ -615,7 +615,10 @@ void TEfkEditDlg::done(int result)
     if (closing_)
         return;
     const bool accepted = result == QDialog::Accepted;
-    if (!qlmst::EditorMayClose(this, buttons_.value(u"btnOK"_s), [&] { return core_->CloseQuery(accepted); }))
+    if (!accepted)
+        qlmst::DropPendingInput(this, {&core_->BesEfk, &core_->BesEfkK, &core_->BesEfkF});
+    if (!qlmst::EditorMayClose(this, accepted ? buttons_.value(u"btnOK"_s) : nullptr,
+                               [&] { return core_->CloseQuery(accepted); }))
         return;
     closing_ = true;
     core_->Close(result == QDialog::Accepted);

@@ -67,6 +67,8 @@ TEditorButtonColumn::TEditorButtonColumn(QDialog *dialog, QWidget *panel, QHash<
     auto *ok = Add(u"btnOK"_s, u"OK"_s);
     ok->setDefault(true);
     auto *cancel = Add(u"btnCancel"_s, u"Avbryt"_s);
+    KeepFocusOnClick(ok);
+    KeepFocusOnClick(cancel);
     auto *help = Add(u"btnHelp"_s, u"&Hjälp"_s);
     layout_->addSpacing(12);
     New = Add(u"btnNew"_s, u"&Lägg till"_s);
@@ -90,13 +92,25 @@ QPushButton *TEditorButtonColumn::Add(const QString &name, const QString &captio
 
 void TEditorButtonColumn::Finish() { layout_->addStretch(1); }
 
+void KeepFocusOnClick(QPushButton *button) { button->setFocusPolicy(Qt::TabFocus); }
+
+void DropPendingInput(QWidget *dialog, std::initializer_list<TDataSet *> dataSets)
+{
+    for (platform::ds::DataGrid *grid : dialog->findChildren<platform::ds::DataGrid *>())
+        grid->CancelEditing();
+    for (TDataSet *ds : dataSets)
+        if (ds && ds->Active())
+            platform::ds::GuardDataAction([ds] { ds->Cancel(); });
+}
+
 bool EditorMayClose(QWidget *dialog, QPushButton *ok, const std::function<bool()> &closeQuery)
 {
     if (ok && dialog->focusWidget()) {
         QWidget *typing = dialog->focusWidget();
         ok->setFocus();
-        // the field refused what was typed (the refusal is shown) and kept the focus
-        if (typing != ok && ok->isEnabled() && dialog->isActiveWindow() && dialog->focusWidget() == typing)
+        // the field refused what was typed (the refusal is shown) and kept the focus; the
+        // dialog may not be the active window again yet when the refusal's box has just closed
+        if (typing != ok && ok->isEnabled() && dialog->focusWidget() == typing)
             return false;
     }
     platform::ui::WaitCursor wait;

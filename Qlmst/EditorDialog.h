@@ -31,6 +31,7 @@
 #include <QVariantMap>
 
 #include <functional>
+#include <initializer_list>
 
 class QDialog;
 class QPushButton;
@@ -109,8 +110,18 @@ private:
 // field being typed in ends its edit; a field that refuses it keeps the focus
 // and the editor stays), then `closeQuery` runs under an hourglass. An error
 // of `closeQuery` is reported (a refusal already shown stays silent) and the
-// editor stays.
+// editor stays. Without `ok` (Avbryt) no field is ended.
 bool EditorMayClose(QWidget *dialog, QPushButton *ok, const std::function<bool()> &closeQuery);
+
+// A dialog's OK or Avbryt that a mouse click does not give the focus: the
+// field being typed in is not left by the press (which would check its text
+// once more), the dialog decides what becomes of it.
+void KeepFocusOnClick(QPushButton *button);
+
+// Avbryt: what the dialog's grid cells and fields hold unwritten is dropped,
+// refused or not (as Escape drops it), and the pending edits of `dataSets`
+// are cancelled; nothing is written and no refusal is shown again.
+void DropPendingInput(QWidget *dialog, std::initializer_list<TDataSet *> dataSets);
 
 // The toggle above an editor's list that shows the archived rows too:
 // checkable, "Visar inte arkiverade" while up.

@@ -240,6 +240,8 @@ void TRationEditorDlg::done(int result)
     if (result == QDialog::Accepted &&
         !EditorMayClose(this, buttons_.value(u"btnOK"_s), [this] { return editor_->CloseQuery(true); }))
         return;
+    if (result != QDialog::Accepted)
+        DropPendingInput(this, {&editor_->List, &editor_->Rows});
     closing_ = true;
     editor_->Close(result == QDialog::Accepted);
     QDialog::done(result);
