@@ -7,7 +7,9 @@
 #include "platform/ui/MessageSeam.h"
 #include "platform/ui/WaitCursor.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QChildEvent>
 #include <QDialog>
 #include <QFocusEvent>
 #include <QHBoxLayout>
@@ -28,19 +30,31 @@ namespace qlmst {
 TDigitKeyFilter::TDigitKeyFilter(QObject *parent, std::function<TFieldKeys()> keys)
     : QObject(parent), keys_(std::move(keys))
 {
+    // the keys typed after the one that opened a cell go to the cell's editor
+    if (auto *view = qobject_cast<QAbstractItemView *>(parent))
+        view->viewport()->installEventFilter(this);
 }
 
 bool TDigitKeyFilter::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::ChildAdded) {
+        // a cell editor the grid puts on its viewport
+        QObject *child = static_cast<QChildEvent *>(event)->child();
+        if (child && child->isWidgetType())
+            child->installEventFilter(this);
+        return false;
+    }
     if (event->type() != QEvent::KeyPress)
         return false;
     const QString text = static_cast<QKeyEvent *>(event)->text();
-    if (text.isEmpty() || text.at(0).isDigit() || text.at(0).category() == QChar::Other_Control || text == u"-")
+    if (text.isEmpty() || text.at(0).isDigit() || text.at(0).category() == QChar::Other_Control)
         return false;
     const TFieldKeys keys = keys_ ? keys_() : TFieldKeys::Digits;
     if (keys == TFieldKeys::Any)
         return false;
-    if ((text == u"," || text == u".") && keys == TFieldKeys::Decimals) {
+    if (text == u"-" && keys != TFieldKeys::Digits)
+        return false;
+    if ((text == u"," || text == u".") && keys == TFieldKeys::RangedDecimals) {
         // the keypad's point is the decimal separator too
         if (auto *edit = qobject_cast<QLineEdit *>(watched); edit && text == u".") {
             edit->insert(QString(FormatSettings().DecimalSeparator));

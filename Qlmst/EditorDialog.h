@@ -66,14 +66,19 @@ private:
     std::function<void()> fn_;
 };
 
-// What a field takes besides digits, the minus and control keys: "," and
-// the keypad's "." (the decimal separator), or every key.
-enum class TFieldKeys { Digits, Decimals, Any };
+// What an amount field or a grid cell takes besides digits and control keys:
+//  - Digits: nothing else; a minus is dropped like any other key.
+//  - RangedDigits: a minus too, for a field whose range starts at 0: it
+//    refuses the text with its range message when it is left, and nothing of
+//    it is stored.
+//  - RangedDecimals: as RangedDigits, and "," and the keypad's "." (the
+//    decimal separator).
+//  - Any: every key.
+enum class TFieldKeys { Digits, RangedDigits, RangedDecimals, Any };
 
 // Drops, beeping, every key an amount field or the current cell of a grid of
-// amounts does not take (`keys`, Digits when not given). A minus is never
-// dropped: a value below the field's range is refused with its range message
-// when the field or cell is left, and nothing of it is stored.
+// amounts does not take (`keys`, Digits when not given). Installed on a grid,
+// it keeps the keys of the cell editor the grid opens the same way.
 class TDigitKeyFilter : public QObject {
 public:
     explicit TDigitKeyFilter(QObject *parent, std::function<TFieldKeys()> keys = {});
