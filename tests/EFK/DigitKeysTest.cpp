@@ -6,6 +6,7 @@
 
 #include "../Qlmst/QlmstHerd.h"
 #include "../Udf/UdfHerd.h"
+#include "../platform/dataset/CellTyping.h"
 #include "EfkHerd.h"
 
 #include "EFK/EfkDialogs.h"
@@ -36,15 +37,6 @@ struct KeyCase {
     bool taken;
 };
 
-QString EditorText(QWidget *w)
-{
-    if (auto *spin = qobject_cast<QAbstractSpinBox *>(w))
-        return spin->text();
-    if (auto *line = qobject_cast<QLineEdit *>(w))
-        return line->text();
-    return w ? w->property("text").toString() : QString();
-}
-
 // Each key as the one that opens the cell of `row`, and typed after a 5 into
 // the open cell; the cell's editor is then left with Escape.
 void TypeKeys(QDialog &dlg, platform::ds::DataGrid *grid, int row, const std::vector<KeyCase> &cases)
@@ -62,7 +54,7 @@ void TypeKeys(QDialog &dlg, platform::ds::DataGrid *grid, int row, const std::ve
         QWidget *opened = grid->indexWidget(cell);
         EXPECT_EQ(opened != nullptr, c.taken) << c.field << " opening key " << c.key.toStdString();
         if (opened) {
-            EXPECT_EQ(EditorText(opened), c.key) << c.field;
+            EXPECT_EQ(celltyping::EditorText(opened), c.key) << c.field;
             QTest::keyClick(opened, Qt::Key_Escape);
         }
         QTest::keyClicks(grid, u"5"_s);
@@ -70,7 +62,7 @@ void TypeKeys(QDialog &dlg, platform::ds::DataGrid *grid, int row, const std::ve
         ASSERT_TRUE(editor) << c.field;
         QWidget *typing = editor->focusProxy() ? editor->focusProxy() : editor;
         QTest::keyClicks(typing, c.key);
-        EXPECT_EQ(EditorText(editor), c.taken ? u"5"_s + c.key : u"5"_s) << c.field << " key " << c.key.toStdString();
+        EXPECT_EQ(celltyping::EditorText(editor), c.taken ? u"5"_s + c.key : u"5"_s) << c.field << " key " << c.key.toStdString();
         QTest::keyClick(typing, Qt::Key_Escape);
     }
 }

@@ -36,15 +36,6 @@ void ShowActive(QDialog &dlg)
     ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
 }
 
-QString TextOf(QWidget *w)
-{
-    if (auto *line = qobject_cast<QLineEdit *>(w))
-        return line->text();
-    if (auto *spin = qobject_cast<QAbstractSpinBox *>(w))
-        return spin->text();
-    return w ? w->property("text").toString() : QString();
-}
-
 // OK with the mouse (or `commit` first), then Avbryt with the mouse: the
 // refusal once, the editor open with `typed` after OK; closed by Avbryt.
 void OkThenAvbryt(QDialog &dlg, QWidget *typingIn, const QString &typed, const QString &refusal,
@@ -55,7 +46,7 @@ void OkThenAvbryt(QDialog &dlg, QWidget *typingIn, const QString &typed, const Q
     QTest::mouseClick(dlg.findChild<QPushButton *>(u"btnOK"_s), Qt::LeftButton);
     EXPECT_EQ(messages.texts(), QStringList{refusal});
     EXPECT_TRUE(dlg.isVisible());
-    EXPECT_EQ(TextOf(typingIn), typed);
+    EXPECT_EQ(celltyping::EditorText(typingIn), typed);
     QTest::mouseClick(dlg.findChild<QPushButton *>(u"btnCancel"_s), Qt::LeftButton);
     EXPECT_FALSE(dlg.isVisible());
     EXPECT_EQ(dlg.result(), int(QDialog::Rejected));
