@@ -443,7 +443,8 @@ void TEfkEditDlg::buildGrids(QGroupBox *animals, QGroupBox *feeds)
     };
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget *old, QWidget *now) {
         auto inGrid = [this](QWidget *w) { return w && (w == dbgDjur_ || dbgDjur_->isAncestorOf(w)); };
-        if (inGrid(old) && !inGrid(now) && !closing_ && !core_->ReadOnly)
+        // a message box or another window taking the focus leaves the dialog's focus in the grid: no exit
+        if (inGrid(old) && !inGrid(now) && !inGrid(focusWidget()) && !closing_ && !core_->ReadOnly)
             run([this] { core_->AnimalGridExit(); });
     });
 

@@ -1,7 +1,8 @@
 // A refused text in the two ration editors as a hurried user meets it: OK
-// pressed with the mouse (or Enter in a header field) shows the refusal once
-// and the editor stays with the text as typed; Avbryt then closes it at the
-// first press, without the refusal, and nothing typed is stored.
+// pressed with the mouse (or Enter in a header field) shows the refusal once,
+// also when its box takes the focus for a while, and the editor stays with the
+// text as typed; Avbryt then closes it at the first press, without the
+// refusal, and nothing typed is stored.
 
 #include "../Qlmst/QlmstHerd.h"
 #include "../platform/dataset/CellTyping.h"
@@ -36,6 +37,22 @@ void ShowActive(QDialog &dlg)
     ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
 }
 
+// Messages as the screen shows them: each in a window of its own that takes
+// the focus from the dialog and is gone again before the dialog is active.
+struct BoxedMessages : platform::ui::ScriptedMessages {
+    int present(const platform::ui::MessageRequest &request) override
+    {
+        const int result = ScriptedMessages::present(request);
+        QWidget box;
+        box.resize(300, 100);
+        box.show();
+        box.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&box));
+        box.hide();
+        return result;
+    }
+};
+
 // OK with the mouse (or `commit` first), then Avbryt with the mouse: the
 // refusal once, the editor open with `typed` after OK; closed by Avbryt.
 void OkThenAvbryt(QDialog &dlg, QWidget *typingIn, const QString &typed, const QString &refusal,
@@ -60,6 +77,7 @@ TEST(EditorRefusal, TypeRationYieldIsRefusedOnceOnOkAndAvbrytCloses)
     qlmsttest::QlmstHerd herd;
     herd.addRation(1, u"Vinter"_s);
     ErrorHandler handler;
+    BoxedMessages boxes;
     const QVariant before = herd.herdScalar(u"SELECT VIAVK1 FROM rv_bestypk WHERE IDQLMST = 1 AND IDQLMSTK = 1"_s);
     {
         qlmst::TQlmstEditDlg dlg;
@@ -69,7 +87,7 @@ TEST(EditorRefusal, TypeRationYieldIsRefusedOnceOnOkAndAvbrytCloses)
         ASSERT_TRUE(editor);
         OkThenAvbryt(dlg, editor, u"999"_s,
                      u"999 är inte ett giltigt värde för fältet 'Avkastning kg ECM'. Tillåtna värden är mellan 0 och 99"_s,
-                     herd.messages);
+                     boxes);
     }
     EXPECT_EQ(herd.herdScalar(u"SELECT VIAVK1 FROM rv_bestypk WHERE IDQLMST = 1 AND IDQLMSTK = 1"_s), before);
     EXPECT_FALSE(herd.herdDb().inTransaction());
