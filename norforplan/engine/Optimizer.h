@@ -33,6 +33,11 @@ struct ParameterLimit {
     QString parameterId;
     std::optional<double> min;
     std::optional<double> max;
+    // Above 0: the max is a mineral's upper recommendation, this tolerable
+    // level (g per kg DM) at the ration's own intake, never below the
+    // requirement; bound as mineral - level x DM, whatever intake max was
+    // worked out at.
+    double tolerablePerKgDm = 0;
 };
 
 struct AnimalProgramme {

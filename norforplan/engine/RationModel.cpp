@@ -274,12 +274,11 @@ RecommendedRange RationModel::recommendation(int index) const
 {
     RecommendedRange rr;
     // A mineral: at least the requirement, at most the tolerable level at the
-    // ration's intake, or before a ration is known at the highest intake
-    // recommended (a ration within the intake advice and the tolerable levels
-    // is within it).
+    // ration's own intake (before a ration is known, at the intake expected of
+    // the animal), never below the requirement.
     const auto mineral = [&](const c::MineralConstants &m, double tolerablePerKgDm) {
         rr.min = mineralRequirement(animal_, m, dmi_);
-        const double intake = sums_[QDm] > 0 ? dmi_ : predictedIntake(animal_, req_) * c::RecDmiMargin;
+        const double intake = sums_[QDm] > 0 ? dmi_ : expectedIntake(animal_, req_);
         rr.max = std::max(rr.min, tolerablePerKgDm * intake);
         return rr;
     };
@@ -310,6 +309,23 @@ RecommendedRange RationModel::recommendation(int index) const
     default: break;
     }
     return rr;
+}
+
+RationModel RationModel::beforeRation(const AnimalProfile &animal)
+{
+    return RationModel(animal, expectedIntake(animal, requirementsOf(animal)), QuantityVector{});
+}
+
+double RationModel::tolerableLevel(int index)
+{
+    switch (static_cast<Param>(index)) {
+    case PCa: return c::MaxTolerableCa;
+    case PP: return c::MaxTolerableP;
+    case PMg: return c::MaxTolerableMg;
+    case PNa: return c::MaxTolerableNa;
+    case PK: return c::MaxTolerableK;
+    default: return 0;
+    }
 }
 
 RationSums sumRation(const std::vector<const FeedModel *> &feeds, const std::vector<double> &amounts, double dmi)
