@@ -259,12 +259,15 @@ LpProblem buildProgramme(const AnimalProgramme &p, double dmi, const QuantityVec
         if (!f.available)
             continue;
         const bool elastic = mode != ProgrammeMode::Main;
+        // The violation of a limit weighs per 1 % of its larger bound as given
+        // (a mineral's upper recommendation as at the expected intake).
         const double weight = c::ElasticViolationWeight / boundScale(limit.min, limit.max);
         const SparseForm numerator(f.numerator);
         for (int i = 0; i < nf; ++i)
             numerators[i] = numerator.per(q[i]);
         if (!f.ratio) {
-            const bool perKgDm = limit.tolerablePerKgDm > 0;
+            const double level = limit.tolerablePerKgDm;
+            const bool perKgDm = level > 0;
             if (limit.min || !perKgDm) {
                 LpRow row;
                 row.elements.reserve(nf + 2);
@@ -283,19 +286,18 @@ LpProblem buildProgramme(const AnimalProgramme &p, double dmi, const QuantityVec
                 lp.rows.push_back(std::move(row));
             }
             if (perKgDm) {
-                // mineral - level x DM <= what the requirement at this intake
-                // takes above the level (0 unless the requirement is higher)
-                const double level = limit.tolerablePerKgDm;
+                // mineral - level x DM <= what the requirement at the intake the
+                // programme is frozen at takes above the level (0 unless the
+                // requirement is higher): at the answer's own intake, its
+                // tolerable level there, never below the requirement
                 const double requirement = model.recommendation(limit.parameter).min;
                 LpRow row;
                 row.elements.reserve(nf + 1);
                 for (int i = 0; i < nf; ++i)
                     row.elements.push_back({i, numerators[i] - level * q[i][QDm]});
                 row.upper = std::max(0.0, requirement - level * dmi) - f.numerator.constant;
-                if (elastic) {
-                    const double scale = boundScale(limit.min, std::max(requirement, level * dmi));
-                    row.elements.push_back({lp.addColumn(0, LpInfinity, c::ElasticViolationWeight / scale), -1.0});
-                }
+                if (elastic)
+                    row.elements.push_back({lp.addColumn(0, LpInfinity, weight), -1.0});
                 lp.rows.push_back(std::move(row));
             }
             continue;
