@@ -349,7 +349,7 @@ QList<FeedingCheckValue> Engine::calculateFeedingCheck(const QList<AnimalInput> 
         double sums[3] = {0, 0, 0}, weights[3] = {0, 0, 0};
         for (const auto &e : evaluated) {
             const double w = totalCount > 0 ? e.animal.count : 1.0;
-            const RecommendedRange r = index < 0 ? RecommendedRange{} : e.model->recommendation(index);
+            const RecommendedRange r = e.recommendation(index);
             const double v[3] = {e.value(index), r.min, r.max};
             for (int k = 0; k < 3; ++k)
                 if (hasValue(v[k])) {

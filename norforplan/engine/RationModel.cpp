@@ -276,10 +276,10 @@ RecommendedRange RationModel::recommendation(int index) const
     // A mineral: at least the requirement, at most the tolerable level at the
     // ration's own intake (before a ration is known, at the intake expected of
     // the animal), never below the requirement.
-    const auto mineral = [&](const c::MineralConstants &m, double tolerablePerKgDm) {
+    const auto mineral = [&](const c::MineralConstants &m) {
         rr.min = mineralRequirement(animal_, m, dmi_);
         const double intake = sums_[QDm] > 0 ? dmi_ : expectedIntake(animal_, req_);
-        rr.max = std::max(rr.min, tolerablePerKgDm * intake);
+        rr.max = std::max(rr.min, tolerableLevel(index) * intake);
         return rr;
     };
     switch (static_cast<Param>(index)) {
@@ -300,11 +300,11 @@ RecommendedRange RationModel::recommendation(int index) const
     case PCtDm: rr.min = c::RecChewDmMin; break;
     case PFatDm: rr.max = c::RecFatDmMax; break;
     case PFaDm: rr.max = c::RecFattyAcidDmMax; break;
-    case PCa: return mineral(c::Calcium, c::MaxTolerableCa);
-    case PP: return mineral(c::Phosphorus, c::MaxTolerableP);
-    case PMg: return mineral(c::Magnesium, c::MaxTolerableMg);
-    case PNa: return mineral(c::Sodium, c::MaxTolerableNa);
-    case PK: return mineral(c::Potassium, c::MaxTolerableK);
+    case PCa: return mineral(c::Calcium);
+    case PP: return mineral(c::Phosphorus);
+    case PMg: return mineral(c::Magnesium);
+    case PNa: return mineral(c::Sodium);
+    case PK: return mineral(c::Potassium);
     case PCaP: rr.min = c::RecCaPMin; break;
     default: break;
     }
