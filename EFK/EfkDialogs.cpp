@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
 using namespace Qt::Literals::StringLiterals;
@@ -157,7 +158,9 @@ TFodBortDlg::TFodBortDlg(QWidget *parent, TClientDataSet *herdFeedStuffs) : QDia
     medViBort_->setObjectName(u"medViBort"_s);
     medViBort_->setAlignment(Qt::AlignRight);
     medViBort_->setFixedWidth(90);
+    // a whole number of kg: digits and control keys only, and nothing else pasted
     medViBort_->installEventFilter(new qlmst::TDigitKeyFilter(medViBort_));
+    medViBort_->setValidator(new QRegularExpressionValidator(QRegularExpression(u"\\d*"_s), medViBort_));
     top->addWidget(medViBort_);
     top->addStretch(1);
     layout->addLayout(top);

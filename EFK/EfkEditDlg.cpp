@@ -386,7 +386,12 @@ void TEfkEditDlg::buildGrids(QGroupBox *animals, QGroupBox *feeds)
     dbgDjur_->SetTitleLines(2);
     dbgDjur_->SetShowIndicator(false);
     dbgDjur_->setMinimumHeight(150);
-    dbgDjur_->installEventFilter(new qlmst::TDigitKeyFilter(dbgDjur_));
+    // the amounts refuse a minus with their range message; the start date is typed in digits
+    dbgDjur_->installEventFilter(new qlmst::TDigitKeyFilter(dbgDjur_, [this] {
+        const TField *f = dbgDjur_->SelectedField();
+        return f && f->DataType() == platform::ds::FieldType::Date ? qlmst::TFieldKeys::Digits
+                                                                   : qlmst::TFieldKeys::RangedDigits;
+    }));
     animalLayout->addWidget(dbgDjur_);
     dbgDjur_->OnCalcCellColors = [this](DataGrid &grid, TField *field, bool, platform::ds::CellAttributes &attrs) {
         if (!field)
@@ -438,7 +443,8 @@ void TEfkEditDlg::buildGrids(QGroupBox *animals, QGroupBox *feeds)
     };
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget *old, QWidget *now) {
         auto inGrid = [this](QWidget *w) { return w && (w == dbgDjur_ || dbgDjur_->isAncestorOf(w)); };
-        if (inGrid(old) && !inGrid(now) && !closing_ && !core_->ReadOnly)
+        // a message box or another window taking the focus leaves the dialog's focus in the grid: no exit
+        if (inGrid(old) && !inGrid(now) && !inGrid(focusWidget()) && !closing_ && !core_->ReadOnly)
             run([this] { core_->AnimalGridExit(); });
     });
 
@@ -455,7 +461,7 @@ void TEfkEditDlg::buildGrids(QGroupBox *animals, QGroupBox *feeds)
     dbgFoder_->installEventFilter(new qlmst::TDigitKeyFilter(dbgFoder_, [this] {
         const TField *f = dbgFoder_->SelectedField();
         const QString name = f ? f->FieldName().toUpper() : QString();
-        return name == u"VIUTF" || name == u"VIBORT" ? qlmst::TFieldKeys::Decimals : qlmst::TFieldKeys::Digits;
+        return name == u"VIUTF" || name == u"VIBORT" ? qlmst::TFieldKeys::RangedDecimals : qlmst::TFieldKeys::RangedDigits;
     }));
     feedLayout->addWidget(dbgFoder_);
 }
@@ -615,7 +621,10 @@ void TEfkEditDlg::done(int result)
     if (closing_)
         return;
     const bool accepted = result == QDialog::Accepted;
-    if (!qlmst::EditorMayClose(this, buttons_.value(u"btnOK"_s), [&] { return core_->CloseQuery(accepted); }))
+    if (!accepted)
+        qlmst::DropPendingInput(this, {&core_->BesEfk, &core_->BesEfkK, &core_->BesEfkF});
+    if (!qlmst::EditorMayClose(this, accepted ? buttons_.value(u"btnOK"_s) : nullptr,
+                               [&] { return core_->CloseQuery(accepted); }))
         return;
     closing_ = true;
     core_->Close(result == QDialog::Accepted);

@@ -19,7 +19,7 @@ TAmountSpinEdit::TAmountSpinEdit(QWidget *parent, double maximum) : QWidget(pare
     edit_ = new QLineEdit(this);
     edit_->setAlignment(Qt::AlignRight);
     edit_->setFrame(false);
-    edit_->installEventFilter(new qlmst::TDigitKeyFilter(edit_, [] { return qlmst::TFieldKeys::Decimals; }));
+    edit_->installEventFilter(new qlmst::TDigitKeyFilter(edit_, [] { return qlmst::TFieldKeys::RangedDecimals; }));
     spin_ = new TSpinButtonNew(this);
     spin_->setFixedWidth(14);
     spin_->FocusControl = edit_;

@@ -7,7 +7,9 @@
 #include "platform/ui/MessageSeam.h"
 #include "platform/ui/WaitCursor.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QChildEvent>
 #include <QDialog>
 #include <QFocusEvent>
 #include <QHBoxLayout>
@@ -28,19 +30,31 @@ namespace qlmst {
 TDigitKeyFilter::TDigitKeyFilter(QObject *parent, std::function<TFieldKeys()> keys)
     : QObject(parent), keys_(std::move(keys))
 {
+    // the keys typed after the one that opened a cell go to the cell's editor
+    if (auto *view = qobject_cast<QAbstractItemView *>(parent))
+        view->viewport()->installEventFilter(this);
 }
 
 bool TDigitKeyFilter::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::ChildAdded) {
+        // a cell editor the grid puts on its viewport
+        QObject *child = static_cast<QChildEvent *>(event)->child();
+        if (child && child->isWidgetType())
+            child->installEventFilter(this);
+        return false;
+    }
     if (event->type() != QEvent::KeyPress)
         return false;
     const QString text = static_cast<QKeyEvent *>(event)->text();
-    if (text.isEmpty() || text.at(0).isDigit() || text.at(0).category() == QChar::Other_Control || text == u"-")
+    if (text.isEmpty() || text.at(0).isDigit() || text.at(0).category() == QChar::Other_Control)
         return false;
     const TFieldKeys keys = keys_ ? keys_() : TFieldKeys::Digits;
     if (keys == TFieldKeys::Any)
         return false;
-    if ((text == u"," || text == u".") && keys == TFieldKeys::Decimals) {
+    if (text == u"-" && keys != TFieldKeys::Digits)
+        return false;
+    if ((text == u"," || text == u".") && keys == TFieldKeys::RangedDecimals) {
         // the keypad's point is the decimal separator too
         if (auto *edit = qobject_cast<QLineEdit *>(watched); edit && text == u".") {
             edit->insert(QString(FormatSettings().DecimalSeparator));
@@ -67,6 +81,8 @@ TEditorButtonColumn::TEditorButtonColumn(QDialog *dialog, QWidget *panel, QHash<
     auto *ok = Add(u"btnOK"_s, u"OK"_s);
     ok->setDefault(true);
     auto *cancel = Add(u"btnCancel"_s, u"Avbryt"_s);
+    KeepFocusOnClick(ok);
+    KeepFocusOnClick(cancel);
     auto *help = Add(u"btnHelp"_s, u"&Hjälp"_s);
     layout_->addSpacing(12);
     New = Add(u"btnNew"_s, u"&Lägg till"_s);
@@ -90,13 +106,25 @@ QPushButton *TEditorButtonColumn::Add(const QString &name, const QString &captio
 
 void TEditorButtonColumn::Finish() { layout_->addStretch(1); }
 
+void KeepFocusOnClick(QPushButton *button) { button->setFocusPolicy(Qt::TabFocus); }
+
+void DropPendingInput(QWidget *dialog, std::initializer_list<TDataSet *> dataSets)
+{
+    for (platform::ds::DataGrid *grid : dialog->findChildren<platform::ds::DataGrid *>())
+        grid->CancelEditing();
+    for (TDataSet *ds : dataSets)
+        if (ds && ds->Active())
+            platform::ds::GuardDataAction([ds] { ds->Cancel(); });
+}
+
 bool EditorMayClose(QWidget *dialog, QPushButton *ok, const std::function<bool()> &closeQuery)
 {
     if (ok && dialog->focusWidget()) {
         QWidget *typing = dialog->focusWidget();
         ok->setFocus();
-        // the field refused what was typed (the refusal is shown) and kept the focus
-        if (typing != ok && ok->isEnabled() && dialog->isActiveWindow() && dialog->focusWidget() == typing)
+        // the field refused what was typed (the refusal is shown) and kept the focus; the
+        // dialog may not be the active window again yet when the refusal's box has just closed
+        if (typing != ok && ok->isEnabled() && dialog->focusWidget() == typing)
             return false;
     }
     platform::ui::WaitCursor wait;

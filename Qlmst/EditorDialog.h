@@ -31,6 +31,7 @@
 #include <QVariantMap>
 
 #include <functional>
+#include <initializer_list>
 
 class QDialog;
 class QPushButton;
@@ -65,14 +66,19 @@ private:
     std::function<void()> fn_;
 };
 
-// What a field takes besides digits, the minus and control keys: "," and
-// the keypad's "." (the decimal separator), or every key.
-enum class TFieldKeys { Digits, Decimals, Any };
+// What an amount field or a grid cell takes besides digits and control keys:
+//  - Digits: nothing else; a minus is dropped like any other key.
+//  - RangedDigits: a minus too, for a field whose range starts at 0: it
+//    refuses the text with its range message when it is left, and nothing of
+//    it is stored.
+//  - RangedDecimals: as RangedDigits, and "," and the keypad's "." (the
+//    decimal separator).
+//  - Any: every key.
+enum class TFieldKeys { Digits, RangedDigits, RangedDecimals, Any };
 
 // Drops, beeping, every key an amount field or the current cell of a grid of
-// amounts does not take (`keys`, Digits when not given). A minus is never
-// dropped: a value below the field's range is refused with its range message
-// when the field or cell is left, and nothing of it is stored.
+// amounts does not take (`keys`, Digits when not given). Installed on a grid,
+// it keeps the keys of the cell editor the grid opens the same way.
 class TDigitKeyFilter : public QObject {
 public:
     explicit TDigitKeyFilter(QObject *parent, std::function<TFieldKeys()> keys = {});
@@ -109,8 +115,18 @@ private:
 // field being typed in ends its edit; a field that refuses it keeps the focus
 // and the editor stays), then `closeQuery` runs under an hourglass. An error
 // of `closeQuery` is reported (a refusal already shown stays silent) and the
-// editor stays.
+// editor stays. Without `ok` (Avbryt) no field is ended.
 bool EditorMayClose(QWidget *dialog, QPushButton *ok, const std::function<bool()> &closeQuery);
+
+// A dialog's OK or Avbryt that a mouse click does not give the focus: the
+// field being typed in is not left by the press (which would check its text
+// once more), the dialog decides what becomes of it.
+void KeepFocusOnClick(QPushButton *button);
+
+// Avbryt: what the dialog's grid cells and fields hold unwritten is dropped,
+// refused or not (as Escape drops it), and the pending edits of `dataSets`
+// are cancelled; nothing is written and no refusal is shown again.
+void DropPendingInput(QWidget *dialog, std::initializer_list<TDataSet *> dataSets);
 
 // The toggle above an editor's list that shows the archived rows too:
 // checkable, "Visar inte arkiverade" while up.

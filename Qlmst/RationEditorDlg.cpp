@@ -196,7 +196,8 @@ void TRationEditorDlg::WatchGridExit(DataGrid *grid)
     rowsGrid_ = grid;
     connect(qApp, &QApplication::focusChanged, this, [this, grid](QWidget *old, QWidget *now) {
         auto inGrid = [grid](QWidget *w) { return w && (w == grid || grid->isAncestorOf(w)); };
-        if (inGrid(old) && !inGrid(now) && !closing_ && !editor_->ReadOnly)
+        // a message box or another window taking the focus leaves the dialog's focus in the grid: no exit
+        if (inGrid(old) && !inGrid(now) && !inGrid(focusWidget()) && !closing_ && !editor_->ReadOnly)
             run([this] { editor_->GridExit(); });
     });
 }
@@ -240,6 +241,8 @@ void TRationEditorDlg::done(int result)
     if (result == QDialog::Accepted &&
         !EditorMayClose(this, buttons_.value(u"btnOK"_s), [this] { return editor_->CloseQuery(true); }))
         return;
+    if (result != QDialog::Accepted)
+        DropPendingInput(this, {&editor_->List, &editor_->Rows});
     closing_ = true;
     editor_->Close(result == QDialog::Accepted);
     QDialog::done(result);

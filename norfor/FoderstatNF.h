@@ -350,8 +350,10 @@ private:
     void deleteNegativeRows(TDataSet &rows);
     int decimalsOf(const QString &param, bool ofc) const;
     bool beginControlRow(TDataSet &controls, const QString &param, int position, const QVariantMap &newRowKeys);
+    // value: the control's value; maxAtRation: the upper recommendation the calculation gave
+    // at the ration (a mineral's at the ration's own intake), null when the answer has none.
     void setControlLevel(TDataSet &controls, TDataSet &limitRows, const QString &param, int n, const QString &animalId,
-                         const QVariant &value, bool moved);
+                         const QVariant &value, const QVariant &maxAtRation, bool moved);
     // Every row of the table that openRows() opens (inside the batch, after the result parameters
     // of the mode are loaded) calculated by calc() under the progress window, info() giving the
     // window's text (empty: kept); true when every calculation answered true.

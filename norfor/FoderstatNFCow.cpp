@@ -415,7 +415,8 @@ bool TFoderstatNF::beginControlRow(TDataSet &controls, const QString &param, int
 }
 
 void TFoderstatNF::setControlLevel(TDataSet &controls, TDataSet &limitRows, const QString &param, int n,
-                                   const QString &animalId, const QVariant &value, bool moved)
+                                   const QString &animalId, const QVariant &value, const QVariant &maxAtRation,
+                                   bool moved)
 {
     const int decimals = decimalsOf(param, false);
     if (HasNorForValue(value))
@@ -426,10 +427,14 @@ void TFoderstatNF::setControlLevel(TDataSet &controls, TDataSet &limitRows, cons
                                  ? recommended_.constFind(recommendedKey(animalId, param))
                                  : recommended_.constEnd();
     if (recommended != recommended_.constEnd()) {
+        // The upper limit is the one of the ration calculated: the recommendations came before
+        // it, a mineral's at the intake expected of the animal, the answer's at the ration's own.
+        const std::optional<double> max = HasNorForValue(maxAtRation) ? std::optional(maxAtRation.toDouble())
+                                                                      : recommended->max;
         if (recommended->min)
             controls.FieldByName(nf("MINVARDE", n)).SetAsFloat(RoundToDecimals(decimals, *recommended->min));
-        if (recommended->max)
-            controls.FieldByName(nf("MAXVARDE", n)).SetAsFloat(RoundToDecimals(decimals, *recommended->max));
+        if (max)
+            controls.FieldByName(nf("MAXVARDE", n)).SetAsFloat(RoundToDecimals(decimals, *max));
     } else if (limitRows.Locate(u"PARAMID"_s, param)) {
         const TField &mn = limitRows.FieldByName(u"MINVALUE"_s);
         const TField &mx = limitRows.FieldByName(u"MAXVALUE"_s);
@@ -464,6 +469,7 @@ void TFoderstatNF::writeResultControls(TDataSet &controls, TDataSet &limitRows, 
         int n;
         QString animalId;
         QVariant value;
+        QVariant max;   // the upper recommendation at the ration
     };
     struct Group {
         QString param;
@@ -474,6 +480,7 @@ void TFoderstatNF::writeResultControls(TDataSet &controls, TDataSet &limitRows, 
     QList<Group> groups;
     if (values) {
         values->SetIndexFieldNames(idField + u";AnimalID"_s);
+        const TField *max = values->FindField(u"MaxRecommendation"_s);
         for (values->First(); !values->Eof(); values->Next()) {
             const QString animalId = values->FieldByName(u"AnimalID"_s).AsString();
             int n = 0;
@@ -485,7 +492,8 @@ void TFoderstatNF::writeResultControls(TDataSet &controls, TDataSet &limitRows, 
                 continue;
             if (groups.isEmpty() || groups.last().param != param)
                 groups.append({param, position, animalId, {}});
-            groups.last().levels.append({n, animalId, values->FieldByName(u"Value"_s).Value()});
+            groups.last().levels.append(
+                {n, animalId, values->FieldByName(u"Value"_s).Value(), max ? max->Value() : QVariant()});
         }
     }
     // The control row of each parameter takes its place in the result list; rows of no
@@ -538,7 +546,7 @@ void TFoderstatNF::writeResultControls(TDataSet &controls, TDataSet &limitRows, 
             const bool moved = std::abs(intOf(controls, u"IDRADNR"_s)) != g.position + 1;
             controls.FieldByName(u"IDRADNR"_s).SetAsInteger(g.position + 1);
             for (const Value &v : g.levels)
-                setControlLevel(controls, limitRows, g.param, v.n, v.animalId, v.value, moved);
+                setControlLevel(controls, limitRows, g.param, v.n, v.animalId, v.value, v.max, moved);
             controls.Post();
         }
         // rows numbered 0 of no parameter in the list: their values cleared

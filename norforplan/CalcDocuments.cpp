@@ -670,7 +670,8 @@ TDNSchema calcDocumentSchema(const QString &name)
     if (n == calcdoc::CalculationResult)
         return schemaOf(calcdoc::CalculationResult,
                         {T{QStringLiteral("FRCParameterValue"),
-                           {col("AnimalID", kString), col("FRCParameterID", kString), col("Value", kDouble)}}});
+                           {col("AnimalID", kString), col("FRCParameterID", kString), col("Value", kDouble),
+                            col("MaxRecommendation", kDouble)}}});
     if (n == calcdoc::Recommendation)
         return schemaOf(calcdoc::Recommendation,
                         {T{QStringLiteral("FRCRecommendation"),
@@ -682,7 +683,8 @@ TDNSchema calcDocumentSchema(const QString &name)
                          T{QStringLiteral("OptimizedRation"),
                            {col("AnimalID", kString), col("FeedStuffID", kLong), col("Amount", kDouble)}},
                          T{QStringLiteral("OptimizationParameterValue"),
-                           {col("AnimalID", kString), col("ParameterID", kString), col("Value", kDouble)}}});
+                           {col("AnimalID", kString), col("ParameterID", kString), col("Value", kDouble),
+                            col("MaxRecommendation", kDouble)}}});
     if (n == calcdoc::FeedingCheckResult)
         return schemaOf(calcdoc::FeedingCheckResult,
                         {T{QStringLiteral("OFCParameterValue"),
@@ -705,7 +707,8 @@ Reply calculateRation(OfflineDatabase &db, qint64 herd, const DocSource &animalD
     // one row per animal and requested id, ids in list order
     for (qsizetype i = 0; i < values.size(); ++i) {
         const auto &v = values[i];
-        reply.add("FRCParameterValue", {v.animalId, ids.sent[i % ids.sent.size()], valueOrMissing(v.value)});
+        reply.add("FRCParameterValue", {v.animalId, ids.sent[i % ids.sent.size()], valueOrMissing(v.value),
+                                        valueOrMissing(v.maxRecommendation)});
     }
     return reply;
 }
@@ -749,7 +752,8 @@ Reply optimizeRation(OfflineDatabase &db, qint64 herd, const DocSource &animalDo
         reply.add("OptimizedRation", {r.animalId, r.feedStuffId, valueOrMissing(r.amount)});
     for (const auto &v : result.values)
         reply.add("OptimizationParameterValue",
-                  {v.animalId, sentSpelling.value(v.parameterId, v.parameterId), valueOrMissing(v.value)});
+                  {v.animalId, sentSpelling.value(v.parameterId, v.parameterId), valueOrMissing(v.value),
+                   valueOrMissing(v.maxRecommendation)});
     return reply;
 }
 

@@ -27,14 +27,16 @@ namespace norforplan {
 
 class OfflineDatabase;
 
-// Consequence calculation -> "FRCParameterValue" (AnimalID, FRCParameterID, Value).
+// Consequence calculation -> "FRCParameterValue" (AnimalID, FRCParameterID, Value,
+// MaxRecommendation: the upper recommendation at the ration, a mineral's at the
+// ration's own intake).
 QString CalculateRationDocument(OfflineDatabase &db, qint64 herd, const QString &animalXml,
                                 const QString &rationXml, const QStringList &parameterIds, const LogSink &log);
 // -> "FRCRecommendation" (FRCParameterID, AnimalID, MinRecommendation, MaxRecommendation).
 QString GetRecommendationsDocument(OfflineDatabase &db, const QString &animalXml,
                                    const QStringList &parameterIds, const LogSink &log);
 // -> "OptimizationStatus" (AnimalID, Code), "OptimizedRation" (AnimalID, FeedStuffID, Amount),
-//    "OptimizationParameterValue" (AnimalID, ParameterID, Value).
+//    "OptimizationParameterValue" (AnimalID, ParameterID, Value, MaxRecommendation at the answer).
 QString OptimizeRationDocument(OfflineDatabase &db, qint64 herd, const QString &animalXml,
                                const QString &feedstuffXml, const QString &constraintXml,
                                bool autoBalance, const LogSink &log);

@@ -279,8 +279,14 @@ void TGrpEditor::writeHerdFacts()
 
 bool TGrpEditor::Close(bool ok)
 {
+    // OK posts the pending edit (a refusal keeps the dialog open); Cancel drops it
     if (uteBesDjGrp_->State() != DataSetState::Browse) {
-        if (!platform::ds::GuardDataAction([&] { uteBesDjGrp_->CheckBrowseMode(); }))
+        if (!platform::ds::GuardDataAction([&] {
+                if (ok)
+                    uteBesDjGrp_->CheckBrowseMode();
+                else
+                    uteBesDjGrp_->Cancel();
+            }))
             return false;
     }
     const QString name = SqlTransactionStarted(transaction_) ? SqlTransactionName(transaction_) : QString();
@@ -350,6 +356,10 @@ TGrpEditDlg::TGrpEditDlg(QWidget *parent) : QDialog(parent)
     btnNew = new QPushButton(u"&Lägg till"_s, this);
     btnDelete = new QPushButton(u"&Radera"_s, this);
     btnOk->setDefault(true);
+    // a click on OK or Avbryt leaves the cell being typed in alone: the press
+    // would check its text once more before the dialog decides about it
+    btnOk->setFocusPolicy(Qt::TabFocus);
+    btnCancel->setFocusPolicy(Qt::TabFocus);
     connect(btnOk, &QPushButton::clicked, this, &QDialog::accept);
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(btnHelp, &QPushButton::clicked, this, [] { platform::ui::showHelpContext(610); });
@@ -398,6 +408,9 @@ void TGrpEditDlg::showEvent(QShowEvent *event)
 
 void TGrpEditDlg::done(int result)
 {
+    // Avbryt drops what a cell holds, refused or not
+    if (result != QDialog::Accepted)
+        dbgBesDjGrp->CancelEditing();
     if (!editor_->Close(result == QDialog::Accepted))
         return;
     QDialog::done(result);

@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <numeric>
+#include <optional>
 
 namespace norforplan::engine {
 
@@ -127,6 +128,10 @@ struct Evaluated {
     {
         return index < 0 ? c::MissingValue : model->form(index).value(sums.sums, sums.missing);
     }
+    RecommendedRange recommendation(int index) const
+    {
+        return index < 0 ? RecommendedRange{} : model->recommendation(index);
+    }
 };
 
 Evaluated evaluate(const AnimalInput &input, const AnimalRation &ration)
@@ -177,8 +182,10 @@ QList<ParameterValue> Engine::calculateRation(const QList<AnimalInput> &animals,
 {
     QList<ParameterValue> out;
     for (const Evaluated &e : evaluateAll(animals, ration, feeds, PriceBasis::Optimisation))
-        for (const QString &id : parameterIds)
-            out.append({e.animal.id, id, e.value(RationModel::indexOf(id))});
+        for (const QString &id : parameterIds) {
+            const int index = RationModel::indexOf(id);
+            out.append({e.animal.id, id, e.value(index), e.recommendation(index).max});
+        }
     return out;
 }
 
@@ -188,9 +195,7 @@ QList<Recommendation> Engine::getRecommendations(const QList<AnimalInput> &anima
     checkAnimals(animals);
     QList<Recommendation> out;
     for (const auto &input : animals) {
-        const AnimalProfile animal = readAnimal(input);
-        const Requirements req = requirementsOf(animal);
-        const RationModel model(animal, RationModel::expectedIntake(animal, req), QuantityVector{});
+        const RationModel model = RationModel::beforeRation(readAnimal(input));
         for (const QString &id : parameterIds) {
             const int index = RationModel::indexOf(id);
             const RecommendedRange r = index < 0 ? RecommendedRange{} : model.recommendation(index);
@@ -270,6 +275,7 @@ OptimizationResult Engine::optimizeRation(const QList<AnimalInput> &animals, con
                 p.upper[i] = *hi;
         }
         QStringList reported;
+        std::optional<RationModel> advice;
         for (const OptimizationConstraint *row : rowsOf.value(input.animalId)) {
             ParameterLimit limit;
             limit.parameterId = row->parameterId;
@@ -284,6 +290,18 @@ OptimizationResult Engine::optimizeRation(const QList<AnimalInput> &animals, con
             if (limit.parameter < 0)
                 throwParameterError(QStringLiteral("Okänd parameter %1 i optimeringsgräns för djur %2")
                                         .arg(row->parameterId, row->animalId));
+            // A mineral's maximum that is the upper recommendation this component
+            // gives the animal before any ration (the program sends its
+            // recommendations back as the limits it calculates) stands for the
+            // recommendation itself: the tolerable level at the ration's own
+            // intake, bound per kg DM.
+            if (const double level = RationModel::tolerableLevel(limit.parameter); level > 0 && limit.max) {
+                if (!advice)
+                    advice.emplace(RationModel::beforeRation(p.animal));
+                const double recommended = advice->recommendation(limit.parameter).max;
+                if (std::abs(*limit.max - recommended) <= 1e-9 * std::max(1.0, std::abs(recommended)))
+                    limit.tolerablePerKgDm = level;
+            }
             p.limits.push_back(limit);
         }
 
@@ -306,7 +324,8 @@ OptimizationResult Engine::optimizeRation(const QList<AnimalInput> &animals, con
         for (const QString &id : reported) {
             const int index = RationModel::indexOf(id);
             const double v = index < 0 ? c::MissingValue : model.form(index).value(outcome.sums.sums, outcome.sums.missing);
-            result.values.append({input.animalId, id, v});
+            const double max = index < 0 ? c::MissingValue : model.recommendation(index).max;
+            result.values.append({input.animalId, id, v, max});
         }
     }
     return result;
@@ -330,7 +349,7 @@ QList<FeedingCheckValue> Engine::calculateFeedingCheck(const QList<AnimalInput> 
         double sums[3] = {0, 0, 0}, weights[3] = {0, 0, 0};
         for (const auto &e : evaluated) {
             const double w = totalCount > 0 ? e.animal.count : 1.0;
-            const RecommendedRange r = index < 0 ? RecommendedRange{} : e.model->recommendation(index);
+            const RecommendedRange r = e.recommendation(index);
             const double v[3] = {e.value(index), r.min, r.max};
             for (int k = 0; k < 3; ++k)
                 if (hasValue(v[k])) {

@@ -209,8 +209,8 @@ inline constexpr double MeqS = 2.0 / 0.03206;
 // [MTDA80]: the 2 % of the 2005 revision lies below the potassium of Nordic
 // grass silages themselves (25-30 g/kg DM), so that every ration of grass
 // silage would exceed it. The most a ration may carry per day is that level at
-// the ration's intake (before a ration is known, at the highest intake
-// recommended), never below the requirement.
+// the ration's own intake (before a ration is known, at the intake expected of
+// the animal), never below the requirement; an optimisation binds it per kg DM.
 inline constexpr double MaxTolerableCa = 15.0;
 inline constexpr double MaxTolerableP = 7.0;
 inline constexpr double MaxTolerableMg = 6.0;

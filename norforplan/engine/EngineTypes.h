@@ -64,6 +64,9 @@ struct ParameterValue {
     QString animalId;
     QString parameterId;
     double value = constants::MissingValue;
+    // The upper recommendation at this ration (a mineral's follows the ration's
+    // own intake).
+    double maxRecommendation = constants::MissingValue;
 };
 
 struct Recommendation {

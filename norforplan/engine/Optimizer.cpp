@@ -259,26 +259,47 @@ LpProblem buildProgramme(const AnimalProgramme &p, double dmi, const QuantityVec
         if (!f.available)
             continue;
         const bool elastic = mode != ProgrammeMode::Main;
+        // The violation of a limit weighs per 1 % of its larger bound as given
+        // (a mineral's upper recommendation as at the expected intake).
         const double weight = c::ElasticViolationWeight / boundScale(limit.min, limit.max);
         const SparseForm numerator(f.numerator);
         for (int i = 0; i < nf; ++i)
             numerators[i] = numerator.per(q[i]);
         if (!f.ratio) {
-            LpRow row;
-            row.elements.reserve(nf + 2);
-            for (int i = 0; i < nf; ++i)
-                row.elements.push_back({i, numerators[i]});
-            if (limit.min)
-                row.lower = *limit.min - f.numerator.constant;
-            if (limit.max)
-                row.upper = *limit.max - f.numerator.constant;
-            if (elastic) {
+            const double level = limit.tolerablePerKgDm;
+            const bool perKgDm = level > 0;
+            if (limit.min || !perKgDm) {
+                LpRow row;
+                row.elements.reserve(nf + 2);
+                for (int i = 0; i < nf; ++i)
+                    row.elements.push_back({i, numerators[i]});
                 if (limit.min)
-                    row.elements.push_back({lp.addColumn(0, LpInfinity, weight), 1.0});
-                if (limit.max)
-                    row.elements.push_back({lp.addColumn(0, LpInfinity, weight), -1.0});
+                    row.lower = *limit.min - f.numerator.constant;
+                if (limit.max && !perKgDm)
+                    row.upper = *limit.max - f.numerator.constant;
+                if (elastic) {
+                    if (limit.min)
+                        row.elements.push_back({lp.addColumn(0, LpInfinity, weight), 1.0});
+                    if (limit.max && !perKgDm)
+                        row.elements.push_back({lp.addColumn(0, LpInfinity, weight), -1.0});
+                }
+                lp.rows.push_back(std::move(row));
             }
-            lp.rows.push_back(std::move(row));
+            if (perKgDm) {
+                // mineral - level x DM <= what the requirement at the intake the
+                // programme is frozen at takes above the level (0 unless the
+                // requirement is higher): at the answer's own intake, its
+                // tolerable level there, never below the requirement
+                const double requirement = model.recommendation(limit.parameter).min;
+                LpRow row;
+                row.elements.reserve(nf + 1);
+                for (int i = 0; i < nf; ++i)
+                    row.elements.push_back({i, numerators[i] - level * q[i][QDm]});
+                row.upper = std::max(0.0, requirement - level * dmi) - f.numerator.constant;
+                if (elastic)
+                    row.elements.push_back({lp.addColumn(0, LpInfinity, weight), -1.0});
+                lp.rows.push_back(std::move(row));
+            }
             continue;
         }
         // Ratio: numerator - bound x denominator on the right side of 0; the
@@ -343,10 +364,12 @@ QStringList missedLimits(const AnimalProgramme &p, const RationSums &sums)
         const double v = model.form(l.parameter).value(sums.sums, sums.missing);
         if (!hasValue(v))
             continue;
+        // a mineral's upper recommendation at the ration's own intake
+        const std::optional<double> max = l.tolerablePerKgDm > 0 ? model.recommendation(l.parameter).max : l.max;
         if (l.min && v < *l.min - tol(*l.min))
             missed << QStringLiteral("%1 min %2 (värde %3)").arg(l.parameterId, number(*l.min), number(v));
-        if (l.max && v > *l.max + tol(*l.max))
-            missed << QStringLiteral("%1 max %2 (värde %3)").arg(l.parameterId, number(*l.max), number(v));
+        if (max && v > *max + tol(*max))
+            missed << QStringLiteral("%1 max %2 (värde %3)").arg(l.parameterId, number(*max), number(v));
     }
     return missed;
 }
@@ -430,10 +453,14 @@ public:
         relaxed.objective.assign(low.objective.size(), 0.0);
         for (size_t r = 0; r < low.rows.size(); ++r) {
             const LpRow &a = low.rows[r], &b = high.rows[r];
-            if (a.elements.size() != b.elements.size() || a.lower != b.lower || a.upper != b.upper)
+            if (a.elements.size() != b.elements.size())
                 return std::nullopt;
             for (const bool atLeast : {true, false}) {
-                const double bound = atLeast ? a.lower : a.upper;
+                // The one bound that moves with the intake, that of a mineral's
+                // upper recommendation (the requirement's excess over the
+                // tolerable level, max(0, a line in the intake): convex), holds
+                // within the part at the looser of its two ends.
+                const double bound = atLeast ? std::min(a.lower, b.lower) : std::max(a.upper, b.upper);
                 if (!std::isfinite(bound))
                     continue;
                 LpRow row;

@@ -3,7 +3,8 @@
 //
 // Variables are the feeds' amounts (kg DM) within their limits. Every limit on a
 // result parameter becomes a row: linear parameters directly, ratios
-// (per kg DM, shares, AAT/NEL ...) as numerator - limit x denominator. The
+// (per kg DM, shares, AAT/NEL ...) as numerator - limit x denominator, a
+// mineral's upper recommendation as mineral - tolerable level x DM. The
 // intake-dependent feed values are frozen at an intake D and the programme
 // solved; its answer eats some intake D'. The settled intake is a root of
 // D' - D, searched in one dimension (steps, then a secant within a bracket),
@@ -33,6 +34,11 @@ struct ParameterLimit {
     QString parameterId;
     std::optional<double> min;
     std::optional<double> max;
+    // Above 0: the max is a mineral's upper recommendation, this tolerable
+    // level (g per kg DM) at the ration's own intake, never below the
+    // requirement; bound as mineral - level x DM, whatever intake max was
+    // worked out at.
+    double tolerablePerKgDm = 0;
 };
 
 struct AnimalProgramme {

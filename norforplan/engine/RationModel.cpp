@@ -274,13 +274,12 @@ RecommendedRange RationModel::recommendation(int index) const
 {
     RecommendedRange rr;
     // A mineral: at least the requirement, at most the tolerable level at the
-    // ration's intake, or before a ration is known at the highest intake
-    // recommended (a ration within the intake advice and the tolerable levels
-    // is within it).
-    const auto mineral = [&](const c::MineralConstants &m, double tolerablePerKgDm) {
+    // ration's own intake (before a ration is known, at the intake expected of
+    // the animal), never below the requirement.
+    const auto mineral = [&](const c::MineralConstants &m) {
         rr.min = mineralRequirement(animal_, m, dmi_);
-        const double intake = sums_[QDm] > 0 ? dmi_ : predictedIntake(animal_, req_) * c::RecDmiMargin;
-        rr.max = std::max(rr.min, tolerablePerKgDm * intake);
+        const double intake = sums_[QDm] > 0 ? dmi_ : expectedIntake(animal_, req_);
+        rr.max = std::max(rr.min, tolerableLevel(index) * intake);
         return rr;
     };
     switch (static_cast<Param>(index)) {
@@ -301,15 +300,32 @@ RecommendedRange RationModel::recommendation(int index) const
     case PCtDm: rr.min = c::RecChewDmMin; break;
     case PFatDm: rr.max = c::RecFatDmMax; break;
     case PFaDm: rr.max = c::RecFattyAcidDmMax; break;
-    case PCa: return mineral(c::Calcium, c::MaxTolerableCa);
-    case PP: return mineral(c::Phosphorus, c::MaxTolerableP);
-    case PMg: return mineral(c::Magnesium, c::MaxTolerableMg);
-    case PNa: return mineral(c::Sodium, c::MaxTolerableNa);
-    case PK: return mineral(c::Potassium, c::MaxTolerableK);
+    case PCa: return mineral(c::Calcium);
+    case PP: return mineral(c::Phosphorus);
+    case PMg: return mineral(c::Magnesium);
+    case PNa: return mineral(c::Sodium);
+    case PK: return mineral(c::Potassium);
     case PCaP: rr.min = c::RecCaPMin; break;
     default: break;
     }
     return rr;
+}
+
+RationModel RationModel::beforeRation(const AnimalProfile &animal)
+{
+    return RationModel(animal, expectedIntake(animal, requirementsOf(animal)), QuantityVector{});
+}
+
+double RationModel::tolerableLevel(int index)
+{
+    switch (static_cast<Param>(index)) {
+    case PCa: return c::MaxTolerableCa;
+    case PP: return c::MaxTolerableP;
+    case PMg: return c::MaxTolerableMg;
+    case PNa: return c::MaxTolerableNa;
+    case PK: return c::MaxTolerableK;
+    default: return 0;
+    }
 }
 
 RationSums sumRation(const std::vector<const FeedModel *> &feeds, const std::vector<double> &amounts, double dmi)

@@ -50,9 +50,14 @@ public:
 
     ParameterForm form(int index) const;
     // The recommended range of a parameter; the upper one of a mineral is its
-    // tolerable level at the ration's intake, at the highest intake
-    // recommended when the sums hold no ration.
+    // tolerable level at the ration's intake (at the expected intake when the
+    // sums hold no ration), never below the requirement.
     RecommendedRange recommendation(int index) const;
+    // The model before any ration: at the expected intake, without sums (the
+    // recommendations GetRecommendations answers with).
+    static RationModel beforeRation(const AnimalProfile &animal);
+    // The tolerable level of a mineral, g per kg DM; 0 for every other parameter.
+    static double tolerableLevel(int index);
     const Requirements &requirements() const { return req_; }
     const AnimalProfile &animal() const { return animal_; }
     double intake() const { return dmi_; }

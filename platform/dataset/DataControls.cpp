@@ -212,8 +212,9 @@ void DBEdit::keyPressEvent(QKeyEvent *e)
         return;
     }
     if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
-        finishInput();
-        QLineEdit::keyPressEvent(e);
+        // a refused text keeps the Enter: it presses no default button that would refuse it again
+        if (finishInput())
+            QLineEdit::keyPressEvent(e);
         return;
     }
     const bool changes = (!e->text().isEmpty() && e->text().at(0).isPrint()) || e->key() == Qt::Key_Backspace

@@ -216,6 +216,16 @@ public:
         return QStyledItemDelegate::eventFilter(object, event);
     }
 
+    // Closes every open editor as Escape does: what it holds is dropped, nothing is written.
+    void CancelOpenEditors()
+    {
+        const QList<QObject *> editors = open_.keys();
+        for (QObject *object : editors)
+            if (auto *editor = qobject_cast<QWidget *>(object); editor && open_.contains(object))
+                close(editor, RevertModelCache);
+        refused_ = nullptr;
+    }
+
     // The open editor whose text was refused, or nullptr.
     QWidget *RefusedEditor() const
     {
@@ -817,6 +827,12 @@ void DataGrid::currentChanged(const QModelIndex &current, const QModelIndex &pre
 QModelIndex DataGrid::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers)
 {
     return QTableView::moveCursor(cursorAction, modifiers);
+}
+
+void DataGrid::CancelEditing()
+{
+    if (auto *delegate = dynamic_cast<CellDelegate *>(itemDelegate()))
+        delegate->CancelOpenEditors();
 }
 
 void DataGrid::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint)

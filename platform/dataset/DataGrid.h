@@ -193,6 +193,10 @@ public:
     // An accepted drag was dropped at x, y (grid-widget coordinates).
     std::function<void(DataGrid &, QObject *source, int x, int y)> OnDragDrop;
 
+    // Closes an open cell editor as Escape in it does: its text, refused or
+    // not, is dropped and nothing is written (a dialog's Avbryt).
+    void CancelEditing();
+
     // A cell editor for a field (a combo box, a spin box); the grid reads and
     // writes its user property as text. A list (a combo box that takes no
     // typing) opens on the stored entry, or with nothing chosen on an empty

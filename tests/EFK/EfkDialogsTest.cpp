@@ -68,6 +68,11 @@ TEST(EfkAddDialog, ACopyPickedWithTheMouseIsKept)
     ASSERT_TRUE(combopick::PickWithMouse(dlg.CopyList(), u"Kor"_s));
     EXPECT_EQ(dlg.CopyList()->currentText(), u"Kor"_s);
     EXPECT_EQ(dlg.CopyFromId(), 1);
+    // another window and back: the list keeps the focus and the choice
+    ASSERT_TRUE(combopick::VisitAnotherWindow(&dlg));
+    EXPECT_EQ(QApplication::focusWidget(), dlg.CopyList());
+    EXPECT_EQ(dlg.CopyList()->currentText(), u"Kor"_s);
+    EXPECT_EQ(dlg.CopyFromId(), 1);
     dlg.accept();
     EXPECT_EQ(dlg.result(), int(QDialog::Accepted));
     EXPECT_EQ(dlg.CopyFromId(), 1);

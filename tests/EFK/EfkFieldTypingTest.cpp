@@ -161,3 +161,32 @@ TEST(EfkEditorFields, AMinusTypedIntoAFeedCellIsRefusedNeverDropped)
     EXPECT_FALSE(e.dlg.isVisible());
     EXPECT_DOUBLE_EQ(e.h.feedValue(1, 1, u"VIUTF"_s).toDouble(), 20.0);
 }
+
+// Avbryt with a refused text, in a field and in a feed cell: one press with
+// the mouse closes the editor, the refusal is not shown again, and the check
+// keeps what it held.
+TEST(EfkEditorFields, AvbrytWithARefusedTextClosesAtTheFirstPress)
+{
+    for (const bool inCell : {false, true}) {
+        OpenEditor e;
+        QWidget *typing = nullptr;
+        if (inCell) {
+            typing = celltyping::TypeIntoCell(e.dlg.FeedGrid(), 0, u"VIUTF"_s, u"-5"_s);
+            ASSERT_TRUE(typing);
+            QTest::keyClick(typing, Qt::Key_Return);
+        } else {
+            e.type(u"VIMEJLEV"_s, u"-5"_s);
+            typing = e.edit(u"VIMEJLEV"_s);
+            QTest::keyClick(typing, Qt::Key_Tab);
+        }
+        ASSERT_EQ(e.h.messages.count(), 1) << inCell;
+        EXPECT_EQ(QApplication::focusWidget(), typing) << inCell;
+        QTest::mouseClick(e.dlg.Button(u"btnCancel"_s), Qt::LeftButton);
+        EXPECT_FALSE(e.dlg.isVisible()) << inCell;
+        EXPECT_EQ(e.dlg.result(), int(QDialog::Rejected)) << inCell;
+        EXPECT_EQ(e.h.messages.count(), 1) << inCell << " " << e.h.messages.texts().join(u" | "_s).toStdString();
+        EXPECT_DOUBLE_EQ(e.h.head(1, u"VIMEJLEV"_s).toDouble(), 9000.0) << inCell;
+        EXPECT_DOUBLE_EQ(e.h.feedValue(1, 1, u"VIUTF"_s).toDouble(), 20.0) << inCell;
+        EXPECT_FALSE(e.h.db.CurBesConnection->inTransaction()) << inCell;
+    }
+}

@@ -2,7 +2,8 @@
 // Choosing an entry of a drop-down list with the mouse, as a user does: the
 // window is made active, a click on the list opens its pop-up, and a click on
 // the entry in the pop-up's view closes it again. The entry is looked up once
-// the pop-up shows, since a list may refill as it gets the focus.
+// the pop-up shows, since a list may refill as it gets the focus. A visit to
+// another window and back makes the window active twice.
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -31,6 +32,24 @@ inline bool PickWithMouse(QComboBox *combo, const QString &text)
     QTest::mouseMove(view->viewport(), at);
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
     return QTest::qWaitFor([view] { return !view->isVisible(); });
+}
+
+// The user goes to another window and comes back to `window`: each is made
+// the active window in turn.
+inline bool VisitAnotherWindow(QWidget *window)
+{
+    QWidget other;
+    other.setWindowTitle(QStringLiteral("Annat fönster"));
+    other.resize(200, 100);
+    other.show();
+    other.activateWindow();
+    if (!QTest::qWaitForWindowActive(&other) || window->isActiveWindow())
+        return false;
+    window->activateWindow();
+    if (!QTest::qWaitForWindowActive(window))
+        return false;
+    QApplication::processEvents();
+    return true;
 }
 
 } // namespace combopick

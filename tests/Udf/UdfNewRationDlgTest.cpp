@@ -26,6 +26,11 @@ TEST(UdfNewRationDialog, ACopyPickedWithTheMouseIsKept)
     EXPECT_EQ(dlg.CopyList()->count(), 3);   // the empty entry and the two rations by weight
     EXPECT_EQ(dlg.CopyList()->currentText(), u"Kvigor"_s);
     EXPECT_EQ(dlg.GetCopyFromId(), 1);
+    // another window and back: the list keeps the focus and the choice
+    ASSERT_TRUE(combopick::VisitAnotherWindow(&dlg));
+    EXPECT_EQ(QApplication::focusWidget(), dlg.CopyList());
+    EXPECT_EQ(dlg.CopyList()->currentText(), u"Kvigor"_s);
+    EXPECT_EQ(dlg.GetCopyFromId(), 1);
     dlg.accept();
     EXPECT_EQ(dlg.result(), int(QDialog::Accepted));
     EXPECT_EQ(dlg.GetCopyFromId(), 1);

@@ -96,7 +96,7 @@ TEST_F(CalcDocumentsTest, CowWorkedCaseThroughTheDocuments)
     ids << "nel_BAL" << "NoSuchId";
     const ReplyDocument reply(calculate({cow}, cowRation("3-5"), ids));
     ASSERT_TRUE(reply.ok);
-    EXPECT_EQ(reply.columns("FRCParameterValue"), QStringList({"AnimalID", "FRCParameterID", "Value"}));
+    EXPECT_EQ(reply.columns("FRCParameterValue"), QStringList({"AnimalID", "FRCParameterID", "Value", "MaxRecommendation"}));
 
     const auto rows = reply.rows("FRCParameterValue");
     ASSERT_EQ(rows.size(), ids.size());
@@ -106,6 +106,14 @@ TEST_F(CalcDocumentsTest, CowWorkedCaseThroughTheDocuments)
     EXPECT_EQ(QSet<QString>(v.keyBegin(), v.keyEnd()), QSet<QString>(ids.begin(), ids.end())); // one row per id
     EXPECT_NEAR(v["ECM"], 35.0, 0.05);
     EXPECT_NEAR(v["DMI"], 21.7, 1e-9);
+    // the upper recommendations at the ration: a mineral's at its own 21.7 kg DM
+    QHash<QString, double> max;
+    for (const auto &r : rows)
+        max.insert(r["FRCParameterID"].toString(), r["MaxRecommendation"].toDouble());
+    EXPECT_NEAR(max["Ca"], 15 * 21.7, 1e-9);
+    EXPECT_NEAR(max["Mg"], 6 * 21.7, 1e-9);
+    EXPECT_NEAR(max["NEL_bal"], 105, 1e-9);
+    EXPECT_EQ(max["NEL"], kMissing);
     EXPECT_GT(v["NEL_req"], 140);
     EXPECT_LT(v["NEL_req"], 165);
     EXPECT_GT(v["AAT_req"], 1900);
@@ -431,7 +439,7 @@ TEST_F(CalcDocumentsTest, OptimisationThroughTheDocuments)
                   text.toStdString());
         EXPECT_EQ(reply.columns("OptimizationStatus"), QStringList({"AnimalID", "Code"}));
         EXPECT_EQ(reply.columns("OptimizedRation"), QStringList({"AnimalID", "FeedStuffID", "Amount"}));
-        EXPECT_EQ(reply.columns("OptimizationParameterValue"), QStringList({"AnimalID", "ParameterID", "Value"}));
+        EXPECT_EQ(reply.columns("OptimizationParameterValue"), QStringList({"AnimalID", "ParameterID", "Value", "MaxRecommendation"}));
         const auto statuses = reply.rows("OptimizationStatus");
         ASSERT_EQ(statuses.size(), 2);
         EXPECT_EQ(QSet<QString>({statuses[0]["AnimalID"].toString(), statuses[1]["AnimalID"].toString()}),
@@ -600,7 +608,7 @@ TEST_F(CalcDocumentsTest, RepliesCarryAllTablesAlways)
     // no requested ids: the table is there without rows
     const ReplyDocument calc(calculate({cowAnimal("1-1", 650, 30, 100)}, cowRation("1-1"), {}));
     ASSERT_TRUE(calc.ok);
-    EXPECT_EQ(calc.columns("FRCParameterValue"), QStringList({"AnimalID", "FRCParameterID", "Value"}));
+    EXPECT_EQ(calc.columns("FRCParameterValue"), QStringList({"AnimalID", "FRCParameterID", "Value", "MaxRecommendation"}));
     EXPECT_TRUE(calc.rows("FRCParameterValue").isEmpty());
 
     const ReplyDocument recs(norforplan::GetRecommendationsDocument(*db, animalDocument({cowAnimal("1-1", 650, 30, 100)}), {}, {}));

@@ -3,8 +3,14 @@
 #include "registers/GrpEdit.h"
 
 #include "../app/HerdEnv.h"
+#include "../platform/dataset/CellTyping.h"
 
+#include "app/DBGridNew.h"
+#include "app/shell/ShellSupport.h"
 #include "platform/core/Exceptions.h"
+
+#include <QPushButton>
+#include <QTest>
 
 using herdtest::HerdEnv;
 using namespace Qt::Literals::StringLiterals;
@@ -178,4 +184,40 @@ TEST(GrpEdit, AFailedOkIsShownAndRollsBack)
     EXPECT_TRUE(h.messages.last().text.startsWith(u"Grupperna kunde inte sparas."_s));
     EXPECT_EQ(h.groups(), QList<int>{0});
     EXPECT_FALSE(h.herdDb().inTransaction());
+}
+
+// Avbryt over a refused "Stallplatser": one press closes the dialog, the
+// refusal is not shown again, and nothing typed is stored. Pressed with the
+// text still in the cell, and after the cell refused it on Tab.
+TEST(GrpEdit, AvbrytWithARefusedTextClosesAtTheFirstPress)
+{
+    for (const bool tabbed : {false, true}) {
+        GroupHerd h;
+        h.addGroups({0, 1});
+        shell::InstallDataErrorHandler();
+        {
+            TGrpEditDlg dlg;
+            dlg.show();
+            dlg.activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
+            TGrpEditor &e = dlg.Editor();
+            ASSERT_TRUE(e.Groups().Locate(u"IDDJGRP"_s, 1));
+            QWidget *editor = celltyping::TypeIntoCell(dlg.dbgBesDjGrp, 1, u"ANPLATSER"_s, u"-5"_s);
+            ASSERT_TRUE(editor);
+            const QStringList refusal{
+                u"-5 är inte ett giltigt värde för fältet 'Stallplatser'. Tillåtna värden är mellan 0 och 9999"_s};
+            if (tabbed) {
+                QTest::keyClick(editor, Qt::Key_Tab);
+                EXPECT_EQ(h.messages.texts(), refusal);
+            }
+            QTest::mouseClick(dlg.btnCancel, Qt::LeftButton);
+            EXPECT_FALSE(dlg.isVisible()) << tabbed;
+            EXPECT_EQ(dlg.result(), int(QDialog::Rejected)) << tabbed;
+            EXPECT_EQ(h.messages.texts(), tabbed ? refusal : QStringList()) << tabbed;
+        }
+        platform::ds::SetDataErrorHandler(nullptr);
+        EXPECT_TRUE(h.herdScalar(u"SELECT ANPLATSER FROM rv_besdjgrp WHERE IDDJGRP = 1"_s).isNull()) << tabbed;
+        EXPECT_EQ(h.herdScalar(u"SELECT ANPLATSER FROM rv_besdjgrp WHERE IDDJGRP = 0"_s).toInt(), 80) << tabbed;
+        EXPECT_FALSE(h.herdDb().inTransaction()) << tabbed;
+    }
 }

@@ -28,6 +28,16 @@ inline QWidget *OpenCellEditor(platform::ds::DataGrid *grid, int row, const QStr
     return editor;
 }
 
+// The text an editor shows: a spin box's or a line edit's, else its "text" property.
+inline QString EditorText(QWidget *editor)
+{
+    if (auto *spin = qobject_cast<QAbstractSpinBox *>(editor))
+        return spin->text();
+    if (auto *line = qobject_cast<QLineEdit *>(editor))
+        return line->text();
+    return editor ? editor->property("text").toString() : QString();
+}
+
 // Opens a cell's editor as above and types `text` into it (not committed); the editor.
 inline QWidget *TypeIntoCell(platform::ds::DataGrid *grid, int row, const QString &field, const QString &text)
 {

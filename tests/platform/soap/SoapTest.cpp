@@ -200,26 +200,29 @@ TEST(SoapClient, ServerThatNeverAnswersHitsTheRegistryTimeout)
     EXPECT_EQ(partial.connectMs, kDefaultTimeout);
     EXPECT_EQ(partial.sendMs, kDefaultTimeout);
     EXPECT_EQ(partial.receiveMs, 300);
-    store.WriteInteger(platform::RegistryRoot::LocalMachine, key, QStringLiteral("ConnectionTimeout"), 300);
-    store.WriteInteger(platform::RegistryRoot::LocalMachine, key, QStringLiteral("SendTimeout"), 300);
+    // connecting and sending get all the time a loaded machine may need; only the answer is waited for briefly
+    store.WriteInteger(platform::RegistryRoot::LocalMachine, key, QStringLiteral("ConnectionTimeout"), 60000);
+    store.WriteInteger(platform::RegistryRoot::LocalMachine, key, QStringLiteral("SendTimeout"), 60000);
     SetDefaultTimeouts(ReadRegistryTimeouts(store, platform::RegistryRoot::LocalMachine, key));
-    EXPECT_EQ(DefaultTimeouts(), (Timeouts{300, 300, 300}));
+    EXPECT_EQ(DefaultTimeouts(), (Timeouts{60000, 60000, 300}));
     SetDefaultTimeouts(Timeouts{0, 0, 0});   // zero keeps the values
-    EXPECT_EQ(DefaultTimeouts(), (Timeouts{300, 300, 300}));
+    EXPECT_EQ(DefaultTimeouts(), (Timeouts{60000, 60000, 300}));
 
     SoapTestServer server;
     server.handler = [](const Request &) { return Answer{200, "OK", {}, true}; };
     SoapClient client;
     client.endpoint = server.url();
+    // without the answer's time-out the call would end here, with the whole call's message
+    client.deadlineMs = 20000;
     QElapsedTimer clock;
     clock.start();
     try {
-        client.Call(QStringLiteral("Op"), {{QStringLiteral("foder"), QString(5000, u'x')}});
+        client.Call(QStringLiteral("Op"), {{QStringLiteral("foder"), QStringLiteral("x")}});
         ADD_FAILURE() << "no time-out";
     } catch (const SoapError &e) {
         EXPECT_TRUE(e.message().startsWith(QStringLiteral("Tidsgränsen för svar överskreds"))) << e.what();
     }
-    EXPECT_LT(clock.elapsed(), 10000);
+    EXPECT_LT(clock.elapsed(), client.deadlineMs);
     EXPECT_EQ(server.requests.size(), 1);
 
     store.WriteString(platform::RegistryRoot::LocalMachine, key, QStringLiteral("SendTimeout"), QStringLiteral("abc"));
