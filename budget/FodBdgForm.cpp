@@ -424,7 +424,7 @@ void TFodBdgForm::hookCore()
     c.OnRationFirst = [this](bool type) {
         QMetaObject::invokeMethod(this, [this, type] {
             DataGrid *grid = type ? dbgFbPlanQlmst : dbgFbPlanUdFst;
-            grid->DropRefusedText();
+            grid->CancelEditing();
             grid->SetSelectedField(type ? QStringLiteral("QlmstDesc") : QStringLiteral("UdFstDesc"));
             grid->setFocus();
         }, Qt::QueuedConnection);

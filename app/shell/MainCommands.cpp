@@ -688,9 +688,10 @@ bool TMainForm::FormCloseQuery()
 
 void TMainForm::FormClose()
 {
-    // what a cell refused is dropped as Escape drops it: the windows close without it
+    // the question settled what the cells could store: what a cell refused is
+    // dropped as Escape drops it, and the windows close without it
     for (platform::ds::DataGrid *grid : findChildren<platform::ds::DataGrid *>())
-        grid->DropRefusedText();
+        grid->CancelEditing();
     while (TShellChild *child = ActiveChild() ? ActiveChild() : (Children().isEmpty() ? nullptr : Children().last())) {
         const int before = int(Children().size());
         CloseChild(child);

@@ -232,17 +232,6 @@ public:
         return refused_ && open_.contains(refused_.data()) ? refused_.data() : nullptr;
     }
 
-    // Closes the editor whose text was refused without writing it, as Escape does.
-    bool DropRefused()
-    {
-        QWidget *editor = RefusedEditor();
-        if (!editor)
-            return false;
-        refused_ = nullptr;
-        close(editor, RevertModelCache);
-        return true;
-    }
-
     // A posting of the data set: an open editor's changed text is written as
     // Enter writes it and the editor closes; false when the text was refused
     // (reported, and the editor keeps the text and takes the focus). Inside
@@ -765,12 +754,6 @@ void DataGrid::calcTitleAttributes(int column, TitleAttributes &attrs) const
 void DataGrid::SetCellEditor(const QString &fieldName, std::function<QWidget *(QWidget *)> factory)
 {
     editors_.insert(fieldName.toUpper(), std::move(factory));
-}
-
-bool DataGrid::DropRefusedText()
-{
-    auto *delegate = dynamic_cast<CellDelegate *>(itemDelegate());
-    return delegate && delegate->DropRefused();
 }
 
 QWidget *DataGrid::createCellEditor(const QString &fieldName, QWidget *parent) const

@@ -17,7 +17,8 @@
 // calculation, saving or closing); a refused text (no number, out of range, a
 // check of the field or the hook) is reported and keeps the editor open with
 // the text as typed, until it is corrected or cancelled with Escape, and a
-// posting it stopped ends with a silent abort. A refused value is not kept in
+// posting it stopped ends with a silent abort; a message or a dialog taking
+// the focus for a while does not refuse it again. A refused value is not kept in
 // the row (the row itself, also one being inserted, stays). Enter in an
 // editable grid stays in the grid: it never presses a dialog's default button.
 // A column's field without a label of its own takes the column's title as its
@@ -202,10 +203,6 @@ public:
     // typing) opens on the stored entry, or with nothing chosen on an empty
     // cell, and writes only an entry the user chose.
     void SetCellEditor(const QString &fieldName, std::function<QWidget *(QWidget *parent)> factory);
-
-    // Closes the cell editor whose text was refused and drops the text, as
-    // Escape does; false when no text was refused.
-    bool DropRefusedText();
 
     // Internal: for the delegate and the header.
     void calcCellAttributes(int row, int column, bool highlight, CellAttributes &attrs) const;
