@@ -818,13 +818,16 @@ bool DataGrid::eventFilter(QObject *watched, QEvent *event)
     if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease || type == QEvent::MouseMove) {
         auto *w = qobject_cast<QWidget *>(watched);
         auto *me = static_cast<QMouseEvent *>(event);
-        // a refused cell text is corrected or cancelled before the grid moves on
+        // a refused cell text is corrected or cancelled before this grid or
+        // another of its window moves on (the press that met the refusal
+        // when it took the focus from the editor does nothing more)
         if (type == QEvent::MouseButtonPress)
-            if (auto *delegate = dynamic_cast<CellDelegate *>(itemDelegate()))
-                if (QWidget *editor = delegate->RefusedEditor()) {
-                    editor->setFocus();
-                    return true;
-                }
+            for (DataGrid *grid : window()->findChildren<DataGrid *>())
+                if (auto *delegate = dynamic_cast<CellDelegate *>(grid->itemDelegate()))
+                    if (QWidget *editor = delegate->RefusedEditor(); editor && editor->isVisible()) {
+                        editor->setFocus();
+                        return true;
+                    }
         if (w) {
             const QPoint p = w->mapTo(this, me->position().toPoint());
             if (type == QEvent::MouseButtonPress)

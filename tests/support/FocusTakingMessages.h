@@ -1,0 +1,54 @@
+#pragma once
+// A message answerer for tests of windows with cell editors: every message is
+// answered by the presenter that was installed before it (a ScriptedMessages),
+// but first a modal window of its own takes the focus, as the real message box
+// does, and gives it back to the widget that had it when the box closes. So an
+// editor sees the focus go and come back around each message, as it does for
+// the user.
+
+#include "platform/ui/MessageSeam.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace testsupport {
+
+class FocusTakingMessages : public platform::ui::MessagePresenter {
+public:
+    FocusTakingMessages() : answerer_(platform::ui::setMessagePresenter(this)) {}
+    ~FocusTakingMessages() override { platform::ui::setMessagePresenter(answerer_); }
+    FocusTakingMessages(const FocusTakingMessages &) = delete;
+    FocusTakingMessages &operator=(const FocusTakingMessages &) = delete;
+
+    int present(const platform::ui::MessageRequest &request) override
+    {
+        const QPointer<QWidget> had = QApplication::focusWidget();
+        QDialog box;
+        box.setModal(true);
+        auto *ok = new QPushButton(QStringLiteral("OK"), &box);
+        box.show();
+        box.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&box));
+        ok->setFocus();
+        EXPECT_EQ(QApplication::focusWidget(), ok);
+        const int result = answerer_ ? answerer_->present(request) : platform::ui::mrOk;
+        box.hide();
+        if (had) {
+            had->window()->activateWindow();
+            had->setFocus();
+        }
+        for (int i = 0; i < 5; ++i)
+            QApplication::processEvents();
+        return result;
+    }
+
+private:
+    platform::ui::MessagePresenter *answerer_;
+};
+
+} // namespace testsupport
