@@ -24,6 +24,7 @@
 #include <QSet>
 #include <QSpinBox>
 #include <QStyledItemDelegate>
+#include <QTimer>
 
 namespace platform::ds {
 
@@ -85,6 +86,27 @@ QString FormatColumnLine(const GridColumn &c)
 // ---------------------------------------------------------------------------
 
 namespace {
+
+// Takes the mouse press now on its way to the widget it gave the focus to;
+// gone by the next turn of the event loop if none comes.
+class PressAfterRefusal : public QObject {
+public:
+    static void Swallow()
+    {
+        auto *eater = new PressAfterRefusal;
+        qApp->installEventFilter(eater);
+        QTimer::singleShot(0, eater, &QObject::deleteLater);
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() != QEvent::MouseButtonPress && event->type() != QEvent::MouseButtonDblClick)
+            return false;
+        qApp->removeEventFilter(this);
+        return true;
+    }
+};
 
 class CellDelegate : public QStyledItemDelegate {
 public:
@@ -192,6 +214,10 @@ public:
             if (QApplication::activePopupWidget() || !grid_->isVisible())
                 return QStyledItemDelegate::eventFilter(object, event);
             if (!commit(editor)) {
+                // the press that took the focus met the refusal: it does nothing
+                // more (no other row, list line or button acts on it)
+                if (static_cast<QFocusEvent *>(event)->reason() == Qt::MouseFocusReason)
+                    PressAfterRefusal::Swallow();
                 editor->setFocus();
                 return true;
             }
@@ -818,16 +844,13 @@ bool DataGrid::eventFilter(QObject *watched, QEvent *event)
     if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease || type == QEvent::MouseMove) {
         auto *w = qobject_cast<QWidget *>(watched);
         auto *me = static_cast<QMouseEvent *>(event);
-        // a refused cell text is corrected or cancelled before this grid or
-        // another of its window moves on (the press that met the refusal
-        // when it took the focus from the editor does nothing more)
+        // a refused cell text is corrected or cancelled before the grid moves on
         if (type == QEvent::MouseButtonPress)
-            for (DataGrid *grid : window()->findChildren<DataGrid *>())
-                if (auto *delegate = dynamic_cast<CellDelegate *>(grid->itemDelegate()))
-                    if (QWidget *editor = delegate->RefusedEditor(); editor && editor->isVisible()) {
-                        editor->setFocus();
-                        return true;
-                    }
+            if (auto *delegate = dynamic_cast<CellDelegate *>(itemDelegate()))
+                if (QWidget *editor = delegate->RefusedEditor()) {
+                    editor->setFocus();
+                    return true;
+                }
         if (w) {
             const QPoint p = w->mapTo(this, me->position().toPoint());
             if (type == QEvent::MouseButtonPress)
