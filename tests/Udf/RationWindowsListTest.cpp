@@ -19,11 +19,13 @@
 #include "platform/dataset/DataSetModel.h"
 #include "registers/Install.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -251,6 +253,86 @@ TEST_F(RationWindows, PrintWritesATypedAmountFirstAndARefusedTextStopsIt)
         EXPECT_EQ(printed, QStringList{u"2.5"_s}) << herd->messages.texts().join(u" | "_s).toStdString();
         EXPECT_TRUE(herd->messages.texts().isEmpty()) << herd->messages.texts().join(u" | "_s).toStdString();
         f.CloseChild(w);
+        QApplication::processEvents();
+    }
+}
+
+TEST_F(RationWindows, AMenuKeyInAnAmountCellRunsItsCommandOnTheAmountAsTyped)
+{
+    struct Case {
+        const char *what;
+        TCmd open;
+        QString window;
+        QString amount;   // the first feed's amount of the first level as stored
+    };
+    const Case cases[] = {
+        {"type rations", TCmd::FuncQlmst, wnd::Qlmst,
+         u"SELECT VIGIVA1 FROM rv_besqlm WHERE IDQLMST = 1 AND IDQLMSTK = 1 AND IDRADNR = 1"_s},
+        {"young stock", TCmd::FuncUdFst, wnd::UdFst, u"SELECT VIGIVA1 FROM rv_besudff WHERE IDUDFST = 1 AND IDRADNR = 1"_s},
+    };
+    QString amountSql;
+    auto amount = [&] { return herd->herdScalar(amountSql).toString(); };
+    QStringList printed;   // what the print centre finds stored when it opens
+    RegisterDialog(wnd::PrintCentral, [&](TMainForm &, QVariantMap &) {
+        printed << amount();
+        return int(QDialog::Rejected);
+    });
+    InstallDataErrorHandler();
+    TMainForm &f = frame();
+    f.resize(1366, 768);
+    f.show();
+    f.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        amountSql = c.amount;
+        f.RunCommand(c.open);
+        auto *w = qobject_cast<qlmst::TRationWindow *>(f.FindChild(c.window));
+        ASSERT_TRUE(w);
+        QApplication::processEvents();
+        f.UpdateMenuItems();
+        TDBGridNew *grid = w->FeedGrid();
+        auto type = [&](const QString &text) {
+            QWidget *editor = celltyping::TypeIntoCell(grid, 0, u"VIGIVA1"_s, text);
+            EXPECT_TRUE(editor);
+            return editor;
+        };
+
+        // Ctrl+U: printed as typed
+        printed.clear();
+        QTest::keyClick(type(u"2,5"_s), Qt::Key_U, Qt::ControlModifier);
+        EXPECT_EQ(printed, QStringList{u"2.5"_s});
+
+        // Ctrl+W opens the groups over the typed amount, which is stored already; Avbryt there keeps it
+        QString whenShown;
+        steps.push_back([&](QDialog &d) {
+            whenShown = amount();
+            d.show();
+            d.activateWindow();
+            EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &d; }));
+            if (auto *groups = d.findChild<QAbstractItemView *>())
+                groups->setFocus();   // the dialog's grid has the focus, as the user finds it
+            for (QPushButton *b : d.findChildren<QPushButton *>())
+                if (b->text() == u"Avbryt"_s)
+                    QTest::mouseClick(b, Qt::LeftButton);
+            f.activateWindow();   // as the platform gives the focus back when a modal dialog closes
+            EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &f; }));
+            return d.result();
+        });
+        QTest::keyClick(type(u"4"_s), Qt::Key_W, Qt::ControlModifier);
+        EXPECT_EQ(dialogs.value(dialogs.size() - 1), u"Grupper"_s);
+        EXPECT_EQ(whenShown, u"4"_s);
+        EXPECT_EQ(amount(), u"4"_s);
+
+        // Ctrl+Y, which the line edit takes for its redo by the test platform's
+        // key scheme: the frame's "Quelmirastat" runs, the amount stored first
+        QTest::keyClick(type(u"3,5"_s), Qt::Key_Y, Qt::ControlModifier);
+        QApplication::processEvents();
+        EXPECT_EQ(amount(), u"3.5"_s);
+        EXPECT_EQ(f.ActiveChildClass(), wnd::Qlmst);
+        EXPECT_TRUE(herd->messages.texts().isEmpty()) << herd->messages.texts().join(u" | "_s).toStdString();
+        for (TShellChild *child : f.Children())
+            f.CloseChild(child);
         QApplication::processEvents();
     }
 }
