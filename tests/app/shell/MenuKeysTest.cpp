@@ -1,4 +1,4 @@
-// The menu's keys reach the frame's commands while a data window has the focus.
+// The menu's keys reach the frame's commands while a data window's editor has the focus.
 #include "ShellFakes.h"
 
 #include "app/shell/MainWindow.h"
@@ -18,7 +18,7 @@
 using namespace shell;
 using namespace shelltest;
 
-TEST(MenuKeys, CtrlWOpensTheGroupsWhileADataWindowHasTheFocus)
+TEST(MenuKeys, EveryKeyOfTheMenuReachesItsCommandFromADataWindowsEditors)
 {
     ClearWindowRegistry();
     HerdDbFixture herd;
@@ -29,36 +29,6 @@ TEST(MenuKeys, CtrlWOpensTheGroupsWhileADataWindowHasTheFocus)
         shown << wnd::GrpEdit;
         return int(QDialog::Rejected);
     });
-    QLineEdit *cell = nullptr;
-    RegisterChildWindow(wnd::Qlmst, [&](TMainForm &f) {
-        auto *child = new FakeChild(f, wnd::Qlmst, 1, kTypeRationCaps, 0, nullptr, u"Quelmirastat"_s);
-        cell = new QLineEdit(child);
-        (new QVBoxLayout(child))->addWidget(cell);
-        return child;
-    });
-    frame.OpenChildWindow(wnd::Qlmst);
-    ProcessPendingMessages();
-    ASSERT_NE(cell, nullptr);
-    frame.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
-    cell->setFocus();
-    ASSERT_EQ(QApplication::focusWidget(), cell);
-    ASSERT_TRUE(frame.Action(TCmd::InstGrp)->isEnabled());
-    ASSERT_EQ(frame.Action(TCmd::InstGrp)->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_W));
-
-    QTest::keyClick(cell, Qt::Key_W, Qt::ControlModifier);
-    ProcessPendingMessages();
-    EXPECT_EQ(shown, QStringList{wnd::GrpEdit});
-    EXPECT_EQ(frame.Children().size(), 1);   // the data window stays open
-    ClearWindowRegistry();
-}
-
-TEST(MenuKeys, EveryKeyOfTheMenuComesBeforeAnEditorsOwnAndPostsWhatWasTyped)
-{
-    ClearWindowRegistry();
-    HerdDbFixture herd;
-    TMainForm frame;
-    frame.show();
     QLineEdit *cell = nullptr;
     QDoubleSpinBox *amount = nullptr;
     FakeChild *child = nullptr;
@@ -74,6 +44,18 @@ TEST(MenuKeys, EveryKeyOfTheMenuComesBeforeAnEditorsOwnAndPostsWhatWasTyped)
     ASSERT_NE(cell, nullptr);
     frame.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
+    cell->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), cell);
+    ASSERT_TRUE(frame.Action(TCmd::InstGrp)->isEnabled());
+    ASSERT_EQ(frame.Action(TCmd::InstGrp)->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_W));
+
+    // Ctrl+W: the groups, after the window posted what was typed
+    child->log.clear();
+    QTest::keyClick(cell, Qt::Key_W, Qt::ControlModifier);
+    ProcessPendingMessages();
+    EXPECT_EQ(shown, QStringList{wnd::GrpEdit});
+    EXPECT_EQ(child->log.value(0), u"PostGrids"_s);
+    EXPECT_EQ(frame.Children().size(), 1);   // the data window stays open
 
     // a line edit takes some of them for itself by the platform's key scheme
     // (Ctrl+A select all, Ctrl+Y redo; Ctrl+U, Ctrl+E on X11): an enabled
