@@ -207,6 +207,11 @@ public:
             return true;
         }
         if (event->type() == QEvent::FocusOut) {
+            // another window taking the activation (a message, a dialog, another
+            // program) is no leave either: the text waits in the cell for the
+            // user's next key or for what posts next
+            if (static_cast<QFocusEvent *>(event)->reason() == Qt::ActiveWindowFocusReason)
+                return false;
             // focus that moves within the editor or into its pop-up is no leave
             for (QWidget *w = QApplication::focusWidget(); w; w = w->parentWidget())
                 if (w == editor)

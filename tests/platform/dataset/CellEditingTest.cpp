@@ -351,6 +351,34 @@ TEST(CellEditing, ARefusedNumberStaysAsTypedWhileItsMessageHasTheFocus)
     }
 }
 
+TEST(CellEditing, AnotherWindowTakingTheActivationIsNoLeaveOfTheCell)
+{
+    // a question, a dialog or another program comes up over a cell being
+    // typed: nothing is written or refused then; the text waits in the cell
+    for (const QString &typed : {QStringLiteral("2,5"), QStringLiteral("-5")}) {
+        RationDialog d;
+        auto *spin = qobject_cast<SpinCellEditor *>(d.open(kAmount));
+        ASSERT_TRUE(spin) << typed.toStdString();
+        QTest::keyClicks(spin, typed);
+        QDialog other;
+        other.show();
+        other.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+        EXPECT_NE(QApplication::focusWidget(), spin);
+        EXPECT_TRUE(d.errors.isEmpty()) << typed.toStdString();
+        EXPECT_TRUE(d.changes.isEmpty()) << typed.toStdString();
+        other.hide();
+        d.dialog.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&d.dialog));
+        EXPECT_EQ(d.grid->indexWidget(d.cell(kAmount)), spin) << typed.toStdString();
+        EXPECT_EQ(spin->EditText(), typed) << typed.toStdString();
+        // the user's Enter writes it, or refuses it, then
+        QTest::keyClick(spin, Qt::Key_Return);
+        EXPECT_EQ(d.errors.size(), typed == "-5" ? 1 : 0) << typed.toStdString();
+        EXPECT_EQ(d.cds.FieldByName("VIGIVA").AsFloat(), typed == "-5" ? 1.0 : 2.5) << typed.toStdString();
+    }
+}
+
 TEST(CellEditing, APostEndsWhereTheEditorsOwnWriteAlreadyPostedOrCancelledTheRow)
 {
     struct Case {
