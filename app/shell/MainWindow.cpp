@@ -126,6 +126,26 @@ void ProcessPendingMessages()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
+// A line edit or spin box claims some keys of the menu for itself (Ctrl+U
+// deletes the line, Ctrl+A selects all, Ctrl+Y redoes, by the platform's key
+// scheme): the menu's command runs instead, as it does for every other key of
+// the menu, and posts what was typed first. Left unaccepted, the override
+// lets the key reach the menu's shortcut.
+class TMainForm::TMenuKeyFilter : public QObject {
+public:
+    explicit TMenuKeyFilter(TMainForm &frame) : QObject(&frame), frame_(frame) {}
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        return event->type() == QEvent::ShortcutOverride &&
+               frame_.isMenuKey(watched, *static_cast<QKeyEvent *>(event));
+    }
+
+private:
+    TMainForm &frame_;
+};
+
 TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
 {
     gMainForm = this;
@@ -139,8 +159,8 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
     platform::fpu::ResetControlWord();
     FpuCheckOn = true;
     setWindowTitle(u"Quelmira"_s);
-    // the menu's keys come before a control's own use of them (eventFilter)
-    qApp->installEventFilter(this);
+    // the menu's keys come before a control's own use of them
+    qApp->installEventFilter(new TMenuKeyFilter(*this));
     setProperty("helpContext", 1);
     setMinimumSize(640, 480);
 
@@ -1101,12 +1121,6 @@ void TMainForm::StatusPanelDoubleClick(int panel)
 
 bool TMainForm::eventFilter(QObject *watched, QEvent *event)
 {
-    // A line edit or spin box claims some keys of the menu for itself (Ctrl+U
-    // deletes the line, Ctrl+A selects all, Ctrl+Y redoes, by the platform's
-    // key scheme): the menu's command runs instead, as it does for every
-    // other key of the menu, and posts what was typed first.
-    if (event->type() == QEvent::ShortcutOverride)
-        return isMenuKey(watched, *static_cast<QKeyEvent *>(event));
     if (event->type() == QEvent::Enter && toolBar_ &&
         watched == toolBar_->widgetForAction(buttons_[size_t(TBtn::SyncCurrentBtn)])) {
         const QString hint = SyncButtonHint();

@@ -268,6 +268,7 @@ private:
     // A key of an enabled command of the menu pressed in a control of this
     // window (other than the edit commands, which act on the control).
     bool isMenuKey(QObject *receiver, const QKeyEvent &key) const;
+    class TMenuKeyFilter;
     void runTransactionCommand(bool many);
     void loadHerdNorForData(bool offerSynchronisation);
     void openNotesAfterHerdChoice();
