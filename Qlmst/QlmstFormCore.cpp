@@ -40,8 +40,8 @@ TQlmstFormCore::TQlmstFormCore(TSqlConnection *herd, int planPeriod)
 TQlmstFormCore::~TQlmstFormCore()
 {
     BesTyp.AfterRefresh = nullptr;
-    BesTyp.AfterScroll = nullptr;
-    BesTypK.AfterScroll = nullptr;
+    for (TUniTable *t : {&BesTyp, &BesTypK})
+        t->BeforeScroll = t->AfterScroll = nullptr;
 }
 
 void TQlmstFormCore::Open()
@@ -63,6 +63,9 @@ void TQlmstFormCore::Open()
     openTable(BesTyp, u"rv_bestyp"_s, u"IDQLMST DESC"_s);
     BesTyp.SetReadOnly(true);
     openTable(BesTypK, u"rv_bestypk"_s, u"IDQLMSTK"_s, u"IDQLMST = ? AND KDAKTIV = 1"_s, {IdQlmst()});
+    // another ration or column is shown only when the grids' edits are stored
+    postBeforeScroll(BesTyp);
+    postBeforeScroll(BesTypK);
     BesTyp.AfterScroll = [this](TDataSet &) { rationChanged(); };
     BesTyp.AfterRefresh = [this](TDataSet &) { AfterListRefresh(); };
     BesTypK.AfterScroll = [this](TDataSet &) {
@@ -74,9 +77,9 @@ void TQlmstFormCore::Open()
 
 void TQlmstFormCore::Close()
 {
-    BesTyp.AfterScroll = nullptr;
     BesTyp.AfterRefresh = nullptr;
-    BesTypK.AfterScroll = nullptr;
+    for (TUniTable *t : {&BesTyp, &BesTypK})
+        t->BeforeScroll = t->AfterScroll = nullptr;
     for (TUniTable *t : {&BesTypK, &BesTyp, &BesQlm, &BesQlmK, &BesFFod, &BesFGrp, &BesDjGrp, &BesRasIns, &RappDefNF,
                          &BesVar})
         t->Close();
@@ -193,6 +196,8 @@ void TQlmstFormCore::rationChanged()
 
 void TQlmstFormCore::ColumnChanged()
 {
+    // a refused cell text stops here, once, before anything is re-read
+    PostGrids();
     BesFGrp.SetFilterSQL(u"IDPNR = ?"_s, {planPeriod_});
     BesFFod.SetFilterSQL(u"IDPNR = ? AND IDFSTGRP = ? AND IDRADNR BETWEEN 0 AND 99"_s,
                          {planPeriod_, Alternative().toInt()});

@@ -62,6 +62,11 @@ void TRationCore::PostGrids()
     ControlRows().CheckBrowseMode();
 }
 
+void TRationCore::postBeforeScroll(TDataSet &list)
+{
+    list.BeforeScroll = [this](TDataSet &) { PostGrids(); };
+}
+
 void TRationCore::Refresh()
 {
     PostGrids();

@@ -120,6 +120,9 @@ protected:
     void addGridFields();
     // Re-reads an open table keeping its position.
     static void refreshKeep(TDataSet &t);
+    // The grids' edits are posted before `list` moves; a refused cell text
+    // (reported once) keeps it where it is.
+    void postBeforeScroll(TDataSet &list);
 
     TSqlConnection *herd_;
     int planPeriod_;

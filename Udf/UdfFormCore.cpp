@@ -78,7 +78,7 @@ TUdFstFormCore::TUdFstFormCore(TSqlConnection *herd, int planPeriod)
 TUdFstFormCore::~TUdFstFormCore()
 {
     BesUdf.AfterRefresh = nullptr;
-    BesUdf.AfterScroll = nullptr;
+    BesUdf.BeforeScroll = BesUdf.AfterScroll = nullptr;
 }
 
 void TUdFstFormCore::Open()
@@ -98,6 +98,8 @@ void TUdFstFormCore::Open()
     openTable(BesUdf, u"rv_besudf"_s, u"IDUDFST DESC"_s);
     BesUdf.SetReadOnly(true);
     openTable(BesUdfK, u"rv_besudfk"_s, u"IDUDFSTK"_s, u"IDUDFST = ? AND KDAKTIV = 1"_s, {IdUdFst()});
+    // another ration is shown only when the grids' edits are stored
+    postBeforeScroll(BesUdf);
     BesUdf.AfterScroll = [this](TDataSet &) { RationChanged(); };
     BesUdf.AfterRefresh = [this](TDataSet &) { AfterListRefresh(); };
     RationChanged();
@@ -116,7 +118,7 @@ void TUdFstFormCore::addListFields()
 
 void TUdFstFormCore::Close()
 {
-    BesUdf.AfterScroll = nullptr;
+    BesUdf.BeforeScroll = BesUdf.AfterScroll = nullptr;
     BesUdf.AfterRefresh = nullptr;
     for (TUniTable *t : {&BesUdfK, &BesUdf, &BesUdfF, &BesUdfFK, &BesFFod, &BesFGrp, &BesRasIns, &RappDefNF, &BesVar})
         t->Close();
@@ -230,6 +232,8 @@ void TUdFstFormCore::SetShowArchived(bool show)
 
 void TUdFstFormCore::RationChanged()
 {
+    // a refused cell text stops here, once, before anything is re-read
+    PostGrids();
     {
         QScopedValueRollback<bool> guard(changingRation_, true);
         BesUdfK.SetFilterSQL(u"IDUDFST = ? AND KDAKTIV = 1"_s, {IdUdFst()});

@@ -25,6 +25,7 @@
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -125,6 +126,26 @@ void ProcessPendingMessages()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
+// A line edit or spin box claims some keys of the menu for itself (Ctrl+U
+// deletes the line, Ctrl+A selects all, Ctrl+Y redoes, by the platform's key
+// scheme): the menu's command runs instead, as it does for every other key of
+// the menu, and posts what was typed first. Left unaccepted, the override
+// lets the key reach the menu's shortcut.
+class TMainForm::TMenuKeyFilter : public QObject {
+public:
+    explicit TMenuKeyFilter(TMainForm &frame) : QObject(&frame), frame_(frame) {}
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        return event->type() == QEvent::ShortcutOverride &&
+               frame_.isMenuKey(watched, *static_cast<QKeyEvent *>(event));
+    }
+
+private:
+    TMainForm &frame_;
+};
+
 TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
 {
     gMainForm = this;
@@ -138,6 +159,8 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
     platform::fpu::ResetControlWord();
     FpuCheckOn = true;
     setWindowTitle(u"Quelmira"_s);
+    // the menu's keys come before a control's own use of them
+    qApp->installEventFilter(new TMenuKeyFilter(*this));
     setProperty("helpContext", 1);
     setMinimumSize(640, 480);
 
@@ -447,10 +470,72 @@ void TMainForm::navigate(int button)
     UpdateMenuItems();
 }
 
+namespace {
+
+// Whether RunCommand posts the active child's pending cell edits before the
+// command. Not for the edit commands (they work on the text in the control),
+// the closing commands (the windows' own close query posts), help (it reads
+// nothing), nor the recalculations and printing, which post first themselves.
+bool postsChildEditsFirst(TCmd cmd)
+{
+    switch (cmd) {
+    case TCmd::EditUndo:
+    case TCmd::EditCut:
+    case TCmd::EditCopy:
+    case TCmd::EditPaste:
+    case TCmd::FileClose:
+    case TCmd::FileCloseAll:
+    case TCmd::FileBesVal:
+    case TCmd::FileExit:
+    case TCmd::HelpContents:
+    case TCmd::HelpUse:
+    case TCmd::HelpAbout:
+    case TCmd::EditCalc:
+    case TCmd::EditCalcMany:
+    case TCmd::FilePrint:
+        return false;
+    default:
+        return true;
+    }
+}
+
+} // namespace
+
+bool TMainForm::PostActiveChildEdits()
+{
+    TShellChild *child = ActiveChild();
+    if (!child)
+        return true;
+    try {
+        child->PostGrids();
+        return true;
+    } catch (...) {
+        ReportException(std::current_exception());   // a refused cell text was reported already (EAbort)
+        return false;
+    }
+}
+
+bool TMainForm::isMenuKey(QObject *receiver, const QKeyEvent &key) const
+{
+    auto *widget = qobject_cast<QWidget *>(receiver);
+    if (!widget || widget->window() != this || destroying_)
+        return false;
+    const QKeySequence pressed(key.keyCombination());
+    for (int c = 0; c < kCmdCount; ++c) {
+        const QAction *item = items_[size_t(c)];
+        if (item && item->isEnabled() && item->shortcut() == pressed)
+            return c < int(TCmd::EditUndo) || c > int(TCmd::EditPaste);
+    }
+    return false;
+}
+
 void TMainForm::RunCommand(TCmd cmd)
 {
     QAction *action = items_[size_t(cmd)];
     if (!action->isEnabled())
+        return;
+    // a command starts from what was typed: a refused cell text stops it
+    if (postsChildEditsFirst(cmd) && !PostActiveChildEdits())
         return;
     try {
         switch (cmd) {
@@ -538,6 +623,8 @@ void TMainForm::triggerButton(TBtn btn)
                 RunCommand(info.command);
             return;
         }
+        if (btn != TBtn::HideBtn && !PostActiveChildEdits())
+            return;
         switch (btn) {
         case TBtn::SyncCurrentBtn: SyncCurrentBtnClick(); break;
         case TBtn::FormBtn: FormBtnClick(); break;
@@ -1196,11 +1283,11 @@ void TMainForm::runTransactionCommand(bool many)
 {
     if (!CalcAllowed)
         return;
+    if (!PostActiveChildEdits())
+        return;
     TShellChild *child = ActiveChild();
     const QString cls = child ? child->ChildClass() : QString();
-    if (cls == wnd::Qlmst || cls == wnd::UdFst)
-        child->PostGrids();
-    else if (cls == wnd::FodBdg && !many)
+    if (cls == wnd::FodBdg && !many)
         child->CommitActiveGrid();
     ProcessPendingMessages();
     child = ActiveChild();
@@ -1526,12 +1613,12 @@ void TMainForm::FilePrintItemClick()
 {
     if (!CanLeaveActiveChild())
         return;
+    // the active child's grids are posted as for F11: a typed amount is in
+    // the ration the print centre reads; a refused text stops here, reported
+    // once, and stays in its cell
+    if (!PostActiveChildEdits())
+        return;
     TShellChild *child = ActiveChild();
-    // a ration window's grids are posted as for F11: a typed amount is in the
-    // ration the print centre reads; a refused text stops here (EAbort) and
-    // stays in its cell
-    if (child && (child->ChildClass() == wnd::Qlmst || child->ChildClass() == wnd::UdFst))
-        child->PostGrids();
     if (!PostActiveData())
         return;
     if (child) {

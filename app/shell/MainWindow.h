@@ -24,6 +24,7 @@ class QMdiSubWindow;
 class QMenu;
 class QTabBar;
 class QToolBar;
+class QKeyEvent;
 class TDBNavigatorNew;
 
 namespace platform::ui {
@@ -89,6 +90,11 @@ public:
     // Closes the modeless notes window when it is open.
     void CloseMemoWindow();
     bool PostActiveData();
+    // The active child's pending cell edits posted before a command of the
+    // frame runs (ration and check windows: their grids); false when a
+    // refused cell text stops the command (reported once, the cell stays in
+    // edit).
+    bool PostActiveChildEdits();
     void RefreshActiveData();
     bool CanLeaveActiveChild();
 
@@ -259,6 +265,10 @@ private:
     void onTabClicked(int index);
     bool onTabChanging(int index);
     void triggerButton(TBtn btn);
+    // A key of an enabled command of the menu pressed in a control of this
+    // window (other than the edit commands, which act on the control).
+    bool isMenuKey(QObject *receiver, const QKeyEvent &key) const;
+    class TMenuKeyFilter;
     void runTransactionCommand(bool many);
     void loadHerdNorForData(bool offerSynchronisation);
     void openNotesAfterHerdChoice();

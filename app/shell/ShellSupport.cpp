@@ -57,6 +57,7 @@ int ExecDialog(QDialog &dialog)
         dialog.setWindowTitle(platform::ui::applicationTitle());
     if (executor())
         return executor()(dialog);
+    const platform::ui::ActivationReturn back;
     return dialog.exec();
 }
 

@@ -25,6 +25,7 @@
 #include <QSet>
 #include <QSpinBox>
 #include <QStyledItemDelegate>
+#include <QTimer>
 
 namespace platform::ds {
 
@@ -86,6 +87,27 @@ QString FormatColumnLine(const GridColumn &c)
 // ---------------------------------------------------------------------------
 
 namespace {
+
+// Takes the mouse press now on its way to the widget it gave the focus to;
+// gone by the next turn of the event loop if none comes.
+class PressAfterRefusal : public QObject {
+public:
+    static void Swallow()
+    {
+        auto *eater = new PressAfterRefusal;
+        qApp->installEventFilter(eater);
+        QTimer::singleShot(0, eater, &QObject::deleteLater);
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() != QEvent::MouseButtonPress && event->type() != QEvent::MouseButtonDblClick)
+            return false;
+        qApp->removeEventFilter(this);
+        return true;
+    }
+};
 
 class CellDelegate : public QStyledItemDelegate {
 public:
@@ -196,6 +218,11 @@ public:
             return true;
         }
         if (event->type() == QEvent::FocusOut) {
+            // another window taking the activation (a message, a dialog, another
+            // program) is no leave either: the text waits in the cell for the
+            // user's next key or for what posts next
+            if (static_cast<QFocusEvent *>(event)->reason() == Qt::ActiveWindowFocusReason)
+                return false;
             // focus that moves within the editor or into its pop-up is no leave
             for (QWidget *w = QApplication::focusWidget(); w; w = w->parentWidget())
                 if (w == editor)
@@ -207,6 +234,10 @@ public:
             if (editor == refused_ && (!QApplication::focusWidget() || QApplication::focusWidget()->window() != editor->window()))
                 return false;
             if (!commit(editor)) {
+                // the press that took the focus met the refusal: it does nothing
+                // more (no other row, list line or button acts on it)
+                if (static_cast<QFocusEvent *>(event)->reason() == Qt::MouseFocusReason)
+                    PressAfterRefusal::Swallow();
                 editor->setFocus();
                 return true;
             }

@@ -12,7 +12,8 @@
 // the data set, and a veto (EAbort) puts the selection back.
 //
 // A cell editor's text is written when it is committed (Enter, Tab, leaving
-// the cell) and, the same way, before any posting of the data set
+// the cell; not when another window takes the activation) and, the same way,
+// before any posting of the data set
 // (CheckBrowseMode, Post: a window's post before a column change, a
 // calculation, saving or closing); a refused text (no number, out of range, a
 // check of the field or the hook) is reported and keeps the editor open with

@@ -1698,6 +1698,10 @@ void DataSet::Post()
     if (state_ != DataSetState::Edit && state_ != DataSetState::Insert)
         return;
     UpdateRecord();
+    // the editor text UpdateRecord wrote may have posted or cancelled the
+    // record already (a field hook): nothing is left to post
+    if (state_ != DataSetState::Edit && state_ != DataSetState::Insert)
+        return;
     dataEvent(DataEvent::CheckBrowseMode);
     if (BeforePost)
         BeforePost(*this);

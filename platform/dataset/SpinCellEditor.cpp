@@ -3,6 +3,7 @@
 #include "platform/core/Exceptions.h"
 #include "platform/dataset/Field.h"
 
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QScopedValueRollback>
 #include <QRegularExpression>
@@ -114,12 +115,39 @@ QString SpinCellEditor::textFromValue(double value) const
     return t;
 }
 
-void SpinCellEditor::showEvent(QShowEvent *event)
+template <class F>
+void SpinCellEditor::keepingText(F &&handler)
 {
     const QString text = EditText();
-    QDoubleSpinBox::showEvent(event);
-    if (shown_ && EditText() != text)
+    const int cursor = lineEdit()->cursorPosition();
+    handler();
+    if (shown_ && EditText() != text) {
         lineEdit()->setText(text);
+        lineEdit()->setCursorPosition(cursor);
+    }
+}
+
+void SpinCellEditor::showEvent(QShowEvent *event)
+{
+    keepingText([&] { QDoubleSpinBox::showEvent(event); });
+}
+
+void SpinCellEditor::hideEvent(QHideEvent *event)
+{
+    keepingText([&] { QDoubleSpinBox::hideEvent(event); });
+}
+
+void SpinCellEditor::focusOutEvent(QFocusEvent *event)
+{
+    keepingText([&] { QDoubleSpinBox::focusOutEvent(event); });
+}
+
+void SpinCellEditor::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Enter || event->key() == Qt::Key_Return)
+        keepingText([&] { QDoubleSpinBox::keyPressEvent(event); });
+    else
+        QDoubleSpinBox::keyPressEvent(event);
 }
 
 void SpinCellEditor::stepBy(int steps)

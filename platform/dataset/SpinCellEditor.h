@@ -8,6 +8,11 @@
 // editor's range with the field's messages; the editor then stays open with
 // the refused text.
 //
+// The spin box's own reading of its text (when it loses the focus, is hidden
+// or gets Enter itself) never replaces the typed text: a text out of range,
+// refused by the grid, stays as typed and is never turned into the range's
+// end or the last value.
+//
 // A step (arrow key, page key, wheel, the spin buttons) is an edit of its own:
 // after each step the editor emits Stepped with the new value, and a handler
 // may write it at once. The text so written counts as committed, so closing
@@ -48,8 +53,15 @@ protected:
     // The spin box rewrites its text from its value when shown; the editor
     // keeps the text it was given (an empty one for a null value).
     void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    // Runs a handler of the spin box and puts the typed text back when it was rewritten.
+    template <class F>
+    void keepingText(F &&handler);
+
     QString committed_;
     bool shown_ = false;
     bool stepping_ = false;

@@ -13,6 +13,7 @@ class WidgetPresenter : public MessagePresenter {
 public:
     int present(const MessageRequest &request) override
     {
+        const ActivationReturn back;
         if (request.look == MessageLook::Dialog)
             return execMessageDialog(request);
         return execPlainBox(request);
@@ -90,6 +91,15 @@ const QString (&plainCaptions())[kMsgDlgButtonCount]
     return captions;
 }
 } // namespace
+
+ActivationReturn::ActivationReturn() : window_(QApplication::activeWindow()) {}
+
+ActivationReturn::~ActivationReturn()
+{
+    const QWidget *now = QApplication::activeWindow();
+    if (window_ && window_->isVisible() && (!now || !now->isVisible()))
+        window_->activateWindow();
+}
 
 int buttonResult(TMsgDlgBtn b)
 {

@@ -82,6 +82,21 @@ struct MessageRequest {
     bool hasButton(TMsgDlgBtn b) const;
 };
 
+// Gives the activation back, when a modal window it spans closes, to the
+// window that was active when it opened, unless a visible window holds it by
+// then. A session without a window manager leaves no window active after a
+// modal window closed with a key, and the menu's keys would find none.
+class ActivationReturn {
+public:
+    ActivationReturn();
+    ~ActivationReturn();
+    ActivationReturn(const ActivationReturn &) = delete;
+    ActivationReturn &operator=(const ActivationReturn &) = delete;
+
+private:
+    QPointer<QWidget> window_;
+};
+
 // Shows a request and answers with the result number of the button pressed.
 class MessagePresenter {
 public:

@@ -8,20 +8,22 @@
 
 #include "../platform/dataset/CellTyping.h"
 #include "../registers/FeedStuffEnv.h"
-#include "FocusTakingMessages.h"
 
 #include "Qlmst/CreateFeedMixture.h"
 #include "Qlmst/Install.h"
 #include "Qlmst/QlmsmDlg.h"
 #include "Qlmst/QlmstForm.h"
+#include "app/NewCtrls.h"
 #include "app/DBGridNew.h"
 #include "app/shell/ChildWindow.h"
 #include "app/shell/CommandTable.h"
 #include "app/shell/ShellSupport.h"
 #include "platform/dataset/DataSetModel.h"
+#include "platform/dataset/SpinCellEditor.h"
 #include "norfor/FoderstatNF.h"
 #include "registers/AddFeedMixtureDlg.h"
 #include "registers/Install.h"
+#include "tests/support/FocusTakingMessages.h"
 
 #include <QAction>
 #include <QApplication>
@@ -663,4 +665,86 @@ TEST_F(QlmstWindow, AnAmountWithoutAMilkPriceSaysWhatIsMissing)
     core.BesQlm.First();
     typeCell(w->FeedGrid(), u"VIGIVA2"_s, 13);
     EXPECT_TRUE(w->PropertyText(u"Sen beräkning"_s).contains(u"Kons"_s)) << w->PropertyText(u"Sen beräkning"_s).toStdString();
+}
+
+TEST_F(QlmstWindow, ARefusedNumberIsNeverStoredAndEachActionSaysSoOnce)
+{
+    TMainForm &f = frame();
+    f.resize(1366, 768);
+    f.show();
+    addRation(1, u"Vinter"_s);
+    addRation(2, u"Sommar"_s);   // first in the list
+    qlmst::TQlmstForm *w = openWindow();
+    ASSERT_TRUE(w);
+    qlmst::TQlmstFormCore &core = w->Core();
+    ASSERT_TRUE(core.LocateRation(2));
+    f.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+    RegisterDialog(wnd::FstBerVal, [&](TMainForm &, QVariantMap &) {
+        dialogs << u"Omräkning flera"_s;
+        return int(QDialog::Rejected);
+    });
+    RegisterDialog(wnd::PrintCentral, [&](TMainForm &, QVariantMap &) {
+        dialogs << u"Utskrift"_s;
+        return int(QDialog::Rejected);
+    });
+    f.UpdateMenuItems();
+    ASSERT_TRUE(f.Action(TCmd::EditCalcMany)->isEnabled());
+    ASSERT_TRUE(f.Action(TCmd::FilePrint)->isEnabled());
+    // each message takes the focus from the cell and gives it back, as the real box does
+    testsupport::FocusTakingMessages boxes;
+    TDBGridNew *grid = w->FeedGrid();
+    // the column's amounts and bounds as stored, and whether a calculation ran
+    auto stored = [&] {
+        return scalar(u"SELECT group_concat(ifnull(VIGIVA1, '-') || '/' || ifnull(VIMINGIV1, '-') || '/' || "
+                      u"ifnull(VIMAXGIV1, '-'), ' ') FROM rv_besqlm WHERE IDQLMST = 2 AND IDQLMSTK = 1"_s)
+                   .toString() +
+               u" calc "_s + column(1, u"KDOPTTYP1"_s, 2).toString();
+    };
+    const QString before = stored();
+    ASSERT_EQ(before, u"-/-/- -/-/- -/-/- -/-/- calc "_s);
+
+    const std::pair<const char *, std::function<void(QWidget *)>> actions[] = {
+        {"Enter", [](QWidget *editor) { QTest::keyClick(editor, Qt::Key_Return); }},
+        {"the tool bar's next record", [&](QWidget *) { QTest::mouseClick(f.DBNavigatorNew()->Button(nbNext), Qt::LeftButton); }},
+        {"F8, next record", [](QWidget *editor) { QTest::keyClick(editor, Qt::Key_F8); }},
+        {"another ration in the list", [&](QWidget *) {
+             TDBGridNew *list = w->SelectGrid();
+             QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->Model()->index(1, 0)).center());
+         }},
+        {"the next column", [&](QWidget *) { QTest::mouseClick(w->NextColumnButton(), Qt::LeftButton); }},
+        {"F11", [](QWidget *editor) { QTest::keyClick(editor, Qt::Key_F11); }},
+        {"Redigera > Omräkning", [&](QWidget *) { f.Action(TCmd::EditCalc)->trigger(); }},
+        {"F12", [](QWidget *editor) { QTest::keyClick(editor, Qt::Key_F12); }},
+        {"Ctrl+U, print", [](QWidget *editor) { QTest::keyClick(editor, Qt::Key_U, Qt::ControlModifier); }},
+        {"Ctrl+W, the groups", [](QWidget *editor) { QTest::keyClick(editor, Qt::Key_W, Qt::ControlModifier); }},
+        {"Ctrl+F4, closing the window", [](QWidget *editor) { QTest::keyClick(editor, Qt::Key_F4, Qt::ControlModifier); }},
+    };
+    const std::pair<QString, QString> cells[] = {
+        {u"VIMAXGIV1"_s, u"Max, kg"_s}, {u"VIMINGIV1"_s, u"Min, kg"_s}, {u"VIGIVA1"_s, u"Giva, kg"_s}};
+    for (const auto &[field, title] : cells) {
+        w->EnterColumn(true, field);
+        for (const auto &[what, act] : actions) {
+            SCOPED_TRACE(title.toStdString() + ", " + what);
+            herd->messages.clear();
+            dialogs.clear();
+            auto *editor = qobject_cast<platform::ds::SpinCellEditor *>(celltyping::TypeIntoCell(grid, 0, field, u"-5"_s));
+            ASSERT_TRUE(editor);
+            act(editor);
+            QApplication::processEvents();
+            EXPECT_EQ(herd->messages.texts(),
+                      QStringList{u"-5 är inte ett giltigt värde för fältet '"_s + title +
+                                  u"'. Tillåtna värden är mellan 0 och 99,99"_s});
+            EXPECT_EQ(dialogs, QStringList());
+            ASSERT_EQ(f.FindChild(wnd::Qlmst), w);
+            EXPECT_EQ(core.RationId(), 2);
+            EXPECT_EQ(core.IdQlmstK(), 1);
+            EXPECT_EQ(grid->indexWidget(grid->currentIndex()), editor);
+            EXPECT_EQ(QApplication::focusWidget(), editor);
+            EXPECT_EQ(editor->EditText(), u"-5"_s);
+            EXPECT_EQ(stored(), before);
+            QTest::keyClick(editor, Qt::Key_Escape);
+            EXPECT_EQ(stored(), before);
+        }
+    }
 }

@@ -1,8 +1,8 @@
 // What the type-ration and young-stock windows share, tried with the mouse in
 // each: the list's pop-up menu, the "<" and ">" buttons that hide and show
 // the list, the control grid's hint over a parameter, printing an amount
-// still being typed, and how control values, amounts and the last
-// calculation read. Each window opens a converted ration whose alternative
+// still being typed and the menu's keys in an amount cell, and how control
+// values, amounts and the last calculation read. Each window opens a converted ration whose alternative
 // is missing from the planning period, which keeps its feed rows.
 
 #include "../platform/dataset/CellTyping.h"
@@ -19,11 +19,13 @@
 #include "platform/dataset/DataSetModel.h"
 #include "registers/Install.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -79,6 +81,48 @@ protected:
     {
         shell::ClearWindowRegistry();
         FeedStuffEnv::TearDown();
+    }
+
+    // Each window with its first feed's amount of the first level as stored.
+    struct TAmountWindow {
+        const char *what;
+        TCmd open;
+        QString window;
+        QString amountSql;
+    };
+    const QList<TAmountWindow> amountWindows = {
+        {"type rations", TCmd::FuncQlmst, wnd::Qlmst,
+         u"SELECT VIGIVA1 FROM rv_besqlm WHERE IDQLMST = 1 AND IDQLMSTK = 1 AND IDRADNR = 1"_s},
+        {"young stock", TCmd::FuncUdFst, wnd::UdFst, u"SELECT VIGIVA1 FROM rv_besudff WHERE IDUDFST = 1 AND IDRADNR = 1"_s},
+    };
+    QString amountSql;     // of the window being tried
+    QStringList printed;   // what the print centre found stored each time it opened
+    QString storedAmount() { return herd->herdScalar(amountSql).toString(); }
+    // The frame shown and active, the data layer's messages shown as the
+    // program shows them, and a print centre that notes the stored amount.
+    TMainForm &activeFrame()
+    {
+        RegisterDialog(wnd::PrintCentral, [this](TMainForm &, QVariantMap &) {
+            printed << storedAmount();
+            return int(QDialog::Rejected);
+        });
+        InstallDataErrorHandler();
+        TMainForm &f = frame();
+        f.resize(1366, 768);
+        f.show();
+        f.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&f));
+        return f;
+    }
+    qlmst::TRationWindow *openAmountWindow(TMainForm &f, const TAmountWindow &c)
+    {
+        amountSql = c.amountSql;
+        printed.clear();
+        f.RunCommand(c.open);
+        auto *w = qobject_cast<qlmst::TRationWindow *>(f.FindChild(c.window));
+        QApplication::processEvents();
+        f.UpdateMenuItems();
+        return w;
     }
 
     // Right-clicks the list and works its pop-up menu with `work` while it shows.
@@ -193,64 +237,67 @@ TEST_F(RationWindows, ListMenuListButtonsAndControlHint)
     }
 }
 
-TEST_F(RationWindows, PrintWritesATypedAmountFirstAndARefusedTextStopsIt)
+TEST_F(RationWindows, PrintAndTheMenusKeysActOnTheAmountAsTypedAndARefusedTextStopsThem)
 {
-    struct Case {
-        const char *what;
-        TCmd open;
-        QString window;
-        QString amount;   // the first feed's amount of the first level as stored
-    };
-    const Case cases[] = {
-        {"type rations", TCmd::FuncQlmst, wnd::Qlmst,
-         u"SELECT VIGIVA1 FROM rv_besqlm WHERE IDQLMST = 1 AND IDQLMSTK = 1 AND IDRADNR = 1"_s},
-        {"young stock", TCmd::FuncUdFst, wnd::UdFst, u"SELECT VIGIVA1 FROM rv_besudff WHERE IDUDFST = 1 AND IDRADNR = 1"_s},
-    };
-    // the print centre: what it finds stored when it opens
-    QString amountSql;
-    QStringList printed;
-    RegisterDialog(wnd::PrintCentral, [&](TMainForm &, QVariantMap &) {
-        printed << herd->herdScalar(amountSql).toString();
-        return int(QDialog::Rejected);
-    });
-    InstallDataErrorHandler();
-    TMainForm &f = frame();
-    f.resize(1340, 720);
-    f.show();
-    f.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
-    for (const Case &c : cases) {
+    TMainForm &f = activeFrame();
+    for (const TAmountWindow &c : amountWindows) {
         SCOPED_TRACE(c.what);
-        amountSql = c.amount;
-        printed.clear();
-        f.RunCommand(c.open);
-        auto *w = qobject_cast<qlmst::TRationWindow *>(f.FindChild(c.window));
+        qlmst::TRationWindow *w = openAmountWindow(f, c);
         ASSERT_TRUE(w);
-        QApplication::processEvents();
-        f.UpdateMenuItems();
         TDBGridNew *grid = w->FeedGrid();
+        auto type = [&](const QString &text) {
+            QWidget *editor = celltyping::TypeIntoCell(grid, 0, u"VIGIVA1"_s, text);
+            EXPECT_TRUE(editor);
+            return editor;
+        };
 
         // refused: the print centre does not open, the message names the range, the cell stays in edit
         herd->messages.clear();
-        QWidget *editor = celltyping::TypeIntoCell(grid, 0, u"VIGIVA1"_s, u"150"_s);
-        ASSERT_TRUE(editor);
+        QWidget *editor = type(u"150"_s);
         f.RunCommand(TCmd::FilePrint);
         EXPECT_EQ(printed, QStringList());
         EXPECT_EQ(herd->messages.texts(),
                   QStringList{u"150 är inte ett giltigt värde för fältet 'Giva, kg'. Tillåtna värden är mellan 0 och 99,99"_s});
         EXPECT_EQ(grid->indexWidget(grid->currentIndex()), editor);
         EXPECT_EQ(QApplication::focusWidget(), editor);
-        EXPECT_DOUBLE_EQ(herd->herdScalar(c.amount).toDouble(), 2.0);
+        EXPECT_EQ(storedAmount(), u"2"_s);
         QTest::keyClick(editor, Qt::Key_Escape);
-
-        // accepted: stored before the print centre opens
         herd->messages.clear();
-        editor = celltyping::TypeIntoCell(grid, 0, u"VIGIVA1"_s, u"2,5"_s);
-        ASSERT_TRUE(editor);
-        f.RunCommand(TCmd::FilePrint);
-        EXPECT_EQ(printed, QStringList{u"2.5"_s}) << herd->messages.texts().join(u" | "_s).toStdString();
+
+        // Ctrl+U: printed as typed
+        QTest::keyClick(type(u"2,5"_s), Qt::Key_U, Qt::ControlModifier);
+        EXPECT_EQ(printed, QStringList{u"2.5"_s});
+
+        // Ctrl+W opens the groups over the typed amount, which is stored already; Avbryt there keeps it
+        QString whenShown;
+        steps.push_back([&](QDialog &d) {
+            whenShown = storedAmount();
+            d.show();
+            d.activateWindow();
+            EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &d; }));
+            if (auto *groups = d.findChild<QAbstractItemView *>())
+                groups->setFocus();   // the dialog's grid has the focus, as the user finds it
+            for (QPushButton *b : d.findChildren<QPushButton *>())
+                if (b->text() == u"Avbryt"_s)
+                    QTest::mouseClick(b, Qt::LeftButton);
+            f.activateWindow();   // as the platform gives the focus back when a modal dialog closes
+            EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &f; }));
+            return d.result();
+        });
+        QTest::keyClick(type(u"4"_s), Qt::Key_W, Qt::ControlModifier);
+        EXPECT_EQ(dialogs.value(dialogs.size() - 1), u"Grupper"_s);
+        EXPECT_EQ(whenShown, u"4"_s);
+        EXPECT_EQ(storedAmount(), u"4"_s);
+
+        // Ctrl+Y, which the line edit takes for its redo by the test platform's
+        // key scheme: the frame's "Quelmirastat" runs, the amount stored first
+        QTest::keyClick(type(u"3,5"_s), Qt::Key_Y, Qt::ControlModifier);
+        QApplication::processEvents();
+        EXPECT_EQ(storedAmount(), u"3.5"_s);
+        EXPECT_EQ(f.ActiveChildClass(), wnd::Qlmst);
         EXPECT_TRUE(herd->messages.texts().isEmpty()) << herd->messages.texts().join(u" | "_s).toStdString();
-        f.CloseChild(w);
+        for (TShellChild *child : f.Children())
+            f.CloseChild(child);
         QApplication::processEvents();
     }
 }

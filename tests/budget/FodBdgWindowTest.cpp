@@ -16,7 +16,7 @@
 #include "budget/Install.h"
 #include "platform/dataset/DataSetModel.h"
 #include "tests/platform/dataset/CellTyping.h"
-#include "FocusTakingMessages.h"
+#include "tests/support/FocusTakingMessages.h"
 
 #include <QAbstractItemView>
 #include <QAction>

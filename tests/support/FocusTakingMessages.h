@@ -36,7 +36,7 @@ public:
         EXPECT_TRUE(QTest::qWaitForWindowActive(&box));
         ok->setFocus();
         EXPECT_EQ(QApplication::focusWidget(), ok);
-        const int result = answerer_->present(request);
+        const int result = answerer_ ? answerer_->present(request) : platform::ui::mrOk;
         box.hide();
         if (had) {
             had->window()->activateWindow();

@@ -1,4 +1,4 @@
-// The menu's keys reach the frame's commands while a data window has the focus.
+// The menu's keys reach the frame's commands while a data window's editor has the focus.
 #include "ShellFakes.h"
 
 #include "app/shell/MainWindow.h"
@@ -9,6 +9,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QDoubleSpinBox>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QTest>
 #include <QVBoxLayout>
@@ -16,7 +18,7 @@
 using namespace shell;
 using namespace shelltest;
 
-TEST(MenuKeys, CtrlWOpensTheGroupsWhileADataWindowHasTheFocus)
+TEST(MenuKeys, EveryKeyOfTheMenuReachesItsCommandFromADataWindowsEditors)
 {
     ClearWindowRegistry();
     HerdDbFixture herd;
@@ -28,10 +30,13 @@ TEST(MenuKeys, CtrlWOpensTheGroupsWhileADataWindowHasTheFocus)
         return int(QDialog::Rejected);
     });
     QLineEdit *cell = nullptr;
+    QDoubleSpinBox *amount = nullptr;
+    FakeChild *child = nullptr;
     RegisterChildWindow(wnd::Qlmst, [&](TMainForm &f) {
-        auto *child = new FakeChild(f, wnd::Qlmst, 1, kTypeRationCaps, 0, nullptr, u"Quelmirastat"_s);
-        cell = new QLineEdit(child);
-        (new QVBoxLayout(child))->addWidget(cell);
+        child = new FakeChild(f, wnd::Qlmst, 1, kTypeRationCaps, 0, nullptr, u"Quelmirastat"_s);
+        auto *layout = new QVBoxLayout(child);
+        layout->addWidget(cell = new QLineEdit(child));
+        layout->addWidget(amount = new QDoubleSpinBox(child));
         return child;
     });
     frame.OpenChildWindow(wnd::Qlmst);
@@ -44,9 +49,49 @@ TEST(MenuKeys, CtrlWOpensTheGroupsWhileADataWindowHasTheFocus)
     ASSERT_TRUE(frame.Action(TCmd::InstGrp)->isEnabled());
     ASSERT_EQ(frame.Action(TCmd::InstGrp)->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_W));
 
+    // Ctrl+W: the groups, after the window posted what was typed
+    child->log.clear();
     QTest::keyClick(cell, Qt::Key_W, Qt::ControlModifier);
     ProcessPendingMessages();
     EXPECT_EQ(shown, QStringList{wnd::GrpEdit});
+    EXPECT_EQ(child->log.value(0), u"PostGrids"_s);
     EXPECT_EQ(frame.Children().size(), 1);   // the data window stays open
+
+    // a line edit takes some of them for itself by the platform's key scheme
+    // (Ctrl+A select all, Ctrl+Y redo; Ctrl+U, Ctrl+E on X11): an enabled
+    // command of the menu has them; the edit commands' keys stay with the
+    // control they act on, and so does the key of a disabled command
+    int keys = 0;
+    for (int c = 0; c < kCmdCount; ++c) {
+        QAction *item = frame.Action(TCmd(c));
+        if (item->shortcut().isEmpty())
+            continue;
+        ++keys;
+        const bool was = item->isEnabled();
+        item->setEnabled(true);
+        const QKeyCombination key = item->shortcut()[0];
+        const bool editCommand = c >= int(TCmd::EditUndo) && c <= int(TCmd::EditPaste);
+        for (QWidget *editor : {static_cast<QWidget *>(cell), static_cast<QWidget *>(amount)}) {
+            QKeyEvent override(QEvent::ShortcutOverride, key.key(), key.keyboardModifiers());
+            QApplication::sendEvent(editor, &override);
+            EXPECT_EQ(override.isAccepted(), editCommand)
+                << item->text().toStdString() << " " << item->shortcut().toString().toStdString() << " in "
+                << editor->metaObject()->className();
+        }
+        item->setEnabled(was);
+    }
+    EXPECT_EQ(keys, 29);
+    ASSERT_FALSE(frame.Action(TCmd::EditSort)->isEnabled());
+    QKeyEvent selectAll(QEvent::ShortcutOverride, Qt::Key_A, Qt::ControlModifier);
+    QApplication::sendEvent(cell, &selectAll);
+    EXPECT_TRUE(selectAll.isAccepted());
+
+    // Ctrl+Y, the line edit's redo here: the type-ration command runs, after the window posted
+    cell->setFocus();
+    child->log.clear();
+    QTest::keyClick(cell, Qt::Key_Y, Qt::ControlModifier);
+    ProcessPendingMessages();
+    EXPECT_EQ(child->log.value(0), u"PostGrids"_s);
+    EXPECT_EQ(frame.Children().size(), 1);
     ClearWindowRegistry();
 }

@@ -13,6 +13,8 @@
 #include "platform/dataset/DataControls.h"
 #include "platform/dataset/DataGrid.h"
 #include "platform/dataset/SpinCellEditor.h"
+#include "platform/ui/ScriptedMessages.h"
+#include "tests/support/FocusTakingMessages.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -296,6 +298,114 @@ TEST(CellEditing, APostingWritesTheOpenEditorAsEnterDoesAndStopsOnARefusal)
         d.cds.CheckBrowseMode();
         EXPECT_EQ(d.cds.FieldByName(field).Value(), c.stored) << c.name;
         EXPECT_EQ(d.errors.size(), 1) << c.name;
+    }
+}
+
+TEST(CellEditing, ARefusedNumberStaysAsTypedWhileItsMessageHasTheFocus)
+{
+    // the refusal in a message box of its own, which takes the focus from the
+    // editor and gives it back, as the user sees it
+    enum class Commit { Enter, Posting, ClickOnAnotherRow };
+    struct Case {
+        const char *name;
+        Commit commit;
+    };
+    const Case cases[] = {
+        {"Enter", Commit::Enter},
+        {"a posting of the data set", Commit::Posting},
+        {"a click on another row", Commit::ClickOnAnotherRow},
+    };
+    for (const Case &c : cases) {
+        RationDialog d;
+        d.cds.AppendRecord({"Havre", QVariant(), QDate(2027, 1, 1), 0.0});   // a feed without an amount
+        d.cds.Last();
+        platform::ui::ScriptedMessages answers;
+        testsupport::FocusTakingMessages boxes;
+        SetDataErrorHandler([&d](const QString &m) {
+            d.errors << m;
+            platform::ui::MessageDlg(m, platform::ui::mtError, platform::ui::mbOKOnly);
+        });
+        auto *spin = qobject_cast<SpinCellEditor *>(d.open(kAmount));
+        ASSERT_TRUE(spin) << c.name;
+        QTest::keyClicks(spin, "-5");
+        if (c.commit == Commit::Enter)
+            QTest::keyClick(spin, Qt::Key_Return);
+        else if (c.commit == Commit::Posting)
+            EXPECT_THROW(d.cds.CheckBrowseMode(), platform::EAbort) << c.name;
+        else
+            QTest::mouseClick(d.grid->viewport(), Qt::LeftButton, {},
+                              d.grid->visualRect(d.grid->Model()->index(0, kAmount)).center());
+        ASSERT_EQ(answers.count(), 1) << c.name;
+        EXPECT_EQ(d.grid->indexWidget(d.cell(kAmount)), spin) << c.name;
+        EXPECT_EQ(QApplication::focusWidget(), spin) << c.name;
+        EXPECT_EQ(spin->EditText(), "-5") << c.name;   // never the range's bottom, "0,00"
+        // the next Enter refuses it again and writes nothing
+        QTest::keyClick(spin, Qt::Key_Return);
+        EXPECT_EQ(answers.count(), 2) << c.name;
+        EXPECT_EQ(spin->EditText(), "-5") << c.name;
+        EXPECT_TRUE(d.changes.isEmpty()) << c.name;
+        QTest::keyClick(spin, Qt::Key_Escape);
+        d.cds.CheckBrowseMode();
+        EXPECT_TRUE(d.cds.FieldByName("VIGIVA").IsNull()) << c.name;
+        EXPECT_EQ(answers.count(), 2) << c.name;
+    }
+}
+
+TEST(CellEditing, AnotherWindowTakingTheActivationIsNoLeaveOfTheCell)
+{
+    // a question, a dialog or another program comes up over a cell being
+    // typed: nothing is written or refused then; the text waits in the cell
+    for (const QString &typed : {QStringLiteral("2,5"), QStringLiteral("-5")}) {
+        RationDialog d;
+        auto *spin = qobject_cast<SpinCellEditor *>(d.open(kAmount));
+        ASSERT_TRUE(spin) << typed.toStdString();
+        QTest::keyClicks(spin, typed);
+        QDialog other;
+        other.show();
+        other.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+        EXPECT_NE(QApplication::focusWidget(), spin);
+        EXPECT_TRUE(d.errors.isEmpty()) << typed.toStdString();
+        EXPECT_TRUE(d.changes.isEmpty()) << typed.toStdString();
+        other.hide();
+        d.dialog.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&d.dialog));
+        EXPECT_EQ(d.grid->indexWidget(d.cell(kAmount)), spin) << typed.toStdString();
+        EXPECT_EQ(spin->EditText(), typed) << typed.toStdString();
+        // the user's Enter writes it, or refuses it, then
+        QTest::keyClick(spin, Qt::Key_Return);
+        EXPECT_EQ(d.errors.size(), typed == "-5" ? 1 : 0) << typed.toStdString();
+        EXPECT_EQ(d.cds.FieldByName("VIGIVA").AsFloat(), typed == "-5" ? 1.0 : 2.5) << typed.toStdString();
+    }
+}
+
+TEST(CellEditing, APostEndsWhereTheEditorsOwnWriteAlreadyPostedOrCancelledTheRow)
+{
+    struct Case {
+        const char *name;
+        bool posts;          // the hook posts the row (a calculation on the amount), else cancels it
+        QVariant stored;
+        int postings;
+    };
+    const Case cases[] = {
+        {"posted by the hook", true, 2.5, 1},
+        {"cancelled by the hook", false, 1.0, 0},
+    };
+    for (const Case &c : cases) {
+        RationDialog d;
+        int postings = 0;
+        d.cds.AfterPost = [&postings](DataSet &) { ++postings; };
+        d.grid->OnFieldChanged = [&d, &c](DataGrid &, Field *) { c.posts ? d.cds.Post() : d.cds.Cancel(); };
+        d.cds.Edit();
+        QWidget *editor = d.open(kAmount);
+        ASSERT_TRUE(editor) << c.name;
+        QTest::keyClicks(editor, "2,5");
+        EXPECT_NO_THROW(d.cds.Post()) << c.name;
+        EXPECT_EQ(d.cds.State(), DataSetState::Browse) << c.name;
+        EXPECT_EQ(postings, c.postings) << c.name;
+        EXPECT_EQ(d.cds.FieldByName("VIGIVA").Value(), c.stored) << c.name;
+        EXPECT_TRUE(d.errors.isEmpty()) << c.name;
+        d.grid->OnFieldChanged = nullptr;
     }
 }
 

@@ -24,6 +24,7 @@ TEST(NumberDisplay, AFormatRoundsTheStoredFigure)
         {"#,##0.0", 99999999.0, "99\u00a0999\u00a0999,0"},
         {"0.00", 2.675, "2,68"},            // 2.67499999... in binary, 2,675 as stored
         {"0.00", 1.005, "1,01"},
+        {"0.00", 9.995, "10,00"},          // 9.99499... in binary: the carry runs through every digit
         {"#0.0", 0.05, "0,1"},
         {"0.0", 9.96, "10,0"},
         {"0.0", -0.04, "0,0"},

@@ -96,6 +96,29 @@ TEST(MessageSeam, RealDialogAnswersEnterAndEscapeAsTheSetSays)
     }
 }
 
+TEST(MessageSeam, AMessageClosedByAKeyGivesTheActivationBackToTheWindowUnderIt)
+{
+    // where nothing else activates a window when a modal one closes (a session
+    // without a window manager), the window under the message is active again,
+    // so that the menu's keys work on in it
+    for (const MessageLook look : {MessageLook::PlainBox, MessageLook::Dialog}) {
+        QMainWindow main;
+        main.show();
+        main.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+        MessageRequest r;
+        r.look = look;
+        r.text = QStringLiteral("-5 är inte ett giltigt värde");
+        r.buttons = mbOKOnly;
+        const QString captions[kMsgDlgButtonCount] = {"&Ja", "&Nej", "OK"};
+        fillButtons(r, captions);
+        onModal([](QWidget *w) { QTest::keyClick(w, Qt::Key_Return); });
+        EXPECT_EQ(presentMessage(r), mrOk);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &main; }, 1000))
+            << (look == MessageLook::Dialog ? "the program's dialog" : "the plain box");
+    }
+}
+
 TEST(MessageSeam, EscapeWithoutEscapeButtonKeepsTheDialogOpen)
 {
     MessageRequest r;
