@@ -420,12 +420,14 @@ void TFodBdgForm::hookCore()
     c.OnResultSaved = [this](TDataSet &ds) {
         QMetaObject::invokeMethod(this, [this, &ds] { Guard([&] { core_->ResultSaved(ds); }); }, Qt::QueuedConnection);
     };
-    // the date typed before the ration goes once its refusal is shown; the ration's cell comes next
-    c.OnRationFirst = [this](bool type) {
-        QMetaObject::invokeMethod(this, [this, type] {
-            DataGrid *grid = type ? dbgFbPlanQlmst : dbgFbPlanUdFst;
+    // a value typed before the row's ration or feedstuff goes once its refusal is shown; the cell of the choice comes next
+    c.OnChooseFirst = [this](TActiveGrid kind) {
+        QMetaObject::invokeMethod(this, [this, kind] {
+            DataGrid *grid = kind == TActiveGrid::PlanQlmst ? dbgFbPlanQlmst : kind == TActiveGrid::PlanUdFst ? dbgFbPlanUdFst : dbgFodInv;
             grid->CancelEditing();
-            grid->SetSelectedField(type ? QStringLiteral("QlmstDesc") : QStringLiteral("UdFstDesc"));
+            grid->SetSelectedField(kind == TActiveGrid::PlanQlmst   ? QStringLiteral("QlmstDesc")
+                                   : kind == TActiveGrid::PlanUdFst ? QStringLiteral("UdFstDesc")
+                                                                    : QStringLiteral("FeedDesc"));
             grid->setFocus();
         }, Qt::QueuedConnection);
     };

@@ -301,7 +301,7 @@ void TFodBdgFormCore::hookPlanTable(TUniTable &t, bool type)
             return;
         platform::FlagGuard checking(checkingFrom_);
         if (t.FieldByName(idField).IsNull())
-            refuseBeforeRation(type);
+            refuseBeforeChoice(type ? TActiveGrid::PlanQlmst : TActiveGrid::PlanUdFst);
         const QString message = CheckPlanFrom(herd_, BudgetFrom(), BudgetTo(), planLine(t, type), f.AsDate());
         if (!message.isEmpty())
             Refuse(message);
@@ -311,7 +311,7 @@ void TFodBdgFormCore::hookPlanTable(TUniTable &t, bool type)
             return;
         platform::FlagGuard checking(checkingTo_);
         if (t.FieldByName(idField).IsNull())
-            refuseBeforeRation(type);
+            refuseBeforeChoice(type ? TActiveGrid::PlanQlmst : TActiveGrid::PlanUdFst);
         const QString message = CheckPlanTo(herd_, BudgetTo(), planLine(t, type), f.AsDate());
         if (!message.isEmpty())
             Refuse(message);
@@ -346,12 +346,13 @@ void TFodBdgFormCore::hookPlanTable(TUniTable &t, bool type)
     };
 }
 
-void TFodBdgFormCore::refuseBeforeRation(bool type)
+void TFodBdgFormCore::refuseBeforeChoice(TActiveGrid grid)
 {
-    ShowMessageDlg(RationFirstText(type), mtInformation, mbOKOnly);
+    ShowMessageDlg(grid == TActiveGrid::Inventory ? FeedFirstText() : RationFirstText(grid == TActiveGrid::PlanQlmst),
+                   mtInformation, mbOKOnly);
     // told after the message: what the window does then follows the refusal
-    if (OnRationFirst)
-        OnRationFirst(type);
+    if (OnChooseFirst)
+        OnChooseFirst(grid);
     throw platform::EAbort();
 }
 
@@ -632,9 +633,9 @@ void TFodBdgFormCore::hookInventory()
                 t.FieldByName(QStringLiteral("IDFODNR")).SetValue(fod);
     };
     // what a row holds is kept only once its feedstuff is chosen
-    auto feedFirst = [&t] {
+    auto feedFirst = [this, &t] {
         if (t.FieldByName(QStringLiteral("IDFODNR")).IsNull())
-            Refuse(FeedFirstText());
+            refuseBeforeChoice(TActiveGrid::Inventory);
     };
     t.FieldByName(QStringLiteral("DAINV")).OnValidate = [this, feedFirst](Field &f) {
         feedFirst();

@@ -113,9 +113,10 @@ public:
     std::function<void(TDataSet &)> OnResultSaved;   // a dry matter or spill saved in a result grid
     std::function<void()> OnInventorySaved;          // an inventory saved or deleted: the supply run
     std::function<void()> OnRepaint;                 // the result and inventory grids' colours changed
-    // A date was typed into a plan line before its ration: the refusal says the
-    // date goes; the window drops it and takes the user to the ration's cell.
-    std::function<void(bool typeRation)> OnRationFirst;
+    // A value was typed into a row of a grid before the row's choice (a plan
+    // line's ration, an inventory's feedstuff): the refusal says the value goes;
+    // the window drops it and takes the user to the cell of the choice.
+    std::function<void(TActiveGrid grid)> OnChooseFirst;
 
     // Opens the data sets and hooks their handlers.
     void Open();
@@ -229,7 +230,7 @@ private:
     void calcResultFields(TDataSet &dataSet);
     void convertInventory(const QString &changedField);
     TPlanLine planLine(TUniTable &table, bool typeRation) const;
-    [[noreturn]] void refuseBeforeRation(bool typeRation);
+    [[noreturn]] void refuseBeforeChoice(TActiveGrid grid);
     void repaint() const;
 
     TSqlConnection &herd_;

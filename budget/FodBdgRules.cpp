@@ -208,6 +208,8 @@ QString RationFirstText(bool typeRation)
          + QStringLiteral(" Det inskrivna datumet tas bort.");
 }
 
+QString FeedFirstText() { return QStringLiteral("Välj fodermedel först! Det inskrivna värdet tas bort."); }
+
 bool QlmstCalculated(TSqlConnection &herd, int idqlmst)
 {
     return CalculatedFlag(herd, QStringLiteral("SELECT kdcalc = 1 FROM FbQlmstCalculated WHERE idqlmst = ?"), idqlmst);
@@ -471,8 +473,6 @@ TInventoryAmounts ConvertInventory(const TInventoryAmounts &in, const QString &c
 }
 
 double InventoryDmLimit(double pcts) { return pcts * 99999999.0 / 100.0; }
-
-QString FeedFirstText() { return QStringLiteral("Välj fodermedel först!"); }
 
 QString NoFeedsText() { return QStringLiteral("Inga fodermedel att välja. Lägg in en beräknad foderstat i planen först!"); }
 

@@ -73,6 +73,9 @@ QString MissingRationText(bool typeRation);
 // ungdjursfoderstat först! ..."): a date typed into a line without its ration,
 // which the window drops before it takes the user to the ration.
 QString RationFirstText(bool typeRation);
+// "Välj fodermedel först! Det inskrivna värdet tas bort.": a figure or date
+// typed into an inventory row without its feedstuff, dropped alike.
+QString FeedFirstText();
 // Whether a ration counts as calculated (its server function answers 1).
 bool QlmstCalculated(TSqlConnection &herd, int idqlmst);
 bool UdFstCalculated(TSqlConnection &herd, int idudfst);
@@ -147,8 +150,6 @@ struct TInventoryAmounts {
 TInventoryAmounts ConvertInventory(const TInventoryAmounts &in, const QString &changedField, bool hasNorForDm);
 // The upper limit of VIFODKGTS for a dry-matter percentage.
 double InventoryDmLimit(double pcts);
-// "Välj fodermedel först!": a figure or date typed into a row without its feedstuff.
-QString FeedFirstText();
 // A new row when the tab's results hold no feedstuff to choose.
 QString NoFeedsText();
 

@@ -143,6 +143,16 @@ protected:
         TFodBdgForm *w = openActive();
         return w && w->CalculateBudget(false) ? w : nullptr;
     }
+    // The window, active, on a 2027 budget of one plan line, calculated, with
+    // a young-stock ration of heifers to choose.
+    TFodBdgForm *openWithYoungRation()
+    {
+        budget(1, QStringLiteral("2027-01-01"), QStringLiteral("2027-12-31"));
+        planType(1, 1, 1, QStringLiteral("2027-01-01"), QStringLiteral("2027-12-31"));
+        youngRation(5, kHeifers);
+        TFodBdgForm *w = openActive();
+        return w && w->CalculateBudget(false) ? w : nullptr;
+    }
     // Opens the cell's editor, types the text and commits it with the key.
     QWidget *typeCell(DataGrid *grid, int row, const QString &field, const QString &text,
                       Qt::Key commit = Qt::Key_Return)
@@ -631,16 +641,65 @@ TEST_F(FodBdgWindow, ANewPlanLineKeepsWhatWasTypedThroughItsRefusals)
     leaveGrid(*w);
     EXPECT_EQ(env.herdScalar(QStringLiteral("SELECT DAFOM || '..' || DATOM FROM rv_besfbplan WHERE IDQLMST = 2")).toString(),
               QStringLiteral("2027-07-01..2027-12-31"));
+}
 
-    // the young-stock grid asks for its own ration
-    env.messages.clear();
-    const int youngRow = newRow(w->dbgFbPlanUdFst);
-    ASSERT_EQ(w->Core().uteBesFbPlanUdFst.State(), platform::ds::DataSetState::Insert);
-    typeCell(w->dbgFbPlanUdFst, youngRow, QStringLiteral("DATOM"), QStringLiteral("2027-08-01"));
-    EXPECT_EQ(env.messages.texts(), QStringList{QStringLiteral("Välj ungdjursfoderstat först! Det inskrivna datumet tas bort.")});
-    atRationCell(w->dbgFbPlanUdFst, QStringLiteral("UdFstDesc"));
-    EXPECT_EQ(w->Core().uteBesFbPlanUdFst.State(), platform::ds::DataSetState::Insert);
-    EXPECT_TRUE(w->Core().uteBesFbPlanUdFst.FieldByName(QStringLiteral("DATOM")).IsNull());
+// A value typed into a new row before the row's ration or feedstuff: one
+// refusal that says the value goes, the editor closed without writing, the
+// cell of the choice current and reachable at once; leaving stores nothing.
+TEST_F(FodBdgWindow, AValueTypedBeforeTheRowsChoiceIsDroppedAndTheChoiceIsNext)
+{
+    TFodBdgForm *w = openWithYoungRation();
+    ASSERT_TRUE(w);
+    FocusTakingMessages box;
+    const QString rationFirst = QStringLiteral("Välj quelmirastat först! Det inskrivna datumet tas bort.");
+    const QString youngFirst = QStringLiteral("Välj ungdjursfoderstat först! Det inskrivna datumet tas bort.");
+    const QString feedFirst = QStringLiteral("Välj fodermedel först! Det inskrivna värdet tas bort.");
+    const struct {
+        DataGrid *TFodBdgForm::*grid;
+        const char *choice, *field, *typed;
+        Qt::Key commit;
+        QString refusal;
+    } cases[] = {
+        {&TFodBdgForm::dbgFbPlanQlmst, "QlmstDesc", "DAFOM", "2027-08-01", Qt::Key_Return, rationFirst},
+        {&TFodBdgForm::dbgFbPlanUdFst, "UdFstDesc", "DATOM", "2027-08-01", Qt::Key_Tab, youngFirst},
+        {&TFodBdgForm::dbgFodInv, "FeedDesc", "VIFOD", "5000", Qt::Key_Return, feedFirst},
+        {&TFodBdgForm::dbgFodInv, "FeedDesc", "VIFODKGTS", "10000", Qt::Key_Tab, feedFirst},
+        {&TFodBdgForm::dbgFodInv, "FeedDesc", "DAINV", "2027-03-10", Qt::Key_Return, feedFirst},
+    };
+    const QString stored = QStringLiteral("SELECT (SELECT COUNT(*) FROM rv_besfbplan) || ' ' || (SELECT COUNT(*) FROM rv_besfodinv)");
+    const QString before = env.herdScalar(stored).toString();
+    for (const auto &c : cases) {
+        DataGrid *grid = w->*c.grid;
+        const QString field = QString::fromLatin1(c.field);
+        SCOPED_TRACE(std::string(c.typed) + " in " + c.field);
+        env.messages.clear();
+        const int row = newRow(grid);
+        ASSERT_EQ(grid->GetDataSet()->State(), platform::ds::DataSetState::Insert);
+        const QPointer<QWidget> editor = celltyping::OpenCellEditor(grid, row, field);
+        ASSERT_TRUE(editor);
+        QTest::keyClicks(editor, QString::fromLatin1(c.typed));
+        QTest::keyClick(editor, c.commit);
+        settle();
+        EXPECT_EQ(env.messages.texts(), QStringList{c.refusal});
+        EXPECT_FALSE(editor);
+        EXPECT_EQ(QApplication::focusWidget(), grid);
+        EXPECT_EQ(grid->currentIndex().column(), grid->Model()->ColumnOfField(QString::fromLatin1(c.choice)));
+        EXPECT_EQ(shown(grid, row, field), QString());
+        EXPECT_TRUE(grid->GetDataSet()->FieldByName(field).IsNull());
+        EXPECT_EQ(grid->GetDataSet()->State(), platform::ds::DataSetState::Insert);
+        // the choice's list opens there at once
+        QTest::keyClick(grid, Qt::Key_F2);
+        settle();
+        auto *list = qobject_cast<QComboBox *>(QApplication::focusWidget());
+        ASSERT_TRUE(list);
+        QTest::keyClick(list, Qt::Key_Escape);
+        settle();
+        // the row without its choice goes on leaving
+        leaveGrid(*w);
+        EXPECT_EQ(grid->GetDataSet()->State(), platform::ds::DataSetState::Browse);
+        EXPECT_EQ(env.herdScalar(stored).toString(), before);
+        EXPECT_EQ(env.messages.count(), 1);
+    }
 }
 
 TEST_F(FodBdgWindow, RefusedInventoryValuesLeaveTheRowsAsTheyWere)
@@ -708,18 +767,11 @@ TEST_F(FodBdgWindow, ANewInventoryRowSurvivesItsRefusals)
     env.messages.clear();
     const int row = newRow(grid);
     ASSERT_EQ(inv.State(), platform::ds::DataSetState::Insert);
-    // a figure before the feedstuff: refused, the row stays
-    QPointer<QWidget> editor = typeCell(grid, row, QStringLiteral("VIFODKGTS"), QStringLiteral("10000"));
-    EXPECT_EQ(env.messages.texts(), QStringList{QStringLiteral("Välj fodermedel först!")});
-    ASSERT_TRUE(editor);
-    QTest::keyClick(editor, Qt::Key_Escape);
-    EXPECT_EQ(inv.State(), platform::ds::DataSetState::Insert);
-    EXPECT_TRUE(inv.FieldByName(QStringLiteral("VIFODKGTS")).IsNull());
     // the feedstuff, then a date of zeros: refused, and the row keeps its feedstuff
     pick(grid, row, QStringLiteral("FeedDesc"), QStringLiteral("1-1-1"));
     EXPECT_EQ(inv.FieldByName(QStringLiteral("IDFODNR")).AsString(), F);
-    env.messages.clear();
-    editor = typeCell(grid, row, QStringLiteral("DAINV"), QStringLiteral("0000-00-00"));
+    EXPECT_TRUE(env.messages.texts().isEmpty());
+    QPointer<QWidget> editor = typeCell(grid, row, QStringLiteral("DAINV"), QStringLiteral("0000-00-00"));
     EXPECT_EQ(env.messages.texts(), QStringList{QStringLiteral("'0000-00-00' är inte ett giltigt datum för fältet 'Inventeringsdatum'")});
     EXPECT_EQ(inv.State(), platform::ds::DataSetState::Insert);
     EXPECT_EQ(grid->Model()->rowCount(), 1);
@@ -810,12 +862,8 @@ TEST_F(FodBdgWindow, AListOpenedOnAnEmptyCellAndLeftWithoutAChoiceStoresNothing)
     for (const ListCell &cell : kListCells) {
         for (const auto &leave : leaves) {
             SCOPED_TRACE(std::string(cell.grid) + ", " + leave.name);
-            budget(1, QStringLiteral("2027-01-01"), QStringLiteral("2027-12-31"));
-            planType(1, 1, 1, QStringLiteral("2027-01-01"), QStringLiteral("2027-12-31"));
-            youngRation(5, kHeifers);
-            TFodBdgForm *w = openActive();
+            TFodBdgForm *w = openWithYoungRation();
             ASSERT_TRUE(w);
-            ASSERT_TRUE(w->CalculateBudget(false));
             env.messages.clear();
             DataGrid *grid = w->*cell.widget;
             const QString field = QString::fromLatin1(cell.field);
