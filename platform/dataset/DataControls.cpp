@@ -5,6 +5,7 @@
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QScopedValueRollback>
 
 namespace platform::ds {
 
@@ -74,6 +75,9 @@ bool FieldControl::finishInput()
 
 bool FieldControl::writeInput()
 {
+    if (writing_)
+        return false;
+    const QScopedValueRollback<bool> writing(writing_, true);
     labelField();
     DataSet *ds = link_.GetDataSet();
     const DataSet::EditImage before = ds ? ds->SaveEditImage() : DataSet::EditImage();

@@ -51,6 +51,8 @@ protected:
     // The input is finished (focus leaves, Enter): write it now.
     bool finishInput();
     // Writes the input; a refusal is reported, taken back, and the focus returns.
+    // While one write is under way (its refusal's box has taken the focus)
+    // another is not started: the input is not written yet.
     bool writeInput();
     // Gives the field the caption of the control's buddy label when it has no label.
     void labelField();
@@ -58,6 +60,7 @@ protected:
     FieldDataLink link_;
     bool readOnly_ = false;
     bool showing_ = false;
+    bool writing_ = false;
 };
 
 class DBEdit : public QLineEdit, public FieldControl {

@@ -13,6 +13,7 @@
 #include "app/shell/ShellSupport.h"
 #include "platform/dataset/DataGrid.h"
 #include "platform/dataset/DataSetModel.h"
+#include "tests/support/FocusTakingMessages.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -123,5 +124,57 @@ TEST(EditorRefusal, YoungStockStartWeightIsRefusedOnceOnOkAndAvbrytCloses)
         }
         EXPECT_EQ(herd.herdScalar(u"SELECT VISTVIKT FROM rv_besudf WHERE IDUDFST = 1"_s), before) << enter;
         EXPECT_FALSE(herd.herdDb().inTransaction()) << enter;
+    }
+}
+
+// Enter on a refused header field while the refusal's box takes the focus from
+// the field, as the real message box does: the refusal once, the field keeps
+// the text as typed and the focus, and the editor stays open.
+namespace {
+
+void EnterRefusedOnce(QDialog &dlg, QLineEdit *field, const QString &typed,
+                      platform::ui::ScriptedMessages &messages)
+{
+    ASSERT_TRUE(field);
+    testsupport::FocusTakingMessages boxes;
+    field->setFocus();
+    field->selectAll();
+    QTest::keyClicks(field, typed);
+    QTest::keyClick(field, Qt::Key_Return);
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
+    ASSERT_EQ(messages.texts().size(), 1) << messages.texts().join(u" | "_s).toStdString();
+    EXPECT_TRUE(messages.texts().first().startsWith(typed + u" är inte ett giltigt värde för fältet"_s))
+        << messages.texts().first().toStdString();
+    EXPECT_TRUE(dlg.isVisible());
+    EXPECT_EQ(field->text(), typed);
+    EXPECT_EQ(QApplication::focusWidget(), field);
+}
+
+} // namespace
+
+TEST(EditorRefusal, EnterOnARefusedHeaderFieldShowsTheRefusalOnceWhileItsBoxTakesTheFocus)
+{
+    {
+        udftest::UdfHerd herd;
+        herd.addRation(1, u"Kvigor"_s);
+        ErrorHandler handler;
+        udf::TUdFstEditDlg dlg;
+        dlg.Core().Limits = udftest::UdfHerd::limits();
+        dlg.SetIdUdFst(1);
+        ShowActive(dlg);
+        EnterRefusedOnce(dlg, qobject_cast<QLineEdit *>(dlg.HeaderControl(u"VISTVIKT"_s)), u"9999"_s,
+                         herd.messages);
+        EXPECT_EQ(herd.messages.texts().value(0),
+                  u"9999 är inte ett giltigt värde för fältet 'Startvikt'. Tillåtna värden är mellan 30 och 619"_s);
+    }
+    for (const QString &field : {u"ANTDFKLVKO"_s, u"VITAVKKO"_s}) {
+        qlmsttest::QlmstHerd herd;
+        herd.addRation(1, u"Vinter"_s);
+        ErrorHandler handler;
+        qlmst::TQlmstEditDlg dlg;
+        dlg.SetIdQlmst(1);
+        ShowActive(dlg);
+        EnterRefusedOnce(dlg, qobject_cast<QLineEdit *>(dlg.HeaderControl(field)), u"99999"_s, herd.messages);
     }
 }
