@@ -689,9 +689,16 @@ bool TMainForm::FormCloseQuery()
 void TMainForm::FormClose()
 {
     // the question settled what the cells could store: what a cell refused is
-    // dropped as Escape drops it, and the windows close without it
-    for (platform::ds::DataGrid *grid : findChildren<platform::ds::DataGrid *>())
+    // dropped as Escape drops it, and the windows close without it; the row it
+    // was typed into is cancelled as Escape on the row does, so that closing
+    // posts nothing of it
+    for (platform::ds::DataGrid *grid : findChildren<platform::ds::DataGrid *>()) {
+        const bool refused = grid->HoldsRefusedText();
         grid->CancelEditing();
+        platform::ds::DataSet *ds = refused ? grid->GetDataSet() : nullptr;
+        if (ds && (ds->State() == platform::ds::DataSetState::Insert || ds->State() == platform::ds::DataSetState::Edit))
+            platform::ds::GuardDataAction([ds] { ds->Cancel(); });
+    }
     while (TShellChild *child = ActiveChild() ? ActiveChild() : (Children().isEmpty() ? nullptr : Children().last())) {
         const int before = int(Children().size());
         CloseChild(child);

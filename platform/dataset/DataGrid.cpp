@@ -849,6 +849,12 @@ void DataGrid::CancelEditing()
         delegate->CancelOpenEditors();
 }
 
+bool DataGrid::HoldsRefusedText() const
+{
+    auto *delegate = dynamic_cast<CellDelegate *>(itemDelegate());
+    return delegate && delegate->RefusedEditor();
+}
+
 void DataGrid::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint)
 {
     const QModelIndex at = currentIndex();

@@ -198,6 +198,8 @@ public:
     // Closes an open cell editor as Escape in it does: its text, refused or
     // not, is dropped and nothing is written (a dialog's Avbryt).
     void CancelEditing();
+    // Whether a cell editor still holds a text the grid refused to write.
+    bool HoldsRefusedText() const;
 
     // A cell editor for a field (a combo box, a spin box); the grid reads and
     // writes its user property as text. A list (a combo box that takes no

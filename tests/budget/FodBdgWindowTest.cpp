@@ -977,7 +977,7 @@ TEST_F(FodBdgWindow, TheProgramEndsNormallyOverWhatTheBudgetWindowCannotStore)
     const QString scenario = qEnvironmentVariable(kClosingScenario);
     if (scenario.isEmpty()) {
         const QString self = QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name());
-        for (const char *played : {"refused amount", "row that cannot be saved"}) {
+        for (const char *played : {"refused amount", "refused amount in a new row", "row that cannot be saved"}) {
             SCOPED_TRACE(played);
             QProcess child;
             QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -998,10 +998,20 @@ TEST_F(FodBdgWindow, TheProgramEndsNormallyOverWhatTheBudgetWindowCannotStore)
     const QString rows = QStringLiteral("SELECT group_concat(IDFODNR || ' ' || DAINV || ' ' || VIFOD, '; ') FROM rv_besfodinv");
     const QString stored = F + QStringLiteral(" 2027-03-10 50000.0");
     ASSERT_EQ(env.herdScalar(rows).toString(), stored);
+    const QString refusal = QStringLiteral("-5 är inte ett giltigt värde för fältet 'Mängd kg'. Giltigt område är 0 till 99999999");
     QStringList told;
     {
         FocusTakingMessages box;
-        if (scenario == QLatin1String("refused amount")) {
+        if (scenario == QLatin1String("refused amount in a new row")) {
+            // a new row with its feedstuff and "-5" typed in "Mängd kg": Yes drops the text and
+            // the row with it, with nothing more to say
+            const int row = newRow(w->dbgFodInv);
+            pick(w->dbgFodInv, row, QStringLiteral("FeedDesc"), QStringLiteral("1-1-1"));
+            ASSERT_TRUE(celltyping::TypeIntoCell(w->dbgFodInv, row, QStringLiteral("VIFOD"), QStringLiteral("-5")));
+            ASSERT_TRUE(env.messages.texts().isEmpty()) << env.messages.texts().join('|').toStdString();
+            env.messages.pressEnter().answer(mrYes);
+            told = {refusal, QStringLiteral(" Avsluta Quelmira ? ")};
+        } else if (scenario == QLatin1String("refused amount")) {
             // "-5" in "Mängd kg", refused; then Arkiv > Avsluta: the refusal once, then the question
             QWidget *editor = celltyping::TypeIntoCell(w->dbgFodInv, 0, QStringLiteral("VIFOD"), QStringLiteral("-5"));
             ASSERT_TRUE(editor);
@@ -1010,8 +1020,7 @@ TEST_F(FodBdgWindow, TheProgramEndsNormallyOverWhatTheBudgetWindowCannotStore)
             ASSERT_EQ(env.messages.count(), 1);
             env.messages.clear();
             env.messages.pressEnter().answer(mrYes);
-            told = {QStringLiteral("-5 är inte ett giltigt värde för fältet 'Mängd kg'. Giltigt område är 0 till 99999999"),
-                    QStringLiteral(" Avsluta Quelmira ? ")};
+            told = {refusal, QStringLiteral(" Avsluta Quelmira ? ")};
         } else {
             // a second inventory of the feedstuff on the same day, still in its row: Yes, then the
             // window says it cannot save it, and the program ends all the same
