@@ -2,6 +2,7 @@
 // the herd databases.
 #include "platform/ui/WaitCursor.h"
 #include "CommonSql/DbDef.h"
+#include "CommonSql/DbErrors.h"
 
 #include "platform/core/Exceptions.h"
 #include "platform/core/IniFile.h"
@@ -88,15 +89,7 @@ void TDbGlobals::ShowVersionError(const QString &databaseName, bool flag)
 {
     if (!flag)
         return;
-    QString advice;
-    if (databaseName == QStringLiteral("master"))
-        advice = QStringLiteral("Systemdata...");
-    else if (databaseName == Common)
-        advice = QStringLiteral("Gemensam data...");
-    else
-        advice = QStringLiteral("Aktuell besättning...");
-    DbHost().MessageDlg(QStringLiteral("Fel version av databas: ") + databaseName + CR2
-                            + QStringLiteral("Välj Arkiv - Återställning - ") + advice,
+    DbHost().MessageDlg(QStringLiteral("Fel version av databas: ") + databaseName + CR2 + RestoreAdvice(databaseName),
                         dmkError, dmbOK);
 }
 
