@@ -2,6 +2,7 @@
 #include "platform/ui/WaitCursor.h"
 #include "CommonSql/BackupService.h"
 #include "CommonSql/DbDef.h"
+#include "CommonSql/DbErrors.h"
 #include "CommonSql/FmxUtils.h"
 
 #include "platform/core/Exceptions.h"
@@ -20,6 +21,24 @@
 #include <functional>
 
 namespace sql = platform::sql;
+
+namespace {
+const QString kBackupCR2 = QStringLiteral("\r\r");
+
+// The cause of a failed backup as the user reads it: a fault of the disk or
+// of the database in Swedish, another error as it came.
+QString backupFailureText(const QString &error, const QString &database)
+{
+    const QString swedish = SwedishDatabaseError(error, database);
+    return swedish.isEmpty() ? error : swedish;
+}
+
+// "Fel vid säkerhetskopiering!" and, below it, why.
+QString withCause(const QString &text, const QString &failure)
+{
+    return failure.isEmpty() ? text : text + kBackupCR2 + failure;
+}
+} // namespace
 
 namespace {
 const QString Master = QStringLiteral("master");
@@ -129,13 +148,15 @@ void TDbGlobals::PruneBackups(const QString &file, const QString &mask)
         QFile::remove(files.at(i));
 }
 
-bool TDbGlobals::BackupOne(const QString &database, const QString &mask, const QString &file)
+bool TDbGlobals::BackupOne(const QString &database, const QString &mask, const QString &file, QString &failure)
 {
     bool ok = false;
+    failure.clear();
     try {
-        ok = ::BackupDatabase(DbHostName(), database, false, BackupDescription(database), BackupMediaName(database), file);
+        ok = ::BackupDatabase(DbHostName(), database, true, BackupDescription(database), BackupMediaName(database), file);
     } catch (const platform::Exception &e) {
-        DbHost().PlainMessage(e.message(), dmkError);
+        DB_TRACE(QStringLiteral("Backup of ") + database + QStringLiteral(": ") + e.message());
+        failure = backupFailureText(e.message(), database);
     }
     if (ok)
         PruneBackups(file, mask);
@@ -143,12 +164,14 @@ bool TDbGlobals::BackupOne(const QString &database, const QString &mask, const Q
 }
 
 namespace {
-// One backup with its status text, cursor and closing message.
-bool singleBackup(bool quiet, QWidget *statusBar, const std::function<bool()> &backup)
+// One backup with its status text, cursor and closing message; a failure is
+// one box with its cause.
+bool singleBackup(bool quiet, QWidget *statusBar, const std::function<bool(QString &failure)> &backup)
 {
     platform::ui::WaitCursor cursor;
     DbHost().StatusText(statusBar, QStringLiteral("Säkerhetskopierar databas..."));
-    if (backup()) {
+    QString failure;
+    if (backup(failure)) {
         if (!quiet) {
             cursor.restore();
             DbHost().StatusText(statusBar, QString());
@@ -158,7 +181,7 @@ bool singleBackup(bool quiet, QWidget *statusBar, const std::function<bool()> &b
     }
     cursor.restore();
     DbHost().StatusText(statusBar, QString());
-    DbHost().MessageDlg(QStringLiteral("Fel vid säkerhetskopiering!"), dmkError, dmbOK);
+    DbHost().MessageDlg(withCause(QStringLiteral("Fel vid säkerhetskopiering!"), failure), dmkError, dmbOK);
     return false;
 }
 } // namespace
@@ -167,13 +190,13 @@ bool TDbGlobals::BackupHerd(int association, int herd, bool quiet, QWidget *stat
 {
     const QString database = DbNameOfHerd(herd);
     const QString mask = BackupFileMaskOfHerd(association, herd);
-    return singleBackup(quiet, statusBar, [&] { return BackupOne(database, mask, file); });
+    return singleBackup(quiet, statusBar, [&](QString &failure) { return BackupOne(database, mask, file, failure); });
 }
 
 bool TDbGlobals::BackupDatabase(const QString &database, const QString &file, bool quiet, QWidget *statusBar)
 {
     const QString mask = BackupFileMask(database);
-    return singleBackup(quiet, statusBar, [&] { return BackupOne(database, mask, file); });
+    return singleBackup(quiet, statusBar, [&](QString &failure) { return BackupOne(database, mask, file, failure); });
 }
 
 bool TDbGlobals::ListDatabases(QStringList &names, QStringList &labels, bool onlyMarked)
@@ -263,14 +286,18 @@ bool TDbGlobals::BackupAllDatabases(const QString &folder, QWidget *statusBar, b
         if (progress)
             progress->SetGauge(QStringLiteral("Säkerhetskopierar ") + name);
         const QString file = QDir::cleanPath(folder) + QLatin1Char('/') + BackupFileName(labels[i]);
-        if (BackupOne(name, BackupFileMask(labels[i]), file)) {
+        QString failure;
+        if (BackupOne(name, BackupFileMask(labels[i]), file, failure)) {
             files << file;
             if (herdNumberOf(name) >= 0)
                 backedUpHerds << herdNumberOf(name);
         } else {
             allOk = false;
+            // one box per database: the failure with its cause
             if (progress)
-                DbHost().MessageDlg(QStringLiteral("Fel vid säkerhetskopiering av ") + name, dmkError, dmbOK);
+                DbHost().MessageDlg(withCause(QStringLiteral("Fel vid säkerhetskopiering av ") + name, failure), dmkError, dmbOK);
+            else if (!failure.isEmpty())
+                DbHost().PlainMessage(failure, dmkError);
         }
         if (progress)
             progress->StepIt();

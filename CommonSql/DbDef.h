@@ -148,7 +148,8 @@ public:
 private:
     void InitIndexDefs();
     void AttachMonitor(TSqlConnection *connection);
-    bool BackupOne(const QString &database, const QString &label, const QString &file);
+    // One backup; `failure` gets the cause of a failure for the caller's one box.
+    bool BackupOne(const QString &database, const QString &label, const QString &file, QString &failure);
     void PruneBackups(const QString &file, const QString &mask);
     bool HerdRegistered(TSqlConnection *common, int association, int herd);
     bool HerdRegisteredAnyFlag(TSqlConnection *common, int association, int herd);

@@ -1,5 +1,7 @@
 #include "CommonSql/DbErrors.h"
 
+#include "platform/core/FileReplace.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QSqlError>
@@ -56,13 +58,12 @@ QString SwedishDatabaseError(StorageFault fault, const QString &database)
     case StorageFault::None:
         return QString();
     case StorageFault::DiskFull:
-        return QStringLiteral("Disken är full, så ändringen kunde inte sparas.") + kCR
-               + QStringLiteral("Frigör utrymme på disken och försök igen.");
+        return QStringLiteral("Disken är full.") + kCR + QStringLiteral("Frigör utrymme på disken och försök igen.");
     case StorageFault::IoError:
         return QStringLiteral("Fel vid läsning från eller skrivning till disken.") + kCR
                + QStringLiteral("Kontrollera att disken har ledigt utrymme och fungerar, och försök igen.");
     case StorageFault::ReadOnly:
-        return theDatabase(name) + QStringLiteral(" är skrivskyddad, så ändringen kunde inte sparas.") + kCR + rights;
+        return theDatabase(name) + QStringLiteral(" är skrivskyddad.") + kCR + rights;
     case StorageFault::Damaged:
         return theDatabase(name) + QStringLiteral(" är skadad och måste återställas från en säkerhetskopia.") + kCR + kCR
                + (name.isEmpty() ? QStringLiteral("Välj Arkiv - Återställning.") : RestoreAdvice(name));
@@ -86,4 +87,29 @@ QString SwedishDatabaseError(int sqliteResultCode, const QString &database)
 QString SwedishDatabaseError(const QSqlError &error, const QString &database)
 {
     return SwedishDatabaseError(platform::sql::faultOf(error), database);
+}
+
+QString DatabaseFolderFailureText(const QString &folder, const QString &error)
+{
+    const QString head = QStringLiteral("Databaserna i mappen ") + QDir::toNativeSeparators(folder)
+                         + QStringLiteral(" kan inte användas.") + kCR + kCR;
+    // what SQLite met (a full disk, a damaged master), else what the folder itself refuses
+    if (const QString cause = SwedishDatabaseError(error, folder + QStringLiteral("/master.sqlite")); !cause.isEmpty())
+        return head + cause;
+    try {
+        const platform::FileReplacement probe(folder + QStringLiteral("/.probe"), platform::MissingFolder::Create);
+    } catch (const platform::EFileWriteError &e) {
+        switch (e.fault()) {
+        case platform::FileFault::DiskFull:
+            return head + SwedishDatabaseError(StorageFault::DiskFull);
+        case platform::FileFault::IoError:
+            return head + SwedishDatabaseError(StorageFault::IoError);
+        case platform::FileFault::ReadOnly:
+            return head + QStringLiteral("Mappen är skrivskyddad.") + kCR
+                   + QStringLiteral("Kontrollera att du har behörighet att skriva i mappen.");
+        case platform::FileFault::None:
+        case platform::FileFault::Other: break;
+        }
+    }
+    return head + QStringLiteral("Kontrollera att mappen kan skapas och skrivas och försök igen!");
 }

@@ -27,3 +27,8 @@ QString SwedishDatabaseError(const QString &message, const QString &database = Q
 // The same from an SQLite result code or a Qt SQL error.
 QString SwedishDatabaseError(int sqliteResultCode, const QString &database = QString());
 QString SwedishDatabaseError(const QSqlError &error, const QString &database = QString());
+
+// The instance folder of the databases cannot be used (made, written, or its
+// master database opened): the folder and the real cause, found from the
+// error met and, when that names none, from a file made in the folder.
+QString DatabaseFolderFailureText(const QString &folder, const QString &error);

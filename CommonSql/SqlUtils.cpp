@@ -1,5 +1,7 @@
 #include "CommonSql/SqlUtils.h"
 
+#include "CommonSql/DbErrors.h"
+
 #include "CommonSql/DbHost.h"
 #include "platform/core/Exceptions.h"
 #include "platform/sql/Admin.h"
@@ -353,21 +355,14 @@ QString SqlServiceDisplayName(const QString &server)
     return QStringLiteral("SQL Server (%1)").arg(sql::instanceName(sql::Instance(server).server()));
 }
 
-bool StartSqlServerService(const QString &server, const QString &productText)
+bool StartSqlServerService(const QString &server, const QString & /*productText*/)
 {
     const sql::Instance inst(server);
     if (inst.folder().isEmpty())
         throw platform::Exception(
             QStringLiteral("The specified service does not exist as an installed service (MSSQL$%1).")
                 .arg(sql::instanceName(inst.server())));
-    const QString display = SqlServiceDisplayName(server);
-    const QFileInfo folder(inst.folder());
-    if (!folder.isDir() || !folder.isWritable()) {
-        // Starting the service: the instance folder is made.
-        if (!inst.ensureUsable())
-            DbHost().PlainMessage(QStringLiteral("Tjänsten ") + display + QStringLiteral(" kunde inte startas."),
-                                  dmkInformation);
-    }
+    // Starting the service: the instance folder is made and its master database opened.
     try {
         QString why;
         if (!inst.ensureUsable(&why))
@@ -376,15 +371,9 @@ bool StartSqlServerService(const QString &server, const QString &productText)
             inst.create(QStringLiteral("master"));
         NewSqlServerConnection(server, QStringLiteral("master"));
         return true;
-    } catch (const platform::Exception &) {
-        DbHost().PlainMessage(QStringLiteral("Tjänsten ") + display + QStringLiteral(" är inte startad.") + QStringLiteral("\r\r")
-                                  + QStringLiteral("Detta kan bero på att tjänsten är stoppad, pausad, avinstallerad")
-                                  + QStringLiteral("\r") + QStringLiteral("eller att installationen inte har slutförts korrekt.")
-                                  + QStringLiteral("\r\r") + QStringLiteral("1. Kontrollera att ") + productText
-                                  + QStringLiteral(" är installerad") + QStringLiteral("\r")
-                                  + QStringLiteral("2. Installera om programmet") + QStringLiteral("\r")
-                                  + QStringLiteral("3. Kontakta Kundsupport"),
-                              dmkInformation);
+    } catch (const platform::Exception &e) {
+        DB_TRACE(SqlServiceDisplayName(server) + QStringLiteral(": ") + e.message());
+        DbHost().PlainMessage(DatabaseFolderFailureText(inst.folder(), e.message()), dmkError);
         return false;
     }
 }

@@ -95,8 +95,10 @@ bool OpenDatabaseConnection(TSqlConnectionPtr &connection, const QString &server
                             bool passOnErrors = false, bool showErrors = false);
 
 // The instance's "service" is its folder: it is made when missing and must take
-// files; then "master" (created when missing) is opened and closed. The Swedish
-// messages of a service that cannot be started or reached are shown; false then.
+// files; then "master" (created when missing) is opened and closed. When that
+// fails, one error box names the folder and the real cause (a folder that may
+// not be written, a full disk, a damaged master; DatabaseFolderFailureText);
+// false then. There is no product to install, so productText names nothing.
 // A server text that names no instance raises the service-query error.
 bool StartSqlServerService(const QString &server, const QString &productText = QStringLiteral("Microsoft SQL Server"));
 // "SQL Server (QUELMIRA)": how the instance is named to the user.

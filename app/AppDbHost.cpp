@@ -6,10 +6,19 @@
 #include "app/MessageDlg.h"
 #include "app/StatusText.h"
 #include "app/Trace.h"
+#include "CommonSql/DbErrors.h"
 
 #include <QStatusBar>
 
 namespace {
+// The database layer shows SQLite's errors as they came; a fault of the disk
+// or of a database file reaches the user in Swedish.
+QString inSwedish(const QString &text)
+{
+    const QString swedish = SwedishDatabaseError(text);
+    return swedish.isEmpty() ? text : swedish;
+}
+
 class GaugeProgress : public TDbProgress {
 public:
     void SetMax(int steps) override { dlg_.SetMax(steps); }
@@ -53,12 +62,12 @@ TDbSettings TAppDbHost::Settings() const
 
 void TAppDbHost::PlainMessage(const QString &text, TDbMsgKind kind, int helpContext)
 {
-    platform::ui::MessageDlg(text, TMsgDlgType(kind), mbOKOnly, helpContext);
+    platform::ui::MessageDlg(inSwedish(text), TMsgDlgType(kind), mbOKOnly, helpContext);
 }
 
 int TAppDbHost::MessageDlg(const QString &text, TDbMsgKind kind, TDbMsgButtons buttons, int helpContext)
 {
-    return ShowMessageDlg(text, TMsgDlgType(kind), TMsgDlgButtons(buttons), helpContext);
+    return ShowMessageDlg(inSwedish(text), TMsgDlgType(kind), TMsgDlgButtons(buttons), helpContext);
 }
 
 void TAppDbHost::Trace(const QString &text, const char *file, int line)

@@ -387,9 +387,11 @@ bool TNorForData::NorForLogin(norforplan::ComXmlClient &client, const QString &c
     try {
         LoginId = client.Login(LoginCountry(countryId));
         NotLoggedIn = false;
+        LoginError.clear();
         return true;
-    } catch (const std::exception &) {
+    } catch (const std::exception &e) {
         NotLoggedIn = true;
+        LoginError = ErrorText(e);
         return false;
     }
 }

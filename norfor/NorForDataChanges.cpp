@@ -5,6 +5,7 @@
 #include "norfor/NorForDataSupport.h"
 
 #include "app/MessageDlg.h"
+#include "CommonSql/DbErrors.h"
 #include "norforplan/ComXmlClient.h"
 #include "platform/core/Exceptions.h"
 
@@ -45,11 +46,23 @@ bool TNorForData::IsHerdAuthorized(qint64 herdKey)
 {
     // Granted on a successful probe or on the component's answer that the probed
     // feedstuff does not exist; every other failure denies, with a message unless
-    // it is the component's explicit denial.
+    // it is the component's explicit denial. A fault of the disk is no denial:
+    // it is told in Swedish and marked (HerdCheckFailed), at login as well.
+    HerdCheckFailed = false;
+    const auto diskFault = [this](const QString &text) {
+        const QString swedish = SwedishDatabaseError(text);
+        if (swedish.isEmpty())
+            return false;
+        HerdCheckFailed = true;
+        ShowMessageDlg(swedish, mtError, mbOKOnly);
+        return true;
+    };
     TComponentCall call;
     std::unique_ptr<norforplan::ComXmlClient> client = NewClient();
-    if (LoginId.isEmpty() && !NorForLogin(*client, CountryId))
+    if (LoginId.isEmpty() && !NorForLogin(*client, CountryId)) {
+        diskFault(LoginError);
         return false;
+    }
     try {
         client->GetHerdFeedStuff(LoginId, herdKey, QStringLiteral("1-1"), QStringList());
         return true;
@@ -59,7 +72,8 @@ bool TNorForData::IsHerdAuthorized(qint64 herdKey)
             return false;
         if (text.contains(QLatin1String("FeedStuffNotFound"), Qt::CaseInsensitive))
             return true;
-        ShowMessageDlg(CleanNorForError(text), mtError, mbOKOnly);
+        if (!diskFault(text))
+            ShowMessageDlg(CleanNorForError(text), mtError, mbOKOnly);
         return false;
     }
 }

@@ -103,6 +103,10 @@ public:
     bool ClientCreated = false;
     bool NotLoggedIn = true;
     QString LoginId;
+    QString LoginError;            // why the last NorFor login failed
+    // The last IsHerdAuthorized could not ask for the right: the disk under the
+    // component's files failed (full, read-only, damaged), which was shown.
+    bool HerdCheckFailed = false;
     QString CountryId = QStringLiteral("SE");
     QString FeedParamSet = QStringLiteral("Total");
     QString AllParamSet = QStringLiteral("Total");

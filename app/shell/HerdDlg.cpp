@@ -329,7 +329,9 @@ bool TKlientDlg::authorized(int association, int herd, const QString &deniedText
     }
     if (norFor->IsHerdAuthorized(TDbGlobals::HerdKey(association, herd)))
         return true;
-    ShellMessage(deniedText, smInformation);
+    // a check the disk stopped was told as such: the user is not refused the herd
+    if (!norFor->HerdCheckFailed())
+        ShellMessage(deniedText, smInformation);
     return false;
 }
 

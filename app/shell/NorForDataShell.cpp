@@ -25,6 +25,7 @@ public:
     bool LoggedIn() const override { return module_ && !module_->NotLoggedIn; }
     bool OpenBasicData() override { return module_ && module_->OpenBasicData(); }
     bool IsHerdAuthorized(qint64 herdKey) override { return module_ && module_->IsHerdAuthorized(herdKey); }
+    bool HerdCheckFailed() const override { return module_ && module_->HerdCheckFailed; }
     bool LoadHerdFeedStuffs(qint64 herdKey) override { return module_ && module_->LoadHerdFeedStuffs(herdKey); }
     bool LoadIngredientLookup() override { return module_ && module_->LoadIngredientLookup(); }
     bool LoadNorForFeedStuffs() override { return module_ && module_->LoadNorForFeedStuffs(false); }

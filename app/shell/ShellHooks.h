@@ -28,6 +28,9 @@ public:
     // The user's right to the herd (false when the login fails or NorFor
     // answers "HerdNotAuthorized").
     virtual bool IsHerdAuthorized(qint64 herdKey) = 0;
+    // The last IsHerdAuthorized could not ask (a fault of the disk, already
+    // shown): its false is no denial of the right.
+    virtual bool HerdCheckFailed() const { return false; }
     virtual bool LoadHerdFeedStuffs(qint64 herdKey) = 0;
     virtual bool LoadIngredientLookup() = 0;
     // The NorFor feedstuff table (cdsNorForFeedStuffs).

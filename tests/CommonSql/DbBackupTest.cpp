@@ -163,11 +163,11 @@ TEST(Backup, PruningKeepsTheNewestGenerations)
     ASSERT_TRUE(t.db.BackupHerd(7, 1234, true, nullptr, t.settings.BackupPath + QStringLiteral("/QN 07001234 21000101 000000.bak")));
     EXPECT_EQ(t.backupFiles(t.settings.BackupPath).size(), 5);
 
-    // A failing backup: the error text, then the backup's own message.
+    // A failing backup: one box, the backup's own message with the error below it.
     t.messages.clear();
     EXPECT_FALSE(t.db.BackupHerd(7, 99, false, nullptr, t.settings.BackupPath + QStringLiteral("/x.bak")));
-    ASSERT_EQ(t.messages.size(), 2);
-    EXPECT_EQ(t.messages[1], QStringLiteral("dlg 1: Fel vid säkerhetskopiering!"));
+    ASSERT_EQ(t.messages.size(), 1);
+    EXPECT_TRUE(t.messages[0].startsWith(QStringLiteral("dlg 1: Fel vid säkerhetskopiering!\r\r"))) << t.messages[0].toStdString();
 }
 
 TEST(Backup, OnlyDatedBackupsCountAsGenerations)
@@ -243,7 +243,10 @@ TEST(Backup, AllDatabasesMarksResultAndHandOver)
     t.writeFile(t.settings.BackupServiceLocalDataPath + QStringLiteral("/stale.bak"), "earlier run");
     t.messages.clear();
     EXPECT_FALSE(t.db.BackupAllDatabases(t.settings.BackupPath, nullptr, false, true, true));
-    EXPECT_TRUE(t.messages.contains(QStringLiteral("dlg 1: Fel vid säkerhetskopiering av SE000003")));
+    // one box for the damaged herd, with the cause and the restore it needs
+    EXPECT_EQ(t.messages.filter(QStringLiteral("SE000003")),
+              QStringList{QStringLiteral("dlg 1: Fel vid säkerhetskopiering av SE000003\r\rDatabasen SE000003 är skadad och "
+                                         "måste återställas från en säkerhetskopia.\r\rVälj Arkiv - Återställning - Aktuell besättning...")});
     EXPECT_FALSE(t.messages.contains(QStringLiteral("dlg 2: Säkerhetskopiering klar!")));
     EXPECT_EQ(t.progress.mid(0, 5), (QStringList{QStringLiteral("max 4"), QStringLiteral("caption Säkerhetskopiering"),
                                                  QStringLiteral("info Vänta..."), QStringLiteral("show"),

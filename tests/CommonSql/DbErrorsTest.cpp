@@ -155,7 +155,7 @@ TEST(DbErrors, NamedDatabaseGetsItsRestoreCommandAndFolder)
                     .endsWith(QStringLiteral("Välj Arkiv - Återställning - Aktuell besättning...")));
     EXPECT_TRUE(SwedishDatabaseError(StorageFault::Damaged, QStringLiteral("master")).endsWith(QStringLiteral("Systemdata...")));
     EXPECT_EQ(SwedishDatabaseError(StorageFault::ReadOnly, folder + QStringLiteral("/SE001234.sqlite")),
-              QStringLiteral("Databasen SE001234 är skrivskyddad, så ändringen kunde inte sparas.\r"
+              QStringLiteral("Databasen SE001234 är skrivskyddad.\r"
                              "Kontrollera att du har behörighet att skriva i mappen ")
                   + folder + u'.');
 }

@@ -225,21 +225,27 @@ TEST(SqlServer, ServiceMessages)
     EXPECT_TRUE(host.messages.isEmpty());
     EXPECT_TRUE(platform::sql::Instance(host.instanceFolder()).exists(QStringLiteral("master")));
 
-    // A folder that cannot be made: both messages, false.
+    // A folder that cannot be made: one box with the folder and what to do, false.
     QFile blocker(host.dir.file(QStringLiteral("blocker")));
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     const QString blocked = host.dir.file(QStringLiteral("blocker/QUELMIRA"));
     EXPECT_FALSE(StartSqlServerService(blocked));
-    ASSERT_EQ(host.messages.size(), 2);
-    EXPECT_EQ(host.messages[0], QStringLiteral("plain 2: Tjänsten SQL Server (QUELMIRA) kunde inte startas."));
-    EXPECT_EQ(host.messages[1],
-              QStringLiteral("plain 2: Tjänsten SQL Server (QUELMIRA) är inte startad.\r\r"
-                             "Detta kan bero på att tjänsten är stoppad, pausad, avinstallerad\r"
-                             "eller att installationen inte har slutförts korrekt.\r\r"
-                             "1. Kontrollera att Microsoft SQL Server är installerad\r"
-                             "2. Installera om programmet\r"
-                             "3. Kontakta Kundsupport"));
+    EXPECT_EQ(host.messages, QStringList{QStringLiteral("plain 1: Databaserna i mappen ") + blocked
+                                         + QStringLiteral(" kan inte användas.\r\r"
+                                                          "Kontrollera att mappen kan skapas och skrivas och försök igen!")});
+
+    // A full disk when master is made: the disk is named, not a missing server.
+    host.messages.clear();
+    const QString fresh = host.dir.file(QStringLiteral("fresh/QUELMIRA"));
+    {
+        const testsupport::FileSizeLimit full(0);
+        EXPECT_FALSE(StartSqlServerService(fresh));
+    }
+    ASSERT_EQ(host.messages.size(), 1);
+    EXPECT_TRUE(host.messages[0].startsWith(QStringLiteral("plain 1: Databaserna i mappen ") + fresh
+                                            + QStringLiteral(" kan inte användas.\r\rFel vid läsning från eller skrivning till disken.")))
+        << host.messages[0].toStdString();
     // A server text without an instance part names no service.
     EXPECT_THROW(StartSqlServerService(QStringLiteral("(local)")), Exception);
 }

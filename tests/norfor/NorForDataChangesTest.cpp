@@ -310,6 +310,26 @@ TEST_F(HerdChangesTest, TheProbeGrantsOnlyOnSuccessOrNotFound)
     messages.answer(platform::ui::mrOk);
     EXPECT_FALSE(data->IsHerdAuthorized(kHerd));
     EXPECT_EQ(messages.count(), 1);
+    EXPECT_FALSE(data->HerdCheckFailed);
+}
+
+TEST_F(HerdChangesTest, AFullDiskIsNoDenialOfTheHerd)
+{
+    ASSERT_TRUE(data->OpenBasicData());
+    data->LoginId.clear();
+    messages.clear();
+    {
+        const testsupport::FileSizeLimit full(0);
+        EXPECT_FALSE(data->IsHerdAuthorized(kHerd));
+    }
+    EXPECT_TRUE(data->HerdCheckFailed);
+    ASSERT_EQ(messages.count(), 1);
+    EXPECT_TRUE(messages.at(0).text.startsWith(QStringLiteral("Fel vid läsning från eller skrivning till disken.")))
+        << messages.at(0).text.toStdString();
+    EXPECT_EQ(messages.at(0).kind, platform::ui::mtError);
+    // with room again the right is there
+    EXPECT_TRUE(data->IsHerdAuthorized(kHerd));
+    EXPECT_FALSE(data->HerdCheckFailed);
 }
 
 // ---------------------------------------------------------------------------

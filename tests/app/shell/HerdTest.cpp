@@ -32,6 +32,7 @@ namespace {
 class FakeNorFor : public TShellNorFor {
 public:
     QSet<qint64> denied;
+    bool diskFailed = false;   // the check stops on the disk (its message shown by the module)
     QStringList log;
     bool CreateDataModule() override { return exists = true; }
     bool DataModuleExists() const override { return exists; }
@@ -41,8 +42,9 @@ public:
     bool IsHerdAuthorized(qint64 key) override
     {
         log << u"rights %1"_s.arg(key);
-        return !denied.contains(key);
+        return !diskFailed && !denied.contains(key);
     }
+    bool HerdCheckFailed() const override { return diskFailed; }
     bool LoadHerdFeedStuffs(qint64 key) override
     {
         log << u"feedstuffs %1"_s.arg(key);
@@ -219,6 +221,14 @@ TEST_F(Herds, ChoosingWithoutRightsFallsBackToTheCurrentHerd)
     EXPECT_EQ(messages.texts(), QStringList{u"Du är inte behörig till vald besättning!"_s});
     EXPECT_EQ(Globals->IDBESNR, 123);
     EXPECT_EQ(env.db.CurBesConnection->databaseName(), u"SE000123"_s);
+
+    // a check the disk stopped is no refusal: the herd stays unchosen without the denial text
+    messages.clear();
+    norFor.denied.clear();
+    norFor.diskFailed = true;
+    chooseHerd(7, 456);
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(u'|').toStdString();
+    EXPECT_EQ(Globals->IDBESNR, 123);
 }
 
 TEST_F(Herds, SwitchingClosesTheHerdWindowsAndKeepsTheNorForTable)
