@@ -643,6 +643,12 @@ void TRationWindow::RecalculateRation(int kind, const QString &selection)
     refreshPanel();
 }
 
+void TRationWindow::ReloadStored()
+{
+    ration_->Refresh();
+    refreshPanel();
+}
+
 void TRationWindow::withFeedRowsHeld(const std::function<void()> &work)
 {
     TUniTable &rows = ration_->FeedRows();

@@ -85,6 +85,7 @@ public:
     bool FormCloseQuery() override;
     void PostGrids() override { ration_->PostGrids(); }
     void RecalculateRation(int kind, const QString &selection) override;
+    void ReloadStored() override;
     // New, Delete (the frame's tool button or menu item as sender) or the
     // settings of the current ration: the editor of basic data, then the list
     // re-read at the ration the editor ended on.

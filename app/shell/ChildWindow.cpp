@@ -16,6 +16,8 @@ TShellChild::TShellChild(TMainForm &frame, const QString &className, int tag)
 
 TShellChild::~TShellChild() = default;
 
+void TShellChild::ReloadStored() { frame_.RefreshActiveData(); }
+
 QMdiSubWindow *TShellChild::SubWindow() const { return qobject_cast<QMdiSubWindow *>(parentWidget()); }
 
 void TShellChild::closeEvent(QCloseEvent *event)

@@ -65,6 +65,9 @@ public:
     virtual void Calculate(int mode) {}                  // one-day check
     virtual void Recalculate() {}                        // feed budget
     virtual void RecalculateFeedStuffs() {}              // herd feedstuff table
+    // A calculation's work was rolled back (its save failed): the window shows
+    // again what the database holds. The default re-reads the bound data set.
+    virtual void ReloadStored();
     virtual void EditRecord(QObject *sender) {}          // QlmstEdit / UdFstEdit / EfkEdit
     virtual void NewRecord() {}                          // feed budget
     virtual void DeleteRecord() {}                       // feed budget

@@ -1352,6 +1352,14 @@ void TMainForm::runTransactionCommand(bool many)
             }
         }
         SHELL_TRACE(u"RollbackTransaction(CurBesTransaction) "_s + name + u" Exception"_s);
+        // The results the window shows were not stored: it re-reads what is.
+        if (TShellChild *current = ActiveChild(); current && current->ChildClass() == cls) {
+            try {
+                current->ReloadStored();
+            } catch (...) {
+                // the calculation's error is the one shown
+            }
+        }
         // What reaches the frame was shown by no routine (the calculation
         // routines catch and show their own errors).
         ReportException(error);

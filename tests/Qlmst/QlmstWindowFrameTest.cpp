@@ -748,3 +748,49 @@ TEST_F(QlmstWindow, ARefusedNumberIsNeverStoredAndEachActionSaysSoOnce)
         }
     }
 }
+
+TEST_F(QlmstWindow, AllLevelsOnAFullDiskLeaveTheWindowShowingWhatIsStored)
+{
+    TMainForm &f = frame();
+    qlmst::TQlmstForm *w = openShownWindow();
+    ASSERT_TRUE(w);
+    RegisterDialog(wnd::FstBerVal, [](TMainForm &, QVariantMap &io) {
+        io[u"Choice"_s] = 99;   // every level of the ration
+        io[u"Kind"_s] = 2;      // auto-balanced
+        return int(QDialog::Accepted);
+    });
+    // the three levels' amounts of the first column, as stored and as the window holds them
+    const auto number = [](const QVariant &v) { return v.isNull() ? u"-"_s : QString::number(v.toDouble(), 'f', 3); };
+    const auto stored = [&] {
+        const QString level = u"CASE WHEN VIGIVA%1 IS NULL THEN '-' ELSE printf('%.3f', VIGIVA%1) END"_s;
+        return scalar(u"SELECT group_concat("_s + level.arg(1) + u" || '/' || "_s + level.arg(2) + u" || '/' || "_s
+                      + level.arg(3) + u", ' ') FROM (SELECT * FROM rv_besqlm WHERE IDQLMST = 1 AND IDQLMSTK = 1 ORDER BY IDRADNR)"_s)
+            .toString();
+    };
+    const auto shown = [&] {
+        TUniTable &rows = w->Core().BesQlm;
+        QStringList levels;
+        for (rows.First(); !rows.Eof(); rows.Next())
+            levels << number(rows.FieldByName(u"VIGIVA1"_s).Value()) + u'/' + number(rows.FieldByName(u"VIGIVA2"_s).Value())
+                          + u'/' + number(rows.FieldByName(u"VIGIVA3"_s).Value());
+        return levels.join(u' ');
+    };
+    const QString before = stored(), shownBefore = shown();
+    ASSERT_EQ(shownBefore, before);
+    f.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+    f.UpdateMenuItems();
+    ASSERT_TRUE(f.Action(TCmd::EditCalcMany)->isEnabled());
+    herd->messages.clear();
+    {
+        // no byte more reaches the disk
+        const testsupport::FileSizeLimit full(0);
+        QTest::keyClick(&f, Qt::Key_F12);
+    }
+    EXPECT_EQ(stored(), before);
+    EXPECT_EQ(shown(), before);
+    ASSERT_EQ(herd->messages.count(), 1) << herd->messages.texts().join(u" | "_s).toStdString();
+    EXPECT_TRUE(herd->messages.at(0).text.startsWith(u"Fel vid läsning från eller skrivning till disken."_s))
+        << herd->messages.at(0).text.toStdString();
+    EXPECT_EQ(herd->messages.at(0).kind, platform::ui::mtError);
+}
