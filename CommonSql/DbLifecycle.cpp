@@ -2,6 +2,7 @@
 // the herd databases.
 #include "platform/ui/WaitCursor.h"
 #include "CommonSql/DbDef.h"
+#include "CommonSql/DbErrors.h"
 
 #include "platform/core/Exceptions.h"
 #include "platform/core/IniFile.h"
