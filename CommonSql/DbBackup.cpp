@@ -2,6 +2,7 @@
 #include "platform/ui/WaitCursor.h"
 #include "CommonSql/BackupService.h"
 #include "CommonSql/DbDef.h"
+#include "CommonSql/DbErrors.h"
 #include "CommonSql/FmxUtils.h"
 
 #include "platform/core/Exceptions.h"
@@ -134,12 +135,15 @@ namespace {
 const QString BackupCR2 = QStringLiteral("\r\r");
 
 // Why an operation on a database file failed, in words for the user: a
-// damaged file says so, anything else keeps the error's own text.
-QString databaseFailure(const QString &file, const platform::Exception &e, const QString &damagedText)
+// damaged file says so; a fault of the storage (a full disk, ...) is told in
+// Swedish with what to do; anything else keeps the error's own text.
+QString databaseFailure(const QString &file, const platform::Exception &e, const QString &damagedText,
+                        const QString &database)
 {
-    if (sql::checkDatabaseFile(file).condition == sql::DatabaseCondition::Damaged)
+    if (!file.isEmpty() && sql::checkDatabaseFile(file).condition == sql::DatabaseCondition::Damaged)
         return damagedText;
-    return e.message();
+    const QString swedish = SwedishDatabaseError(e.message(), database);
+    return swedish.isEmpty() ? e.message() : swedish;
 }
 } // namespace
 
@@ -159,8 +163,8 @@ bool TDbGlobals::BackupOne(const QString &database, const QString &mask, const Q
                           + QStringLiteral(" är skadad. Ingen säkerhetskopia har gjorts och inga äldre "
                                            "säkerhetskopior har tagits bort.");
         if (database != Master)
-            damaged += QStringLiteral("\r") + RestoreAdvice(database);
-        failure = source.isEmpty() ? e.message() : databaseFailure(source, e, damaged);
+            damaged += BackupCR2 + RestoreAdvice(database);
+        failure = databaseFailure(source, e, damaged, database);
         return false;
     }
     PruneBackups(file, mask);
@@ -390,7 +394,8 @@ bool TDbGlobals::RestoreDatabase(const QString &database, const QString &file, Q
         DB_TRACE(QStringLiteral("Restore ") + database + QStringLiteral(": ") + e.message());
         failure = databaseFailure(file, e,
                                   QStringLiteral("Säkerhetskopian ") + QDir::toNativeSeparators(file)
-                                      + QStringLiteral(" är skadad och kan inte återställas."));
+                                      + QStringLiteral(" är skadad och kan inte återställas."),
+                                  database);
     }
     cursor.restore();
     DbHost().StatusText(statusBar, QString());

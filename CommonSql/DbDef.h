@@ -113,8 +113,6 @@ public:
     bool CreateCommon(TSqlConnectionPtr &connection);
     bool UpdateStructure(TSqlConnection *connection, const QString &scriptFile);
     void ShowVersionError(const QString &databaseName, bool flag);
-    // "Välj Arkiv - Återställning - " and the command that restores the database.
-    static QString RestoreAdvice(const QString &databaseName);
     // The message that refuses a database SQLite finds damaged: it is not used
     // until it is restored. For Common, which the start needs, it names the
     // file to move aside first.

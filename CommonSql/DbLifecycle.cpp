@@ -86,18 +86,6 @@ bool TDbGlobals::RebuildVersionMatches()
 
 // ---- Common -------------------------------------------------------------------
 
-QString TDbGlobals::RestoreAdvice(const QString &databaseName)
-{
-    QString command;
-    if (databaseName == QStringLiteral("master"))
-        command = QStringLiteral("Systemdata...");
-    else if (databaseName == Common)
-        command = QStringLiteral("Gemensam data...");
-    else
-        command = QStringLiteral("Aktuell besättning...");
-    return QStringLiteral("Välj Arkiv - Återställning - ") + command;
-}
-
 void TDbGlobals::ShowVersionError(const QString &databaseName, bool flag)
 {
     if (!flag)
@@ -108,8 +96,7 @@ void TDbGlobals::ShowVersionError(const QString &databaseName, bool flag)
 
 QString TDbGlobals::DamagedDatabaseText(const QString &databaseName) const
 {
-    QString text = QStringLiteral("Skadad databas: ") + databaseName + CR2
-                   + QStringLiteral("Databasen används inte förrän den har återställts från en säkerhetskopia.\r");
+    QString text = SwedishDatabaseError(sql::StorageFault::Damaged, databaseName);
     // Without Common the program does not start, and a missing Common is made
     // anew: with the damaged file moved away the restore can be reached.
     if (databaseName == Common) {
@@ -118,9 +105,11 @@ QString TDbGlobals::DamagedDatabaseText(const QString &databaseName) const
             file = QDir::toNativeSeparators(sql::Instance(DbHostName()).databaseFile(Common));
         } catch (const platform::Exception &) {
         }
-        text += QStringLiteral("Flytta filen ") + file + QStringLiteral(" till en annan mapp och starta Quelmira igen.\r");
+        const QString advice = RestoreAdvice(Common);
+        text.chop(advice.size());
+        text += QStringLiteral("Flytta filen ") + file + QStringLiteral(" till en annan mapp och starta Quelmira igen.\r") + advice;
     }
-    return text + RestoreAdvice(databaseName);
+    return text;
 }
 
 bool TDbGlobals::DatabaseDamaged(const QString &databaseName)

@@ -2,6 +2,7 @@
 
 #include "platform/core/Exceptions.h"
 #include "platform/sql/Connection.h"
+#include "platform/sql/Faults.h"
 #include "platform/sql/Sqlite.h"
 
 #include <QFile>
@@ -114,12 +115,6 @@ QStringList integrityProblems(sqlite3 *db) { return checkProblems(db, "PRAGMA in
 
 QStringList quickCheckProblems(sqlite3 *db) { return checkProblems(db, "PRAGMA quick_check"); }
 
-bool isDamageCode(int resultCode)
-{
-    const int primary = resultCode & 0xff;
-    return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
-}
-
 DatabaseCheck checkDatabaseFile(const QString &file)
 {
     const QFileInfo info(file);
@@ -135,7 +130,7 @@ DatabaseCheck checkDatabaseFile(const QString &file)
         const QString why = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(opened));
         const int code = db ? sqlite3_extended_errcode(db) : opened;
         sqlite3_close_v2(db);
-        return {isDamageCode(code) ? DatabaseCondition::Damaged : DatabaseCondition::Unreadable, why};
+        return {faultOfResultCode(code) == StorageFault::Damaged ? DatabaseCondition::Damaged : DatabaseCondition::Unreadable, why};
     }
     try {
         // The program's collation: the check reads tables that use it.
@@ -150,7 +145,7 @@ DatabaseCheck checkDatabaseFile(const QString &file)
     if (problems.isEmpty())
         return {DatabaseCondition::Sound, QString()};
     // A check that ran and listed faults, or stopped at a damaged page.
-    const bool damaged = code == SQLITE_OK || isDamageCode(code);
+    const bool damaged = code == SQLITE_OK || faultOfResultCode(code) == StorageFault::Damaged;
     return {damaged ? DatabaseCondition::Damaged : DatabaseCondition::Unreadable, problems.first()};
 }
 

@@ -33,10 +33,6 @@ QStringList integrityProblems(sqlite3 *db);
 // index with its table, in about the time of one read of the file.
 QStringList quickCheckProblems(sqlite3 *db);
 
-// Whether an SQLite result code says the file is damaged (SQLITE_CORRUPT,
-// SQLITE_NOTADB, extended codes included).
-bool isDamageCode(int resultCode);
-
 // What a look at a database file finds.
 enum class DatabaseCondition {
     Sound,        // it opens and passes the quick check

@@ -262,7 +262,7 @@ TEST(Backup, AllDatabasesMarksResultAndHandOver)
     // One box for the damaged herd, saying why and that nothing was pruned.
     EXPECT_EQ(t.messages, QStringList{QStringLiteral("dlg 1: Fel vid säkerhetskopiering av SE000003\r\r"
                                                      "Databasen SE000003 är skadad. Ingen säkerhetskopia har gjorts och "
-                                                     "inga äldre säkerhetskopior har tagits bort.\r"
+                                                     "inga äldre säkerhetskopior har tagits bort.\r\r"
                                                      "Välj Arkiv - Återställning - Aktuell besättning...")});
     EXPECT_FALSE(t.messages.contains(QStringLiteral("dlg 2: Säkerhetskopiering klar!")));
     EXPECT_EQ(t.progress.mid(0, 5), (QStringList{QStringLiteral("max 4"), QStringLiteral("caption Säkerhetskopiering"),
@@ -346,8 +346,7 @@ TEST(BackupService, HandOverRules)
 namespace {
 const testsupport::Damage Damages[] = {testsupport::Damage::ZeroPageInMiddle, testsupport::Damage::CutToHalf,
                                        testsupport::Damage::AllZero};
-const QString DamagedHerdText = QStringLiteral("dlg 1: Skadad databas: SE001234\r\r"
-                                               "Databasen används inte förrän den har återställts från en säkerhetskopia.\r"
+const QString DamagedHerdText = QStringLiteral("dlg 1: Databasen SE001234 är skadad och måste återställas från en säkerhetskopia.\r\r"
                                                "Välj Arkiv - Återställning - Aktuell besättning...");
 } // namespace
 
@@ -406,8 +405,7 @@ TEST(DamagedDatabases, AreRefusedAtOpeningAndNeverBackedUp)
         t.messages.clear();
         EXPECT_FALSE(t.db.OpenCommon(false));
         ASSERT_EQ(t.messages.size(), 1);
-        EXPECT_EQ(t.messages[0], QStringLiteral("dlg 1: Skadad databas: Common\r\r"
-                                                "Databasen används inte förrän den har återställts från en säkerhetskopia.\r"
+        EXPECT_EQ(t.messages[0], QStringLiteral("dlg 1: Databasen Common är skadad och måste återställas från en säkerhetskopia.\r\r"
                                                 "Flytta filen ") + QDir::toNativeSeparators(common)
                                      + QStringLiteral(" till en annan mapp och starta Quelmira igen.\r"
                                                       "Välj Arkiv - Återställning - Gemensam data..."));
