@@ -106,8 +106,9 @@ QString TDbGlobals::DamagedDatabaseText(const QString &databaseName) const
         } catch (const platform::Exception &) {
         }
         const QString advice = RestoreAdvice(Common);
-        text.chop(advice.size());
-        text += QStringLiteral("Flytta filen ") + file + QStringLiteral(" till en annan mapp och starta Quelmira igen.\r") + advice;
+        if (text.endsWith(advice))
+            text.chop(advice.size());
+        text += QStringLiteral("Flytta filen ") + file + QStringLiteral(" till en annan mapp, starta Quelmira igen och återställ sedan gemensam data:\r") + advice;
     }
     return text;
 }

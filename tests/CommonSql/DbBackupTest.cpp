@@ -407,7 +407,7 @@ TEST(DamagedDatabases, AreRefusedAtOpeningAndNeverBackedUp)
         ASSERT_EQ(t.messages.size(), 1);
         EXPECT_EQ(t.messages[0], QStringLiteral("dlg 1: Databasen Common är skadad och måste återställas från en säkerhetskopia.\r\r"
                                                 "Flytta filen ") + QDir::toNativeSeparators(common)
-                                     + QStringLiteral(" till en annan mapp och starta Quelmira igen.\r"
+                                     + QStringLiteral(" till en annan mapp, starta Quelmira igen och återställ sedan gemensam data:\r"
                                                       "Välj Arkiv - Återställning - Gemensam data..."));
         EXPECT_FALSE(t.db.CommonConnection->isOpen());
         t.messages.clear();
