@@ -1,5 +1,6 @@
 #include "CommonSql/BackupService.h"
 #include "CommonSql/DbDef.h"
+#include "CommonSql/DbErrors.h"
 #include "DbTestHost.h"
 #include "tests/support/DamagedFiles.h"
 #include "platform/core/Exceptions.h"
@@ -464,4 +465,27 @@ TEST(DamagedDatabases, RestoreRepairsADamagedOrMissingHerd)
                                          + QDir::toNativeSeparators(kept) + QLatin1Char('.'));
         }
     }
+}
+
+// A backup on a full disk: one box in Swedish saying what to do, no backup
+// file and no older generation gone.
+TEST(Backup, AFullDiskIsToldInSwedishInOneBoxAndPrunesNothing)
+{
+    Backups t;
+    t.fillHerd();
+    t.settings.AutoBackupMaxGenerations = 1;
+    const QString old = t.settings.BackupPath + QStringLiteral("/QN 07001234 20240101 000000.bak");
+    t.writeFile(old, "good");
+    t.messages.clear();
+    {
+        const testsupport::FileSizeLimit full(QFileInfo(t.file(QStringLiteral("SE001234"))).size() / 2);
+        EXPECT_FALSE(t.db.BackupHerd(7, 1234, false, nullptr, t.settings.BackupPath + QLatin1Char('/') + t.db.BackupFileNameOfHerd(7, 1234)));
+    }
+    const QStringList expected = {
+        QStringLiteral("dlg 1: Fel vid säkerhetskopiering!\r\r") + SwedishDatabaseError(platform::sql::StorageFault::DiskFull, QStringLiteral("SE001234")),
+        QStringLiteral("dlg 1: Fel vid säkerhetskopiering!\r\r") + SwedishDatabaseError(platform::sql::StorageFault::IoError, QStringLiteral("SE001234"))};
+    ASSERT_EQ(t.messages.size(), 1);
+    EXPECT_TRUE(expected.contains(t.messages[0])) << t.messages[0].toStdString();
+    EXPECT_EQ(t.backupFiles(t.settings.BackupPath), QStringList{QFileInfo(old).fileName()});
+    EXPECT_TRUE(QDir(t.settings.BackupPath).entryList({QStringLiteral(".bak-*")}, QDir::Files | QDir::Hidden).isEmpty());
 }
