@@ -139,6 +139,9 @@ public:
 
     QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
+        // a check-box cell changes by Space or a click, never in a text editor
+        if (index.flags().testFlag(Qt::ItemIsUserCheckable))
+            return nullptr;
         QWidget *editor = nullptr;
         if (Field *f = grid_->Model()->FieldAt(index.column()))
             editor = grid_->createCellEditor(f->FieldName(), parent);
@@ -866,6 +869,8 @@ void DataGrid::CancelEditing()
     if (auto *delegate = dynamic_cast<CellDelegate *>(itemDelegate()))
         delegate->CancelOpenEditors();
 }
+
+void DataGrid::keyboardSearch(const QString &) {}
 
 bool DataGrid::HoldsRefusedText() const
 {

@@ -24,6 +24,10 @@
 // the focus for a while does not refuse it again. A refused value is not kept in
 // the row (the row itself, also one being inserted, stays). Enter in an
 // editable grid stays in the grid: it never presses a dialog's default button.
+// A typed character acts only on the cell it was typed into: a cell that
+// cannot be edited (a read-only column, field, grid or data set) takes it as
+// nothing, and a check-box cell (a Boolean field) changes by Space or a click
+// only and never opens a text editor.
 // A column's field without a label of its own takes the column's title as its
 // label, so messages about it name what the user sees.
 
@@ -202,6 +206,11 @@ public:
     void CancelEditing();
     // Whether a cell editor still holds a text the grid refused to write.
     bool HoldsRefusedText() const;
+
+    // A typed key acts on its own cell only: there is no search that moves to
+    // the next row whose text starts with it, so a key on a cell that cannot
+    // be edited does nothing.
+    void keyboardSearch(const QString &search) override;
 
     // A cell editor for a field (a combo box, a spin box); the grid reads and
     // writes its user property as text. A list (a combo box that takes no

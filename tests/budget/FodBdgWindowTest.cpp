@@ -989,6 +989,8 @@ TEST_F(FodBdgWindow, TheProgramEndsNormallyOverWhatTheBudgetWindowCannotStore)
             EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << err.toStdString();
             EXPECT_EQ(child.exitCode(), 0) << out.toStdString();
             EXPECT_FALSE(err.contains("terminate")) << err.toStdString();
+            // no cell editor is closed or written through a view it does not belong to
+            EXPECT_FALSE(err.contains("does not belong to this view")) << err.toStdString();
             EXPECT_TRUE(out.contains("[  PASSED  ] 1 test")) << out.toStdString();
         }
         return;
