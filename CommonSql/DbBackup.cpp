@@ -7,6 +7,7 @@
 
 #include "platform/core/Exceptions.h"
 #include "platform/core/Paths.h"
+#include "platform/sql/Admin.h"
 #include "platform/sql/Instance.h"
 #include "platform/sql/Transaction.h"
 #include "platform/sql/Version.h"
@@ -21,24 +22,6 @@
 #include <functional>
 
 namespace sql = platform::sql;
-
-namespace {
-const QString kBackupCR2 = QStringLiteral("\r\r");
-
-// The cause of a failed backup as the user reads it: a fault of the disk or
-// of the database in Swedish, another error as it came.
-QString backupFailureText(const QString &error, const QString &database)
-{
-    const QString swedish = SwedishDatabaseError(error, database);
-    return swedish.isEmpty() ? error : swedish;
-}
-
-// "Fel vid säkerhetskopiering!" and, below it, why.
-QString withCause(const QString &text, const QString &failure)
-{
-    return failure.isEmpty() ? text : text + kBackupCR2 + failure;
-}
-} // namespace
 
 namespace {
 const QString Master = QStringLiteral("master");
@@ -148,25 +131,50 @@ void TDbGlobals::PruneBackups(const QString &file, const QString &mask)
         QFile::remove(files.at(i));
 }
 
+namespace {
+const QString BackupCR2 = QStringLiteral("\r\r");
+
+// Why an operation on a database file failed, in words for the user: a
+// damaged file says so; a fault of the storage (a full disk, ...) is told in
+// Swedish with what to do; anything else keeps the error's own text.
+QString databaseFailure(const QString &file, const platform::Exception &e, const QString &damagedText,
+                        const QString &database)
+{
+    if (!file.isEmpty() && sql::checkDatabaseFile(file).condition == sql::DatabaseCondition::Damaged)
+        return damagedText;
+    const QString swedish = SwedishDatabaseError(e.message(), database);
+    return swedish.isEmpty() ? e.message() : swedish;
+}
+} // namespace
+
 bool TDbGlobals::BackupOne(const QString &database, const QString &mask, const QString &file, QString &failure)
 {
-    bool ok = false;
-    failure.clear();
     try {
-        ok = ::BackupDatabase(DbHostName(), database, true, BackupDescription(database), BackupMediaName(database), file);
+        ::BackupDatabase(DbHostName(), database, true, BackupDescription(database), BackupMediaName(database), file);
     } catch (const platform::Exception &e) {
-        DB_TRACE(QStringLiteral("Backup of ") + database + QStringLiteral(": ") + e.message());
-        failure = backupFailureText(e.message(), database);
+        DB_TRACE(QStringLiteral("Backup ") + database + QStringLiteral(": ") + e.message());
+        // A copy that is not sound is never written, so no generation goes for it.
+        QString source;
+        try {
+            source = sql::Instance(DbHostName()).databaseFile(database);
+        } catch (const platform::Exception &) {
+        }
+        QString damaged = QStringLiteral("Databasen ") + database
+                          + QStringLiteral(" är skadad. Ingen säkerhetskopia har gjorts och inga äldre "
+                                           "säkerhetskopior har tagits bort.");
+        if (database != Master)
+            damaged += BackupCR2 + RestoreAdvice(database);
+        failure = databaseFailure(source, e, damaged, database);
+        return false;
     }
-    if (ok)
-        PruneBackups(file, mask);
-    return ok;
+    PruneBackups(file, mask);
+    return true;
 }
 
 namespace {
 // One backup with its status text, cursor and closing message; a failure is
-// one box with its cause.
-bool singleBackup(bool quiet, QWidget *statusBar, const std::function<bool(QString &failure)> &backup)
+// told in one box, with its cause.
+bool singleBackup(bool quiet, QWidget *statusBar, const std::function<bool(QString &)> &backup)
 {
     platform::ui::WaitCursor cursor;
     DbHost().StatusText(statusBar, QStringLiteral("Säkerhetskopierar databas..."));
@@ -181,7 +189,8 @@ bool singleBackup(bool quiet, QWidget *statusBar, const std::function<bool(QStri
     }
     cursor.restore();
     DbHost().StatusText(statusBar, QString());
-    DbHost().MessageDlg(withCause(QStringLiteral("Fel vid säkerhetskopiering!"), failure), dmkError, dmbOK);
+    DbHost().MessageDlg(QStringLiteral("Fel vid säkerhetskopiering!") + (failure.isEmpty() ? QString() : BackupCR2 + failure),
+                        dmkError, dmbOK);
     return false;
 }
 } // namespace
@@ -293,10 +302,10 @@ bool TDbGlobals::BackupAllDatabases(const QString &folder, QWidget *statusBar, b
                 backedUpHerds << herdNumberOf(name);
         } else {
             allOk = false;
-            // one box per database: the failure with its cause
+            // One box per database, with the cause.
             if (progress)
-                DbHost().MessageDlg(withCause(QStringLiteral("Fel vid säkerhetskopiering av ") + name, failure), dmkError, dmbOK);
-            else if (!failure.isEmpty())
+                DbHost().MessageDlg(QStringLiteral("Fel vid säkerhetskopiering av ") + name + BackupCR2 + failure, dmkError, dmbOK);
+            else
                 DbHost().PlainMessage(failure, dmkError);
         }
         if (progress)
@@ -376,17 +385,29 @@ bool TDbGlobals::RestoreDatabase(const QString &database, const QString &file, Q
 {
     platform::ui::WaitCursor cursor;
     DbHost().StatusText(statusBar, QStringLiteral("Återställer databas..."));
-    bool ok = false;
+    QString failure, keptAside;
+    bool ok = true;
     try {
-        ok = ::RestoreDatabase(DbHostName(), database, false, file);
+        ::RestoreDatabase(DbHostName(), database, true, file, &keptAside);
     } catch (const platform::Exception &e) {
-        DbHost().PlainMessage(e.message(), dmkError);
+        ok = false;
+        DB_TRACE(QStringLiteral("Restore ") + database + QStringLiteral(": ") + e.message());
+        failure = databaseFailure(file, e,
+                                  QStringLiteral("Säkerhetskopian ") + QDir::toNativeSeparators(file)
+                                      + QStringLiteral(" är skadad och kan inte återställas."),
+                                  database);
     }
     cursor.restore();
     DbHost().StatusText(statusBar, QString());
-    if (ok)
-        DbHost().MessageDlg(QStringLiteral("Återställning klar!"), dmkInformation, dmbOK);
-    else
-        DbHost().MessageDlg(QStringLiteral("Fel vid återställning!"), dmkError, dmbOK);
-    return ok;
+    if (!ok) {
+        DbHost().MessageDlg(QStringLiteral("Fel vid återställning!") + (failure.isEmpty() ? QString() : BackupCR2 + failure),
+                            dmkError, dmbOK);
+        return false;
+    }
+    QString done = QStringLiteral("Återställning klar!");
+    if (!keptAside.isEmpty() && QFileInfo::exists(keptAside))
+        done += BackupCR2 + QStringLiteral("Den skadade databasen har sparats som ") + QDir::toNativeSeparators(keptAside)
+                + QLatin1Char('.');
+    DbHost().MessageDlg(done, dmkInformation, dmbOK);
+    return true;
 }
