@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSqlError>
+#include <QStorageInfo>
 
 using platform::sql::StorageFault;
 
@@ -93,8 +94,12 @@ QString DatabaseFolderFailureText(const QString &folder, const QString &error)
 {
     const QString head = QStringLiteral("Databaserna i mappen ") + QDir::toNativeSeparators(folder)
                          + QStringLiteral(" kan inte användas.") + kCR + kCR;
-    // what SQLite met (a full disk, a damaged master), else what the folder itself refuses
-    if (const QString cause = SwedishDatabaseError(error, folder + QStringLiteral("/master.sqlite")); !cause.isEmpty())
+    // what SQLite met (a full disk, a damaged master), else what the folder itself refuses;
+    // SQLite calls a full disk a write error where it grows its shared-memory file
+    StorageFault fault = platform::sql::faultOfText(error);
+    if (fault == StorageFault::IoError && QStorageInfo(folder).isValid() && QStorageInfo(folder).bytesAvailable() == 0)
+        fault = StorageFault::DiskFull;
+    if (const QString cause = SwedishDatabaseError(fault, folder + QStringLiteral("/master.sqlite")); !cause.isEmpty())
         return head + cause;
     try {
         const platform::FileReplacement probe(folder + QStringLiteral("/.probe"), platform::MissingFolder::Create);
