@@ -257,6 +257,12 @@ TEST_F(EfkWindow, UnbalancedAndFailingCalculations)
     EXPECT_EQ(scalar(u"SELECT DAEFKBER FROM rv_besefk"_s).toString(), u"2026-01-01"_s);
     EXPECT_EQ(scalar(u"SELECT COUNT(*) FROM rv_besefkfk"_s).toInt(), 1);
     EXPECT_TRUE(scalar(u"SELECT VIKONS1 FROM rv_besefkf WHERE IDRADNR = 1"_s).isNull());
+    // the window shows what is stored, not the split and results that were rolled back
+    auto *form = qobject_cast<efk::TEfkForm *>(f.FindChild(shell::wnd::Efk));
+    ASSERT_TRUE(form);
+    ASSERT_TRUE(form->uteBesEfkF.Locate(u"IDRADNR"_s, 1));
+    EXPECT_TRUE(form->uteBesEfkF.FieldByName(u"VIKONS1"_s).IsNull());
+    EXPECT_EQ(form->uteBesEfkFk.RecordCount(), 1);
 }
 
 TEST_F(EfkWindow, YoungStockCheckIsCalculated)
