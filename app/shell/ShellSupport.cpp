@@ -6,6 +6,7 @@
 #include "CommonSql/DbErrors.h"
 #include "CommonSql/ExtData.h"
 #include "platform/core/Exceptions.h"
+#include "platform/core/IniFile.h"
 #include "platform/dataset/DataSetModel.h"
 #include "platform/ui/MessageSeam.h"
 
@@ -91,6 +92,9 @@ QString ExceptionText(std::exception_ptr error)
     try {
         std::rethrow_exception(error);
     } catch (const platform::EAbort &) {
+        return {};
+    } catch (const platform::EIniFileException &) {
+        // a settings file that could not be saved was told once by the settings' notice
         return {};
     } catch (const platform::EDatabaseError &e) {
         return TranslateDbErrorText(e.message());

@@ -28,7 +28,8 @@ void ShellTrace(const QString &text, const char *file, int line);
 void ShellTraceInit(const QString &text, const char *file, int line);
 #define SHELL_TRACE(text) ::shell::ShellTrace((text), __FILE__, __LINE__)
 
-// Reports an exception that no routine showed: a silent abort shows nothing;
+// Reports an exception that no routine showed: a silent abort shows nothing, nor
+// a settings file that could not be saved (its notice told the user once);
 // a database error is shown tidied; a conversion error in Swedish; any other error in the platform's error box. Every report is traced.
 void ReportException(std::exception_ptr error);
 // The text ReportException shows for an error (empty for a silent abort).

@@ -237,12 +237,16 @@ void TMemoForm::changeEvent(QEvent *event)
 void TMemoForm::closeEvent(QCloseEvent *event)
 {
     postPending();
-    platform::IniFile ini(globals_.IniFileName, platform::IniFile::Mode::WriteThrough);
-    const QRect g = geometry();
-    ini.WriteInteger(kSection, u"Top"_s, g.top());
-    ini.WriteInteger(kSection, u"Left"_s, g.left());
-    ini.WriteInteger(kSection, u"Height"_s, g.height());
-    ini.WriteInteger(kSection, u"Width"_s, g.width());
+    try {
+        platform::IniFile ini(globals_.IniFileName, platform::IniFile::Mode::WriteThrough);
+        const QRect g = geometry();
+        ini.WriteInteger(kSection, u"Top"_s, g.top());
+        ini.WriteInteger(kSection, u"Left"_s, g.left());
+        ini.WriteInteger(kSection, u"Height"_s, g.height());
+        ini.WriteInteger(kSection, u"Width"_s, g.width());
+    } catch (const platform::EIniFileException &) {
+        // the window's place is kept as before; the settings' notice told why
+    }
     if (auto *loop = qobject_cast<QEventLoop *>(property("modalLoop").value<QObject *>()))
         loop->quit();
     event->accept();

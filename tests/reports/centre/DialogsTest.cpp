@@ -310,3 +310,25 @@ TEST(MemoForm, TabsPerGroupAndAFontSizePerText)
     platform::IniFile ini(env.g().IniFileName);
     EXPECT_TRUE(ini.ValueExists(u"Anteckningar"_s, u"Width"_s));
 }
+
+TEST(MemoForm, ClosesOnAFullDiskKeepingItsFormerPlace)
+{
+    herdtest::HerdEnv env;
+    const QByteArray before = [&] {
+        QFile f(env.g().IniFileName);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    env.messages.clear();
+    TMemoForm memo(env.g(), env.herdDb());
+    memo.show();
+    {
+        const testsupport::FileSizeLimit full(16);
+        EXPECT_TRUE(memo.close());
+    }
+    EXPECT_FALSE(memo.isVisible());
+    QFile f(env.g().IniFileName);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), before);
+    ASSERT_EQ(env.messages.count(), 1);
+    EXPECT_TRUE(env.messages.at(0).text.contains(u": disken är full."_s)) << env.messages.at(0).text.toStdString();
+}
