@@ -26,6 +26,7 @@
 // label, so messages about it name what the user sees.
 
 #include "platform/dataset/DataSetModel.h"
+#include "platform/ui/InputRules.h"
 
 #include <QColor>
 #include <QFont>
@@ -101,7 +102,7 @@ private:
     DataGrid *grid_;
 };
 
-class DataGrid : public QTableView {
+class DataGrid : public QTableView, public platform::ui::PendingInput {
     Q_OBJECT
 public:
     explicit DataGrid(QWidget *parent = nullptr);
@@ -198,6 +199,8 @@ public:
     // Closes an open cell editor as Escape in it does: its text, refused or
     // not, is dropped and nothing is written (a dialog's Avbryt).
     void CancelEditing();
+    // A dialog's way out (platform/ui/InputRules.h): CancelEditing.
+    void DropPendingInput() override { CancelEditing(); }
     // Whether a cell editor still holds a text the grid refused to write.
     bool HoldsRefusedText() const;
 

@@ -99,7 +99,7 @@ TEST(EfkEditorFields, ARefusedTextIsNeverStoredAndNamesTheFieldsLabel)
             EXPECT_EQ(stored(e), c.stored) << c.field;
             EXPECT_EQ(e.dlg.Core().BesEfk.FieldByName(field).Value().toString(), c.stored) << c.field;
         }
-        // leaving the field, then Escape: the stored value comes back on screen, and OK keeps it
+        // leaving the field, then Escape: the editor closes at once without a word more, the check keeps its value
         {
             OpenEditor e;
             e.type(field, c.typed);
@@ -107,9 +107,8 @@ TEST(EfkEditorFields, ARefusedTextIsNeverStoredAndNamesTheFieldsLabel)
             EXPECT_EQ(e.h.messages.texts(), QStringList{c.refusal}) << c.field;
             EXPECT_EQ(QApplication::focusWidget(), e.edit(field)) << c.field;
             QTest::keyClick(e.edit(field), Qt::Key_Escape);
-            EXPECT_EQ(e.edit(field)->text(), c.shown) << c.field;
-            e.dlg.Button(u"btnOK"_s)->click();
             EXPECT_FALSE(e.dlg.isVisible()) << c.field << " " << e.h.messages.texts().join(u" | "_s).toStdString();
+            EXPECT_EQ(e.dlg.result(), int(QDialog::Rejected)) << c.field;
             EXPECT_EQ(stored(e), c.stored) << c.field;
             EXPECT_EQ(e.h.messages.texts().size(), 1) << c.field;
         }

@@ -28,7 +28,7 @@ struct MinusCase {
 };
 
 // Opens the cell of the grid's first row with a typed minus, types the rest
-// and leaves with Tab; then Escape and OK. `stored` reads the database.
+// and leaves with Tab; then the stored value again and OK. `stored` reads the database.
 void TypeMinusIntoEachCell(QDialog &dlg, platform::ds::DataGrid *grid, platform::ui::ScriptedMessages &messages,
                            const std::vector<MinusCase> &cases, const std::function<QVariant(const QString &)> &stored)
 {
@@ -51,7 +51,12 @@ void TypeMinusIntoEachCell(QDialog &dlg, platform::ds::DataGrid *grid, platform:
         EXPECT_EQ(messages.texts(), QStringList{c.refusal}) << c.field;
         EXPECT_EQ(grid->indexWidget(cell), editor) << c.field << ": the cell stays in edit";
         EXPECT_EQ(grid->GetDataSet()->FieldByName(field).Value().toString(), before) << c.field;
-        QTest::keyClick(editor, Qt::Key_Escape);
+        // the stored value typed again (Escape would leave the editor)
+        QTest::keyClick(editor, Qt::Key_End);
+        for (int i = 0; i < 12; ++i)
+            QTest::keyClick(editor, Qt::Key_Backspace);
+        QTest::keyClicks(editor, before);
+        QTest::keyClick(editor, Qt::Key_Tab);
         EXPECT_EQ(grid->GetDataSet()->FieldByName(field).Value().toString(), before) << c.field;
         EXPECT_EQ(stored(field).toString(), before) << c.field;
     }
