@@ -12,6 +12,8 @@
 #include "Qlmst/CreateFeedMixture.h"
 #include "Qlmst/Install.h"
 #include "Qlmst/QlmsmDlg.h"
+#include "tests/support/TableImage.h"
+#include "tests/support/WheelNotch.h"
 #include "Qlmst/QlmstForm.h"
 #include "app/NewCtrls.h"
 #include "app/DBGridNew.h"
@@ -38,6 +40,7 @@
 #include <QScopeGuard>
 #include <QTabBar>
 #include <QTest>
+#include <QCloseEvent>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -746,5 +749,69 @@ TEST_F(QlmstWindow, ARefusedNumberIsNeverStoredAndEachActionSaysSoOnce)
             QTest::keyClick(editor, Qt::Key_Escape);
             EXPECT_EQ(stored(), before);
         }
+    }
+}
+
+// The wheel over an open amount cell scrolls, it never steps the amount; and
+// "Quelmirastat - fodergivor" over a refused "-5" in a "Max kg" cell leaves by
+// Avbryt, Escape or its close button at the first press, storing nothing.
+TEST_F(QlmstWindow, TheWheelLeavesAnOpenAmountAndTheFeedAmountDialogLeavesARefusedCellAtOnce)
+{
+    qlmst::TQlmstForm *w = openShownWindow();
+    ASSERT_TRUE(w);
+    TDBGridNew *grid = w->FeedGrid();
+    auto stored = [&] {
+        return scalar(u"SELECT VIGIVA2 FROM rv_besqlm WHERE IDQLMST = 1 AND IDQLMSTK = 1 AND IDRADNR = 1"_s);
+    };
+    w->EnterColumn(true, u"VIGIVA2"_s);
+    w->Core().BesQlm.First();
+    QWidget *editor = celltyping::OpenCellEditor(grid, 0, u"VIGIVA2"_s);
+    ASSERT_TRUE(editor);
+    QTest::keyClicks(editor, u"43,64"_s);
+    QTest::keyClick(editor, Qt::Key_Return);
+    ASSERT_DOUBLE_EQ(stored().toDouble(), 43.64);
+    editor = celltyping::OpenCellEditor(grid, 0, u"VIGIVA2"_s);
+    ASSERT_TRUE(editor);
+    for (int i = 0; i < 3; ++i)
+        testsupport::WheelNotch(editor, -1);
+    EXPECT_EQ(celltyping::EditorText(editor), u"43,64"_s);
+    QTest::keyClick(editor, Qt::Key_Tab);
+    EXPECT_DOUBLE_EQ(stored().toDouble(), 43.64);
+
+    enum class Way { Avbryt, Escape, CloseButton };
+    for (const Way way : {Way::Avbryt, Way::Escape, Way::CloseButton}) {
+        const QStringList before = testsupport::TableImage(herd->herdDb(), u"rv_besqnfsm"_s) +
+                                   testsupport::TableImage(herd->herdDb(), u"rv_besqlm"_s);
+        herd->messages.clear();
+        bool ran = false;
+        steps.push_back([&](QDialog &d) {
+            auto &dlg = static_cast<qlmst::TQlmsmDlg &>(d);
+            dlg.show();
+            dlg.activateWindow();
+            EXPECT_TRUE(QTest::qWaitForWindowActive(&dlg));
+            QWidget *cell = celltyping::TypeIntoCell(dlg.Grid(), 0, u"VIMAXGIVA"_s, u"-5"_s);
+            EXPECT_TRUE(cell);
+            if (!cell)
+                return int(QDialog::Rejected);
+            if (way == Way::Avbryt)
+                QTest::mouseClick(dlg.CancelButton(), Qt::LeftButton);
+            else if (way == Way::Escape)
+                QTest::keyClick(cell, Qt::Key_Escape);
+            else {
+                QCloseEvent close;
+                QSpontaneKeyEvent::setSpontaneous(&close);
+                qApp->notify(&dlg, &close);
+            }
+            ran = true;
+            EXPECT_FALSE(dlg.isVisible()) << int(way);
+            return dlg.result();
+        });
+        frame().FsmBtnClick();
+        EXPECT_TRUE(ran) << int(way);
+        EXPECT_EQ(herd->messages.texts(), QStringList()) << int(way);
+        EXPECT_EQ(testsupport::TableImage(herd->herdDb(), u"rv_besqnfsm"_s) +
+                      testsupport::TableImage(herd->herdDb(), u"rv_besqlm"_s),
+                  before)
+            << int(way);
     }
 }

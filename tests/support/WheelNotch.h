@@ -5,6 +5,8 @@
 // an event the widget ignores on to its parents, as in the running program.
 
 #include <QApplication>
+#include <QComboBox>
+#include <QStringList>
 #include <QTest>
 #include <QWheelEvent>
 #include <QWidget>
@@ -32,6 +34,30 @@ inline QWidget *WheelNotch(QWidget *over, QPoint at, int notches = -1)
 inline QWidget *WheelNotch(QWidget *widget, int notches = -1)
 {
     return WheelNotch(widget, widget->rect().center(), notches);
+}
+
+// A notch away and one towards over every shown combo box of `window` while
+// `focus` holds the focus (given back before each notch); `checked` counts the
+// combos. The combos the wheel changed or gave the focus, by object name.
+inline QStringList CombosMovedByTheWheel(QWidget *window, QWidget *focus, int *checked = nullptr)
+{
+    QStringList moved;
+    int count = 0;
+    for (QComboBox *combo : window->findChildren<QComboBox *>()) {
+        if (!combo->isVisible() || combo == focus || combo->isAncestorOf(focus))
+            continue;
+        ++count;
+        for (const int notches : {-1, 1}) {
+            focus->setFocus();
+            const int before = combo->currentIndex();
+            WheelNotch(combo, notches);
+            if (combo->currentIndex() != before || QApplication::focusWidget() != focus)
+                moved << combo->objectName() + QStringLiteral(" (") + combo->currentText() + QLatin1Char(')');
+        }
+    }
+    if (checked)
+        *checked = count;
+    return moved;
 }
 
 } // namespace testsupport
