@@ -13,6 +13,7 @@
 #include "Qlmst/Install.h"
 #include "Qlmst/QlmsmDlg.h"
 #include "tests/support/TableImage.h"
+#include "tests/support/CloseButton.h"
 #include "tests/support/WheelNotch.h"
 #include "Qlmst/QlmstForm.h"
 #include "app/NewCtrls.h"
@@ -40,7 +41,6 @@
 #include <QScopeGuard>
 #include <QTabBar>
 #include <QTest>
-#include <QCloseEvent>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -780,8 +780,8 @@ TEST_F(QlmstWindow, TheWheelLeavesAnOpenAmountAndTheFeedAmountDialogLeavesARefus
 
     enum class Way { Avbryt, Escape, CloseButton };
     for (const Way way : {Way::Avbryt, Way::Escape, Way::CloseButton}) {
-        const QStringList before = testsupport::TableImage(herd->herdDb(), u"rv_besqnfsm"_s) +
-                                   testsupport::TableImage(herd->herdDb(), u"rv_besqlm"_s);
+        const QStringList tables{u"rv_besqnfsm"_s, u"rv_besqlm"_s};
+        const QStringList before = testsupport::TableImages(herd->herdDb(), tables);
         herd->messages.clear();
         bool ran = false;
         steps.push_back([&](QDialog &d) {
@@ -797,11 +797,8 @@ TEST_F(QlmstWindow, TheWheelLeavesAnOpenAmountAndTheFeedAmountDialogLeavesARefus
                 QTest::mouseClick(dlg.CancelButton(), Qt::LeftButton);
             else if (way == Way::Escape)
                 QTest::keyClick(cell, Qt::Key_Escape);
-            else {
-                QCloseEvent close;
-                QSpontaneKeyEvent::setSpontaneous(&close);
-                qApp->notify(&dlg, &close);
-            }
+            else
+                testsupport::PressCloseButton(&dlg);
             ran = true;
             EXPECT_FALSE(dlg.isVisible()) << int(way);
             return dlg.result();
@@ -809,9 +806,6 @@ TEST_F(QlmstWindow, TheWheelLeavesAnOpenAmountAndTheFeedAmountDialogLeavesARefus
         frame().FsmBtnClick();
         EXPECT_TRUE(ran) << int(way);
         EXPECT_EQ(herd->messages.texts(), QStringList()) << int(way);
-        EXPECT_EQ(testsupport::TableImage(herd->herdDb(), u"rv_besqnfsm"_s) +
-                      testsupport::TableImage(herd->herdDb(), u"rv_besqlm"_s),
-                  before)
-            << int(way);
+        EXPECT_EQ(testsupport::TableImages(herd->herdDb(), tables), before) << int(way);
     }
 }

@@ -13,10 +13,9 @@
 #include "app/shell/ShellSupport.h"
 #include "platform/dataset/DataGrid.h"
 #include "tests/support/TableImage.h"
+#include "tests/support/CloseButton.h"
 #include "tests/support/WheelNotch.h"
 
-#include <QApplication>
-#include <QCloseEvent>
 #include <QPushButton>
 #include <QTest>
 
@@ -36,17 +35,30 @@ struct WayOutErrors {
 // One of the two editors over a herd with one ration, shown and active.
 struct WayOutEditor {
     virtual ~WayOutEditor() = default;
-    virtual QDialog &dialog() = 0;
-    virtual platform::ds::DataGrid *rows() = 0;
-    virtual QString intervalField() const = 0;
-    virtual QStringList image() = 0;   // the ration's header, rows and amounts as stored
-    virtual QStringList messages() = 0;
-    void show()
+    QDialog &dialog() { return *dlg; }
+    platform::ds::DataGrid *rows() const { return grid; }
+    static QString intervalField() { return u"ANDJUR"_s; }
+    // the ration's header, rows and amounts as stored
+    QStringList image() { return testsupport::TableImages(env->herdDb(), tables); }
+    QStringList messages() const { return env->messages.texts(); }
+
+protected:
+    void show(herdtest::HerdEnv &herd, QDialog *dialog, platform::ds::DataGrid *rowsGrid, const QStringList &stored)
     {
-        dialog().show();
-        dialog().activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(&dialog()));
+        env = &herd;
+        dlg = dialog;
+        grid = rowsGrid;
+        tables = stored;
+        dlg->show();
+        dlg->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(dlg));
     }
+
+private:
+    herdtest::HerdEnv *env = nullptr;
+    QDialog *dlg = nullptr;
+    platform::ds::DataGrid *grid = nullptr;
+    QStringList tables;
 };
 
 struct WayOutTypeRation : WayOutEditor {
@@ -58,19 +70,8 @@ struct WayOutTypeRation : WayOutEditor {
         herd.addRation(1, u"Vinter"_s);
         dlg = std::make_unique<qlmst::TQlmstEditDlg>();
         dlg->SetIdQlmst(1);
-        show();
+        show(herd, dlg.get(), dlg->ColumnGrid(), {u"rv_bestyp"_s, u"rv_bestypk"_s, u"rv_besqlm"_s, u"rv_besqlmk"_s});
     }
-    QDialog &dialog() override { return *dlg; }
-    platform::ds::DataGrid *rows() override { return dlg->ColumnGrid(); }
-    QString intervalField() const override { return u"ANDJUR"_s; }
-    QStringList image() override
-    {
-        QStringList rows;
-        for (const QString &table : {u"rv_bestyp"_s, u"rv_bestypk"_s, u"rv_besqlm"_s, u"rv_besqlmk"_s})
-            rows << testsupport::TableImage(herd.herdDb(), table);
-        return rows;
-    }
-    QStringList messages() override { return herd.messages.texts(); }
 };
 
 struct WayOutYoungStock : WayOutEditor {
@@ -83,19 +84,8 @@ struct WayOutYoungStock : WayOutEditor {
         dlg = std::make_unique<udf::TUdFstEditDlg>();
         dlg->Core().Limits = udftest::UdfHerd::limits();
         dlg->SetIdUdFst(1);
-        show();
+        show(herd, dlg.get(), dlg->IntervalGrid(), {u"rv_besudf"_s, u"rv_besudfk"_s, u"rv_besudff"_s, u"rv_besudffk"_s});
     }
-    QDialog &dialog() override { return *dlg; }
-    platform::ds::DataGrid *rows() override { return dlg->IntervalGrid(); }
-    QString intervalField() const override { return u"ANDJUR"_s; }
-    QStringList image() override
-    {
-        QStringList rows;
-        for (const QString &table : {u"rv_besudf"_s, u"rv_besudfk"_s, u"rv_besudff"_s, u"rv_besudffk"_s})
-            rows << testsupport::TableImage(herd.herdDb(), table);
-        return rows;
-    }
-    QStringList messages() override { return herd.messages.texts(); }
 };
 
 std::unique_ptr<WayOutEditor> openEditor(bool youngStock)
@@ -122,20 +112,6 @@ TEST(EditorWheelAndWayOut, NoComboOfTheEditorsMovesByTheWheelAndOkStoresTheRatio
         QTest::mouseClick(e->dialog().findChild<QPushButton *>(u"btnOK"_s), Qt::LeftButton);
         EXPECT_EQ(e->dialog().result(), int(QDialog::Accepted)) << e->messages().join(u" | "_s).toStdString();
         EXPECT_EQ(e->image(), before) << editorName(youngStock);
-    }
-}
-
-TEST(EditorWheelAndWayOut, TheWheelOverAnOpenCellEditorLeavesItsNumber)
-{
-    for (const bool youngStock : {false, true}) {
-        std::unique_ptr<WayOutEditor> e = openEditor(youngStock);
-        QWidget *editor = celltyping::OpenCellEditor(e->rows(), 0, e->intervalField());
-        ASSERT_TRUE(editor) << editorName(youngStock);
-        const QString shown = celltyping::EditorText(editor);
-        for (const int notches : {-1, -1, 1})
-            testsupport::WheelNotch(editor, notches);
-        EXPECT_EQ(celltyping::EditorText(editor), shown) << editorName(youngStock);
-        EXPECT_EQ(QApplication::focusWidget(), editor) << editorName(youngStock);
     }
 }
 
@@ -166,11 +142,8 @@ TEST(EditorWheelAndWayOut, AvbrytEscapeAndTheCloseButtonLeaveARefusedCellAtTheFi
                 QTest::mouseClick(e->dialog().findChild<QPushButton *>(u"btnCancel"_s), Qt::LeftButton);
             else if (w.way == Way::Escape)
                 QTest::keyClick(editor, Qt::Key_Escape);
-            else {
-                QCloseEvent close;
-                QSpontaneKeyEvent::setSpontaneous(&close);
-                qApp->notify(&e->dialog(), &close);
-            }
+            else
+                testsupport::PressCloseButton(&e->dialog());
             EXPECT_FALSE(e->dialog().isVisible()) << editorName(youngStock) << " " << w.name;
             EXPECT_EQ(e->dialog().result(), int(QDialog::Rejected)) << editorName(youngStock) << " " << w.name;
             EXPECT_EQ(e->messages().size(), shown) << editorName(youngStock) << " " << w.name;

@@ -8,6 +8,7 @@
 #include "app/DBGridNew.h"
 #include "app/shell/ShellSupport.h"
 #include "platform/core/Exceptions.h"
+#include "tests/support/CloseButton.h"
 
 #include <QPushButton>
 #include <QTest>
@@ -48,6 +49,13 @@ struct GroupHerd : HerdEnv {
     }
     static void go(TGrpEditor &e, int group) { ASSERT_TRUE(e.Groups().Locate(u"IDDJGRP"_s, group)); }
 };
+
+void showActive(QDialog &dlg)
+{
+    dlg.show();
+    dlg.activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&dlg));
+}
 
 } // namespace
 
@@ -197,9 +205,8 @@ TEST(GrpEdit, AvbrytWithARefusedTextClosesAtTheFirstPress)
         shell::InstallDataErrorHandler();
         {
             TGrpEditDlg dlg;
-            dlg.show();
-            dlg.activateWindow();
-            ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
+            showActive(dlg);
+            ASSERT_TRUE(dlg.isActiveWindow());
             TGrpEditor &e = dlg.Editor();
             ASSERT_TRUE(e.Groups().Locate(u"IDDJGRP"_s, 1));
             QWidget *editor = celltyping::TypeIntoCell(dlg.dbgBesDjGrp, 1, u"ANPLATSER"_s, u"-5"_s);
@@ -219,5 +226,42 @@ TEST(GrpEdit, AvbrytWithARefusedTextClosesAtTheFirstPress)
         EXPECT_TRUE(h.herdScalar(u"SELECT ANPLATSER FROM rv_besdjgrp WHERE IDDJGRP = 1"_s).isNull()) << tabbed;
         EXPECT_EQ(h.herdScalar(u"SELECT ANPLATSER FROM rv_besdjgrp WHERE IDDJGRP = 0"_s).toInt(), 80) << tabbed;
         EXPECT_FALSE(h.herdDb().inTransaction()) << tabbed;
+    }
+}
+
+// Avbryt, Escape or the close button over a refused "Stallplatser" in a new
+// row that has no name yet: the dialog closes at the first press without a
+// word (the unnamed row is not posted) and no group is added.
+TEST(GrpEdit, AvbrytOverARefusedTextInANewUnnamedRowClosesAtTheFirstPress)
+{
+    enum class Way { Avbryt, Escape, CloseButton };
+    for (const Way way : {Way::Avbryt, Way::Escape, Way::CloseButton}) {
+        GroupHerd h;
+        h.addGroups({0, 1});
+        shell::InstallDataErrorHandler();
+        {
+            TGrpEditDlg dlg;
+            showActive(dlg);
+            ASSERT_TRUE(dlg.isActiveWindow());
+            QTest::mouseClick(dlg.btnNew, Qt::LeftButton);
+            ASSERT_EQ(dlg.Editor().Groups().State(), platform::ds::DataSetState::Insert);
+            const int row = dlg.dbgBesDjGrp->Model()->CurrentRow();
+            QWidget *editor = celltyping::TypeIntoCell(dlg.dbgBesDjGrp, row, u"ANPLATSER"_s, u"-5"_s);
+            ASSERT_TRUE(editor);
+            QTest::keyClick(editor, Qt::Key_Tab);
+            ASSERT_EQ(h.messages.count(), 1);
+            if (way == Way::Avbryt)
+                QTest::mouseClick(dlg.btnCancel, Qt::LeftButton);
+            else if (way == Way::Escape)
+                QTest::keyClick(editor, Qt::Key_Escape);
+            else
+                testsupport::PressCloseButton(&dlg);
+            EXPECT_FALSE(dlg.isVisible()) << int(way);
+            EXPECT_EQ(dlg.result(), int(QDialog::Rejected)) << int(way);
+            EXPECT_EQ(h.messages.count(), 1) << int(way) << h.messages.texts().join(u" | "_s).toStdString();
+        }
+        platform::ds::SetDataErrorHandler(nullptr);
+        EXPECT_EQ(h.groups(), QList<int>({0, 1})) << int(way);
+        EXPECT_FALSE(h.herdDb().inTransaction()) << int(way);
     }
 }

@@ -23,4 +23,14 @@ QStringList TableImage(Connection &connection, const QString &table)
     return rows;
 }
 
+// The images of several tables, one after the other.
+template <class Connection>
+QStringList TableImages(Connection &connection, const QStringList &tables)
+{
+    QStringList rows;
+    for (const QString &table : tables)
+        rows << QStringLiteral("[") + table + QStringLiteral("]") << TableImage(connection, table);
+    return rows;
+}
+
 } // namespace testsupport

@@ -5,10 +5,10 @@
 
 #include "platform/ui/InputRules.h"
 
+#include "tests/support/CloseButton.h"
 #include "tests/support/WheelNotch.h"
 
 #include <QApplication>
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDialog>
@@ -168,12 +168,9 @@ TEST(InputRules, AvbrytEscapeAndTheCloseButtonLeaveAtTheFirstPressWithoutACheck)
         case Way::EscapeInTheList:
             QTest::keyClick(d.list, Qt::Key_Escape);
             break;
-        case Way::CloseButton: {
-            QCloseEvent close;
-            QSpontaneKeyEvent::setSpontaneous(&close);
-            qApp->notify(&d.dialog, &close);
+        case Way::CloseButton:
+            testsupport::PressCloseButton(&d.dialog);
             break;
-        }
         }
         EXPECT_FALSE(d.dialog.isVisible()) << c.name;
         EXPECT_EQ(d.dialog.result(), int(QDialog::Rejected)) << c.name;
