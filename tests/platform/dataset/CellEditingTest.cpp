@@ -15,6 +15,7 @@
 #include "platform/dataset/SpinCellEditor.h"
 #include "platform/ui/ScriptedMessages.h"
 #include "tests/support/FocusTakingMessages.h"
+#include "tests/support/WheelNotch.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -486,4 +487,53 @@ TEST(CellEditing, MessagesAboutAShownFieldNameItsColumnTitle)
     } catch (const platform::Exception &e) {
         EXPECT_EQ(e.message(), "Field 'Fodermedel' must have a value");
     }
+}
+
+// A refused text stays as typed when its window is hidden or minimised and
+// shown again: the spin box's own reading of the text as it hides never turns
+// it into the range's end or the last value.
+TEST(CellEditing, ARefusedNumberStaysAsTypedWhenItsWindowIsHiddenOrMinimised)
+{
+    for (const bool minimised : {false, true}) {
+        RationDialog d;
+        auto *spin = qobject_cast<SpinCellEditor *>(d.open(kAmount));
+        ASSERT_TRUE(spin) << minimised;
+        QTest::keyClicks(spin, "-5");
+        QTest::keyClick(spin, Qt::Key_Return);
+        ASSERT_EQ(d.errors.size(), 1) << minimised;
+        if (minimised) {
+            d.dialog.showMinimized();
+            QApplication::processEvents();
+            d.dialog.showNormal();
+        } else {
+            d.dialog.hide();
+            QApplication::processEvents();
+            d.dialog.show();
+        }
+        d.dialog.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&d.dialog)) << minimised;
+        EXPECT_EQ(d.grid->indexWidget(d.cell(kAmount)), spin) << minimised;
+        EXPECT_EQ(spin->EditText(), "-5") << minimised;
+        EXPECT_EQ(d.cds.FieldByName("VIGIVA").AsFloat(), 1.0) << minimised;
+        // Enter refuses the same text again
+        QTest::keyClick(spin, Qt::Key_Return);
+        EXPECT_EQ(d.errors.size(), 2) << minimised;
+        EXPECT_EQ(spin->EditText(), "-5") << minimised;
+    }
+}
+
+// The wheel over an open amount editor neither steps the amount nor writes
+// it: the cell keeps what it holds, and Enter writes nothing new.
+TEST(CellEditing, TheWheelOverAnOpenSpinEditorLeavesItsNumber)
+{
+    RationDialog d;
+    auto *spin = qobject_cast<SpinCellEditor *>(d.open(kAmount));
+    ASSERT_TRUE(spin);
+    for (const int notches : {-1, -1, -1, 1})
+        testsupport::WheelNotch(spin, notches);
+    EXPECT_EQ(spin->EditText(), "1,00");
+    EXPECT_EQ(d.steps, 0);
+    QTest::keyClick(spin, Qt::Key_Return);
+    EXPECT_EQ(d.cds.FieldByName("VIGIVA").AsFloat(), 1.0);
+    EXPECT_TRUE(d.changes.isEmpty());
 }
