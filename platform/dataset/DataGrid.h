@@ -22,7 +22,9 @@
 // the focus for a while does not refuse it again. A refused value is not kept in
 // the row (the row itself, also one being inserted, stays). Enter in an
 // editable grid stays in the grid: it never presses a dialog's default button.
-// A column's field without a label of its own takes the column's title as its
+// In a dialog, Escape, Avbryt and the close button drop the open editors
+// unchecked and leave the dialog (DropPendingInput, platform/ui/InputRules.h);
+// the wheel steps no cell editor. A column's field without a label of its own takes the column's title as its
 // label, so messages about it name what the user sees.
 
 #include "platform/dataset/DataSetModel.h"
