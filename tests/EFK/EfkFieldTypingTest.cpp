@@ -137,20 +137,22 @@ TEST(EfkEditorFields, ALargeAmountReadsAsItWasTyped)
     EXPECT_DOUBLE_EQ(e.h.head(1, u"VIMEJLEV"_s).toDouble(), 99999999.0);
 }
 
-TEST(EfkEditorFields, AMinusTypedIntoAFeedCellIsRefusedNeverDropped)
+TEST(EfkEditorFields, AFeedCellDropsAMinusAndRefusesAnAmountBeyondItsRange)
 {
     OpenEditor e;
     platform::ds::DataGrid *feeds = e.dlg.FeedGrid();
     const QModelIndex cell = feeds->Model()->index(0, feeds->Model()->ColumnOfField(u"VIUTF"_s));
     feeds->setFocus();
     feeds->setCurrentIndex(cell);
-    QTest::keyClick(feeds, Qt::Key_Minus, Qt::NoModifier);   // the key that opens the cell
+    QTest::keyClick(feeds, Qt::Key_Minus, Qt::NoModifier);   // dropped: the cell stays closed
+    EXPECT_FALSE(feeds->indexWidget(cell));
+    QTest::keyClick(feeds, Qt::Key_9, Qt::NoModifier);   // the key that opens the cell
     QWidget *editor = feeds->indexWidget(cell);
     ASSERT_TRUE(editor);
-    QTest::keyClicks(editor, u"5"_s);
+    QTest::keyClicks(editor, u"-99999999"_s);
     QTest::keyClick(editor, Qt::Key_Return);
     const QString refusal =
-        u"-5 är inte ett giltigt värde för fältet 'Utfodrat kg'. Tillåtna värden är mellan 0 och 99999999,9"_s;
+        u"999999999 är inte ett giltigt värde för fältet 'Utfodrat kg'. Tillåtna värden är mellan 0 och 99999999,9"_s;
     EXPECT_EQ(e.h.messages.texts(), QStringList{refusal});
     EXPECT_EQ(feeds->indexWidget(cell), editor);
     // OK refuses it again and stays; Escape brings back what is stored, which OK keeps
@@ -173,7 +175,7 @@ TEST(EfkEditorFields, AvbrytWithARefusedTextClosesAtTheFirstPress)
         OpenEditor e;
         QWidget *typing = nullptr;
         if (inCell) {
-            typing = celltyping::TypeIntoCell(e.dlg.FeedGrid(), 0, u"VIUTF"_s, u"-5"_s);
+            typing = celltyping::TypeIntoCell(e.dlg.FeedGrid(), 0, u"VIUTF"_s, u"999999999"_s);
             ASSERT_TRUE(typing);
             QTest::keyClick(typing, Qt::Key_Return);
         } else {
@@ -214,7 +216,7 @@ TEST(EfkEditorFields, NoComboMovesByTheWheelAndOkStoresTheCheckAsItWas)
     EXPECT_EQ(stored[true], stored[false]);
 }
 
-// Avbryt, Escape or the close button over a refused "-5" in a feed cell: the
+// Avbryt, Escape or the close button over a refused amount in a feed cell: the
 // editor closes at the first press, says nothing and stores nothing.
 TEST(EfkEditorFields, AvbrytEscapeAndTheCloseButtonLeaveARefusedCellAtTheFirstPress)
 {
@@ -222,7 +224,7 @@ TEST(EfkEditorFields, AvbrytEscapeAndTheCloseButtonLeaveARefusedCellAtTheFirstPr
     for (const Way way : {Way::Avbryt, Way::Escape, Way::CloseButton}) {
         OpenEditor e;
         const QVariant fed = e.h.feedValue(1, 1, u"VIUTF"_s);
-        QWidget *editor = celltyping::TypeIntoCell(e.dlg.FeedGrid(), 0, u"VIUTF"_s, u"-5"_s);
+        QWidget *editor = celltyping::TypeIntoCell(e.dlg.FeedGrid(), 0, u"VIUTF"_s, u"100000000"_s);
         ASSERT_TRUE(editor);
         if (way == Way::Avbryt)
             QTest::mouseClick(e.dlg.Button(u"btnCancel"_s), Qt::LeftButton);

@@ -1,8 +1,8 @@
 // The two ration editors under the wheel and on the way out: a wheel notch
 // over any of their combo boxes while the focus is in the grid of rows changes
 // nothing, and OK then stores the ration as it was; Avbryt, Escape and the
-// close button over a refused "-5" in the grid close them at the first press,
-// without the refusal, storing nothing.
+// close button over a refused number (99999 animals) in the grid close them at
+// the first press, without the refusal, storing nothing.
 
 #include "../Qlmst/QlmstHerd.h"
 #include "../platform/dataset/CellTyping.h"
@@ -131,7 +131,7 @@ TEST(EditorWheelAndWayOut, AvbrytEscapeAndTheCloseButtonLeaveARefusedCellAtTheFi
         for (const auto &w : ways) {
             std::unique_ptr<WayOutEditor> e = openEditor(youngStock);
             const QStringList before = e->image();
-            QWidget *editor = celltyping::TypeIntoCell(e->rows(), 0, e->intervalField(), u"-5"_s);
+            QWidget *editor = celltyping::TypeIntoCell(e->rows(), 0, e->intervalField(), u"99999"_s);
             ASSERT_TRUE(editor) << editorName(youngStock) << " " << w.name;
             if (w.refusedFirst) {
                 QTest::keyClick(editor, Qt::Key_Tab);
