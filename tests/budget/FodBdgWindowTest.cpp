@@ -1239,3 +1239,67 @@ TEST_F(FodBdgWindow, APeriodTypedInTheHeaderCountsBeforeEveryCommandOfTheFrame)
         settle();
     }
 }
+
+TEST_F(FodBdgWindow, EachHeaderEditCountsBeforeF11)
+{
+    // the window opens on the newest budget, 2027
+    budget(1, QStringLiteral("2026-01-01"), QStringLiteral("2026-12-31"), QStringLiteral("Budget 2026"));
+    budget(2, QStringLiteral("2027-02-01"), QStringLiteral("2027-12-31"), QStringLiteral("Budget 2027"));
+    planType(1, 2, 1, QStringLiteral("2027-02-01"), QStringLiteral("2027-11-30"));
+    TFodBdgForm *w = nullptr;
+    struct Case {
+        const char *edit;
+        QString column, typed;
+        QString refusal;   // empty: stored
+    };
+    const Case cases[] = {
+        {"Namn", QStringLiteral("BENAMN"), QStringLiteral("Budget 2026"), QStringLiteral("Foderbudgeten måste ha ett unikt namn!")},
+        {"Namn", QStringLiteral("BENAMN"), QStringLiteral("Vinterbudget"), {}},
+        {"Fr o m", QStringLiteral("DAFOM"), QStringLiteral("2027-03-01"),
+         QStringLiteral("Fr o m-datum ska vara tidigare eller lika med '2027-02-01'")},
+        {"Fr o m", QStringLiteral("DAFOM"), QStringLiteral("2027-01-15"), {}},
+        {"T o m", QStringLiteral("DATOM"), QStringLiteral("2027-11-01"),
+         QStringLiteral("T o m-datum ska vara senare eller lika med '2027-11-30'")},
+        {"T o m", QStringLiteral("DATOM"), QStringLiteral("2027-11-30"), {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.edit) + " " + c.typed.toStdString());
+        if (!w) {
+            w = openActive();
+            ASSERT_TRUE(w);
+        }
+        ASSERT_EQ(w->Core().CurrentBudget(), 2);
+        QLineEdit *edit = std::string_view(c.edit) == "Namn" ? w->dbeBeNamn
+                          : std::string_view(c.edit) == "Fr o m" ? w->dbeDaFom : w->dbeDaTom;
+        const QString stored = QStringLiteral("SELECT ") + c.column + QStringLiteral(" FROM rv_besfb WHERE IDFB = 2");
+        const QString before = env.herdScalar(stored).toString();
+        const QString calculated = QStringLiteral("SELECT ifnull(DTBER, '') FROM rv_besfb WHERE IDFB = 2");
+        env.herdExec(QStringLiteral("UPDATE rv_besfb SET DTBER = NULL WHERE IDFB = 2"));
+        const QString shown = edit->text();
+        FocusTakingMessages box;
+        env.messages.clear();
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, c.typed);
+        QTest::keyClick(edit, Qt::Key_F11);
+        settle();
+        EXPECT_EQ(edit->text(), c.typed);
+        if (c.refusal.isEmpty()) {
+            // stored, then calculated on it
+            EXPECT_TRUE(env.messages.texts().isEmpty()) << env.messages.texts().join('|').toStdString();
+            EXPECT_EQ(env.herdScalar(stored).toString(), c.typed);
+            EXPECT_FALSE(env.herdScalar(calculated).toString().isEmpty());
+        } else {
+            // refused once, nothing calculated, the text as typed where it was typed
+            EXPECT_EQ(env.messages.texts(), QStringList{c.refusal});
+            EXPECT_EQ(env.herdScalar(stored).toString(), before);
+            EXPECT_TRUE(env.herdScalar(calculated).toString().isEmpty());
+            EXPECT_EQ(QApplication::focusWidget(), edit);
+            // the value shown before, typed back
+            edit->selectAll();
+            QTest::keyClicks(edit, shown);
+            QTest::keyClick(edit, Qt::Key_Return);
+            settle();
+        }
+    }
+}
