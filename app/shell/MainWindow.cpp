@@ -40,6 +40,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWindow>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -131,8 +132,9 @@ void ProcessPendingMessages()
 // scheme): the menu's command runs instead, as it does for every other key of
 // the menu, and posts what was typed first. Left unaccepted, the override
 // lets the key reach the menu's shortcut. Ctrl+Tab, with which the MDI area
-// chooses the next window, posts what was typed in the active one first, as
-// a click on another window's tab does: a refused text keeps the key.
+// chooses the next window, and a click into another window that is not
+// maximised post what was typed in the active one first, as a click on
+// another window's tab does: a refused text keeps the key or the click.
 class TMainForm::TMenuKeyFilter : public QObject {
 public:
     explicit TMenuKeyFilter(TMainForm &frame) : QObject(&frame), frame_(frame) {}
@@ -142,6 +144,8 @@ protected:
     {
         if (event->type() == QEvent::KeyPress)
             return frame_.isHeldWindowSwitch(watched, *static_cast<QKeyEvent *>(event));
+        if (event->type() == QEvent::MouseButtonPress)
+            return frame_.isHeldWindowClick(watched, *static_cast<QMouseEvent *>(event));
         return event->type() == QEvent::ShortcutOverride &&
                frame_.isMenuKey(watched, *static_cast<QKeyEvent *>(event));
     }
@@ -546,6 +550,19 @@ bool TMainForm::isHeldWindowSwitch(QObject *receiver, const QKeyEvent &key)
     if (!(key.modifiers() & Qt::ControlModifier) || (key.key() != Qt::Key_Tab && key.key() != Qt::Key_Backtab))
         return false;
     return Children().size() > 1 && !PostActiveChildEdits();
+}
+
+bool TMainForm::isHeldWindowClick(QObject *receiver, const QMouseEvent &press)
+{
+    // taken where the frame's window receives it, before a widget of another
+    // window is given the focus (which would take it from a refused text)
+    if (receiver != windowHandle() || destroying_ || !mdi_)
+        return false;
+    QWidget *w = childAt(mapFromGlobal(press.globalPosition().toPoint()));
+    while (w && !qobject_cast<QMdiSubWindow *>(w))
+        w = w->parentWidget();
+    auto *sub = static_cast<QMdiSubWindow *>(w);
+    return sub && sub->mdiArea() == mdi_ && sub != mdi_->currentSubWindow() && !PostActiveChildEdits();
 }
 
 void TMainForm::RunCommand(TCmd cmd)

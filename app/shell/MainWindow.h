@@ -25,6 +25,7 @@ class QMenu;
 class QTabBar;
 class QToolBar;
 class QKeyEvent;
+class QMouseEvent;
 class TDBNavigatorNew;
 
 namespace platform::ui {
@@ -271,6 +272,9 @@ private:
     // Ctrl+Tab or Ctrl+Shift+Tab to another window that a refused text in the
     // active one holds back (the refusal shown once).
     bool isHeldWindowSwitch(QObject *receiver, const QKeyEvent &key);
+    // A mouse press into another window of the MDI area that a refused text
+    // in the active one holds back.
+    bool isHeldWindowClick(QObject *receiver, const QMouseEvent &press);
     class TMenuKeyFilter;
     TMenuKeyFilter *menuKeys_ = nullptr;
     void runTransactionCommand(bool many);

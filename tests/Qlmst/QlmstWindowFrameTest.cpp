@@ -30,6 +30,8 @@
 #include <QLineEdit>
 #include <QDoubleSpinBox>
 #include <QListWidget>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QRadioButton>
 #include <QComboBox>
 #include <QSplitter>
@@ -785,9 +787,24 @@ TEST_F(QlmstWindow, ARefusedAmountKeepsTheUserInItsWindow)
              QTest::keyClick(editor, Qt::Key_Tab, Qt::ControlModifier);
              QTest::keyRelease(QApplication::focusWidget(), Qt::Key_Control);
          }},
+        {"a click into the other window, both restored side by side",
+         [&](QWidget *) {
+             // through the frame's window, as the window system delivers a click
+             QMdiSubWindow *other = f.FindChild(wnd::MedLakt)->SubWindow();
+             QTest::mouseClick(f.windowHandle(), Qt::LeftButton, {}, other->mapTo(&f, QPoint(other->width() / 2, 8)));
+         }},
     };
     for (const auto &[what, act] : switches) {
         SCOPED_TRACE(what);
+        if (std::string_view(what).find("restored") != std::string_view::npos) {
+            for (QMdiSubWindow *sub : f.MdiArea()->subWindowList())
+                sub->showNormal();
+            f.FindChild(wnd::MedLakt)->SubWindow()->setGeometry(620, 0, 300, 300);
+            w->SubWindow()->setGeometry(0, 0, 600, 500);
+            f.MdiArea()->setActiveSubWindow(w->SubWindow());
+            QApplication::processEvents();
+            ASSERT_EQ(f.ActiveChild(), w);
+        }
         herd->messages.clear();
         auto *editor = qobject_cast<platform::ds::SpinCellEditor *>(celltyping::TypeIntoCell(grid, 0, u"VIGIVA1"_s, u"-5"_s));
         ASSERT_TRUE(editor);
