@@ -1,5 +1,6 @@
 #include "CommonSql/ExtData.h"
 
+#include "CommonSql/DbErrors.h"
 #include "CommonSql/ExtUtils.h"
 #include "CommonSql/FormatSettings.h"
 #include "platform/core/Exceptions.h"
@@ -89,6 +90,8 @@ QString FormatRangeMessage(const QVariant &value, const QString &fieldName, cons
 
 QString TranslateDbErrorText(const QString &text)
 {
+    if (const QString storage = SwedishDatabaseError(text); !storage.isEmpty())
+        return storage;
     QString s = text;
     if (s.contains(QStringLiteral("- ~")))
         ReplaceFirst(s, QStringLiteral("- ~"), QStringLiteral(" "));
@@ -115,19 +118,45 @@ QString TranslateFieldMessage(const QString &text)
     static const QRegularExpression range(
         prefix + QStringLiteral("(\\S+) is not a valid value for field '(.*)'\\. The allowed range is (\\S+) to (\\S+)$"));
     static const QRegularExpression conversion(
-        prefix + QStringLiteral("'(.*)' is not a valid (integer|floating point) value(?: for field '(.*)')?$"),
+        prefix + QStringLiteral("'(.*)' is not a valid (integer|floating point|boolean) value(?: for field '(.*)')?$"),
         QRegularExpression::DotMatchesEverythingOption);
     static const QRegularExpression dateConversion(
         prefix + QStringLiteral("'(.*)' is not a valid (date and time|date|time)(?: for field '(.*)')?$"),
         QRegularExpression::DotMatchesEverythingOption);
+    // the texts of a refused change of a field, a row or a table
+    struct Fixed {
+        QRegularExpression english;
+        QString swedish;   // %1: the field's label
+    };
+    static const Fixed fixed[] = {
+        {QRegularExpression(prefix + QStringLiteral("Field '(.*)' cannot be modified$")),
+         QStringLiteral("Fältet '%1' kan inte ändras")},
+        {QRegularExpression(prefix + QStringLiteral("Cannot modify a read-only dataset$")),
+         QStringLiteral("Uppgifterna är skrivskyddade och kan inte ändras")},
+        {QRegularExpression(prefix + QStringLiteral("Dataset not in edit or insert mode$")),
+         QStringLiteral("Raden är inte i redigeringsläge")},
+        {QRegularExpression(prefix + QStringLiteral("Key violation\\.$")),
+         QStringLiteral("Det finns redan en rad med samma nyckel.")},
+        {QRegularExpression(prefix + QStringLiteral("Record not found or changed by another user$")),
+         QStringLiteral("Raden finns inte längre eller har ändrats av någon annan")},
+        {QRegularExpression(prefix + QStringLiteral("Record not found$")), QStringLiteral("Raden finns inte")},
+        {QRegularExpression(prefix + QStringLiteral("Record already deleted$")),
+         QStringLiteral("Raden är redan borttagen")},
+        {QRegularExpression(prefix + QStringLiteral("Cannot perform this operation on an empty dataset$")),
+         QStringLiteral("Det finns inga rader att utföra detta på")},
+    };
+    for (const Fixed &f : fixed)
+        if (const auto m = f.english.match(text); m.hasMatch())
+            return m.lastCapturedIndex() >= 1 ? f.swedish.arg(m.captured(1)) : f.swedish;
     if (const auto m = required.match(text); m.hasMatch())
         return QStringLiteral("Fältet '%1' måste ha ett värde").arg(m.captured(1));
     if (const auto m = range.match(text); m.hasMatch())
         return QStringLiteral("%1 är inte ett giltigt värde för fältet '%2'. Tillåtna värden är mellan %3 och %4")
             .arg(commaNumber(m.captured(1)), m.captured(2), commaNumber(m.captured(3)), commaNumber(m.captured(4)));
     if (const auto m = conversion.match(text); m.hasMatch()) {
-        const QString kind = m.captured(2) == QLatin1String("integer") ? QStringLiteral("heltal")
-                                                                        : QStringLiteral("flyttalsvärde");
+        const QString kind = m.captured(2) == QLatin1String("integer")   ? QStringLiteral("heltal")
+                             : m.captured(2) == QLatin1String("boolean") ? QStringLiteral("sanningsvärde")
+                                                                         : QStringLiteral("flyttalsvärde");
         QString swedish = QStringLiteral("'%1' är inte ett giltigt %2").arg(m.captured(1), kind);
         if (m.capturedLength(3) > 0)
             swedish += QStringLiteral(" för fältet '%1'").arg(m.captured(3));

@@ -27,7 +27,8 @@ QString PrefixRangeFilter(const QString &fieldName, const QString &value, int wi
 QString FormatRangeMessage(const QVariant &value, const QString &fieldName, const QVariant &minimum,
                            const QVariant &maximum, QMetaType::Type fieldType);
 
-// The text shown for a database error: the first "~" line-break marker of a
+// The text shown for a database error: a fault of the storage (full disk, damaged
+// file, ...) in Swedish with what to do (DbErrors.h), else the first "~" line-break marker of a
 // quoted grid title tidied, "Field value required" in Swedish, and the data
 // layer's field messages in Swedish (TranslateFieldMessage).
 QString TranslateDbErrorText(const QString &text);
@@ -44,6 +45,12 @@ QString TranslateDbErrorText(const QString &text);
 //   "'x' is not a valid date for field 'L'"
 //                                       -> "'x' är inte ett giltigt datum för fältet 'L'"
 //                                          (also "time": "klockslag", "date and time": "datum med klockslag")
+//   "'x' is not a valid boolean value for field 'L'"
+//                                       -> "'x' är inte ett giltigt sanningsvärde för fältet 'L'"
+//   "Field 'L' cannot be modified"      -> "Fältet 'L' kan inte ändras"
+//   and the refusals of a read-only data set, a row not in edit, a key
+//   violation, a row not found, already deleted or changed by another user,
+//   an empty data set.
 QString TranslateFieldMessage(const QString &text);
 
 // A number with d implied decimals right-aligned in w characters: 12.5 with

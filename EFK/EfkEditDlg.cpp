@@ -386,12 +386,8 @@ void TEfkEditDlg::buildGrids(QGroupBox *animals, QGroupBox *feeds)
     dbgDjur_->SetTitleLines(2);
     dbgDjur_->SetShowIndicator(false);
     dbgDjur_->setMinimumHeight(150);
-    // the amounts refuse a minus with their range message; the start date is typed in digits
-    dbgDjur_->installEventFilter(new qlmst::TDigitKeyFilter(dbgDjur_, [this] {
-        const TField *f = dbgDjur_->SelectedField();
-        return f && f->DataType() == platform::ds::FieldType::Date ? qlmst::TFieldKeys::Digits
-                                                                   : qlmst::TFieldKeys::RangedDigits;
-    }));
+    // digits only, the start date too
+    dbgDjur_->installEventFilter(new qlmst::TDigitKeyFilter(dbgDjur_));
     animalLayout->addWidget(dbgDjur_);
     dbgDjur_->OnCalcCellColors = [this](DataGrid &grid, TField *field, bool, platform::ds::CellAttributes &attrs) {
         if (!field)
@@ -461,7 +457,7 @@ void TEfkEditDlg::buildGrids(QGroupBox *animals, QGroupBox *feeds)
     dbgFoder_->installEventFilter(new qlmst::TDigitKeyFilter(dbgFoder_, [this] {
         const TField *f = dbgFoder_->SelectedField();
         const QString name = f ? f->FieldName().toUpper() : QString();
-        return name == u"VIUTF" || name == u"VIBORT" ? qlmst::TFieldKeys::RangedDecimals : qlmst::TFieldKeys::RangedDigits;
+        return name == u"VIUTF" || name == u"VIBORT" ? qlmst::TFieldKeys::Decimals : qlmst::TFieldKeys::Digits;
     }));
     feedLayout->addWidget(dbgFoder_);
 }

@@ -52,9 +52,9 @@ bool TDigitKeyFilter::eventFilter(QObject *watched, QEvent *event)
     const TFieldKeys keys = keys_ ? keys_() : TFieldKeys::Digits;
     if (keys == TFieldKeys::Any)
         return false;
-    if (text == u"-" && keys != TFieldKeys::Digits)
+    if (text == u"-" && keys == TFieldKeys::RangedDecimals)
         return false;
-    if ((text == u"," || text == u".") && keys == TFieldKeys::RangedDecimals) {
+    if ((text == u"," || text == u".") && (keys == TFieldKeys::Decimals || keys == TFieldKeys::RangedDecimals)) {
         // the keypad's point is the decimal separator too
         if (auto *edit = qobject_cast<QLineEdit *>(watched); edit && text == u".") {
             edit->insert(QString(FormatSettings().DecimalSeparator));

@@ -68,13 +68,12 @@ private:
 
 // What an amount field or a grid cell takes besides digits and control keys:
 //  - Digits: nothing else; a minus is dropped like any other key.
-//  - RangedDigits: a minus too, for a field whose range starts at 0: it
-//    refuses the text with its range message when it is left, and nothing of
-//    it is stored.
-//  - RangedDecimals: as RangedDigits, and "," and the keypad's "." (the
-//    decimal separator).
+//  - Decimals: "," and the keypad's "." (the decimal separator).
+//  - RangedDecimals: as Decimals, and a minus, for a field whose range starts
+//    at 0: it refuses the text with its range message when it is left, and
+//    nothing of it is stored.
 //  - Any: every key.
-enum class TFieldKeys { Digits, RangedDigits, RangedDecimals, Any };
+enum class TFieldKeys { Digits, Decimals, RangedDecimals, Any };
 
 // Drops, beeping, every key an amount field or the current cell of a grid of
 // amounts does not take (`keys`, Digits when not given). Installed on a grid,

@@ -238,7 +238,7 @@ void TQlmstEditDlg::buildGrid(QGroupBox *box)
     dbgQlmst_->installEventFilter(new TDigitKeyFilter(dbgQlmst_, [this] {
         const TField *f = dbgQlmst_->SelectedField();
         const QString name = f ? f->FieldName().toUpper() : QString();
-        return name == u"PCFETT" || name == u"PCPROT" ? TFieldKeys::RangedDecimals : TFieldKeys::RangedDigits;
+        return name == u"PCFETT" || name == u"PCPROT" ? TFieldKeys::Decimals : TFieldKeys::Digits;
     }));
 
     dbgQlmst_->OnCalcCellColors = [this](DataGrid &grid, TField *field, bool, platform::ds::CellAttributes &attrs) {

@@ -219,7 +219,7 @@ void TUdFstEditDlg::buildGrid(QGroupBox *box)
     dbgUdFstK_->installEventFilter(new qlmst::TDigitKeyFilter(dbgUdFstK_, [this] {
         const TField *f = dbgUdFstK_->SelectedField();
         return f && f->FieldName().compare(u"DASTART"_s, Qt::CaseInsensitive) == 0 ? qlmst::TFieldKeys::Any
-                                                                                   : qlmst::TFieldKeys::RangedDigits;
+                                                                                   : qlmst::TFieldKeys::Digits;
     }));
     core_->BesUdfK.FieldByName(u"KDAKTIV"_s).OnGetText = [](TField &f, QString &text, bool) {
         text = f.AsBoolean() ? u"Ja"_s : QString();

@@ -9,7 +9,9 @@
 // start), also when the grid makes them anew.
 //
 // The grid follows the data set's current row; moving the selection scrolls
-// the data set, and a veto (EAbort) puts the selection back.
+// the data set, and a veto (EAbort) puts the current cell and the selection
+// (the whole row in a row-select grid) back on the data set's row, also where
+// the click that asked for the move would select the row it points at.
 //
 // A cell editor's text is written when it is committed (Enter, Tab, leaving
 // the cell; not when another window takes the activation) and, the same way,
@@ -22,6 +24,10 @@
 // the focus for a while does not refuse it again. A refused value is not kept in
 // the row (the row itself, also one being inserted, stays). Enter in an
 // editable grid stays in the grid: it never presses a dialog's default button.
+// A typed character acts only on the cell it was typed into: a cell that
+// cannot be edited (a read-only column, field, grid or data set) takes it as
+// nothing, and a check-box cell (a Boolean field) changes by Space or a click
+// only and never opens a text editor.
 // A column's field without a label of its own takes the column's title as its
 // label, so messages about it name what the user sees.
 
@@ -201,6 +207,11 @@ public:
     // Whether a cell editor still holds a text the grid refused to write.
     bool HoldsRefusedText() const;
 
+    // A typed key acts on its own cell only: there is no search that moves to
+    // the next row whose text starts with it, so a key on a cell that cannot
+    // be edited does nothing.
+    void keyboardSearch(const QString &search) override;
+
     // A cell editor for a field (a combo box, a spin box); the grid reads and
     // writes its user property as text. A list (a combo box that takes no
     // typing) opens on the stored entry, or with nothing chosen on an empty
@@ -229,6 +240,8 @@ protected:
 private:
     void startDrag();
     void syncToDataSet(int row);
+    // The current cell and the selection on the data set's row (after a veto).
+    void restoreSelection(int column);
     void applyColumnWidths();
     void updateFrozen();
     void fillLast();
@@ -253,6 +266,11 @@ private:
     bool dragRunning_ = false;
     QPoint dragStart_;
 };
+
+// The mouse press now on its way to the widget it gave the focus to does
+// nothing more (a leave that press caused was refused: no row, list line or
+// button acts on it); gone by the next turn of the event loop if none comes.
+void SwallowPressAfterRefusal();
 
 // Parses a column-definition line; false when it has no field.
 bool ParseColumnLine(const QString &line, GridColumn &column);

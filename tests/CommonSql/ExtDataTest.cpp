@@ -2,9 +2,12 @@
 #include "CommonSql/FormatSettings.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/TextCodec.h"
+#include "platform/dataset/ClientDataSet.h"
 
 #include <QDate>
 #include <QSet>
+
+#include <functional>
 
 #include "QStringPrint.h"
 
@@ -89,6 +92,84 @@ TEST(DbErrorText, TheDataLayersFieldMessagesInSwedish)
     };
     for (const Case &c : cases)
         EXPECT_EQ(TranslateDbErrorText(q(c.in)), q(c.out)) << c.in;
+}
+
+TEST(DbErrorText, EveryRefusalOfTheDataLayerAUserCanMeetReadsInSwedish)
+{
+    using namespace platform::ds;
+    ClientDataSet cds;
+    cds.Name = q("uteBesTyp");
+    cds.AddField(q("IDRAD"), FieldType::Integer);
+    cds.AddField(q("KDLAAS"), FieldType::Boolean).SetDisplayLabel(q("Lås"));
+    cds.AddField(q("VIGIVA"), FieldType::Float).SetDisplayLabel(q("Giva, kg"));
+    cds.AddField(q("ANDAG"), FieldType::Integer).SetDisplayLabel(q("Antal dagar"));
+    cds.AddField(q("DASTART"), FieldType::Date).SetDisplayLabel(q("Startdatum"));
+    cds.AddField(q("DAANDRAD"), FieldType::DateTime).SetDisplayLabel(q("Ändrad"));
+    cds.AddField(q("TIDPUNKT"), FieldType::Time).SetDisplayLabel(q("Tid"));
+    cds.AddField(q("BENAMN"), FieldType::String, 20).SetDisplayLabel(q("Benämning"));
+    cds.FieldByName(q("BENAMN")).SetRequired(true);
+    cds.FieldByName(q("ANDAG")).SetMinValue(1);
+    cds.FieldByName(q("ANDAG")).SetMaxValue(9);
+    cds.CreateDataSet();
+    cds.AddIndex(q("ByRad"), q("IDRAD"), ixUnique);
+    cds.SetIndexName(q("ByRad"));
+    cds.AppendRecord({1, false, 1.0, 1, QVariant(), QVariant(), QVariant(), q("Korn")});
+    struct Case {
+        const char *name;
+        std::function<void()> act;
+        const char *swedish;
+    };
+    const Case cases[] = {
+        {"a boolean", [&] { cds.Edit(); cds.FieldByName(q("KDLAAS")).SetAsString(q("1,5")); },
+         "'1,5' är inte ett giltigt sanningsvärde för fältet 'Lås'"},
+        {"a float", [&] { cds.Edit(); cds.FieldByName(q("VIGIVA")).SetAsString(q("x")); },
+         "'x' är inte ett giltigt flyttalsvärde för fältet 'Giva, kg'"},
+        {"an integer", [&] { cds.Edit(); cds.FieldByName(q("ANDAG")).SetAsString(q("2,5")); },
+         "'2,5' är inte ett giltigt heltal för fältet 'Antal dagar'"},
+        {"a range", [&] { cds.Edit(); cds.FieldByName(q("ANDAG")).SetAsString(q("10")); },
+         "10 är inte ett giltigt värde för fältet 'Antal dagar'. Tillåtna värden är mellan 1 och 9"},
+        {"a date", [&] { cds.Edit(); cds.FieldByName(q("DASTART")).SetAsString(q("2027-02-30")); },
+         "'2027-02-30' är inte ett giltigt datum för fältet 'Startdatum'"},
+        {"a date and time", [&] { cds.Edit(); cds.FieldByName(q("DAANDRAD")).SetAsString(q("igår kl 5")); },
+         "'igår kl 5' är inte ett giltigt datum med klockslag för fältet 'Ändrad'"},
+        {"a time", [&] { cds.Edit(); cds.FieldByName(q("TIDPUNKT")).SetAsString(q("25:99")); },
+         "'25:99' är inte ett giltigt klockslag för fältet 'Tid'"},
+        {"a required field", [&] { cds.Edit(); cds.FieldByName(q("BENAMN")).Clear(); cds.Post(); },
+         "Fältet 'Benämning' måste ha ett värde"},
+        {"a read-only field",
+         [&] {
+             cds.FieldByName(q("VIGIVA")).SetReadOnly(true);
+             cds.Edit();
+             cds.FieldByName(q("VIGIVA")).SetAsFloat(2);
+         },
+         "Fältet 'Giva, kg' kan inte ändras"},
+        {"a row not in edit", [&] { cds.FieldByName(q("ANDAG")).SetAsInteger(2); },
+         "Raden är inte i redigeringsläge"},
+        {"a read-only data set",
+         [&] {
+             cds.SetReadOnly(true);
+             cds.Edit();
+         },
+         "Uppgifterna är skrivskyddade och kan inte ändras"},
+        {"a key violation", [&] { cds.AppendRecord({1, false, 2.0, 2, QVariant(), QVariant(), QVariant(), q("Havre")}); },
+         "Det finns redan en rad med samma nyckel."},
+        {"a row not found", [&] { cds.GotoBookmark(Bookmark()); }, "Raden finns inte"},
+        {"an empty data set", [&] { cds.EmptyDataSet(); cds.Delete(); },
+         "Det finns inga rader att utföra detta på"},
+    };
+    for (const Case &c : cases) {
+        QString shown;
+        try {
+            c.act();
+        } catch (const platform::Exception &e) {
+            shown = TranslateDbErrorText(e.message());
+        }
+        if (cds.State() != DataSetState::Browse)
+            cds.Cancel();
+        cds.SetReadOnly(false);
+        cds.FieldByName(q("VIGIVA")).SetReadOnly(false);
+        EXPECT_EQ(shown, q(c.swedish)) << c.name;
+    }
 }
 
 TEST(FixedWidth, ImpliedDecimalsRightAligned)

@@ -1,8 +1,10 @@
 // The keys the amount fields and grids of the three editors take, as a user
 // types them: each place where the key filter is installed, the key that
-// opens a cell and a key typed into the open cell. A minus reaches only a
-// field whose range starts at 0 (which refuses it with its range message);
-// the removed-feed total and a start date take digits only.
+// opens a cell and a key typed into the open cell. The grids of amounts take
+// digits, control keys and, in their amount columns, the decimal comma, and
+// drop a minus as any other key; the removed-feed total and a start date take
+// digits only. The spin editor of a category's consumption lets a minus reach
+// its range message.
 
 #include "../Qlmst/QlmstHerd.h"
 #include "../Udf/UdfHerd.h"
@@ -107,7 +109,7 @@ TEST(DigitKeys, RemovedFeedTotalTakesDigitsOnlyAndNeverStoresANegativeAmount)
     EXPECT_TRUE(h.messages.texts().isEmpty());
 }
 
-TEST(DigitKeys, CheckEditorGridsLetAMinusReachRangedAmountsOnly)
+TEST(DigitKeys, CheckEditorGridsTakeDigitsAndTheDecimalCommaOnly)
 {
     efktest::EfkHerd h;
     h.addCowCheck(1, u"Kor"_s);
@@ -122,17 +124,17 @@ TEST(DigitKeys, CheckEditorGridsLetAMinusReachRangedAmountsOnly)
         efk::TEfkEditDlg dlg;
         dlg.StartCheck() = 1;
         TypeKeys(dlg, dlg.FeedGrid(), 0,
-                 {{"VIUTF", u"-"_s, true}, {"VIUTF", u","_s, true}, {"VIUTF", u"a"_s, false},
-                  {"PCSPILL", u"-"_s, true}, {"PCSPILL", u","_s, false}, {"ANDAG", u"x"_s, false}});
+                 {{"VIUTF", u"-"_s, false}, {"VIUTF", u","_s, true}, {"VIUTF", u"a"_s, false},
+                  {"PCSPILL", u"-"_s, false}, {"PCSPILL", u","_s, false}, {"ANDAG", u"x"_s, false}});
         TypeKeys(dlg, dlg.AnimalGrid(), 0,
-                 {{"ANDJUR", u"-"_s, true}, {"ANDJUR", u","_s, false}, {"VILEVVIKT", u"+"_s, false}});
+                 {{"ANDJUR", u"-"_s, false}, {"ANDJUR", u","_s, false}, {"VILEVVIKT", u"+"_s, false}});
         dlg.reject();
     }
     {
         efk::TEfkEditDlg dlg;
         dlg.StartCheck() = 2;
         TypeKeys(dlg, dlg.AnimalGrid(), 0,
-                 {{"DASTART", u"-"_s, false}, {"FOM", u"-"_s, true}, {"VITILLVXTD", u"a"_s, false}});
+                 {{"DASTART", u"-"_s, false}, {"FOM", u"-"_s, false}, {"VITILLVXTD", u"a"_s, false}});
         dlg.reject();
     }
     EXPECT_TRUE(h.messages.texts().isEmpty()) << h.messages.texts().join(u" | "_s).toStdString();
@@ -148,7 +150,7 @@ TEST(DigitKeys, CheckEditorGridsLetAMinusReachRangedAmountsOnly)
     }
 }
 
-TEST(DigitKeys, RationEditorGridsLetAMinusReachRangedAmountsOnly)
+TEST(DigitKeys, RationEditorGridsTakeDigitsAndTheDecimalCommaOnly)
 {
     {
         qlmsttest::QlmstHerd herd;
@@ -157,8 +159,8 @@ TEST(DigitKeys, RationEditorGridsLetAMinusReachRangedAmountsOnly)
         qlmst::TQlmstEditDlg dlg;
         dlg.SetIdQlmst(1);
         TypeKeys(dlg, dlg.ColumnGrid(), 0,
-                 {{"ANDJUR", u"-"_s, true}, {"ANDJUR", u","_s, false}, {"PCFETT", u","_s, true},
-                  {"VIAVK1", u"-"_s, true}, {"VIAVK1", u"q"_s, false}});
+                 {{"ANDJUR", u"-"_s, false}, {"ANDJUR", u","_s, false}, {"PCFETT", u","_s, true},
+                  {"PCFETT", u"-"_s, false}, {"VIAVK1", u"-"_s, false}, {"VIAVK1", u"q"_s, false}});
         dlg.reject();
         EXPECT_TRUE(herd.messages.texts().isEmpty()) << herd.messages.texts().join(u" | "_s).toStdString();
     }
@@ -172,7 +174,7 @@ TEST(DigitKeys, RationEditorGridsLetAMinusReachRangedAmountsOnly)
         dlg.show();
         QApplication::processEvents();
         TypeKeys(dlg, dlg.IntervalGrid(), 0,
-                 {{"FOM", u"-"_s, true}, {"FOM", u","_s, false}, {"VITILLVXTD", u"a"_s, false},
+                 {{"FOM", u"-"_s, false}, {"FOM", u","_s, false}, {"VITILLVXTD", u"a"_s, false},
                   {"DASTART", u"-"_s, true}});
         dlg.reject();
         EXPECT_TRUE(herd.messages.texts().isEmpty()) << herd.messages.texts().join(u" | "_s).toStdString();

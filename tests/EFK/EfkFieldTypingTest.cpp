@@ -135,20 +135,22 @@ TEST(EfkEditorFields, ALargeAmountReadsAsItWasTyped)
     EXPECT_DOUBLE_EQ(e.h.head(1, u"VIMEJLEV"_s).toDouble(), 99999999.0);
 }
 
-TEST(EfkEditorFields, AMinusTypedIntoAFeedCellIsRefusedNeverDropped)
+TEST(EfkEditorFields, AFeedCellDropsAMinusAndRefusesAnAmountBeyondItsRange)
 {
     OpenEditor e;
     platform::ds::DataGrid *feeds = e.dlg.FeedGrid();
     const QModelIndex cell = feeds->Model()->index(0, feeds->Model()->ColumnOfField(u"VIUTF"_s));
     feeds->setFocus();
     feeds->setCurrentIndex(cell);
-    QTest::keyClick(feeds, Qt::Key_Minus, Qt::NoModifier);   // the key that opens the cell
+    QTest::keyClick(feeds, Qt::Key_Minus, Qt::NoModifier);   // dropped: the cell stays closed
+    EXPECT_FALSE(feeds->indexWidget(cell));
+    QTest::keyClick(feeds, Qt::Key_9, Qt::NoModifier);   // the key that opens the cell
     QWidget *editor = feeds->indexWidget(cell);
     ASSERT_TRUE(editor);
-    QTest::keyClicks(editor, u"5"_s);
+    QTest::keyClicks(editor, u"-99999999"_s);
     QTest::keyClick(editor, Qt::Key_Return);
     const QString refusal =
-        u"-5 är inte ett giltigt värde för fältet 'Utfodrat kg'. Tillåtna värden är mellan 0 och 99999999,9"_s;
+        u"999999999 är inte ett giltigt värde för fältet 'Utfodrat kg'. Tillåtna värden är mellan 0 och 99999999,9"_s;
     EXPECT_EQ(e.h.messages.texts(), QStringList{refusal});
     EXPECT_EQ(feeds->indexWidget(cell), editor);
     // OK refuses it again and stays; Escape brings back what is stored, which OK keeps
@@ -171,7 +173,7 @@ TEST(EfkEditorFields, AvbrytWithARefusedTextClosesAtTheFirstPress)
         OpenEditor e;
         QWidget *typing = nullptr;
         if (inCell) {
-            typing = celltyping::TypeIntoCell(e.dlg.FeedGrid(), 0, u"VIUTF"_s, u"-5"_s);
+            typing = celltyping::TypeIntoCell(e.dlg.FeedGrid(), 0, u"VIUTF"_s, u"999999999"_s);
             ASSERT_TRUE(typing);
             QTest::keyClick(typing, Qt::Key_Return);
         } else {

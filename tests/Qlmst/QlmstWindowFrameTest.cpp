@@ -13,6 +13,7 @@
 #include "Qlmst/Install.h"
 #include "Qlmst/QlmsmDlg.h"
 #include "Qlmst/QlmstForm.h"
+#include "Qlmst/QlmstLevelGrid.h"
 #include "app/NewCtrls.h"
 #include "app/DBGridNew.h"
 #include "app/shell/ChildWindow.h"
@@ -48,6 +49,13 @@ using namespace Qt::Literals::StringLiterals;
 using namespace shell;
 
 namespace {
+
+// Types each character into whatever has the focus, as a keyboard does.
+void typeIntoFocus(const QString &text)
+{
+    for (const QChar c : text)
+        QTest::keyClicks(QApplication::focusWidget(), QString(c));
+}
 
 void snapshot(QWidget *widget, const QString &name)
 {
@@ -829,4 +837,55 @@ TEST_F(QlmstWindow, ARefusedAmountKeepsTheUserInItsWindow)
         ASSERT_EQ(f.OpenChildWindow(wnd::Qlmst), w);
         QApplication::processEvents();
     }
+}
+
+TEST_F(QlmstWindow, ALockBoxTakesNoTypedTextAndAFeedNameNoCharacter)
+{
+    // a typed key acts on its own cell only: a "Lås" box takes neither a letter
+    // nor a number (no text editor, no message), a feed name no character
+    TMainForm &f = frame();
+    qlmst::TQlmstForm *w = openShownWindow();
+    ASSERT_TRUE(w);
+    f.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+    TDBGridNew *grid = w->FeedGrid();
+    const QString amount = qlmst::LevelField(qlmst::TGridKind::Feed, qlmst::TLevelRole::Value, 1);
+    const QString lock = qlmst::LevelField(qlmst::TGridKind::Feed, qlmst::TLevelRole::Lock, 1);
+    const auto stored = [&](const QString &field) {
+        return scalar(u"SELECT group_concat(ifnull("_s + field
+                                + u", '-')) FROM (SELECT * FROM rv_besqlm WHERE IDQLMST = 1 ORDER BY IDRADNR)"_s)
+            .toString();
+    };
+    const QString locks = stored(lock);
+    auto *model = grid->Model();
+    const auto clickCell = [&](int row, const QString &field) {
+        const QModelIndex index = model->index(row, model->ColumnOfField(field));
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(index).center());
+        return index;
+    };
+
+    // fast typing: an amount, Tab into "Lås", then "1,5" and Tab as if it were the next amount
+    clickCell(0, amount);
+    typeIntoFocus(u"3,75"_s);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_EQ(grid->currentIndex(), model->index(0, model->ColumnOfField(lock)));
+    for (const QString &typed : {u"1,5"_s, u"x"_s, u"1"_s}) {
+        grid->setCurrentIndex(model->index(0, model->ColumnOfField(lock)));
+        typeIntoFocus(typed);
+        EXPECT_FALSE(grid->indexWidget(grid->currentIndex())) << typed.toStdString() << ": a text editor opened";
+        EXPECT_EQ(QApplication::focusWidget(), grid) << typed.toStdString();
+        QTest::keyClick(grid, Qt::Key_Tab);
+        EXPECT_TRUE(messages().isEmpty()) << typed.toStdString() << ": " << messages().join(u" | "_s).toStdString();
+    }
+    EXPECT_EQ(stored(amount).section(u',', 0, 0), u"3.75"_s);
+    EXPECT_EQ(stored(lock), locks);
+
+    // a key on a feed name, the first character of the next row's name
+    const QString other = grid->GetDataSet()->BufferText(1, grid->GetDataSet()->FieldByName(u"FeedDesc"_s), true);
+    ASSERT_FALSE(other.isEmpty());
+    const QModelIndex name = clickCell(0, u"FeedDesc"_s);
+    QTest::keyClicks(grid, other.left(1));
+    EXPECT_EQ(grid->currentIndex(), name);
+    EXPECT_FALSE(grid->indexWidget(name));
+    EXPECT_TRUE(messages().isEmpty()) << messages().join(u" | "_s).toStdString();
 }

@@ -1,9 +1,10 @@
-// A minus typed into an interval cell of the two ration editors whose range
-// starts at 0: the key reaches the cell, leaving the cell refuses the text
-// with the range message, and nothing of it is stored.
+// A minus typed into an interval cell of the two ration editors: the key is
+// dropped (digits and control keys only), so "-5" and Tab store 5 with no
+// message, and nothing negative is ever stored.
 
 #include "../Qlmst/QlmstHerd.h"
 #include "UdfHerd.h"
+#include "../platform/dataset/CellTyping.h"
 
 #include "Qlmst/QlmstEdit.h"
 #include "Udf/UdfEdit.h"
@@ -23,12 +24,12 @@ namespace {
 
 struct MinusCase {
     const char *field;
-    QString typed;   // after the minus that opens the cell
-    QString refusal;
+    QString typed;   // after the minus
 };
 
-// Opens the cell of the grid's first row with a typed minus, types the rest
-// and leaves with Tab; then Escape and OK. `stored` reads the database.
+// Types a minus on the cell of the grid's first row, then the rest (which
+// opens the cell), a minus again, and leaves with Tab; then OK. `stored`
+// reads the database.
 void TypeMinusIntoEachCell(QDialog &dlg, platform::ds::DataGrid *grid, platform::ui::ScriptedMessages &messages,
                            const std::vector<MinusCase> &cases, const std::function<QVariant(const QString &)> &stored)
 {
@@ -43,28 +44,30 @@ void TypeMinusIntoEachCell(QDialog &dlg, platform::ds::DataGrid *grid, platform:
         ASSERT_TRUE(cell.isValid()) << c.field;
         grid->setFocus();
         grid->setCurrentIndex(cell);
-        QTest::keyClick(grid, Qt::Key_Minus);   // the key that opens the cell
+        QTest::keyClick(grid, Qt::Key_Minus);
+        EXPECT_FALSE(grid->indexWidget(cell)) << c.field << ": the minus opened the cell";
+        QTest::keyClicks(grid, c.typed.left(1));   // the digit opens the cell
         QWidget *editor = grid->indexWidget(cell);
-        ASSERT_TRUE(editor) << c.field << ": the minus was dropped";
-        QTest::keyClicks(editor, c.typed);
+        ASSERT_TRUE(editor) << c.field;
+        QWidget *typing = editor->focusProxy() ? editor->focusProxy() : editor;
+        QTest::keyClick(typing, Qt::Key_Minus);
+        QTest::keyClicks(typing, c.typed.mid(1));
+        EXPECT_EQ(celltyping::EditorText(editor), c.typed) << c.field;
         QTest::keyClick(editor, Qt::Key_Tab);
-        EXPECT_EQ(messages.texts(), QStringList{c.refusal}) << c.field;
-        EXPECT_EQ(grid->indexWidget(cell), editor) << c.field << ": the cell stays in edit";
-        EXPECT_EQ(grid->GetDataSet()->FieldByName(field).Value().toString(), before) << c.field;
-        QTest::keyClick(editor, Qt::Key_Escape);
-        EXPECT_EQ(grid->GetDataSet()->FieldByName(field).Value().toString(), before) << c.field;
-        EXPECT_EQ(stored(field).toString(), before) << c.field;
+        EXPECT_EQ(messages.texts(), QStringList()) << c.field;
+        EXPECT_FALSE(grid->indexWidget(cell)) << c.field << ": the cell stays in edit";
+        EXPECT_EQ(grid->GetDataSet()->FieldByName(field).AsString(), c.typed) << c.field << " (was " << before.toStdString() << ")";
     }
     messages.clear();
     dlg.findChild<QPushButton *>(u"btnOK"_s)->click();
     EXPECT_EQ(dlg.result(), int(QDialog::Accepted)) << messages.texts().join(u" | "_s).toStdString();
     for (const MinusCase &c : cases)
-        EXPECT_FALSE(stored(QLatin1String(c.field)).toDouble() < 0) << c.field;
+        EXPECT_EQ(stored(QLatin1String(c.field)).toDouble(), QString(c.typed).replace(u',', u'.').toDouble()) << c.field;
 }
 
 } // namespace
 
-TEST(IntervalGridMinus, TypeRationEditorRefusesAMinusWithTheRangeMessage)
+TEST(IntervalGridMinus, TypeRationEditorDropsAMinus)
 {
     qlmsttest::QlmstHerd herd;
     herd.addRation(1, u"Vinter"_s);
@@ -76,17 +79,17 @@ TEST(IntervalGridMinus, TypeRationEditorRefusesAMinusWithTheRangeMessage)
     };
     TypeMinusIntoEachCell(dlg, dlg.ColumnGrid(), herd.messages,
                           {
-                              {"ANDRDAG", u"5"_s, u"-5 är inte ett giltigt värde för fältet 'Dr dag'. Tillåtna värden är mellan 0 och 300"_s},
-                              {"ANDJUR", u"5"_s, u"-5 är inte ett giltigt värde för fältet 'Antal djur'. Tillåtna värden är mellan 0 och 9999"_s},
-                              {"VILEVVIKT", u"600"_s, u"-600 är inte ett giltigt värde för fältet 'Vikt kg'. Tillåtna värden är mellan 0 och 1999"_s},
-                              {"PCFETT", u"4,2"_s, u"-4,2 är inte ett giltigt värde för fältet 'Fett %'. Tillåtna värden är mellan 0 och 9,9"_s},
-                              {"VIAVK1", u"30"_s, u"-30 är inte ett giltigt värde för fältet 'Avkastning kg ECM'. Tillåtna värden är mellan 0 och 99"_s},
+                              {"ANDRDAG", u"5"_s},
+                              {"ANDJUR", u"5"_s},
+                              {"VILEVVIKT", u"600"_s},
+                              {"PCFETT", u"4,2"_s},
+                              {"VIAVK1", u"30"_s},
                           },
                           stored);
     platform::ds::SetDataErrorHandler(nullptr);
 }
 
-TEST(IntervalGridMinus, YoungStockEditorRefusesAMinusWithTheRangeMessage)
+TEST(IntervalGridMinus, YoungStockEditorDropsAMinus)
 {
     udftest::UdfHerd herd;
     herd.addRation(1, u"Kvigor"_s);
@@ -102,9 +105,9 @@ TEST(IntervalGridMinus, YoungStockEditorRefusesAMinusWithTheRangeMessage)
     ASSERT_TRUE(grid);
     TypeMinusIntoEachCell(dlg, grid, herd.messages,
                           {
-                              {"FOM", u"100"_s, u"-100 är inte ett giltigt värde för fältet 'Startvikt kg'. Tillåtna värden är mellan 0 och 9999"_s},
-                              {"VITILLVXTD", u"800"_s, u"-800 är inte ett giltigt värde för fältet 'Tillväxt g/dag'. Tillåtna värden är mellan 0 och 9999"_s},
-                              {"ANDJUR", u"10"_s, u"-10 är inte ett giltigt värde för fältet 'Antal djur'. Tillåtna värden är mellan 0 och 999"_s},
+                              {"FOM", u"100"_s},
+                              {"VITILLVXTD", u"800"_s},
+                              {"ANDJUR", u"10"_s},
                           },
                           stored);
     platform::ds::SetDataErrorHandler(nullptr);

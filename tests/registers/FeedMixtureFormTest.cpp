@@ -47,29 +47,6 @@ protected:
             form = new TFeedMixtureForm(frame(), *data);
         return *form;
     }
-    // The recipe editor's part of a script: ingredients by stored id and kg dry matter.
-    static int compose(QDialog &d, const QList<QPair<QString, double>> &feeds, const QString &total = QString())
-    {
-        auto &dlg = static_cast<TSelectIngredientDlg &>(d);
-        dlg.FormActivate();
-        for (const auto &[id, kg] : feeds) {
-            EXPECT_TRUE(dlg.HerdList().Locate(u"FormattedFeedStuffID"_s, id)) << id.toStdString();
-            dlg.AddIngredient();
-            if (kg > 0) {
-                ClientDataSet &t = dlg.TempIngredient();
-                EXPECT_TRUE(t.Locate(u"FormattedFeedStuffID"_s, id));
-                t.Edit();
-                t.FieldByName(u"MixtureDMRation"_s).SetValue(kg);
-                dlg.Arithmetic().FieldChanged(t.FindField(u"MixtureDMRation"_s));
-            }
-        }
-        if (!total.isEmpty()) {
-            dlg.edtGivaTsKo->setText(total);
-            dlg.edtGivaTsKoExit();
-        }
-        dlg.btnOkClick();
-        return dlg.result();
-    }
     // A new mixture through the window: the add dialog, then the recipe editor.
     void newMixture(const QString &name, const QList<QPair<QString, double>> &feeds, const QString &code = QString())
     {
@@ -81,7 +58,7 @@ protected:
             dlg.btnOkClick();
             return dlg.result();
         });
-        steps.push_back([feeds](QDialog &d) { return compose(d, feeds); });
+        steps.push_back([feeds](QDialog &d) { return ComposeRecipe(d, feeds); });
         EXPECT_THROW(data->cdsFeedMixtures.Append(), platform::EAbort);
     }
     QStringList ingredientOrder()
@@ -127,7 +104,7 @@ TEST_F(MixtureWindow, ANewUserComposesAMixtureOfThreeFeedsAndSeesItListed)
     });
     steps.push_back([](QDialog &d) {
         EXPECT_EQ(d.windowTitle(), u"Ny foderblandning"_s);
-        return compose(d, {{u"001-0001-001"_s, 0}, {u"001-0002-001"_s, 3}, {u"010-0001-001"_s, 4}}, u"16"_s);
+        return ComposeRecipe(d, {{u"001-0001-001"_s, 0}, {u"001-0002-001"_s, 3}, {u"010-0001-001"_s, 4}}, u"16"_s);
     });
     EXPECT_THROW(data->cdsFeedMixtures.Append(), platform::EAbort);
     EXPECT_EQ(dialogs, (QStringList{u"Lägg till foderblandning"_s, u"Ny foderblandning"_s}));

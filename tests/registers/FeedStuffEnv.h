@@ -9,10 +9,12 @@
 #include "app/shell/MainWindow.h"
 #include "app/shell/ShellSupport.h"
 #include "norfor/NorForDataModule.h"
+#include "registers/SelectIngredientDlg.h"
 #include "tests/app/HerdEnv.h"
 
 #include <QDialog>
 #include <QDir>
+#include <QLineEdit>
 #include <QPointer>
 #include <QSqlQuery>
 
@@ -101,6 +103,30 @@ protected:
     {
         herd->herdExec(QStringLiteral("INSERT INTO rv_bestabhnf (IDPNR, IDFODNR) VALUES (?, ?)"),
                        {herd->g().IdPnr ? herd->g().IdPnr : 202612, formatted});
+    }
+
+    // The recipe editor's part of a script: ingredients by stored id and kg dry matter.
+    static int ComposeRecipe(QDialog &d, const QList<QPair<QString, double>> &feeds, const QString &total = QString())
+    {
+        auto &dlg = static_cast<registers::TSelectIngredientDlg &>(d);
+        dlg.FormActivate();
+        for (const auto &[id, kg] : feeds) {
+            EXPECT_TRUE(dlg.HerdList().Locate(QStringLiteral("FormattedFeedStuffID"), id)) << id.toStdString();
+            dlg.AddIngredient();
+            if (kg > 0) {
+                platform::ds::ClientDataSet &t = dlg.TempIngredient();
+                EXPECT_TRUE(t.Locate(QStringLiteral("FormattedFeedStuffID"), id));
+                t.Edit();
+                t.FieldByName(QStringLiteral("MixtureDMRation")).SetValue(kg);
+                dlg.Arithmetic().FieldChanged(t.FindField(QStringLiteral("MixtureDMRation")));
+            }
+        }
+        if (!total.isEmpty()) {
+            dlg.edtGivaTsKo->setText(total);
+            dlg.edtGivaTsKoExit();
+        }
+        dlg.btnOkClick();
+        return dlg.result();
     }
 
     QStringList messages() const { return herd->messages.texts(); }

@@ -6,7 +6,9 @@
 
 #include "app/StrlistShdlg.h"
 #include "registers/AddFeedStuffDlg.h"
+#include "registers/AddFeedMixtureDlg.h"
 #include "registers/EditPsDlg.h"
+#include "registers/FeedMixtureForm.h"
 #include "registers/HerdFeedStuffCheck.h"
 #include "registers/HerdFeedStuffForm.h"
 
@@ -14,6 +16,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QTest>
 
 using namespace registers;
 using namespace Qt::Literals::StringLiterals;
@@ -464,3 +467,57 @@ TEST_F(HerdTable, FiltersOfThePanel)
 }
 
 } // namespace
+
+TEST_F(HerdTable, KeysTypedOnAMixturesPriceChangeNoPriceAndKeepTheRow)
+{
+    // barley 200 öre/kg, silage 60; a concentrate mixture of both, made in the mixture window
+    ASSERT_TRUE(data->SetHerdParameterValue(200, barley, u"Price_Kg"_s, u"010-0001-001"_s));
+    ASSERT_TRUE(data->SetHerdParameterValue(60, silage, u"Price_Kg"_s, u"001-0001-001"_s));
+    {
+        std::unique_ptr<TFeedMixtureForm> mixtures(new TFeedMixtureForm(frame(), *data));
+        steps.push_back([](QDialog &d) {
+            auto &dlg = static_cast<TAddFeedMixtureDlg &>(d);
+            dlg.edtFeedNameNew->setText(u"Kraftfoderblandning"_s);
+            dlg.btnOkClick();
+            return dlg.result();
+        });
+        steps.push_back([](QDialog &d) { return ComposeRecipe(d, {{u"010-0001-001"_s, 3}, {u"001-0001-001"_s, 1}}); });
+        EXPECT_THROW(data->cdsFeedMixtures.Append(), platform::EAbort);
+        ASSERT_EQ(data->cdsFeedMixtures.RecordCount(), 1) << messages().join(u'|').toStdString();
+    }
+    THerdFeedStuffForm &f = open();
+    frame().AddChild(&f);
+    frame().resize(1340, 720);
+    frame().show();
+    f.SetShowSelection(false);
+    platform::ds::DataGrid &g = *f.Grid();
+    ClientDataSet &l = data->cdsHerdFeedStuffs;
+    const auto prices = [&] {
+        QStringList all;
+        for (int r = 0; r < l.BufferRowCount(); ++r)
+            all << l.BufferText(r, l.FieldByName(u"FormattedFeedStuffID"_s), false) + u'='
+                       + l.BufferText(r, l.FieldByName(u"Price_Kg"_s), false);
+        return all;
+    };
+    ASSERT_TRUE(l.Locate(u"IsMixture"_s, true));
+    const QString mixture = l.FieldByName(u"FormattedFeedStuffID"_s).AsString();
+    const QStringList before = prices();
+    ASSERT_EQ(before.size(), 3);
+    herd->messages.clear();
+    // a click on the mixture's "Gårdspris", then 240 and Enter as the adviser types them
+    const int row = l.RecNo() - 1;
+    const int column = g.Model()->ColumnOfField(u"Price_Kg"_s) + (g.ShowIndicator() ? 1 : 0);
+    static_cast<QAbstractItemView &>(g).scrollTo(g.Model()->index(row, column - (g.ShowIndicator() ? 1 : 0)));
+    const QRect cell = g.CellRect(column, row + g.TitleRowCount());
+    QTest::mouseClick(g.viewport(), Qt::LeftButton, {}, g.viewport()->mapFrom(&g, cell.center()));
+    ASSERT_EQ(g.SelectedField()->FieldName(), u"Price_Kg"_s);
+    ASSERT_TRUE(g.ReadOnly());
+    QTest::keyClicks(&g, u"240"_s);
+    QTest::keyClick(&g, Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(l.FieldByName(u"FormattedFeedStuffID"_s).AsString(), mixture);
+    EXPECT_EQ(g.currentIndex().row(), row);
+    EXPECT_EQ(prices(), before);
+    EXPECT_DOUBLE_EQ(storedValue(barley, u"Price_Kg"_s).toDouble(), 200);
+    EXPECT_TRUE(messages().isEmpty()) << messages().join(u'|').toStdString();
+}

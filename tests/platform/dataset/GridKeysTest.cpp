@@ -1,0 +1,254 @@
+// A typed key acts only on the cell it was typed into: the grid has no
+// type-to-search, a character on a cell that cannot be edited does nothing,
+// and a check-box cell changes by Space or a click only, never through a text
+// editor. Also: closing a window over a refused cell of a grid with frozen
+// columns tells Qt of no editor that belongs to another view.
+
+#include <gtest/gtest.h>
+
+#include "CellTyping.h"
+
+#include "platform/dataset/ClientDataSet.h"
+#include "platform/dataset/DataGrid.h"
+#include "platform/dataset/SpinCellEditor.h"
+
+#include <QDialog>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <memory>
+
+using namespace platform::ds;
+
+namespace {
+
+constexpr int kFeedName = 0, kFeedAmount = 1, kFeedLocked = 2, kFeedDays = 3;
+
+// Four feeds in a dialog: the name column is read-only, "Lås" a Boolean.
+struct LockedFeeds {
+    QStringList errors;
+    ClientDataSet cds;
+    DataSource src{&cds};
+    QDialog dialog;
+    DataGrid *grid = new DataGrid(&dialog);
+
+    explicit LockedFeeds(int frozen = 0)
+    {
+        cds.AddField("BENAMN", FieldType::String, 20);
+        Field &amount = cds.AddField("VIGIVA", FieldType::Float);
+        amount.SetMinValue(0);
+        amount.SetMaxValue(99.99);
+        cds.AddField("KDLAAS", FieldType::Boolean);
+        cds.AddField("ANDAG", FieldType::Integer);
+        cds.CreateDataSet();
+        cds.AppendRecord({"Korn", 1.0, false, 1});
+        cds.AppendRecord({"Havre", 2.5, false, 2});
+        cds.AppendRecord({"Ensilage", 12.0, true, 1});
+        cds.AppendRecord({"Xtra mineral", 0.1, false, 1});
+        cds.First();
+        grid->SetDataSource(&src);
+        grid->SetSelected({"BENAMN\t12\tFodermedel\tT\t", "VIGIVA\t7\tGiva, kg\tF\t", "KDLAAS\t4\tLås\tF\t",
+                           "ANDAG\t5\tDagar\tF\t"});
+        grid->SetFixedCols(frozen);
+        grid->SetCellEditor("VIGIVA", [](QWidget *parent) {
+            auto *spin = new SpinCellEditor(parent);
+            spin->setDecimals(2);
+            spin->setRange(0, 99.99);
+            return spin;
+        });
+        auto *layout = new QVBoxLayout(&dialog);
+        layout->addWidget(grid);
+        SetDataErrorHandler([this](const QString &m) { errors << m; });
+        dialog.resize(500, 250);
+        dialog.show();
+        dialog.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    }
+    ~LockedFeeds() { SetDataErrorHandler(nullptr); }
+
+    QModelIndex cell(int row, int col) const { return grid->Model()->index(row, col); }
+    void focusCell(int row, int col)
+    {
+        grid->setFocus();
+        grid->setCurrentIndex(cell(row, col));
+    }
+    // Whether a cell editor is open anywhere in the grid.
+    bool editorOpen() const
+    {
+        for (int r = 0; r < grid->Model()->rowCount(); ++r)
+            for (int c = 0; c < grid->ColumnCount(); ++c)
+                if (grid->indexWidget(cell(r, c)))
+                    return true;
+        return false;
+    }
+    // What the rows hold, for "nothing stored".
+    QVariantList values()
+    {
+        QVariantList all;
+        for (int r = 0; r < cds.BufferRowCount(); ++r)
+            for (int c = 0; c < grid->ColumnCount(); ++c)
+                all << cds.BufferValue(r, *grid->ColumnField(c));
+        return all;
+    }
+};
+
+// Warnings Qt writes while a scope runs.
+struct QtWarnings {
+    static QStringList &seen()
+    {
+        static QStringList texts;
+        return texts;
+    }
+    QtMessageHandler previous;
+    QtWarnings()
+    {
+        seen().clear();
+        previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &text) {
+            if (type != QtDebugMsg && type != QtInfoMsg)
+                seen() << text;
+        });
+    }
+    ~QtWarnings() { qInstallMessageHandler(previous); }
+};
+
+} // namespace
+
+TEST(GridKeys, ACharacterOnACellThatCannotBeEditedDoesNothing)
+{
+    enum class Lock { Column, Field, Grid, DataSet };
+    struct Case {
+        const char *name;
+        Lock lock;
+        int column;
+        QString typed;   // a key that a search would take to another row
+    };
+    const Case cases[] = {
+        {"a read-only column", Lock::Column, kFeedName, "h"},
+        {"a read-only column, two letters", Lock::Column, kFeedName, "ex"},
+        {"a read-only field", Lock::Field, kFeedDays, "2"},
+        {"a read-only grid", Lock::Grid, kFeedAmount, "2"},
+        {"a read-only grid, a letter", Lock::Grid, kFeedName, "X"},
+        {"a read-only data set", Lock::DataSet, kFeedAmount, "12"},
+    };
+    for (const Case &c : cases) {
+        LockedFeeds d;
+        if (c.lock == Lock::Field)
+            d.cds.FieldByName("ANDAG").SetReadOnly(true);
+        else if (c.lock == Lock::Grid)
+            d.grid->SetReadOnly(true);
+        else if (c.lock == Lock::DataSet)
+            d.cds.SetReadOnly(true);
+        const QVariantList before = d.values();
+        d.focusCell(0, c.column);
+        QTest::keyClicks(d.grid, c.typed);
+        QTest::keyClick(d.grid, Qt::Key_Return);
+        EXPECT_EQ(d.grid->currentIndex(), d.cell(0, c.column)) << c.name;
+        EXPECT_EQ(d.cds.RecNo(), 1) << c.name;
+        EXPECT_FALSE(d.editorOpen()) << c.name << ": an editor opened";
+        EXPECT_EQ(d.values(), before) << c.name;
+        EXPECT_EQ(d.cds.State(), DataSetState::Browse) << c.name;
+        EXPECT_TRUE(d.errors.isEmpty()) << c.name << ": " << d.errors.join('|').toStdString();
+    }
+}
+
+TEST(GridKeys, AnEditableCellStillOpensOnTheKeyTypedIntoIt)
+{
+    LockedFeeds d;
+    d.focusCell(1, kFeedDays);
+    QTest::keyClicks(d.grid, "7");
+    QWidget *editor = d.grid->indexWidget(d.cell(1, kFeedDays));
+    ASSERT_TRUE(editor);
+    EXPECT_EQ(celltyping::EditorText(editor), "7");
+    QTest::keyClick(editor, Qt::Key_Return);
+    EXPECT_EQ(d.cds.FieldByName("ANDAG").AsInteger(), 7);
+    EXPECT_EQ(d.cds.RecNo(), 2);
+}
+
+TEST(GridKeys, ACheckBoxCellChangesBySpaceOrAClickOnlyAndNeverOpensATextEditor)
+{
+    struct Case {
+        const char *name;
+        QString typed;
+        bool toggled;
+    };
+    const Case cases[] = {
+        {"a letter", "x", false},
+        {"a number with a comma", "1,5", false},
+        {"a digit", "1", false},
+        {"Space", " ", true},
+    };
+    for (const Case &c : cases) {
+        LockedFeeds d;
+        d.focusCell(0, kFeedLocked);
+        QTest::keyClicks(d.grid, c.typed);
+        EXPECT_FALSE(d.editorOpen()) << c.name << ": a text editor opened";
+        // the keys that commit a cell find nothing to write
+        QTest::keyClick(d.grid, Qt::Key_Tab);
+        d.cds.CheckBrowseMode();
+        EXPECT_EQ(d.cds.FieldByName("KDLAAS").AsBoolean(), c.toggled) << c.name;
+        EXPECT_TRUE(d.errors.isEmpty()) << c.name << ": " << d.errors.join('|').toStdString();
+        EXPECT_EQ(d.cds.RecNo(), 1) << c.name;
+    }
+    // a click on the box ticks it; a double click beside it opens no text editor
+    LockedFeeds d;
+    d.focusCell(1, kFeedLocked);
+    const QRect box = d.grid->visualRect(d.cell(1, kFeedLocked));
+    QStyleOptionViewItem option;
+    option.rect = box;
+    option.features |= QStyleOptionViewItem::HasCheckIndicator;
+    const QRect indicator = d.grid->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, d.grid);
+    QTest::mouseClick(d.grid->viewport(), Qt::LeftButton, {}, indicator.center());
+    d.cds.CheckBrowseMode();
+    EXPECT_TRUE(d.cds.FieldByName("KDLAAS").AsBoolean());
+    QTest::mouseDClick(d.grid->viewport(), Qt::LeftButton, {}, QPoint(box.right() - 2, box.center().y()));
+    EXPECT_FALSE(d.editorOpen());
+    EXPECT_TRUE(d.errors.isEmpty()) << d.errors.join('|').toStdString();
+}
+
+TEST(GridKeys, ClosingOverARefusedCellOfAGridWithFrozenColumnsWarnsOfNoForeignEditor)
+{
+    // the window of the grid goes while the program's frame stays active, as
+    // on the program's end, or the whole dialog goes
+    enum class Close { Menu, GridsWindow, Dialog, Delete };
+    for (const Close how : {Close::Menu, Close::GridsWindow, Close::Dialog, Close::Delete}) {
+        auto d = std::make_unique<LockedFeeds>(2);
+        auto *other = new QLineEdit(&d->dialog);
+        d->dialog.layout()->addWidget(other);
+        // the amount is frozen: the frozen part opens its editor
+        QTableView *frozen = nullptr;
+        for (QTableView *v : d->grid->findChildren<QTableView *>())
+            if (v != d->grid)
+                frozen = v;
+        ASSERT_TRUE(frozen);
+        const QRect at = frozen->visualRect(d->cell(0, kFeedAmount));
+        QTest::mouseClick(frozen->viewport(), Qt::LeftButton, {}, at.center());
+        QTest::mouseDClick(frozen->viewport(), Qt::LeftButton, {}, at.center());
+        QWidget *editor = frozen->indexWidget(d->cell(0, kFeedAmount));
+        ASSERT_TRUE(editor);
+        editor->setFocus();
+        QTest::keyClicks(editor, "-5");
+        QTest::keyClick(editor, Qt::Key_Return);
+        ASSERT_EQ(d->errors.size(), 1);
+        QtWarnings warnings;
+        if (how == Close::Menu) {
+            QMenu menu(&d->dialog);
+            menu.addAction("Avsluta");
+            menu.popup(d->dialog.mapToGlobal(QPoint(10, 10)));
+            QApplication::processEvents();
+            menu.close();
+            QApplication::processEvents();
+        } else if (how == Close::GridsWindow) {
+            d->grid->hide();
+            QApplication::processEvents();
+        } else if (how == Close::Dialog) {
+            d->dialog.close();
+            QApplication::processEvents();
+        }
+        EXPECT_DOUBLE_EQ(d->cds.FieldByName("VIGIVA").AsFloat(), 1.0) << int(how);
+        d.reset();
+        EXPECT_TRUE(QtWarnings::seen().filter("does not belong to this view").isEmpty())
+            << int(how) << ": " << QtWarnings::seen().join('\n').toStdString();
+    }
+}
