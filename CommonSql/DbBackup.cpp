@@ -2,10 +2,12 @@
 #include "platform/ui/WaitCursor.h"
 #include "CommonSql/BackupService.h"
 #include "CommonSql/DbDef.h"
+#include "CommonSql/DbErrors.h"
 #include "CommonSql/FmxUtils.h"
 
 #include "platform/core/Exceptions.h"
 #include "platform/core/Paths.h"
+#include "platform/sql/Admin.h"
 #include "platform/sql/Instance.h"
 #include "platform/sql/Transaction.h"
 #include "platform/sql/Version.h"
@@ -129,26 +131,55 @@ void TDbGlobals::PruneBackups(const QString &file, const QString &mask)
         QFile::remove(files.at(i));
 }
 
-bool TDbGlobals::BackupOne(const QString &database, const QString &mask, const QString &file)
+namespace {
+const QString BackupCR2 = QStringLiteral("\r\r");
+
+// Why an operation on a database file failed, in words for the user: a
+// damaged file says so; a fault of the storage (a full disk, ...) is told in
+// Swedish with what to do; anything else keeps the error's own text.
+QString databaseFailure(const QString &file, const platform::Exception &e, const QString &damagedText,
+                        const QString &database)
 {
-    bool ok = false;
+    if (!file.isEmpty() && sql::checkDatabaseFile(file).condition == sql::DatabaseCondition::Damaged)
+        return damagedText;
+    const QString swedish = SwedishDatabaseError(e.message(), database);
+    return swedish.isEmpty() ? e.message() : swedish;
+}
+} // namespace
+
+bool TDbGlobals::BackupOne(const QString &database, const QString &mask, const QString &file, QString &failure)
+{
     try {
-        ok = ::BackupDatabase(DbHostName(), database, false, BackupDescription(database), BackupMediaName(database), file);
+        ::BackupDatabase(DbHostName(), database, true, BackupDescription(database), BackupMediaName(database), file);
     } catch (const platform::Exception &e) {
-        DbHost().PlainMessage(e.message(), dmkError);
+        DB_TRACE(QStringLiteral("Backup ") + database + QStringLiteral(": ") + e.message());
+        // A copy that is not sound is never written, so no generation goes for it.
+        QString source;
+        try {
+            source = sql::Instance(DbHostName()).databaseFile(database);
+        } catch (const platform::Exception &) {
+        }
+        QString damaged = QStringLiteral("Databasen ") + database
+                          + QStringLiteral(" är skadad. Ingen säkerhetskopia har gjorts och inga äldre "
+                                           "säkerhetskopior har tagits bort.");
+        if (database != Master)
+            damaged += BackupCR2 + RestoreAdvice(database);
+        failure = databaseFailure(source, e, damaged, database);
+        return false;
     }
-    if (ok)
-        PruneBackups(file, mask);
-    return ok;
+    PruneBackups(file, mask);
+    return true;
 }
 
 namespace {
-// One backup with its status text, cursor and closing message.
-bool singleBackup(bool quiet, QWidget *statusBar, const std::function<bool()> &backup)
+// One backup with its status text, cursor and closing message; a failure is
+// told in one box, with its cause.
+bool singleBackup(bool quiet, QWidget *statusBar, const std::function<bool(QString &)> &backup)
 {
     platform::ui::WaitCursor cursor;
     DbHost().StatusText(statusBar, QStringLiteral("Säkerhetskopierar databas..."));
-    if (backup()) {
+    QString failure;
+    if (backup(failure)) {
         if (!quiet) {
             cursor.restore();
             DbHost().StatusText(statusBar, QString());
@@ -158,7 +189,8 @@ bool singleBackup(bool quiet, QWidget *statusBar, const std::function<bool()> &b
     }
     cursor.restore();
     DbHost().StatusText(statusBar, QString());
-    DbHost().MessageDlg(QStringLiteral("Fel vid säkerhetskopiering!"), dmkError, dmbOK);
+    DbHost().MessageDlg(QStringLiteral("Fel vid säkerhetskopiering!") + (failure.isEmpty() ? QString() : BackupCR2 + failure),
+                        dmkError, dmbOK);
     return false;
 }
 } // namespace
@@ -167,13 +199,13 @@ bool TDbGlobals::BackupHerd(int association, int herd, bool quiet, QWidget *stat
 {
     const QString database = DbNameOfHerd(herd);
     const QString mask = BackupFileMaskOfHerd(association, herd);
-    return singleBackup(quiet, statusBar, [&] { return BackupOne(database, mask, file); });
+    return singleBackup(quiet, statusBar, [&](QString &failure) { return BackupOne(database, mask, file, failure); });
 }
 
 bool TDbGlobals::BackupDatabase(const QString &database, const QString &file, bool quiet, QWidget *statusBar)
 {
     const QString mask = BackupFileMask(database);
-    return singleBackup(quiet, statusBar, [&] { return BackupOne(database, mask, file); });
+    return singleBackup(quiet, statusBar, [&](QString &failure) { return BackupOne(database, mask, file, failure); });
 }
 
 bool TDbGlobals::ListDatabases(QStringList &names, QStringList &labels, bool onlyMarked)
@@ -263,14 +295,18 @@ bool TDbGlobals::BackupAllDatabases(const QString &folder, QWidget *statusBar, b
         if (progress)
             progress->SetGauge(QStringLiteral("Säkerhetskopierar ") + name);
         const QString file = QDir::cleanPath(folder) + QLatin1Char('/') + BackupFileName(labels[i]);
-        if (BackupOne(name, BackupFileMask(labels[i]), file)) {
+        QString failure;
+        if (BackupOne(name, BackupFileMask(labels[i]), file, failure)) {
             files << file;
             if (herdNumberOf(name) >= 0)
                 backedUpHerds << herdNumberOf(name);
         } else {
             allOk = false;
+            // One box per database, with the cause.
             if (progress)
-                DbHost().MessageDlg(QStringLiteral("Fel vid säkerhetskopiering av ") + name, dmkError, dmbOK);
+                DbHost().MessageDlg(QStringLiteral("Fel vid säkerhetskopiering av ") + name + BackupCR2 + failure, dmkError, dmbOK);
+            else
+                DbHost().PlainMessage(failure, dmkError);
         }
         if (progress)
             progress->StepIt();
@@ -349,17 +385,29 @@ bool TDbGlobals::RestoreDatabase(const QString &database, const QString &file, Q
 {
     platform::ui::WaitCursor cursor;
     DbHost().StatusText(statusBar, QStringLiteral("Återställer databas..."));
-    bool ok = false;
+    QString failure, keptAside;
+    bool ok = true;
     try {
-        ok = ::RestoreDatabase(DbHostName(), database, false, file);
+        ::RestoreDatabase(DbHostName(), database, true, file, &keptAside);
     } catch (const platform::Exception &e) {
-        DbHost().PlainMessage(e.message(), dmkError);
+        ok = false;
+        DB_TRACE(QStringLiteral("Restore ") + database + QStringLiteral(": ") + e.message());
+        failure = databaseFailure(file, e,
+                                  QStringLiteral("Säkerhetskopian ") + QDir::toNativeSeparators(file)
+                                      + QStringLiteral(" är skadad och kan inte återställas."),
+                                  database);
     }
     cursor.restore();
     DbHost().StatusText(statusBar, QString());
-    if (ok)
-        DbHost().MessageDlg(QStringLiteral("Återställning klar!"), dmkInformation, dmbOK);
-    else
-        DbHost().MessageDlg(QStringLiteral("Fel vid återställning!"), dmkError, dmbOK);
-    return ok;
+    if (!ok) {
+        DbHost().MessageDlg(QStringLiteral("Fel vid återställning!") + (failure.isEmpty() ? QString() : BackupCR2 + failure),
+                            dmkError, dmbOK);
+        return false;
+    }
+    QString done = QStringLiteral("Återställning klar!");
+    if (!keptAside.isEmpty() && QFileInfo::exists(keptAside))
+        done += BackupCR2 + QStringLiteral("Den skadade databasen har sparats som ") + QDir::toNativeSeparators(keptAside)
+                + QLatin1Char('.');
+    DbHost().MessageDlg(done, dmkInformation, dmbOK);
+    return true;
 }

@@ -113,6 +113,14 @@ public:
     bool CreateCommon(TSqlConnectionPtr &connection);
     bool UpdateStructure(TSqlConnection *connection, const QString &scriptFile);
     void ShowVersionError(const QString &databaseName, bool flag);
+    // The message that refuses a database SQLite finds damaged: it is not used
+    // until it is restored. For Common, which the start needs, it names the
+    // file to move aside first.
+    QString DamagedDatabaseText(const QString &databaseName) const;
+    // Whether the database's file fails the quick check (SQLite's complaint
+    // goes to the trace). A missing or empty file is not judged here: the
+    // open refuses it with its own message.
+    bool DatabaseDamaged(const QString &databaseName);
     bool CloseCommon();
 
     // Herd databases.
@@ -148,7 +156,9 @@ public:
 private:
     void InitIndexDefs();
     void AttachMonitor(TSqlConnection *connection);
-    bool BackupOne(const QString &database, const QString &label, const QString &file);
+    // One backup with pruning; on failure false and failure holds why, in
+    // words for the user.
+    bool BackupOne(const QString &database, const QString &mask, const QString &file, QString &failure);
     void PruneBackups(const QString &file, const QString &mask);
     bool HerdRegistered(TSqlConnection *common, int association, int herd);
     bool HerdRegisteredAnyFlag(TSqlConnection *common, int association, int herd);

@@ -2,12 +2,14 @@
 // the herd databases.
 #include "platform/ui/WaitCursor.h"
 #include "CommonSql/DbDef.h"
+#include "CommonSql/DbErrors.h"
 
 #include "platform/core/Exceptions.h"
 #include "platform/core/IniFile.h"
 #include "platform/core/Paths.h"
 #include "platform/core/Process.h"
 #include "platform/core/VersionInfo.h"
+#include "platform/sql/Admin.h"
 #include "platform/sql/Instance.h"
 #include "platform/sql/Script.h"
 #include "platform/sql/Transaction.h"
@@ -88,16 +90,44 @@ void TDbGlobals::ShowVersionError(const QString &databaseName, bool flag)
 {
     if (!flag)
         return;
-    QString advice;
-    if (databaseName == QStringLiteral("master"))
-        advice = QStringLiteral("Systemdata...");
-    else if (databaseName == Common)
-        advice = QStringLiteral("Gemensam data...");
-    else
-        advice = QStringLiteral("Aktuell besättning...");
-    DbHost().MessageDlg(QStringLiteral("Fel version av databas: ") + databaseName + CR2
-                            + QStringLiteral("Välj Arkiv - Återställning - ") + advice,
+    DbHost().MessageDlg(QStringLiteral("Fel version av databas: ") + databaseName + CR2 + RestoreAdvice(databaseName),
                         dmkError, dmbOK);
+}
+
+QString TDbGlobals::DamagedDatabaseText(const QString &databaseName) const
+{
+    QString text = SwedishDatabaseError(sql::StorageFault::Damaged, databaseName);
+    // Without Common the program does not start, and a missing Common is made
+    // anew: with the damaged file moved away the restore can be reached.
+    if (databaseName == Common) {
+        QString file;
+        try {
+            file = QDir::toNativeSeparators(sql::Instance(DbHostName()).databaseFile(Common));
+        } catch (const platform::Exception &) {
+        }
+        const QString advice = RestoreAdvice(Common);
+        if (text.endsWith(advice))
+            text.chop(advice.size());
+        text += QStringLiteral("Flytta filen ") + file + QStringLiteral(" till en annan mapp, starta Quelmira igen och återställ sedan gemensam data:\r") + advice;
+    }
+    return text;
+}
+
+bool TDbGlobals::DatabaseDamaged(const QString &databaseName)
+{
+    QString file;
+    try {
+        file = sql::Instance(DbHostName()).databaseFile(databaseName);
+    } catch (const platform::Exception &) {
+        return false;
+    }
+    if (!EmptyDatabaseFileText(file).isEmpty())
+        return false;
+    const sql::DatabaseCheck check = sql::checkDatabaseFile(file);
+    if (check.condition != sql::DatabaseCondition::Damaged)
+        return false;
+    DB_TRACE(databaseName + QStringLiteral(" is damaged: ") + check.detail);
+    return true;
 }
 
 bool TDbGlobals::UpdateStructure(TSqlConnection *connection, const QString &scriptFile)
@@ -162,6 +192,13 @@ bool TDbGlobals::OpenCommon(bool showVersionError)
     } else {
         if (CommonConnection && CommonConnection->inTransaction())
             DB_TRACE(QStringLiteral("CommonConnection.InTransaction"));
+        // A damaged Common is not opened: nothing is read from it or written into it.
+        if (DatabaseDamaged(Common)) {
+            if (CommonConnection)
+                CommonConnection->close();
+            DbHost().MessageDlg(DamagedDatabaseText(Common), dmkError, dmbOK);
+            return false;
+        }
         // A connection that does not open is a failed open, with its reason shown.
         if (!OpenDatabaseConnection(CommonConnection, server, Common, false, true))
             return false;
@@ -210,6 +247,14 @@ bool TDbGlobals::OpenDatabase(TSqlConnectionPtr &connection, bool &versionError,
 {
     if (connection && connection->inTransaction())
         DB_TRACE(QStringLiteral("CurBesConnection.InTransaction"));
+    // A damaged herd is refused before anything reads or writes it.
+    if (DatabaseDamaged(databaseName)) {
+        if (connection)
+            connection->close();
+        if (showErrors)
+            DbHost().MessageDlg(DamagedDatabaseText(databaseName), dmkError, dmbOK);
+        return false;
+    }
     if (!OpenDatabaseConnection(connection, DbHostName(), databaseName)) {
         if (showErrors) {
             // a file of 0 bytes is refused with a message of its own that names it

@@ -1,5 +1,6 @@
 #include "CommonSql/ExtData.h"
 
+#include "CommonSql/DbErrors.h"
 #include "CommonSql/ExtUtils.h"
 #include "CommonSql/FormatSettings.h"
 #include "platform/core/Exceptions.h"
@@ -89,6 +90,8 @@ QString FormatRangeMessage(const QVariant &value, const QString &fieldName, cons
 
 QString TranslateDbErrorText(const QString &text)
 {
+    if (const QString storage = SwedishDatabaseError(text); !storage.isEmpty())
+        return storage;
     QString s = text;
     if (s.contains(QStringLiteral("- ~")))
         ReplaceFirst(s, QStringLiteral("- ~"), QStringLiteral(" "));

@@ -27,7 +27,8 @@ QString PrefixRangeFilter(const QString &fieldName, const QString &value, int wi
 QString FormatRangeMessage(const QVariant &value, const QString &fieldName, const QVariant &minimum,
                            const QVariant &maximum, QMetaType::Type fieldType);
 
-// The text shown for a database error: the first "~" line-break marker of a
+// The text shown for a database error: a fault of the storage (full disk, damaged
+// file, ...) in Swedish with what to do (DbErrors.h), else the first "~" line-break marker of a
 // quoted grid title tidied, "Field value required" in Swedish, and the data
 // layer's field messages in Swedish (TranslateFieldMessage).
 QString TranslateDbErrorText(const QString &text);

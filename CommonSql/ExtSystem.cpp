@@ -1,6 +1,7 @@
 #include "CommonSql/ExtSystem.h"
 
 #include "platform/core/Exceptions.h"
+#include "platform/core/FileReplace.h"
 #include "platform/core/NamedLock.h"
 #include "platform/core/Paths.h"
 #include "platform/core/Process.h"
@@ -15,7 +16,6 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QSysInfo>
 
@@ -166,11 +166,12 @@ QString BrowseForFolder(QWidget *owner, const QString &title, const QString &ini
 
 bool SaveTextToFile(const QString &text, const QString &fileName)
 {
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
+    try {
+        platform::ReplaceFile(fileName, platform::EncodeCp1252(text + u'\n'));
+        return true;
+    } catch (const platform::EFileWriteError &) {
         return false;
-    const QByteArray bytes = platform::EncodeCp1252(text + u'\n');
-    return file.write(bytes) == bytes.size() && file.commit();
+    }
 }
 
 QString LoadTextFileJoined(const QString &fileName, const QString &separator)

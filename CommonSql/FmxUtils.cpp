@@ -1,6 +1,7 @@
 #include "CommonSql/FmxUtils.h"
 
 #include "platform/core/Exceptions.h"
+#include "platform/core/FileReplace.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -9,6 +10,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -77,28 +79,30 @@ void CopyFileKeepDate(const QString &source, const QString &target, bool keepCur
     QFile in(source);
     if (!QFileInfo(source).isFile() || !in.open(QIODevice::ReadOnly))
         throw platform::EFOpenError(QStringLiteral("Kan inte öppna filen %1").arg(source));
-    QFile out(targetPath);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    // the copy replaces the target only when complete: a failed copy leaves it as it was
+    std::optional<platform::FileReplacement> out;
+    try {
+        out.emplace(targetPath);
+    } catch (const platform::EFileWriteError &) {
         throw platform::EFCreateError(QStringLiteral("Kan inte skapa filen %1").arg(targetPath));
-
-    QByteArray buffer(kCopyBlock, Qt::Uninitialized);
-    for (;;) {
-        const qint64 n = in.read(buffer.data(), kCopyBlock);
-        if (n < 0 || (n > 0 && out.write(buffer.constData(), n) != n)) {
-            out.close();
-            out.remove();
-            throw platform::EFCreateError(QStringLiteral("Kan inte skriva filen %1").arg(targetPath));
-        }
-        if (n < kCopyBlock)
-            break;
     }
-    if (!out.flush()) {
-        out.close();
-        out.remove();
+    try {
+        QByteArray buffer(kCopyBlock, Qt::Uninitialized);
+        for (;;) {
+            const qint64 n = in.read(buffer.data(), kCopyBlock);
+            if (n < 0)
+                throw platform::EFileWriteError(QString(), platform::FileFault::Other);
+            out->write(buffer.constData(), n);
+            if (n < kCopyBlock)
+                break;
+        }
+        out->commit();
+    } catch (const platform::EFileWriteError &) {
         throw platform::EFCreateError(QStringLiteral("Kan inte skriva filen %1").arg(targetPath));
     }
-    if (!keepCurrentDate && sourceDate.isValid())
-        out.setFileTime(sourceDate, QFileDevice::FileModificationTime);
+    QFile copy(targetPath);
+    if (!keepCurrentDate && sourceDate.isValid() && copy.open(QIODevice::Append))
+        copy.setFileTime(sourceDate, QFileDevice::FileModificationTime);
 }
 
 void DeleteFilesMatching(const QString &folder, const QString &mask)

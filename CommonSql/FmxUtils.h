@@ -13,7 +13,8 @@
 // Raises platform::EFOpenError "Kan inte öppna filen <source>",
 // platform::EFCreateError "Kan inte skapa filen <target>", and
 // platform::EFCreateError "Kan inte skriva filen <target>" when writing
-// fails (the incomplete copy is removed). A file copied onto itself is left as it is.
+// fails. The copy is written beside the target and replaces it only when
+// complete: a failed copy leaves the target as it was. A file copied onto itself is left as it is.
 void CopyFileKeepDate(const QString &source, const QString &target, bool keepCurrentDate);
 
 // Deletes every entry of the folder matching the mask; entries that cannot be

@@ -426,10 +426,15 @@ bool ReadBackupLabel(const QString &server, const QString &file, QString &mediaN
     return true;
 }
 
-bool RestoreDatabase(const QString &server, const QString &database, bool passOnErrors, const QString &file)
+bool RestoreDatabase(const QString &server, const QString &database, bool passOnErrors, const QString &file,
+                     QString *keptAside)
 {
     const sql::Instance inst = reachInstance(server);
-    return guarded(passOnErrors, [&] { sql::restoreDatabase(file, inst.databaseFile(database)); });
+    return guarded(passOnErrors, [&] {
+        const QString aside = sql::restoreDatabase(file, inst.databaseFile(database));
+        if (keptAside)
+            *keptAside = aside;
+    });
 }
 
 bool GetServerVersion(TSqlConnection *connection, QString &productVersion, QString &fullVersion)

@@ -112,7 +112,11 @@ bool BackupDatabase(const QString &server, const QString &database, bool passOnE
                     const QString &mediaName, const QString &file);
 // The media name and description of a backup file; errors are passed on.
 bool ReadBackupLabel(const QString &server, const QString &file, QString &mediaName, QString &mediaDescription);
-bool RestoreDatabase(const QString &server, const QString &database, bool passOnErrors, const QString &file);
+// A damaged or missing database is replaced by the backup's file and what was
+// there is kept aside (keptAside: the name of the kept file, empty when none;
+// platform/sql/Backup.h).
+bool RestoreDatabase(const QString &server, const QString &database, bool passOnErrors, const QString &file,
+                     QString *keptAside = nullptr);
 
 bool GetServerVersion(TSqlConnection *connection, QString &productVersion, QString &fullVersion);
 bool RebuildAllIndexes(TSqlConnection *connection, bool passOnErrors = false);

@@ -106,6 +106,7 @@ TGlobals::TGlobals(const Folders &folders) : folders_(folders)
 
 TGlobals::~TGlobals()
 {
+    IniFile::SetWriteFailureHandler(std::move(writeFailureNoticeBefore_));
     if (&DbHost() == dbHost_.get())
         SetDbHost(nullptr);
     if (Globals == this)
@@ -123,39 +124,58 @@ void TGlobals::construct()
                   QStringLiteral("Maj"), QStringLiteral("Jun"), QStringLiteral("Jul"), QStringLiteral("Aug"),
                   QStringLiteral("Sep"), QStringLiteral("Okt"), QStringLiteral("Nov"), QStringLiteral("Dec")};
 
+    // A settings file that cannot be saved (a full disk, a read-only folder)
+    // keeps its old content; the user hears of it once.
+    writeFailureNoticeBefore_ = IniFile::SetWriteFailureHandler([](const QString &, const QString &text) {
+        Trace(text, TRACE_LOCATION);
+        ShowMessageDlg(text, mtError, mbOKOnly);
+    });
+    const auto loadFailed = [this](const QString &text) {
+        // The user is told and the program goes on with the defaults.
+        if (!LoadError.isEmpty())
+            return;
+        LoadError = text;
+        Trace(LoadError, TRACE_LOCATION);
+        ShowMessageDlg(LoadError, mtError, mbOKOnly);
+    };
+
     // 1-2. The installation file and its switches; the folders it names.
     InstIniFileName = platform::paths::join(folders_.programDir, kInstIni);
-    QString failedFile = InstIniFileName;
     try {
         const IniFile inst(InstIniFileName);
         Param1 = readSwitch(inst, QStringLiteral("Param1"));
         Param2 = readSwitch(inst, QStringLiteral("Param2"));
         DBMonitorMoskel = readSwitch(inst, QStringLiteral("DBMonitorMoskel"));
         DBMonitorNorFor = readSwitch(inst, QStringLiteral("DBMonitorNorFor"));
-        for (const QString &folder : {KommDataPath(), BackupPath()}) {
-            if (!QDir().mkpath(folder))
-                throw platform::Exception(QStringLiteral("Kan inte skapa mappen ") + folder);
-        }
+    } catch (const std::exception &) {
+        loadFailed(QStringLiteral("Fel vid läsning av ") + InstIniFileName);
+    }
+    for (const QString &folder : {KommDataPath(), BackupPath()}) {
+        if (!QDir().mkpath(folder))
+            loadFailed(QStringLiteral("Kan inte skapa mappen ") + QDir::toNativeSeparators(folder)
+                       + QStringLiteral(".\rKontrollera att du har behörighet att skriva i mappen ")
+                       + QDir::toNativeSeparators(QFileInfo(QDir::cleanPath(folder)).absolutePath()) + u'.');
+    }
 
-        // 3. The settings file: backup generations and the database host.
-        IniFileName = platform::paths::join(DataPath(), kSettingsIni);
-        failedFile = IniFileName;
+    // 3. The settings file: backup generations and the database host.
+    IniFileName = platform::paths::join(DataPath(), kSettingsIni);
+    try {
         IniFile ini(IniFileName, IniFile::Mode::WriteThrough);
         bool ok = false;
         const int generations = ini.ReadString(kSettings, QStringLiteral("AutoBackupMaxGenerations"), QStringLiteral("30"))
                                     .trimmed()
                                     .toInt(&ok);
         AutoBackupMaxGenerations = ok ? generations : 30;
-        if (AutoBackupMaxGenerations == 30)
-            ini.WriteString(kSettings, QStringLiteral("AutoBackupMaxGenerations"), QStringLiteral("30"));
+        if (AutoBackupMaxGenerations == 30) {
+            try {
+                ini.WriteString(kSettings, QStringLiteral("AutoBackupMaxGenerations"), QStringLiteral("30"));
+            } catch (const platform::EIniFileException &) {
+                // told by the write-failure notice; reading goes on
+            }
+        }
         DBHostName = ini.ReadString(kSettings, QStringLiteral("DBHostName"), QStringLiteral("(local)\\QUELMIRA"));
     } catch (const std::exception &) {
-        // The user is told and the program goes on with the defaults.
-        LoadError = QStringLiteral("Fel vid läsning av ") + failedFile;
-        if (IniFileName.isEmpty())
-            IniFileName = platform::paths::join(DataPath(), kSettingsIni);
-        Trace(LoadError, TRACE_LOCATION);
-        ShowMessageDlg(LoadError, mtError, mbOKOnly);
+        loadFailed(QStringLiteral("Fel vid läsning av ") + IniFileName);
     }
     DAANDRING = DAHAMTNING = DAPROV = DTLASTSYNC = QDateTime();
     DAPROVMJK = DAPERSLUT = DAPERSTART = QDateTime();

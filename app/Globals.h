@@ -19,6 +19,7 @@
 #include <QStringList>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -74,9 +75,13 @@ public:
     int AutoBackupMaxGenerations = 30;
     QString DBHostName;        // SQL host and instance of the program's databases
     QString StartDir;          // the process's current folder at construction
-    // A failure while reading the settings files during construction
-    // ("Fel vid läsning av <file>", shown as an error); empty when none. The
-    // object then goes on with the defaults of the keys it could not read.
+    // A failure while reading the settings files or making the folders they
+    // name during construction ("Fel vid läsning av <file>", "Kan inte skapa
+    // mappen <folder>", shown as an error); empty when none. The object then
+    // goes on with the defaults of the keys it could not read. A settings file
+    // that cannot be written is no load error: while this object lives, a
+    // failed save of any settings file is shown once (IniFile's write-failure
+    // notice), until a save of that file succeeds again.
     QString LoadError;
 
     // --- Database logins ---
@@ -346,6 +351,8 @@ private:
 
     Folders folders_;
     std::unique_ptr<TAppDbHost> dbHost_;   // the database layer's host while this object lives
+    // The settings files' write-failure notice this object replaced while it lives.
+    std::function<void(const QString &, const QString &)> writeFailureNoticeBefore_;
 };
 
 // The settings object, set by the start-up sequence.

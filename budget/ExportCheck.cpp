@@ -10,12 +10,12 @@
 #include "norfor/NorForDataMixtures.h"
 #include "norfor/NorForDataModule.h"
 #include "platform/core/Exceptions.h"
+#include "platform/core/FileReplace.h"
 #include "platform/core/TextCodec.h"
 #include "platform/core/Paths.h"
 
 #include <QFile>
 #include <QHostAddress>
-#include <QSaveFile>
 #include <QSqlQuery>
 #include <QUrl>
 
@@ -203,9 +203,7 @@ void writeExportFile(const QString &fileName, const QStringList &lines)
     QString text;
     for (const QString &line : lines)
         text += line + kCrLf;
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(platform::EncodeCp1252(text)) < 0 || !file.commit())
-        throw platform::Exception(QStringLiteral("Kan inte skapa filen %1").arg(fileName));
+    platform::ReplaceFile(fileName, platform::EncodeCp1252(text));
 }
 
 std::function<bool()> &internetProbe()

@@ -423,7 +423,7 @@ void TFodBdgForm::hookCore()
     // a value typed before the row's ration or feedstuff goes once its refusal is shown; the cell of the choice comes next
     c.OnChooseFirst = [this](TActiveGrid kind) {
         QMetaObject::invokeMethod(this, [this, kind] {
-            DataGrid *grid = kind == TActiveGrid::PlanQlmst ? dbgFbPlanQlmst : kind == TActiveGrid::PlanUdFst ? dbgFbPlanUdFst : dbgFodInv;
+            DataGrid *grid = gridOf(kind);
             grid->CancelEditing();
             grid->SetSelectedField(kind == TActiveGrid::PlanQlmst   ? QStringLiteral("QlmstDesc")
                                    : kind == TActiveGrid::PlanUdFst ? QStringLiteral("UdFstDesc")
@@ -458,12 +458,42 @@ void TFodBdgForm::focusMoved(const DataGrid &grid, TActiveGrid kind, QWidget *no
         return;
     const bool has = now == &grid || grid.isAncestorOf(now);
     if (has && ActiveGrid() != kind) {
-        if (ActiveGrid() != TActiveGrid::None)
-            Guard([this] { LeaveGrid(); });
+        if (ActiveGrid() != TActiveGrid::None && !leaveGridFor(now))
+            return;
         EnterGrid(kind);
     } else if (!has && ActiveGrid() == kind) {
-        LeaveGrid();
+        leaveGridFor(now);
     }
+}
+
+bool TFodBdgForm::leaveGridFor(QWidget *now)
+{
+    DataGrid *left = gridOf(ActiveGrid());
+    try {
+        LeaveGrid();
+        return true;
+    } catch (...) {
+        shell::ReportException(std::current_exception());
+    }
+    // Refused (a row that cannot be saved): within the window the user stays
+    // at the row, and the press that moved the focus does nothing more, so
+    // the budget list does not move to another budget over it.
+    if (left && now && isAncestorOf(now)) {
+        SwallowPressAfterRefusal();
+        left->setFocus();
+    }
+    return false;
+}
+
+DataGrid *TFodBdgForm::gridOf(TActiveGrid kind) const
+{
+    switch (kind) {
+    case TActiveGrid::PlanQlmst: return dbgFbPlanQlmst;
+    case TActiveGrid::PlanUdFst: return dbgFbPlanUdFst;
+    case TActiveGrid::Inventory: return dbgFodInv;
+    case TActiveGrid::None: break;
+    }
+    return nullptr;
 }
 
 void TFodBdgForm::hookGrids()

@@ -148,6 +148,9 @@ private:
     void includedFeedsToggled(bool on);
     void inventoryFilterToggled(bool on);
     void focusMoved(const platform::ds::DataGrid &grid, TActiveGrid kind, QWidget *now);
+    // Leaves the active grid as the focus goes to now; false when its row was refused.
+    bool leaveGridFor(QWidget *now);
+    platform::ds::DataGrid *gridOf(TActiveGrid kind) const;
     void resultFieldChanged(platform::ds::DataGrid &grid, platform::ds::Field *field);
     void resultCellColors(platform::ds::DataGrid &grid, platform::ds::Field *field, platform::ds::CellAttributes &a) const;
     void stockHintAt(platform::ds::DataGrid &grid, int x, int y);

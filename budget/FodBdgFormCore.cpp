@@ -593,6 +593,11 @@ void TFodBdgFormCore::convertInventory(const QString &changed)
     if (converting_)
         return;
     platform::FlagGuard converting(converting_);
+    applyConversion(changed);
+}
+
+void TFodBdgFormCore::applyConversion(const QString &changed)
+{
     TUniTable &t = uteBesFodInv;
     const QString fod = t.FieldByName(QStringLiteral("IDFODNR")).AsString();
     const TInventoryAmounts in{Opt(t.FieldByName(QStringLiteral("PCTS")).Value()), Opt(t.FieldByName(QStringLiteral("VIFOD")).Value()),
@@ -650,8 +655,12 @@ void TFodBdgFormCore::hookInventory()
         if (converting_)
             return;
         platform::FlagGuard converting(converting_);
-        if (const auto dm = NorForDryMatter(f.AsString()))
+        if (const auto dm = NorForDryMatter(f.AsString())) {
             t.FieldByName(QStringLiteral("PCTS")).SetValue(*dm);
+            // the one step a rule's change takes further: the stock in kg dry
+            // matter follows the new dry matter, as when "TS %" is typed
+            applyConversion(QStringLiteral("PCTS"));
+        }
     };
     for (const QString &name : {QStringLiteral("PCTS"), QStringLiteral("VIFOD"), QStringLiteral("VIFODKGTS")})
         t.FieldByName(name).OnChange = [this, name](Field &) { convertInventory(name); };

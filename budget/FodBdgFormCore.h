@@ -229,6 +229,8 @@ private:
     void hookInventory();
     void calcResultFields(TDataSet &dataSet);
     void convertInventory(const QString &changedField);
+    // The conversion of a change of the field, without the guard against rules triggering rules.
+    void applyConversion(const QString &changedField);
     TPlanLine planLine(TUniTable &table, bool typeRation) const;
     [[noreturn]] void refuseBeforeChoice(TActiveGrid grid);
     void repaint() const;

@@ -1,6 +1,7 @@
 #include "rebuild/RowCopier.h"
 
 #include "platform/core/Exceptions.h"
+#include "platform/core/FileReplace.h"
 #include "platform/core/Paths.h"
 #include "platform/dataset/SqlDataSet.h"
 
@@ -223,9 +224,11 @@ void TRowCopier::saveLog(const QString &logFolder, const TCopyResult &result) co
         QFile::remove(path);
         return;
     }
-    QFile file(path);
-    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        file.write((log_.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8());
+    try {
+        platform::ReplaceFile(path, (log_.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8());
+    } catch (const platform::EFileWriteError &) {
+        // the log is a help: the copy's result stands without it
+    }
 }
 
 bool CopyTableToSql(TSqlConnection &connection, const QString &sqlTable, platform::dbf::DbfTable &source,

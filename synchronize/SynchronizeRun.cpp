@@ -7,6 +7,7 @@
 #include "CommonSql/DbDef.h"
 #include "CommonSql/ExtUtils.h"
 #include "norfor/xml/DotNetDataSet.h"
+#include "platform/core/FileReplace.h"
 #include "platform/core/Fpu.h"
 #include "platform/core/Paths.h"
 #include "platform/report/ReportSystem.h"
@@ -303,12 +304,10 @@ bool TSynchronizeRun::FetchNewSoftWare()
         return false;
     const QString file = InstallationFile();
     platform::paths::makeDir(QFileInfo(file).absolutePath());
-    QFile out(file);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
-        throw platform::EFCreateError(QStringLiteral("Kan inte skapa filen ") + file);
+    QByteArray text;
     for (const QString &line : lines)
-        out.write((line + u'\n').toLocal8Bit());
-    out.close();
+        text += (line + u'\n').toLocal8Bit();
+    platform::ReplaceFile(file, text);
     // The lines are never run from here: without a signature check of the
     // program they start, the user installs by hand.
     ui_.ShowLines(QStringLiteral("Installationsanvisning!"),

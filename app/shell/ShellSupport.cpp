@@ -3,6 +3,7 @@
 #include "app/EditText.h"
 #include "app/MessageDlg.h"
 #include "app/Trace.h"
+#include "CommonSql/DbErrors.h"
 #include "CommonSql/ExtData.h"
 #include "platform/core/Exceptions.h"
 #include "platform/dataset/DataSetModel.h"
@@ -98,9 +99,11 @@ QString ExceptionText(std::exception_ptr error)
     } catch (const platform::ERangeError &e) {
         return TranslateDbErrorText(e.message());
     } catch (const platform::Exception &e) {
-        return e.message();
+        const QString storage = SwedishDatabaseError(e.message());
+        return storage.isEmpty() ? e.message() : storage;
     } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
+        const QString storage = SwedishDatabaseError(QString::fromUtf8(e.what()));
+        return storage.isEmpty() ? QString::fromUtf8(e.what()) : storage;
     } catch (...) {
         return u"Okänt fel"_s;
     }
@@ -120,10 +123,14 @@ void ReportException(std::exception_ptr error)
     ShellTrace(u"Exception: "_s + text, __FILE__, __LINE__);
     try {
         std::rethrow_exception(error);
-    } catch (const platform::EDatabaseError &) {
-        ShellMessage(text, smInformation);
-    } catch (const platform::EConvertError &) {
-        ShellMessage(text, smInformation);
+    } catch (const platform::Exception &e) {
+        // A full disk, a damaged database and the like are errors, whatever raised them.
+        if (platform::sql::faultOfText(e.message()) != platform::sql::StorageFault::None)
+            ShellMessage(text, smError);
+        else if (dynamic_cast<const platform::EDatabaseError *>(&e) || dynamic_cast<const platform::EConvertError *>(&e))
+            ShellMessage(text, smInformation);
+        else
+            ShellPlainMessage(text, smError);
     } catch (...) {
         // Any other error: the platform's standard error box.
         ShellPlainMessage(text, smError);

@@ -1,14 +1,18 @@
 #include "platform/core/IniFile.h"
 
+#include "platform/core/FileReplace.h"
 #include "platform/core/TextCodec.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
-#include <QSaveFile>
+#include <QMutex>
+#include <QSet>
 
 #include <sys/stat.h>
+
+#include <utility>
 
 namespace platform {
 namespace {
@@ -37,7 +41,51 @@ QString oneLine(const QString &value)
 
 bool isBlank(const QString &text) { return text.trimmed().isEmpty(); }
 
+// The files whose last save failed and whose failure was told.
+struct FailureNotices {
+    QMutex mutex;
+    QSet<QString> told;
+    IniFile::WriteFailureHandler handler;
+};
+
+FailureNotices &failureNotices()
+{
+    static FailureNotices notices;
+    return notices;
+}
+
+QString noticeKey(const QString &fileName) { return QFileInfo(fileName).absoluteFilePath(); }
+
+void tellWriteFailure(const QString &fileName, const QString &text)
+{
+    IniFile::WriteFailureHandler handler;
+    {
+        FailureNotices &n = failureNotices();
+        const QMutexLocker lock(&n.mutex);
+        if (!n.handler || n.told.contains(noticeKey(fileName)))
+            return;
+        n.told.insert(noticeKey(fileName));
+        handler = n.handler;
+    }
+    handler(fileName, text);
+}
+
+void clearWriteFailure(const QString &fileName)
+{
+    FailureNotices &n = failureNotices();
+    const QMutexLocker lock(&n.mutex);
+    n.told.remove(noticeKey(fileName));
+}
+
 } // namespace
+
+IniFile::WriteFailureHandler IniFile::SetWriteFailureHandler(WriteFailureHandler handler)
+{
+    FailureNotices &n = failureNotices();
+    const QMutexLocker lock(&n.mutex);
+    n.told.clear();
+    return std::exchange(n.handler, std::move(handler));
+}
 
 IniFile::IniFile(const QString &fileName, Mode mode) : fileName_(fileName), mode_(mode) { load(); }
 
@@ -122,11 +170,13 @@ void IniFile::save()
         text += line.text;
         text += eol;
     }
-    const QFileInfo info(fileName_);
-    QDir().mkpath(info.absolutePath());
-    QSaveFile file(fileName_);
-    if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0 || !file.commit())
-        throw EIniFileException(QStringLiteral("Unable to write to %1").arg(fileName_));
+    try {
+        ReplaceFile(fileName_, text.toUtf8(), MissingFolder::Create);
+    } catch (const EFileWriteError &e) {
+        tellWriteFailure(fileName_, e.message());
+        throw EIniFileException(e.message());
+    }
+    clearWriteFailure(fileName_);
     stamp_ = currentStamp();
     modified_ = false;
 }

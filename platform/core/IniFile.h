@@ -9,7 +9,10 @@
 // as UTF-16 when they start with its byte-order mark, otherwise line by line:
 // a well-formed UTF-8 line as UTF-8, any other line as code page 1252 (files
 // of the Windows generation, or one line edited there); always written as UTF-8,
-// atomically (a temporary file renamed over the old one). A file that uses
+// beside the old file and renamed over it when complete (FileReplace.h): a
+// save that fails (a full disk, a read-only folder) leaves the old file as it
+// was, raises EIniFileException with the Swedish reason and tells the write-
+// failure handler, once for a file until a save of it succeeds again. A file that uses
 // CR LF line ends keeps them. A missing file reads as empty; the file and its
 // folder are created by the first save.
 //
@@ -43,6 +46,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <vector>
 
 namespace platform {
@@ -90,6 +94,13 @@ public:
 
     // Writes the file (Buffered mode); raises EIniFileException on failure.
     void UpdateFile();
+
+    // Told of a failed save: the file and the Swedish text of the failure.
+    // Settings are saved from many places that go on after a failure; the
+    // handler is how the user hears of it, once per file until a save of it
+    // succeeds. None by default; returns the handler it replaces.
+    using WriteFailureHandler = std::function<void(const QString &fileName, const QString &text)>;
+    static WriteFailureHandler SetWriteFailureHandler(WriteFailureHandler handler);
     // Drops unsaved changes and reads the file again.
     void Reload();
     bool Modified() const { return modified_; }

@@ -1,9 +1,9 @@
 #include "platform/core/VersionInfo.h"
 
+#include "platform/core/FileReplace.h"
 #include "platform/core/IniFile.h"
 
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <utility>
 
@@ -73,8 +73,12 @@ QString ReadVersionValue(const QString &programFile, const QString &name)
 
 bool WriteVersionFile(const QString &programFile, const Block &block)
 {
-    QSaveFile file(VersionFileFor(programFile));
-    return file.open(QIODevice::WriteOnly) && file.write(block.iniText().toUtf8()) >= 0 && file.commit();
+    try {
+        ReplaceFile(VersionFileFor(programFile), block.iniText().toUtf8());
+        return true;
+    } catch (const EFileWriteError &) {
+        return false;
+    }
 }
 
 } // namespace platform::version

@@ -109,6 +109,12 @@ protected:
     }
 };
 
+} // namespace
+
+void SwallowPressAfterRefusal() { PressAfterRefusal::Swallow(); }
+
+namespace {
+
 class CellDelegate : public QStyledItemDelegate {
 public:
     CellDelegate(DataGrid *grid) : QStyledItemDelegate(grid), grid_(grid) {}
@@ -240,7 +246,7 @@ public:
                 // the press that took the focus met the refusal: it does nothing
                 // more (no other row, list line or button acts on it)
                 if (static_cast<QFocusEvent *>(event)->reason() == Qt::MouseFocusReason)
-                    PressAfterRefusal::Swallow();
+                    SwallowPressAfterRefusal();
                 editor->setFocus();
                 return true;
             }
@@ -815,6 +821,20 @@ void DataGrid::syncToDataSet(int row)
     syncing_ = false;
 }
 
+void DataGrid::restoreSelection(int column)
+{
+    const int back = model_->CurrentRow();
+    if (back < 0 || back >= model_->rowCount())
+        return;
+    const QModelIndex idx = model_->index(back, std::clamp(column, 0, std::max(0, model_->columnCount() - 1)));
+    syncing_ = true;
+    selectionModel()->setCurrentIndex(idx, QItemSelectionModel::ClearAndSelect
+                                               | (selectionBehavior() == SelectRows ? QItemSelectionModel::Rows
+                                                                                     : QItemSelectionModel::NoUpdate));
+    syncing_ = false;
+    verticalHeader()->viewport()->update();
+}
+
 void DataGrid::currentChanged(const QModelIndex &current, const QModelIndex &previous)
 {
     QTableView::currentChanged(current, previous);
@@ -823,13 +843,11 @@ void DataGrid::currentChanged(const QModelIndex &current, const QModelIndex &pre
     if (current.row() != model_->CurrentRow()) {
         bool ok = GuardDataAction([&] { model_->SetCurrentRow(current.row()); });
         if (!ok || current.row() != model_->CurrentRow()) {
-            // vetoed or failed: the selection goes back to the data set's row
-            const int back = model_->CurrentRow();
-            syncing_ = true;
-            if (back >= 0 && back < model_->rowCount())
-                selectionModel()->setCurrentIndex(model_->index(back, current.column()),
-                                                  QItemSelectionModel::ClearAndSelect);
-            syncing_ = false;
+            // vetoed or failed: the selection goes back to the data set's row,
+            // and again once the press or key that asked for the move has
+            // selected what it points at
+            restoreSelection(current.column());
+            QMetaObject::invokeMethod(this, [this] { restoreSelection(currentIndex().column()); }, Qt::QueuedConnection);
             return;
         }
     }

@@ -9,7 +9,9 @@
 // start), also when the grid makes them anew.
 //
 // The grid follows the data set's current row; moving the selection scrolls
-// the data set, and a veto (EAbort) puts the selection back.
+// the data set, and a veto (EAbort) puts the current cell and the selection
+// (the whole row in a row-select grid) back on the data set's row, also where
+// the click that asked for the move would select the row it points at.
 //
 // A cell editor's text is written when it is committed (Enter, Tab, leaving
 // the cell; not when another window takes the activation) and, the same way,
@@ -238,6 +240,8 @@ protected:
 private:
     void startDrag();
     void syncToDataSet(int row);
+    // The current cell and the selection on the data set's row (after a veto).
+    void restoreSelection(int column);
     void applyColumnWidths();
     void updateFrozen();
     void fillLast();
@@ -262,6 +266,11 @@ private:
     bool dragRunning_ = false;
     QPoint dragStart_;
 };
+
+// The mouse press now on its way to the widget it gave the focus to does
+// nothing more (a leave that press caused was refused: no row, list line or
+// button acts on it); gone by the next turn of the event loop if none comes.
+void SwallowPressAfterRefusal();
 
 // Parses a column-definition line; false when it has no field.
 bool ParseColumnLine(const QString &line, GridColumn &column);

@@ -178,6 +178,13 @@ protected:
     void ActiveChanged() override { changed(); }
     void DataSetChanged() override { changed(); }
     void DataSetScrolled(int) override { changed(); }
+    // The detail's pending edit is posted while the master is still on its
+    // row: a refusal keeps master and detail together on the same row.
+    void ScrollComing() override
+    {
+        if (detail_->Active())
+            detail_->CheckBrowseMode();
+    }
     void RecordChanged(Field *field) override
     {
         if (field && !SplitFieldNames(detail_->masterFields_).contains(field->FieldName(), Qt::CaseInsensitive))
@@ -1323,6 +1330,7 @@ void DataSet::scrollTo(int index, bool bof, bool eof, bool checked)
 {
     if (!checked) {
         checkActive();
+        settleDetails();
         CheckBrowseMode();
         if (BeforeScroll)
             BeforeScroll(*this);
@@ -1342,6 +1350,7 @@ void DataSet::Last() { scrollTo(-1, false, true); }
 int DataSet::MoveBy(int distance)
 {
     checkActive();
+    settleDetails();
     CheckBrowseMode();
     if (BeforeScroll)
         BeforeScroll(*this);
@@ -1455,6 +1464,7 @@ void DataSet::Edit()
 void DataSet::beginInsertAppend(bool append)
 {
     checkActive();
+    settleDetails();
     CheckBrowseMode();
     if (!CanModify())
         databaseError(QStringLiteral("Cannot modify a read-only dataset"));
@@ -1978,6 +1988,7 @@ QVariantList keyList(const QVariant &values, int count)
 bool DataSet::Locate(const QString &keyFields, const QVariant &keyValues, LocateOptions options)
 {
     checkActive();
+    settleDetails();
     CheckBrowseMode();
     const QStringList names = SplitFieldNames(keyFields);
     if (BeforeScroll)

@@ -88,6 +88,8 @@ enum class DataEvent {
                       // while browsing by CheckBrowseMode: a grid's open cell editor)
     UpdateState,      // the state changed
     CheckBrowseMode,  // a posting is coming: controls are to finish their input
+    ScrollComing,     // the cursor is about to move: detail data sets finish their edits
+                      // first, and one that refuses stops the move before it happens
     FocusControl,     // a field asks its control for the focus
 };
 
@@ -287,7 +289,9 @@ public:
     // The detail shows the rows whose DetailFields equal the master's
     // MasterFields (both ";"-lists; DetailFields defaults to MasterFields, or
     // to the leading fields of the active order). New rows take the master's
-    // values.
+    // values. Before the master's cursor moves (scrolling, Locate, a new row)
+    // the detail posts its pending edit; a refusal there stops the move, so
+    // master and detail never stand on different rows.
     void SetMasterSource(DataSource *source);
     DataSource *MasterSource() const { return masterSource_; }
     void SetMasterFields(const QString &fields);
@@ -377,6 +381,9 @@ protected:
     [[noreturn]] void databaseError(const QString &text) const;
     void checkActive() const;
     void dataEvent(DataEvent event, Field *field = nullptr, int info = 0);
+    // Detail data sets post or cancel their pending edits before the cursor
+    // moves; a refusal passes to the caller with the cursor where it was.
+    void settleDetails() { dataEvent(DataEvent::ScrollComing); }
     void setState(DataSetState s);
     void resyncView(bool keepCurrent = true);
     void invalidateView();

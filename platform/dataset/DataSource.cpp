@@ -120,6 +120,9 @@ void DataSource::notifyLinks(DataEvent event, Field *field, int info)
         case DataEvent::CheckBrowseMode:
             l->CheckBrowseMode();
             break;
+        case DataEvent::ScrollComing:
+            l->ScrollComing();
+            break;
         case DataEvent::FocusControl:
             l->FocusControl(field);
             break;

@@ -75,6 +75,7 @@ protected:
     virtual void EditingChanged() {}
     virtual void UpdateData() {}
     virtual void CheckBrowseMode() {}
+    virtual void ScrollComing() {}
     virtual void FocusControl(Field *field) {}
 
 private:

@@ -1,10 +1,11 @@
 #include "platform/report/ReportDocument.h"
 
 #include "platform/core/Exceptions.h"
+#include "platform/core/FileReplace.h"
 
+#include <QBuffer>
 #include <QDataStream>
 #include <QFile>
-#include <QSaveFile>
 
 namespace platform::report {
 namespace {
@@ -161,12 +162,10 @@ ReportDocument ReportDocument::read(QIODevice &device)
 
 void ReportDocument::save(const QString &fileName) const
 {
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        throw EFCreateError(QStringLiteral("Kan inte skapa filen %1").arg(fileName));
-    write(file);
-    if (!file.commit())
-        throw EFCreateError(QStringLiteral("Kan inte skapa filen %1").arg(fileName));
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    write(buffer);
+    ReplaceFile(fileName, buffer.data());
 }
 
 ReportDocument ReportDocument::load(const QString &fileName)

@@ -1,9 +1,11 @@
 #include "platform/report/ReportRender.h"
 
 #include "platform/core/Exceptions.h"
+#include "platform/core/FileReplace.h"
 #include "platform/report/JpegCodec.h"
 #include "platform/report/ReportFont.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QPdfWriter>
 #include <QPrinter>
@@ -152,12 +154,10 @@ QPageLayout layoutFor(const ReportPage &page)
 
 void renderToPdf(const ReportDocument &doc, const QString &fileName, const PdfOptions &options)
 {
-    {
-        QFile probe(fileName);
-        if (!probe.open(QIODevice::WriteOnly))
-            throw EFCreateError(QStringLiteral("Kan inte skapa filen %1").arg(fileName));
-    }
-    QPdfWriter writer(fileName);
+    // the document is made in memory and replaces the file when complete
+    QBuffer pdf;
+    pdf.open(QIODevice::WriteOnly);
+    QPdfWriter writer(&pdf);
     writer.setResolution(options.resolution);
     writer.setTitle(doc.title);
     writer.setCreator(options.creator);
@@ -178,6 +178,7 @@ void renderToPdf(const ReportDocument &doc, const QString &fileName, const PdfOp
     }
     if (!painter.end())
         throw EFCreateError(QStringLiteral("Kan inte skapa filen %1").arg(fileName));
+    ReplaceFile(fileName, pdf.data());
 }
 
 QList<int> choosePages(const PageChoice &choice, int pageCount)

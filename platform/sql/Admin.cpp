@@ -2,8 +2,11 @@
 
 #include "platform/core/Exceptions.h"
 #include "platform/sql/Connection.h"
+#include "platform/sql/Faults.h"
 #include "platform/sql/Sqlite.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QSqlQuery>
 
 #include <sqlite3.h>
@@ -80,22 +83,70 @@ QString primaryKeyFields(const QSqlDatabase &db, const QString &table)
 
 void reindex(Connection &connection) { connection.exec(QStringLiteral("REINDEX")); }
 
-QStringList integrityProblems(sqlite3 *db)
+namespace {
+// The lines of a check pragma other than "ok"; a check that cannot run
+// reports SQLite's error and, through errorCode, its result code.
+QStringList checkProblems(sqlite3 *db, const char *pragma, int *errorCode = nullptr)
 {
     QStringList problems;
     sqlite3_stmt *stmt = nullptr;
-    if (sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &stmt, nullptr) != SQLITE_OK)
+    if (sqlite3_prepare_v2(db, pragma, -1, &stmt, nullptr) != SQLITE_OK) {
+        if (errorCode)
+            *errorCode = sqlite3_extended_errcode(db);
         return {QString::fromUtf8(sqlite3_errmsg(db))};
+    }
     int rc;
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
         const QString line = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0)));
         if (line != QLatin1String("ok"))
             problems << line;
     }
-    if (rc != SQLITE_DONE)
+    if (rc != SQLITE_DONE) {
+        if (errorCode)
+            *errorCode = sqlite3_extended_errcode(db);
         problems << QString::fromUtf8(sqlite3_errmsg(db));
+    }
     sqlite3_finalize(stmt);
     return problems;
+}
+} // namespace
+
+QStringList integrityProblems(sqlite3 *db) { return checkProblems(db, "PRAGMA integrity_check"); }
+
+QStringList quickCheckProblems(sqlite3 *db) { return checkProblems(db, "PRAGMA quick_check"); }
+
+DatabaseCheck checkDatabaseFile(const QString &file)
+{
+    const QFileInfo info(file);
+    if (!info.exists())
+        return {DatabaseCondition::Missing, QString()};
+    // SQLite takes an empty file for a new database; a database of ours
+    // always has its header.
+    if (info.isFile() && info.size() == 0)
+        return {DatabaseCondition::Damaged, QStringLiteral("empty file")};
+    sqlite3 *db = nullptr;
+    const int opened = sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    if (opened != SQLITE_OK) {
+        const QString why = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(opened));
+        const int code = db ? sqlite3_extended_errcode(db) : opened;
+        sqlite3_close_v2(db);
+        return {faultOfResultCode(code) == StorageFault::Damaged ? DatabaseCondition::Damaged : DatabaseCondition::Unreadable, why};
+    }
+    try {
+        // The program's collation: the check reads tables that use it.
+        prepareHandle(db, false);
+    } catch (const Exception &e) {
+        sqlite3_close_v2(db);
+        return {DatabaseCondition::Unreadable, e.message()};
+    }
+    int code = SQLITE_OK;
+    const QStringList problems = checkProblems(db, "PRAGMA quick_check", &code);
+    sqlite3_close_v2(db);
+    if (problems.isEmpty())
+        return {DatabaseCondition::Sound, QString()};
+    // A check that ran and listed faults, or stopped at a damaged page.
+    const bool damaged = code == SQLITE_OK || faultOfResultCode(code) == StorageFault::Damaged;
+    return {damaged ? DatabaseCondition::Damaged : DatabaseCondition::Unreadable, problems.first()};
 }
 
 QString engineVersion() { return QString::fromLatin1(sqlite3_libversion()); }

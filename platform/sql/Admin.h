@@ -29,6 +29,26 @@ void reindex(Connection &connection);
 // PRAGMA integrity_check: an empty list when the database is sound, else the
 // problems reported.
 QStringList integrityProblems(sqlite3 *db);
+// PRAGMA quick_check: the same page and record checks without comparing each
+// index with its table, in about the time of one read of the file.
+QStringList quickCheckProblems(sqlite3 *db);
+
+// What a look at a database file finds.
+enum class DatabaseCondition {
+    Sound,        // it opens and passes the quick check
+    Missing,      // there is no such file
+    Damaged,      // empty, not a database, or the check finds faults
+    Unreadable,   // it cannot be read for another cause (rights, a lock, a disk fault)
+};
+
+struct DatabaseCheck {
+    DatabaseCondition condition = DatabaseCondition::Sound;
+    QString detail;   // SQLite's first complaint, empty when sound
+};
+
+// Opens the file read-only on a private connection (WAL content included)
+// and runs the quick check. Nothing is written into the file.
+DatabaseCheck checkDatabaseFile(const QString &file);
 
 // The engine's version text ("3.40.1").
 QString engineVersion();

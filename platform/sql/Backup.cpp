@@ -2,15 +2,18 @@
 
 #include "platform/core/Exceptions.h"
 #include "platform/sql/Admin.h"
+#include "platform/sql/Connection.h"
 #include "platform/sql/Instance.h"
 #include "platform/sql/Sqlite.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSet>
+#include <QTemporaryFile>
 #include <QThread>
 
 #include <sqlite3.h>
@@ -198,6 +201,108 @@ void removeLeftTemporaryFiles(const QString &folder)
     }
 }
 
+// ---- a restore that replaces the file
+
+// The name a damaged database keeps beside its folder's databases: its own
+// name, "skadad" and the time ("SE001234 skadad 20240131 120000.sqlite"),
+// which the instance does not list as a database.
+QString damagedFileName(const QString &databaseFile)
+{
+    const QFileInfo info(databaseFile);
+    const QString lead = info.absolutePath() + QLatin1Char('/') + info.completeBaseName() + QStringLiteral(" skadad ")
+                         + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd HHmmss"));
+    QString name = lead + QStringLiteral(".sqlite");
+    for (int n = 2; QFileInfo::exists(name) || QFileInfo::exists(name + QStringLiteral("-wal")); ++n)
+        name = lead + QStringLiteral(" (%1).sqlite").arg(n);
+    return name;
+}
+
+bool renameFile(const QString &from, const QString &to)
+{
+    return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+}
+
+// The files of a database that exist: the file itself, -wal, -shm, -journal.
+QStringList presentFiles(const QString &databaseFile)
+{
+    QStringList files;
+    for (const QString &f : QStringList{databaseFile} + companionFiles(databaseFile))
+        if (QFileInfo::exists(f))
+            files << f;
+    return files;
+}
+
+// Moves what is left of a damaged or missing database (the file with its
+// companions, or companions alone) to the damaged name, so that no old WAL
+// is ever read into the restored file. Returns the new name of the file,
+// empty when nothing was there; undone when a file cannot be moved.
+QString moveDamagedAside(const QString &databaseFile)
+{
+    const QStringList files = presentFiles(databaseFile);
+    if (files.isEmpty())
+        return QString();
+    const QString aside = damagedFileName(databaseFile);
+    QStringList moved;
+    for (const QString &f : files) {
+        const QString to = aside + f.mid(databaseFile.size());
+        if (!renameFile(f, to)) {
+            const QString why = QString::fromLocal8Bit(std::strerror(errno));
+            for (const QString &m : std::as_const(moved))
+                renameFile(aside + m.mid(databaseFile.size()), m);
+            throw EDatabaseError(QStringLiteral("Cannot move %1 aside: %2").arg(f, why));
+        }
+        moved << f;
+    }
+    return aside;
+}
+
+// Writes the backup's content beside the target under a hidden name and puts
+// it in the target's place; the target's old files go aside first. Returns
+// the name they were kept under (empty when there were none).
+QString replaceDatabaseFile(sqlite3 *source, const QString &databaseFile)
+{
+    if (isDatabaseFileOpen(databaseFile))
+        throw EDatabaseError(QStringLiteral("Cannot restore database \"%1\" because it is currently in use.")
+                                 .arg(QFileInfo(databaseFile).completeBaseName()));
+    const QFileInfo info(databaseFile);
+    QTemporaryFile reserved(info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".restore-XXXXXX"));
+    if (!reserved.open())
+        throw EDatabaseError(QStringLiteral("Cannot create a temporary file in %1: %2").arg(info.absolutePath(), reserved.errorString()));
+    const QString copyName = reserved.fileName();
+    reserved.close();
+    auto removeCopy = [&copyName] {
+        QFile::remove(copyName);
+        for (const QString &f : companionFiles(copyName))
+            QFile::remove(f);
+    };
+    try {
+        RawDb copy(copyName, RawDb::ReadWrite, false);
+        copyDatabase(source, copy.handle());
+        execRaw(copy.handle(), QStringLiteral("DROP TABLE IF EXISTS backup_label"));
+        copy.close();
+    } catch (...) {
+        removeCopy();
+        throw;
+    }
+    reserved.setAutoRemove(false);
+    QString aside;
+    try {
+        aside = moveDamagedAside(databaseFile);
+    } catch (...) {
+        removeCopy();
+        throw;
+    }
+    if (!renameFile(copyName, databaseFile)) {
+        const QString why = QString::fromLocal8Bit(std::strerror(errno));
+        removeCopy();
+        if (!aside.isEmpty())
+            for (const QString &f : presentFiles(aside))
+                renameFile(f, databaseFile + f.mid(aside.size()));
+        throw EDatabaseError(QStringLiteral("Cannot write %1: %2").arg(databaseFile, why));
+    }
+    return aside;
+}
+
 void requireExisting(const QString &file)
 {
     if (!QFileInfo(file).isFile())
@@ -236,6 +341,11 @@ void backupDatabase(const QString &databaseFile, const QString &backupFile, cons
         sqlite3_finalize(stmt);
         if (rc != SQLITE_DONE)
             throwSqliteError(db, QStringLiteral("Backup label"));
+        // The backup API copies pages as they are: a damaged database gives a
+        // damaged copy, which never takes the backup's name.
+        const QStringList problems = quickCheckProblems(db);
+        if (!problems.isEmpty())
+            throw EDatabaseError(QStringLiteral("Backup: the copy of %1 is damaged: %2").arg(databaseFile, problems.first()));
         copy.close();
     }
     // Replaces an older file of that name in one step.
@@ -251,7 +361,7 @@ BackupLabel readBackupLabel(const QString &backupFile)
     return readLabel(db.handle(), backupFile);
 }
 
-void restoreDatabase(const QString &backupFile, const QString &databaseFile)
+QString restoreDatabase(const QString &backupFile, const QString &databaseFile)
 {
     requireExisting(backupFile);
     RawDb source(backupFile, RawDb::ReadOnly, false);
@@ -260,19 +370,15 @@ void restoreDatabase(const QString &backupFile, const QString &databaseFile)
     if (!problems.isEmpty())
         throw EDatabaseError(QStringLiteral("The backup file %1 is damaged: %2").arg(backupFile, problems.first()));
 
-    const bool existed = QFileInfo::exists(databaseFile);
-    try {
-        RawDb target(databaseFile, existed ? RawDb::ReadWrite : RawDb::Create, true);
-        copyDatabase(source.handle(), target.handle());
-        execRaw(target.handle(), QStringLiteral("DROP TABLE IF EXISTS backup_label"));
-    } catch (...) {
-        if (!existed) {
-            QFile::remove(databaseFile);
-            for (const QString &f : companionFiles(databaseFile))
-                QFile::remove(f);
-        }
-        throw;
-    }
+    const DatabaseCondition target = checkDatabaseFile(databaseFile).condition;
+    if (target == DatabaseCondition::Damaged || target == DatabaseCondition::Missing)
+        return replaceDatabaseFile(source.handle(), databaseFile);
+    // A sound database takes the content in one step of the backup API,
+    // under any connection that stays open on it.
+    RawDb open(databaseFile, RawDb::ReadWrite, true);
+    copyDatabase(source.handle(), open.handle());
+    execRaw(open.handle(), QStringLiteral("DROP TABLE IF EXISTS backup_label"));
+    return QString();
 }
 
 } // namespace platform::sql

@@ -2,10 +2,11 @@
 // Backups: SQLite's online backup API copies a database (its committed state,
 // WAL content included) into a ".bak" file, which is switched to a rollback
 // journal and gets the label table `backup_label` (media name, description,
-// version). A restore checks the file (a database, sound, labelled) and copies
-// it with the backup API into the target database in one step, so open
-// connections of other parts see either the old or the new content, and then
-// drops the label there.
+// version). A copy that fails the quick check never becomes a backup. A restore
+// checks the file (a database, sound, labelled) and copies it with the backup
+// API into a sound target database in one step, so open connections of other
+// parts see either the old or the new content, and then drops the label
+// there; a damaged or missing target is replaced by renaming (see below).
 
 #include <QString>
 
@@ -31,10 +32,16 @@ void backupDatabase(const QString &databaseFile, const QString &backupFile, cons
 // that is not a database or one without a label.
 BackupLabel readBackupLabel(const QString &backupFile);
 
-// Replaces the target database (created when missing) with the backup's
-// content and drops the label there. The file is checked first (label and
-// integrity); a refused or failing restore leaves the target as it was. Throws
-// EDatabaseError.
-void restoreDatabase(const QString &backupFile, const QString &databaseFile);
+// Replaces the target database with the backup's content and drops the label
+// there. The file is checked first (label and integrity); a refused or failing
+// restore leaves the target as it was. A sound target takes the content in one
+// step of the backup API, so connections that stay open on it see the new
+// content. A damaged or missing target is never opened: the content is written
+// beside it and renamed into its place, and what was there (the file with its
+// -wal, -shm and -journal companions) is kept aside under the name
+// "<name> skadad <yyyyMMdd HHmmss>.sqlite", which is returned (empty when
+// nothing was kept). That road is refused while a connection of this process
+// has the target open. Throws EDatabaseError.
+QString restoreDatabase(const QString &backupFile, const QString &databaseFile);
 
 } // namespace platform::sql

@@ -1,7 +1,10 @@
 #include "CommonSql/BackupService.h"
 #include "CommonSql/DbDef.h"
+#include "CommonSql/DbErrors.h"
 #include "DbTestHost.h"
+#include "tests/support/DamagedFiles.h"
 #include "platform/core/Exceptions.h"
+#include "platform/sql/Admin.h"
 #include "platform/sql/Backup.h"
 #include "platform/sql/Instance.h"
 
@@ -25,6 +28,21 @@ struct Backups : TestDbHost {
     QStringList backupFiles(const QString &folder) const
     {
         return QDir(folder).entryList({QStringLiteral("*.bak")}, QDir::Files, QDir::Name);
+    }
+    // Rows enough for pages in the middle of the herd's file to hold data.
+    void fillHerd()
+    {
+        db.CurBesConnection->startTransaction();
+        for (int i = 100; i < 500; ++i)
+            db.CurBesConnection->exec(QStringLiteral("INSERT INTO rv_bestyp VALUES (?, ?)"), {i, QString(200, QChar(u'a' + i % 26))});
+        db.CurBesConnection->commit();
+    }
+    QString file(const QString &database) const { return platform::sql::Instance(instanceFolder()).databaseFile(database); }
+    QByteArray bytes(const QString &path) const
+    {
+        QFile f(path);
+        f.open(QIODevice::ReadOnly);
+        return f.readAll();
     }
     QString herdValue() { return db.CurBesConnection->scalar(QStringLiteral("SELECT group_concat(benamn) FROM rv_bestyp")).toString(); }
     void writeFile(const QString &path, const QByteArray &bytes)
@@ -90,9 +108,8 @@ TEST(Backup, HerdRoundTripThroughTheDatabaseObject)
     f.close();
     t.messages.clear();
     EXPECT_FALSE(t.db.RestoreDatabase(QStringLiteral("SE001234"), file, nullptr));
-    ASSERT_EQ(t.messages.size(), 2);
-    EXPECT_TRUE(t.messages[0].startsWith(QStringLiteral("plain 1: ")));
-    EXPECT_EQ(t.messages[1], QStringLiteral("dlg 1: Fel vid återställning!"));
+    EXPECT_EQ(t.messages, QStringList{QStringLiteral("dlg 1: Fel vid återställning!\r\rSäkerhetskopian ")
+                                      + QDir::toNativeSeparators(file) + QStringLiteral(" är skadad och kan inte återställas.")});
     EXPECT_EQ(t.herdValue(), QStringLiteral("kvar"));
 
     // A file that is no backup at all: the label cannot be read.
@@ -163,11 +180,11 @@ TEST(Backup, PruningKeepsTheNewestGenerations)
     ASSERT_TRUE(t.db.BackupHerd(7, 1234, true, nullptr, t.settings.BackupPath + QStringLiteral("/QN 07001234 21000101 000000.bak")));
     EXPECT_EQ(t.backupFiles(t.settings.BackupPath).size(), 5);
 
-    // A failing backup: the error text, then the backup's own message.
+    // A failing backup: the backup's own message with the cause, in one box.
     t.messages.clear();
     EXPECT_FALSE(t.db.BackupHerd(7, 99, false, nullptr, t.settings.BackupPath + QStringLiteral("/x.bak")));
-    ASSERT_EQ(t.messages.size(), 2);
-    EXPECT_EQ(t.messages[1], QStringLiteral("dlg 1: Fel vid säkerhetskopiering!"));
+    ASSERT_EQ(t.messages.size(), 1);
+    EXPECT_TRUE(t.messages[0].startsWith(QStringLiteral("dlg 1: Fel vid säkerhetskopiering!\r\r"))) << t.messages[0].toStdString();
 }
 
 TEST(Backup, OnlyDatedBackupsCountAsGenerations)
@@ -243,7 +260,11 @@ TEST(Backup, AllDatabasesMarksResultAndHandOver)
     t.writeFile(t.settings.BackupServiceLocalDataPath + QStringLiteral("/stale.bak"), "earlier run");
     t.messages.clear();
     EXPECT_FALSE(t.db.BackupAllDatabases(t.settings.BackupPath, nullptr, false, true, true));
-    EXPECT_TRUE(t.messages.contains(QStringLiteral("dlg 1: Fel vid säkerhetskopiering av SE000003")));
+    // One box for the damaged herd, saying why and that nothing was pruned.
+    EXPECT_EQ(t.messages, QStringList{QStringLiteral("dlg 1: Fel vid säkerhetskopiering av SE000003\r\r"
+                                                     "Databasen SE000003 är skadad. Ingen säkerhetskopia har gjorts och "
+                                                     "inga äldre säkerhetskopior har tagits bort.\r\r"
+                                                     "Välj Arkiv - Återställning - Aktuell besättning...")});
     EXPECT_FALSE(t.messages.contains(QStringLiteral("dlg 2: Säkerhetskopiering klar!")));
     EXPECT_EQ(t.progress.mid(0, 5), (QStringList{QStringLiteral("max 4"), QStringLiteral("caption Säkerhetskopiering"),
                                                  QStringLiteral("info Vänta..."), QStringLiteral("show"),
@@ -321,4 +342,150 @@ TEST(BackupService, HandOverRules)
     h.FileList = {keep.fileName()};
     EXPECT_FALSE(h.Execute());
     EXPECT_TRUE(QFileInfo::exists(keep.fileName()));
+}
+
+namespace {
+const testsupport::Damage Damages[] = {testsupport::Damage::ZeroPageInMiddle, testsupport::Damage::CutToHalf,
+                                       testsupport::Damage::AllZero};
+const QString DamagedHerdText = QStringLiteral("dlg 1: Databasen SE001234 är skadad och måste återställas från en säkerhetskopia.\r\r"
+                                               "Välj Arkiv - Återställning - Aktuell besättning...");
+} // namespace
+
+// A damaged herd or Common is refused at opening with one Swedish message and
+// nothing is written into it; its backup is never made and no older
+// generation goes for it.
+TEST(DamagedDatabases, AreRefusedAtOpeningAndNeverBackedUp)
+{
+    for (const testsupport::Damage damage : Damages) {
+        SCOPED_TRACE(testsupport::damageName(damage));
+        Backups t;
+        t.fillHerd();
+        t.settings.AutoBackupMaxGenerations = 2;
+        const QStringList old = {QStringLiteral("QN 07001234 20240101 000000.bak"), QStringLiteral("QN 07001234 20240102 000000.bak"),
+                                 QStringLiteral("QN Gemensam 20240101 000000.bak"), QStringLiteral("QN Gemensam 20240102 000000.bak")};
+        for (const QString &name : old)
+            t.writeFile(t.settings.BackupPath + QLatin1Char('/') + name, "good");
+        t.db.CommonConnection->exec(QStringLiteral("UPDATE rv_besreg SET kdappl3 = 1"));
+        ASSERT_TRUE(t.db.CloseCurBes());
+        const QString herd = t.file(QStringLiteral("SE001234"));
+        ASSERT_TRUE(testsupport::damageFile(herd, damage));
+        const QByteArray damaged = t.bytes(herd);
+
+        t.messages.clear();
+        EXPECT_FALSE(t.db.OpenCurBes(QStringLiteral("SE001234"), true));
+        EXPECT_EQ(t.messages, QStringList{DamagedHerdText});
+        EXPECT_FALSE(t.db.CurBesConnected());
+        EXPECT_EQ(t.bytes(herd), damaged);
+
+        // The exit backup: master and Common are backed up, the herd is not,
+        // and its older generations stay; one box tells why.
+        t.messages.clear();
+        t.db.BackupOnExit(nullptr);
+        ASSERT_EQ(t.messages.size(), 1);
+        EXPECT_TRUE(t.messages[0].startsWith(QStringLiteral("dlg 1: Fel vid säkerhetskopiering av SE001234\r\rDatabasen SE001234 är skadad. ")))
+            << t.messages[0].toStdString();
+        const QStringList files = t.backupFiles(t.settings.BackupPath);
+        EXPECT_EQ(files.filter(QStringLiteral("QN 07001234 ")), old.mid(0, 2));
+        EXPECT_EQ(files.filter(QStringLiteral("QN master ")).size(), 1);
+        EXPECT_EQ(t.bytes(herd), damaged);
+
+        // Common damaged the same way: refused at opening, never backed up.
+        ASSERT_TRUE(t.db.CloseCommon());
+        const QString common = t.file(QStringLiteral("Common"));
+        {
+            // Common is small: rows enough for a middle page.
+            TSqlConnectionPtr c = NewSqlServerConnection(t.instanceFolder(), QStringLiteral("Common"));
+            c->startTransaction();
+            for (int i = 10; i < 400; ++i)
+                c->exec(QStringLiteral("INSERT INTO rv_besreg (idfornr, idbesnr, bebesnamn) VALUES (9, ?, ?)"), {i, QString(200, u'x')});
+            c->commit();
+        }
+        ASSERT_TRUE(testsupport::damageFile(common, damage));
+        const QByteArray damagedCommon = t.bytes(common);
+        const QStringList before = t.backupFiles(t.settings.BackupPath);
+        t.messages.clear();
+        EXPECT_FALSE(t.db.OpenCommon(false));
+        ASSERT_EQ(t.messages.size(), 1);
+        EXPECT_EQ(t.messages[0], QStringLiteral("dlg 1: Databasen Common är skadad och måste återställas från en säkerhetskopia.\r\r"
+                                                "Flytta filen ") + QDir::toNativeSeparators(common)
+                                     + QStringLiteral(" till en annan mapp, starta Quelmira igen och återställ sedan gemensam data:\r"
+                                                      "Välj Arkiv - Återställning - Gemensam data..."));
+        EXPECT_FALSE(t.db.CommonConnection->isOpen());
+        t.messages.clear();
+        EXPECT_FALSE(t.db.BackupDatabase(QStringLiteral("Common"), t.settings.BackupPath + QLatin1Char('/') + t.db.BackupFileName(QStringLiteral("Common")),
+                                         true, nullptr));
+        ASSERT_EQ(t.messages.size(), 1);
+        EXPECT_TRUE(t.messages[0].startsWith(QStringLiteral("dlg 1: Fel vid säkerhetskopiering!\r\rDatabasen Common är skadad.")))
+            << t.messages[0].toStdString();
+        EXPECT_EQ(t.backupFiles(t.settings.BackupPath), before);
+        EXPECT_EQ(t.bytes(common), damagedCommon);
+    }
+}
+
+// A truncated, zero-filled or missing herd is restored from a good backup and
+// opens sound afterwards; the damaged file is kept aside, not deleted.
+TEST(DamagedDatabases, RestoreRepairsADamagedOrMissingHerd)
+{
+    for (int kind = 0; kind <= 3; ++kind) {
+        const bool missing = kind == 3;
+        SCOPED_TRACE(missing ? "missing" : testsupport::damageName(Damages[kind]));
+        Backups t;
+        t.fillHerd();
+        const QString backup = t.settings.BackupPath + QLatin1Char('/') + t.db.BackupFileNameOfHerd(7, 1234);
+        ASSERT_TRUE(t.db.BackupHerd(7, 1234, true, nullptr, backup));
+        t.db.CurBesConnection->exec(QStringLiteral("UPDATE rv_bestyp SET benamn = 'efter' WHERE idqlmst = 1"));
+        ASSERT_TRUE(t.db.CloseCurBes());
+        const QString herd = t.file(QStringLiteral("SE001234"));
+        if (missing)
+            ASSERT_TRUE(QFile::remove(herd));
+        else
+            ASSERT_TRUE(testsupport::damageFile(herd, Damages[kind]));
+        const QByteArray damaged = t.bytes(herd);
+        EXPECT_FALSE(t.db.OpenCurBes(QStringLiteral("SE001234"), false));
+
+        ASSERT_TRUE(t.db.CheckRestoreFile(QStringLiteral("SE001234"), backup));
+        t.messages.clear();
+        ASSERT_TRUE(t.db.RestoreDatabase(QStringLiteral("SE001234"), backup, nullptr));
+        ASSERT_EQ(t.messages.size(), 1);
+        ASSERT_TRUE(t.db.OpenCurBes(QStringLiteral("SE001234"), true));
+        EXPECT_EQ(t.db.CurBesConnection->scalar(QStringLiteral("SELECT benamn FROM rv_bestyp WHERE idqlmst = 1")).toString(),
+                  QStringLiteral("före"));
+        EXPECT_EQ(t.db.CurBesConnection->scalar(QStringLiteral("SELECT count(*) FROM rv_bestyp")).toInt(), 401);
+        EXPECT_TRUE(platform::sql::integrityProblems(t.db.CurBesConnection->handle()).isEmpty());
+
+        const QStringList aside = QDir(t.instanceFolder()).entryList({QStringLiteral("SE001234 skadad *.sqlite")}, QDir::Files);
+        if (missing) {
+            EXPECT_EQ(t.messages[0], QStringLiteral("dlg 2: Återställning klar!"));
+            EXPECT_TRUE(aside.isEmpty());
+        } else {
+            ASSERT_EQ(aside.size(), 1);
+            const QString kept = t.instanceFolder() + QLatin1Char('/') + aside[0];
+            EXPECT_EQ(t.bytes(kept), damaged);
+            EXPECT_EQ(t.messages[0], QStringLiteral("dlg 2: Återställning klar!\r\rDen skadade databasen har sparats som ")
+                                         + QDir::toNativeSeparators(kept) + QLatin1Char('.'));
+        }
+    }
+}
+
+// A backup on a full disk: one box in Swedish saying what to do, no backup
+// file and no older generation gone.
+TEST(Backup, AFullDiskIsToldInSwedishInOneBoxAndPrunesNothing)
+{
+    Backups t;
+    t.fillHerd();
+    t.settings.AutoBackupMaxGenerations = 1;
+    const QString old = t.settings.BackupPath + QStringLiteral("/QN 07001234 20240101 000000.bak");
+    t.writeFile(old, "good");
+    t.messages.clear();
+    {
+        const testsupport::FileSizeLimit full(QFileInfo(t.file(QStringLiteral("SE001234"))).size() / 2);
+        EXPECT_FALSE(t.db.BackupHerd(7, 1234, false, nullptr, t.settings.BackupPath + QLatin1Char('/') + t.db.BackupFileNameOfHerd(7, 1234)));
+    }
+    const QStringList expected = {
+        QStringLiteral("dlg 1: Fel vid säkerhetskopiering!\r\r") + SwedishDatabaseError(platform::sql::StorageFault::DiskFull, QStringLiteral("SE001234")),
+        QStringLiteral("dlg 1: Fel vid säkerhetskopiering!\r\r") + SwedishDatabaseError(platform::sql::StorageFault::IoError, QStringLiteral("SE001234"))};
+    ASSERT_EQ(t.messages.size(), 1);
+    EXPECT_TRUE(expected.contains(t.messages[0])) << t.messages[0].toStdString();
+    EXPECT_EQ(t.backupFiles(t.settings.BackupPath), QStringList{QFileInfo(old).fileName()});
+    EXPECT_TRUE(QDir(t.settings.BackupPath).entryList({QStringLiteral(".bak-*")}, QDir::Files | QDir::Hidden).isEmpty());
 }

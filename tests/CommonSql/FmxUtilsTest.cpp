@@ -115,6 +115,20 @@ TEST(CopyFileKeepDate, ErrorsNameTheFile)
     }
 }
 
+TEST(CopyFileKeepDate, AFailedCopyLeavesTheTargetAsItWas)
+{
+    testsupport::TempDir dir;
+    const QString src = dir.file(q("stor.bak")), dst = dir.file(q("kopia.bak"));
+    writeFile(src, QByteArray(50000, 'n'));
+    writeFile(dst, "the copy made yesterday");
+    {
+        const testsupport::FileSizeLimit full(20000);
+        EXPECT_THROW(CopyFileKeepDate(src, dst, false), platform::EFCreateError);
+    }
+    EXPECT_EQ(readFile(dst), QByteArray("the copy made yesterday"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), (QStringList{q("kopia.bak"), q("stor.bak")}));
+}
+
 TEST(FolderListing, NameOrderSizesAndDeletion)
 {
     testsupport::TempDir dir;

@@ -303,19 +303,58 @@ TEST_F(GlobalsTest, UnsentCountInTheStatFile)
     EXPECT_EQ(platform::IniFile(stat).ReadInteger(QStringLiteral("Antal"), QStringLiteral("Ej sända"), 0), 5);
 }
 
-TEST_F(GlobalsTest, UnwritableSettingsFileIsReportedAndDefaultsKept)
+TEST_F(GlobalsTest, UnwritableDataFolderIsReportedAsWritingAndDefaultsKept)
 {
+    // a file where the data folder should be: nothing below it can be made or written
     writeText(dir.file(QStringLiteral("blocker")), QStringLiteral("x"));
     writeInstallation(QStringLiteral("[Sökvägar]\nData=") + dir.file(QStringLiteral("blocker/Data")) + QStringLiteral("\n"));
     auto g = make();
-    EXPECT_EQ(g->LoadError, QStringLiteral("Fel vid läsning av ") + dir.file(QStringLiteral("blocker/Data/quelmira.ini")));
+    const QString folder = dir.file(QStringLiteral("blocker/Data"));
+    // writing the settings file failed, not reading it: no load error, one box that says so
+    EXPECT_TRUE(g->LoadError.isEmpty());
     ASSERT_EQ(messages.count(), 1);
-    EXPECT_EQ(messages.at(0).text, g->LoadError);
+    EXPECT_EQ(messages.at(0).text, QStringLiteral("Kan inte spara filen ") + folder
+                                       + QStringLiteral("/quelmira.ini.\rKontrollera att mappen ") + folder
+                                       + QStringLiteral(" finns och att du har behörighet att skriva i den."));
+    EXPECT_EQ(messages.at(0).kind, platform::ui::mtError);
     EXPECT_EQ(g->AutoBackupMaxGenerations, 30);
     EXPECT_EQ(g->DBHostName, QStringLiteral("(local)\\QUELMIRA"));
     EXPECT_EQ(g->SortKeys.size(), 19);
     EXPECT_EQ(g->NorForDbUserName, QStringLiteral("sa"));
+    // a later save fails as well, and is not told again
     EXPECT_FALSE(g->WriteSettings());
+    EXPECT_EQ(messages.count(), 1);
+}
+
+TEST_F(GlobalsTest, SettingsOnAFullDiskKeepTheirBytesAndTheUserIsToldOnce)
+{
+    writeSettings(QStringLiteral("[Quelmira]\nAvkStart=24\n[Fönster]\nTop=10\n"));
+    auto g = make();
+    const QByteArray before = readText(settingsFile()).toUtf8();
+    g->AvkStart = 26;
+    {
+        const testsupport::FileSizeLimit full(40);
+        EXPECT_FALSE(g->WriteSettings());
+        EXPECT_FALSE(g->WriteCurrentHerd());
+        EXPECT_THROW(g->WriteIniString(QStringLiteral("X"), QStringLiteral("Y"), QStringLiteral("Z")),
+                     platform::EIniFileException);
+    }
+    EXPECT_EQ(readText(settingsFile()).toUtf8(), before);
+    EXPECT_EQ(QDir(data()).entryList(QDir::Files), QStringList{QStringLiteral("quelmira.ini")});   // nothing left beside it
+    ASSERT_EQ(messages.count(), 1);
+    EXPECT_EQ(messages.at(0).text, QStringLiteral("Kan inte spara filen ") + settingsFile()
+                                       + QStringLiteral(": disken är full.\rFrigör utrymme på disken och försök igen."));
+    EXPECT_EQ(messages.at(0).kind, platform::ui::mtError);
+
+    // with room again the save succeeds; the next failure is told again
+    EXPECT_TRUE(g->WriteSettings());
+    EXPECT_EQ(setting(QStringLiteral("Quelmira"), QStringLiteral("AvkStart")), QStringLiteral("26"));
+    EXPECT_EQ(setting(QStringLiteral("Fönster"), QStringLiteral("Top")), QStringLiteral("10"));
+    {
+        const testsupport::FileSizeLimit full(40);
+        EXPECT_FALSE(g->WriteSettings());
+    }
+    EXPECT_EQ(messages.count(), 2);
 }
 
 TEST_F(GlobalsTest, LogFileRotatedAtStartAboveTenMillionBytes)

@@ -12,6 +12,8 @@
 
 #include <QSqlQuery>
 
+#include <tuple>
+
 using namespace budgettest;
 using namespace fodbdg;
 using platform::ds::DataSetState;
@@ -281,6 +283,13 @@ TEST_F(FodBdgCore, InventoryConvertsRefusesAndGivesTheStock)
     EXPECT_DOUBLE_EQ(inv.FieldByName(QStringLiteral("VIFOD")).AsFloat(), 50000.0);
     inv.FieldByName(QStringLiteral("VIFOD")).SetAsFloat(40000);
     EXPECT_DOUBLE_EQ(inv.FieldByName(QStringLiteral("VIFODKGTS")).AsFloat(), 16000.0);
+    // another feedstuff: its dry matter, and kg DM from the amount, which stays
+    for (const auto &[fod, pcts, kgDm] : {std::tuple{A, 50.0, 20000.0}, std::tuple{F, 40.0, 16000.0}}) {
+        inv.FieldByName(QStringLiteral("FeedDesc")).SetText(core->FeedDesc(fod));
+        EXPECT_DOUBLE_EQ(inv.FieldByName(QStringLiteral("PCTS")).AsFloat(), pcts);
+        EXPECT_DOUBLE_EQ(inv.FieldByName(QStringLiteral("VIFODKGTS")).AsFloat(), kgDm);
+        EXPECT_DOUBLE_EQ(inv.FieldByName(QStringLiteral("VIFOD")).AsFloat(), 40000.0);
+    }
     inv.FieldByName(QStringLiteral("VIFODKGTS")).SetAsFloat(20000);
     core->LeaveGrid();
     EXPECT_EQ(inventorySaves, 1);

@@ -1131,3 +1131,100 @@ TEST_F(FodBdgWindow, APeriodTypedInTheHeaderIsStoredOnLeavingAndRefusedOnceOnClo
     reopenDatabases();
     EXPECT_EQ(env.herdScalar(end).toString(), QStringLiteral("2027-11-30"));
 }
+
+// A new plan line that cannot be saved, and a click on another budget in the
+// list: one refusal, and the list, the header and the plan stay together on
+// the budget the line was typed into, so a header edit lands there.
+TEST_F(FodBdgWindow, ARefusedLeaveKeepsListHeaderAndPlanOnOneBudget)
+{
+    budget(1, QStringLiteral("2027-01-01"), QStringLiteral("2027-12-31"), QStringLiteral("Utan plan"));
+    budget(2, QStringLiteral("2027-01-01"), QStringLiteral("2027-12-31"), QStringLiteral("Budget 2027"));
+    planType(1, 2, 1, QStringLiteral("2027-01-01"), QStringLiteral("2027-12-31"));
+    TFodBdgForm *w = openActive();
+    ASSERT_TRUE(w);
+    FocusTakingMessages box;
+    DataGrid *plan = w->dbgFbPlanQlmst;
+    DataGrid *list = w->dbgSelect;
+    const auto listRowOf = [&](const QString &name) {
+        for (int r = 0; r < list->Model()->rowCount(); ++r)
+            if (shown(list, r, QStringLiteral("BENAMN")) == name)
+                return r;
+        return -1;
+    };
+    const auto clickRow = [](DataGrid *grid, int row, int column = 0) {
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->Model()->index(row, column)).center());
+        settle();
+    };
+    // list, header and plan show one budget: the list's marked line, its name, its plan lines
+    const auto agree = [&](const QString &name, int planLines) {
+        const QModelIndexList marked = list->selectionModel()->selectedRows();
+        ASSERT_EQ(marked.size(), 1);
+        EXPECT_EQ(shown(list, marked.first().row(), QStringLiteral("BENAMN")), name);
+        EXPECT_EQ(list->currentIndex().row(), marked.first().row());
+        EXPECT_EQ(w->Core().BudgetName(), name);
+        EXPECT_EQ(w->dbeBeNamn->text(), name);
+        EXPECT_EQ(plan->Model()->rowCount(), planLines);
+    };
+    ASSERT_EQ(listRowOf(QStringLiteral("Budget 2027")), 0);
+    // the year is planned already: the ration typed into a new line brings no dates
+    const int row = newRow(plan);
+    QTest::keyClick(plan, Qt::Key_V);
+    settle();
+    clickRow(list, listRowOf(QStringLiteral("Utan plan")));
+    EXPECT_EQ(env.messages.texts(), QStringList{QStringLiteral("Fältet 'Fr o m' måste ha ett värde")});
+    EXPECT_EQ(QApplication::focusWidget(), plan);
+    EXPECT_EQ(w->Core().uteBesFbPlanQlmst.State(), platform::ds::DataSetState::Insert);
+    agree(QStringLiteral("Budget 2027"), 2);
+    // Escape on the new line drops it
+    clickRow(plan, row, plan->Model()->ColumnOfField(QStringLiteral("DAFOM")));
+    QTest::keyClick(plan, Qt::Key_Escape);
+    settle();
+    EXPECT_EQ(w->Core().uteBesFbPlanQlmst.State(), platform::ds::DataSetState::Browse);
+    agree(QStringLiteral("Budget 2027"), 1);
+    // a name typed into the header is stored on the budget shown
+    QTest::mouseClick(w->dbeBeNamn, Qt::LeftButton);
+    w->dbeBeNamn->selectAll();
+    QTest::keyClicks(w->dbeBeNamn, QStringLiteral("Budget 2027 b"));
+    QTest::keyClick(w->dbeBeNamn, Qt::Key_Tab);
+    settle();
+    EXPECT_EQ(env.herdScalar(QStringLiteral("SELECT group_concat(BENAMN, '|') FROM (SELECT * FROM rv_besfb ORDER BY IDFB)")).toString(),
+              QStringLiteral("Utan plan|Budget 2027 b"));
+    agree(QStringLiteral("Budget 2027 b"), 1);
+    // with nothing pending the click moves all three
+    clickRow(list, listRowOf(QStringLiteral("Utan plan")));
+    agree(QStringLiteral("Utan plan"), 0);
+    EXPECT_EQ(env.messages.count(), 1);
+}
+
+// Another feedstuff chosen on an inventory row: its dry matter, the stock in
+// kg dry matter from the amount, and the budget's supply from that stock.
+TEST_F(FodBdgWindow, AnotherFeedstuffOnAnInventoryRowConvertsItsStock)
+{
+    norFor(QStringLiteral("UPDATE HerdParameterValue SET Value = ? WHERE FeedStuffID = ? AND FSTParameterID = 'DM_pct'"), {33, 9001});
+    norFor(QStringLiteral("UPDATE HerdParameterValue SET Value = ? WHERE FeedStuffID = ? AND FSTParameterID = 'DM_pct'"), {86, 9002});
+    ASSERT_TRUE(data->LoadHerdFeedStuffs(env.g().HerdKey()));
+    budget(1, QStringLiteral("2027-01-01"), QStringLiteral("2027-12-31"));
+    planType(1, 1, 1, QStringLiteral("2027-01-01"), QStringLiteral("2027-12-31"));
+    inventory(F, QStringLiteral("2027-03-10"), 132000, 33);
+    TFodBdgForm *w = openActive();
+    ASSERT_TRUE(w);
+    ASSERT_TRUE(w->CalculateBudget(false));
+    FocusTakingMessages box;
+    DataGrid *grid = w->dbgFodInv;
+    ASSERT_EQ(grid->Model()->rowCount(), 1);
+    ASSERT_EQ(shown(grid, 0, QStringLiteral("VIFOD")), QStringLiteral("400000"));
+    pick(grid, 0, QStringLiteral("FeedDesc"), w->Core().FeedDesc(A));
+    EXPECT_EQ(shown(grid, 0, QStringLiteral("PCTS")), QStringLiteral("86,0"));
+    EXPECT_EQ(shown(grid, 0, QStringLiteral("VIFOD")), QStringLiteral("400000"));
+    EXPECT_EQ(shown(grid, 0, QStringLiteral("VIFODKGTS")), QStringLiteral("344000"));
+    leaveGrid(*w);
+    EXPECT_TRUE(env.messages.texts().isEmpty()) << env.messages.texts().join('|').toStdString();
+    EXPECT_EQ(env.herdScalar(QStringLiteral("SELECT IDFODNR || ' ' || PCTS || ' ' || VIFOD || ' ' || VIFODKGTS FROM rv_besfodinv"))
+                  .toString(),
+              A + QStringLiteral(" 86.0 400000.0 344000.0"));
+    // the supply run after the save: March is 344000 less 22 of its 31 days of need
+    const std::optional<double> need = month(1, kAllAnimals, A, 3);
+    ASSERT_TRUE(need);
+    EXPECT_NEAR(stock(1, A, 3).value_or(-1), 344000 - *need * 22 / 31, 1e-6);
+    EXPECT_FALSE(stock(1, F, 3));
+}

@@ -4,6 +4,9 @@
 #include <QDir>
 #include <QWidget>
 
+#include <csignal>
+#include <sys/resource.h>
+
 namespace testsupport {
 
 QString sourceDir()
@@ -29,5 +32,24 @@ QString sandboxRoot() { return qEnvironmentVariable("QUELMIRA_TEST_SANDBOX"); }
 TempDir::TempDir() : dir_(QDir::tempPath() + QStringLiteral("/qmtest-XXXXXX")) {}
 
 QString TempDir::file(const QString &name) const { return dir_.filePath(name); }
+
+FileSizeLimit::FileSizeLimit(qint64 bytes)
+{
+    rlimit limit{};
+    ::getrlimit(RLIMIT_FSIZE, &limit);
+    softLimit_ = qint64(limit.rlim_cur);
+    signalBefore_ = std::signal(SIGXFSZ, SIG_IGN);
+    limit.rlim_cur = rlim_t(bytes);
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+}
+
+FileSizeLimit::~FileSizeLimit()
+{
+    rlimit limit{};
+    ::getrlimit(RLIMIT_FSIZE, &limit);
+    limit.rlim_cur = rlim_t(softLimit_);
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    std::signal(SIGXFSZ, signalBefore_);
+}
 
 } // namespace testsupport

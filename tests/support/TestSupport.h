@@ -42,4 +42,21 @@ public:
     FixedToday &operator=(const FixedToday &) = delete;
 };
 
+// A full disk, seen by this process only: no file may grow beyond `bytes`
+// (RLIMIT_FSIZE) and SIGXFSZ is ignored, so a write that reaches the limit
+// writes what fits and the next one fails with EFBIG, as writes on a full disk
+// fail with ENOSPC. The limit and the signal's handling are restored when the
+// object goes.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(qint64 bytes);
+    ~FileSizeLimit();
+    FileSizeLimit(const FileSizeLimit &) = delete;
+    FileSizeLimit &operator=(const FileSizeLimit &) = delete;
+
+private:
+    qint64 softLimit_ = 0;
+    void (*signalBefore_)(int) = nullptr;
+};
+
 } // namespace testsupport

@@ -493,5 +493,5 @@ TEST_F(Herds, AFailingMixtureRebuildAfterASynchronisationIsShown)
     SetUpdateHerdMixtures({});
     EXPECT_EQ(forced, QList<bool>{true});
     ASSERT_EQ(messages.count(), 1);
-    EXPECT_TRUE(messages.at(0).text.contains(u"database disk image is malformed"_s)) << messages.at(0).text.toStdString();
+    EXPECT_TRUE(messages.at(0).text.startsWith(u"Databasen är skadad"_s)) << messages.at(0).text.toStdString();
 }

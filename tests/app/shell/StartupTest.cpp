@@ -296,7 +296,9 @@ TEST(Startup, BackupAfterARebuildShowsProgressAndEachFailure)
     EXPECT_FALSE(BackupAfterRebuild(env.db));
     EXPECT_TRUE(env.host.progress.contains(u"show"_s));
     EXPECT_TRUE(env.host.progress.contains(u"gauge Säkerhetskopierar SE000123"_s));
-    EXPECT_TRUE(env.host.messages.contains(u"Fel vid säkerhetskopiering av SE000124"_s))
+    // One box for the damaged herd, with the cause.
+    EXPECT_EQ(env.host.messages.filter(u"SE000124"_s).size(), 1) << env.host.messages.join(u" | "_s).toStdString();
+    EXPECT_TRUE(env.host.messages.filter(u"SE000124"_s).value(0).startsWith(u"Fel vid säkerhetskopiering av SE000124\r\rDatabasen SE000124 är skadad."_s))
         << env.host.messages.join(u" | "_s).toStdString();
     EXPECT_FALSE(env.host.messages.contains(u"Säkerhetskopiering klar!"_s));
     const QStringList files = QDir(env.host.settings.BackupPath).entryList({u"*.bak"_s}, QDir::Files);

@@ -5,6 +5,8 @@
 #include "platform/dataset/ControlsDisabled.h"
 #include "platform/dataset/DataSource.h"
 
+#include <functional>
+
 using namespace platform::ds;
 using platform::EAbort;
 using platform::EDatabaseError;
@@ -599,6 +601,38 @@ TEST(ClientDataSet, MasterDetailLink)
     EXPECT_EQ(detail.RecordCount(), 1);
     master.EnableControls();
     EXPECT_EQ(detail.RecordCount(), 3);
+
+    // a pending detail row is posted before the master moves; a refusal stops
+    // every kind of move with master and detail still on the same row
+    const std::pair<const char *, std::function<void()>> moves[] = {
+        {"Prior", [&] { master.Prior(); }},
+        {"First", [&] { master.First(); }},
+        {"MoveBy", [&] { master.MoveBy(-1); }},
+        {"Locate", [&] { master.Locate("MixID", 10); }},
+        {"Append", [&] { master.Append(); }},
+    };
+    detail.BeforePost = [](DataSet &ds) {
+        if (ds.FieldByName("FeedID").AsInteger() < 0)
+            throw EAbort();
+    };
+    for (const auto &[name, move] : moves) {
+        SCOPED_TRACE(name);
+        detail.Append();
+        detail.FieldByName("FeedID").SetAsInteger(-1);
+        EXPECT_THROW(move(), EAbort);
+        EXPECT_EQ(master.FieldByName("MixID").AsInteger(), 20);
+        EXPECT_EQ(master.State(), DataSetState::Browse);
+        EXPECT_EQ(detail.State(), DataSetState::Insert);
+        EXPECT_EQ(detail.FieldByName("MixID").AsInteger(), 20);
+        detail.Cancel();
+        EXPECT_EQ(detail.RecordCount(), 3);
+    }
+    detail.Append();
+    detail.FieldByName("FeedID").SetAsInteger(98);
+    master.First();
+    EXPECT_EQ(detail.RecordCount(), 1);
+    master.Last();
+    EXPECT_EQ(detail.RecordCount(), 4);   // posted on the way
 }
 
 TEST(ClientDataSet, BookmarksAndRefreshKeepingPosition)

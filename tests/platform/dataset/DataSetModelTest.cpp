@@ -9,6 +9,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <functional>
+
 using namespace platform::ds;
 
 namespace {
@@ -138,6 +140,29 @@ TEST(DataGrid, SelectionScrollsTheDataSetAndAVetoRestoresIt)
     cds.BeforePost = nullptr;
     cds.Cancel();
     SetDataErrorHandler(nullptr);
+
+    // a list (whole rows): the row's selection goes back too, also where the
+    // click that asked for the move selects the row it points at
+    grid.SetReadOnly(true);
+    grid.SetRowSelect(true);
+    cds.First();
+    QApplication::processEvents();
+    cds.BeforeScroll = [](DataSet &) { platform::Abort(); };
+    const std::pair<const char *, std::function<void()>> moves[] = {
+        {"click", [&] { QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, grid.visualRect(grid.Model()->index(2, 0)).center()); }},
+        {"Down", [&] { QTest::keyClick(&grid, Qt::Key_Down); }},
+    };
+    for (const auto &[name, move] : moves) {
+        SCOPED_TRACE(name);
+        move();
+        QApplication::processEvents();
+        EXPECT_EQ(cds.FieldByName("IDFODNR").AsInteger(), 1);
+        EXPECT_EQ(grid.currentIndex().row(), 0);
+        QList<int> rows;
+        for (const QModelIndex &i : grid.selectionModel()->selectedRows())
+            rows << i.row();
+        EXPECT_EQ(rows, QList<int>{0});
+    }
 }
 
 TEST(DataGrid, GroupedTitlesAndGridCoordinates)

@@ -8,10 +8,12 @@
 #include "platform/sql/Version.h"
 #include "SqlTestUtil.h"
 #include "TestSupport.h"
+#include "tests/support/DamagedFiles.h"
 
 #include <QFile>
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -38,7 +40,33 @@ struct Herd {
     QString file() const { return inst.databaseFile(QStringLiteral("SE001234")); }
     QString rows() { return conn.scalar(QStringLiteral("SELECT group_concat(idbesnr) FROM (SELECT idbesnr FROM rv_besupp ORDER BY 1)")).toString(); }
     void add(int n) { conn.exec(QStringLiteral("INSERT INTO rv_besupp VALUES (7, ?, ?)"), {n, QStringLiteral("Ö%1").arg(n)}); }
+    // Rows enough for some twenty pages of table and index, so that any page
+    // in the middle of the file holds data.
+    void fill()
+    {
+        conn.startTransaction();
+        for (int i = 1000; i < 1400; ++i)
+            conn.exec(QStringLiteral("INSERT INTO rv_besupp VALUES (7, ?, ?)"), {i, QString(200, QChar(u'a' + i % 26))});
+        conn.commit();
+    }
+    QStringList folderFiles() const
+    {
+        QStringList names = QDir(inst.folder()).entryList(QDir::Files | QDir::Hidden);
+        names.sort();
+        return names;
+    }
 };
+
+// Whether the file opens and its rows read as expected after a restore.
+QString rowsOf(const QString &file)
+{
+    Connection c;
+    c.open(file);
+    return c.scalar(QStringLiteral("SELECT group_concat(idbesnr) FROM (SELECT idbesnr FROM rv_besupp WHERE idbesnr < 1000 ORDER BY 1)")).toString();
+}
+
+const testsupport::Damage AllDamages[] = {testsupport::Damage::ZeroPageInMiddle, testsupport::Damage::CutToHalf,
+                                          testsupport::Damage::AllZero};
 } // namespace
 
 TEST(Backup, RoundTripWithLabelWhileWalFilesExist)
@@ -210,4 +238,103 @@ TEST(Backup, TheNextBackupRemovesWhatAnInterruptedOneLeftAndNothingElse)
     for (const QString &n : held)
         expected.removeOne(n);
     EXPECT_EQ(files(), expected);
+}
+
+// A damaged database is found as such and never becomes a backup: the file of
+// that name keeps what it held and the folder gets no other file.
+TEST(Backup, DamagedDatabasesAreFoundAndNeverBackedUp)
+{
+    for (const testsupport::Damage damage : AllDamages) {
+        Herd h;
+        h.fill();
+        h.add(1);
+        EXPECT_EQ(checkDatabaseFile(h.file()).condition, DatabaseCondition::Sound);
+        backupDatabase(h.file(), h.bak, h.label);
+        const QByteArray good = [&] { QFile f(h.bak); f.open(QIODevice::ReadOnly); return f.readAll(); }();
+        h.conn.close();
+        ASSERT_TRUE(testsupport::damageFile(h.file(), damage)) << testsupport::damageName(damage);
+
+        const DatabaseCheck check = checkDatabaseFile(h.file());
+        EXPECT_EQ(check.condition, DatabaseCondition::Damaged) << testsupport::damageName(damage);
+        EXPECT_FALSE(check.detail.isEmpty());
+        const QStringList before = QDir(h.dir.path()).entryList(QDir::Files | QDir::Hidden);
+        EXPECT_THROW(backupDatabase(h.file(), h.bak, h.label), EDatabaseError) << testsupport::damageName(damage);
+        QFile kept(h.bak);
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        EXPECT_EQ(kept.readAll(), good) << testsupport::damageName(damage);
+        EXPECT_EQ(QDir(h.dir.path()).entryList(QDir::Files | QDir::Hidden), before);
+    }
+    testsupport::TempDir dir;
+    EXPECT_EQ(checkDatabaseFile(dir.file(QStringLiteral("none.sqlite"))).condition, DatabaseCondition::Missing);
+    QFile empty(dir.file(QStringLiteral("empty.sqlite")));
+    ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
+    empty.close();
+    EXPECT_EQ(checkDatabaseFile(empty.fileName()).condition, DatabaseCondition::Damaged);
+}
+
+// A damaged or missing database is replaced from a good backup without being
+// opened; what was there, WAL file included, is kept aside under a name that
+// says so, and the restored file opens sound with the backup's rows only.
+TEST(Backup, RestoreReplacesADamagedOrMissingDatabaseAndKeepsItAside)
+{
+    for (const testsupport::Damage damage : AllDamages) {
+        Herd h;
+        h.fill();
+        h.add(1);
+        backupDatabase(h.file(), h.bak, h.label);
+        h.conn.close();
+        ASSERT_TRUE(testsupport::damageFile(h.file(), damage));
+        const QByteArray damaged = [&] { QFile f(h.file()); f.open(QIODevice::ReadOnly); return f.readAll(); }();
+
+        EXPECT_EQ(restoreDatabase(h.bak, h.file()).isEmpty(), false) << testsupport::damageName(damage);
+        EXPECT_EQ(checkDatabaseFile(h.file()).condition, DatabaseCondition::Sound) << testsupport::damageName(damage);
+        EXPECT_EQ(rowsOf(h.file()), QStringLiteral("1"));
+        // The file with what SQLite keeps beside it goes aside under one name.
+        QStringList files = h.folderFiles();
+        EXPECT_TRUE(files.removeOne(QStringLiteral("SE001234.sqlite")));
+        ASSERT_FALSE(files.isEmpty());
+        const QString aside = files.first();
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("^SE001234 skadad \\d{8} \\d{6}\\.sqlite$")).match(aside).hasMatch()) << aside.toStdString();
+        for (const QString &f : files)
+            EXPECT_TRUE(f == aside || f == aside + QStringLiteral("-wal") || f == aside + QStringLiteral("-shm")) << f.toStdString();
+        QFile a(h.inst.folder() + QLatin1Char('/') + aside);
+        ASSERT_TRUE(a.open(QIODevice::ReadOnly));
+        EXPECT_EQ(a.readAll(), damaged);
+        EXPECT_EQ(h.inst.databases(), QStringList{QStringLiteral("SE001234")});
+    }
+
+    // A damaged file whose WAL still holds rows written after the backup: the
+    // WAL goes aside with it and is never read into the restored file.
+    Herd h;
+    h.fill();
+    h.add(1);
+    backupDatabase(h.file(), h.bak, h.label);
+    h.conn.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+    h.conn.exec(QStringLiteral("PRAGMA wal_autocheckpoint=0"));
+    h.add(2);
+    const QString copy = h.inst.databaseFile(QStringLiteral("SE004321"));
+    ASSERT_TRUE(QFile::copy(h.file(), copy));
+    ASSERT_TRUE(QFile::copy(h.file() + QStringLiteral("-wal"), copy + QStringLiteral("-wal")));
+    ASSERT_GT(QFileInfo(copy + QStringLiteral("-wal")).size(), 0);
+    ASSERT_TRUE(testsupport::damageFile(copy, testsupport::Damage::AllZero));
+    ASSERT_TRUE(QFileInfo::exists(copy + QStringLiteral("-wal")));
+    const QString aside = restoreDatabase(h.bak, copy);
+    EXPECT_EQ(rowsOf(copy), QStringLiteral("1"));
+    EXPECT_TRUE(QFileInfo::exists(aside + QStringLiteral("-wal")));
+
+    // Missing: only the file comes, nothing is kept aside.
+    const QString missing = h.inst.databaseFile(QStringLiteral("SE000555"));
+    EXPECT_TRUE(restoreDatabase(h.bak, missing).isEmpty());
+    EXPECT_EQ(rowsOf(missing), QStringLiteral("1"));
+
+    // The replacing road is refused while a connection of this process has
+    // the damaged file open; the file stays where it is.
+    const QString other = h.inst.databaseFile(QStringLiteral("SE000666"));
+    ASSERT_TRUE(QFile::copy(h.bak, other));
+    Connection open;
+    open.open(other);
+    open.exec(QStringLiteral("PRAGMA wal_autocheckpoint=0"));
+    ASSERT_TRUE(testsupport::damageFile(other, testsupport::Damage::AllZero));
+    EXPECT_THROW(restoreDatabase(h.bak, other), EDatabaseError);
+    EXPECT_EQ(h.inst.databases().count(QStringLiteral("SE000666")), 1);
 }

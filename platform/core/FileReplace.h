@@ -1,0 +1,71 @@
+#pragma once
+// Every file the program rewrites as a whole (settings, report settings, the
+// report file, exported files) is written beside the old one and put in its
+// place only when complete: a new file in the same folder takes every byte,
+// reaches the disk (fsync) and is renamed over the old file. Whatever fails
+// on the way (a full disk, a folder that may not be written, a disk error),
+// the old file keeps its bytes and the new one is removed.
+//
+// A failure raises EFileWriteError with a Swedish text that names the file,
+// the cause and what the user can do about it.
+
+#include "platform/core/Exceptions.h"
+
+#include <QByteArray>
+#include <QString>
+
+namespace platform {
+
+// Why a file could not be written, from the system's error number.
+enum class FileFault {
+    None,
+    DiskFull,   // ENOSPC, EDQUOT, EFBIG: no room for the file
+    ReadOnly,   // EROFS, EACCES, EPERM: the folder or file may not be written
+    IoError,    // EIO: the disk failed
+    Other,      // anything else (a folder in the way, ...)
+};
+FileFault FileFaultOfErrno(int error);
+
+class EFileWriteError : public EFCreateError {
+public:
+    EFileWriteError(const QString &message, FileFault fault) : EFCreateError(message), fault_(fault) {}
+    FileFault fault() const { return fault_; }
+
+private:
+    FileFault fault_;
+};
+
+// "Kan inte spara filen <file>: disken är full." and what to do, by the cause.
+QString FileWriteFailureText(const QString &fileName, FileFault fault);
+
+// The replacement of one file, written in pieces (a copy of a large file):
+// the constructor creates the new file beside the old one (and, when asked,
+// the folder when it is missing), write() adds to it, commit() puts it in place. Without
+// a commit the new file is removed and the old one stays. A symbolic link
+// keeps pointing at the file it names, which is the one replaced; the old
+// file's permissions are kept. Every step raises EFileWriteError.
+enum class MissingFolder { Fail, Create };
+
+class FileReplacement {
+public:
+    explicit FileReplacement(const QString &fileName, MissingFolder folder = MissingFolder::Fail);
+    ~FileReplacement();
+    FileReplacement(const FileReplacement &) = delete;
+    FileReplacement &operator=(const FileReplacement &) = delete;
+
+    void write(const char *data, qint64 size);
+    void write(const QByteArray &bytes) { write(bytes.constData(), bytes.size()); }
+    void commit();
+
+private:
+    [[noreturn]] void fail(int error);
+
+    QString fileName_;
+    QByteArray target_, temporary_, folder_;
+    int fd_ = -1;
+};
+
+// Replaces the file's content by `bytes` in one step (FileReplacement).
+void ReplaceFile(const QString &fileName, const QByteArray &bytes, MissingFolder folder = MissingFolder::Fail);
+
+} // namespace platform

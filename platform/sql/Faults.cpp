@@ -1,0 +1,57 @@
+#include "platform/sql/Faults.h"
+
+#include <QSqlError>
+
+#include <sqlite3.h>
+
+namespace platform::sql {
+
+namespace {
+
+struct FaultText {
+    StorageFault fault;
+    int code;   // the primary code whose sqlite3_errstr the text is
+};
+
+// Also "malformed database schema (...)", which SQLite reports for a damaged
+// schema page, and the text of a file that is no database at all.
+constexpr FaultText kFaultTexts[] = {
+    {StorageFault::DiskFull, SQLITE_FULL},      {StorageFault::IoError, SQLITE_IOERR},
+    {StorageFault::ReadOnly, SQLITE_READONLY},  {StorageFault::Damaged, SQLITE_CORRUPT},
+    {StorageFault::Damaged, SQLITE_NOTADB},     {StorageFault::CannotOpen, SQLITE_CANTOPEN},
+};
+
+} // namespace
+
+StorageFault faultOfResultCode(int code)
+{
+    for (const FaultText &f : kFaultTexts) {
+        if ((code & 0xff) == f.code)
+            return f.fault;
+    }
+    return StorageFault::None;
+}
+
+StorageFault faultOfText(const QString &message)
+{
+    for (const FaultText &f : kFaultTexts) {
+        if (message.contains(QLatin1String(sqlite3_errstr(f.code)), Qt::CaseInsensitive))
+            return f.fault;
+    }
+    if (message.contains(QLatin1String("malformed database schema"), Qt::CaseInsensitive))
+        return StorageFault::Damaged;
+    return StorageFault::None;
+}
+
+StorageFault faultOf(const QSqlError &error)
+{
+    bool numeric = false;
+    const int code = error.nativeErrorCode().toInt(&numeric);
+    if (numeric && code != 0) {
+        if (const StorageFault f = faultOfResultCode(code); f != StorageFault::None)
+            return f;
+    }
+    return faultOfText(error.text());
+}
+
+} // namespace platform::sql

@@ -1,0 +1,31 @@
+#pragma once
+// The faults of the storage under a database that a user meets and can mend
+// himself: a full disk, a failing disk, a file or folder that may not be
+// written, a damaged file, a file that cannot be opened. SQLite names each
+// by a result code and a fixed English text ("database or disk is full");
+// the texts travel inside the database layer's error messages, so a fault is
+// found from the code where one is at hand and from the text everywhere else.
+
+#include <QString>
+
+class QSqlError;
+
+namespace platform::sql {
+
+enum class StorageFault {
+    None,        // no storage fault (a constraint, a syntax error, ...)
+    DiskFull,    // SQLITE_FULL: "database or disk is full"
+    IoError,     // SQLITE_IOERR: "disk I/O error"
+    ReadOnly,    // SQLITE_READONLY: "attempt to write a readonly database"
+    Damaged,     // SQLITE_CORRUPT, SQLITE_NOTADB: "database disk image is malformed"
+    CannotOpen,  // SQLITE_CANTOPEN: "unable to open database file"
+};
+
+// The fault of an SQLite result code, primary or extended.
+StorageFault faultOfResultCode(int code);
+// The fault whose SQLite text the message holds; None when it holds none.
+StorageFault faultOfText(const QString &message);
+// The fault of a Qt SQL error (its native code, else its texts).
+StorageFault faultOf(const QSqlError &error);
+
+} // namespace platform::sql

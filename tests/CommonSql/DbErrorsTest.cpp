@@ -1,0 +1,161 @@
+// The storage faults a user meets reach him in Swedish with what to do. Each
+// fault is made for real: a full database (SQLite's page limit, which fails
+// as ENOSPC does), a file-size limit (EFBIG, a write error to SQLite), a
+// read-only connection, zero-filled pages, a folder that does not exist.
+
+#include "CommonSql/DbErrors.h"
+#include "CommonSql/ExtData.h"
+#include "platform/core/Exceptions.h"
+#include "platform/sql/Connection.h"
+#include "platform/sql/Sqlite.h"
+#include "TestSupport.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlError>
+
+#include <gtest/gtest.h>
+
+#include <sqlite3.h>
+
+#include <functional>
+
+#include "tests/support/PrintQString.h"
+
+using platform::sql::StorageFault;
+
+namespace {
+
+// A database of 200 rows of 1000 bytes, closed again.
+QString makeDatabase(const testsupport::TempDir &dir, const QString &name)
+{
+    const QString file = dir.file(name + QStringLiteral(".sqlite"));
+    platform::sql::RawDb db(file, platform::sql::RawDb::Create);
+    platform::sql::execRaw(db.handle(), QStringLiteral("CREATE TABLE t (id INTEGER PRIMARY KEY, v TEXT);"
+                                                       "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 200)"
+                                                       " INSERT INTO t SELECT i, printf('%.1000c', 'x') FROM n;"
+                                                       "PRAGMA wal_checkpoint(TRUNCATE);"));
+    return file;
+}
+
+// The message of the database error that `fn` raises ("" when none).
+QString errorOf(const std::function<void()> &fn)
+{
+    try {
+        fn();
+    } catch (const platform::EDatabaseError &e) {
+        return e.message();
+    }
+    return QString();
+}
+
+const QString kInsertMuch = QStringLiteral(
+    "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 400)"
+    " INSERT INTO t (v) SELECT printf('%.1000c', 'y') FROM n");
+
+struct FaultCase {
+    const char *name;
+    StorageFault fault;
+    const char *english;     // SQLite's text, as the error carries it
+    const char *swedish;     // what the user reads first
+    std::function<QString(const testsupport::TempDir &)> make;   // the real error's message
+};
+
+} // namespace
+
+TEST(DbErrors, EveryStorageFaultReadsInSwedishWithWhatToDo)
+{
+    const FaultCase cases[] = {
+        {"full disk", StorageFault::DiskFull, "database or disk is full", "Disken är full",
+         [](const testsupport::TempDir &dir) {
+             // SQLite's own limit on the file's pages fails as a full disk does (ENOSPC)
+             platform::sql::Connection c;
+             c.open(makeDatabase(dir, QStringLiteral("SE000001")));
+             c.exec(QStringLiteral("PRAGMA max_page_count = ") + c.scalar(QStringLiteral("PRAGMA page_count")).toString());
+             return errorOf([&] { c.exec(kInsertMuch); });
+         }},
+        {"write error", StorageFault::IoError, "disk I/O error", "Fel vid läsning från eller skrivning till disken",
+         [](const testsupport::TempDir &dir) {
+             // a file-size limit: the write beyond it fails with EFBIG
+             platform::sql::Connection c;
+             c.open(makeDatabase(dir, QStringLiteral("SE000001")));
+             const testsupport::FileSizeLimit full(QFileInfo(c.filePath()).size() + 1000);
+             return errorOf([&] { c.exec(kInsertMuch); });
+         }},
+        {"read-only", StorageFault::ReadOnly, "attempt to write a readonly database", "Databasen är skrivskyddad",
+         [](const testsupport::TempDir &dir) {
+             platform::sql::RawDb db(makeDatabase(dir, QStringLiteral("SE000001")), platform::sql::RawDb::ReadOnly);
+             return errorOf([&] { platform::sql::execRaw(db.handle(), QStringLiteral("DELETE FROM t")); });
+         }},
+        {"damaged", StorageFault::Damaged, "database disk image is malformed", "Databasen är skadad",
+         [](const testsupport::TempDir &dir) {
+             const QString file = makeDatabase(dir, QStringLiteral("SE000001"));
+             QFile f(file);
+             f.open(QIODevice::ReadWrite);
+             f.seek(f.size() / 2 / 4096 * 4096);
+             f.write(QByteArray(4096 * 4, '\0'));
+             f.close();
+             platform::sql::Connection c;
+             c.open(file);
+             return errorOf([&] { c.scalar(QStringLiteral("SELECT sum(length(v)) FROM t")); });
+         }},
+        {"cannot open", StorageFault::CannotOpen, "unable to open database file", "Databasen kan inte öppnas",
+         [](const testsupport::TempDir &dir) {
+             return errorOf([&] {
+                 platform::sql::RawDb db(dir.file(QStringLiteral("missing/SE000001.sqlite")), platform::sql::RawDb::ReadWrite);
+             });
+         }},
+    };
+    for (const FaultCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::TempDir dir;
+        const QString message = c.make(dir);
+        ASSERT_TRUE(message.contains(QLatin1String(c.english))) << message.toStdString();
+        EXPECT_EQ(platform::sql::faultOfText(message), c.fault);
+        // the one point every message box goes through
+        const QString shown = TranslateDbErrorText(message);
+        EXPECT_TRUE(shown.startsWith(QString::fromUtf8(c.swedish))) << shown.toStdString();
+        EXPECT_FALSE(shown.contains(QLatin1String(c.english))) << shown.toStdString();
+    }
+}
+
+TEST(DbErrors, ResultCodesAndQtErrorsGiveTheSameFaults)
+{
+    const struct {
+        int code;
+        StorageFault fault;
+    } codes[] = {
+        {SQLITE_FULL, StorageFault::DiskFull},          {SQLITE_IOERR_WRITE, StorageFault::IoError},
+        {SQLITE_IOERR_FSYNC, StorageFault::IoError},    {SQLITE_READONLY_DBMOVED, StorageFault::ReadOnly},
+        {SQLITE_CORRUPT, StorageFault::Damaged},        {SQLITE_NOTADB, StorageFault::Damaged},
+        {SQLITE_CANTOPEN_ISDIR, StorageFault::CannotOpen}, {SQLITE_CONSTRAINT_UNIQUE, StorageFault::None},
+        {SQLITE_BUSY, StorageFault::None},
+    };
+    for (const auto &c : codes) {
+        EXPECT_EQ(platform::sql::faultOfResultCode(c.code), c.fault) << c.code;
+        // Qt's driver gives the code as text and SQLite's text after its own
+        EXPECT_EQ(platform::sql::faultOf(QSqlError(QStringLiteral("Unable to fetch row"),
+                                                   QString::fromUtf8(sqlite3_errstr(c.code)), QSqlError::StatementError,
+                                                   QString::number(c.code))),
+                  c.fault)
+            << c.code;
+    }
+    EXPECT_EQ(SwedishDatabaseError(SQLITE_FULL), SwedishDatabaseError(StorageFault::DiskFull));
+    EXPECT_TRUE(SwedishDatabaseError(QStringLiteral("UNIQUE constraint failed: t.id")).isEmpty());
+    EXPECT_EQ(TranslateDbErrorText(QStringLiteral("UNIQUE constraint failed: t.id")), QStringLiteral("UNIQUE constraint failed: t.id"));
+}
+
+TEST(DbErrors, NamedDatabaseGetsItsRestoreCommandAndFolder)
+{
+    const QString folder = QStringLiteral("/data/Databases/QUELMIRA");
+    EXPECT_EQ(SwedishDatabaseError(QStringLiteral("Backup: database disk image is malformed"), folder + QStringLiteral("/Common.sqlite")),
+              QStringLiteral("Databasen Common är skadad och måste återställas från en säkerhetskopia.\r\r"
+                             "Välj Arkiv - Återställning - Gemensam data..."));
+    EXPECT_TRUE(SwedishDatabaseError(StorageFault::Damaged, QStringLiteral("SE001234"))
+                    .endsWith(QStringLiteral("Välj Arkiv - Återställning - Aktuell besättning...")));
+    EXPECT_TRUE(SwedishDatabaseError(StorageFault::Damaged, QStringLiteral("master")).endsWith(QStringLiteral("Systemdata...")));
+    EXPECT_EQ(SwedishDatabaseError(StorageFault::ReadOnly, folder + QStringLiteral("/SE001234.sqlite")),
+              QStringLiteral("Databasen SE001234 är skrivskyddad, så ändringen kunde inte sparas.\r"
+                             "Kontrollera att du har behörighet att skriva i mappen ")
+                  + folder + u'.');
+}
