@@ -219,7 +219,8 @@ TEST(GridKeys, ClosingOverARefusedCellWarnsOfNoEditorOfAnotherView)
         for (const Close how : {Close::Menu, Close::GridHidden, Close::Dialog, Close::Delete}) {
             SCOPED_TRACE(testing::Message() << "frozen " << inFrozen << ", close " << int(how));
             auto d = std::make_unique<LockedFeeds>(inFrozen ? 2 : 1);
-            d->dialog.layout()->addWidget(new QLineEdit(&d->dialog));
+            auto *other = new QLineEdit(&d->dialog);
+            d->dialog.layout()->addWidget(other);
             const QVariantList before = d->values();
             QWidget *editor = nullptr;
             if (inFrozen) {
@@ -249,7 +250,9 @@ TEST(GridKeys, ClosingOverARefusedCellWarnsOfNoEditorOfAnotherView)
                 QApplication::processEvents();
                 menu.close();
             } else if (how == Close::GridHidden) {
+                // the grid's window goes and another takes the focus
                 d->grid->hide();
+                other->setFocus(Qt::OtherFocusReason);
             } else if (how == Close::Dialog) {
                 d->dialog.close();
             } else {
