@@ -285,6 +285,11 @@ QString replaceDatabaseFile(sqlite3 *source, const QString &databaseFile)
         throw;
     }
     reserved.setAutoRemove(false);
+    // The restored file is readable as the one it replaces was (a temporary
+    // file is the owner's alone).
+    QFile::setPermissions(copyName, info.exists() ? info.permissions()
+                                                  : QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+                                                        | QFileDevice::ReadOther);
     QString aside;
     try {
         aside = moveDamagedAside(databaseFile);

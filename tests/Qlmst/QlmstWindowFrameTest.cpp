@@ -31,6 +31,8 @@
 #include <QLineEdit>
 #include <QDoubleSpinBox>
 #include <QListWidget>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QRadioButton>
 #include <QComboBox>
 #include <QSplitter>
@@ -754,6 +756,86 @@ TEST_F(QlmstWindow, ARefusedNumberIsNeverStoredAndEachActionSaysSoOnce)
             QTest::keyClick(editor, Qt::Key_Escape);
             EXPECT_EQ(stored(), before);
         }
+    }
+}
+
+TEST_F(QlmstWindow, ARefusedAmountKeepsTheUserInItsWindow)
+{
+    TMainForm &f = frame();
+    qlmst::TQlmstForm *w = openShownWindow();
+    ASSERT_TRUE(w);
+    // another window behind it in the frame, with a tab of its own
+    RegisterChildWindow(wnd::MedLakt, [](TMainForm &frame) {
+        auto *other = new TShellChild(frame, wnd::MedLakt, 1);
+        other->setWindowTitle(u"Laktationskurvor"_s);
+        return other;
+    });
+    ASSERT_TRUE(f.OpenChildWindow(wnd::MedLakt));
+    ASSERT_EQ(f.OpenChildWindow(wnd::Qlmst), w);
+    f.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+    QTabBar *tabs = f.TabSet();
+    auto tabOf = [&](const QString &caption) {
+        for (int i = 0; i < tabs->count(); ++i)
+            if (tabs->tabText(i) == caption)
+                return tabs->tabRect(i).center();
+        return QPoint();
+    };
+    ASSERT_FALSE(tabOf(u"Laktationskurvor"_s).isNull());
+    testsupport::FocusTakingMessages boxes;
+    TDBGridNew *grid = w->FeedGrid();
+    w->EnterColumn(true, u"VIGIVA1"_s);
+    const QString stored = u"SELECT group_concat(ifnull(VIGIVA1, '-'), ' ') FROM rv_besqlm WHERE IDQLMST = 1 AND IDQLMSTK = 1"_s;
+    const QString before = scalar(stored).toString();
+    const std::pair<const char *, std::function<void(QWidget *)>> switches[] = {
+        {"a click on the other window's tab",
+         [&](QWidget *) { QTest::mouseClick(tabs, Qt::LeftButton, {}, tabOf(u"Laktationskurvor"_s)); }},
+        {"Ctrl+Tab",
+         [](QWidget *editor) {
+             QTest::keyClick(editor, Qt::Key_Tab, Qt::ControlModifier);
+             QTest::keyRelease(QApplication::focusWidget(), Qt::Key_Control);
+         }},
+        {"a click into the other window, both restored side by side",
+         [&](QWidget *) {
+             // through the frame's window, as the window system delivers a click
+             QMdiSubWindow *other = f.FindChild(wnd::MedLakt)->SubWindow();
+             QTest::mouseClick(f.windowHandle(), Qt::LeftButton, {}, other->mapTo(&f, QPoint(other->width() / 2, 8)));
+         }},
+    };
+    for (const auto &[what, act] : switches) {
+        SCOPED_TRACE(what);
+        if (std::string_view(what).find("restored") != std::string_view::npos) {
+            for (QMdiSubWindow *sub : f.MdiArea()->subWindowList())
+                sub->showNormal();
+            f.FindChild(wnd::MedLakt)->SubWindow()->setGeometry(620, 0, 300, 300);
+            w->SubWindow()->setGeometry(0, 0, 600, 500);
+            f.MdiArea()->setActiveSubWindow(w->SubWindow());
+            QApplication::processEvents();
+            ASSERT_EQ(f.ActiveChild(), w);
+        }
+        herd->messages.clear();
+        auto *editor = qobject_cast<platform::ds::SpinCellEditor *>(celltyping::TypeIntoCell(grid, 0, u"VIGIVA1"_s, u"-5"_s));
+        ASSERT_TRUE(editor);
+        act(editor);
+        QApplication::processEvents();
+        // told once, and the user is where the text is
+        EXPECT_EQ(herd->messages.texts(),
+                  QStringList{u"-5 är inte ett giltigt värde för fältet 'Giva, kg'. Tillåtna värden är mellan 0 och 99,99"_s});
+        EXPECT_EQ(f.ActiveChild(), w);
+        EXPECT_EQ(tabs->tabText(tabs->currentIndex()), w->windowTitle());
+        ASSERT_EQ(grid->indexWidget(grid->currentIndex()), editor);
+        EXPECT_EQ(QApplication::focusWidget(), editor);
+        EXPECT_EQ(editor->EditText(), u"-5"_s);
+        EXPECT_EQ(scalar(stored).toString(), before);
+        // Escape takes it back, and then the switch is made
+        QTest::keyClick(editor, Qt::Key_Escape);
+        herd->messages.clear();
+        act(grid);
+        QApplication::processEvents();
+        EXPECT_TRUE(herd->messages.texts().isEmpty()) << herd->messages.texts().join(u'|').toStdString();
+        EXPECT_EQ(f.ActiveChildClass(), wnd::MedLakt);
+        ASSERT_EQ(f.OpenChildWindow(wnd::Qlmst), w);
+        QApplication::processEvents();
     }
 }
 
