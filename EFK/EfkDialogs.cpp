@@ -181,6 +181,7 @@ TFodBortDlg::TFodBortDlg(QWidget *parent, TClientDataSet *herdFeedStuffs) : QDia
     btnOk_ = new QPushButton(u"OK"_s, this);
     btnOk_->setObjectName(u"btnOk"_s);
     auto *cancel = new QPushButton(u"Avbryt"_s, this);
+    cancel->setObjectName(u"btnCancel"_s);
     auto *help = new QPushButton(u"Hjälp"_s, this);
     btnCalc_->setEnabled(false);
     btnOk_->setEnabled(false);

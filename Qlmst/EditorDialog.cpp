@@ -4,6 +4,7 @@
 #include "app/shell/ShellSupport.h"
 #include "platform/dataset/DataGrid.h"
 #include "platform/ui/FormGeometry.h"
+#include "platform/ui/InputRules.h"
 #include "platform/ui/MessageSeam.h"
 #include "platform/ui/WaitCursor.h"
 
@@ -82,7 +83,6 @@ TEditorButtonColumn::TEditorButtonColumn(QDialog *dialog, QWidget *panel, QHash<
     ok->setDefault(true);
     auto *cancel = Add(u"btnCancel"_s, u"Avbryt"_s);
     KeepFocusOnClick(ok);
-    KeepFocusOnClick(cancel);
     auto *help = Add(u"btnHelp"_s, u"&Hjälp"_s);
     layout_->addSpacing(12);
     New = Add(u"btnNew"_s, u"&Lägg till"_s);
@@ -110,8 +110,7 @@ void KeepFocusOnClick(QPushButton *button) { button->setFocusPolicy(Qt::TabFocus
 
 void DropPendingInput(QWidget *dialog, std::initializer_list<TDataSet *> dataSets)
 {
-    for (platform::ds::DataGrid *grid : dialog->findChildren<platform::ds::DataGrid *>())
-        grid->CancelEditing();
+    platform::ui::DropPendingInput(dialog);
     for (TDataSet *ds : dataSets)
         if (ds && ds->Active())
             platform::ds::GuardDataAction([ds] { ds->Cancel(); });

@@ -117,14 +117,16 @@ private:
 // editor stays. Without `ok` (Avbryt) no field is ended.
 bool EditorMayClose(QWidget *dialog, QPushButton *ok, const std::function<bool()> &closeQuery);
 
-// A dialog's OK or Avbryt that a mouse click does not give the focus: the
-// field being typed in is not left by the press (which would check its text
-// once more), the dialog decides what becomes of it.
+// A dialog's OK that a mouse click does not give the focus: the field being
+// typed in is not left by the press (which would check its text once more),
+// the dialog decides what becomes of it. (Avbryt is kept so by the program's
+// input rules, platform/ui/InputRules.h.)
 void KeepFocusOnClick(QPushButton *button);
 
-// Avbryt: what the dialog's grid cells and fields hold unwritten is dropped,
-// refused or not (as Escape drops it), and the pending edits of `dataSets`
-// are cancelled; nothing is written and no refusal is shown again.
+// Avbryt: what the dialog's grid cells and fields hold unwritten is dropped
+// (platform/ui/InputRules.h; also when the dialog is rejected from code), and
+// the pending edits of `dataSets` are cancelled; nothing is written and no
+// refusal is shown again.
 void DropPendingInput(QWidget *dialog, std::initializer_list<TDataSet *> dataSets);
 
 // The toggle above an editor's list that shows the archived rows too:

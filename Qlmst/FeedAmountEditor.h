@@ -6,10 +6,10 @@
 //
 // Typed text is written by the grid when the user commits it (Enter, Tab,
 // leaving the cell); a value outside the range is refused with the field's
-// range message. A step (arrow, page key, wheel) is an edit of its own: it is
-// handed to `writeStep` at once, which writes it into the field (and may run
-// the consequence calculation); a step written so is not written again when
-// the editor closes.
+// range message. A step (arrow, page key; the wheel steps no cell editor) is
+// an edit of its own: it is handed to `writeStep` at once, which writes it
+// into the field (and may run the consequence calculation); a step written so
+// is not written again when the editor closes.
 
 #include <QString>
 

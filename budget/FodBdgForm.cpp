@@ -8,6 +8,7 @@
 #include "app/shell/MainWindow.h"
 #include "app/shell/ShellSupport.h"
 #include "budget/AddFodBdg.h"
+#include "platform/core/Exceptions.h"
 #include "platform/core/FlagGuard.h"
 #include "platform/ui/WaitCursor.h"
 
@@ -674,9 +675,7 @@ bool TFodBdgForm::FormCloseQuery()
 {
     // pending edits are saved; one that cannot be saved keeps the window open with its error shown
     try {
-        for (QLineEdit *e : {dbeBeNamn, dbeDaFom, dbeDaTom})
-            if (!storeHeaderEdit(*e))
-                return false;
+        PostHeaderEdits();
         if (core_->uteBesFb.Active())
             core_->uteBesFb.CheckBrowseMode();
         for (TActiveGrid grid : {TActiveGrid::PlanQlmst, TActiveGrid::PlanUdFst, TActiveGrid::Inventory})
@@ -824,6 +823,20 @@ bool TFodBdgForm::storeHeaderEdit(QLineEdit &edit)
     else
         SetBudgetDate(&edit == dbeDaFom ? TPeriodEnd::From : TPeriodEnd::To, edit.text());
     return !edit.isModified() || !edit.isEnabled();
+}
+
+void TFodBdgForm::PostHeaderEdits()
+{
+    for (QLineEdit *e : {dbeBeNamn, dbeDaFom, dbeDaTom})
+        if (!storeHeaderEdit(*e))
+            throw platform::EAbort();
+}
+
+void TFodBdgForm::DropHeaderEdits()
+{
+    for (QLineEdit *e : {dbeBeNamn, dbeDaFom, dbeDaTom})
+        if (e->isModified())
+            refreshHeaderEdits();
 }
 
 bool TFodBdgForm::eventFilter(QObject *watched, QEvent *event)

@@ -74,6 +74,10 @@ public:
     bool FormCloseQuery() override;
     void Recalculate() override;
     void CommitActiveGrid() override;
+    // The name and period as typed, stored before the frame's commands; a
+    // refused text stays in its edit (EAbort).
+    void PostHeaderEdits() override;
+    void DropHeaderEdits() override;
     void NewRecord() override;
     void DeleteRecord() override;
     QVariant CurrentValue(const QString &name) const override;

@@ -6,6 +6,7 @@
 #include "app/MessageDlg.h"
 #include "CommonSql/DbDef.h"
 #include "CommonSql/ExtSystem.h"
+#include "platform/ui/InputRules.h"
 #include "platform/ui/QtTranslations.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/Paths.h"
@@ -197,7 +198,7 @@ int RunVelkatun(int argc, char **argv)
 {
     QApplication app(argc, argv);
     platform::ui::InstallQtTranslations();
-    platform::ui::InstallQtTranslations();
+    platform::ui::InstallInputRules();
     TProgramSteps steps;
     return RunRebuild(steps, QApplication::arguments());
 }

@@ -356,10 +356,10 @@ TGrpEditDlg::TGrpEditDlg(QWidget *parent) : QDialog(parent)
     btnNew = new QPushButton(u"&Lägg till"_s, this);
     btnDelete = new QPushButton(u"&Radera"_s, this);
     btnOk->setDefault(true);
-    // a click on OK or Avbryt leaves the cell being typed in alone: the press
-    // would check its text once more before the dialog decides about it
+    // a click on OK leaves the cell being typed in alone: the press would
+    // check its text once more before the dialog decides about it (Avbryt,
+    // Escape and the close button drop it: platform/ui/InputRules.h)
     btnOk->setFocusPolicy(Qt::TabFocus);
-    btnCancel->setFocusPolicy(Qt::TabFocus);
     connect(btnOk, &QPushButton::clicked, this, &QDialog::accept);
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(btnHelp, &QPushButton::clicked, this, [] { platform::ui::showHelpContext(610); });
@@ -408,9 +408,6 @@ void TGrpEditDlg::showEvent(QShowEvent *event)
 
 void TGrpEditDlg::done(int result)
 {
-    // Avbryt drops what a cell holds, refused or not
-    if (result != QDialog::Accepted)
-        dbgBesDjGrp->CancelEditing();
     if (!editor_->Close(result == QDialog::Accepted))
         return;
     QDialog::done(result);

@@ -59,6 +59,16 @@ public:
 
     // --- What the frame dispatches on the class of the active child ---
     virtual void PostGrids() {}                          // ration windows: post their grids
+    // What the window holds typed outside its grids (the budget's name and
+    // period): stored as leaving the edit stores it. A refusal is shown once
+    // and ends in EAbort, the text kept as typed in its edit. The frame posts
+    // these and the grids before its commands and before another window is
+    // chosen (TMainForm::PostActiveChildEdits).
+    virtual void PostHeaderEdits() {}
+    // A typed header text the window could not store, given up as Escape
+    // gives it up: the program's end closes without it once its question
+    // was answered.
+    virtual void DropHeaderEdits() {}
     virtual void CommitActiveGrid() {}                   // feed budget
     virtual void RecalculateRation(int kind, const QString &selection) {}   // type rations, young stock
     virtual void RecalculateCurves() {}                  // lactation curves

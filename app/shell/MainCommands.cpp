@@ -680,9 +680,16 @@ bool TMainForm::FormCloseQuery()
 {
     if (!CanLeaveActiveChild())
         return false;
-    // a typed cell text is settled before the question, not under it: No keeps
-    // a refused text in its cell, Yes closes without it
+    // a typed cell or header text is settled before the question, not under
+    // it: No keeps a refused text where it was typed, Yes closes without it
     CommitFocusedCell(*this);
+    if (TShellChild *child = ActiveChild()) {
+        try {
+            child->PostHeaderEdits();
+        } catch (...) {
+            ReportException(std::current_exception());   // a refusal was shown already (EAbort)
+        }
+    }
     return ShellMessage(u" Avsluta Quelmira ? "_s, smConfirmation, sbYesNo) == srYes;
 }
 
@@ -699,6 +706,8 @@ void TMainForm::FormClose()
         if (ds && (ds->State() == platform::ds::DataSetState::Insert || ds->State() == platform::ds::DataSetState::Edit))
             platform::ds::GuardDataAction([ds] { ds->Cancel(); });
     }
+    for (TShellChild *child : Children())
+        platform::ds::GuardDataAction([child] { child->DropHeaderEdits(); });
     while (TShellChild *child = ActiveChild() ? ActiveChild() : (Children().isEmpty() ? nullptr : Children().last())) {
         const int before = int(Children().size());
         CloseChild(child);

@@ -40,6 +40,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWindow>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -130,7 +131,10 @@ void ProcessPendingMessages()
 // deletes the line, Ctrl+A selects all, Ctrl+Y redoes, by the platform's key
 // scheme): the menu's command runs instead, as it does for every other key of
 // the menu, and posts what was typed first. Left unaccepted, the override
-// lets the key reach the menu's shortcut.
+// lets the key reach the menu's shortcut. Ctrl+Tab, with which the MDI area
+// chooses the next window, and a click into another window that is not
+// maximised post what was typed in the active one first, as a click on
+// another window's tab does: a refused text keeps the key or the click.
 class TMainForm::TMenuKeyFilter : public QObject {
 public:
     explicit TMenuKeyFilter(TMainForm &frame) : QObject(&frame), frame_(frame) {}
@@ -138,6 +142,10 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
+        if (event->type() == QEvent::KeyPress)
+            return frame_.isHeldWindowSwitch(watched, *static_cast<QKeyEvent *>(event));
+        if (event->type() == QEvent::MouseButtonPress)
+            return frame_.isHeldWindowClick(watched, *static_cast<QMouseEvent *>(event));
         return event->type() == QEvent::ShortcutOverride &&
                frame_.isMenuKey(watched, *static_cast<QKeyEvent *>(event));
     }
@@ -160,7 +168,8 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
     FpuCheckOn = true;
     setWindowTitle(u"Quelmira"_s);
     // the menu's keys come before a control's own use of them
-    qApp->installEventFilter(new TMenuKeyFilter(*this));
+    menuKeys_ = new TMenuKeyFilter(*this);
+    qApp->installEventFilter(menuKeys_);
     setProperty("helpContext", 1);
     setMinimumSize(640, 480);
 
@@ -344,6 +353,8 @@ void TMainForm::buildToolBar()
     navigator_->SetHints(hints);
     navigator_->OnButtonChanged = [this](TDBNavigatorNew &, TNavButtonSet) { UpdateMenuItems(); };
     navigator_->OnClick = [this](TDBNavigatorNew &, int) { UpdateMenuItems(); };
+    // a move starts from what was typed, as the record commands do
+    navigator_->BeforeAction = [this](TDBNavigatorNew &n, int) { n.Continue = PostActiveChildEdits(); };
     toolBar_->addWidget(navigator_);
     for (int b = int(TBtn::NewBtn); b < kBtnCount; ++b)
         addButton(TBtn(b));
@@ -507,6 +518,7 @@ bool TMainForm::PostActiveChildEdits()
     if (!child)
         return true;
     try {
+        child->PostHeaderEdits();
         child->PostGrids();
         return true;
     } catch (...) {
@@ -527,6 +539,30 @@ bool TMainForm::isMenuKey(QObject *receiver, const QKeyEvent &key) const
             return c < int(TCmd::EditUndo) || c > int(TCmd::EditPaste);
     }
     return false;
+}
+
+bool TMainForm::isHeldWindowSwitch(QObject *receiver, const QKeyEvent &key)
+{
+    // the key's first receiver only: its way up through the parents asks no more
+    auto *widget = qobject_cast<QWidget *>(receiver);
+    if (!widget || widget != QApplication::focusWidget() || widget->window() != this || destroying_)
+        return false;
+    if (!(key.modifiers() & Qt::ControlModifier) || (key.key() != Qt::Key_Tab && key.key() != Qt::Key_Backtab))
+        return false;
+    return Children().size() > 1 && !PostActiveChildEdits();
+}
+
+bool TMainForm::isHeldWindowClick(QObject *receiver, const QMouseEvent &press)
+{
+    // taken where the frame's window receives it, before a widget of another
+    // window is given the focus (which would take it from a refused text)
+    if (receiver != windowHandle() || destroying_ || !mdi_)
+        return false;
+    QWidget *w = childAt(mapFromGlobal(press.globalPosition().toPoint()));
+    while (w && !qobject_cast<QMdiSubWindow *>(w))
+        w = w->parentWidget();
+    auto *sub = static_cast<QMdiSubWindow *>(w);
+    return sub && sub->mdiArea() == mdi_ && sub != mdi_->currentSubWindow() && !PostActiveChildEdits();
 }
 
 void TMainForm::RunCommand(TCmd cmd)
@@ -756,7 +792,9 @@ bool TMainForm::onTabChanging(int)
 {
     if (selectingTab_)
         return false;
-    return CanLeaveActiveChild();
+    // what was typed in the window is stored before another is chosen; a
+    // refused text keeps the user in its window, the text as typed
+    return CanLeaveActiveChild() && PostActiveChildEdits();
 }
 
 void TMainForm::onTabClicked(int index)
@@ -981,6 +1019,9 @@ void TMainForm::AddChild(TShellChild *child)
     UpdateTabSet(child);
     sub->showMaximized();
     mdi_->setActiveSubWindow(sub);
+    // the MDI area's own filter of the application (Ctrl+Tab) comes with its
+    // windows: the frame's keys stay ahead of it
+    qApp->installEventFilter(menuKeys_);
 }
 
 void TMainForm::onSubWindowActivated(QMdiSubWindow *window)

@@ -25,6 +25,7 @@ class QMenu;
 class QTabBar;
 class QToolBar;
 class QKeyEvent;
+class QMouseEvent;
 class TDBNavigatorNew;
 
 namespace platform::ui {
@@ -90,10 +91,10 @@ public:
     // Closes the modeless notes window when it is open.
     void CloseMemoWindow();
     bool PostActiveData();
-    // The active child's pending cell edits posted before a command of the
-    // frame runs (ration and check windows: their grids); false when a
-    // refused cell text stops the command (reported once, the cell stays in
-    // edit).
+    // The active child's pending edits (its header edits, then its grids)
+    // posted before a command of the frame runs or another window is chosen;
+    // false when a refused text stops the command (reported once, the text
+    // stays as typed in its cell or edit).
     bool PostActiveChildEdits();
     void RefreshActiveData();
     bool CanLeaveActiveChild();
@@ -268,7 +269,14 @@ private:
     // A key of an enabled command of the menu pressed in a control of this
     // window (other than the edit commands, which act on the control).
     bool isMenuKey(QObject *receiver, const QKeyEvent &key) const;
+    // Ctrl+Tab or Ctrl+Shift+Tab to another window that a refused text in the
+    // active one holds back (the refusal shown once).
+    bool isHeldWindowSwitch(QObject *receiver, const QKeyEvent &key);
+    // A mouse press into another window of the MDI area that a refused text
+    // in the active one holds back.
+    bool isHeldWindowClick(QObject *receiver, const QMouseEvent &press);
     class TMenuKeyFilter;
+    TMenuKeyFilter *menuKeys_ = nullptr;
     void runTransactionCommand(bool many);
     void loadHerdNorForData(bool offerSynchronisation);
     void openNotesAfterHerdChoice();

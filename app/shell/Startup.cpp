@@ -12,6 +12,7 @@
 #include "app/MessageDlg.h"
 #include "app/Trace.h"
 #include "norfor/xml/DotNetDataSet.h"
+#include "platform/ui/InputRules.h"
 #include "platform/ui/QtTranslations.h"
 #include "platform/ui/WaitCursor.h"
 #include "platform/core/Exceptions.h"
@@ -254,6 +255,7 @@ int RunQuelmira(int argc, char **argv)
 {
     TQuelmiraApplication app(argc, argv);
     platform::ui::InstallQtTranslations();
+    platform::ui::InstallInputRules();
     TProgramSteps steps(app);
     return RunStartup(steps, QApplication::arguments());
 }

@@ -43,6 +43,12 @@ void FieldControl::SetReadOnly(bool on)
     updateReadOnly(!editable());
 }
 
+void FieldControl::DropPendingInput()
+{
+    if (link_.IsModified())
+        link_.Reset();
+}
+
 bool FieldControl::editable() const
 {
     Field *f = link_.GetField();

@@ -10,6 +10,7 @@
 // control (QLabel::setBuddy) as its label, so that messages name it.
 
 #include "platform/dataset/DataSetModel.h"
+#include "platform/ui/InputRules.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -27,9 +28,9 @@ namespace platform::ds {
 QString LabelCaption(const QString &text);
 
 // The link and the shared behaviour of the controls.
-class FieldControl {
+class FieldControl : public platform::ui::PendingInput {
 public:
-    virtual ~FieldControl();
+    ~FieldControl() override;
     void SetDataSource(DataSource *source);
     DataSource *GetDataSource() const { return link_.GetDataSource(); }
     void SetDataField(const QString &fieldName);
@@ -37,6 +38,9 @@ public:
     Field *GetField() const { return link_.GetField(); }
     bool ReadOnly() const { return readOnly_; }
     void SetReadOnly(bool on);
+    // A dialog's way out (platform/ui/InputRules.h): the input typed and not
+    // written yet is discarded unchecked and the field's value shown again.
+    void DropPendingInput() override;
 
 protected:
     FieldControl();

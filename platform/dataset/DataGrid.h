@@ -28,10 +28,14 @@
 // cannot be edited (a read-only column, field, grid or data set) takes it as
 // nothing, and a check-box cell (a Boolean field) changes by Space or a click
 // only and never opens a text editor.
+// In a dialog, Escape, Avbryt and the close button drop the open editors
+// unchecked and leave the dialog (DropPendingInput, platform/ui/InputRules.h);
+// the wheel steps no cell editor.
 // A column's field without a label of its own takes the column's title as its
 // label, so messages about it name what the user sees.
 
 #include "platform/dataset/DataSetModel.h"
+#include "platform/ui/InputRules.h"
 
 #include <QColor>
 #include <QFont>
@@ -107,7 +111,7 @@ private:
     DataGrid *grid_;
 };
 
-class DataGrid : public QTableView {
+class DataGrid : public QTableView, public platform::ui::PendingInput {
     Q_OBJECT
 public:
     explicit DataGrid(QWidget *parent = nullptr);
@@ -204,6 +208,8 @@ public:
     // Closes an open cell editor as Escape in it does: its text, refused or
     // not, is dropped and nothing is written (a dialog's Avbryt).
     void CancelEditing();
+    // A dialog's way out (platform/ui/InputRules.h): CancelEditing.
+    void DropPendingInput() override { CancelEditing(); }
     // Whether a cell editor still holds a text the grid refused to write.
     bool HoldsRefusedText() const;
 

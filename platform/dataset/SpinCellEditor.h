@@ -13,10 +13,11 @@
 // refused by the grid, stays as typed and is never turned into the range's
 // end or the last value.
 //
-// A step (arrow key, page key, wheel, the spin buttons) is an edit of its own:
-// after each step the editor emits Stepped with the new value, and a handler
-// may write it at once. The text so written counts as committed, so closing
-// the editor afterwards writes nothing again.
+// A step (arrow key, page key, the spin buttons) is an edit of its own: after
+// each step the editor emits Stepped with the new value, and a handler may
+// write it at once. The text so written counts as committed, so closing the
+// editor afterwards writes nothing again. The wheel steps no cell editor: it
+// scrolls the grid (platform/ui/InputRules.h).
 
 #include <QDoubleSpinBox>
 

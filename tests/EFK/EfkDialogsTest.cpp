@@ -6,6 +6,9 @@
 
 #include "EFK/EfkDialogs.h"
 #include "EFK/EfkWidgets.h"
+#include "platform/dataset/DataGrid.h"
+#include "platform/dataset/DataSetModel.h"
+#include "tests/support/CloseButton.h"
 
 #include <QClipboard>
 #include <QComboBox>
@@ -14,6 +17,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -144,4 +148,37 @@ TEST(EfkAmountEditor, TextIsTheUserPropertyAndStepsStayInRange)
     edit.SetText(FormatFloat(u"0.0"_s, 0.5));
     edit.Step(-1);
     EXPECT_DOUBLE_EQ(TextToFloat(edit.Text()), 0.0);
+}
+
+// "Beräkna borttaget foder" leaves by Escape also while its grid has the
+// focus, and by Avbryt or its close button, at the first press: nothing of the
+// calculated removal is written.
+TEST(EfkRemovedDialog, EscapeAvbrytAndTheCloseButtonLeaveAtTheFirstPressWritingNothing)
+{
+    enum class Way { EscapeInTheGrid, Avbryt, CloseButton };
+    for (const Way way : {Way::EscapeInTheGrid, Way::Avbryt, Way::CloseButton}) {
+        EfkHerd h;
+        h.addCowCheck(1, u"Kor"_s);
+        efk::TFodBortDlg dlg;
+        dlg.CheckId = 1;
+        dlg.show();
+        dlg.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
+        QTest::keyClicks(dlg.TotalEdit(), u"50"_s);
+        QTest::mouseClick(dlg.CalcButton(), Qt::LeftButton);
+        ASSERT_TRUE(dlg.OkButton()->isEnabled());
+        auto *grid = dlg.findChild<platform::ds::DataGrid *>(u"dbgFeedStuff"_s);
+        ASSERT_TRUE(grid);
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->Model()->index(0, 0)).center());
+        ASSERT_TRUE(grid->hasFocus());
+        if (way == Way::EscapeInTheGrid)
+            QTest::keyClick(grid, Qt::Key_Escape);
+        else if (way == Way::Avbryt)
+            QTest::mouseClick(dlg.findChild<QPushButton *>(u"btnCancel"_s), Qt::LeftButton);
+        else
+            testsupport::PressCloseButton(&dlg);
+        EXPECT_FALSE(dlg.isVisible()) << int(way);
+        EXPECT_EQ(dlg.result(), int(QDialog::Rejected)) << int(way);
+        EXPECT_EQ(h.scalar(u"SELECT COUNT(*) FROM rv_besefkf WHERE VIBORT IS NOT NULL"_s).toInt(), 0) << int(way);
+    }
 }

@@ -11,6 +11,9 @@
 #include "app/shell/ShellSupport.h"
 #include "platform/dataset/DataGrid.h"
 #include "platform/dataset/DataSetModel.h"
+#include "tests/support/CloseButton.h"
+#include "tests/support/TableImage.h"
+#include "tests/support/WheelNotch.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -99,7 +102,7 @@ TEST(EfkEditorFields, ARefusedTextIsNeverStoredAndNamesTheFieldsLabel)
             EXPECT_EQ(stored(e), c.stored) << c.field;
             EXPECT_EQ(e.dlg.Core().BesEfk.FieldByName(field).Value().toString(), c.stored) << c.field;
         }
-        // leaving the field, then Escape: the stored value comes back on screen, and OK keeps it
+        // leaving the field, then Escape: the editor closes at once without a word more, the check keeps its value
         {
             OpenEditor e;
             e.type(field, c.typed);
@@ -107,9 +110,8 @@ TEST(EfkEditorFields, ARefusedTextIsNeverStoredAndNamesTheFieldsLabel)
             EXPECT_EQ(e.h.messages.texts(), QStringList{c.refusal}) << c.field;
             EXPECT_EQ(QApplication::focusWidget(), e.edit(field)) << c.field;
             QTest::keyClick(e.edit(field), Qt::Key_Escape);
-            EXPECT_EQ(e.edit(field)->text(), c.shown) << c.field;
-            e.dlg.Button(u"btnOK"_s)->click();
             EXPECT_FALSE(e.dlg.isVisible()) << c.field << " " << e.h.messages.texts().join(u" | "_s).toStdString();
+            EXPECT_EQ(e.dlg.result(), int(QDialog::Rejected)) << c.field;
             EXPECT_EQ(stored(e), c.stored) << c.field;
             EXPECT_EQ(e.h.messages.texts().size(), 1) << c.field;
         }
@@ -190,5 +192,49 @@ TEST(EfkEditorFields, AvbrytWithARefusedTextClosesAtTheFirstPress)
         EXPECT_DOUBLE_EQ(e.h.head(1, u"VIMEJLEV"_s).toDouble(), 9000.0) << inCell;
         EXPECT_DOUBLE_EQ(e.h.feedValue(1, 1, u"VIUTF"_s).toDouble(), 20.0) << inCell;
         EXPECT_FALSE(e.h.db.CurBesConnection->inTransaction()) << inCell;
+    }
+}
+
+// A wheel notch over any combo box of the check while the focus is in the feed
+// grid changes nothing ("Producerat" stays): OK stores the check as OK without
+// the wheel does.
+TEST(EfkEditorFields, NoComboMovesByTheWheelAndOkStoresTheCheckAsItWas)
+{
+    const QStringList tables{u"rv_besefk"_s, u"rv_besefkk"_s, u"rv_besefkf"_s};
+    QStringList stored[2];
+    for (const bool wheel : {false, true}) {
+        OpenEditor e;
+        if (wheel) {
+            int combos = 0;
+            EXPECT_EQ(testsupport::CombosMovedByTheWheel(&e.dlg, e.dlg.FeedGrid(), &combos), QStringList());
+            EXPECT_GE(combos, 3);
+        }
+        QTest::mouseClick(e.dlg.Button(u"btnOK"_s), Qt::LeftButton);
+        EXPECT_FALSE(e.dlg.isVisible()) << e.h.messages.texts().join(u" | "_s).toStdString();
+        stored[wheel] = testsupport::TableImages(*e.h.db.CurBesConnection, tables);
+    }
+    EXPECT_EQ(stored[true], stored[false]);
+}
+
+// Avbryt, Escape or the close button over a refused amount in a feed cell: the
+// editor closes at the first press, says nothing and stores nothing.
+TEST(EfkEditorFields, AvbrytEscapeAndTheCloseButtonLeaveARefusedCellAtTheFirstPress)
+{
+    enum class Way { Avbryt, Escape, CloseButton };
+    for (const Way way : {Way::Avbryt, Way::Escape, Way::CloseButton}) {
+        OpenEditor e;
+        const QVariant fed = e.h.feedValue(1, 1, u"VIUTF"_s);
+        QWidget *editor = celltyping::TypeIntoCell(e.dlg.FeedGrid(), 0, u"VIUTF"_s, u"100000000"_s);
+        ASSERT_TRUE(editor);
+        if (way == Way::Avbryt)
+            QTest::mouseClick(e.dlg.Button(u"btnCancel"_s), Qt::LeftButton);
+        else if (way == Way::Escape)
+            QTest::keyClick(editor, Qt::Key_Escape);
+        else
+            testsupport::PressCloseButton(&e.dlg);
+        EXPECT_FALSE(e.dlg.isVisible()) << int(way);
+        EXPECT_EQ(e.dlg.result(), int(QDialog::Rejected)) << int(way);
+        EXPECT_EQ(e.h.messages.texts(), QStringList()) << int(way);
+        EXPECT_EQ(e.h.feedValue(1, 1, u"VIUTF"_s), fed) << int(way);
     }
 }

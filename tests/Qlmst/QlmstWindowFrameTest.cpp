@@ -12,6 +12,9 @@
 #include "Qlmst/CreateFeedMixture.h"
 #include "Qlmst/Install.h"
 #include "Qlmst/QlmsmDlg.h"
+#include "tests/support/TableImage.h"
+#include "tests/support/CloseButton.h"
+#include "tests/support/WheelNotch.h"
 #include "Qlmst/QlmstForm.h"
 #include "Qlmst/QlmstLevelGrid.h"
 #include "app/NewCtrls.h"
@@ -31,6 +34,8 @@
 #include <QLineEdit>
 #include <QDoubleSpinBox>
 #include <QListWidget>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QRadioButton>
 #include <QComboBox>
 #include <QSplitter>
@@ -757,50 +762,142 @@ TEST_F(QlmstWindow, ARefusedNumberIsNeverStoredAndEachActionSaysSoOnce)
     }
 }
 
-TEST_F(QlmstWindow, AllLevelsOnAFullDiskLeaveTheWindowShowingWhatIsStored)
+// The wheel over an open amount cell scrolls, it never steps the amount; and
+// "Quelmirastat - fodergivor" over a refused "999" in a "Max kg" cell leaves by
+// Avbryt, Escape or its close button at the first press, storing nothing.
+TEST_F(QlmstWindow, TheWheelLeavesAnOpenAmountAndTheFeedAmountDialogLeavesARefusedCellAtOnce)
+{
+    qlmst::TQlmstForm *w = openShownWindow();
+    ASSERT_TRUE(w);
+    TDBGridNew *grid = w->FeedGrid();
+    auto stored = [&] {
+        return scalar(u"SELECT VIGIVA2 FROM rv_besqlm WHERE IDQLMST = 1 AND IDQLMSTK = 1 AND IDRADNR = 1"_s);
+    };
+    w->EnterColumn(true, u"VIGIVA2"_s);
+    w->Core().BesQlm.First();
+    QWidget *editor = celltyping::OpenCellEditor(grid, 0, u"VIGIVA2"_s);
+    ASSERT_TRUE(editor);
+    QTest::keyClicks(editor, u"43,64"_s);
+    QTest::keyClick(editor, Qt::Key_Return);
+    ASSERT_DOUBLE_EQ(stored().toDouble(), 43.64);
+    editor = celltyping::OpenCellEditor(grid, 0, u"VIGIVA2"_s);
+    ASSERT_TRUE(editor);
+    for (int i = 0; i < 3; ++i)
+        testsupport::WheelNotch(editor, -1);
+    EXPECT_EQ(celltyping::EditorText(editor), u"43,64"_s);
+    QTest::keyClick(editor, Qt::Key_Tab);
+    EXPECT_DOUBLE_EQ(stored().toDouble(), 43.64);
+
+    enum class Way { Avbryt, Escape, CloseButton };
+    for (const Way way : {Way::Avbryt, Way::Escape, Way::CloseButton}) {
+        const QStringList tables{u"rv_besqnfsm"_s, u"rv_besqlm"_s};
+        const QStringList before = testsupport::TableImages(herd->herdDb(), tables);
+        herd->messages.clear();
+        bool ran = false;
+        steps.push_back([&](QDialog &d) {
+            auto &dlg = static_cast<qlmst::TQlmsmDlg &>(d);
+            dlg.show();
+            dlg.activateWindow();
+            EXPECT_TRUE(QTest::qWaitForWindowActive(&dlg));
+            QWidget *cell = celltyping::TypeIntoCell(dlg.Grid(), 0, u"VIMAXGIVA"_s, u"999"_s);
+            EXPECT_TRUE(cell);
+            if (!cell)
+                return int(QDialog::Rejected);
+            if (way == Way::Avbryt)
+                QTest::mouseClick(dlg.CancelButton(), Qt::LeftButton);
+            else if (way == Way::Escape)
+                QTest::keyClick(cell, Qt::Key_Escape);
+            else
+                testsupport::PressCloseButton(&dlg);
+            ran = true;
+            EXPECT_FALSE(dlg.isVisible()) << int(way);
+            return dlg.result();
+        });
+        frame().FsmBtnClick();
+        EXPECT_TRUE(ran) << int(way);
+        EXPECT_EQ(herd->messages.texts(), QStringList()) << int(way);
+        EXPECT_EQ(testsupport::TableImages(herd->herdDb(), tables), before) << int(way);
+    }
+}
+
+TEST_F(QlmstWindow, ARefusedAmountKeepsTheUserInItsWindow)
 {
     TMainForm &f = frame();
     qlmst::TQlmstForm *w = openShownWindow();
     ASSERT_TRUE(w);
-    RegisterDialog(wnd::FstBerVal, [](TMainForm &, QVariantMap &io) {
-        io[u"Choice"_s] = 99;   // every level of the ration
-        io[u"Kind"_s] = 2;      // auto-balanced
-        return int(QDialog::Accepted);
+    // another window behind it in the frame, with a tab of its own
+    RegisterChildWindow(wnd::MedLakt, [](TMainForm &frame) {
+        auto *other = new TShellChild(frame, wnd::MedLakt, 1);
+        other->setWindowTitle(u"Laktationskurvor"_s);
+        return other;
     });
-    // the three levels' amounts of the first column, as stored and as the window holds them
-    const auto number = [](const QVariant &v) { return v.isNull() ? u"-"_s : QString::number(v.toDouble(), 'f', 3); };
-    const auto stored = [&] {
-        const QString level = u"CASE WHEN VIGIVA%1 IS NULL THEN '-' ELSE printf('%.3f', VIGIVA%1) END"_s;
-        return scalar(u"SELECT group_concat("_s + level.arg(1) + u" || '/' || "_s + level.arg(2) + u" || '/' || "_s
-                      + level.arg(3) + u", ' ') FROM (SELECT * FROM rv_besqlm WHERE IDQLMST = 1 AND IDQLMSTK = 1 ORDER BY IDRADNR)"_s)
-            .toString();
-    };
-    const auto shown = [&] {
-        TUniTable &rows = w->Core().BesQlm;
-        QStringList levels;
-        for (rows.First(); !rows.Eof(); rows.Next())
-            levels << number(rows.FieldByName(u"VIGIVA1"_s).Value()) + u'/' + number(rows.FieldByName(u"VIGIVA2"_s).Value())
-                          + u'/' + number(rows.FieldByName(u"VIGIVA3"_s).Value());
-        return levels.join(u' ');
-    };
-    const QString before = stored(), shownBefore = shown();
-    ASSERT_EQ(shownBefore, before);
+    ASSERT_TRUE(f.OpenChildWindow(wnd::MedLakt));
+    ASSERT_EQ(f.OpenChildWindow(wnd::Qlmst), w);
     f.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
-    f.UpdateMenuItems();
-    ASSERT_TRUE(f.Action(TCmd::EditCalcMany)->isEnabled());
-    herd->messages.clear();
-    {
-        // no byte more reaches the disk
-        const testsupport::FileSizeLimit full(0);
-        QTest::keyClick(&f, Qt::Key_F12);
+    QTabBar *tabs = f.TabSet();
+    auto tabOf = [&](const QString &caption) {
+        for (int i = 0; i < tabs->count(); ++i)
+            if (tabs->tabText(i) == caption)
+                return tabs->tabRect(i).center();
+        return QPoint();
+    };
+    ASSERT_FALSE(tabOf(u"Laktationskurvor"_s).isNull());
+    testsupport::FocusTakingMessages boxes;
+    TDBGridNew *grid = w->FeedGrid();
+    w->EnterColumn(true, u"VIGIVA1"_s);
+    const QString stored = u"SELECT group_concat(ifnull(VIGIVA1, '-'), ' ') FROM rv_besqlm WHERE IDQLMST = 1 AND IDQLMSTK = 1"_s;
+    const QString before = scalar(stored).toString();
+    const std::pair<const char *, std::function<void(QWidget *)>> switches[] = {
+        {"a click on the other window's tab",
+         [&](QWidget *) { QTest::mouseClick(tabs, Qt::LeftButton, {}, tabOf(u"Laktationskurvor"_s)); }},
+        {"Ctrl+Tab",
+         [](QWidget *editor) {
+             QTest::keyClick(editor, Qt::Key_Tab, Qt::ControlModifier);
+             QTest::keyRelease(QApplication::focusWidget(), Qt::Key_Control);
+         }},
+        {"a click into the other window, both restored side by side",
+         [&](QWidget *) {
+             // through the frame's window, as the window system delivers a click
+             QMdiSubWindow *other = f.FindChild(wnd::MedLakt)->SubWindow();
+             QTest::mouseClick(f.windowHandle(), Qt::LeftButton, {}, other->mapTo(&f, QPoint(other->width() / 2, 8)));
+         }},
+    };
+    for (const auto &[what, act] : switches) {
+        SCOPED_TRACE(what);
+        if (std::string_view(what).find("restored") != std::string_view::npos) {
+            for (QMdiSubWindow *sub : f.MdiArea()->subWindowList())
+                sub->showNormal();
+            f.FindChild(wnd::MedLakt)->SubWindow()->setGeometry(620, 0, 300, 300);
+            w->SubWindow()->setGeometry(0, 0, 600, 500);
+            f.MdiArea()->setActiveSubWindow(w->SubWindow());
+            QApplication::processEvents();
+            ASSERT_EQ(f.ActiveChild(), w);
+        }
+        herd->messages.clear();
+        auto *editor = qobject_cast<platform::ds::SpinCellEditor *>(celltyping::TypeIntoCell(grid, 0, u"VIGIVA1"_s, u"-5"_s));
+        ASSERT_TRUE(editor);
+        act(editor);
+        QApplication::processEvents();
+        // told once, and the user is where the text is
+        EXPECT_EQ(herd->messages.texts(),
+                  QStringList{u"-5 är inte ett giltigt värde för fältet 'Giva, kg'. Tillåtna värden är mellan 0 och 99,99"_s});
+        EXPECT_EQ(f.ActiveChild(), w);
+        EXPECT_EQ(tabs->tabText(tabs->currentIndex()), w->windowTitle());
+        ASSERT_EQ(grid->indexWidget(grid->currentIndex()), editor);
+        EXPECT_EQ(QApplication::focusWidget(), editor);
+        EXPECT_EQ(editor->EditText(), u"-5"_s);
+        EXPECT_EQ(scalar(stored).toString(), before);
+        // Escape takes it back, and then the switch is made
+        QTest::keyClick(editor, Qt::Key_Escape);
+        herd->messages.clear();
+        act(grid);
+        QApplication::processEvents();
+        EXPECT_TRUE(herd->messages.texts().isEmpty()) << herd->messages.texts().join(u'|').toStdString();
+        EXPECT_EQ(f.ActiveChildClass(), wnd::MedLakt);
+        ASSERT_EQ(f.OpenChildWindow(wnd::Qlmst), w);
+        QApplication::processEvents();
     }
-    EXPECT_EQ(stored(), before);
-    EXPECT_EQ(shown(), before);
-    ASSERT_EQ(herd->messages.count(), 1) << herd->messages.texts().join(u" | "_s).toStdString();
-    EXPECT_TRUE(herd->messages.at(0).text.startsWith(u"Fel vid läsning från eller skrivning till disken."_s))
-        << herd->messages.at(0).text.toStdString();
-    EXPECT_EQ(herd->messages.at(0).kind, platform::ui::mtError);
 }
 
 TEST_F(QlmstWindow, ALockBoxTakesNoTypedTextAndAFeedNameNoCharacter)
@@ -852,4 +949,50 @@ TEST_F(QlmstWindow, ALockBoxTakesNoTypedTextAndAFeedNameNoCharacter)
     EXPECT_EQ(grid->currentIndex(), name);
     EXPECT_FALSE(grid->indexWidget(name));
     EXPECT_TRUE(messages().isEmpty()) << messages().join(u" | "_s).toStdString();
+}
+
+TEST_F(QlmstWindow, AllLevelsOnAFullDiskLeaveTheWindowShowingWhatIsStored)
+{
+    TMainForm &f = frame();
+    qlmst::TQlmstForm *w = openShownWindow();
+    ASSERT_TRUE(w);
+    RegisterDialog(wnd::FstBerVal, [](TMainForm &, QVariantMap &io) {
+        io[u"Choice"_s] = 99;   // every level of the ration
+        io[u"Kind"_s] = 2;      // auto-balanced
+        return int(QDialog::Accepted);
+    });
+    // the three levels' amounts of the first column, as stored and as the window holds them
+    const auto number = [](const QVariant &v) { return v.isNull() ? u"-"_s : QString::number(v.toDouble(), 'f', 3); };
+    const auto stored = [&] {
+        const QString level = u"CASE WHEN VIGIVA%1 IS NULL THEN '-' ELSE printf('%.3f', VIGIVA%1) END"_s;
+        return scalar(u"SELECT group_concat("_s + level.arg(1) + u" || '/' || "_s + level.arg(2) + u" || '/' || "_s
+                      + level.arg(3) + u", ' ') FROM (SELECT * FROM rv_besqlm WHERE IDQLMST = 1 AND IDQLMSTK = 1 ORDER BY IDRADNR)"_s)
+            .toString();
+    };
+    const auto shown = [&] {
+        TUniTable &rows = w->Core().BesQlm;
+        QStringList levels;
+        for (rows.First(); !rows.Eof(); rows.Next())
+            levels << number(rows.FieldByName(u"VIGIVA1"_s).Value()) + u'/' + number(rows.FieldByName(u"VIGIVA2"_s).Value())
+                          + u'/' + number(rows.FieldByName(u"VIGIVA3"_s).Value());
+        return levels.join(u' ');
+    };
+    const QString before = stored(), shownBefore = shown();
+    ASSERT_EQ(shownBefore, before);
+    f.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+    f.UpdateMenuItems();
+    ASSERT_TRUE(f.Action(TCmd::EditCalcMany)->isEnabled());
+    herd->messages.clear();
+    {
+        // no byte more reaches the disk
+        const testsupport::FileSizeLimit full(0);
+        QTest::keyClick(&f, Qt::Key_F12);
+    }
+    EXPECT_EQ(stored(), before);
+    EXPECT_EQ(shown(), before);
+    ASSERT_EQ(herd->messages.count(), 1) << herd->messages.texts().join(u" | "_s).toStdString();
+    EXPECT_TRUE(herd->messages.at(0).text.startsWith(u"Fel vid läsning från eller skrivning till disken."_s))
+        << herd->messages.at(0).text.toStdString();
+    EXPECT_EQ(herd->messages.at(0).kind, platform::ui::mtError);
 }

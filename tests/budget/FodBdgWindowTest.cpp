@@ -7,6 +7,7 @@
 #include "BudgetNorForHerd.h"
 
 #include "app/MessageDlg.h"
+#include "app/NewCtrls.h"
 #include "app/shell/CommandTable.h"
 #include "app/shell/MainWindow.h"
 #include "app/shell/ShellSupport.h"
@@ -1120,16 +1121,189 @@ TEST_F(FodBdgWindow, APeriodTypedInTheHeaderIsStoredOnLeavingAndRefusedOnceOnClo
     EXPECT_EQ(env.messages.texts(), QStringList{refusal});
     EXPECT_EQ(frame().ActiveChild(), w);
     EXPECT_EQ(w->dbeDaTom->text(), QStringLiteral("2029-01-01"));
-    // the program's end: once more after Yes, and the program ends without it
-    env.messages.clear();
-    env.messages.answer(mrYes);
-    frame().Action(shell::TCmd::FileExit)->trigger();
-    settle();
-    EXPECT_EQ(env.messages.texts(), (QStringList{QStringLiteral(" Avsluta Quelmira ? "), refusal}));
+    // the program's end (Alt+F4) refuses it once before its question, as a cell's text is
+    // refused: No keeps the text where it was typed, Yes ends the program without it
+    const QString question = QStringLiteral(" Avsluta Quelmira ? ");
+    for (const int answer : {mrNo, mrYes}) {
+        env.messages.clear();
+        env.messages.pressEnter().answer(answer);
+        QTest::keyClick(w->dbeDaTom, Qt::Key_F4, Qt::AltModifier);
+        settle();
+        EXPECT_EQ(env.messages.texts(), (QStringList{refusal, question}));
+        if (answer == mrNo) {
+            EXPECT_TRUE(frame().isVisible());
+            EXPECT_EQ(w->dbeDaTom->text(), QStringLiteral("2029-01-01"));
+            EXPECT_EQ(QApplication::focusWidget(), w->dbeDaTom);
+        }
+    }
     EXPECT_FALSE(frame().isVisible());
     frame_.reset();
     reopenDatabases();
     EXPECT_EQ(env.herdScalar(end).toString(), QStringLiteral("2027-11-30"));
+}
+
+TEST_F(FodBdgWindow, APeriodTypedInTheHeaderCountsBeforeEveryCommandOfTheFrame)
+{
+    // the list shows the newest budget first: 2027, then 2026
+    budget(1, QStringLiteral("2026-01-01"), QStringLiteral("2026-12-31"));
+    budget(2, QStringLiteral("2027-01-01"), QStringLiteral("2027-12-31"));
+    planType(1, 2, 1, QStringLiteral("2027-01-01"), QStringLiteral("2027-11-30"));
+    inventory(F, QStringLiteral("2027-03-10"), 20000, 40);
+    QStringList ran;
+    for (const char *name : {"Utskrift", "Grupper"}) {
+        const QString dialog = QString::fromLatin1(name);
+        shell::RegisterDialog(dialog == QLatin1String("Utskrift") ? shell::wnd::PrintCentral : shell::wnd::GrpEdit,
+                              [&ran, dialog](shell::TMainForm &, QVariantMap &) {
+                                  ran << dialog;
+                                  return int(QDialog::Rejected);
+                              });
+    }
+    // another window in the frame, to switch to by its tab
+    shell::RegisterChildWindow(shell::wnd::Qlmst, [&](shell::TMainForm &f) {
+        auto *other = new shell::TShellChild(f, shell::wnd::Qlmst, 1);
+        other->setWindowTitle(QStringLiteral("Quelmirastat"));
+        return other;
+    });
+    const QString end = QStringLiteral("SELECT DATOM FROM rv_besfb WHERE IDFB = 2");
+    const QString refusal = QStringLiteral("Periodlängden får vara högst ett år!");
+    auto tabOf = [&](const QString &caption) {
+        QTabBar *tabs = frame().TabSet();
+        for (int i = 0; i < tabs->count(); ++i)
+            if (tabs->tabText(i) == caption)
+                return tabs->tabRect(i).center();
+        return QPoint();
+    };
+    const std::pair<const char *, std::function<void(QLineEdit *)>> actions[] = {
+        {"F11", [](QLineEdit *edit) { QTest::keyClick(edit, Qt::Key_F11); }},
+        {"F8, next record", [](QLineEdit *edit) { QTest::keyClick(edit, Qt::Key_F8); }},
+        {"the tool bar's next record",
+         [&](QLineEdit *) { QTest::mouseClick(frame().DBNavigatorNew()->Button(nbNext), Qt::LeftButton); }},
+        {"Ctrl+U, print", [](QLineEdit *edit) { QTest::keyClick(edit, Qt::Key_U, Qt::ControlModifier); }},
+        {"Ctrl+W, the groups", [](QLineEdit *edit) { QTest::keyClick(edit, Qt::Key_W, Qt::ControlModifier); }},
+        {"Ctrl+F4, closing the window", [](QLineEdit *edit) { QTest::keyClick(edit, Qt::Key_F4, Qt::ControlModifier); }},
+        {"the tab of another window",
+         [&](QLineEdit *) { QTest::mouseClick(frame().TabSet(), Qt::LeftButton, {}, tabOf(QStringLiteral("Quelmirastat"))); }},
+    };
+    for (const auto &[what, act] : actions) {
+        SCOPED_TRACE(what);
+        // the budget calculated for its stored period, the other window behind it
+        env.herdExec(QStringLiteral("UPDATE rv_besfb SET DATOM = '2027-12-31' WHERE IDFB = 2"));
+        frame().RunCommand(shell::TCmd::FuncQlmst);
+        settle();
+        TFodBdgForm *w = openActive();
+        ASSERT_TRUE(w);
+        ASSERT_EQ(w->Core().CurrentBudget(), 2);
+        ASSERT_TRUE(w->CalculateBudget(false));
+        ASSERT_TRUE(stock(2, F, 12).has_value());
+        FocusTakingMessages box;
+        for (const QString &typed : {QStringLiteral("2029-01-01"), QStringLiteral("2027-11-30")}) {
+            const bool refused = typed.startsWith(QLatin1String("2029"));
+            SCOPED_TRACE(typed.toStdString());
+            env.messages.clear();
+            ran.clear();
+            w->dbeDaTom->setFocus();
+            w->dbeDaTom->selectAll();
+            QTest::keyClicks(w->dbeDaTom, typed);
+            act(w->dbeDaTom);
+            settle();
+            if (refused) {
+                // refused once, with the user where the text is: nothing ran, nothing moved
+                EXPECT_EQ(env.messages.texts(), QStringList{refusal});
+                EXPECT_EQ(env.herdScalar(end).toString(), QStringLiteral("2027-12-31"));
+                EXPECT_TRUE(ran.isEmpty()) << ran.join('|').toStdString();
+                ASSERT_EQ(frame().ActiveChild(), w);
+                EXPECT_EQ(w->Core().CurrentBudget(), 2);
+                EXPECT_EQ(w->dbeDaTom->text(), typed);
+                EXPECT_EQ(QApplication::focusWidget(), w->dbeDaTom);
+                EXPECT_TRUE(stock(2, F, 12).has_value());
+                continue;
+            }
+            // stored before the command, which then ran on it
+            EXPECT_TRUE(env.messages.texts().isEmpty()) << env.messages.texts().join('|').toStdString();
+            EXPECT_EQ(env.herdScalar(end).toString(), typed);
+            if (std::string_view(what) == "F11") {
+                EXPECT_EQ(w->dbeDaTom->text(), typed);
+                EXPECT_FALSE(stock(2, F, 12).has_value());
+                EXPECT_TRUE(stock(2, F, 11).has_value());
+            }
+            if (std::string_view(what).find("print") != std::string_view::npos)
+                EXPECT_EQ(ran, QStringList{QStringLiteral("Utskrift")});
+            if (std::string_view(what).find("groups") != std::string_view::npos)
+                EXPECT_EQ(ran, QStringList{QStringLiteral("Grupper")});
+            if (std::string_view(what).find("next record") != std::string_view::npos)
+                EXPECT_EQ(w->Core().CurrentBudget(), 1);
+            if (std::string_view(what).find("closing") != std::string_view::npos)
+                EXPECT_EQ(frame().FindChild(shell::wnd::FodBdg), nullptr);
+            if (std::string_view(what).find("tab") != std::string_view::npos)
+                EXPECT_EQ(frame().ActiveChildClass(), shell::wnd::Qlmst);
+        }
+        frame().CloseHerdWindows();
+        settle();
+    }
+}
+
+TEST_F(FodBdgWindow, EachHeaderEditCountsBeforeF11)
+{
+    // the window opens on the newest budget, 2027
+    budget(1, QStringLiteral("2026-01-01"), QStringLiteral("2026-12-31"), QStringLiteral("Budget 2026"));
+    budget(2, QStringLiteral("2027-02-01"), QStringLiteral("2027-12-31"), QStringLiteral("Budget 2027"));
+    planType(1, 2, 1, QStringLiteral("2027-02-01"), QStringLiteral("2027-11-30"));
+    TFodBdgForm *w = nullptr;
+    struct Case {
+        const char *edit;
+        QString column, typed;
+        QString refusal;   // empty: stored
+    };
+    const Case cases[] = {
+        {"Namn", QStringLiteral("BENAMN"), QStringLiteral("Budget 2026"), QStringLiteral("Foderbudgeten måste ha ett unikt namn!")},
+        {"Namn", QStringLiteral("BENAMN"), QStringLiteral("Vinterbudget"), {}},
+        {"Fr o m", QStringLiteral("DAFOM"), QStringLiteral("2027-03-01"),
+         QStringLiteral("Fr o m-datum ska vara tidigare eller lika med '2027-02-01'")},
+        {"Fr o m", QStringLiteral("DAFOM"), QStringLiteral("2027-01-15"), {}},
+        {"T o m", QStringLiteral("DATOM"), QStringLiteral("2027-11-01"),
+         QStringLiteral("T o m-datum ska vara senare eller lika med '2027-11-30'")},
+        {"T o m", QStringLiteral("DATOM"), QStringLiteral("2027-11-30"), {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.edit) + " " + c.typed.toStdString());
+        if (!w) {
+            w = openActive();
+            ASSERT_TRUE(w);
+        }
+        ASSERT_EQ(w->Core().CurrentBudget(), 2);
+        QLineEdit *edit = std::string_view(c.edit) == "Namn" ? w->dbeBeNamn
+                          : std::string_view(c.edit) == "Fr o m" ? w->dbeDaFom : w->dbeDaTom;
+        const QString stored = QStringLiteral("SELECT ") + c.column + QStringLiteral(" FROM rv_besfb WHERE IDFB = 2");
+        const QString before = env.herdScalar(stored).toString();
+        const QString calculated = QStringLiteral("SELECT ifnull(DTBER, '') FROM rv_besfb WHERE IDFB = 2");
+        env.herdExec(QStringLiteral("UPDATE rv_besfb SET DTBER = NULL WHERE IDFB = 2"));
+        const QString shown = edit->text();
+        FocusTakingMessages box;
+        env.messages.clear();
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, c.typed);
+        QTest::keyClick(edit, Qt::Key_F11);
+        settle();
+        EXPECT_EQ(edit->text(), c.typed);
+        if (c.refusal.isEmpty()) {
+            // stored, then calculated on it
+            EXPECT_TRUE(env.messages.texts().isEmpty()) << env.messages.texts().join('|').toStdString();
+            EXPECT_EQ(env.herdScalar(stored).toString(), c.typed);
+            EXPECT_FALSE(env.herdScalar(calculated).toString().isEmpty());
+        } else {
+            // refused once, nothing calculated, the text as typed where it was typed
+            EXPECT_EQ(env.messages.texts(), QStringList{c.refusal});
+            EXPECT_EQ(env.herdScalar(stored).toString(), before);
+            EXPECT_TRUE(env.herdScalar(calculated).toString().isEmpty());
+            EXPECT_EQ(QApplication::focusWidget(), edit);
+            // the value shown before, typed back
+            edit->selectAll();
+            QTest::keyClicks(edit, shown);
+            QTest::keyClick(edit, Qt::Key_Return);
+            settle();
+        }
+    }
 }
 
 // A new plan line that cannot be saved, and a click on another budget in the

@@ -12,6 +12,8 @@
 #include "registers/ChangeUtfSys.h"
 #include "registers/FsgEdit.h"
 #include "registers/Install.h"
+#include "tests/support/TableImage.h"
+#include "tests/support/WheelNotch.h"
 #include "app/shell/ChildWindow.h"
 #include "app/shell/CommandTable.h"
 
@@ -248,4 +250,31 @@ TEST(FsgEditDlg, TheFrameReachesTheEditorThroughItsRegistry)
     InstallRegisters();
     EXPECT_TRUE(shell::IsWindowRegistered(shell::wnd::FstGrpEdit));
     EXPECT_TRUE(bool(shell::DialogRunner(shell::wnd::FstGrpEdit)));
+}
+
+// A wheel notch over "Grovfoder", "Kraftfoder" or another combo while the focus
+// is in the feed grid changes nothing: OK stores the alternatives as OK
+// without the wheel does.
+TEST(FsgEditDlg, NoComboMovesByTheWheelAndOkStoresTheAlternativeAsItWas)
+{
+    QStringList stored[2];
+    for (const bool wheel : {false, true}) {
+        EditorHerd h;
+        h.addAlternative(1, {1, 2, 3, 4});
+        h.typeRation(1, 1, {1, 2, 3, 4}, 1);
+        TFstGrpEditDlg dlg(&h.herdDb(), h.herdFeeds, kCurrent, false);
+        dlg.show();
+        dlg.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
+        settle();
+        if (wheel) {
+            int combos = 0;
+            EXPECT_EQ(testsupport::CombosMovedByTheWheel(&dlg, dlg.dbgBesFFod, &combos), QStringList());
+            EXPECT_GE(combos, 2);
+        }
+        QTest::mouseClick(dlg.btnOk, Qt::LeftButton);
+        EXPECT_FALSE(dlg.isVisible());
+        stored[wheel] = testsupport::TableImages(h.herdDb(), {"rv_besfgrp", "rv_besffod", "rv_bestyp", "rv_besqlm"});
+    }
+    EXPECT_EQ(stored[true], stored[false]);
 }

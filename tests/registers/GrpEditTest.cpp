@@ -8,6 +8,7 @@
 #include "app/DBGridNew.h"
 #include "app/shell/ShellSupport.h"
 #include "platform/core/Exceptions.h"
+#include "tests/support/CloseButton.h"
 
 #include <QPushButton>
 #include <QTest>
@@ -186,12 +187,29 @@ TEST(GrpEdit, AFailedOkIsShownAndRollsBack)
     EXPECT_FALSE(h.herdDb().inTransaction());
 }
 
-// Avbryt over a refused "Stallplatser": one press closes the dialog, the
-// refusal is not shown again, and nothing typed is stored. Pressed with the
-// text still in the cell, and after the cell refused it on Tab.
-TEST(GrpEdit, AvbrytWithARefusedTextClosesAtTheFirstPress)
+// Avbryt, Escape or the close button over a refused "Stallplatser": one press
+// closes the dialog, the refusal is not shown again, and nothing typed is
+// stored. In group 1 with the text still in the cell and after the cell
+// refused it on Tab, and in a new row without a name yet (which is not
+// posted either).
+TEST(GrpEdit, AvbrytEscapeOrTheCloseButtonOverARefusedTextCloseAtTheFirstPress)
 {
-    for (const bool tabbed : {false, true}) {
+    enum class Way { Avbryt, Escape, CloseButton };
+    const struct {
+        const char *name;
+        bool newRow;
+        bool tabbed;
+        Way way;
+    } cases[] = {
+        {"Avbryt, group 1", false, false, Way::Avbryt},
+        {"Avbryt after Tab, group 1", false, true, Way::Avbryt},
+        {"Avbryt after Tab, new row", true, true, Way::Avbryt},
+        {"Escape after Tab, new row", true, true, Way::Escape},
+        {"the close button after Tab, new row", true, true, Way::CloseButton},
+    };
+    const QStringList refusal{
+        u"-5 är inte ett giltigt värde för fältet 'Stallplatser'. Tillåtna värden är mellan 0 och 9999"_s};
+    for (const auto &c : cases) {
         GroupHerd h;
         h.addGroups({0, 1});
         shell::InstallDataErrorHandler();
@@ -201,23 +219,32 @@ TEST(GrpEdit, AvbrytWithARefusedTextClosesAtTheFirstPress)
             dlg.activateWindow();
             ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
             TGrpEditor &e = dlg.Editor();
-            ASSERT_TRUE(e.Groups().Locate(u"IDDJGRP"_s, 1));
-            QWidget *editor = celltyping::TypeIntoCell(dlg.dbgBesDjGrp, 1, u"ANPLATSER"_s, u"-5"_s);
-            ASSERT_TRUE(editor);
-            const QStringList refusal{
-                u"-5 är inte ett giltigt värde för fältet 'Stallplatser'. Tillåtna värden är mellan 0 och 9999"_s};
-            if (tabbed) {
+            if (c.newRow) {
+                QTest::mouseClick(dlg.btnNew, Qt::LeftButton);
+                ASSERT_EQ(e.Groups().State(), platform::ds::DataSetState::Insert);
+            } else
+                ASSERT_TRUE(e.Groups().Locate(u"IDDJGRP"_s, 1));
+            QWidget *editor = celltyping::TypeIntoCell(dlg.dbgBesDjGrp, dlg.dbgBesDjGrp->Model()->CurrentRow(),
+                                                       u"ANPLATSER"_s, u"-5"_s);
+            ASSERT_TRUE(editor) << c.name;
+            if (c.tabbed) {
                 QTest::keyClick(editor, Qt::Key_Tab);
-                EXPECT_EQ(h.messages.texts(), refusal);
+                EXPECT_EQ(h.messages.texts(), refusal) << c.name;
             }
-            QTest::mouseClick(dlg.btnCancel, Qt::LeftButton);
-            EXPECT_FALSE(dlg.isVisible()) << tabbed;
-            EXPECT_EQ(dlg.result(), int(QDialog::Rejected)) << tabbed;
-            EXPECT_EQ(h.messages.texts(), tabbed ? refusal : QStringList()) << tabbed;
+            if (c.way == Way::Avbryt)
+                QTest::mouseClick(dlg.btnCancel, Qt::LeftButton);
+            else if (c.way == Way::Escape)
+                QTest::keyClick(editor, Qt::Key_Escape);
+            else
+                testsupport::PressCloseButton(&dlg);
+            EXPECT_FALSE(dlg.isVisible()) << c.name;
+            EXPECT_EQ(dlg.result(), int(QDialog::Rejected)) << c.name;
+            EXPECT_EQ(h.messages.texts(), c.tabbed ? refusal : QStringList()) << c.name;
         }
         platform::ds::SetDataErrorHandler(nullptr);
-        EXPECT_TRUE(h.herdScalar(u"SELECT ANPLATSER FROM rv_besdjgrp WHERE IDDJGRP = 1"_s).isNull()) << tabbed;
-        EXPECT_EQ(h.herdScalar(u"SELECT ANPLATSER FROM rv_besdjgrp WHERE IDDJGRP = 0"_s).toInt(), 80) << tabbed;
-        EXPECT_FALSE(h.herdDb().inTransaction()) << tabbed;
+        EXPECT_EQ(h.groups(), QList<int>({0, 1})) << c.name;
+        EXPECT_TRUE(h.herdScalar(u"SELECT ANPLATSER FROM rv_besdjgrp WHERE IDDJGRP = 1"_s).isNull()) << c.name;
+        EXPECT_EQ(h.herdScalar(u"SELECT ANPLATSER FROM rv_besdjgrp WHERE IDDJGRP = 0"_s).toInt(), 80) << c.name;
+        EXPECT_FALSE(h.herdDb().inTransaction()) << c.name;
     }
 }

@@ -470,9 +470,9 @@ TEST_F(HerdTable, FiltersOfThePanel)
 
 TEST_F(HerdTable, KeysTypedOnAMixturesPriceChangeNoPriceAndKeepTheRow)
 {
-    // barley 200 öre/kg, silage 60; a concentrate mixture of both, made in the mixture window
-    ASSERT_TRUE(data->SetHerdParameterValue(200, barley, u"Price_Kg"_s, u"010-0001-001"_s));
-    ASSERT_TRUE(data->SetHerdParameterValue(60, silage, u"Price_Kg"_s, u"001-0001-001"_s));
+    // farm prices of 200 öre/kg and 60; a concentrate mixture of both, made in the mixture window
+    ASSERT_TRUE(data->SetHerdParameterValue(200, barley, u"PriceActual_Kg"_s, u"010-0001-001"_s));
+    ASSERT_TRUE(data->SetHerdParameterValue(60, silage, u"PriceActual_Kg"_s, u"001-0001-001"_s));
     {
         std::unique_ptr<TFeedMixtureForm> mixtures(new TFeedMixtureForm(frame(), *data));
         steps.push_back([](QDialog &d) {
@@ -489,6 +489,8 @@ TEST_F(HerdTable, KeysTypedOnAMixturesPriceChangeNoPriceAndKeepTheRow)
     frame().AddChild(&f);
     frame().resize(1340, 720);
     frame().show();
+    frame().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&frame()));
     f.SetShowSelection(false);
     platform::ds::DataGrid &g = *f.Grid();
     ClientDataSet &l = data->cdsHerdFeedStuffs;
@@ -496,7 +498,8 @@ TEST_F(HerdTable, KeysTypedOnAMixturesPriceChangeNoPriceAndKeepTheRow)
         QStringList all;
         for (int r = 0; r < l.BufferRowCount(); ++r)
             all << l.BufferText(r, l.FieldByName(u"FormattedFeedStuffID"_s), false) + u'='
-                       + l.BufferText(r, l.FieldByName(u"Price_Kg"_s), false);
+                       + l.BufferText(r, l.FieldByName(u"Price_Kg"_s), false) + u'/'
+                       + l.BufferText(r, l.FieldByName(u"PriceActual_Kg"_s), false);
         return all;
     };
     ASSERT_TRUE(l.Locate(u"IsMixture"_s, true));
@@ -504,20 +507,22 @@ TEST_F(HerdTable, KeysTypedOnAMixturesPriceChangeNoPriceAndKeepTheRow)
     const QStringList before = prices();
     ASSERT_EQ(before.size(), 3);
     herd->messages.clear();
-    // a click on the mixture's "Gårdspris", then 240 and Enter as the adviser types them
+    // a click on the mixture's "Gårdspris" (its farm price), then 240 and Enter as the adviser types them
     const int row = l.RecNo() - 1;
-    const int column = g.Model()->ColumnOfField(u"Price_Kg"_s) + (g.ShowIndicator() ? 1 : 0);
+    const int column = g.Model()->ColumnOfField(u"PriceActual_Kg"_s) + (g.ShowIndicator() ? 1 : 0);
     static_cast<QAbstractItemView &>(g).scrollTo(g.Model()->index(row, column - (g.ShowIndicator() ? 1 : 0)));
     const QRect cell = g.CellRect(column, row + g.TitleRowCount());
     QTest::mouseClick(g.viewport(), Qt::LeftButton, {}, g.viewport()->mapFrom(&g, cell.center()));
-    ASSERT_EQ(g.SelectedField()->FieldName(), u"Price_Kg"_s);
+    ASSERT_EQ(g.SelectedField()->FieldName(), u"PriceActual_Kg"_s);
     ASSERT_TRUE(g.ReadOnly());
-    QTest::keyClicks(&g, u"240"_s);
-    QTest::keyClick(&g, Qt::Key_Return);
+    // each key goes where the focus is, as from a keyboard
+    for (const QChar c : u"240"_s)
+        QTest::keyClicks(QApplication::focusWidget(), QString(c));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     QApplication::processEvents();
     EXPECT_EQ(l.FieldByName(u"FormattedFeedStuffID"_s).AsString(), mixture);
     EXPECT_EQ(g.currentIndex().row(), row);
     EXPECT_EQ(prices(), before);
-    EXPECT_DOUBLE_EQ(storedValue(barley, u"Price_Kg"_s).toDouble(), 200);
+    EXPECT_DOUBLE_EQ(storedValue(barley, u"PriceActual_Kg"_s).toDouble(), 200);
     EXPECT_TRUE(messages().isEmpty()) << messages().join(u'|').toStdString();
 }

@@ -1,6 +1,8 @@
 // Test entry point: a QApplication on the offscreen platform, with the XDG
 // folders moved into a private temporary folder for the whole process, and
-// scripted message answers that were never used failing the test.
+// scripted message answers that were never used failing the test. The
+// program's input rules (platform/ui/InputRules.h) are installed as at start.
+#include "platform/ui/InputRules.h"
 #include "platform/ui/ScriptedMessages.h"
 
 #include <gtest/gtest.h>
@@ -29,5 +31,7 @@ int main(int argc, char **argv)
         [](const QString &description) { ADD_FAILURE() << description.toStdString(); });
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quelmira"));
+    // the program's rules for the wheel and a dialog's way out hold in every test
+    platform::ui::InstallInputRules();
     return RUN_ALL_TESTS();
 }

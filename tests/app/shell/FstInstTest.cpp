@@ -7,6 +7,9 @@
 #include "app/shell/FstInst.h"
 #include "platform/core/Exceptions.h"
 #include "platform/dataset/ClientDataSet.h"
+#include "app/shell/ShellSupport.h"
+#include "platform/dataset/DataSetModel.h"
+#include "tests/support/CloseButton.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +17,7 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 
 using namespace shell;
 using namespace shelltest;
@@ -170,4 +174,55 @@ TEST_F(FstInstDb, NoUndoWhenTheTransactionCannotStart)
     EXPECT_FALSE(dlg.CancelButton()->isEnabled());
     EXPECT_EQ(messages.texts(), QStringList{u"Ångrafunktion ej aktiverad pga ett fel!"_s});
     dlg.reject();
+}
+
+// "-5" typed into "Öre per kg ECM": Avbryt (also after the refusal was shown
+// on Tab), Escape and the close button close the dialog at the first press,
+// show no refusal and store nothing.
+TEST_F(FstInstDb, AvbrytEscapeAndTheCloseButtonLeaveARefusedPriceAtTheFirstPress)
+{
+    enum class Way { Avbryt, Escape, CloseButton };
+    const struct {
+        const char *name;
+        bool tabbed;
+        Way way;
+    } cases[] = {
+        {"Avbryt", false, Way::Avbryt},
+        {"Avbryt after the refusal", true, Way::Avbryt},
+        {"Escape", false, Way::Escape},
+        {"Escape after the refusal", true, Way::Escape},
+        {"the close button", true, Way::CloseButton},
+    };
+    const QVariant before = env.HerdScalar(u"SELECT PROREECM FROM rv_besvar"_s);
+    InstallDataErrorHandler();
+    for (const auto &c : cases) {
+        messages.clear();
+        TYieldLevels levels{20, 2, 30};
+        TFstInstDlg dlg(nullptr, levels, nullptr);
+        dlg.show();
+        dlg.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
+        auto *price = dlg.findChild<QLineEdit *>(u"PROREECM"_s);
+        ASSERT_TRUE(price);
+        QTest::mouseClick(price, Qt::LeftButton);
+        price->selectAll();
+        QTest::keyClicks(price, u"-5"_s);
+        if (c.tabbed) {
+            QTest::keyClick(price, Qt::Key_Tab);
+            ASSERT_EQ(messages.count(), 1) << c.name;
+        }
+        const int shown = messages.count();
+        if (c.way == Way::Avbryt)
+            QTest::mouseClick(dlg.CancelButton(), Qt::LeftButton);
+        else if (c.way == Way::Escape)
+            QTest::keyClick(price, Qt::Key_Escape);
+        else
+            testsupport::PressCloseButton(&dlg);
+        EXPECT_FALSE(dlg.isVisible()) << c.name;
+        EXPECT_EQ(dlg.result(), int(QDialog::Rejected)) << c.name;
+        EXPECT_EQ(messages.count(), shown) << c.name << " " << messages.texts().join(u" | "_s).toStdString();
+        EXPECT_EQ(env.HerdScalar(u"SELECT PROREECM FROM rv_besvar"_s), before) << c.name;
+        EXPECT_FALSE(env.db.CurBesConnection->inTransaction()) << c.name;
+    }
+    platform::ds::SetDataErrorHandler(nullptr);
 }

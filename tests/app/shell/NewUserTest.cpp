@@ -29,7 +29,9 @@
 #include <QTextBrowser>
 #include <QElapsedTimer>
 #include <QKeyEvent>
+#include <QMainWindow>
 #include <QMouseEvent>
+#include <QTest>
 #include <QTimer>
 
 #include "app/SpinNew.h"
@@ -239,4 +241,32 @@ TEST(ShellDialogs, ADialogWithoutACaptionShowsTheApplicationTitle)
     shell::ExecDialog(titled);
     shell::SetDialogExecutor(previous);
     EXPECT_EQ(seen, (QStringList{u"Quelmira"_s, u"Ny besättning"_s}));
+}
+
+// A real dialog of the frame closed with a key gives the activation back to
+// the window it opened over, also where nothing else activates a window when
+// a modal one closes (no window manager), so that the menu's keys work on.
+TEST(ShellDialogs, ARealDialogClosedByAKeyGivesTheActivationBackToTheWindowUnderIt)
+{
+    const auto previous = shell::SetDialogExecutor(nullptr);
+    QMainWindow main;
+    main.show();
+    main.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+    for (const bool owned : {true, false}) {
+        QDialog dialog(owned ? &main : nullptr);
+        dialog.setWindowTitle(u"Ny besättning"_s);
+        QTimer escape;
+        escape.setInterval(10);
+        QObject::connect(&escape, &QTimer::timeout, &dialog, [&] {
+            if (QApplication::activeModalWidget() == &dialog && dialog.isActiveWindow()) {
+                escape.stop();
+                QTest::keyClick(&dialog, Qt::Key_Escape);
+            }
+        });
+        escape.start();
+        EXPECT_EQ(shell::ExecDialog(dialog), int(QDialog::Rejected)) << owned;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &main; }, 1000)) << owned;
+    }
+    shell::SetDialogExecutor(previous);
 }

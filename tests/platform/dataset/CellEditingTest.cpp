@@ -15,6 +15,7 @@
 #include "platform/dataset/SpinCellEditor.h"
 #include "platform/ui/ScriptedMessages.h"
 #include "tests/support/FocusTakingMessages.h"
+#include "tests/support/WheelNotch.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -143,13 +144,18 @@ TEST(CellEditing, TypedTextIsStoredAsTypedOrRefusedInTheOpenEditor)
             EXPECT_EQ(d.grid->indexWidget(d.cell(c.column)), editor) << c.name;
             EXPECT_EQ(RationDialog::textOf(editor), c.typed) << c.name;
             EXPECT_TRUE(d.changes.isEmpty()) << c.name;
-            QTest::keyClick(editor, Qt::Key_Escape);   // the cell is cancelled, the dialog stays
-            EXPECT_TRUE(d.dialog.isVisible()) << c.name;
+            // Escape drops the refused text and leaves the dialog at once, without a word more
+            QTest::keyClick(editor, Qt::Key_Escape);
+            EXPECT_FALSE(d.dialog.isVisible()) << c.name;
+            EXPECT_EQ(d.dialog.result(), int(QDialog::Rejected)) << c.name;
             EXPECT_FALSE(d.grid->indexWidget(d.cell(c.column))) << c.name;
+            EXPECT_EQ(d.errors.size(), 1) << c.name;
         }
         EXPECT_EQ(d.cds.FieldByName(field).Value(), c.stored) << c.name;
-        EXPECT_TRUE(d.dialog.isVisible()) << c.name;
-        EXPECT_EQ(d.dialog.result(), 0) << c.name;
+        if (c.refusal.isEmpty()) {
+            EXPECT_TRUE(d.dialog.isVisible()) << c.name;
+            EXPECT_EQ(d.dialog.result(), 0) << c.name;
+        }
     }
 }
 
@@ -172,7 +178,12 @@ TEST(CellEditing, ARefusedValueKeepsTheRowBeingTypedAndTheDialog)
     // a click elsewhere in the grid does not take the refused cell away
     QTest::mouseClick(d.grid->viewport(), Qt::LeftButton, {}, d.grid->visualRect(d.cell(kStart)).center());
     EXPECT_EQ(d.grid->indexWidget(d.cell(kAmount)), amount);
-    QTest::keyClick(amount, Qt::Key_Escape);
+    // the text emptied: the cell closes and the row being typed stays
+    QTest::keyClick(amount, Qt::Key_End);
+    for (int i = 0; i < 3; ++i)
+        QTest::keyClick(amount, Qt::Key_Backspace);
+    QTest::keyClick(amount, Qt::Key_Return);
+    EXPECT_FALSE(d.grid->indexWidget(d.cell(kAmount)));
     QTest::keyClick(d.grid, Qt::Key_Return);   // an Enter that opens no editor
     EXPECT_TRUE(d.dialog.isVisible());
     EXPECT_EQ(d.cds.State(), DataSetState::Insert);
@@ -476,4 +487,53 @@ TEST(CellEditing, MessagesAboutAShownFieldNameItsColumnTitle)
     } catch (const platform::Exception &e) {
         EXPECT_EQ(e.message(), "Field 'Fodermedel' must have a value");
     }
+}
+
+// A refused text stays as typed when its window is hidden or minimised and
+// shown again: the spin box's own reading of the text as it hides never turns
+// it into the range's end or the last value.
+TEST(CellEditing, ARefusedNumberStaysAsTypedWhenItsWindowIsHiddenOrMinimised)
+{
+    for (const bool minimised : {false, true}) {
+        RationDialog d;
+        auto *spin = qobject_cast<SpinCellEditor *>(d.open(kAmount));
+        ASSERT_TRUE(spin) << minimised;
+        QTest::keyClicks(spin, "-5");
+        QTest::keyClick(spin, Qt::Key_Return);
+        ASSERT_EQ(d.errors.size(), 1) << minimised;
+        if (minimised) {
+            d.dialog.showMinimized();
+            QApplication::processEvents();
+            d.dialog.showNormal();
+        } else {
+            d.dialog.hide();
+            QApplication::processEvents();
+            d.dialog.show();
+        }
+        d.dialog.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&d.dialog)) << minimised;
+        EXPECT_EQ(d.grid->indexWidget(d.cell(kAmount)), spin) << minimised;
+        EXPECT_EQ(spin->EditText(), "-5") << minimised;
+        EXPECT_EQ(d.cds.FieldByName("VIGIVA").AsFloat(), 1.0) << minimised;
+        // Enter refuses the same text again
+        QTest::keyClick(spin, Qt::Key_Return);
+        EXPECT_EQ(d.errors.size(), 2) << minimised;
+        EXPECT_EQ(spin->EditText(), "-5") << minimised;
+    }
+}
+
+// The wheel over an open amount editor neither steps the amount nor writes
+// it: the cell keeps what it holds, and Enter writes nothing new.
+TEST(CellEditing, TheWheelOverAnOpenSpinEditorLeavesItsNumber)
+{
+    RationDialog d;
+    auto *spin = qobject_cast<SpinCellEditor *>(d.open(kAmount));
+    ASSERT_TRUE(spin);
+    for (const int notches : {-1, -1, -1, 1})
+        testsupport::WheelNotch(spin, notches);
+    EXPECT_EQ(spin->EditText(), "1,00");
+    EXPECT_EQ(d.steps, 0);
+    QTest::keyClick(spin, Qt::Key_Return);
+    EXPECT_EQ(d.cds.FieldByName("VIGIVA").AsFloat(), 1.0);
+    EXPECT_TRUE(d.changes.isEmpty());
 }

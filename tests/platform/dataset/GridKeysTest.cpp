@@ -207,48 +207,61 @@ TEST(GridKeys, ACheckBoxCellChangesBySpaceOrAClickOnlyAndNeverOpensATextEditor)
     EXPECT_TRUE(d.errors.isEmpty()) << d.errors.join('|').toStdString();
 }
 
-TEST(GridKeys, ClosingOverARefusedCellOfAGridWithFrozenColumnsWarnsOfNoForeignEditor)
+TEST(GridKeys, ClosingOverARefusedCellWarnsOfNoEditorOfAnotherView)
 {
-    // the window of the grid goes while the program's frame stays active, as
-    // on the program's end, or the whole dialog goes
-    enum class Close { Menu, GridsWindow, Dialog, Delete };
-    for (const Close how : {Close::Menu, Close::GridsWindow, Close::Dialog, Close::Delete}) {
-        auto d = std::make_unique<LockedFeeds>(2);
-        auto *other = new QLineEdit(&d->dialog);
-        d->dialog.layout()->addWidget(other);
-        // the amount is frozen: the frozen part opens its editor
-        QTableView *frozen = nullptr;
-        for (QTableView *v : d->grid->findChildren<QTableView *>())
-            if (v != d->grid)
-                frozen = v;
-        ASSERT_TRUE(frozen);
-        const QRect at = frozen->visualRect(d->cell(0, kFeedAmount));
-        QTest::mouseClick(frozen->viewport(), Qt::LeftButton, {}, at.center());
-        QTest::mouseDClick(frozen->viewport(), Qt::LeftButton, {}, at.center());
-        QWidget *editor = frozen->indexWidget(d->cell(0, kFeedAmount));
-        ASSERT_TRUE(editor);
-        editor->setFocus();
-        QTest::keyClicks(editor, "-5");
-        QTest::keyClick(editor, Qt::Key_Return);
-        ASSERT_EQ(d->errors.size(), 1);
-        QtWarnings warnings;
-        if (how == Close::Menu) {
-            QMenu menu(&d->dialog);
-            menu.addAction("Avsluta");
-            menu.popup(d->dialog.mapToGlobal(QPoint(10, 10)));
+    // a refused text in the frozen part's editor or in the scrolling part's;
+    // then a menu over it, its grid hidden while the window stays active, the
+    // window closed, or the window deleted after its editors were cancelled
+    // (as the program's end does): nothing is stored, and no view hears of an
+    // editor that is not its own
+    enum class Close { Menu, GridHidden, Dialog, Delete };
+    for (const bool inFrozen : {true, false})
+        for (const Close how : {Close::Menu, Close::GridHidden, Close::Dialog, Close::Delete}) {
+            SCOPED_TRACE(testing::Message() << "frozen " << inFrozen << ", close " << int(how));
+            auto d = std::make_unique<LockedFeeds>(inFrozen ? 2 : 1);
+            auto *other = new QLineEdit(&d->dialog);
+            d->dialog.layout()->addWidget(other);
+            const QVariantList before = d->values();
+            QWidget *editor = nullptr;
+            if (inFrozen) {
+                QTableView *frozen = nullptr;
+                for (QTableView *v : d->grid->findChildren<QTableView *>())
+                    if (v != d->grid)
+                        frozen = v;
+                ASSERT_TRUE(frozen);
+                const QPoint at = frozen->visualRect(d->cell(0, kFeedAmount)).center();
+                QTest::mouseClick(frozen->viewport(), Qt::LeftButton, {}, at);
+                QTest::mouseDClick(frozen->viewport(), Qt::LeftButton, {}, at);
+                editor = frozen->indexWidget(d->cell(0, kFeedAmount));
+                ASSERT_TRUE(editor);
+                editor->setFocus();
+                QTest::keyClicks(editor, "-5");
+            } else {
+                editor = celltyping::TypeIntoCell(d->grid, 0, "ANDAG", "x");
+                ASSERT_TRUE(editor);
+            }
+            QTest::keyClick(editor, Qt::Key_Return);
+            ASSERT_EQ(d->errors.size(), 1);
+            QtWarnings warnings;
+            if (how == Close::Menu) {
+                QMenu menu(&d->dialog);
+                menu.addAction("Avsluta");
+                menu.popup(d->dialog.mapToGlobal(QPoint(10, 10)));
+                QApplication::processEvents();
+                menu.close();
+            } else if (how == Close::GridHidden) {
+                // the grid's window goes and another takes the focus
+                d->grid->hide();
+                other->setFocus(Qt::OtherFocusReason);
+            } else if (how == Close::Dialog) {
+                d->dialog.close();
+            } else {
+                d->grid->CancelEditing();
+            }
             QApplication::processEvents();
-            menu.close();
-            QApplication::processEvents();
-        } else if (how == Close::GridsWindow) {
-            d->grid->hide();
-            QApplication::processEvents();
-        } else if (how == Close::Dialog) {
-            d->dialog.close();
-            QApplication::processEvents();
+            EXPECT_EQ(d->values(), before);
+            d.reset();
+            EXPECT_TRUE(QtWarnings::seen().filter("does not belong to this view").isEmpty())
+                << QtWarnings::seen().join('\n').toStdString();
         }
-        EXPECT_DOUBLE_EQ(d->cds.FieldByName("VIGIVA").AsFloat(), 1.0) << int(how);
-        d.reset();
-        EXPECT_TRUE(QtWarnings::seen().filter("does not belong to this view").isEmpty())
-            << int(how) << ": " << QtWarnings::seen().join('\n').toStdString();
-    }
 }

@@ -1,0 +1,49 @@
+#pragma once
+// Two rules for the user's mouse and keys that hold in every window and dialog
+// of the program, kept by one application-wide event filter that the program
+// installs at start (and the tests' common main): a window gets them without
+// asking.
+//
+// The wheel acts only where the user aimed it. A control that shows a value
+// (combo box, spin box, date edit) changes by the wheel only while it has the
+// focus, and the wheel never gives the focus to a control; over a control
+// without the focus the wheel goes on to the control's scrolling parent as
+// usual. A cell editor open in a grid never steps by the wheel: the wheel
+// scrolls the grid. The keys keep their steps.
+//
+// One way out of a dialog that holds data controls (controls that keep typed
+// input until it is written, see PendingInput): its "Avbryt" button, Escape
+// pressed anywhere in it and its close button drop what the controls hold
+// unwritten, without checking it (no refusal is shown), before the dialog is
+// rejected; the dialog's own reject then stores nothing of it. A click on
+// "Avbryt" leaves the focus where it is, so that the press does not check the
+// field being left first. A pop-up of the dialog (a drop-down list) and a
+// window over it (a message) keep their own Escape.
+
+#include <QString>
+
+class QWidget;
+
+namespace platform::ui {
+
+// A control that keeps the user's input until it is written (a data-bound
+// edit, a grid's cell editor): DropPendingInput discards what it holds
+// unwritten, as its own Escape would, and writes nothing.
+class PendingInput {
+public:
+    virtual ~PendingInput() = default;
+    virtual void DropPendingInput() = 0;
+};
+
+// The caption of the button that cancels a dialog.
+inline const QString kCancelCaption = QStringLiteral("Avbryt");
+
+// Installs the rules on the running application (once; later calls do nothing).
+void InstallInputRules();
+
+// Whether `window` holds a control with pending input (PendingInput).
+bool HoldsDataControls(const QWidget *window);
+// Drops the pending input of every such control in `window`.
+void DropPendingInput(QWidget *window);
+
+} // namespace platform::ui

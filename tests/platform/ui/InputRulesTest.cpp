@@ -1,0 +1,205 @@
+// The program's input rules in plain Qt windows: the wheel over a value
+// control without the focus scrolls its parent and changes nothing, and a
+// dialog with a control holding input leaves by Avbryt, Escape or its close
+// button at the first press, the input dropped unchecked.
+
+#include "platform/ui/InputRules.h"
+
+#include "tests/support/CloseButton.h"
+#include "tests/support/WheelNotch.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSpinBox>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+using namespace platform::ui;
+
+namespace {
+
+// A tall panel of value controls in a scroll area, the focus in a line edit.
+struct ScrolledControls {
+    QWidget window;
+    QScrollArea *area = new QScrollArea(&window);
+    QWidget *panel = new QWidget;
+    QLineEdit *focus = new QLineEdit(panel);
+    QComboBox *combo = new QComboBox(panel);
+    QSpinBox *spin = new QSpinBox(panel);
+    QDateEdit *date = new QDateEdit(QDate(2027, 5, 15), panel);
+
+    ScrolledControls()
+    {
+        auto *layout = new QVBoxLayout(panel);
+        combo->addItems({"Kviga", "Tjur", "Ko"});
+        spin->setRange(0, 100);
+        spin->setValue(50);
+        for (QWidget *w : {static_cast<QWidget *>(focus), static_cast<QWidget *>(combo),
+                           static_cast<QWidget *>(spin), static_cast<QWidget *>(date)}) {
+            layout->addWidget(w);
+            layout->addSpacing(300);
+        }
+        area->setWidget(panel);
+        auto *outer = new QVBoxLayout(&window);
+        outer->addWidget(area);
+        window.resize(300, 400);
+        window.show();
+        window.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
+        focus->setFocus();
+    }
+    QString values() const
+    {
+        return combo->currentText() + '|' + QString::number(spin->value()) + '|' + date->date().toString(Qt::ISODate);
+    }
+};
+
+// Input that a check would refuse when the field is left: the check counts.
+class CheckedEdit : public QLineEdit, public PendingInput {
+public:
+    using QLineEdit::QLineEdit;
+    int refusals = 0;
+    void DropPendingInput() override { setText(QString()); }
+
+protected:
+    void focusOutEvent(QFocusEvent *e) override
+    {
+        QLineEdit::focusOutEvent(e);
+        if (text() == "-5") {
+            ++refusals;
+            setFocus();
+        }
+    }
+};
+
+struct DataDialog {
+    QDialog dialog;
+    CheckedEdit *edit = new CheckedEdit(&dialog);
+    QComboBox *list = new QComboBox(&dialog);
+    QPushButton *cancel = nullptr;
+
+    explicit DataDialog(bool buttonBox)
+    {
+        auto *layout = new QVBoxLayout(&dialog);
+        layout->addWidget(edit);
+        list->addItems({"Fri tilldelning", "Begränsad giva - grupp"});
+        layout->addWidget(list);
+        if (buttonBox) {
+            auto *box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+            QObject::connect(box, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+            QObject::connect(box, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+            cancel = box->button(QDialogButtonBox::Cancel);
+            layout->addWidget(box);
+        } else {
+            cancel = new QPushButton("Avbryt", &dialog);
+            QObject::connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
+            layout->addWidget(cancel);
+        }
+        dialog.show();
+        dialog.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&dialog));
+        edit->setFocus();
+        QTest::keyClicks(edit, "-5");
+    }
+};
+
+} // namespace
+
+TEST(InputRules, TheWheelOverAControlWithoutTheFocusScrollsItsParentAndChangesNothing)
+{
+    ScrolledControls s;
+    const QString before = s.values();
+    for (QWidget *control : {static_cast<QWidget *>(s.combo), static_cast<QWidget *>(s.spin),
+                             static_cast<QWidget *>(s.date)}) {
+        s.area->ensureWidgetVisible(control);
+        const int scrolled = s.area->verticalScrollBar()->value();
+        testsupport::WheelNotch(control, -1);
+        EXPECT_EQ(s.values(), before) << control->metaObject()->className();
+        EXPECT_EQ(QApplication::focusWidget(), s.focus) << control->metaObject()->className();
+        EXPECT_NE(s.area->verticalScrollBar()->value(), scrolled) << control->metaObject()->className();
+    }
+}
+
+TEST(InputRules, TheWheelStepsTheControlThatHasTheFocus)
+{
+    ScrolledControls s;
+    s.area->ensureWidgetVisible(s.spin);
+    s.spin->setFocus();
+    testsupport::WheelNotch(s.spin, 1);
+    EXPECT_EQ(s.spin->value(), 51);
+    s.combo->setFocus();
+    s.area->ensureWidgetVisible(s.combo);
+    testsupport::WheelNotch(s.combo, -1);
+    EXPECT_EQ(s.combo->currentText(), "Tjur");
+}
+
+TEST(InputRules, AvbrytEscapeAndTheCloseButtonLeaveAtTheFirstPressWithoutACheck)
+{
+    enum class Way { Avbryt, AvbrytOfAButtonBox, Escape, EscapeInTheList, CloseButton };
+    const struct {
+        const char *name;
+        Way way;
+    } cases[] = {
+        {"Avbryt", Way::Avbryt},
+        {"Avbryt of a button box", Way::AvbrytOfAButtonBox},
+        {"Escape", Way::Escape},
+        {"Escape in another control", Way::EscapeInTheList},
+        {"the close button", Way::CloseButton},
+    };
+    for (const auto &c : cases) {
+        DataDialog d(c.way == Way::AvbrytOfAButtonBox);
+        switch (c.way) {
+        case Way::Avbryt:
+        case Way::AvbrytOfAButtonBox:
+            QTest::mouseClick(d.cancel, Qt::LeftButton);
+            break;
+        case Way::Escape:
+            QTest::keyClick(d.edit, Qt::Key_Escape);
+            break;
+        case Way::EscapeInTheList:
+            QTest::keyClick(d.list, Qt::Key_Escape);
+            break;
+        case Way::CloseButton:
+            testsupport::PressCloseButton(&d.dialog);
+            break;
+        }
+        EXPECT_FALSE(d.dialog.isVisible()) << c.name;
+        EXPECT_EQ(d.dialog.result(), int(QDialog::Rejected)) << c.name;
+        EXPECT_EQ(d.edit->refusals, 0) << c.name;
+        EXPECT_EQ(d.edit->text(), QString()) << c.name;
+    }
+}
+
+TEST(InputRules, AnOpenDropDownListAndADialogWithoutDataControlsKeepTheirOwnEscape)
+{
+    {
+        DataDialog d(false);
+        d.list->setFocus();
+        d.list->showPopup();
+        QWidget *popup = QApplication::activePopupWidget();
+        ASSERT_TRUE(popup);
+        QTest::keyClick(popup, Qt::Key_Escape);
+        EXPECT_TRUE(d.dialog.isVisible());
+        EXPECT_EQ(d.edit->text(), "-5");
+    }
+    {
+        // a plain dialog: a press on Avbryt takes the focus as Qt's buttons do
+        QDialog plain;
+        auto *edit = new QLineEdit(&plain);
+        auto *cancel = new QPushButton("Avbryt", &plain);
+        auto *layout = new QVBoxLayout(&plain);
+        layout->addWidget(edit);
+        layout->addWidget(cancel);
+        plain.show();
+        EXPECT_EQ(cancel->focusPolicy(), Qt::StrongFocus);
+    }
+}
