@@ -3,12 +3,12 @@
 #include "CommonSql/DbHost.h"
 #include "CommonSql/FmxUtils.h"
 #include "platform/core/Exceptions.h"
+#include "platform/core/FileReplace.h"
 #include "platform/core/Paths.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace {
 QString clean(const QString &path) { return QDir::cleanPath(QDir(path).absolutePath()); }
@@ -82,8 +82,7 @@ bool TBackupServiceHandler::Execute()
             // left out of the list, the others go on
         }
     }
-    QSaveFile list(ListFile);
-    if (!list.open(QIODevice::WriteOnly) || list.write(ListText(copies).toUtf8()) < 0 || !list.commit())
-        throw platform::EFCreateError(QStringLiteral("Kan inte skapa filen %1").arg(ListFile));
+    // written whole or not at all: a failure keeps the former list and says why
+    platform::ReplaceFile(ListFile, ListText(copies).toUtf8());
     return true;
 }
