@@ -236,8 +236,16 @@ public:
             for (QWidget *w = QApplication::focusWidget(); w; w = w->parentWidget())
                 if (w == editor)
                     return false;
-            if (QApplication::activePopupWidget() || !grid_->isVisible())
-                return QStyledItemDelegate::eventFilter(object, event);
+            // the grid hidden with its window (minimised, hidden, closing) or a pop-up
+            // taking the focus: what is typed is written as on leaving the cell, through
+            // the grid that owns the editor only (the frozen columns' view shares this
+            // delegate but not the editor); a refused text is not refused again as its
+            // window goes and waits in the cell for the return
+            if (QApplication::activePopupWidget() || !grid_->isVisible()) {
+                if (editor != refused_ && commit(editor))
+                    close(editor, NoHint);
+                return false;
+            }
             // a message or a dialog over the window is no leave either: a refused
             // text is not refused again under it
             if (editor == refused_ && (!QApplication::focusWidget() || QApplication::focusWidget()->window() != editor->window()))

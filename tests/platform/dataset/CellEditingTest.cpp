@@ -22,6 +22,8 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QTest>
 #include <QVBoxLayout>
@@ -536,4 +538,76 @@ TEST(CellEditing, TheWheelOverAnOpenSpinEditorLeavesItsNumber)
     QTest::keyClick(spin, Qt::Key_Return);
     EXPECT_EQ(d.cds.FieldByName("VIGIVA").AsFloat(), 1.0);
     EXPECT_TRUE(d.changes.isEmpty());
+}
+
+// A refused amount in a grid with a frozen column, its window minimised
+// inside the program's main window (which stays active): the text is not
+// refused again, waits in the cell for the return, and no other view of the
+// grid is asked to write or close the editor (Qt warns of an editor "that
+// does not belong to this view").
+TEST(CellEditing, ARefusedNumberWaitsInAMinimisedSubWindowOfAFrozenGrid)
+{
+    static QStringList warnings;
+    warnings.clear();
+    // the warnings caught and the refusals' handler for this test only
+    struct Restored {
+        QtMessageHandler previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &m) {
+            if (type == QtWarningMsg && m.contains("does not belong to this view"))
+                warnings << m;
+        });
+        ~Restored()
+        {
+            qInstallMessageHandler(previous);
+            SetDataErrorHandler(nullptr);
+        }
+    };
+    {
+        Restored restored;
+        QStringList errors;
+        ClientDataSet cds;
+        DataSource src{&cds};
+        cds.AddField("BENAMN", FieldType::String, 20);
+        cds.AddField("VIGIVA", FieldType::Float);
+        cds.CreateDataSet();
+        cds.AppendRecord({"Korn", 1.0});
+        cds.First();
+        QWidget frame;
+        auto *layout = new QVBoxLayout(&frame);
+        auto *other = new QLineEdit(&frame);
+        auto *mdi = new QMdiArea(&frame);
+        layout->addWidget(other);
+        layout->addWidget(mdi);
+        auto *grid = new DataGrid;
+        grid->SetDataSource(&src);
+        grid->SetSelected({"BENAMN\t10\tFodermedel\tT\t", "VIGIVA\t7\tGiva, kg\tF\t"});
+        grid->SetFixedCols(1);
+        grid->SetCellEditor("VIGIVA", [](QWidget *parent) {
+            auto *spin = new SpinCellEditor(parent);
+            spin->setDecimals(2);
+            spin->setRange(0, 99.99);
+            return spin;
+        });
+        QMdiSubWindow *sub = mdi->addSubWindow(grid);
+        SetDataErrorHandler([&](const QString &m) { errors << m; });
+        frame.resize(600, 400);
+        frame.show();
+        frame.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
+        sub->showMaximized();
+        auto *spin = qobject_cast<SpinCellEditor *>(
+            celltyping::OpenCellEditor(grid, grid->Model()->CurrentRow(), "VIGIVA"));
+        ASSERT_TRUE(spin);
+        QTest::keyClicks(spin, "-5");
+        QTest::keyClick(spin, Qt::Key_Return);
+        ASSERT_EQ(errors.size(), 1);
+        sub->showMinimized();
+        QApplication::processEvents();
+        EXPECT_EQ(errors.size(), 1) << errors.join(" | ").toStdString();
+        sub->showMaximized();
+        QApplication::processEvents();
+        ASSERT_EQ(grid->indexWidget(grid->Model()->index(grid->Model()->CurrentRow(), 1)), spin);
+        EXPECT_EQ(spin->EditText(), "-5");
+        EXPECT_EQ(cds.FieldByName("VIGIVA").AsFloat(), 1.0);
+    }
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join(" | ").toStdString();
 }
