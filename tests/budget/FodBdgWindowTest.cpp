@@ -38,6 +38,7 @@
 #include <QPushButton>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTabBar>
 #include <QTest>
 
@@ -1273,8 +1274,11 @@ TEST_F(FodBdgWindow, EachHeaderEditCountsBeforeF11)
         ASSERT_EQ(w->Core().CurrentBudget(), 2);
         QLineEdit *edit = std::string_view(c.edit) == "Namn" ? w->dbeBeNamn
                           : std::string_view(c.edit) == "Fr o m" ? w->dbeDaFom : w->dbeDaTom;
-        const QString stored = QStringLiteral("SELECT ") + c.column + QStringLiteral(" FROM rv_besfb WHERE IDFB = 2");
-        const QString before = env.herdScalar(stored).toString();
+        const auto stored = [&] {
+            QSqlQuery q = env.herdDb().query(QStringLiteral("SELECT BENAMN, DAFOM, DATOM FROM rv_besfb WHERE IDFB = ?"), {2});
+            return q.next() ? q.record().value(c.column).toString() : QString();
+        };
+        const QString before = stored();
         const QString calculated = QStringLiteral("SELECT ifnull(DTBER, '') FROM rv_besfb WHERE IDFB = 2");
         env.herdExec(QStringLiteral("UPDATE rv_besfb SET DTBER = NULL WHERE IDFB = 2"));
         const QString shown = edit->text();
@@ -1289,12 +1293,12 @@ TEST_F(FodBdgWindow, EachHeaderEditCountsBeforeF11)
         if (c.refusal.isEmpty()) {
             // stored, then calculated on it
             EXPECT_TRUE(env.messages.texts().isEmpty()) << env.messages.texts().join('|').toStdString();
-            EXPECT_EQ(env.herdScalar(stored).toString(), c.typed);
+            EXPECT_EQ(stored(), c.typed);
             EXPECT_FALSE(env.herdScalar(calculated).toString().isEmpty());
         } else {
             // refused once, nothing calculated, the text as typed where it was typed
             EXPECT_EQ(env.messages.texts(), QStringList{c.refusal});
-            EXPECT_EQ(env.herdScalar(stored).toString(), before);
+            EXPECT_EQ(stored(), before);
             EXPECT_TRUE(env.herdScalar(calculated).toString().isEmpty());
             EXPECT_EQ(QApplication::focusWidget(), edit);
             // the value shown before, typed back

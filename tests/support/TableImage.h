@@ -13,7 +13,13 @@ template <class Connection>
 QStringList TableImage(Connection &connection, const QString &table)
 {
     QStringList rows;
-    QSqlQuery q = connection.query(QStringLiteral("SELECT * FROM ") + table + QStringLiteral(" ORDER BY rowid"));
+    // the name is looked up as a bound value; only a table that exists is named in the query
+    QSqlQuery known = connection.query(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name = ?"),
+                                       {table});
+    if (!known.next())
+        return {QStringLiteral("<no table %1>").arg(table)};
+    const QString name = known.value(0).toString().replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    QSqlQuery q = connection.query(QStringLiteral("SELECT * FROM \"%1\" ORDER BY rowid").arg(name));
     while (q.next()) {
         QStringList values;
         for (int i = 0; i < q.record().count(); ++i)
