@@ -32,6 +32,8 @@
 #include <QToolTip>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 using namespace platform::ds;
 
 namespace fodbdg {
@@ -834,9 +836,9 @@ void TFodBdgForm::PostHeaderEdits()
 
 void TFodBdgForm::DropHeaderEdits()
 {
-    for (QLineEdit *e : {dbeBeNamn, dbeDaFom, dbeDaTom})
-        if (e->isModified())
-            refreshHeaderEdits();
+    const auto edits = {dbeBeNamn, dbeDaFom, dbeDaTom};
+    if (std::any_of(edits.begin(), edits.end(), [](const QLineEdit *e) { return e->isModified(); }))
+        refreshHeaderEdits();
 }
 
 bool TFodBdgForm::eventFilter(QObject *watched, QEvent *event)
