@@ -404,26 +404,10 @@ void TEfkEditDlg::buildGrids(QGroupBox *animals, QGroupBox *feeds)
         if (grey)
             attrs.Background = palette().color(QPalette::Button);
     };
-    connect(dbgDjur_->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] {
-        if (core_->ReadOnly) {
-            dbgDjur_->SetReadOnly(true);
-            return;
-        }
-        const TField *field = dbgDjur_->SelectedField();
-        const QString name = field ? field->FieldName().toUpper() : QString();
-        const QVariantMap row = CurrentRow(core_->BesEfkK);
-        bool editable = field && !field->ReadOnly() && !field->Calculated();
-        if (core_->KindOfCheck() == 0) {
-            if (name == u"VIVIKTOKN" && Int(row, u"IDEFKTYP"_s) <= 2)
-                editable = false;
-            if (IsSet(row, u"ANDJUR"_s) && Int(row, u"ANDJUR"_s) == 0 && name != u"ANDJUR")
-                editable = false;
-        } else if ((name == u"DASTART" || name == u"ANSTAALDER" || name == u"VISTVIKT")
-                   && Int(row, u"IDEFKTYP"_s) != 1) {
-            editable = false;
-        }
-        dbgDjur_->SetReadOnly(!editable);
-    });
+    // Tab and Enter pass the cells the check's rules keep from being typed in
+    dbgDjur_->OnCellEditable = [this](DataGrid &, TField *field) { return animalCellEditable(field); };
+    connect(dbgDjur_->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this] { dbgDjur_->SetReadOnly(!animalCellEditable(dbgDjur_->SelectedField())); });
     dbgDjur_->setMouseTracking(true);
     dbgDjur_->OnMouseMove = [this](DataGrid &grid, Qt::KeyboardModifiers, int x, int y) {
         const platform::ds::GridCoord c = grid.MouseCoord(x, y);
@@ -460,6 +444,20 @@ void TEfkEditDlg::buildGrids(QGroupBox *animals, QGroupBox *feeds)
         return name == u"VIUTF" || name == u"VIBORT" ? qlmst::TFieldKeys::Decimals : qlmst::TFieldKeys::Digits;
     }));
     feedLayout->addWidget(dbgFoder_);
+}
+
+bool TEfkEditDlg::animalCellEditable(const TField *field) const
+{
+    if (core_->ReadOnly || !field || field->ReadOnly() || field->Calculated())
+        return false;
+    const QString name = field->FieldName().toUpper();
+    const QVariantMap row = CurrentRow(core_->BesEfkK);
+    if (core_->KindOfCheck() == 0) {
+        if (name == u"VIVIKTOKN" && Int(row, u"IDEFKTYP"_s) <= 2)
+            return false;
+        return !(IsSet(row, u"ANDJUR"_s) && Int(row, u"ANDJUR"_s) == 0 && name != u"ANDJUR");
+    }
+    return !((name == u"DASTART" || name == u"ANSTAALDER" || name == u"VISTVIKT") && Int(row, u"IDEFKTYP"_s) != 1);
 }
 
 QWidget *TEfkEditDlg::buildButtons()

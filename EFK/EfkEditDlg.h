@@ -60,6 +60,9 @@ private:
     QGroupBox *buildWork();
     QGroupBox *buildYoung();
     void buildGrids(QGroupBox *animals, QGroupBox *feeds);
+    // Whether a cell of the animal grid can be typed in, by the check and the
+    // current record's animal type and count.
+    bool animalCellEditable(const TField *field) const;
     QWidget *buildButtons();
     void installHooks();
     void applyState();

@@ -257,6 +257,10 @@ void TQlmstEditDlg::buildGrid(QGroupBox *box)
         if (button == Qt::RightButton && mods == Qt::NoModifier && !grid.ReadOnly())
             OpenYieldEntry(grid.mapToGlobal(QPoint(x, y)));
     };
+    // Tab and Enter pass the cells the ration's rules keep from being typed in
+    dbgQlmst_->OnCellEditable = [this](DataGrid &, TField *field) {
+        return !core_->ReadOnly && core_->CellEditable(field->FieldName());
+    };
     connect(dbgQlmst_->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { cellChanged(); });
     WatchGridExit(dbgQlmst_);   // leaving the grid: post, chain every column, store the yield unit
 }

@@ -233,6 +233,10 @@ void TUdFstEditDlg::buildGrid(QGroupBox *box)
         run([this, k] { core_->IntervalChanged(k); });
         dbgUdFstK_->viewport()->update();
     };
+    // Tab and Enter pass the derived cells and the start dates after the first
+    dbgUdFstK_->OnCellEditable = [this](DataGrid &, TField *field) {
+        return core_->CellEditable(field->FieldName(), core_->BesUdfK.FieldByName(u"IDUDFSTK"_s).AsInteger());
+    };
     connect(dbgUdFstK_->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { cellChanged(); });
     WatchGridExit(dbgUdFstK_);
 }

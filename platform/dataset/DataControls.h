@@ -38,8 +38,11 @@ public:
     Field *GetField() const { return link_.GetField(); }
     bool ReadOnly() const { return readOnly_; }
     void SetReadOnly(bool on);
-    // A dialog's way out (platform/ui/InputRules.h): the input typed and not
-    // written yet is discarded unchecked and the field's value shown again.
+    // Input typed and not written yet (refused or not): Escape undoes it
+    // (platform/ui/InputRules.h).
+    bool HoldsEditInProgress() const override { return link_.IsModified(); }
+    // Escape and a dialog's way out (platform/ui/InputRules.h): the input typed
+    // and not written yet is discarded unchecked and the field's value shown again.
     void DropPendingInput() override;
 
 protected:

@@ -209,12 +209,13 @@ public:
         if (committing_ && (event->type() == QEvent::FocusOut || event->type() == QEvent::KeyPress))
             return false;
         if (event->type() == QEvent::KeyPress) {
-            const int key = static_cast<QKeyEvent *>(event)->key();
+            const auto *keyEvent = static_cast<QKeyEvent *>(event);
+            const int key = keyEvent->key();
             EndEditHint hint = NoHint;
-            if (key == Qt::Key_Tab)
-                hint = EditNextItem;
-            else if (key == Qt::Key_Backtab)
+            if (key == Qt::Key_Backtab || (key == Qt::Key_Tab && (keyEvent->modifiers() & Qt::ShiftModifier)))
                 hint = EditPreviousItem;
+            else if (key == Qt::Key_Tab)
+                hint = EditNextItem;
             else if (key == Qt::Key_Enter || key == Qt::Key_Return)
                 hint = SubmitModelCache;
             else if (key == Qt::Key_Escape) {
@@ -273,6 +274,8 @@ public:
                 close(editor, RevertModelCache);
         refused_ = nullptr;
     }
+
+    bool HasOpenEditor() const { return !open_.isEmpty(); }
 
     // The open editor whose text was refused, or nullptr.
     QWidget *RefusedEditor() const
@@ -373,6 +376,15 @@ private:
     void close(QWidget *editor, EndEditHint hint)
     {
         QAbstractItemView *view = viewOf(editor);
+        // Tab from a frozen column goes on in the whole grid
+        if (view != grid_ && (hint == EditNextItem || hint == EditPreviousItem)) {
+            if (open_.contains(editor))
+                QMetaObject::invokeMethod(view, "closeEditor", Qt::DirectConnection, Q_ARG(QWidget *, editor),
+                                          Q_ARG(QAbstractItemDelegate::EndEditHint, NoHint));
+            grid_->setFocus();
+            grid_->TabToInputCell(hint == EditNextItem);
+            return;
+        }
         if (open_.contains(editor))
             QMetaObject::invokeMethod(view, "closeEditor", Qt::DirectConnection, Q_ARG(QWidget *, editor),
                                       Q_ARG(QAbstractItemDelegate::EndEditHint, hint));
@@ -869,7 +881,74 @@ void DataGrid::currentChanged(const QModelIndex &current, const QModelIndex &pre
 
 QModelIndex DataGrid::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers)
 {
+    // Tab and Shift+Tab in an editable grid: the next cell that can be typed in, or none
+    if ((cursorAction == MoveNext || cursorAction == MovePrevious) && TakesInput()) {
+        const QModelIndex at = currentIndex();
+        return at.isValid() ? nextInputCell(at.row(), at.column(), cursorAction == MoveNext) : QModelIndex();
+    }
     return QTableView::moveCursor(cursorAction, modifiers);
+}
+
+bool DataGrid::CellTakesInput(int row, int column) const
+{
+    DataSet *ds = GetDataSet();
+    if (!ds || row < 0 || row >= model_->rowCount() || !model_->ColumnEditable(column))
+        return false;
+    if (!OnCellEditable)
+        return true;
+    bool editable = false;
+    try {
+        ds->WithBufferRow(row, [&] { editable = OnCellEditable(const_cast<DataGrid &>(*this), model_->FieldAt(column)); });
+    } catch (const platform::Exception &) {
+        return false;
+    }
+    return editable;
+}
+
+QModelIndex DataGrid::nextInputCell(int row, int column, bool forward) const
+{
+    const int rows = model_->rowCount();
+    const int columns = model_->columnCount();
+    int visual = header_->visualIndex(column);
+    if (visual < 0)
+        return QModelIndex();
+    for (;;) {
+        visual += forward ? 1 : -1;
+        if (visual >= columns) {
+            visual = 0;
+            ++row;
+        } else if (visual < 0) {
+            visual = columns - 1;
+            --row;
+        }
+        if (row < 0 || row >= rows)
+            return QModelIndex();
+        const int logical = header_->logicalIndex(visual);
+        if (logical >= 0 && !isColumnHidden(logical) && CellTakesInput(row, logical))
+            return model_->index(row, logical);
+    }
+}
+
+void DataGrid::TabToInputCell(bool forward)
+{
+    const QModelIndex at = currentIndex();
+    const QModelIndex next = at.isValid() ? nextInputCell(at.row(), at.column(), forward) : QModelIndex();
+    if (!next.isValid()) {
+        // no cell ahead takes input: the focus goes on to the next control
+        QAbstractScrollArea::focusNextPrevChild(forward);
+        return;
+    }
+    const QPersistentModelIndex target(next);
+    setCurrentIndex(target);
+    // a move the data set refused keeps the cell it was refused from
+    if (target.isValid() && currentIndex() == target && (target.flags() & Qt::ItemIsEditable))
+        edit(target);
+}
+
+bool DataGrid::HoldsEditInProgress() const
+{
+    auto *delegate = dynamic_cast<CellDelegate *>(itemDelegate());
+    return delegate && delegate->HasOpenEditor();
 }
 
 void DataGrid::CancelEditing()
@@ -889,11 +968,20 @@ bool DataGrid::HoldsRefusedText() const
 void DataGrid::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint)
 {
     const QModelIndex at = currentIndex();
-    QTableView::closeEditor(editor, hint);
-    // Enter commits the cell; the next value goes into the row below
-    if (enterMovesDown_ && hint == QAbstractItemDelegate::SubmitModelCache && at.isValid()
-        && at.row() + 1 < model_->rowCount())
-        setCurrentIndex(model_->index(at.row() + 1, at.column()));
+    const bool tab = (hint == QAbstractItemDelegate::EditNextItem || hint == QAbstractItemDelegate::EditPreviousItem)
+                     && TakesInput();
+    QTableView::closeEditor(editor, tab ? QAbstractItemDelegate::NoHint : hint);
+    if (tab) {
+        TabToInputCell(hint == QAbstractItemDelegate::EditNextItem);
+        return;
+    }
+    // Enter commits the cell; the next value goes into the next row below that takes it
+    if (enterMovesDown_ && hint == QAbstractItemDelegate::SubmitModelCache && at.isValid())
+        for (int row = at.row() + 1; row < model_->rowCount(); ++row)
+            if (CellTakesInput(row, at.column())) {
+                setCurrentIndex(model_->index(row, at.column()));
+                break;
+            }
 }
 
 void DataGrid::keyPressEvent(QKeyEvent *e)
@@ -904,8 +992,9 @@ void DataGrid::keyPressEvent(QKeyEvent *e)
         return;
     }
     QTableView::keyPressEvent(e);
-    // Enter in an editable grid belongs to the grid, never to the dialog's default button
-    if ((e->key() == Qt::Key_Enter || e->key() == Qt::Key_Return) && !ReadOnly())
+    // Enter in an editable grid belongs to the grid, never to the dialog's default
+    // button, also on a cell that cannot be typed in
+    if ((e->key() == Qt::Key_Enter || e->key() == Qt::Key_Return) && TakesInput())
         e->accept();
 }
 

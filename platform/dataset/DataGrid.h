@@ -22,14 +22,21 @@
 // the text as typed, until it is corrected or cancelled with Escape, and a
 // posting it stopped ends with a silent abort; a message or a dialog taking
 // the focus for a while does not refuse it again. A refused value is not kept in
-// the row (the row itself, also one being inserted, stays). Enter in an
-// editable grid stays in the grid: it never presses a dialog's default button.
+// the row (the row itself, also one being inserted, stays).
+// In an editable grid Tab and Shift+Tab (and Enter's move down, where the grid
+// has it) go to the next or previous cell that can be typed in, across rows,
+// past read-only and calculated cells and cells its OnCellEditable rules out,
+// so that each typed value lands in the column it was typed for; with no such
+// cell ahead the focus goes on to the next control. Enter in an editable grid
+// stays in the grid, with or without an open editor: it never presses a
+// dialog's default button (a read-only list that only picks keeps it).
 // A typed character acts only on the cell it was typed into: a cell that
 // cannot be edited (a read-only column, field, grid or data set) takes it as
 // nothing, and a check-box cell (a Boolean field) changes by Space or a click
 // only and never opens a text editor.
-// In a dialog, Escape, Avbryt and the close button drop the open editors
-// unchecked and leave the dialog (DropPendingInput, platform/ui/InputRules.h);
+// In a dialog, Escape in an open editor drops its text unchecked and the
+// dialog stays; Escape with no editor open, Avbryt and the close button drop
+// the open editors unchecked and leave the dialog (platform/ui/InputRules.h);
 // the wheel steps no cell editor.
 // A column's field without a label of its own takes the column's title as its
 // label, so messages about it name what the user sees.
@@ -160,9 +167,26 @@ public:
     void SetCalcFieldsEditable(bool on) { model_->CalcFieldsEditable = on; }
     // The last column fills the grid's width.
     void SetFillLastColumn(bool on);
-    // Enter that commits a cell moves to the same column of the next row.
+    // Enter that commits a cell moves down the same column, to the next row
+    // whose cell can be typed in.
     void SetEnterMovesDown(bool on) { enterMovesDown_ = on; }
     bool EnterMovesDown() const { return enterMovesDown_; }
+
+    // ---- cells that take input ----
+    // Whether a cell of an editable column can be typed in by its row's
+    // values; asked with the cell's row as the data set's current record (as
+    // OnCalcCellColors is). A grid with the rule takes input also while it is
+    // made read-only at one cell (a window that sets the grid read-only on the
+    // cells that cannot be typed in).
+    std::function<bool(DataGrid &, Field *field)> OnCellEditable;
+    // Whether a cell (data row, data column) can be typed in by its column,
+    // field and OnCellEditable, the grid's read-only state aside.
+    bool CellTakesInput(int row, int column) const;
+    // Whether the grid takes typed input: not read-only, or a grid whose
+    // cells decide (OnCellEditable).
+    bool TakesInput() const { return !ReadOnly() || OnCellEditable != nullptr; }
+    // Tab's move from the current cell (Shift+Tab's when not `forward`).
+    void TabToInputCell(bool forward);
 
     // ---- grid coordinates ----
     GridCoord MouseCoord(int x, int y) const;
@@ -208,7 +232,9 @@ public:
     // Closes an open cell editor as Escape in it does: its text, refused or
     // not, is dropped and nothing is written (a dialog's Avbryt).
     void CancelEditing();
-    // A dialog's way out (platform/ui/InputRules.h): CancelEditing.
+    // An open cell editor is an edit in progress; Escape and a dialog's way
+    // out drop it (platform/ui/InputRules.h): CancelEditing.
+    bool HoldsEditInProgress() const override;
     void DropPendingInput() override { CancelEditing(); }
     // Whether a cell editor still holds a text the grid refused to write.
     bool HoldsRefusedText() const;
@@ -249,6 +275,9 @@ private:
     // The current cell and the selection on the data set's row (after a veto).
     void restoreSelection(int column);
     void applyColumnWidths();
+    // The next (or previous) cell after `row`, `column` in the grid's order
+    // that can be typed in; invalid when there is none.
+    QModelIndex nextInputCell(int row, int column, bool forward) const;
     void updateFrozen();
     void fillLast();
 

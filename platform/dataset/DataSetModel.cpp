@@ -253,17 +253,21 @@ bool DataSetModel::setData(const QModelIndex &index, const QVariant &value, int 
 Qt::ItemFlags DataSetModel::flags(const QModelIndex &index) const
 {
     Qt::ItemFlags fl = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-    Field *f = FieldAt(index.column());
-    DataSet *ds = GetDataSet();
-    const bool editable = f && ds && !ReadOnly && !ColumnAt(index.column()).ReadOnly && !f->ReadOnly()
-                          && (f->Kind() == FieldKind::Data || (CalcFieldsEditable && f->Kind() == FieldKind::Calculated))
-                          && ds->CanModify();
-    if (editable) {
+    if (!ReadOnly && ColumnEditable(index.column())) {
         fl |= Qt::ItemIsEditable;
-        if (f->DataType() == FieldType::Boolean && !f->OnGetText)
+        if (Field *f = FieldAt(index.column()); f->DataType() == FieldType::Boolean && !f->OnGetText)
             fl |= Qt::ItemIsUserCheckable;
     }
     return fl;
+}
+
+bool DataSetModel::ColumnEditable(int column) const
+{
+    Field *f = FieldAt(column);
+    DataSet *ds = GetDataSet();
+    return f && ds && !ColumnAt(column).ReadOnly && !f->ReadOnly()
+           && (f->Kind() == FieldKind::Data || (CalcFieldsEditable && f->Kind() == FieldKind::Calculated))
+           && ds->CanModify();
 }
 
 QVariant DataSetModel::headerData(int section, Qt::Orientation orientation, int role) const

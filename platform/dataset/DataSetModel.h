@@ -57,6 +57,10 @@ public:
     // field without a label of its own takes the title as its label.
     QString ColumnLabel(int column) const;
     int ColumnOfField(const QString &fieldName) const;
+    // Whether a column's cells can be edited by the column and its field (a
+    // column marked read-only, a read-only or calculated field, a data set
+    // that cannot be modified), the model's ReadOnly aside.
+    bool ColumnEditable(int column) const;
 
     bool ReadOnly = false;
     // Calculated fields may be edited (a tick kept by the program elsewhere);

@@ -8,6 +8,7 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QWheelEvent>
@@ -50,6 +51,30 @@ bool isCancelButton(const QAbstractButton *b)
     return caption == kCancelCaption;
 }
 
+// The control an Escape pressed in `w` acts on first: `w` or the nearest
+// control above it in `dialog` that keeps pending input (a grid for its cell
+// editor, a date edit for its text).
+PendingInput *pendingInputAt(QWidget *w, const QWidget *dialog)
+{
+    for (; w && w != dialog; w = w->parentWidget())
+        if (auto *control = dynamic_cast<PendingInput *>(w))
+            return control;
+    return nullptr;
+}
+
+// A text box of its own (not a data control, a cell editor or the text of a
+// spin or combo box) that the user can type in.
+QLineEdit *plainTextBox(QWidget *w)
+{
+    auto *edit = qobject_cast<QLineEdit *>(w);
+    if (!edit || edit->isReadOnly() || dynamic_cast<PendingInput *>(w) || inItemView(edit))
+        return nullptr;
+    for (QWidget *p = edit->parentWidget(); p && !p->isWindow(); p = p->parentWidget())
+        if (dynamic_cast<PendingInput *>(p) || qobject_cast<QAbstractSpinBox *>(p) || qobject_cast<QComboBox *>(p))
+            return nullptr;
+    return edit;
+}
+
 class InputRuleFilter : public QObject {
 public:
     using QObject::QObject;
@@ -68,12 +93,17 @@ protected:
             return wheel(w, static_cast<QWheelEvent *>(event));
         case QEvent::KeyPress:
             return escape(w, static_cast<QKeyEvent *>(event));
+        case QEvent::FocusIn:
+            focusIn(w, static_cast<QFocusEvent *>(event));
+            return false;
         case QEvent::MouseButtonRelease:
             cancelClick(w, static_cast<QMouseEvent *>(event));
             return false;
         case QEvent::Close:
-            // the close button cancels as Avbryt does (the dialog's close rejects it)
-            if (auto *dialog = qobject_cast<QDialog *>(w); dialog && dialog->isVisible() && HoldsDataControls(dialog))
+            // the close button cancels as Avbryt does (the dialog's close rejects
+            // it); the close that accept() sends on its way out is no cancel
+            if (auto *dialog = qobject_cast<QDialog *>(w); dialog && dialog->isVisible() && HoldsDataControls(dialog)
+                                                           && (event->spontaneous() || dialog->result() != QDialog::Accepted))
                 DropPendingInput(dialog);
             return false;
         default:
@@ -101,7 +131,21 @@ private:
         return true;
     }
 
-    static bool escape(QWidget *w, QKeyEvent *event)
+    // A text box remembers its text as the user enters it; the focus coming
+    // back from a message or a pop-up is no new entry.
+    void focusIn(QWidget *w, const QFocusEvent *event)
+    {
+        QLineEdit *edit = plainTextBox(w);
+        if (!edit)
+            return;
+        const bool back = event->reason() == Qt::ActiveWindowFocusReason || event->reason() == Qt::PopupFocusReason;
+        if (edit != typedIn_ || !back) {
+            typedIn_ = edit;
+            textAtEntry_ = edit->text();
+        }
+    }
+
+    bool escape(QWidget *w, QKeyEvent *event)
     {
         if (event->key() != Qt::Key_Escape || (event->modifiers() & ~Qt::KeypadModifier))
             return false;
@@ -110,6 +154,17 @@ private:
         QDialog *dialog = dataDialogOf(w);
         if (!dialog || !dialog->isVisible())
             return false;
+        // the edit in progress goes first: its value comes back and the dialog stays
+        if (PendingInput *control = pendingInputAt(w, dialog)) {
+            if (control->HoldsEditInProgress()) {
+                control->DropPendingInput();
+                return true;
+            }
+        } else if (QLineEdit *edit = plainTextBox(w);
+                   edit && edit == typedIn_ && edit->isModified() && edit->text() != textAtEntry_) {
+            edit->setText(textAtEntry_);
+            return true;
+        }
         DropPendingInput(dialog);
         dialog->reject();
         return true;
@@ -124,6 +179,10 @@ private:
         if (QDialog *dialog = dataDialogOf(b))
             DropPendingInput(dialog);
     }
+
+    // The text box entered last and its text then.
+    QPointer<QLineEdit> typedIn_;
+    QString textAtEntry_;
 };
 
 } // namespace

@@ -11,14 +11,20 @@
 // usual. A cell editor open in a grid never steps by the wheel: the wheel
 // scrolls the grid. The keys keep their steps.
 //
-// One way out of a dialog that holds data controls (controls that keep typed
-// input until it is written, see PendingInput): its "Avbryt" button, Escape
-// pressed anywhere in it and its close button drop what the controls hold
-// unwritten, without checking it (no refusal is shown), before the dialog is
-// rejected; the dialog's own reject then stores nothing of it. A click on
-// "Avbryt" leaves the focus where it is, so that the press does not check the
-// field being left first. A pop-up of the dialog (a drop-down list) and a
-// window over it (a message) keep their own Escape.
+// Escape in a dialog that holds data controls (controls that keep typed
+// input until it is written, see PendingInput) undoes the edit in progress
+// first: an open cell editor, a data control whose text differs from the
+// value it holds stored, or a plain text box typed in since it took the focus
+// (a search box) gets its value back at the first press, refused or not, with
+// no refusal shown, and the dialog stays with every other input. Escape with
+// nothing in progress, the dialog's "Avbryt" button and its close button are
+// the dialog's way out at the first press: they drop what the controls hold
+// unwritten, without checking it, before the dialog is rejected; the dialog's
+// own reject then stores nothing of it. OK (accept) drops nothing: a dialog
+// may still post what its controls hold as it closes. A click on "Avbryt"
+// leaves the focus where it is, so that the press does not check the field
+// being left first. A pop-up of the dialog (a drop-down list) and a window
+// over it (a message) keep their own Escape.
 
 #include <QString>
 
@@ -27,11 +33,16 @@ class QWidget;
 namespace platform::ui {
 
 // A control that keeps the user's input until it is written (a data-bound
-// edit, a grid's cell editor): DropPendingInput discards what it holds
-// unwritten, as its own Escape would, and writes nothing.
+// edit, a grid's cell editor).
 class PendingInput {
 public:
     virtual ~PendingInput() = default;
+    // Whether the control holds an edit in progress: input typed and not
+    // written yet (refused or not), or a cell editor open. Escape undoes it
+    // before it leaves the dialog.
+    virtual bool HoldsEditInProgress() const { return false; }
+    // Discards what the control holds unwritten, as its own Escape would: the
+    // stored value shows again, nothing is written and no refusal is shown.
     virtual void DropPendingInput() = 0;
 };
 

@@ -102,7 +102,7 @@ TEST(EfkEditorFields, ARefusedTextIsNeverStoredAndNamesTheFieldsLabel)
             EXPECT_EQ(stored(e), c.stored) << c.field;
             EXPECT_EQ(e.dlg.Core().BesEfk.FieldByName(field).Value().toString(), c.stored) << c.field;
         }
-        // leaving the field, then Escape: the editor closes at once without a word more, the check keeps its value
+        // leaving the field, then Escape: the stored value comes back on screen without a word more, and OK keeps it
         {
             OpenEditor e;
             e.type(field, c.typed);
@@ -110,8 +110,10 @@ TEST(EfkEditorFields, ARefusedTextIsNeverStoredAndNamesTheFieldsLabel)
             EXPECT_EQ(e.h.messages.texts(), QStringList{c.refusal}) << c.field;
             EXPECT_EQ(QApplication::focusWidget(), e.edit(field)) << c.field;
             QTest::keyClick(e.edit(field), Qt::Key_Escape);
+            EXPECT_TRUE(e.dlg.isVisible()) << c.field;
+            EXPECT_EQ(e.edit(field)->text(), c.shown) << c.field;
+            e.dlg.Button(u"btnOK"_s)->click();
             EXPECT_FALSE(e.dlg.isVisible()) << c.field << " " << e.h.messages.texts().join(u" | "_s).toStdString();
-            EXPECT_EQ(e.dlg.result(), int(QDialog::Rejected)) << c.field;
             EXPECT_EQ(stored(e), c.stored) << c.field;
             EXPECT_EQ(e.h.messages.texts().size(), 1) << c.field;
         }
@@ -226,12 +228,17 @@ TEST(EfkEditorFields, AvbrytEscapeAndTheCloseButtonLeaveARefusedCellAtTheFirstPr
         const QVariant fed = e.h.feedValue(1, 1, u"VIUTF"_s);
         QWidget *editor = celltyping::TypeIntoCell(e.dlg.FeedGrid(), 0, u"VIUTF"_s, u"100000000"_s);
         ASSERT_TRUE(editor);
-        if (way == Way::Avbryt)
+        if (way == Way::Avbryt) {
             QTest::mouseClick(e.dlg.Button(u"btnCancel"_s), Qt::LeftButton);
-        else if (way == Way::Escape)
+        } else if (way == Way::Escape) {
+            // the first Escape drops the cell's text and the editor stays; the second leaves
             QTest::keyClick(editor, Qt::Key_Escape);
-        else
+            EXPECT_TRUE(e.dlg.isVisible());
+            EXPECT_FALSE(e.dlg.FeedGrid()->HoldsEditInProgress());
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        } else {
             testsupport::PressCloseButton(&e.dlg);
+        }
         EXPECT_FALSE(e.dlg.isVisible()) << int(way);
         EXPECT_EQ(e.dlg.result(), int(QDialog::Rejected)) << int(way);
         EXPECT_EQ(e.h.messages.texts(), QStringList()) << int(way);

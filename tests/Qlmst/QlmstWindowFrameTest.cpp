@@ -803,12 +803,16 @@ TEST_F(QlmstWindow, TheWheelLeavesAnOpenAmountAndTheFeedAmountDialogLeavesARefus
             EXPECT_TRUE(cell);
             if (!cell)
                 return int(QDialog::Rejected);
-            if (way == Way::Avbryt)
+            if (way == Way::Avbryt) {
                 QTest::mouseClick(dlg.CancelButton(), Qt::LeftButton);
-            else if (way == Way::Escape)
+            } else if (way == Way::Escape) {
+                // the first Escape drops the cell's text and the dialog stays; the second leaves
                 QTest::keyClick(cell, Qt::Key_Escape);
-            else
+                EXPECT_TRUE(dlg.isVisible());
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+            } else {
                 testsupport::PressCloseButton(&dlg);
+            }
             ran = true;
             EXPECT_FALSE(dlg.isVisible()) << int(way);
             return dlg.result();

@@ -1,8 +1,8 @@
 // The two ration editors under the wheel and on the way out: a wheel notch
 // over any of their combo boxes while the focus is in the grid of rows changes
 // nothing, and OK then stores the ration as it was; Avbryt, Escape and the
-// close button over a refused number (99999 animals) in the grid close them at
-// the first press, without the refusal, storing nothing.
+// close button over a refused number (99999 animals) in the grid close them
+// (Escape once it has undone the cell), without the refusal, storing nothing.
 
 #include "../Qlmst/QlmstHerd.h"
 #include "../platform/dataset/CellTyping.h"
@@ -16,6 +16,7 @@
 #include "tests/support/CloseButton.h"
 #include "tests/support/WheelNotch.h"
 
+#include <QApplication>
 #include <QPushButton>
 #include <QTest>
 
@@ -140,9 +141,12 @@ TEST(EditorWheelAndWayOut, AvbrytEscapeAndTheCloseButtonLeaveARefusedCellAtTheFi
             const qsizetype shown = e->messages().size();
             if (w.way == Way::Avbryt)
                 QTest::mouseClick(e->dialog().findChild<QPushButton *>(u"btnCancel"_s), Qt::LeftButton);
-            else if (w.way == Way::Escape)
+            else if (w.way == Way::Escape) {
+                // the first Escape undoes the cell and the editor stays; the second leaves
                 QTest::keyClick(editor, Qt::Key_Escape);
-            else
+                EXPECT_TRUE(e->dialog().isVisible()) << editorName(youngStock) << " " << w.name;
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+            } else
                 testsupport::PressCloseButton(&e->dialog());
             EXPECT_FALSE(e->dialog().isVisible()) << editorName(youngStock) << " " << w.name;
             EXPECT_EQ(e->dialog().result(), int(QDialog::Rejected)) << editorName(youngStock) << " " << w.name;

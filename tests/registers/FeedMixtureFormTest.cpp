@@ -553,7 +553,9 @@ TEST_F(MixtureWindow, ARefusedRecipeCellKeepsTheDialogAndItsRows)
     EXPECT_TRUE(messages()[0].startsWith(u"'abc' är inte ett giltigt flyttalsvärde för fältet 'Giva kg TS/ko'"_s))
         << messages()[0].toStdString();
     EXPECT_EQ(dlg.dbgTempIngredient->indexWidget(dlg.dbgTempIngredient->currentIndex()), editor);
-    // the dialog and the new mixture stay
+    // Escape cancels the cell; the dialog and the new mixture stay
+    QTest::keyClick(editor, Qt::Key_Escape);
+    EXPECT_FALSE(dlg.dbgTempIngredient->HoldsEditInProgress());
     EXPECT_TRUE(dlg.isVisible());
     EXPECT_EQ(dlg.result(), 0);
     EXPECT_EQ(dlg.TempIngredient().RecordCount(), 2);

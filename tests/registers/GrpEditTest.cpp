@@ -10,6 +10,7 @@
 #include "platform/core/Exceptions.h"
 #include "tests/support/CloseButton.h"
 
+#include <QApplication>
 #include <QPushButton>
 #include <QTest>
 
@@ -188,7 +189,8 @@ TEST(GrpEdit, AFailedOkIsShownAndRollsBack)
 }
 
 // Avbryt, Escape or the close button over a refused "Stallplatser": one press
-// closes the dialog, the refusal is not shown again, and nothing typed is
+// of Avbryt or the close button closes the dialog, Escape does once it has
+// undone the cell; the refusal is not shown again, and nothing typed is
 // stored. In group 1 with the text still in the cell and after the cell
 // refused it on Tab, and in a new row without a name yet (which is not
 // posted either).
@@ -233,9 +235,11 @@ TEST(GrpEdit, AvbrytEscapeOrTheCloseButtonOverARefusedTextCloseAtTheFirstPress)
             }
             if (c.way == Way::Avbryt)
                 QTest::mouseClick(dlg.btnCancel, Qt::LeftButton);
-            else if (c.way == Way::Escape)
+            else if (c.way == Way::Escape) {
                 QTest::keyClick(editor, Qt::Key_Escape);
-            else
+                EXPECT_TRUE(dlg.isVisible()) << c.name;
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+            } else
                 testsupport::PressCloseButton(&dlg);
             EXPECT_FALSE(dlg.isVisible()) << c.name;
             EXPECT_EQ(dlg.result(), int(QDialog::Rejected)) << c.name;

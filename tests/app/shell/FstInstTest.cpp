@@ -177,8 +177,8 @@ TEST_F(FstInstDb, NoUndoWhenTheTransactionCannotStart)
 }
 
 // "-5" typed into "Öre per kg ECM": Avbryt (also after the refusal was shown
-// on Tab), Escape and the close button close the dialog at the first press,
-// show no refusal and store nothing.
+// on Tab) and the close button close the dialog at the first press, Escape
+// once it has undone the price; none shows a refusal or stores anything.
 TEST_F(FstInstDb, AvbrytEscapeAndTheCloseButtonLeaveARefusedPriceAtTheFirstPress)
 {
     enum class Way { Avbryt, Escape, CloseButton };
@@ -214,9 +214,11 @@ TEST_F(FstInstDb, AvbrytEscapeAndTheCloseButtonLeaveARefusedPriceAtTheFirstPress
         const int shown = messages.count();
         if (c.way == Way::Avbryt)
             QTest::mouseClick(dlg.CancelButton(), Qt::LeftButton);
-        else if (c.way == Way::Escape)
+        else if (c.way == Way::Escape) {
             QTest::keyClick(price, Qt::Key_Escape);
-        else
+            EXPECT_TRUE(dlg.isVisible()) << c.name;
+            QTest::keyClick(price, Qt::Key_Escape);
+        } else
             testsupport::PressCloseButton(&dlg);
         EXPECT_FALSE(dlg.isVisible()) << c.name;
         EXPECT_EQ(dlg.result(), int(QDialog::Rejected)) << c.name;

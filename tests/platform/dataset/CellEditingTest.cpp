@@ -146,18 +146,14 @@ TEST(CellEditing, TypedTextIsStoredAsTypedOrRefusedInTheOpenEditor)
             EXPECT_EQ(d.grid->indexWidget(d.cell(c.column)), editor) << c.name;
             EXPECT_EQ(RationDialog::textOf(editor), c.typed) << c.name;
             EXPECT_TRUE(d.changes.isEmpty()) << c.name;
-            // Escape drops the refused text and leaves the dialog at once, without a word more
-            QTest::keyClick(editor, Qt::Key_Escape);
-            EXPECT_FALSE(d.dialog.isVisible()) << c.name;
-            EXPECT_EQ(d.dialog.result(), int(QDialog::Rejected)) << c.name;
+            QTest::keyClick(editor, Qt::Key_Escape);   // the cell is cancelled without a word more, the dialog stays
+            EXPECT_TRUE(d.dialog.isVisible()) << c.name;
             EXPECT_FALSE(d.grid->indexWidget(d.cell(c.column))) << c.name;
             EXPECT_EQ(d.errors.size(), 1) << c.name;
         }
         EXPECT_EQ(d.cds.FieldByName(field).Value(), c.stored) << c.name;
-        if (c.refusal.isEmpty()) {
-            EXPECT_TRUE(d.dialog.isVisible()) << c.name;
-            EXPECT_EQ(d.dialog.result(), 0) << c.name;
-        }
+        EXPECT_TRUE(d.dialog.isVisible()) << c.name;
+        EXPECT_EQ(d.dialog.result(), 0) << c.name;
     }
 }
 
@@ -180,11 +176,8 @@ TEST(CellEditing, ARefusedValueKeepsTheRowBeingTypedAndTheDialog)
     // a click elsewhere in the grid does not take the refused cell away
     QTest::mouseClick(d.grid->viewport(), Qt::LeftButton, {}, d.grid->visualRect(d.cell(kStart)).center());
     EXPECT_EQ(d.grid->indexWidget(d.cell(kAmount)), amount);
-    // the text emptied: the cell closes and the row being typed stays
-    QTest::keyClick(amount, Qt::Key_End);
-    for (int i = 0; i < 3; ++i)
-        QTest::keyClick(amount, Qt::Key_Backspace);
-    QTest::keyClick(amount, Qt::Key_Return);
+    // Escape cancels the cell; the row being typed stays
+    QTest::keyClick(amount, Qt::Key_Escape);
     EXPECT_FALSE(d.grid->indexWidget(d.cell(kAmount)));
     QTest::keyClick(d.grid, Qt::Key_Return);   // an Enter that opens no editor
     EXPECT_TRUE(d.dialog.isVisible());

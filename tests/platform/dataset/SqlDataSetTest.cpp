@@ -7,7 +7,10 @@
 #include "platform/dataset/SqlDataSet.h"
 
 #include <QClipboard>
+#include <QDialog>
 #include <QGuiApplication>
+#include <QPushButton>
+#include <QVBoxLayout>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTest>
@@ -17,6 +20,54 @@ using namespace platform::ds;
 using platform::EDatabaseError;
 
 namespace {
+
+// A feed's name and price in a dialog whose OK posts the row as it closes;
+// Avbryt rejects it and leaves the row to its caller.
+struct FeedDialog {
+    class Dialog : public QDialog {
+    public:
+        DataSet *table = nullptr;
+        void accept() override
+        {
+            QDialog::accept();
+            table->Post();
+        }
+    };
+    QStringList errors;
+    DataSource src;
+    Dialog dialog;
+    DBEdit *name = new DBEdit(&dialog);
+    DBEdit *price = new DBEdit(&dialog);
+    QPushButton *ok = new QPushButton("OK", &dialog);
+    QPushButton *cancel = new QPushButton("Avbryt", &dialog);
+
+    explicit FeedDialog(DataSet &table) : src(&table)
+    {
+        dialog.table = &table;
+        auto *layout = new QVBoxLayout(&dialog);
+        for (QWidget *w : {static_cast<QWidget *>(name), static_cast<QWidget *>(price), static_cast<QWidget *>(ok),
+                           static_cast<QWidget *>(cancel)})
+            layout->addWidget(w);
+        name->SetDataSource(&src);
+        name->SetDataField("BENAMN");
+        price->SetDataSource(&src);
+        price->SetDataField("VIPRIS");
+        ok->setFocusPolicy(Qt::TabFocus);   // a click on OK leaves the focus in the field
+        QObject::connect(ok, &QPushButton::clicked, &dialog, &QDialog::accept);
+        QObject::connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
+        SetDataErrorHandler([this](const QString &m) { errors << m; });
+        dialog.show();
+        dialog.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    }
+    ~FeedDialog() { SetDataErrorHandler(nullptr); }
+    static void type(DBEdit *edit, const QString &text)
+    {
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, text);
+    }
+};
 
 // A real SQLite file in a temporary folder, opened as the tests' own connection.
 class SqlFixture : public ::testing::Test {
@@ -364,5 +415,54 @@ TEST_F(SqlFixture, APasteIntoANameEditStoresWholeCharactersOnOneLine)
         t.Post();
         EXPECT_EQ(scalar("SELECT BENAMN FROM rv_besfgrp").toString(), c.stored);
         EXPECT_EQ(scalar("SELECT CAST(BENAMN AS BLOB) FROM rv_besfgrp").toByteArray(), c.stored.toUtf8());
+    }
+}
+
+// A data-bound dialog: Escape over a refused price gives the stored price back
+// and the dialog stays with the name typed before, which OK stores; Avbryt
+// drops a typed price, so that the caller's later posting stores nothing of
+// it; OK stores the price still being typed, posted as the dialog closes.
+TEST_F(SqlFixture, ADataDialogDropsOnlyWhatItsWayOutLeaves)
+{
+    auto stored = [this] {
+        return scalar("SELECT BENAMN || ' ' || VIPRIS FROM rv_besfod WHERE IDPNR = 202401 AND IDFODNR = 1").toString();
+    };
+    {
+        SqlTable t(db, "rv_besfod");
+        t.Open();
+        FeedDialog d(t);
+        FeedDialog::type(d.name, "Havre");
+        QTest::keyClick(d.name, Qt::Key_Tab);
+        FeedDialog::type(d.price, "abc");
+        QTest::keyClick(d.price, Qt::Key_Tab);
+        ASSERT_EQ(d.errors.size(), 1);
+        EXPECT_EQ(QApplication::focusWidget(), d.price);
+        QTest::keyClick(d.price, Qt::Key_Escape);
+        EXPECT_TRUE(d.dialog.isVisible());
+        EXPECT_EQ(d.price->text(), "1,85");
+        QTest::mouseClick(d.ok, Qt::LeftButton);
+        EXPECT_EQ(d.dialog.result(), int(QDialog::Accepted));
+        EXPECT_EQ(d.errors.size(), 1) << d.errors.join(" | ").toStdString();
+        EXPECT_EQ(stored(), "Havre 1.85");
+    }
+    {
+        SqlTable t(db, "rv_besfod");
+        t.Open();
+        FeedDialog d(t);
+        FeedDialog::type(d.price, "2,5");
+        QTest::mouseClick(d.cancel, Qt::LeftButton);
+        EXPECT_EQ(d.dialog.result(), int(QDialog::Rejected));
+        t.CheckBrowseMode();
+        EXPECT_EQ(stored(), "Havre 1.85");
+    }
+    {
+        SqlTable t(db, "rv_besfod");
+        t.Open();
+        FeedDialog d(t);
+        FeedDialog::type(d.price, "2,5");
+        QTest::mouseClick(d.ok, Qt::LeftButton);
+        EXPECT_EQ(d.dialog.result(), int(QDialog::Accepted));
+        EXPECT_TRUE(d.errors.isEmpty()) << d.errors.join(" | ").toStdString();
+        EXPECT_EQ(stored(), "Havre 2.5");
     }
 }

@@ -1,7 +1,9 @@
 // The program's input rules in plain Qt windows: the wheel over a value
-// control without the focus scrolls its parent and changes nothing, and a
-// dialog with a control holding input leaves by Avbryt, Escape or its close
-// button at the first press, the input dropped unchecked.
+// control without the focus scrolls its parent and changes nothing; in a
+// dialog with a control holding input, Escape first undoes the edit in
+// progress (the dialog stays), and Avbryt, the close button and an Escape with
+// nothing in progress leave at the first press, the input dropped unchecked;
+// OK drops nothing.
 
 #include "platform/ui/InputRules.h"
 
@@ -68,6 +70,7 @@ class CheckedEdit : public QLineEdit, public PendingInput {
 public:
     using QLineEdit::QLineEdit;
     int refusals = 0;
+    bool HoldsEditInProgress() const override { return isModified(); }
     void DropPendingInput() override { setText(QString()); }
 
 protected:
@@ -81,16 +84,32 @@ protected:
     }
 };
 
+// A dialog that takes what its edit holds as it closes after OK.
+class PostingDialog : public QDialog {
+public:
+    QLineEdit *edit = nullptr;
+    QString posted;
+    void accept() override
+    {
+        QDialog::accept();
+        posted = edit->text();
+    }
+};
+
 struct DataDialog {
-    QDialog dialog;
+    PostingDialog dialog;
     CheckedEdit *edit = new CheckedEdit(&dialog);
+    QLineEdit *search = new QLineEdit("Korn", &dialog);
     QComboBox *list = new QComboBox(&dialog);
     QPushButton *cancel = nullptr;
+    QPushButton *ok = nullptr;
 
     explicit DataDialog(bool buttonBox)
     {
+        dialog.edit = edit;
         auto *layout = new QVBoxLayout(&dialog);
         layout->addWidget(edit);
+        layout->addWidget(search);
         list->addItems({"Fri tilldelning", "Begränsad giva - grupp"});
         layout->addWidget(list);
         if (buttonBox) {
@@ -98,12 +117,18 @@ struct DataDialog {
             QObject::connect(box, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
             QObject::connect(box, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
             cancel = box->button(QDialogButtonBox::Cancel);
+            ok = box->button(QDialogButtonBox::Ok);
             layout->addWidget(box);
         } else {
             cancel = new QPushButton("Avbryt", &dialog);
             QObject::connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
             layout->addWidget(cancel);
+            ok = new QPushButton("OK", &dialog);
+            QObject::connect(ok, &QPushButton::clicked, &dialog, &QDialog::accept);
+            layout->addWidget(ok);
         }
+        // OK leaves the focus in the field being typed in
+        ok->setFocusPolicy(Qt::TabFocus);
         dialog.show();
         dialog.activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(&dialog));
@@ -142,16 +167,16 @@ TEST(InputRules, TheWheelStepsTheControlThatHasTheFocus)
     EXPECT_EQ(s.combo->currentText(), "Tjur");
 }
 
-TEST(InputRules, AvbrytEscapeAndTheCloseButtonLeaveAtTheFirstPressWithoutACheck)
+TEST(InputRules, AvbrytTheCloseButtonAndEscapeWithNothingInProgressLeaveWithoutACheck)
 {
-    enum class Way { Avbryt, AvbrytOfAButtonBox, Escape, EscapeInTheList, CloseButton };
+    enum class Way { Avbryt, AvbrytOfAButtonBox, EscapeAfterTheUndo, EscapeInTheList, CloseButton };
     const struct {
         const char *name;
         Way way;
     } cases[] = {
         {"Avbryt", Way::Avbryt},
         {"Avbryt of a button box", Way::AvbrytOfAButtonBox},
-        {"Escape", Way::Escape},
+        {"a second Escape", Way::EscapeAfterTheUndo},
         {"Escape in another control", Way::EscapeInTheList},
         {"the close button", Way::CloseButton},
     };
@@ -162,7 +187,9 @@ TEST(InputRules, AvbrytEscapeAndTheCloseButtonLeaveAtTheFirstPressWithoutACheck)
         case Way::AvbrytOfAButtonBox:
             QTest::mouseClick(d.cancel, Qt::LeftButton);
             break;
-        case Way::Escape:
+        case Way::EscapeAfterTheUndo:
+            QTest::keyClick(d.edit, Qt::Key_Escape);
+            EXPECT_TRUE(d.dialog.isVisible());
             QTest::keyClick(d.edit, Qt::Key_Escape);
             break;
         case Way::EscapeInTheList:
@@ -201,5 +228,47 @@ TEST(InputRules, AnOpenDropDownListAndADialogWithoutDataControlsKeepTheirOwnEsca
         layout->addWidget(cancel);
         plain.show();
         EXPECT_EQ(cancel->focusPolicy(), Qt::StrongFocus);
+    }
+}
+
+TEST(InputRules, EscapeUndoesTheEditInProgressFirstAndTheDialogStays)
+{
+    // a data control's typed text: dropped unchecked
+    {
+        DataDialog d(false);
+        QTest::keyClick(d.edit, Qt::Key_Escape);
+        EXPECT_TRUE(d.dialog.isVisible());
+        EXPECT_EQ(d.edit->text(), QString());
+        EXPECT_EQ(d.edit->refusals, 0);
+        EXPECT_EQ(QApplication::focusWidget(), d.edit);
+    }
+    // a search box's typing: its text as it was entered comes back, the data control keeps its text
+    for (const int pauseMs : {0, 20}) {
+        DataDialog d(true);
+        d.edit->setText("7");
+        d.search->setFocus();
+        d.search->selectAll();
+        QTest::keyClicks(d.search, "Ha", Qt::NoModifier, pauseMs);
+        QTest::keyClick(d.search, Qt::Key_Escape);
+        EXPECT_TRUE(d.dialog.isVisible()) << pauseMs;
+        EXPECT_EQ(d.search->text(), "Korn") << pauseMs;
+        EXPECT_EQ(d.edit->text(), "7") << pauseMs;
+        // nothing more in progress: the next Escape leaves
+        QTest::keyClick(d.search, Qt::Key_Escape);
+        EXPECT_FALSE(d.dialog.isVisible()) << pauseMs;
+        EXPECT_EQ(d.dialog.result(), int(QDialog::Rejected)) << pauseMs;
+    }
+}
+
+TEST(InputRules, OkKeepsWhatTheDialogTakesAsItCloses)
+{
+    for (const bool buttonBox : {false, true}) {
+        DataDialog d(buttonBox);
+        QTest::keyClick(d.edit, Qt::Key_Backspace);
+        QTest::keyClicks(d.edit, "12");
+        QTest::mouseClick(d.ok, Qt::LeftButton);
+        EXPECT_FALSE(d.dialog.isVisible()) << buttonBox;
+        EXPECT_EQ(d.dialog.result(), int(QDialog::Accepted)) << buttonBox;
+        EXPECT_EQ(d.dialog.posted, "-12") << buttonBox;
     }
 }
