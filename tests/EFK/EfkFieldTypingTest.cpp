@@ -1,7 +1,8 @@
-// The check editor's fields as a hurried user types into them: a refused text
-// names the field's label, is never stored (neither by OK nor after Escape,
-// which brings the stored value back on screen), and a large amount reads as
-// it was typed.
+// The check editor's fields and grids as a hurried user types into them: a
+// refused text names the field's label, is never stored (neither by OK nor
+// after Escape, which brings the stored value back on screen and keeps the
+// editor with everything else typed), a large amount reads as it was typed,
+// and Tab across the grids' rows puts each value in its column.
 
 #include "EfkHerd.h"
 
@@ -13,11 +14,13 @@
 #include "platform/dataset/DataSetModel.h"
 #include "tests/support/CloseButton.h"
 #include "tests/support/TableImage.h"
+#include "tests/support/TypeKeys.h"
 #include "tests/support/WheelNotch.h"
 
 #include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -244,4 +247,115 @@ TEST(EfkEditorFields, AvbrytEscapeAndTheCloseButtonLeaveARefusedCellAtTheFirstPr
         EXPECT_EQ(e.h.messages.texts(), QStringList()) << int(way);
         EXPECT_EQ(e.h.feedValue(1, 1, u"VIUTF"_s), fed) << int(way);
     }
+}
+
+namespace {
+
+// The grid's rows as "value value ..." of `fields`, as the check holds them now.
+QStringList gridRows(platform::ds::DataGrid *grid, const QStringList &fields, int rows)
+{
+    QStringList out;
+    TDataSet &ds = *grid->GetDataSet();
+    for (int row = 0; row < rows; ++row) {
+        QStringList values;
+        for (const QString &field : fields)
+            values << ds.BufferText(row, ds.FieldByName(field));
+        out << values.join(u' ');
+    }
+    return out;
+}
+
+void enterCell(platform::ds::DataGrid *grid, int row, const QString &field)
+{
+    grid->setFocus();
+    grid->setCurrentIndex(grid->Model()->index(row, grid->Model()->ColumnOfField(field)));
+}
+
+} // namespace
+
+// Tab across the rows of the feed and the animal grids, fast and slow: after a
+// row's last column Tab goes on to the next row's first cell that can be typed
+// in, past the feed's and the animal type's names and the cells the check's
+// rules keep closed (the growth of the first two types, every cell but the
+// count of a type without animals until it gets some).
+TEST(EfkEditorFields, TabAcrossTheGridsPutsEachValueInItsColumn)
+{
+    for (const int pauseMs : {0, 30}) {
+        OpenEditor e;
+        platform::ds::DataGrid *feeds = e.dlg.FeedGrid();
+        enterCell(feeds, 0, u"VIUTF"_s);
+        testsupport::TypeKeys(u"1800\t5\t10\t150\t1\t20\t600\t2\t0\t0\t1\t8\t"_s, pauseMs);
+        EXPECT_EQ(gridRows(feeds, {u"VIUTF"_s, u"PCSPILL"_s, u"VIBORT"_s, u"PRBORT"_s, u"ANDAG"_s, u"PRUTFBER"_s}, 2),
+                  QStringList({u"1800,0 5 10,0 150 1 20"_s, u"600,0 2 0,0 0 1 8"_s}))
+            << pauseMs;
+        // past the last row the focus goes on to the next control
+        EXPECT_FALSE(feeds->hasFocus()) << pauseMs;
+
+        platform::ds::DataGrid *animals = e.dlg.AnimalGrid();
+        enterCell(animals, 0, u"ANDJUR"_s);
+        testsupport::TypeKeys(u"40\t590\t150\t60\t8\t600\t140\t250\t15\t560\t"_s, pauseMs);
+        EXPECT_EQ(gridRows(animals, {u"ANDJUR"_s, u"VILEVVIKT"_s, u"ANDAGEKLV"_s, u"ANDRDAG"_s}, 3),
+                  QStringList({u"40 590 150 60"_s, u"8 600 140 250"_s, u"15 560 150 "_s}))
+            << pauseMs;
+        EXPECT_EQ(e.h.messages.texts(), QStringList()) << pauseMs;
+        e.dlg.Button(u"btnOK"_s)->click();
+        EXPECT_FALSE(e.dlg.isVisible()) << e.h.messages.texts().join(u" | "_s).toStdString();
+        EXPECT_DOUBLE_EQ(e.h.feedValue(1, 1, u"PCSPILL"_s).toDouble(), 5) << pauseMs;
+        EXPECT_DOUBLE_EQ(e.h.feedValue(1, 2, u"VIUTF"_s).toDouble(), 600) << pauseMs;
+    }
+}
+
+// A new check typed in whole, then Escape meant for a refused "Fett %": the
+// refused text goes, the editor stays, and OK stores the check with its name,
+// dates, delivery index, animals and feed rows.
+TEST(EfkEditorFields, EscapeOverARefusedFieldKeepsANewCheck)
+{
+    OpenEditor e;
+    const auto previous = shell::SetDialogExecutor([](QDialog &d) {
+        auto *add = qobject_cast<efk::TAddEfkDlg *>(&d);
+        if (!add)
+            return int(QDialog::Rejected);
+        add->show();
+        QTest::keyClicks(add->NameEdit(), u"Vinterkontroll"_s);
+        add->accept();
+        return add->result();
+    });
+    const auto restore = qScopeGuard([previous] { shell::SetDialogExecutor(previous); });
+    QTest::mouseClick(e.dlg.Button(u"btnNew"_s), Qt::LeftButton);
+    efk::TEfkEditCore &core = e.dlg.Core();
+    ASSERT_EQ(core.BesEfk.FieldByName(u"BENAMN"_s).AsString(), u"Vinterkontroll"_s);
+    const int id = core.BesEfk.FieldByName(u"IDEFK"_s).AsInteger();
+    core.BesEfk.Edit();
+    core.BesEfk.FieldByName(u"DAEFKTOM"_s).SetValue(kToday);
+    core.BesEfk.FieldByName(u"KDRAS"_s).SetValue(1);
+    core.BesEfk.FieldByName(u"IDFSTGRP"_s).SetValue(1);
+    core.AlternativeChosen();
+    for (const auto &[field, text] : {std::pair{u"PCPROT"_s, u"3,4"_s}, std::pair{u"VIMEJLEV"_s, u"1500"_s},
+                                      std::pair{u"LEVINDEX"_s, u"95"_s}}) {
+        e.type(field, text);
+        QTest::keyClick(e.edit(field), Qt::Key_Tab);
+    }
+    enterCell(e.dlg.AnimalGrid(), 0, u"ANDJUR"_s);
+    testsupport::TypeKeys(u"40\t590\t150\t60\t"_s);
+    enterCell(e.dlg.FeedGrid(), 0, u"VIUTF"_s);
+    testsupport::TypeKeys(u"1800\n"_s);
+    const QString fat = e.edit(u"PCFETT"_s)->text();
+    e.type(u"PCFETT"_s, u"12"_s);
+    QTest::keyClick(e.edit(u"PCFETT"_s), Qt::Key_Tab);
+    ASSERT_EQ(e.h.messages.count(), 1) << e.h.messages.texts().join(u" | "_s).toStdString();
+    QTest::keyClick(e.edit(u"PCFETT"_s), Qt::Key_Escape);
+    EXPECT_TRUE(e.dlg.isVisible());
+    EXPECT_EQ(e.edit(u"PCFETT"_s)->text(), fat);
+    EXPECT_EQ(e.h.messages.count(), 1);
+    e.type(u"PCFETT"_s, u"4,2"_s);
+    QTest::mouseClick(e.dlg.Button(u"btnOK"_s), Qt::LeftButton);
+    EXPECT_FALSE(e.dlg.isVisible()) << e.h.messages.texts().join(u" | "_s).toStdString();
+    EXPECT_EQ(e.h.head(id, u"BENAMN"_s).toString(), u"Vinterkontroll"_s);
+    EXPECT_EQ(e.h.head(id, u"DAEFKTOM"_s).toDate(), kToday);
+    EXPECT_DOUBLE_EQ(e.h.head(id, u"LEVINDEX"_s).toDouble(), 95);
+    EXPECT_DOUBLE_EQ(e.h.head(id, u"PCFETT"_s).toDouble(), 4.2);
+    EXPECT_EQ(e.h.scalar(u"SELECT ANDJUR || ' ' || VILEVVIKT FROM rv_besefkk WHERE IDEFK = ? AND IDEFKTYP = 1"_s, {id})
+                  .toString(),
+              u"40 590"_s);
+    EXPECT_DOUBLE_EQ(e.h.feedValue(id, 1, u"VIUTF"_s).toDouble(), 1800);
 }

@@ -6,10 +6,12 @@
 #include "registers/AddFeedStuffDlg.h"
 
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
 
 using namespace registers;
 using namespace Qt::Literals::StringLiterals;
@@ -175,3 +177,34 @@ TEST_F(FeedDialogs, TheHerdTablesFilterAppliesToTheSelectionView)
 }
 
 } // namespace
+
+// Two feedstuffs picked into the herd's list, then a search typed and Escape
+// meant to clear it: the search box gets back what it held when it was
+// entered, the dialog stays with both picks, and OK takes them; a second
+// Escape, with nothing typed any more, would leave.
+TEST_F(FeedDialogs, EscapeMeantForTheSearchKeepsThePickedFeedStuffs)
+{
+    TSelectHerdFeedStuffDlg dlg(nullptr, *data);
+    dlg.show();
+    dlg.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
+    dlg.FormActivate();
+    for (const QString &typed : {u"1-12"_s, u"1-20"_s}) {
+        QTest::mouseClick(dlg.edtFindNumber, Qt::LeftButton);
+        dlg.edtFindNumber->selectAll();
+        QTest::keyClicks(dlg.edtFindNumber, typed);
+        ASSERT_TRUE(dlg.sbnInclude->isEnabled()) << typed.toStdString();
+        QTest::mouseClick(dlg.sbnInclude, Qt::LeftButton);
+    }
+    ASSERT_EQ(dlg.IncludeList, (QStringList{u"001-0012"_s, u"001-0020"_s}));
+    QTest::mouseClick(dlg.edtFindName, Qt::LeftButton);
+    const QString entered = dlg.edtFindName->text();
+    QTest::keyClicks(dlg.edtFindName, u"Majs"_s);
+    QTest::keyClick(dlg.edtFindName, Qt::Key_Escape);
+    EXPECT_TRUE(dlg.isVisible());
+    EXPECT_EQ(dlg.edtFindName->text(), entered);
+    EXPECT_EQ(dlg.IncludeList, (QStringList{u"001-0012"_s, u"001-0020"_s}));
+    QTest::mouseClick(dlg.findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+    EXPECT_EQ(dlg.result(), int(QDialog::Accepted));
+    EXPECT_EQ(dlg.IncludeList, (QStringList{u"001-0012"_s, u"001-0020"_s}));
+}

@@ -798,3 +798,37 @@ TEST_F(MixtureWindow, AScriptedStepThatNeverRanFailsTheTest)
     EXPECT_NONFATAL_FAILURE(expectStepsUsed(), "1 scripted dialog step(s) never ran; dialogs shown: [Ny blandning]");
     steps.clear();
 }
+
+// A valid amount typed in the recipe's first row, then a refused one in the
+// second and Escape meant for it: the second row gets its amount back, the
+// first keeps what was typed, and the dialog stays.
+TEST_F(MixtureWindow, EscapeMeantForOneRecipeRowKeepsTheOther)
+{
+    add({u"012-0002"_s, u"012-0005"_s});
+    shell::InstallDataErrorHandler();
+    const auto restore = qScopeGuard([] { SetDataErrorHandler(nullptr); });
+    TSelectIngredientDlg dlg(nullptr, *data);
+    dlg.SetMixtureName(u"Ny blandning"_s);
+    dlg.show();
+    dlg.FormActivate();
+    ClientDataSet &herdList = dlg.HerdList();
+    herdList.First();
+    dlg.AddIngredient();
+    herdList.Next();
+    dlg.AddIngredient();
+    ClientDataSet &rows = dlg.TempIngredient();
+    const QString second = rows.BufferText(1, rows.FieldByName(u"MixtureDMRation"_s));
+    herd->messages.clear();
+    QWidget *editor = celltyping::TypeIntoCell(dlg.dbgTempIngredient, 0, u"MixtureDMRation"_s, u"4,5"_s);
+    ASSERT_TRUE(editor);
+    QTest::keyClick(editor, Qt::Key_Return);
+    editor = celltyping::TypeIntoCell(dlg.dbgTempIngredient, 1, u"MixtureDMRation"_s, u"abc"_s);
+    ASSERT_TRUE(editor);
+    QTest::keyClick(editor, Qt::Key_Return);
+    ASSERT_EQ(messages().size(), 1);
+    QTest::keyClick(editor, Qt::Key_Escape);
+    EXPECT_TRUE(dlg.isVisible());
+    EXPECT_EQ(messages().size(), 1);
+    EXPECT_DOUBLE_EQ(rows.BufferValue(0, rows.FieldByName(u"MixtureDMRation"_s)).toDouble(), 4.5);
+    EXPECT_EQ(rows.BufferText(1, rows.FieldByName(u"MixtureDMRation"_s)), second);
+}
