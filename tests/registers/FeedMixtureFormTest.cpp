@@ -82,6 +82,20 @@ protected:
         return q.value(0);
     }
     qint64 currentMixture() { return data->cdsFeedMixtures.FieldByName(u"FeedStuffID"_s).AsLargeInt(); }
+    // The recipe dialog of a new mixture, shown, with two of the herd's
+    // feedstuffs as its ingredients; no message shown yet.
+    void showTwoIngredients(TSelectIngredientDlg &dlg)
+    {
+        dlg.SetMixtureName(u"Ny blandning"_s);
+        dlg.show();
+        dlg.FormActivate();
+        ClientDataSet &herdList = dlg.HerdList();
+        herdList.First();
+        dlg.AddIngredient();
+        herdList.Next();
+        dlg.AddIngredient();
+        herd->messages.clear();
+    }
 
     TFeedMixtureForm *form = nullptr;
 };
@@ -535,16 +549,8 @@ TEST_F(MixtureWindow, ARefusedRecipeCellKeepsTheDialogAndItsRows)
     shell::InstallDataErrorHandler();
     const auto restore = qScopeGuard([] { SetDataErrorHandler(nullptr); });
     TSelectIngredientDlg dlg(nullptr, *data);
-    dlg.SetMixtureName(u"Ny blandning"_s);
-    dlg.show();
-    dlg.FormActivate();
-    ClientDataSet &herdList = dlg.HerdList();
-    herdList.First();
-    dlg.AddIngredient();
-    herdList.Next();
-    dlg.AddIngredient();
+    showTwoIngredients(dlg);
     ASSERT_EQ(dlg.TempIngredient().RecordCount(), 2);
-    herd->messages.clear();
     QWidget *editor = celltyping::OpenCellEditor(dlg.dbgTempIngredient, 0, u"MixtureDMRation"_s);
     ASSERT_TRUE(editor);
     QTest::keyClicks(editor, u"abc"_s);
@@ -808,17 +814,9 @@ TEST_F(MixtureWindow, EscapeMeantForOneRecipeRowKeepsTheOther)
     shell::InstallDataErrorHandler();
     const auto restore = qScopeGuard([] { SetDataErrorHandler(nullptr); });
     TSelectIngredientDlg dlg(nullptr, *data);
-    dlg.SetMixtureName(u"Ny blandning"_s);
-    dlg.show();
-    dlg.FormActivate();
-    ClientDataSet &herdList = dlg.HerdList();
-    herdList.First();
-    dlg.AddIngredient();
-    herdList.Next();
-    dlg.AddIngredient();
+    showTwoIngredients(dlg);
     ClientDataSet &rows = dlg.TempIngredient();
     const QString second = rows.BufferText(1, rows.FieldByName(u"MixtureDMRation"_s));
-    herd->messages.clear();
     QWidget *editor = celltyping::TypeIntoCell(dlg.dbgTempIngredient, 0, u"MixtureDMRation"_s, u"4,5"_s);
     ASSERT_TRUE(editor);
     QTest::keyClick(editor, Qt::Key_Return);
