@@ -89,6 +89,14 @@ protected:
         case QEvent::Polish:
             polish(w);
             return false;
+        case QEvent::Show:
+            // a window shows which control has the focus from the start, not
+            // only once the focus has moved by Tab (the style draws the focus
+            // frame of a list or a button only in a window where the keyboard
+            // moved it, and showing a window forgets that)
+            if (w->windowType() == Qt::Window || w->windowType() == Qt::Dialog)
+                w->setAttribute(Qt::WA_KeyboardFocusChange);
+            return false;
         case QEvent::Wheel:
             return wheel(w, static_cast<QWheelEvent *>(event));
         case QEvent::KeyPress:

@@ -1,5 +1,5 @@
 #pragma once
-// Two rules for the user's mouse and keys that hold in every window and dialog
+// Rules for the user's mouse and keys that hold in every window and dialog
 // of the program, kept by one application-wide event filter that the program
 // installs at start (and the tests' common main): a window gets them without
 // asking.
@@ -10,6 +10,9 @@
 // without the focus the wheel goes on to the control's scrolling parent as
 // usual. A cell editor open in a grid never steps by the wheel: the wheel
 // scrolls the grid. The keys keep their steps.
+//
+// Every window shows which control has the keyboard focus (its focus frame),
+// also before the focus first moves by the keyboard.
 //
 // Escape in a dialog that holds data controls (controls that keep typed
 // input until it is written, see PendingInput) undoes the edit in progress

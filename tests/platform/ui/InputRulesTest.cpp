@@ -11,6 +11,7 @@
 #include "tests/support/WheelNotch.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDialog>
@@ -270,5 +271,28 @@ TEST(InputRules, OkKeepsWhatTheDialogTakesAsItCloses)
         EXPECT_FALSE(d.dialog.isVisible()) << buttonBox;
         EXPECT_EQ(d.dialog.result(), int(QDialog::Accepted)) << buttonBox;
         EXPECT_EQ(d.dialog.posted, "-12") << buttonBox;
+    }
+}
+
+// A list or a check box given the focus as its dialog opens shows its focus
+// frame at once: it is drawn differently with the focus than without.
+TEST(InputRules, TheControlWithTheFocusShowsItFromTheStart)
+{
+    QDialog dialog;
+    auto *layout = new QVBoxLayout(&dialog);
+    auto *list = new QComboBox(&dialog);
+    list->addItems({"Fri tilldelning", "Begränsad giva - grupp"});
+    auto *box = new QCheckBox("Förstakalvare ingår", &dialog);
+    auto *edit = new QLineEdit(&dialog);
+    for (QWidget *w : {static_cast<QWidget *>(list), static_cast<QWidget *>(box), static_cast<QWidget *>(edit)})
+        layout->addWidget(w);
+    dialog.show();
+    dialog.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    for (QWidget *control : {static_cast<QWidget *>(list), static_cast<QWidget *>(box)}) {
+        control->setFocus();
+        const QImage focused = control->grab().toImage();
+        edit->setFocus();
+        EXPECT_NE(control->grab().toImage(), focused) << control->metaObject()->className();
     }
 }
