@@ -121,6 +121,9 @@ public:
     // goes to the trace). A missing or empty file is not judged here: the
     // open refuses it with its own message.
     bool DatabaseDamaged(const QString &databaseName);
+    // The message of a herd database that does not open: the restore command
+    // for a missing file, the cause for a file that is there (a full disk).
+    QString OpenFailureText(const QString &databaseName, const QString &failure) const;
     bool CloseCommon();
 
     // Herd databases.
@@ -151,6 +154,10 @@ public:
                             bool showProgress);
     void BackupOnExit(QWidget *statusBar);
     bool CheckRestoreFile(const QString &database, const QString &file);
+    // What the user can do about a damaged database: the restore command, or,
+    // for a herd without a backup in the standard backup folder, that there is
+    // none there and what is left to do.
+    QString DamagedDatabaseAdvice(const QString &database) const;
     bool RestoreDatabase(const QString &database, const QString &file, QWidget *statusBar);
 
 private:

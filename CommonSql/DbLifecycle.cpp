@@ -97,6 +97,9 @@ void TDbGlobals::ShowVersionError(const QString &databaseName, bool flag)
 QString TDbGlobals::DamagedDatabaseText(const QString &databaseName) const
 {
     QString text = SwedishDatabaseError(sql::StorageFault::Damaged, databaseName);
+    // A herd that has no backup is told so, with what is left to do.
+    if (const QString advice = RestoreAdvice(databaseName); databaseName != Common && text.endsWith(advice))
+        text = text.chopped(advice.size()) + DamagedDatabaseAdvice(databaseName);
     // Without Common the program does not start, and a missing Common is made
     // anew: with the damaged file moved away the restore can be reached.
     if (databaseName == Common) {
@@ -242,6 +245,28 @@ bool TDbGlobals::CloseCommon() { return closeConnection(CommonConnection.get(), 
 
 bool TDbGlobals::HerdDbExists(int number) { return DatabaseExists(DbHostName(), DbNameOfHerd(number)); }
 
+QString TDbGlobals::OpenFailureText(const QString &databaseName, const QString &failure) const
+{
+    QString file;
+    try {
+        file = sql::Instance(DbHostName()).databaseFile(databaseName);
+    } catch (const platform::Exception &) {
+        // a name that names no file: the usual message
+    }
+    // a file of 0 bytes is refused with a message of its own that names it
+    if (const QString empty = EmptyDatabaseFileText(file); !file.isEmpty() && !empty.isEmpty())
+        return empty;
+    const QString head = QStringLiteral("Fel vid öppning av databas: ") + databaseName + CR2;
+    // A file that is there and not damaged needs no restore: the cause is told
+    // (a full disk, the folder's rights).
+    if (!file.isEmpty() && QFileInfo::exists(file)) {
+        const QString cause = SwedishDatabaseError(failure, file);
+        if (!cause.isEmpty())
+            return head + cause;
+    }
+    return head + RestoreAdvice(databaseName);
+}
+
 bool TDbGlobals::OpenDatabase(TSqlConnectionPtr &connection, bool &versionError, bool showErrors,
                               const QString &databaseName)
 {
@@ -255,20 +280,16 @@ bool TDbGlobals::OpenDatabase(TSqlConnectionPtr &connection, bool &versionError,
             DbHost().MessageDlg(DamagedDatabaseText(databaseName), dmkError, dmbOK);
         return false;
     }
-    if (!OpenDatabaseConnection(connection, DbHostName(), databaseName)) {
-        if (showErrors) {
-            // a file of 0 bytes is refused with a message of its own that names it
-            QString empty;
-            try {
-                empty = EmptyDatabaseFileText(sql::Instance(DbHostName()).databaseFile(databaseName));
-            } catch (const platform::Exception &) {
-                // a name that names no file: the usual message
-            }
-            DbHost().MessageDlg(empty.isEmpty() ? QStringLiteral("Fel vid öppning av databas: ") + databaseName + CR2
-                                                      + QStringLiteral("Välj Arkiv - Återställning - Aktuell besättning...")
-                                                : empty,
-                                dmkError, dmbOK);
-        }
+    QString failure;
+    try {
+        OpenDatabaseConnection(connection, DbHostName(), databaseName, true);
+    } catch (const platform::Exception &e) {
+        failure = e.message();
+        DB_TRACE(QStringLiteral("OpenDatabase ") + databaseName + QStringLiteral(": ") + failure);
+    }
+    if (!connection || !connection->isOpen()) {
+        if (showErrors)
+            DbHost().MessageDlg(OpenFailureText(databaseName, failure), dmkError, dmbOK);
         return false;
     }
     AttachMonitor(connection.get());
@@ -280,8 +301,15 @@ bool TDbGlobals::OpenDatabase(TSqlConnectionPtr &connection, bool &versionError,
             result = false;
             if (showErrors)
                 ShowVersionError(databaseName, versionError);
-        } else {
+        } else if (showErrors) {
             RebuildAllIndexes(connection.get());
+        } else {
+            // a quiet open says nothing: an index rebuild that fails (a full disk) goes to the trace
+            try {
+                RebuildAllIndexes(connection.get(), true);
+            } catch (const platform::Exception &e) {
+                DB_TRACE(QStringLiteral("OpenDatabase ") + databaseName + QStringLiteral(": ") + e.message());
+            }
         }
     } catch (const platform::Exception &e) {
         DB_TRACE(QStringLiteral("OpenDatabase: ") + e.message());

@@ -194,6 +194,8 @@ bool TMainForm::OpenHerd(int association, int herdNumber, bool withMessages)
     herd::OpenHerd(*Globals, association, herdNumber, withMessages);
     Globals->WriteSettings();
     if (herdConnected() && herd::LoadCurrentHerd(*Globals)) {
+        // opened work of this session, as a herd chosen in the list: the quit backup takes it
+        herd::MarkForBackup(association, herdNumber);
         herd::ReadListIndexes(*Globals);
         herd::ReadCalcFlags(*Globals);
         herd::WriteCalcFlags(*Globals);
@@ -464,13 +466,20 @@ void TMainForm::FileRestoreHerdItemClick()
     const QString database = TDbGlobals::HerdDbName(h);
     if (!checkRestoreFile(database, file) || !CloseHerdWindows())
         return;
+    bool restored = false;
     {
         platform::ui::WaitCursor wait;
         DbGlobals->CloseCurBes();
-        DbGlobals->RestoreDatabase(database, file, statusBar());
+        restored = DbGlobals->RestoreDatabase(database, file, statusBar());
     }
-    if (!OpenHerd(a, h, true))
-        ShellMessage(u"Fel vid öppning av besättningsdatabas!"_s, smError);
+    if (restored) {
+        if (!OpenHerd(a, h, true))
+            ShellMessage(u"Fel vid öppning av besättningsdatabas!"_s, smError);
+        return;
+    }
+    // The failure and its cause are told; the herd is as it was and opens
+    // again as it was, or stays closed without further words.
+    OpenHerd(a, h, false);
 }
 
 void TMainForm::FileRestoreCommonItemClick()
