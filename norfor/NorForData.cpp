@@ -2,6 +2,7 @@
 // the small services the whole program uses.
 #include "norfor/NorForDataModule.h"
 #include "norfor/NorForDataSupport.h"
+#include "norfor/NorForDatabaseCheck.h"
 
 #include "app/Globals.h"
 #include "app/Trace.h"
@@ -453,6 +454,9 @@ bool TNorForData::forwardAllowed() const { return !NorForEventsSuspended && !Nor
 
 QString CleanNorForError(const QString &text)
 {
+    // a fault of the local database under the component is told in Swedish with what to do
+    if (const QString storage = NorForDatabaseErrorText(text); !storage.isEmpty())
+        return storage;
     static const std::pair<const char *, const char *> replacements[] = {
         {"ExceptionType:", ""},
         // The component's answers on access and on missing feedstuffs carry

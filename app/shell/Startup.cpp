@@ -11,6 +11,7 @@
 #include "CommonSql/ExtSystem.h"
 #include "app/MessageDlg.h"
 #include "app/Trace.h"
+#include "norfor/NorForDatabaseCheck.h"
 #include "norfor/xml/DotNetDataSet.h"
 #include "platform/ui/InputRules.h"
 #include "platform/ui/QtTranslations.h"
@@ -115,7 +116,7 @@ int runStartupSteps(TStartupSteps &steps, const QStringList &arguments)
             return 0;
         }
     }
-    if (!steps.OpenCommon())
+    if (!steps.OpenCommon() || !steps.CheckNorForDatabase())
         return 0;
     if (rebuilt)
         steps.BackupAllDatabases();
@@ -205,6 +206,7 @@ public:
     bool RunRebuildProgram() override { return DbGlobals->RunRebuildProgram(); }
     bool RebuildVersionMatches() override { return DbGlobals->RebuildVersionMatches(); }
     bool OpenCommon() override { return DbGlobals->OpenCommon(false); }
+    bool CheckNorForDatabase() override { return CheckNorForDatabaseAtStart(Globals->NorForDBHost, Globals->NorForDBName); }
     void BackupAllDatabases() override
     {
         BackupAfterRebuild(*DbGlobals);

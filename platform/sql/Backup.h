@@ -44,4 +44,10 @@ BackupLabel readBackupLabel(const QString &backupFile);
 // has the target open. Throws EDatabaseError.
 QString restoreDatabase(const QString &backupFile, const QString &databaseFile);
 
+// Moves a damaged database that no connection of this process has open (the
+// file with its -wal, -shm and -journal companions) to the damaged name above,
+// so that a new one can be made in its place; returns that name (empty when
+// there was no file). Undone when a file cannot be moved. Throws EDatabaseError.
+QString setDamagedDatabaseAside(const QString &databaseFile);
+
 } // namespace platform::sql
