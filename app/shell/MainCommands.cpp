@@ -15,6 +15,7 @@
 #include "CommonSql/DbDef.h"
 #include "CommonSql/DbHost.h"
 #include "CommonSql/ExtSystem.h"
+#include "norfor/NorForDatabaseCheck.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/Fpu.h"
 #include "platform/core/IniFile.h"
@@ -603,6 +604,13 @@ void TMainForm::FirstActivation()
         return;
     firstActivationPending_ = false;
     RestorePlacement();
+
+    // The local NorFor database is looked at before anything uses it: a damaged
+    // one is made anew on the user's yes, else the program ends.
+    if (Globals && !CheckNorForDatabaseAtStart(Globals->NorForDBHost, Globals->NorForDBName)) {
+        endApplication();
+        return;
+    }
 
     QPointer<TSplashDlg> splash = new TSplashDlg(this, SplashMilliseconds);
     splash->show();

@@ -11,7 +11,6 @@
 #include "CommonSql/ExtSystem.h"
 #include "app/MessageDlg.h"
 #include "app/Trace.h"
-#include "norfor/NorForDatabaseCheck.h"
 #include "norfor/xml/DotNetDataSet.h"
 #include "platform/ui/InputRules.h"
 #include "platform/ui/QtTranslations.h"
@@ -116,7 +115,7 @@ int runStartupSteps(TStartupSteps &steps, const QStringList &arguments)
             return 0;
         }
     }
-    if (!steps.OpenCommon() || !steps.CheckNorForDatabase())
+    if (!steps.OpenCommon())
         return 0;
     if (rebuilt)
         steps.BackupAllDatabases();
@@ -206,7 +205,6 @@ public:
     bool RunRebuildProgram() override { return DbGlobals->RunRebuildProgram(); }
     bool RebuildVersionMatches() override { return DbGlobals->RebuildVersionMatches(); }
     bool OpenCommon() override { return DbGlobals->OpenCommon(false); }
-    bool CheckNorForDatabase() override { return CheckNorForDatabaseAtStart(Globals->NorForDBHost, Globals->NorForDBName); }
     void BackupAllDatabases() override
     {
         BackupAfterRebuild(*DbGlobals);

@@ -2,8 +2,8 @@
 // The program's entry sequence, from process start until the message loop:
 // one copy per user, not beside a running rebuild program, settings and
 // command line, the database instance, the hand-over to the rebuild program
-// when only old data exist, Common opened (created, upgraded), the local NorFor
-// database checked, a backup after a rebuild, the main window and the message loop.
+// when only old data exist, Common opened (created, upgraded), a backup after
+// a rebuild, the main window and the message loop.
 //
 // The decisions live in RunStartup; every step that reaches outside (locks,
 // messages, databases, processes, windows) is a virtual of TStartupSteps, so
@@ -69,8 +69,6 @@ public:
     virtual bool RunRebuildProgram() = 0;
     virtual bool RebuildVersionMatches() = 0;
     virtual bool OpenCommon() = 0;
-    // False when the start ends: the local NorFor database is damaged and is not to be made anew.
-    virtual bool CheckNorForDatabase() { return true; }
     virtual void BackupAllDatabases() = 0;
     virtual void CreateMainWindow() = 0;
     virtual int RunMessageLoop() = 0;

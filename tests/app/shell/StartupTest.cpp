@@ -71,14 +71,12 @@ public:
             throw platform::EAbort();
         return openCommon;
     }
-    bool CheckNorForDatabase() override { log << u"norfor"_s; return norForUsable; }
     void BackupAllDatabases() override { log << u"backup-all"_s; }
     void CreateMainWindow() override { log << u"mainwindow"_s; }
     int RunMessageLoop() override { log << u"loop"_s; return 0; }
 
     QStringList messages, traces;
     bool rebuilt = false;
-    bool norForUsable = true;
 };
 
 } // namespace
@@ -89,7 +87,7 @@ TEST(Startup, FreshInstallationCreatesCommonWithoutTheRebuildProgram)
     EXPECT_EQ(RunStartup(s, {u"quelmira"_s}), 0);
     EXPECT_EQ(s.log, (QStringList{u"traceinit"_s, u"os"_s, u"chart"_s, u"instance"_s, u"rebuild-running?"_s,
                                   u"dbglobals"_s, u"globals"_s, u"server"_s, u"common?"_s, u"olddata?"_s,
-                                  u"opencommon"_s, u"norfor"_s, u"mainwindow"_s, u"loop"_s}));
+                                  u"opencommon"_s, u"mainwindow"_s, u"loop"_s}));
     EXPECT_TRUE(s.messages.isEmpty());
     EXPECT_TRUE(s.traces.contains(u"Version: 6.40.0.1"_s));
 }
@@ -118,7 +116,6 @@ TEST(Startup, EarlyEndsAndTheirMessages)
          u"Rekonstruktion av databas har inte slutförts!"_s, u"message"_s},
         {"Common cannot be opened", [](FakeSteps &s) { s.openCommon = false; }, QString(), u"opencommon"_s},
         {"Common cannot be created", [](FakeSteps &s) { s.openCommonAborts = true; }, QString(), u"opencommon"_s},
-        {"damaged NorFor database kept", [](FakeSteps &s) { s.norForUsable = false; }, QString(), u"norfor"_s},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -141,7 +138,7 @@ TEST(Startup, HandOverToTheRebuildProgramIsFollowedByAFullBackup)
     RunStartup(s, {u"quelmira"_s});
     const QStringList tail = s.log.mid(s.log.indexOf(u"server"_s));
     EXPECT_EQ(tail, (QStringList{u"server"_s, u"common?"_s, u"olddata?"_s, u"rebuild"_s, u"common?"_s, u"version?"_s,
-                                 u"opencommon"_s, u"norfor"_s, u"backup-all"_s, u"mainwindow"_s, u"loop"_s}));
+                                 u"opencommon"_s, u"backup-all"_s, u"mainwindow"_s, u"loop"_s}));
 
     // Common already there: old data are not even looked at.
     FakeSteps t;
