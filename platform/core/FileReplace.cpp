@@ -1,5 +1,7 @@
 #include "platform/core/FileReplace.h"
 
+#include "platform/core/SystemError.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -69,23 +71,28 @@ FileFault FileFaultOfErrno(int error)
     }
 }
 
-QString FileWriteFailureText(const QString &fileName, FileFault fault)
+QString FileWriteFailureCause(const QString &fileName, FileFault fault, int error)
 {
-    const QString file = QDir::toNativeSeparators(fileName);
-    const QString head = QStringLiteral("Kan inte spara filen ") + file;
+    const QString folder = QDir::toNativeSeparators(QFileInfo(fileName).absolutePath());
     switch (fault) {
     case FileFault::DiskFull:
-        return head + QStringLiteral(": disken är full.\rFrigör utrymme på disken och försök igen.");
+        return QStringLiteral(": disken är full.\rFrigör utrymme på disken och försök igen.");
     case FileFault::ReadOnly:
-        return head + QStringLiteral(": mappen är skrivskyddad.\rKontrollera att du har behörighet att skriva i mappen ")
-               + QDir::toNativeSeparators(QFileInfo(fileName).absolutePath()) + u'.';
+        return QStringLiteral(": mappen är skrivskyddad.\rKontrollera att du har behörighet att skriva i mappen ") + folder + u'.';
     case FileFault::IoError:
-        return head + QStringLiteral(": fel vid skrivning till disken.\rKontrollera disken och försök igen.");
+        return QStringLiteral(": fel vid skrivning till disken.\rKontrollera disken och försök igen.");
     case FileFault::None:
     case FileFault::Other: break;
     }
-    return head + QStringLiteral(".\rKontrollera att mappen ") + QDir::toNativeSeparators(QFileInfo(fileName).absolutePath())
+    const QString cause = error != 0 ? QStringLiteral(": ") + SwedishSystemError(error) : QString();
+    return cause + QStringLiteral(".\rKontrollera att mappen ") + folder
            + QStringLiteral(" finns och att du har behörighet att skriva i den.");
+}
+
+QString FileWriteFailureText(const QString &fileName, FileFault fault, int error)
+{
+    return QStringLiteral("Kan inte spara filen ") + QDir::toNativeSeparators(fileName)
+           + FileWriteFailureCause(fileName, fault, error);
 }
 
 FileReplacement::FileReplacement(const QString &fileName, MissingFolder folder) : fileName_(fileName)
@@ -126,7 +133,7 @@ void FileReplacement::fail(int error)
     if (!temporary_.isEmpty())
         ::unlink(temporary_.constData());
     const FileFault fault = FileFaultOfErrno(error);
-    throw EFileWriteError(FileWriteFailureText(fileName_, fault), fault);
+    throw EFileWriteError(FileWriteFailureText(fileName_, fault, error), fault, error);
 }
 
 void FileReplacement::write(const char *data, qint64 size)

@@ -28,15 +28,25 @@ FileFault FileFaultOfErrno(int error);
 
 class EFileWriteError : public EFCreateError {
 public:
-    EFileWriteError(const QString &message, FileFault fault) : EFCreateError(message), fault_(fault) {}
+    EFileWriteError(const QString &message, FileFault fault, int error = 0)
+        : EFCreateError(message), fault_(fault), error_(error)
+    {
+    }
     FileFault fault() const { return fault_; }
+    int error() const { return error_; }   // the system's error number, 0 when unknown
 
 private:
     FileFault fault_;
+    int error_;
 };
 
-// "Kan inte spara filen <file>: disken är full." and what to do, by the cause.
-QString FileWriteFailureText(const QString &fileName, FileFault fault);
+// Why a file could not be written and what to do, as it follows the file's
+// name: ": disken är full.\rFrigör utrymme på disken och försök igen.", by the
+// fault; a fault of no common kind names the system's cause in Swedish when
+// its error number is given.
+QString FileWriteFailureCause(const QString &fileName, FileFault fault, int error = 0);
+// "Kan inte spara filen <file>" and the cause.
+QString FileWriteFailureText(const QString &fileName, FileFault fault, int error = 0);
 
 // The replacement of one file, written in pieces (a copy of a large file):
 // the constructor creates the new file beside the old one (and, when asked,

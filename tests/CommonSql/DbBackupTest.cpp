@@ -468,14 +468,18 @@ TEST(DamagedDatabases, RestoreRepairsADamagedOrMissingHerd)
 }
 
 // A backup on a full disk: one box in Swedish saying what to do, no backup
-// file and no older generation gone.
+// file and no older generation gone, though more are kept than the setting
+// allows (a later setting of fewer generations).
 TEST(Backup, AFullDiskIsToldInSwedishInOneBoxAndPrunesNothing)
 {
     Backups t;
     t.fillHerd();
     t.settings.AutoBackupMaxGenerations = 1;
-    const QString old = t.settings.BackupPath + QStringLiteral("/QN 07001234 20240101 000000.bak");
-    t.writeFile(old, "good");
+    QStringList old;
+    for (const char *stamp : {"20240101 000000", "20240102 000000", "20240103 000000"}) {
+        old << QStringLiteral("QN 07001234 ") + QString::fromLatin1(stamp) + QStringLiteral(".bak");
+        t.writeFile(t.settings.BackupPath + QLatin1Char('/') + old.last(), "good");
+    }
     t.messages.clear();
     {
         const testsupport::FileSizeLimit full(QFileInfo(t.file(QStringLiteral("SE001234"))).size() / 2);
@@ -486,6 +490,6 @@ TEST(Backup, AFullDiskIsToldInSwedishInOneBoxAndPrunesNothing)
         QStringLiteral("dlg 1: Fel vid säkerhetskopiering!\r\r") + SwedishDatabaseError(platform::sql::StorageFault::IoError, QStringLiteral("SE001234"))};
     ASSERT_EQ(t.messages.size(), 1);
     EXPECT_TRUE(expected.contains(t.messages[0])) << t.messages[0].toStdString();
-    EXPECT_EQ(t.backupFiles(t.settings.BackupPath), QStringList{QFileInfo(old).fileName()});
+    EXPECT_EQ(t.backupFiles(t.settings.BackupPath), old);
     EXPECT_TRUE(QDir(t.settings.BackupPath).entryList({QStringLiteral(".bak-*")}, QDir::Files | QDir::Hidden).isEmpty());
 }
