@@ -436,6 +436,10 @@ TEST(DamagedDatabases, RestoreRepairsADamagedOrMissingHerd)
         t.db.CurBesConnection->exec(QStringLiteral("UPDATE rv_bestyp SET benamn = 'efter' WHERE idqlmst = 1"));
         ASSERT_TRUE(t.db.CloseCurBes());
         const QString herd = t.file(QStringLiteral("SE001234"));
+        // the restored file has the rights of the one it replaces, else the usual ones
+        constexpr QFileDevice::Permissions rights = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup;
+        constexpr QFileDevice::Permissions usual = rights | QFileDevice::ReadOther;
+        ASSERT_TRUE(QFile::setPermissions(herd, rights));
         if (missing)
             ASSERT_TRUE(QFile::remove(herd));
         else
@@ -452,6 +456,9 @@ TEST(DamagedDatabases, RestoreRepairsADamagedOrMissingHerd)
                   QStringLiteral("före"));
         EXPECT_EQ(t.db.CurBesConnection->scalar(QStringLiteral("SELECT count(*) FROM rv_bestyp")).toInt(), 401);
         EXPECT_TRUE(platform::sql::integrityProblems(t.db.CurBesConnection->handle()).isEmpty());
+        constexpr QFileDevice::Permissions modeBits = usual | QFileDevice::WriteGroup | QFileDevice::WriteOther
+                                                      | QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther;
+        EXPECT_EQ(QFileInfo(herd).permissions() & modeBits, missing ? usual : rights);
 
         const QStringList aside = QDir(t.instanceFolder()).entryList({QStringLiteral("SE001234 skadad *.sqlite")}, QDir::Files);
         if (missing) {

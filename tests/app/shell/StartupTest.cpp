@@ -2,6 +2,7 @@
 // and the single-instance hand-over over the local socket.
 #include "ShellTestEnv.h"
 
+#include "app/Globals.h"
 #include "app/shell/ShellSupport.h"
 #include "app/shell/SingleInstance.h"
 #include "app/shell/Startup.h"
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QEvent>
@@ -266,6 +268,26 @@ TEST(Startup, AnErrorLeavingAnEventHandlerIsReportedAndTheProgramGoesOn)
     EXPECT_EQ(messages.count(), 1);
     receiver.fail = [] {};
     EXPECT_TRUE(deliver());
+}
+
+// A settings file that cannot be saved is told once, by the settings' own
+// notice: the error that leaves the event handler shows no second box.
+TEST(Startup, ASettingsFileThatCannotBeSavedIsToldOnce)
+{
+    testsupport::TempDir dir;
+    platform::ui::ScriptedMessages messages;
+    QDir().mkpath(dir.file(u"prog"_s));
+    TGlobals globals(TGlobals::Folders{dir.file(u"prog"_s), dir.file(u"data"_s), dir.file(u"cfg"_s)});
+    FailingReceiver receiver;
+    receiver.fail = [&] { globals.WriteIniString(u"Fönster"_s, u"Top"_s, u"10"_s); };
+    {
+        const testsupport::FileSizeLimit full(4);
+        QEvent event(QEvent::User);
+        EXPECT_FALSE(DeliverGuarded([&] { return QCoreApplication::sendEvent(&receiver, &event); }));
+    }
+    ASSERT_EQ(messages.count(), 1) << messages.texts().join(u" | "_s).toStdString();
+    EXPECT_EQ(messages.last().text, u"Kan inte spara filen "_s + globals.IniFileName
+                                        + u": disken är full.\rFrigör utrymme på disken och försök igen."_s);
 }
 
 TEST(Startup, ExceptionTextGivesTheFieldMessagesInSwedish)
