@@ -314,7 +314,7 @@ TEST_F(GlobalsTest, UnwritableDataFolderIsReportedAsWritingAndDefaultsKept)
     EXPECT_TRUE(g->LoadError.isEmpty());
     ASSERT_EQ(messages.count(), 1);
     EXPECT_EQ(messages.at(0).text, QStringLiteral("Kan inte spara filen ") + folder
-                                       + QStringLiteral("/quelmira.ini.\rKontrollera att mappen ") + folder
+                                       + QStringLiteral("/quelmira.ini: en del av sökvägen är ingen mapp.\rKontrollera att mappen ") + folder
                                        + QStringLiteral(" finns och att du har behörighet att skriva i den."));
     EXPECT_EQ(messages.at(0).kind, platform::ui::mtError);
     EXPECT_EQ(g->AutoBackupMaxGenerations, 30);
