@@ -1,8 +1,9 @@
 #pragma once
 // Every file the program rewrites as a whole (settings, report settings, the
 // report file, exported files) is written beside the old one and put in its
-// place only when complete: a new file in the same folder takes every byte,
-// reaches the disk (fsync) and is renamed over the old file. Whatever fails
+// place only when complete: a new file in the same folder (hidden, locked
+// while it is written) takes every byte, reaches the disk (fsync) and is
+// renamed over the old file. Whatever fails
 // on the way (a full disk, a folder that may not be written, a disk error),
 // the old file keeps its bytes and the new one is removed.
 //
@@ -77,5 +78,10 @@ private:
 
 // Replaces the file's content by `bytes` in one step (FileReplacement).
 void ReplaceFile(const QString &fileName, const QByteArray &bytes, MissingFolder folder = MissingFolder::Fail);
+
+// Removes from the folder the new files that replacements cut short by a
+// killed process left (".<name>.replace-<six letters>"); a replacement still
+// running keeps its file. Returns how many were removed.
+int RemoveLeftReplacements(const QString &folder);
 
 } // namespace platform

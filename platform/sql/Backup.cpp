@@ -388,6 +388,17 @@ BackupLabel readBackupLabel(const QString &backupFile)
     return readLabel(db.handle(), backupFile);
 }
 
+int removeLeftRestoreFiles(const QString &folder)
+{
+    static const QRegularExpression form(QStringLiteral("^\\..+\\.sqlite\\.restore-[A-Za-z0-9]{6}(?:-journal|-wal|-shm)?$"));
+    const QDir dir(folder);
+    int removed = 0;
+    for (const QString &name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System))
+        if (form.match(name).hasMatch() && QFile::remove(dir.filePath(name)))
+            ++removed;
+    return removed;
+}
+
 QString restoreDatabase(const QString &backupFile, const QString &databaseFile)
 {
     requireExisting(backupFile);

@@ -146,7 +146,7 @@ TEST(CopyFileKeepDate, AFailedCopyLeavesTheTargetAsItWasAndSaysTheDiskIsFull)
         }
     }
     EXPECT_EQ(readFile(dst), QByteArray("the copy made yesterday"));
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), (QStringList{q("kopia.bak"), q("stor.bak")}));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), (QStringList{q("kopia.bak"), q("stor.bak")}));
 }
 
 TEST(FolderListing, NameOrderSizesAndDeletion)

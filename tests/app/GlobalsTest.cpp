@@ -340,7 +340,7 @@ TEST_F(GlobalsTest, SettingsOnAFullDiskKeepTheirBytesAndTheUserIsToldOnce)
                      platform::EIniFileException);
     }
     EXPECT_EQ(readText(settingsFile()).toUtf8(), before);
-    EXPECT_EQ(QDir(data()).entryList(QDir::Files), QStringList{QStringLiteral("quelmira.ini")});   // nothing left beside it
+    EXPECT_EQ(QDir(data()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("quelmira.ini")});   // nothing left beside it
     ASSERT_EQ(messages.count(), 1);
     EXPECT_EQ(messages.at(0).text, QStringLiteral("Kan inte spara filen ") + settingsFile()
                                        + QStringLiteral(": disken är full.\rFrigör utrymme på disken och försök igen."));

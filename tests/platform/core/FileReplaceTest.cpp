@@ -44,7 +44,7 @@ TEST(FileReplace, FullDiskLeavesTheOldFileAndNothingBesideIt)
         unfinished.write(QByteArray("half"));
     }
     EXPECT_EQ(bytesOf(file), QByteArray("old content"));
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("rapport.qrp")});
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("rapport.qrp")});
 
     // with room the new content replaces the old, keeping the file's permissions
     platform::ReplaceFile(file, QByteArray(1000, 'n'));
