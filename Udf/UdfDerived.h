@@ -86,6 +86,8 @@ std::optional<QVariant> PrevIntervalTom(const QVector<QVariantMap> &intervals, i
 void ChainIntervals(QVector<QVariantMap> &intervals, const QVariantMap &header, int k);
 // The start dates and ages of every interval from interval 1's date, the
 // ration's start age and the lengths before them (after ChainIntervals(k)).
+// An interval whose start does not follow the previous one's end breaks the
+// chain: it and every interval after it get no start date or age.
 void RecalcIntervalDates(QVector<QVariantMap> &intervals, const QVariantMap &header, int k);
 
 // ---- the growth calculator ---------------------------------------------------------

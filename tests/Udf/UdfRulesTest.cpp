@@ -154,6 +154,9 @@ TEST(UdfIntervals, EmptiedTomAndBrokenChain)
     EXPECT_EQ(rows[1].value(u"FOM"_s).toInt(), 210);   // a set FOM is never moved
     EXPECT_TRUE(rows[1].value(u"DASTART"_s).isNull());
     EXPECT_TRUE(rows[1].value(u"ANSTAALDER"_s).isNull());
+    // interval 3 follows interval 2, but after the break there is nothing to count from
+    EXPECT_TRUE(rows[2].value(u"DASTART"_s).isNull());
+    EXPECT_TRUE(rows[2].value(u"ANSTAALDER"_s).isNull());
     EXPECT_TRUE(rows[3].value(u"FOM"_s).isNull());
     EXPECT_TRUE(rows[3].value(u"VITILLVXTD"_s).isNull());
     EXPECT_TRUE(rows[3].value(u"ANDJUR"_s).isNull());
