@@ -144,6 +144,9 @@ QVariant EditorEndAge(const QVariant &basis, const QVariantMap &interval)
 {
     if (!byWeight(basis) || IsNull(interval, u"FOM"_s) || IsNull(interval, u"TOM"_s))
         return {};
+    // after a break in the chain a later interval has no start age to count from
+    if (Int(interval, u"IDUDFSTK"_s) > 1 && IsNull(interval, u"ANSTAALDER"_s))
+        return {};
     const double growth = interval.value(u"VITILLVXTD"_s).toDouble();
     const int span = Int(interval, u"TOM"_s) - Int(interval, u"FOM"_s) + 1;
     const int days = growth > 0 ? RoundEven(span / (growth / 1000.0)) - 1 : 0;

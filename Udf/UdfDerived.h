@@ -68,7 +68,8 @@ QString IntervalTitle(const QVariant &basis, const QVariantMap &interval);
 
 // ---- intervals as the editor keeps them -------------------------------------------
 
-// The editor's end age (the interval's last day); null when it shows empty.
+// The editor's end age (the interval's last day); null when it shows empty,
+// also for an interval after the first that has no start age.
 QVariant EditorEndAge(const QVariant &basis, const QVariantMap &interval);
 // Weight basis: FOM, TOM and growth set; age basis: FOM and TOM set, and the
 // growth or the ration's end age ANMANSL set; no basis: false.

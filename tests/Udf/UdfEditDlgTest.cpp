@@ -7,6 +7,7 @@
 #include "UdfHerd.h"
 
 #include "Udf/UdfEdit.h"
+#include "platform/dataset/DataGrid.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -83,7 +84,18 @@ TEST(UdfEditDialog, AfterABrokenChainNoIntervalGetsAnAgeCountedFromZero)
     ASSERT_EQ(herd.interval(1, 3, u"ANSTAALDER"_s).toInt(), 310);   // 60 + 2 × 125 days
     const std::unique_ptr<udf::TUdFstEditDlg> editor = showEditor(1);
     udf::TUdFstEditDlg &dlg = *editor;
-    ASSERT_TRUE(celltyping::TypeIntoCell(dlg.IntervalGrid(), 0, u"TOM"_s, u"210"_s));
+    platform::ds::DataGrid *grid = dlg.IntervalGrid();
+    ASSERT_TRUE(celltyping::TypeIntoCell(grid, 0, u"TOM"_s, u"210"_s));
+    // another cell clicked: the end is written, and the grid shows no age after the break
+    const auto cell = [grid](int row, const QString &field) {
+        return grid->Model()->index(row, grid->Model()->ColumnOfField(field));
+    };
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(cell(7, u"ANDJUR"_s)).center());
+    EXPECT_EQ(cell(0, u"ANSLAALDER"_s).data().toString(), u"198"_s);
+    for (int row = 1; row < 5; ++row)
+        for (const QString &age : {u"ANSTAALDER"_s, u"ANSLAALDER"_s})
+            EXPECT_TRUE(cell(row, age).data().toString().isEmpty()) << "interval " << row + 1 << " " << age.toStdString()
+                                                                    << ": " << cell(row, age).data().toString().toStdString();
     QTest::mouseClick(dlg.Button(u"btnOK"_s), Qt::LeftButton);
     EXPECT_EQ(dlg.result(), int(QDialog::Accepted)) << herd.messages.texts().join(u" | "_s).toStdString();
     EXPECT_EQ(herd.interval(1, 1, u"TOM"_s).toInt(), 210);
