@@ -9,6 +9,8 @@
 #include "platform/ui/InputRules.h"
 #include "platform/ui/QtTranslations.h"
 #include "platform/core/Exceptions.h"
+#include "platform/core/NamedLock.h"
+#include "platform/sql/Instance.h"
 #include "platform/core/Paths.h"
 #include "platform/core/VersionInfo.h"
 #include "platform/dbf/DbfTable.h"
@@ -38,11 +40,15 @@ int RunRebuild(TRebuildSteps &steps, const QStringList &arguments)
     if (steps.OtherInstanceRunning(QStringLiteral("Rekonstruera databas - ") + product))
         return 0;
     const QString first = arguments.value(1);
-    if (arguments.size() - 1 <= 1 && first != kAllowStart) {
+    const bool othersMatter = arguments.size() - 1 <= 1 && first != kAllowStart;
+    auto refuse = [&steps](const QString &name) {
+        steps.ShowMessage(QStringLiteral("Rekonstruktion kan inte utföras då ") + name + QStringLiteral(" körs.") + kCR
+                          + kCR + QStringLiteral("Avsluta ") + name + QStringLiteral(" och försök igen!") + kCR);
+    };
+    if (othersMatter) {
         for (const QString &name : {QStringLiteral("Quelmira"), QStringLiteral("Säkerhetskopiera Quelmira")}) {
             if (steps.MutexExists(name)) {
-                steps.ShowMessage(QStringLiteral("Rekonstruktion kan inte utföras då ") + name + QStringLiteral(" körs.")
-                                  + kCR + kCR + QStringLiteral("Avsluta ") + name + QStringLiteral(" och försök igen!") + kCR);
+                refuse(name);
                 return 0;
             }
         }
@@ -54,6 +60,17 @@ int RunRebuild(TRebuildSteps &steps, const QStringList &arguments)
         return -1;
     }
     if (!steps.EnsureServerRunning()) {
+        steps.FreeGlobals();
+        return 0;
+    }
+    // Another session's rebuild program or main program on the same databases.
+    QString busy;
+    if (steps.OtherInstanceOnDatabases(QStringLiteral("Rekonstruera databas - ") + product))
+        busy = kRebuildTitle;
+    else if (othersMatter && steps.DatabasesLockExists(QStringLiteral("Quelmira")))
+        busy = QStringLiteral("Quelmira");
+    if (!busy.isEmpty()) {
+        refuse(busy);
         steps.FreeGlobals();
         return 0;
     }
@@ -174,6 +191,12 @@ public:
     }
     bool CheckStartUp() override { return rebuild::CheckStartUp(SettingsOf(*Globals).KtoDataPath); }
     bool EnsureServerRunning() override { return DbGlobals->EnsureServerRunning(); }
+    bool OtherInstanceOnDatabases(const QString &name) override
+    {
+        // a lock that cannot be made at all blocks no one: the folder was found usable just before
+        return platform::TakeFolderLock(databaseFolder(), name) == platform::NamedLockResult::HeldElsewhere;
+    }
+    bool DatabasesLockExists(const QString &name) override { return platform::FolderLockExists(databaseFolder(), name); }
     bool OpenCommon() override { return DbGlobals->OpenCommon(false); }
     void RunConvertDialog(bool autoExit) override
     {
@@ -190,6 +213,9 @@ public:
         delete Globals;
         Globals = nullptr;
     }
+
+private:
+    static QString databaseFolder() { return platform::sql::Instance(DbGlobals->DbHostName()).folder(); }
 };
 
 } // namespace
