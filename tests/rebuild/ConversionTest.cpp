@@ -143,9 +143,8 @@ TEST_F(Conversion, AnUnreadableTableFailsTheRunAndAMendedRerunCompletes)
     EXPECT_EQ(iniVersion(), QStringLiteral("<none>"));
     EXPECT_TRUE(QFile::exists(env.kto(QStringLiteral("BESREG.DBF"))));
     EXPECT_FALSE(QFile::exists(env.kto(QStringLiteral("_BESREG.DBF"))));
-    EXPECT_TRUE(env.exists(QStringLiteral("SE001001")));    // finished before the failure
-    EXPECT_FALSE(env.exists(QStringLiteral("SE001002")));
-    EXPECT_FALSE(env.exists(QStringLiteral("Common")));
+    // nothing of the run is left, also not the herd finished before the failure
+    EXPECT_EQ(QDir(env.server()).entryList(QDir::Files), QStringList{QStringLiteral("master.sqlite")});
 
     // Escape and closing are refused only while the run goes on; OK closes.
     QTest::mouseClick(dialog->bbnOk, Qt::LeftButton);
