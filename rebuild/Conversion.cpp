@@ -142,7 +142,7 @@ bool TDbConversion::readHerdsFromDbf()
             addHerd(h.first, h.second);
         return true;
     } catch (const platform::Exception &e) {
-        failed(SqlTableName(QStringLiteral("BESREG")), e.message(), false);
+        failed(SqlTableName(QStringLiteral("BESREG")), QString(), e.message(), false);
         return false;
     }
 }
@@ -178,14 +178,15 @@ bool TDbConversion::switchTarget(int association, int herd, bool fromDbf)
         if (!existed && DatabaseExists(server(), name))
             createdDbs_.append(name);
         if (!added) {
-            failed(name, why, true);
+            // the connection that failed is closed by now
+            failed(name, name, why, false);
             return false;
         }
     }
     try {
         OpenDatabaseConnection(TargetConnection, server(), name, true);
     } catch (const platform::Exception &e) {
-        failed(name, e.message(), true);
+        failed(name, name, e.message(), true);
         return false;
     }
     CurrentTargetDb = name;
@@ -225,14 +226,14 @@ void TDbConversion::dropCreated()
 
 // ---- Tables ----------------------------------------------------------------------
 
-void TDbConversion::failed(const QString &where, const QString &message, bool onTarget)
+void TDbConversion::failed(const QString &where, const QString &database, const QString &message, bool onTarget)
 {
     if (failure_)
         return;   // the first failure is the one to tell
     // SQLite words the faults of the disk in English: the user reads them in Swedish.
     const platform::sql::StorageFault fault = platform::sql::faultOfFailure(
         message, onTarget && TargetConnection && TargetConnection->isOpen() ? TargetConnection->handle() : nullptr);
-    const QString swedish = SwedishDatabaseError(fault, where.startsWith(QLatin1String("rv_")) ? CurrentTargetDb : where);
+    const QString swedish = SwedishDatabaseError(fault, database);
     failure_ = TFailure{where, swedish.isEmpty() ? message : swedish, fault == platform::sql::StorageFault::DiskFull};
 }
 
@@ -268,7 +269,7 @@ bool TDbConversion::ConvertTable(int association, int herd, const QString &fileN
         convertedBytes_ += OldTableBytes({fileName, base + QStringLiteral(".DBT")}, folder);
         return true;
     } catch (const platform::Exception &e) {
-        failed(sqlTable, e.message(), true);
+        failed(sqlTable, CurrentTargetDb, e.message(), true);
         return false;
     }
 }
@@ -433,7 +434,7 @@ bool TDbConversion::Run()
     try {
         ok = ok && ConvertCommonData(db_.CommonCreated);
     } catch (const platform::Exception &e) {
-        failed(kCommon, e.message(), true);
+        failed(kCommon, kCommon, e.message(), true);
         ok = false;
     } catch (const std::exception &) {
         ok = false;
@@ -454,7 +455,7 @@ bool TDbConversion::Run()
                     break;
                 CreateDBVersionProc(TargetConnection.get(), settings_.DatabaseVersion, false);
             } catch (const platform::Exception &e) {
-                failed(TDbGlobals::DbNameOfHerd(row.IDBESNR), e.message(), true);
+                failed(TDbGlobals::DbNameOfHerd(row.IDBESNR), TDbGlobals::DbNameOfHerd(row.IDBESNR), e.message(), true);
                 ok = false;
                 break;
             } catch (const std::exception &) {

@@ -108,7 +108,10 @@ private:
     void rollbackTarget();
     qint64 createdBytes() const;
     void dropCreated();
-    void failed(const QString &where, const QString &message, bool onTarget);
+    // Notes the run's first failure: where (a table or a database), the
+    // database it concerns, the error met; `onTarget`: met on TargetConnection,
+    // which keeps the system's cause of a write it refused.
+    void failed(const QString &where, const QString &database, const QString &message, bool onTarget);
     void tellFailure(qint64 usedKb);
     QString server() const;
 

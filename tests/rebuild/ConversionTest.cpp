@@ -230,6 +230,28 @@ TEST_F(Conversion, ASecondHerdWithTheSameNumberIsRefused)
     EXPECT_TRUE(dialog->isHidden());
 }
 
+// A herd database that cannot be made (its creation script's writes refused
+// beyond a file-size limit) ends the run with one message in Swedish that
+// names the database, and nothing of the run is left.
+TEST_F(Conversion, AHerdDatabaseThatCannotBeMadeIsToldOnceInSwedish)
+{
+    writeOldData(env.kto(), false);
+    ASSERT_TRUE(env.openCommon());
+    RecordingView view;
+    TDbConversion run(env.db, env.settings, view);
+    {
+        const testsupport::FileSizeLimit limit(300 * 1024);
+        EXPECT_FALSE(run.Run());
+    }
+    ASSERT_EQ(env.messages.count(), 1) << env.messages.texts().join(u'|').toStdString();
+    const QString text = env.messages.at(0).text;
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Fel vid rekonstruktion:\rSE001001\r"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("disken"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("disk I/O error"))) << text.toStdString();
+    EXPECT_EQ(view.infos.last(), QStringLiteral("Starta om rekonstruktion!"));
+    EXPECT_EQ(QDir(env.server()).entryList(QDir::Files), QStringList{QStringLiteral("master.sqlite")});
+}
+
 TEST_F(Conversion, ExistingDatabasesAreWalkedWithoutCopying)
 {
     writeOldData(env.kto(), false);
