@@ -10,6 +10,7 @@
 #include "platform/core/Process.h"
 #include "platform/core/VersionInfo.h"
 #include "platform/sql/Admin.h"
+#include "platform/sql/Faults.h"
 #include "platform/sql/Instance.h"
 #include "platform/sql/Script.h"
 #include "platform/sql/Transaction.h"
@@ -30,6 +31,29 @@ public:
     explicit TInfoWindow(const QString &text) { DbHost().ShowInfoWindow(DbHost().Settings().AppTitle, text); }
     ~TInfoWindow() { DbHost().CloseInfoWindow(); }
 };
+// Rebuilds the database's indexes, which is housekeeping: where the disk has
+// no room for it or fails writing, the database is used as it stands (the
+// rebuild is undone as a whole) and only the trace keeps why; other errors
+// are shown. The rebuild writes every index into the log first: the log's
+// room goes back to the disk afterwards, for the other databases to open.
+void rebuildIndexes(TSqlConnection *connection)
+{
+    try {
+        RebuildAllIndexes(connection, true);
+    } catch (const platform::Exception &e) {
+        const sql::StorageFault fault = sql::faultOfText(e.message());
+        if (fault != sql::StorageFault::DiskFull && fault != sql::StorageFault::IoError) {
+            DbHost().PlainMessage(e.message(), dmkError, e.helpContext);
+            return;
+        }
+        DB_TRACE(QStringLiteral("RebuildAllIndexes: ") + connection->databaseName() + QStringLiteral(": ") + e.message());
+    }
+    try {
+        connection->exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+    } catch (const platform::Exception &e) {
+        DB_TRACE(QStringLiteral("Checkpoint: ") + connection->databaseName() + QStringLiteral(": ") + e.message());
+    }
+}
 } // namespace
 
 // ---- The instance and the rebuild program --------------------------------------
@@ -207,7 +231,7 @@ bool TDbGlobals::OpenCommon(bool showVersionError)
     try {
         CommonVersionError = !UpdateStructure(CommonConnection.get(), ScriptFile(QStringLiteral("UpdateCommonDbItems.sql")));
         if (!CommonVersionError)
-            RebuildAllIndexes(CommonConnection.get());
+            rebuildIndexes(CommonConnection.get());
     } catch (const platform::Exception &e) {
         DB_TRACE(QStringLiteral("OpenCommon: ") + e.message());
         CommonConnection->close();
@@ -281,7 +305,7 @@ bool TDbGlobals::OpenDatabase(TSqlConnectionPtr &connection, bool &versionError,
             if (showErrors)
                 ShowVersionError(databaseName, versionError);
         } else {
-            RebuildAllIndexes(connection.get());
+            rebuildIndexes(connection.get());
         }
     } catch (const platform::Exception &e) {
         DB_TRACE(QStringLiteral("OpenDatabase: ") + e.message());

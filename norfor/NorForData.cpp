@@ -3,6 +3,7 @@
 #include "norfor/NorForDataModule.h"
 #include "norfor/NorForDataSupport.h"
 
+#include "CommonSql/DbErrors.h"
 #include "app/Globals.h"
 #include "app/Trace.h"
 #include "norforplan/ComXmlClient.h"
@@ -453,6 +454,10 @@ bool TNorForData::forwardAllowed() const { return !NorForEventsSuspended && !Nor
 
 QString CleanNorForError(const QString &text)
 {
+    // a fault of the disk or of the component's database (full, failing,
+    // damaged) is told in Swedish with what to do, whatever words surround it
+    if (const QString storage = SwedishDatabaseError(text); !storage.isEmpty())
+        return storage;
     static const std::pair<const char *, const char *> replacements[] = {
         {"ExceptionType:", ""},
         // The component's answers on access and on missing feedstuffs carry

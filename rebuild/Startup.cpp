@@ -10,10 +10,11 @@
 #include "platform/ui/InputRules.h"
 #include "platform/ui/QtTranslations.h"
 #include "platform/core/Exceptions.h"
+#include "platform/core/NamedLock.h"
+#include "platform/sql/Instance.h"
 #include "platform/core/Paths.h"
 #include "platform/core/VersionInfo.h"
 #include "platform/dbf/DbfTable.h"
-#include "platform/sql/Instance.h"
 
 #include <QApplication>
 #include <QDir>
@@ -37,11 +38,15 @@ int RunRebuild(TRebuildSteps &steps, const QStringList &arguments)
     if (steps.OtherInstanceRunning(QStringLiteral("Rekonstruera databas - ") + product))
         return 0;
     const QString first = arguments.value(1);
-    if (arguments.size() - 1 <= 1 && first != kAllowStart) {
+    const bool othersMatter = arguments.size() - 1 <= 1 && first != kAllowStart;
+    auto refuse = [&steps](const QString &name) {
+        steps.ShowMessage(QStringLiteral("Rekonstruktion kan inte utföras då ") + name + QStringLiteral(" körs.") + kCR
+                          + kCR + QStringLiteral("Avsluta ") + name + QStringLiteral(" och försök igen!") + kCR);
+    };
+    if (othersMatter) {
         for (const QString &name : {QStringLiteral("Quelmira"), QStringLiteral("Säkerhetskopiera Quelmira")}) {
             if (steps.MutexExists(name)) {
-                steps.ShowMessage(QStringLiteral("Rekonstruktion kan inte utföras då ") + name + QStringLiteral(" körs.")
-                                  + kCR + kCR + QStringLiteral("Avsluta ") + name + QStringLiteral(" och försök igen!") + kCR);
+                refuse(name);
                 return 0;
             }
         }
@@ -53,6 +58,17 @@ int RunRebuild(TRebuildSteps &steps, const QStringList &arguments)
         return -1;
     }
     if (!steps.EnsureServerRunning()) {
+        steps.FreeGlobals();
+        return 0;
+    }
+    // Another session's rebuild program or main program on the same databases.
+    QString busy;
+    if (steps.OtherInstanceOnDatabases(QStringLiteral("Rekonstruera databas - ") + product))
+        busy = kRebuildTitle;
+    else if (othersMatter && steps.DatabasesLockExists(QStringLiteral("Quelmira")))
+        busy = QStringLiteral("Quelmira");
+    if (!busy.isEmpty()) {
+        refuse(busy);
         steps.FreeGlobals();
         return 0;
     }
@@ -184,11 +200,13 @@ void TVelkatunSteps::CreateGlobals()
     DbGlobals = new TDbGlobals();
 }
 
+QString TVelkatunSteps::databaseFolder() { return platform::sql::Instance(DbGlobals->DbHostName()).folder(); }
+
 bool TVelkatunSteps::CheckStartUp()
 {
     TStartCheck check;
     check.KtoDataPath = SettingsOf(*Globals).KtoDataPath;
-    check.DatabaseFolder = platform::sql::Instance(DbGlobals->DbHostName()).folder();
+    check.DatabaseFolder = databaseFolder();
     check.NeedKb = SpaceNeedKb(PlannedWork(check.KtoDataPath, *DbGlobals));
     return rebuild::CheckStartUp(check, probe_);
 }
@@ -198,6 +216,14 @@ bool TVelkatunSteps::EnsureServerRunning()
     masterCreated_ = !platform::sql::Instance(DbGlobals->DbHostName()).exists(QStringLiteral("master"));
     return DbGlobals->EnsureServerRunning();
 }
+
+bool TVelkatunSteps::OtherInstanceOnDatabases(const QString &name)
+{
+    // a lock that cannot be made at all blocks no one: the folder was found usable just before
+    return platform::TakeFolderLock(databaseFolder(), name) == platform::NamedLockResult::HeldElsewhere;
+}
+
+bool TVelkatunSteps::DatabasesLockExists(const QString &name) { return platform::FolderLockExists(databaseFolder(), name); }
 
 bool TVelkatunSteps::OpenCommon() { return DbGlobals->OpenCommon(false); }
 

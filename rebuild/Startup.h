@@ -2,8 +2,9 @@
 // The rebuild program's entry: whether the conversion may run at all (one
 // copy, not beside the main program or the backup program unless the main
 // program started it), the settings and database objects, the start checks
-// (disk space and the old herd register), the database instance, Common
-// opened or created, and the conversion dialog. The exit code tells the main
+// (disk space and the old herd register), the database instance, the same
+// one-copy rules on its folder whatever the session, Common opened or
+// created, and the conversion dialog. The exit code tells the main
 // program whether its start or operating-system check failed (-1, which a
 // parent sees as 255) or not (0); whether the conversion completed is told by
 // the settings file's `Rekonstruktion` `Version` alone.
@@ -36,6 +37,11 @@ public:
     virtual void CreateGlobals() = 0;
     virtual bool CheckStartUp() = 0;
     virtual bool EnsureServerRunning() = 0;
+    // The same locks in the folder of the databases, which hold across
+    // sessions: taken for the process's life (true when another process holds
+    // it), and tested.
+    virtual bool OtherInstanceOnDatabases(const QString &name) = 0;
+    virtual bool DatabasesLockExists(const QString &name) = 0;
     // Opens or creates Common; may raise.
     virtual bool OpenCommon() = 0;
     virtual void RunConvertDialog(bool autoExit) = 0;
@@ -94,11 +100,14 @@ public:
     void CreateGlobals() override;
     bool CheckStartUp() override;
     bool EnsureServerRunning() override;
+    bool OtherInstanceOnDatabases(const QString &name) override;
+    bool DatabasesLockExists(const QString &name) override;
     bool OpenCommon() override;
     void RunConvertDialog(bool autoExit) override;
     void FreeGlobals() override;
 
 private:
+    static QString databaseFolder();
     TFreeSpaceProbe probe_;
     bool masterCreated_ = false;
     bool converted_ = false;

@@ -44,4 +44,11 @@ BackupLabel readBackupLabel(const QString &backupFile);
 // has the target open. Throws EDatabaseError.
 QString restoreDatabase(const QString &backupFile, const QString &databaseFile);
 
+// Removes from a folder of databases what restores cut short by a killed
+// process left: the hidden copies ".<name>.sqlite.restore-" + six characters
+// with their -journal, -wal and -shm files. Other files stay. Only for a
+// folder no other process restores into (its programs' lock is held).
+// Returns how many files were removed.
+int removeLeftRestoreFiles(const QString &folder);
+
 } // namespace platform::sql

@@ -192,7 +192,7 @@ TEST(HerdLifecycle, AddOpenChangeDelete)
     EXPECT_FALSE(t.db.DeleteHerdDatabase(t.db.CommonConnection.get(), 8, 1234));
     EXPECT_TRUE(t.db.HerdDbExists(1234));
     EXPECT_EQ(t.herdRows(), QStringLiteral("8-1234 Gården 2 1; 9-1234 Annan 1"));
-    EXPECT_TRUE(t.hasMessage(QStringLiteral("currently in use")));
+    EXPECT_TRUE(t.hasMessage(QStringLiteral("kan inte tas bort eftersom den används")));
     // Closed: both register rows of that herd number go, and the database.
     EXPECT_TRUE(t.db.CloseCurBes());
     EXPECT_TRUE(t.db.DeleteHerdDatabase(t.db.CommonConnection.get(), 8, 1234));

@@ -180,7 +180,9 @@ TEST_F(HandOver, AFullDiskInTheSecondHerdLeavesNothingAndSaysWhy)
     EXPECT_GT(progress.first().section(u' ', 1, 1).toInt(), 33 + 48);
 
     const QDir instance(platform::paths::databasesRoot() + QStringLiteral("/QUELMIRA"));
-    EXPECT_EQ(instance.entryList(QDir::Files | QDir::Hidden), QStringList()) << "left in " << instance.path().toStdString();
+    // no database, log or journal (the lock file of the one-copy rule may stay)
+    EXPECT_EQ(instance.entryList({QStringLiteral("*.sqlite*")}, QDir::Files | QDir::Hidden), QStringList())
+        << "left in " << instance.path().toStdString();
     TDbGlobals db;
     EXPECT_FALSE(db.CommonExists());
     EXPECT_TRUE(TDbGlobals::OldDataExists(kto));
@@ -217,5 +219,5 @@ TEST_F(HandOver, TooLittleSpaceIsRefusedBeforeAnythingIsWritten)
     EXPECT_EQ(messages.at(0).text, QStringLiteral("Det finns endast 12000 kb ledigt på disk /media/data:\r"
                                                   "Du bör frigöra minst %1kb innan du fortsätter!").arg(needKb - 12000));
     const QDir instance(platform::paths::databasesRoot() + QStringLiteral("/QUELMIRA"));
-    EXPECT_EQ(instance.entryList(QDir::Files | QDir::Hidden), QStringList());
+    EXPECT_EQ(instance.entryList(QDir::Files | QDir::Hidden), QStringList());   // nothing at all
 }

@@ -22,6 +22,8 @@ struct FakeSteps : TRebuildSteps {
     QStringList log;
     bool os = true, otherInstance = false, checkStartUp = true, server = true, common = true, commonThrows = false;
     QStringList heldLocks;
+    bool otherOnDatabases = false;
+    QStringList databaseLocks;   // held in the folder of the databases by another session
     bool OsSupported() override { log << QStringLiteral("os"); return os; }
     void DisableGhosting() override { log << QStringLiteral("ghosting"); }
     QString ProductName() override { return QStringLiteral("Quelmira"); }
@@ -32,6 +34,16 @@ struct FakeSteps : TRebuildSteps {
     void CreateGlobals() override { log << QStringLiteral("globals"); }
     bool CheckStartUp() override { log << QStringLiteral("check"); return checkStartUp; }
     bool EnsureServerRunning() override { log << QStringLiteral("server"); return server; }
+    bool OtherInstanceOnDatabases(const QString &name) override
+    {
+        log << QStringLiteral("folder instance ") + name;
+        return otherOnDatabases;
+    }
+    bool DatabasesLockExists(const QString &name) override
+    {
+        log << QStringLiteral("folder lock ") + name;
+        return databaseLocks.contains(name);
+    }
     bool OpenCommon() override
     {
         log << QStringLiteral("common");
@@ -51,11 +63,14 @@ TEST(RebuildStartup, FullSequenceStartedByTheMainProgram)
 {
     FakeSteps steps;
     steps.heldLocks = {QStringLiteral("Quelmira")};
+    steps.databaseLocks = {QStringLiteral("Quelmira")};
     EXPECT_EQ(RunRebuild(steps, kProgram + QStringList{QStringLiteral("/ALLOWSTART")}), 0);
     EXPECT_EQ(steps.log, (QStringList{QStringLiteral("os"), QStringLiteral("ghosting"),
                                       QStringLiteral("instance Rekonstruera databas - Quelmira"),
                                       QStringLiteral("title Rekonstruera databas"), QStringLiteral("globals"),
-                                      QStringLiteral("check"), QStringLiteral("server"), QStringLiteral("common"),
+                                      QStringLiteral("check"), QStringLiteral("server"),
+                                      QStringLiteral("folder instance Rekonstruera databas - Quelmira"),
+                                      QStringLiteral("common"),
                                       QStringLiteral("dialog 1"), QStringLiteral("free")}));
 }
 
@@ -80,7 +95,13 @@ TEST(RebuildStartup, RefusalsAndExitCodes)
          QStringLiteral("message Rekonstruktion kan inte utföras då Säkerhetskopiera Quelmira körs.\r\r"
                         "Avsluta Säkerhetskopiera Quelmira och försök igen!\r")},
         {"two parameters skip the test", {QStringLiteral("a"), QStringLiteral("b")},
-         [](FakeSteps &s) { s.heldLocks = {QStringLiteral("Quelmira")}; }, 0, QStringLiteral("free")},
+         [](FakeSteps &s) { s.heldLocks = s.databaseLocks = {QStringLiteral("Quelmira")}; }, 0, QStringLiteral("free")},
+        {"main program of another session", {}, [](FakeSteps &s) { s.databaseLocks = {QStringLiteral("Quelmira")}; }, 0,
+         refusal},
+        {"rebuild program of another session", {QStringLiteral("/ALLOWSTART")},
+         [](FakeSteps &s) { s.otherOnDatabases = true; }, 0,
+         QStringLiteral("message Rekonstruktion kan inte utföras då Rekonstruera databas körs.\r\r"
+                        "Avsluta Rekonstruera databas och försök igen!\r")},
         {"start check", {QStringLiteral("/ALLOWSTART")}, [](FakeSteps &s) { s.checkStartUp = false; }, -1, QStringLiteral("free")},
         {"server", {QStringLiteral("/ALLOWSTART")}, [](FakeSteps &s) { s.server = false; }, 0, QStringLiteral("free")},
         {"common", {QStringLiteral("/ALLOWSTART")}, [](FakeSteps &s) { s.common = false; }, 0, QStringLiteral("free")},
@@ -91,7 +112,9 @@ TEST(RebuildStartup, RefusalsAndExitCodes)
         FakeSteps steps;
         c.setUp(steps);
         EXPECT_EQ(RunRebuild(steps, kProgram + c.arguments), c.exitCode);
-        EXPECT_EQ(steps.log.last(), c.lastStep) << steps.log.join(u'|').toStdString();
+        const bool refusedAfterGlobals = QString::fromLatin1(c.what).endsWith(QLatin1String("another session"));
+        EXPECT_EQ(steps.log.at(steps.log.size() - (refusedAfterGlobals ? 2 : 1)), c.lastStep)
+            << steps.log.join(u'|').toStdString();
         const bool converted = steps.log.contains(QStringLiteral("dialog 0")) || steps.log.contains(QStringLiteral("dialog 1"));
         EXPECT_EQ(converted, QString::fromLatin1(c.what) == QLatin1String("two parameters skip the test"));
     }
