@@ -131,8 +131,11 @@ public:
     bool OpenDatabase(TSqlConnectionPtr &connection, bool &versionError, bool showErrors, const QString &databaseName);
     bool OpenCurBes(const QString &databaseName, bool showErrors);
     bool CloseCurBes();
+    // With `failure` given, a failure's cause (the database layer's text) is
+    // put there for the caller to tell, and no box of its own is shown.
     bool AddBesSQLDatabase(TSqlConnectionPtr &commonConnection, TSqlConnectionPtr &herdConnection, int association,
-                           int herd, const QString &herdName = QString(), bool doRegister = false);
+                           int herd, const QString &herdName = QString(), bool doRegister = false,
+                           QString *failure = nullptr);
     bool ChangeHerd(TSqlConnection *commonConnection, TSqlConnection *herdConnection, int oldAssociation,
                     int newAssociation, int herd, const QString &herdName, bool imported);
     bool DeleteHerdDatabase(TSqlConnection *commonConnection, int association, int herd);

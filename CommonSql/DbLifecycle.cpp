@@ -349,7 +349,8 @@ bool TDbGlobals::OpenCurBes(const QString &databaseName, bool showErrors)
 bool TDbGlobals::CloseCurBes() { return closeConnection(CurBesConnection.get(), QStringLiteral("CurBesConnection")); }
 
 bool TDbGlobals::AddBesSQLDatabase(TSqlConnectionPtr &commonConnection, TSqlConnectionPtr &herdConnection,
-                                   int association, int herd, const QString &herdName, bool doRegister)
+                                   int association, int herd, const QString &herdName, bool doRegister,
+                                   QString *failure)
 {
     platform::ui::WaitCursor cursor;
     QStringList log{QStringLiteral("Start: AddBesSQLDatabase")};
@@ -362,7 +363,10 @@ bool TDbGlobals::AddBesSQLDatabase(TSqlConnectionPtr &commonConnection, TSqlConn
     const QString script = ScriptFile(QStringLiteral("CreateSeDbDefaultItems.sql"));
     if (!QFileInfo(script).isFile()) {
         cursor.restore();
-        DbHost().MessageDlg(QStringLiteral("Skriptfil saknas: ") + script, dmkError, dmbOK);
+        if (failure)
+            *failure = QStringLiteral("Skriptfil saknas: ") + script;
+        else
+            DbHost().MessageDlg(QStringLiteral("Skriptfil saknas: ") + script, dmkError, dmbOK);
         return finish(false);
     }
     log << QStringLiteral("Scriptfile OK");
@@ -372,14 +376,20 @@ bool TDbGlobals::AddBesSQLDatabase(TSqlConnectionPtr &commonConnection, TSqlConn
     log << QStringLiteral("CurBesDatabase saved");
 
     bool created = false;
-    if (DatabaseExists(server, database)) {
-        if (OpenDatabaseConnection(herdConnection, server, database))
-            log << QStringLiteral("Existing Database connected");
-    } else if (CreateDatabase(server, database)) {
-        created = true;
-        log << QStringLiteral("Database created");
-        if (OpenDatabaseConnection(herdConnection, server, database))
-            log << QStringLiteral("Created Database connected");
+    const bool passOn = failure != nullptr;
+    try {
+        if (DatabaseExists(server, database)) {
+            if (OpenDatabaseConnection(herdConnection, server, database, passOn))
+                log << QStringLiteral("Existing Database connected");
+        } else if (CreateDatabase(server, database, passOn)) {
+            created = true;
+            log << QStringLiteral("Database created");
+            if (OpenDatabaseConnection(herdConnection, server, database, passOn))
+                log << QStringLiteral("Created Database connected");
+        }
+    } catch (const platform::Exception &e) {
+        log << e.message();
+        *failure = e.message();   // raised only with the failure asked for
     }
     if (!herdConnection || !herdConnection->isOpen()) {
         if (created)
@@ -432,6 +442,8 @@ bool TDbGlobals::AddBesSQLDatabase(TSqlConnectionPtr &commonConnection, TSqlConn
         return finish(true);
     } catch (const platform::Exception &e) {
         log << e.message();
+        if (failure)
+            *failure = e.message();
         log << (herdDone ? QStringLiteral("LocalCommonTransaction rolled back") : QStringLiteral("LocalCurBesTransaction rolled back"));
         if (created) {
             try {
