@@ -171,7 +171,7 @@ bool TDbGlobals::BackupOne(const QString &database, const QString &mask, const Q
                           + QStringLiteral(" är skadad. Ingen säkerhetskopia har gjorts och inga äldre "
                                            "säkerhetskopior har tagits bort.");
         if (database != Master)
-            damaged += BackupCR2 + RestoreAdvice(database);
+            damaged += BackupCR2 + DamagedDatabaseAdvice(database);
         failure = databaseFailure(source, e, damaged, database);
         return false;
     }
@@ -395,6 +395,35 @@ bool TDbGlobals::CheckRestoreFile(const QString &database, const QString &file)
                             + QStringLiteral("', säkerhetskopian kan inte återställas!"),
                         dmkError, dmbOK);
     return false;
+}
+
+QString TDbGlobals::DamagedDatabaseAdvice(const QString &database) const
+{
+    const int herd = herdNumberOf(database);
+    if (herd < 0 || database == Common || !CommonConnection || !CommonConnection->isOpen())
+        return RestoreAdvice(database);
+    // The herd's backups in the standard folder, under each association it is registered with.
+    bool registered = false;
+    try {
+        QSqlQuery q = CommonConnection->query(QStringLiteral("SELECT idfornr FROM rv_besreg WHERE idbesnr = ?"), {herd});
+        while (q.next()) {
+            registered = true;
+            QStringList files;
+            ListMatchingFiles(BackupPath(), BackupFileMaskOfHerd(q.value(0).toInt(), herd), files);
+            if (!files.isEmpty())
+                return RestoreAdvice(database);
+        }
+    } catch (const platform::Exception &e) {
+        DB_TRACE(QStringLiteral("DamagedDatabaseAdvice: ") + e.message());
+        return RestoreAdvice(database);
+    }
+    if (!registered)
+        return RestoreAdvice(database);
+    return QStringLiteral("Det finns ingen säkerhetskopia av besättningen i mappen ") + QDir::toNativeSeparators(BackupPath())
+           + QStringLiteral(".\rHar du sparat en säkerhetskopia i en annan mapp, återställ den med "
+                            "Arkiv - Återställning - Aktuell besättning...\r"
+                            "Annars kan besättningen inte återställas: kontakta Kundsupport, eller radera besättningen "
+                            "under Arkiv - Besättningsval... och lägg upp den på nytt.");
 }
 
 bool TDbGlobals::RestoreDatabase(const QString &database, const QString &file, QWidget *statusBar)

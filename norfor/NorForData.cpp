@@ -2,6 +2,7 @@
 // the small services the whole program uses.
 #include "norfor/NorForDataModule.h"
 #include "norfor/NorForDataSupport.h"
+#include "norfor/NorForDatabaseCheck.h"
 
 #include "CommonSql/DbErrors.h"
 #include "app/Globals.h"
@@ -456,7 +457,7 @@ QString CleanNorForError(const QString &text)
 {
     // a fault of the disk or of the component's database (full, failing,
     // damaged) is told in Swedish with what to do, whatever words surround it
-    if (const QString storage = SwedishDatabaseError(text); !storage.isEmpty())
+    if (const QString storage = NorForDatabaseErrorText(text); !storage.isEmpty())
         return storage;
     static const std::pair<const char *, const char *> replacements[] = {
         {"ExceptionType:", ""},

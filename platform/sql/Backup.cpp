@@ -419,4 +419,12 @@ QString restoreDatabase(const QString &backupFile, const QString &databaseFile)
     return QString();
 }
 
+QString setDamagedDatabaseAside(const QString &databaseFile)
+{
+    if (isDatabaseFileOpen(databaseFile))
+        throw EDatabaseError(QStringLiteral("Cannot move database \"%1\" aside because it is currently in use.")
+                                 .arg(QFileInfo(databaseFile).completeBaseName()));
+    return moveDamagedAside(databaseFile);
+}
+
 } // namespace platform::sql

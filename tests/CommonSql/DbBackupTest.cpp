@@ -260,11 +260,14 @@ TEST(Backup, AllDatabasesMarksResultAndHandOver)
     t.writeFile(t.settings.BackupServiceLocalDataPath + QStringLiteral("/stale.bak"), "earlier run");
     t.messages.clear();
     EXPECT_FALSE(t.db.BackupAllDatabases(t.settings.BackupPath, nullptr, false, true, true));
-    // One box for the damaged herd, saying why and that nothing was pruned.
+    // One box for the damaged herd, saying why and that nothing was pruned;
+    // it has no backup to restore, and is told so.
     EXPECT_EQ(t.messages, QStringList{QStringLiteral("dlg 1: Fel vid säkerhetskopiering av SE000003\r\r"
                                                      "Databasen SE000003 är skadad. Ingen säkerhetskopia har gjorts och "
-                                                     "inga äldre säkerhetskopior har tagits bort.\r\r"
-                                                     "Välj Arkiv - Återställning - Aktuell besättning...")});
+                                                     "inga äldre säkerhetskopior har tagits bort.\r\r")
+                                      + t.db.DamagedDatabaseAdvice(QStringLiteral("SE000003"))});
+    EXPECT_TRUE(t.messages[0].contains(QStringLiteral("Det finns ingen säkerhetskopia av besättningen i mappen ")
+                                       + QDir::toNativeSeparators(t.settings.BackupPath)));
     EXPECT_FALSE(t.messages.contains(QStringLiteral("dlg 2: Säkerhetskopiering klar!")));
     EXPECT_EQ(t.progress.mid(0, 5), (QStringList{QStringLiteral("max 4"), QStringLiteral("caption Säkerhetskopiering"),
                                                  QStringLiteral("info Vänta..."), QStringLiteral("show"),

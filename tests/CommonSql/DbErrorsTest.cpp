@@ -120,6 +120,24 @@ TEST(DbErrors, EveryStorageFaultReadsInSwedishWithWhatToDo)
     }
 }
 
+// SQLite calls a write beyond a file-size limit a disk I/O error; the
+// connection keeps the system's cause, which makes it a full disk.
+TEST(DbErrors, AWriteBeyondAFileSizeLimitIsAFullDiskOnItsConnection)
+{
+    testsupport::TempDir dir;
+    platform::sql::Connection c;
+    c.open(makeDatabase(dir, QStringLiteral("SE000001")));
+    QString message;
+    {
+        const testsupport::FileSizeLimit full(QFileInfo(c.filePath()).size() + 1000);
+        message = errorOf([&] { c.exec(kInsertMuch); });
+    }
+    ASSERT_EQ(platform::sql::faultOfText(message), StorageFault::IoError) << message.toStdString();
+    EXPECT_EQ(platform::sql::faultOfFailure(message, c.handle()), StorageFault::DiskFull);
+    EXPECT_EQ(platform::sql::faultOfFailure(message, nullptr), StorageFault::IoError);
+    EXPECT_EQ(platform::sql::faultOfFailure(QStringLiteral("UNIQUE constraint failed: t.id"), c.handle()), StorageFault::None);
+}
+
 TEST(DbErrors, ResultCodesAndQtErrorsGiveTheSameFaults)
 {
     const struct {
