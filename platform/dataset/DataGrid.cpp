@@ -838,7 +838,24 @@ void DataGrid::syncToDataSet(int row)
         }
     }
     verticalHeader()->viewport()->update();
+    // what a row shows may follow which record is current (a total of the current
+    // record's details, shown on its row only): the rows left and entered are painted
+    // anew whole, not only the cells the selection moved between
+    repaintRow(syncedRow_);
+    repaintRow(row);
+    syncedRow_ = row;
     syncing_ = false;
+}
+
+void DataGrid::repaintRow(int row)
+{
+    if (row < 0 || row >= model_->rowCount())
+        return;
+    for (QTableView *view : {static_cast<QTableView *>(this), frozen_}) {
+        if (view)
+            view->viewport()->update(
+                QRect(0, view->rowViewportPosition(row), view->viewport()->width(), view->rowHeight(row)));
+    }
 }
 
 void DataGrid::restoreSelection(int column)

@@ -272,6 +272,8 @@ protected:
 private:
     void startDrag();
     void syncToDataSet(int row);
+    // Paints a row anew, its frozen columns too.
+    void repaintRow(int row);
     // The current cell and the selection on the data set's row (after a veto).
     void restoreSelection(int column);
     void applyColumnWidths();
@@ -294,6 +296,7 @@ private:
     bool sizing_ = true;
     bool fillLast_ = false;
     bool syncing_ = false;
+    int syncedRow_ = -1;   // the data set's row the grid last followed
     mutable int paintingRow_ = -1;
     int lastColumn_ = -1;
     QHash<QString, std::function<QWidget *(QWidget *)>> editors_;

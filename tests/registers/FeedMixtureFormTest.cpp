@@ -5,6 +5,7 @@
 #include "FeedStuffEnv.h"
 #include "tests/platform/dataset/CellTyping.h"
 #include "tests/app/QStringPrint.h"
+#include "tests/support/ScreenShows.h"
 
 #include "app/shell/ShellSupport.h"
 #include "platform/core/Exceptions.h"
@@ -22,6 +23,7 @@
 #include <QRadioButton>
 #include <QScopeGuard>
 #include <QSqlError>
+#include <QTableView>
 #include <QTest>
 
 #include <gtest/gtest-spi.h>
@@ -885,4 +887,88 @@ TEST_F(MixtureWindow, TheMixtureIsNoIngredientOfItselfAndARefusalKeepsTheEditor)
     EXPECT_EQ(currentMixture(), base);
     EXPECT_NEAR(offline(u"SELECT SUM(Amount) FROM Ingredient WHERE FeedMixtureID = ?"_s, {base}).toDouble(), 5, 1e-9);
     EXPECT_EQ(ingredientOrder(), (QStringList{u"0001"_s, u"0002"_s}));
+}
+
+// A mixture's totals show on its own row while it is current. After the recipe
+// of a mixture that another one holds was edited, a click on the other one
+// shows its total as stored, and the edited one's row no longer shows one: on
+// the screen, not only in the list's data.
+TEST_F(MixtureWindow, AfterARecipeEditAClickedMixtureShowsItsOwnTotal)
+{
+    TFeedMixtureForm &f = open();
+    newMixture(u"Bas"_s, {{u"001-0001-001"_s, 0}, {u"001-0002-001"_s, 2}});
+    newMixture(u"Topp"_s, {{u"001-0003-001"_s, 0}, {u"099-0001-001"_s, 2}});
+    f.resize(1000, 600);
+    f.show();
+    f.SetMixtureGridHeight(200);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+    TDBGridNew *mix = f.Grid();
+    auto *frozen = mix->findChild<QTableView *>();
+    ASSERT_TRUE(frozen);
+    const auto columnOf = [&](const QString &field) {
+        for (int c = 0; c < mix->ColumnCount(); ++c)
+            if (mix->ColumnField(c) && mix->ColumnField(c)->FieldName() == field)
+                return c;
+        return -1;
+    };
+    const int name = columnOf(u"Name"_s);
+    const int kgDm = columnOf(u"MixtureDMRationTotal"_s), kg = columnOf(u"MixtureRationTotal"_s);
+    ASSERT_GE(name, 0);
+    ASSERT_GE(kgDm, 0);
+    ASSERT_GE(kg, 0);
+    const auto rowOf = [&](const QString &mixture) {
+        for (int r = 0; r < mix->Model()->rowCount(); ++r)
+            if (mix->Model()->index(r, name).data().toString() == mixture)
+                return r;
+        return -1;
+    };
+    // the total of kg dry matter of each row, and whether the screen shows the totals as painted now
+    const auto totals = [&] {
+        QApplication::processEvents();
+        QStringList shown;
+        for (const QString &mixture : {u"Bas"_s, u"Topp"_s}) {
+            const int row = rowOf(mixture);
+            shown << mixture + u' ' + mix->Model()->index(row, kgDm).data().toString();
+            for (int column : {kgDm, kg}) {
+                const QModelIndex cell = mix->Model()->index(row, column);
+                EXPECT_TRUE(testsupport::ScreenShowsWhatIsPaintedNow(frozen->viewport(), frozen->visualRect(cell)))
+                    << mixture.toStdString() << ' ' << column;
+            }
+        }
+        return shown;
+    };
+    const auto click = [&](const QString &mixture) {
+        QTest::mouseClick(frozen->viewport(), Qt::LeftButton, {},
+                          frozen->visualRect(mix->Model()->index(rowOf(mixture), name)).center());
+    };
+    click(u"Topp"_s);
+    EXPECT_EQ(totals(), (QStringList{u"Bas "_s, u"Topp 3,00"_s}));
+    click(u"Bas"_s);
+    EXPECT_EQ(totals(), (QStringList{u"Bas 3,00"_s, u"Topp "_s}));
+
+    // Bas's first feed 1 -> 3 kg, stored from the editor's OK
+    steps.push_back([](QDialog &d) {
+        auto &dlg = static_cast<TSelectIngredientDlg &>(d);
+        dlg.show();
+        dlg.FormActivate();
+        ClientDataSet &t = dlg.TempIngredient();
+        EXPECT_TRUE(t.Locate(u"MixOrder"_s, 1));
+        t.Edit();
+        t.FieldByName(u"MixtureDMRation"_s).SetValue(3);
+        dlg.Arithmetic().FieldChanged(t.FindField(u"MixtureDMRation"_s));
+        QTest::mouseClick(dlg.btnOk, Qt::LeftButton);
+        return dlg.result();
+    });
+    f.EditRecipe();
+    EXPECT_EQ(messages(), QStringList());
+    EXPECT_EQ(totals(), (QStringList{u"Bas 5,00"_s, u"Topp "_s}));
+    // Topp holds Bas with its amounts as they were
+    ASSERT_TRUE(data->cdsFeedMixtures.Locate(u"FormattedFeedStuffID"_s, u"099-0002-001"_s));
+    EXPECT_NEAR(offline(u"SELECT SUM(Amount) FROM Ingredient WHERE FeedMixtureID = ?"_s, {currentMixture()}).toDouble(),
+                3, 1e-9);
+    click(u"Bas"_s);
+    click(u"Topp"_s);
+    EXPECT_EQ(totals(), (QStringList{u"Bas "_s, u"Topp 3,00"_s}));
+    click(u"Bas"_s);
+    EXPECT_EQ(totals(), (QStringList{u"Bas 5,00"_s, u"Topp "_s}));
 }

@@ -1,11 +1,13 @@
 // What the grid shows fits where it is shown: column widths in characters
 // hold that many digits, every title is whole in its title row, the frozen
 // columns stay on the rows of the scrolling part and follow the grid's mouse
-// tracking, and Enter can walk down a column as values are typed.
+// tracking, Enter can walk down a column as values are typed, and a value
+// that only the current row shows is painted anew when the current row moves.
 #include <gtest/gtest.h>
 
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/DataGrid.h"
+#include "tests/support/ScreenShows.h"
 
 #include <QApplication>
 #include <QScrollBar>
@@ -172,4 +174,59 @@ TEST(DataGridLayout, EnterWalksDownAColumnWhenAskedTo)
             prices << r.cds.FieldByName("PRIS").AsString();
         EXPECT_EQ(prices.join(' ').toStdString(), down ? "60 250 300 900 " : "900    ") << down;
     }
+}
+
+TEST(DataGridLayout, AValueThatFollowsTheCurrentRowIsRepaintedOnTheRowsLeftAndEntered)
+{
+    // a mark that only the current row shows, as a total of the current record's details
+    ClientDataSet cds;
+    cds.AddField("NR", FieldType::Integer);
+    cds.AddField("NAMN", FieldType::String, 40);
+    cds.AddField("V1", FieldType::Float);
+    Field &frozenMark = cds.AddCalculatedField("TOTAL", FieldType::String, 10);
+    Field &mark = cds.AddCalculatedField("MARK", FieldType::String, 10);
+    cds.CreateDataSet();
+    for (int n = 1; n <= 4; ++n)
+        cds.AppendRecord({n, QStringLiteral("Blandning %1").arg(n), 1.0});
+    int current = 0;
+    cds.AfterScroll = [&](DataSet &ds) { current = ds.FieldByName("NR").AsInteger(); };
+    for (Field *f : {&frozenMark, &mark})
+        f->OnGetText = [&](Field &field, QString &text, bool) {
+            text = field.GetDataSet().FieldByName("NR").AsInteger() == current ? QStringLiteral("%1,00").arg(current)
+                                                                              : QString();
+        };
+    cds.First();
+    DataSource src(&cds);
+    DataGrid grid;
+    grid.SetDataSource(&src);
+    grid.SetSelected({"NAMN\t12\tNamn\tF\t", "TOTAL\t8\tGiva\tF\t", "V1\t30\tV1\tF\t", "MARK\t8\tGiva\tF\t"});
+    grid.SetFixedCols(2);
+    grid.resize(700, 220);
+    grid.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
+    QApplication::processEvents();
+    auto *frozen = grid.findChild<QTableView *>();
+    ASSERT_TRUE(frozen);
+    // every row's marks as the screen shows them are what the grid paints now
+    auto marksShownFresh = [&](const char *step) {
+        QApplication::processEvents();
+        for (int row = 0; row < 4; ++row) {
+            const QModelIndex fixed = grid.Model()->index(row, 1), scrolling = grid.Model()->index(row, 3);
+            EXPECT_TRUE(testsupport::ScreenShowsWhatIsPaintedNow(frozen->viewport(), frozen->visualRect(fixed)))
+                << step << " row " << row;
+            EXPECT_TRUE(testsupport::ScreenShowsWhatIsPaintedNow(grid.viewport(), grid.visualRect(scrolling)))
+                << step << " row " << row;
+        }
+    };
+    marksShownFresh("shown");
+    // a click on a row's name (in the frozen part, where the user sees it), then the arrow key
+    QTest::mouseClick(frozen->viewport(), Qt::LeftButton, {}, frozen->visualRect(grid.Model()->index(2, 0)).center());
+    ASSERT_EQ(current, 3);
+    marksShownFresh("click");
+    QTest::keyClick(&grid, Qt::Key_Down);
+    ASSERT_EQ(current, 4);
+    marksShownFresh("key");
+    // a move of the data set by the program
+    cds.First();
+    marksShownFresh("program");
 }
