@@ -688,6 +688,8 @@ void DataGrid::SetReadOnly(bool on)
 void DataGrid::SetRowSelect(bool on)
 {
     setSelectionBehavior(on ? QAbstractItemView::SelectRows : QAbstractItemView::SelectItems);
+    if (frozen_)
+        frozen_->setSelectionBehavior(selectionBehavior());
 }
 
 void DataGrid::SetFillLastColumn(bool on)
@@ -1081,6 +1083,10 @@ void DataGrid::updateFrozen()
         });
         viewport()->stackUnder(frozen_);
     }
+    // the frozen part selects as the grid does: a press on one of its titles
+    // selects no column and moves no current row (a title click sorts)
+    frozen_->setSelectionMode(selectionMode());
+    frozen_->setSelectionBehavior(selectionBehavior());
     auto *fh = static_cast<GroupHeader *>(frozen_->horizontalHeader());
     fh->setFixedHeight(header_->sizeHint().height());
     for (int c = 0; c < model_->columnCount(); ++c) {

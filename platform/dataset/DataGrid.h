@@ -11,7 +11,9 @@
 // The grid follows the data set's current row; moving the selection scrolls
 // the data set, and a veto (EAbort) puts the current cell and the selection
 // (the whole row in a row-select grid) back on the data set's row, also where
-// the click that asked for the move would select the row it points at.
+// the click that asked for the move would select the row it points at. A
+// click on a column title, the frozen columns' too, selects no column and
+// moves no current row: a window that sorts on it keeps its current record.
 //
 // A cell editor's text is written when it is committed (Enter, Tab, leaving
 // the cell; not when another window takes the activation) and, the same way,
