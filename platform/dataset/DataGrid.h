@@ -29,7 +29,10 @@
 // A typed character acts only on the cell it was typed into: a cell that
 // cannot be edited (a read-only column, field, grid or data set) takes it as
 // nothing, and a check-box cell (a Boolean field) changes by Space or a click
-// only and never opens a text editor.
+// only and never opens a text editor. A number cell (a spin box or another
+// editor whose input hints take numbers only, or the grid's own editor on a
+// number field) opens only on a key that a number can start with: any other
+// key, Space too, beeps and leaves the cell as stored.
 // In a dialog, Escape, Avbryt and the close button drop the open editors
 // unchecked and leave the dialog (DropPendingInput, platform/ui/InputRules.h);
 // the wheel steps no cell editor.
@@ -219,6 +222,8 @@ public:
     // the next row whose text starts with it, so a key on a cell that cannot
     // be edited does nothing.
     void keyboardSearch(const QString &search) override;
+    // Opens a cell's editor, as QAbstractItemView does.
+    using QTableView::edit;
 
     // A cell editor for a field (a combo box, a spin box); the grid reads and
     // writes its user property as text. A list (a combo box that takes no
@@ -241,6 +246,7 @@ protected:
     QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
     void keyPressEvent(QKeyEvent *e) override;
     void closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) override;
+    bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) override;
     void dragEnterEvent(QDragEnterEvent *e) override;
     void dragMoveEvent(QDragMoveEvent *e) override;
     void dropEvent(QDropEvent *e) override;
@@ -250,6 +256,8 @@ private:
     void syncToDataSet(int row);
     // The current cell and the selection on the data set's row (after a veto).
     void restoreSelection(int column);
+    // Whether a cell's editor takes a number only.
+    bool numberCell(const QModelIndex &index) const;
     void applyColumnWidths();
     void updateFrozen();
     void fillLast();
@@ -270,6 +278,8 @@ private:
     mutable int paintingRow_ = -1;
     int lastColumn_ = -1;
     QHash<QString, std::function<QWidget *(QWidget *)>> editors_;
+    // by field: whether the editor a factory makes takes numbers only
+    mutable QHash<QString, bool> numberEditors_;
     bool dragArmed_ = false;
     bool dragRunning_ = false;
     QPoint dragStart_;
