@@ -134,6 +134,14 @@ void TDbGlobals::PruneBackups(const QString &file, const QString &mask)
 namespace {
 const QString BackupCR2 = QStringLiteral("\r\r");
 
+// A message of the backup and, below it, the fault of the disk or database
+// behind the error in Swedish; the error's own text goes to the trace only.
+QString withStorageCause(const QString &text, const platform::Exception &e, const QString &database)
+{
+    const QString cause = SwedishDatabaseError(e.message(), database);
+    return cause.isEmpty() ? text : text + BackupCR2 + cause;
+}
+
 // Why an operation on a database file failed, in words for the user: a
 // damaged file says so; a fault of the storage (a full disk, ...) is told in
 // Swedish with what to do; anything else keeps the error's own text.
@@ -163,7 +171,7 @@ bool TDbGlobals::BackupOne(const QString &database, const QString &mask, const Q
                           + QStringLiteral(" är skadad. Ingen säkerhetskopia har gjorts och inga äldre "
                                            "säkerhetskopior har tagits bort.");
         if (database != Master)
-            damaged += BackupCR2 + RestoreAdvice(database);
+            damaged += BackupCR2 + DamagedDatabaseAdvice(database);
         failure = databaseFailure(source, e, damaged, database);
         return false;
     }
@@ -231,7 +239,10 @@ bool TDbGlobals::ListDatabases(QStringList &names, QStringList &labels, bool onl
             // Without the register no herd can be joined; master and Common
             // are still listed, and the user learns why the herds are missing.
             DB_TRACE(QStringLiteral("ListDatabases: ") + e.message());
-            DbHost().MessageDlg(e.message(), dmkError, dmbOK);
+            DbHost().MessageDlg(withStorageCause(QStringLiteral("Besättningsregistret (rv_besreg) i Common kan inte läsas. "
+                                                                "Besättningarna säkerhetskopieras inte."),
+                                                 e, Common),
+                                dmkError, dmbOK);
         }
     }
     struct Row {
@@ -274,7 +285,9 @@ bool TDbGlobals::BackupAllDatabases(const QString &folder, QWidget *statusBar, b
     try {
         listed = ListDatabases(names, labels, onlyMarked);
     } catch (const platform::Exception &e) {
-        DbHost().PlainMessage(e.message(), dmkError);
+        DB_TRACE(QStringLiteral("BackupAllDatabases: ") + e.message());
+        DbHost().PlainMessage(withStorageCause(QStringLiteral("Databaserna kan inte säkerhetskopieras eftersom databasmappen inte kan nås."), e, Master),
+                              dmkError);
     }
     if (!listed) {
         if (progress)
@@ -321,7 +334,10 @@ bool TDbGlobals::BackupAllDatabases(const QString &folder, QWidget *statusBar, b
                 common->exec(QStringLiteral("UPDATE rv_besreg SET kdappl3 = 0 WHERE kdappl3 = 1 AND idbesnr = ?"), {herd});
             transaction.commit();
         } catch (const platform::Exception &e) {
-            DbHost().MessageDlg(e.message(), dmkError, dmbOK);
+            DB_TRACE(QStringLiteral("Backup marks: ") + e.message());
+            DbHost().MessageDlg(withStorageCause(QStringLiteral("Säkerhetskopieringen kan inte noteras i besättningsregistret."),
+                                                 e, Common),
+                                dmkError, dmbOK);
         }
     }
 
@@ -379,6 +395,35 @@ bool TDbGlobals::CheckRestoreFile(const QString &database, const QString &file)
                             + QStringLiteral("', säkerhetskopian kan inte återställas!"),
                         dmkError, dmbOK);
     return false;
+}
+
+QString TDbGlobals::DamagedDatabaseAdvice(const QString &database) const
+{
+    const int herd = herdNumberOf(database);
+    if (herd < 0 || database == Common || !CommonConnection || !CommonConnection->isOpen())
+        return RestoreAdvice(database);
+    // The herd's backups in the standard folder, under each association it is registered with.
+    bool registered = false;
+    try {
+        QSqlQuery q = CommonConnection->query(QStringLiteral("SELECT idfornr FROM rv_besreg WHERE idbesnr = ?"), {herd});
+        while (q.next()) {
+            registered = true;
+            QStringList files;
+            ListMatchingFiles(BackupPath(), BackupFileMaskOfHerd(q.value(0).toInt(), herd), files);
+            if (!files.isEmpty())
+                return RestoreAdvice(database);
+        }
+    } catch (const platform::Exception &e) {
+        DB_TRACE(QStringLiteral("DamagedDatabaseAdvice: ") + e.message());
+        return RestoreAdvice(database);
+    }
+    if (!registered)
+        return RestoreAdvice(database);
+    return QStringLiteral("Det finns ingen säkerhetskopia av besättningen i mappen ") + QDir::toNativeSeparators(BackupPath())
+           + QStringLiteral(".\rHar du sparat en säkerhetskopia i en annan mapp, återställ den med "
+                            "Arkiv - Återställning - Aktuell besättning...\r"
+                            "Annars kan besättningen inte återställas: kontakta Kundsupport, eller radera besättningen "
+                            "under Arkiv - Besättningsval... och lägg upp den på nytt.");
 }
 
 bool TDbGlobals::RestoreDatabase(const QString &database, const QString &file, QWidget *statusBar)

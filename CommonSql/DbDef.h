@@ -121,6 +121,9 @@ public:
     // goes to the trace). A missing or empty file is not judged here: the
     // open refuses it with its own message.
     bool DatabaseDamaged(const QString &databaseName);
+    // The message of a herd database that does not open: the restore command
+    // for a missing file, the cause for a file that is there (a full disk).
+    QString OpenFailureText(const QString &databaseName, const QString &failure) const;
     bool CloseCommon();
 
     // Herd databases.
@@ -128,8 +131,11 @@ public:
     bool OpenDatabase(TSqlConnectionPtr &connection, bool &versionError, bool showErrors, const QString &databaseName);
     bool OpenCurBes(const QString &databaseName, bool showErrors);
     bool CloseCurBes();
+    // With `failure` given, a failure's cause (the database layer's text) is
+    // put there for the caller to tell, and no box of its own is shown.
     bool AddBesSQLDatabase(TSqlConnectionPtr &commonConnection, TSqlConnectionPtr &herdConnection, int association,
-                           int herd, const QString &herdName = QString(), bool doRegister = false);
+                           int herd, const QString &herdName = QString(), bool doRegister = false,
+                           QString *failure = nullptr);
     bool ChangeHerd(TSqlConnection *commonConnection, TSqlConnection *herdConnection, int oldAssociation,
                     int newAssociation, int herd, const QString &herdName, bool imported);
     bool DeleteHerdDatabase(TSqlConnection *commonConnection, int association, int herd);
@@ -151,6 +157,10 @@ public:
                             bool showProgress);
     void BackupOnExit(QWidget *statusBar);
     bool CheckRestoreFile(const QString &database, const QString &file);
+    // What the user can do about a damaged database: the restore command, or,
+    // for a herd without a backup in the standard backup folder, that there is
+    // none there and what is left to do.
+    QString DamagedDatabaseAdvice(const QString &database) const;
     bool RestoreDatabase(const QString &database, const QString &file, QWidget *statusBar);
 
 private:

@@ -10,6 +10,7 @@
 #include "platform/core/Process.h"
 #include "platform/core/VersionInfo.h"
 #include "platform/sql/Admin.h"
+#include "platform/sql/Faults.h"
 #include "platform/sql/Instance.h"
 #include "platform/sql/Script.h"
 #include "platform/sql/Transaction.h"
@@ -30,6 +31,29 @@ public:
     explicit TInfoWindow(const QString &text) { DbHost().ShowInfoWindow(DbHost().Settings().AppTitle, text); }
     ~TInfoWindow() { DbHost().CloseInfoWindow(); }
 };
+// Rebuilds the database's indexes, which is housekeeping: where the disk has
+// no room for it or fails writing, the database is used as it stands (the
+// rebuild is undone as a whole) and only the trace keeps why; other errors
+// are shown. The rebuild writes every index into the log first: the log's
+// room goes back to the disk afterwards, for the other databases to open.
+void rebuildIndexes(TSqlConnection *connection)
+{
+    try {
+        RebuildAllIndexes(connection, true);
+    } catch (const platform::Exception &e) {
+        const sql::StorageFault fault = sql::faultOfText(e.message());
+        if (fault != sql::StorageFault::DiskFull && fault != sql::StorageFault::IoError) {
+            DbHost().PlainMessage(e.message(), dmkError, e.helpContext);
+            return;
+        }
+        DB_TRACE(QStringLiteral("RebuildAllIndexes: ") + connection->databaseName() + QStringLiteral(": ") + e.message());
+    }
+    try {
+        connection->exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+    } catch (const platform::Exception &e) {
+        DB_TRACE(QStringLiteral("Checkpoint: ") + connection->databaseName() + QStringLiteral(": ") + e.message());
+    }
+}
 } // namespace
 
 // ---- The instance and the rebuild program --------------------------------------
@@ -97,6 +121,9 @@ void TDbGlobals::ShowVersionError(const QString &databaseName, bool flag)
 QString TDbGlobals::DamagedDatabaseText(const QString &databaseName) const
 {
     QString text = SwedishDatabaseError(sql::StorageFault::Damaged, databaseName);
+    // A herd that has no backup is told so, with what is left to do.
+    if (const QString advice = RestoreAdvice(databaseName); databaseName != Common && text.endsWith(advice))
+        text = text.chopped(advice.size()) + DamagedDatabaseAdvice(databaseName);
     // Without Common the program does not start, and a missing Common is made
     // anew: with the damaged file moved away the restore can be reached.
     if (databaseName == Common) {
@@ -207,7 +234,7 @@ bool TDbGlobals::OpenCommon(bool showVersionError)
     try {
         CommonVersionError = !UpdateStructure(CommonConnection.get(), ScriptFile(QStringLiteral("UpdateCommonDbItems.sql")));
         if (!CommonVersionError)
-            RebuildAllIndexes(CommonConnection.get());
+            rebuildIndexes(CommonConnection.get());
     } catch (const platform::Exception &e) {
         DB_TRACE(QStringLiteral("OpenCommon: ") + e.message());
         CommonConnection->close();
@@ -242,6 +269,28 @@ bool TDbGlobals::CloseCommon() { return closeConnection(CommonConnection.get(), 
 
 bool TDbGlobals::HerdDbExists(int number) { return DatabaseExists(DbHostName(), DbNameOfHerd(number)); }
 
+QString TDbGlobals::OpenFailureText(const QString &databaseName, const QString &failure) const
+{
+    QString file;
+    try {
+        file = sql::Instance(DbHostName()).databaseFile(databaseName);
+    } catch (const platform::Exception &) {
+        // a name that names no file: the usual message
+    }
+    // a file of 0 bytes is refused with a message of its own that names it
+    if (const QString empty = EmptyDatabaseFileText(file); !file.isEmpty() && !empty.isEmpty())
+        return empty;
+    const QString head = QStringLiteral("Fel vid öppning av databas: ") + databaseName + CR2;
+    // A file that is there and not damaged needs no restore: the cause is told
+    // (a full disk, the folder's rights).
+    if (!file.isEmpty() && QFileInfo::exists(file)) {
+        const QString cause = SwedishDatabaseError(failure, file);
+        if (!cause.isEmpty())
+            return head + cause;
+    }
+    return head + RestoreAdvice(databaseName);
+}
+
 bool TDbGlobals::OpenDatabase(TSqlConnectionPtr &connection, bool &versionError, bool showErrors,
                               const QString &databaseName)
 {
@@ -255,20 +304,16 @@ bool TDbGlobals::OpenDatabase(TSqlConnectionPtr &connection, bool &versionError,
             DbHost().MessageDlg(DamagedDatabaseText(databaseName), dmkError, dmbOK);
         return false;
     }
-    if (!OpenDatabaseConnection(connection, DbHostName(), databaseName)) {
-        if (showErrors) {
-            // a file of 0 bytes is refused with a message of its own that names it
-            QString empty;
-            try {
-                empty = EmptyDatabaseFileText(sql::Instance(DbHostName()).databaseFile(databaseName));
-            } catch (const platform::Exception &) {
-                // a name that names no file: the usual message
-            }
-            DbHost().MessageDlg(empty.isEmpty() ? QStringLiteral("Fel vid öppning av databas: ") + databaseName + CR2
-                                                      + QStringLiteral("Välj Arkiv - Återställning - Aktuell besättning...")
-                                                : empty,
-                                dmkError, dmbOK);
-        }
+    QString failure;
+    try {
+        OpenDatabaseConnection(connection, DbHostName(), databaseName, true);
+    } catch (const platform::Exception &e) {
+        failure = e.message();
+        DB_TRACE(QStringLiteral("OpenDatabase ") + databaseName + QStringLiteral(": ") + failure);
+    }
+    if (!connection || !connection->isOpen()) {
+        if (showErrors)
+            DbHost().MessageDlg(OpenFailureText(databaseName, failure), dmkError, dmbOK);
         return false;
     }
     AttachMonitor(connection.get());
@@ -281,7 +326,7 @@ bool TDbGlobals::OpenDatabase(TSqlConnectionPtr &connection, bool &versionError,
             if (showErrors)
                 ShowVersionError(databaseName, versionError);
         } else {
-            RebuildAllIndexes(connection.get());
+            rebuildIndexes(connection.get());
         }
     } catch (const platform::Exception &e) {
         DB_TRACE(QStringLiteral("OpenDatabase: ") + e.message());
@@ -304,7 +349,8 @@ bool TDbGlobals::OpenCurBes(const QString &databaseName, bool showErrors)
 bool TDbGlobals::CloseCurBes() { return closeConnection(CurBesConnection.get(), QStringLiteral("CurBesConnection")); }
 
 bool TDbGlobals::AddBesSQLDatabase(TSqlConnectionPtr &commonConnection, TSqlConnectionPtr &herdConnection,
-                                   int association, int herd, const QString &herdName, bool doRegister)
+                                   int association, int herd, const QString &herdName, bool doRegister,
+                                   QString *failure)
 {
     platform::ui::WaitCursor cursor;
     QStringList log{QStringLiteral("Start: AddBesSQLDatabase")};
@@ -317,7 +363,10 @@ bool TDbGlobals::AddBesSQLDatabase(TSqlConnectionPtr &commonConnection, TSqlConn
     const QString script = ScriptFile(QStringLiteral("CreateSeDbDefaultItems.sql"));
     if (!QFileInfo(script).isFile()) {
         cursor.restore();
-        DbHost().MessageDlg(QStringLiteral("Skriptfil saknas: ") + script, dmkError, dmbOK);
+        if (failure)
+            *failure = QStringLiteral("Skriptfil saknas: ") + script;
+        else
+            DbHost().MessageDlg(QStringLiteral("Skriptfil saknas: ") + script, dmkError, dmbOK);
         return finish(false);
     }
     log << QStringLiteral("Scriptfile OK");
@@ -327,14 +376,20 @@ bool TDbGlobals::AddBesSQLDatabase(TSqlConnectionPtr &commonConnection, TSqlConn
     log << QStringLiteral("CurBesDatabase saved");
 
     bool created = false;
-    if (DatabaseExists(server, database)) {
-        if (OpenDatabaseConnection(herdConnection, server, database))
-            log << QStringLiteral("Existing Database connected");
-    } else if (CreateDatabase(server, database)) {
-        created = true;
-        log << QStringLiteral("Database created");
-        if (OpenDatabaseConnection(herdConnection, server, database))
-            log << QStringLiteral("Created Database connected");
+    const bool passOn = failure != nullptr;
+    try {
+        if (DatabaseExists(server, database)) {
+            if (OpenDatabaseConnection(herdConnection, server, database, passOn))
+                log << QStringLiteral("Existing Database connected");
+        } else if (CreateDatabase(server, database, passOn)) {
+            created = true;
+            log << QStringLiteral("Database created");
+            if (OpenDatabaseConnection(herdConnection, server, database, passOn))
+                log << QStringLiteral("Created Database connected");
+        }
+    } catch (const platform::Exception &e) {
+        log << e.message();
+        *failure = e.message();   // raised only with the failure asked for
     }
     if (!herdConnection || !herdConnection->isOpen()) {
         if (created)
@@ -387,6 +442,8 @@ bool TDbGlobals::AddBesSQLDatabase(TSqlConnectionPtr &commonConnection, TSqlConn
         return finish(true);
     } catch (const platform::Exception &e) {
         log << e.message();
+        if (failure)
+            *failure = e.message();
         log << (herdDone ? QStringLiteral("LocalCommonTransaction rolled back") : QStringLiteral("LocalCurBesTransaction rolled back"));
         if (created) {
             try {

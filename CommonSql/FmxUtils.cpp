@@ -2,6 +2,7 @@
 
 #include "platform/core/Exceptions.h"
 #include "platform/core/FileReplace.h"
+#include "platform/core/SystemError.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -10,6 +11,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <cerrno>
 #include <optional>
 
 namespace {
@@ -77,28 +79,42 @@ void CopyFileKeepDate(const QString &source, const QString &target, bool keepCur
 
     const QDateTime sourceDate = QFileInfo(source).lastModified();
     QFile in(source);
-    if (!QFileInfo(source).isFile() || !in.open(QIODevice::ReadOnly))
-        throw platform::EFOpenError(QStringLiteral("Kan inte öppna filen %1").arg(source));
-    // the copy replaces the target only when complete: a failed copy leaves it as it was
+    if (!QFileInfo(source).isFile() || !in.open(QIODevice::ReadOnly)) {
+        const int error = QFileInfo(source).isDir() ? EISDIR : !QFileInfo::exists(source) ? ENOENT : errno;
+        throw platform::EFOpenError(QStringLiteral("Kan inte öppna filen %1: %2.")
+                                        .arg(QDir::toNativeSeparators(source), platform::SwedishSystemError(error)));
+    }
+    // the copy replaces the target only when complete: a failed copy leaves it
+    // as it was; a failure keeps its cause
+    auto failure = [&targetPath](const QString &head, const platform::EFileWriteError &e) {
+        return platform::EFileWriteError(head + QDir::toNativeSeparators(targetPath)
+                                             + platform::FileWriteFailureCause(targetPath, e.fault(), e.error()),
+                                         e.fault(), e.error());
+    };
     std::optional<platform::FileReplacement> out;
     try {
         out.emplace(targetPath);
-    } catch (const platform::EFileWriteError &) {
-        throw platform::EFCreateError(QStringLiteral("Kan inte skapa filen %1").arg(targetPath));
+    } catch (const platform::EFileWriteError &e) {
+        throw failure(QStringLiteral("Kan inte skapa filen "), e);
+    }
+    QByteArray buffer(kCopyBlock, Qt::Uninitialized);
+    for (;;) {
+        const qint64 n = in.read(buffer.data(), kCopyBlock);
+        if (n < 0)
+            throw platform::EFOpenError(QStringLiteral("Kan inte läsa filen %1: %2.")
+                                            .arg(QDir::toNativeSeparators(source), platform::SwedishSystemError(EIO)));
+        try {
+            out->write(buffer.constData(), n);
+        } catch (const platform::EFileWriteError &e) {
+            throw failure(QStringLiteral("Kan inte skriva filen "), e);
+        }
+        if (n < kCopyBlock)
+            break;
     }
     try {
-        QByteArray buffer(kCopyBlock, Qt::Uninitialized);
-        for (;;) {
-            const qint64 n = in.read(buffer.data(), kCopyBlock);
-            if (n < 0)
-                throw platform::EFileWriteError(QString(), platform::FileFault::Other);
-            out->write(buffer.constData(), n);
-            if (n < kCopyBlock)
-                break;
-        }
         out->commit();
-    } catch (const platform::EFileWriteError &) {
-        throw platform::EFCreateError(QStringLiteral("Kan inte skriva filen %1").arg(targetPath));
+    } catch (const platform::EFileWriteError &e) {
+        throw failure(QStringLiteral("Kan inte skriva filen "), e);
     }
     QFile copy(targetPath);
     if (!keepCurrentDate && sourceDate.isValid() && copy.open(QIODevice::Append))

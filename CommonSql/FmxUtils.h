@@ -10,11 +10,13 @@
 // Copies source to target in blocks of 8192 bytes, replacing the target; a
 // target that is an existing folder gets the source's file name. Unless
 // keepCurrentDate is set, the copy gets the source's modification time.
-// Raises platform::EFOpenError "Kan inte öppna filen <source>",
-// platform::EFCreateError "Kan inte skapa filen <target>", and
-// platform::EFCreateError "Kan inte skriva filen <target>" when writing
-// fails. The copy is written beside the target and replaces it only when
-// complete: a failed copy leaves the target as it was. A file copied onto itself is left as it is.
+// Raises platform::EFOpenError "Kan inte öppna filen <source>: <cause>."
+// (or "Kan inte läsa filen ..."), and platform::EFileWriteError (a
+// platform::EFCreateError) "Kan inte skapa filen <target>" or "Kan inte
+// skriva filen <target>" followed by the cause and what to do (a full disk, a
+// folder that may not be written, ...). The copy is written beside the target
+// and replaces it only when complete: a failed copy leaves the target as it
+// was. A file copied onto itself is left as it is.
 void CopyFileKeepDate(const QString &source, const QString &target, bool keepCurrentDate);
 
 // Deletes every entry of the folder matching the mask; entries that cannot be

@@ -280,8 +280,9 @@ sql::Instance reachInstance(const QString &server)
 {
     sql::Instance inst(server);
     if (inst.folder().isEmpty() || !QFileInfo(inst.folder()).isDir())
-        throw EDatabaseError(QStringLiteral("Cannot connect to %1: the instance folder %2 does not exist.")
-                                 .arg(inst.server(), inst.folder().isEmpty() ? QStringLiteral("-") : inst.folder()));
+        throw EDatabaseError(inst.folder().isEmpty()
+                                 ? QStringLiteral("Databasservern %1 är okänd.").arg(inst.server())
+                                 : QStringLiteral("Databasmappen %1 finns inte.").arg(QDir::toNativeSeparators(inst.folder())));
     return inst;
 }
 

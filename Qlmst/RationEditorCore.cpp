@@ -102,6 +102,7 @@ void TRationEditorCore::followList()
 
 void TRationEditorCore::startUndo()
 {
+    undoStarted_ = true;
     if (StartUndoTransaction(herd_, CurBesTransaction, u"CurBesTransaction"_s))
         return;
     if (hooks().UndoUnavailable)
@@ -223,7 +224,7 @@ void TRationEditorCore::EnsureRation()
     if (List.RecordCount() == 0) {
         if (!GetShowArchived() && CountArchived() > 0)
             SetShowArchived(true);
-        else
+        else if (undoStarted_)   // written where Avbryt takes it back; the first activation makes it
             createUnnamedRation();
     }
     SuppressChecks = false;

@@ -104,7 +104,8 @@ public:
     void SetShowArchived(bool show);
     // The archived toggle was clicked to the state `show`.
     void ShowArchivedClick(bool show);
-    // An empty list shows the archived rations, or gets an unnamed ration.
+    // An empty list shows the archived rations, or gets an unnamed ration
+    // (only once the undo transaction is started, so that Avbryt removes it).
     void EnsureRation();
     int CountArchived() const;
     int MaxId() const;
@@ -221,6 +222,7 @@ private:
 
     bool ensuring_ = false;
     bool toggling_ = false;
+    bool undoStarted_ = false;   // the first activation started (or tried to start) the undo transaction
 };
 
 } // namespace qlmst

@@ -144,6 +144,9 @@ QVariant EditorEndAge(const QVariant &basis, const QVariantMap &interval)
 {
     if (!byWeight(basis) || IsNull(interval, u"FOM"_s) || IsNull(interval, u"TOM"_s))
         return {};
+    // after a break in the chain a later interval has no start age to count from
+    if (Int(interval, u"IDUDFSTK"_s) > 1 && IsNull(interval, u"ANSTAALDER"_s))
+        return {};
     const double growth = interval.value(u"VITILLVXTD"_s).toDouble();
     const int span = Int(interval, u"TOM"_s) - Int(interval, u"FOM"_s) + 1;
     const int days = growth > 0 ? RoundEven(span / (growth / 1000.0)) - 1 : 0;
@@ -217,9 +220,11 @@ void RecalcIntervalDates(QVector<QVariantMap> &intervals, const QVariantMap &hea
     const bool noDate = !d.isValid();
     const bool noAge = IsNull(header, u"ANDAGST"_s);
     int c = Int(header, u"ANDAGST"_s);
+    // after a break in the chain the following intervals have no base to count their age from
+    bool ageBase = true;
     for (int i = 0; i < intervals.size(); ++i) {
         QVariantMap &row = intervals[i];
-        if (IsNull(row, u"FOM"_s) || (i == 0 && noAge))
+        if (IsNull(row, u"FOM"_s) || (i == 0 && noAge) || !ageBase)
             row.insert(u"ANSTAALDER"_s, QVariant());
         else
             row.insert(u"ANSTAALDER"_s, emptyZero(c));
@@ -236,12 +241,13 @@ void RecalcIntervalDates(QVector<QVariantMap> &intervals, const QVariantMap &hea
         const bool continuous = !IsNull(next, u"FOM"_s) && !IsNull(row, u"TOM"_s) &&
                                 Int(next, u"FOM"_s) == Int(row, u"TOM"_s) + 1;
         if (continuous) {
-            // after a break further up there is no base date: the date stays empty
+            // after a break further up there is no base date or age: both stay empty
             next.insert(u"DASTART"_s, noDate || !d.isValid() ? QVariant() : QVariant(d.addDays(n)));
-            next.insert(u"ANSTAALDER"_s, emptyZero(c + n > kMaxAge ? c : c + n));
+            next.insert(u"ANSTAALDER"_s, ageBase ? emptyZero(c + n > kMaxAge ? c : c + n) : QVariant());
         } else {
             next.insert(u"DASTART"_s, QVariant());
             next.insert(u"ANSTAALDER"_s, QVariant());
+            ageBase = false;
         }
         d = dateOf(next.value(u"DASTART"_s));
         c = Int(next, u"ANSTAALDER"_s);

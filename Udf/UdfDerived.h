@@ -68,7 +68,8 @@ QString IntervalTitle(const QVariant &basis, const QVariantMap &interval);
 
 // ---- intervals as the editor keeps them -------------------------------------------
 
-// The editor's end age (the interval's last day); null when it shows empty.
+// The editor's end age (the interval's last day); null when it shows empty,
+// also for an interval after the first that has no start age.
 QVariant EditorEndAge(const QVariant &basis, const QVariantMap &interval);
 // Weight basis: FOM, TOM and growth set; age basis: FOM and TOM set, and the
 // growth or the ration's end age ANMANSL set; no basis: false.
@@ -86,6 +87,8 @@ std::optional<QVariant> PrevIntervalTom(const QVector<QVariantMap> &intervals, i
 void ChainIntervals(QVector<QVariantMap> &intervals, const QVariantMap &header, int k);
 // The start dates and ages of every interval from interval 1's date, the
 // ration's start age and the lengths before them (after ChainIntervals(k)).
+// An interval whose start does not follow the previous one's end breaks the
+// chain: it and every interval after it get no start date or age.
 void RecalcIntervalDates(QVector<QVariantMap> &intervals, const QVariantMap &header, int k);
 
 // ---- the growth calculator ---------------------------------------------------------

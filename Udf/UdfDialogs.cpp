@@ -2,6 +2,8 @@
 
 #include "Udf/UdfEditCore.h"
 
+#include "CommonSql/ExtUtils.h"
+
 #include "app/MessageDlg.h"
 #include "app/shell/ShellSupport.h"
 
@@ -45,6 +47,19 @@ TAddUdFstDlg::TAddUdFstDlg(TSqlConnection *herd, QWidget *parent) : TNewRationDl
     for (QRadioButton *b : {rbnVikt_, rbnAalder_})
         connect(b, &QRadioButton::clicked, this, [this] { FillCopyList(); });
     CopyList()->addItem(QString(), 0);
+    NameEdit()->setFocus();   // the name is what the user types first
+}
+
+void TAddUdFstDlg::done(int result)
+{
+    // no ration is started without a name
+    if (result == QDialog::Accepted && IsBlank(GetName())) {
+        ShowMessageDlg(u"Namn måste anges!"_s, mtInformation, mbOKOnly);
+        NameEdit()->setFocus();
+        NameEdit()->selectAll();
+        return;
+    }
+    TNewRationDlg::done(result);
 }
 
 int TAddUdFstDlg::GetBasis() const { return rbnVikt_->isChecked() ? 0 : 1; }

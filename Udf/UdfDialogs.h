@@ -4,9 +4,10 @@
 // TAddUdFstDlg ("Ny ungdjursfoderstat"): the basis, the name and optionally a
 // ration of the same basis to copy; the copy list is filled when it gets the
 // focus or the basis changes (so a change of basis drops an earlier choice)
-// and offers named rations with an alternative. OK refuses a name that any
-// ration of the herd has, letter case counting. It writes nothing
-// (Qlmst/NewRationDlg.h).
+// and offers named rations with an alternative. It opens with the focus in
+// the name. OK refuses a blank name ("Namn måste anges!") and a name that any
+// ration of the herd has, letter case counting; the dialog then stays. It
+// writes nothing (Qlmst/NewRationDlg.h).
 //
 // TUdfTillvBerDlg ("Tillväxtberäkning"): from a start weight and date, the
 // third of growth, end weight and end date from the two last left
@@ -33,6 +34,7 @@ public:
 
     int GetBasis() const;
     void FillCopyList() override;
+    void done(int result) override;
 
     QRadioButton *AgeButton() const { return rbnAalder_; }
 

@@ -91,7 +91,7 @@ void TUdFstEditCore::openDataSets()
     }
     BesUdfK.OnCalcFields = [this](TDataSet &ds) {
         QVariantMap row;
-        for (const char *f : {"FOM", "TOM", "VITILLVXTD", "ANSTAALDER"})
+        for (const char *f : {"IDUDFSTK", "FOM", "TOM", "VITILLVXTD", "ANSTAALDER"})
             row.insert(QLatin1String(f), ds.FieldByName(QLatin1String(f)).Value());
         ds.FieldByName(u"ANSLAALDER"_s).SetValue(EditorEndAge(CurrentBasis(), row));
     };

@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QFocusEvent>
+#include <QKeyEvent>
 #include <QComboBox>
 #include <QFontMetrics>
 #include <QGridLayout>
@@ -612,15 +613,21 @@ QVariant TFodBdgForm::CurrentValue(const QString &name) const
 
 TResultTab TFodBdgForm::CurrentTab() const { return TResultTab(tbcFbF->currentIndex()); }
 
+QString TFodBdgForm::storedHeaderText(const QLineEdit &edit) const
+{
+    if (&edit == dbeBeNamn)
+        return core_->BudgetName();
+    return ShortDate(&edit == dbeDaFom ? core_->BudgetFrom() : core_->BudgetTo());
+}
+
 void TFodBdgForm::refreshHeaderEdits()
 {
-    dbeBeNamn->setText(core_->BudgetName());
-    dbeDaFom->setText(ShortDate(core_->BudgetFrom()));
-    dbeDaTom->setText(ShortDate(core_->BudgetTo()));
+    for (QLineEdit *e : {dbeBeNamn, dbeDaFom, dbeDaTom}) {
+        e->setText(storedHeaderText(*e));
+        e->setModified(false);
+    }
     const QDateTime ber = core_->Calculated();
     dbeDtBer->setText(ber.isValid() ? DateTimeToText(ber) : QString());
-    for (QLineEdit *e : {dbeBeNamn, dbeDaFom, dbeDaTom})
-        e->setModified(false);
 }
 
 void TFodBdgForm::budgetScrolled()
@@ -843,14 +850,30 @@ void TFodBdgForm::DropHeaderEdits()
 
 bool TFodBdgForm::eventFilter(QObject *watched, QEvent *event)
 {
+    auto *edit = qobject_cast<QLineEdit *>(watched);
+    // Escape over a typed text, refused or not, gives the stored value back
+    // without checking the text; with nothing typed it goes on as usual.
+    if (edit && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Escape && !(key->modifiers() & ~Qt::KeypadModifier) && edit->isModified()) {
+            edit->setText(storedHeaderText(*edit));
+            edit->setModified(false);
+            edit->selectAll();
+            return true;
+        }
+    }
     // A menu, a message or a dialog that takes the focus is no leave: what it
     // does comes first, and a refused text is not refused again under it.
-    if (event->type() == QEvent::FocusOut) {
+    if (edit && event->type() == QEvent::FocusOut) {
         const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
-        auto *edit = qobject_cast<QLineEdit *>(watched);
-        if (edit && reason != Qt::PopupFocusReason && reason != Qt::MenuBarFocusReason
-            && reason != Qt::ActiveWindowFocusReason)
-            Guard([&] { storeHeaderEdit(*edit); });
+        if (reason != Qt::PopupFocusReason && reason != Qt::MenuBarFocusReason && reason != Qt::ActiveWindowFocusReason) {
+            bool stored = false;
+            Guard([&] { stored = storeHeaderEdit(*edit); });
+            // the press that took the focus met the refusal: it does nothing
+            // more, so the budget list does not move over the typed text
+            if (!stored && reason == Qt::MouseFocusReason)
+                SwallowPressAfterRefusal();
+        }
     }
     return shell::TShellChild::eventFilter(watched, event);
 }

@@ -131,6 +131,8 @@ protected:
 private:
     // A header edit's typed text, stored as Enter stores it; false when it was refused.
     bool storeHeaderEdit(QLineEdit &edit);
+    // What a header edit shows of the stored budget.
+    QString storedHeaderText(const QLineEdit &edit) const;
     // builders, one panel each
     void createGrids();
     void buildList();

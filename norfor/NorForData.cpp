@@ -2,7 +2,9 @@
 // the small services the whole program uses.
 #include "norfor/NorForDataModule.h"
 #include "norfor/NorForDataSupport.h"
+#include "norfor/NorForDatabaseCheck.h"
 
+#include "CommonSql/DbErrors.h"
 #include "app/Globals.h"
 #include "app/Trace.h"
 #include "norforplan/ComXmlClient.h"
@@ -453,6 +455,10 @@ bool TNorForData::forwardAllowed() const { return !NorForEventsSuspended && !Nor
 
 QString CleanNorForError(const QString &text)
 {
+    // a fault of the disk or of the component's database (full, failing,
+    // damaged) is told in Swedish with what to do, whatever words surround it
+    if (const QString storage = NorForDatabaseErrorText(text); !storage.isEmpty())
+        return storage;
     static const std::pair<const char *, const char *> replacements[] = {
         {"ExceptionType:", ""},
         // The component's answers on access and on missing feedstuffs carry

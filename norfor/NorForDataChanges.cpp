@@ -5,7 +5,7 @@
 #include "norfor/NorForDataSupport.h"
 
 #include "app/MessageDlg.h"
-#include "CommonSql/DbErrors.h"
+#include "norfor/NorForDatabaseCheck.h"
 #include "norforplan/ComXmlClient.h"
 #include "platform/core/Exceptions.h"
 
@@ -50,7 +50,7 @@ bool TNorForData::IsHerdAuthorized(qint64 herdKey)
     // it is told in Swedish and marked (HerdCheckFailed), at login as well.
     HerdCheckFailed = false;
     const auto diskFault = [this](const QString &text) {
-        const QString swedish = SwedishDatabaseError(text);
+        const QString swedish = NorForDatabaseErrorText(text);
         if (swedish.isEmpty())
             return false;
         HerdCheckFailed = true;

@@ -243,7 +243,7 @@ bool TNorForData::LoadNorForFeedStuffs(bool quiet)
             cdsNorForParameterValue.Close();
             cdsNorForParameterValue.Open();
         } catch (const std::exception &e) {
-            ShowMessageDlg(ErrorText(e), mtError, mbOKOnly);
+            ShowMessageDlg(CleanNorForError(ErrorText(e)), mtError, mbOKOnly);
             return true;
         }
         cdsNorForFeedStuff.Close();
@@ -368,7 +368,7 @@ bool TNorForData::LoadHerdFeedStuffs(qint64 herd)
             cdsHerdParameterValue.Close();
             cdsHerdParameterValue.Open();
         } catch (const std::exception &e) {
-            ShowMessageDlg(ErrorText(e), mtError, mbOKOnly);
+            ShowMessageDlg(CleanNorForError(ErrorText(e)), mtError, mbOKOnly);
             return true;
         }
         cdsHerdFeedStuff.Close();

@@ -348,7 +348,8 @@ extern bool NorForEventsSuspended;
 // The global reference (set while a module exists).
 extern TNorForData *NorForData;
 
-// The component's error text, cleaned of its technical parts for the user.
+// The component's error text, cleaned of its technical parts for the user; a
+// fault of the disk or of a database in Swedish with what to do (DbErrors.h).
 QString CleanNorForError(const QString &text);
 // A NorFor value at or beyond +-1e180 is missing.
 bool IsNanValue(double x);

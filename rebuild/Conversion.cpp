@@ -2,11 +2,17 @@
 
 #include "rebuild/RowCopier.h"
 
+#include "rebuild/Startup.h"
+
 #include "app/MessageDlg.h"
 #include "CommonSql/DbDef.h"
+#include "CommonSql/DbErrors.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/Paths.h"
 #include "platform/dbf/DbfTable.h"
+#include "platform/sql/Faults.h"
+#include "platform/sql/Instance.h"
+#include "platform/sql/Transaction.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -132,23 +138,11 @@ bool TDbConversion::readHerdsFromDbf()
         if (path.isEmpty())
             throw platform::Exception(QStringLiteral("Filen %1 saknas.")
                                           .arg(platform::paths::join(settings_.KtoDataPath, QStringLiteral("BESREG.DBF"))));
-        platform::dbf::DbfTable table(path);
-        const int fornr = table.fieldIndex(QStringLiteral("IDFORNR"));
-        const int besnr = table.fieldIndex(QStringLiteral("IDBESNR"));
-        const int appl = table.fieldIndex(QStringLiteral("KDAPPL1"));
-        if (fornr < 0 || besnr < 0 || appl < 0)
-            throw platform::Exception(QStringLiteral("Filen %1 saknar fälten IDFORNR, IDBESNR och KDAPPL1.").arg(path));
-        // The old index "BESNR": association, then herd.
-        QList<QPair<int, int>> herds;
-        for (table.First(); !table.Eof(); table.Next())
-            if (table.value(appl).toBool())
-                herds.append({table.value(fornr).toInt(), table.value(besnr).toInt()});
-        std::stable_sort(herds.begin(), herds.end());
-        for (const auto &h : herds)
+        for (const auto &h : ReadOldHerdRegister(path))
             addHerd(h.first, h.second);
         return true;
     } catch (const platform::Exception &e) {
-        tableFailed(SqlTableName(QStringLiteral("BESREG")), e.message());
+        failed(SqlTableName(QStringLiteral("BESREG")), QString(), e.message(), false);
         return false;
     }
 }
@@ -162,12 +156,6 @@ bool TDbConversion::BuildHerdList()
 }
 
 // ---- Databases and their transactions -----------------------------------------------
-
-void TDbConversion::commitTarget()
-{
-    if (TargetConnection && TargetConnection->isOpen() && TargetConnection->inTransaction())
-        TargetConnection->commit();
-}
 
 void TDbConversion::rollbackTarget()
 {
@@ -183,46 +171,79 @@ bool TDbConversion::switchTarget(int association, int herd, bool fromDbf)
     const QString name = TDbGlobals::DbNameOfHerd(herd);
     if (name == CurrentTargetDb)
         return true;
-    commitTarget();
     if (herd != -1 && fromDbf) {
         const bool existed = DatabaseExists(server(), name);
-        if (!db_.AddBesSQLDatabase(BesRegConnection, TargetConnection, association, herd))
+        QString why;
+        const bool added = db_.AddBesSQLDatabase(BesRegConnection, TargetConnection, association, herd, QString(), false, &why);
+        if (!existed && DatabaseExists(server(), name))
+            createdDbs_.append(name);
+        if (!added) {
+            // the connection that failed is closed by now
+            failed(name, name, why, false);
             return false;
-        if (!existed)
-            createdHerdDb_ = name;
+        }
     }
-    if (!OpenDatabaseConnection(TargetConnection, server(), name))
+    try {
+        OpenDatabaseConnection(TargetConnection, server(), name, true);
+    } catch (const platform::Exception &e) {
+        failed(name, name, e.message(), true);
         return false;
+    }
     CurrentTargetDb = name;
-    if (fromDbf)
-        TargetConnection->startTransaction();
     return true;
 }
 
-void TDbConversion::dropUnfinished()
+qint64 TDbConversion::createdBytes() const
+{
+    qint64 bytes = 0;
+    try {
+        const platform::sql::Instance instance(server());
+        for (const QString &name : createdDbs_) {
+            const QString file = instance.databaseFile(name);
+            bytes += QFileInfo(file).size();
+            for (const QString &companion : platform::sql::companionFiles(file))
+                bytes += QFileInfo(companion).size();
+        }
+    } catch (const platform::Exception &) {
+    }
+    return bytes;
+}
+
+void TDbConversion::dropCreated()
 {
     rollbackTarget();
     TargetConnection.reset();
     CurrentTargetDb.clear();
-    if (!createdHerdDb_.isEmpty()) {
-        DropDatabase(server(), createdHerdDb_);
-        createdHerdDb_.clear();
-    }
-    if (db_.CommonCreated) {
+    if (createdDbs_.contains(kCommon)) {
         BesRegConnection.reset();
         db_.CloseCommon();
         db_.CommonConnection.reset();
-        DropDatabase(server(), kCommon);
     }
+    for (const QString &name : std::as_const(createdDbs_))
+        DropDatabase(server(), name);
+    createdDbs_.clear();
 }
 
 // ---- Tables ----------------------------------------------------------------------
 
-void TDbConversion::tableFailed(const QString &table, const QString &reason)
+void TDbConversion::failed(const QString &where, const QString &database, const QString &message, bool onTarget)
 {
-    ShowMessageDlg(QStringLiteral("Fel vid rekonstruktion:\r") + table + QLatin1Char('\r') + reason + QLatin1Char('\r')
-                       + kRestart,
-                   mtError, mbOKOnly);
+    if (failure_)
+        return;   // the first failure is the one to tell
+    // SQLite words the faults of the disk in English: the user reads them in Swedish.
+    const platform::sql::StorageFault fault = platform::sql::faultOfFailure(
+        message, onTarget && TargetConnection && TargetConnection->isOpen() ? TargetConnection->handle() : nullptr);
+    const QString swedish = SwedishDatabaseError(fault, database);
+    failure_ = TFailure{where, swedish.isEmpty() ? message : swedish, fault == platform::sql::StorageFault::DiskFull};
+}
+
+void TDbConversion::convertRows(const QString &base, const QString &path)
+{
+    platform::sql::Transaction rows(*TargetConnection);
+    ConvertOldTable(*TargetConnection, base, path);
+    rows.commit();
+    // the table's rows go into the file and the log starts again from nothing
+    TargetConnection->exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
 }
 
 bool TDbConversion::ConvertTable(int association, int herd, const QString &fileName, const QString &folder,
@@ -244,10 +265,11 @@ bool TDbConversion::ConvertTable(int association, int herd, const QString &fileN
         const QString path = platform::paths::findNoCase(folder, fileName);
         if (path.isEmpty())
             return true;   // a missing file is skipped silently
-        ConvertOldTable(*TargetConnection, base, path);
+        convertRows(base, path);
+        convertedBytes_ += OldTableBytes({fileName, base + QStringLiteral(".DBT")}, folder);
         return true;
     } catch (const platform::Exception &e) {
-        tableFailed(sqlTable, e.message());
+        failed(sqlTable, CurrentTargetDb, e.message(), true);
         return false;
     }
 }
@@ -261,15 +283,13 @@ bool TDbConversion::ConvertCommonData(bool fromDbf)
         if (!ConvertTable(-1, -1, file, settings_.KtoDataPath, fromDbf))
             return false;
     }
-    commitTarget();
     return true;
 }
 
 bool TDbConversion::ConvertHerd(int association, int herd, bool fromDbf)
 {
     const QString folder = HerdFolder(settings_.KtoDataPath, association, herd);
-    const QString found = platform::paths::findNoCase(folder, QStringLiteral("moskel"));
-    const QString moskel = found.isEmpty() ? platform::paths::join(folder, QStringLiteral("moskel")) : found;
+    const QString moskel = MoskelFolder(folder);
     for (const QString &file : db_.OldHerdFiles) {
         view_.StepProgress();
         if (!ConvertTable(association, herd, file, folder, fromDbf))
@@ -280,7 +300,6 @@ bool TDbConversion::ConvertHerd(int association, int herd, bool fromDbf)
         if (!ConvertTable(association, herd, file, moskel, fromDbf))
             return false;
     }
-    commitTarget();
     return true;
 }
 
@@ -302,8 +321,7 @@ void TDbConversion::RefuseHerd(const THerdRow &row, const THerdRow &owner)
     // Nothing is written into the database of the other herd: every old table
     // of this herd gets a row log with all its rows marked as not converted.
     const QString folder = HerdFolder(settings_.KtoDataPath, row.IDFORNR, row.IDBESNR);
-    const QString found = platform::paths::findNoCase(folder, QStringLiteral("moskel"));
-    const QString moskel = found.isEmpty() ? platform::paths::join(folder, QStringLiteral("moskel")) : found;
+    const QString moskel = MoskelFolder(folder);
     auto logTables = [&](const QStringList &files, const QString &in) {
         for (const QString &file : files) {
             view_.StepProgress();
@@ -352,13 +370,72 @@ QString TDbConversion::FinishedText(int refused)
 
 // ---- The run ---------------------------------------------------------------------
 
+QString TDbConversion::FailureText(const QString &where, const QString &cause, bool diskFull, qint64 needKb,
+                                  qint64 freeKb, const QString &disk)
+{
+    QString text = QStringLiteral("Fel vid rekonstruktion:") + QLatin1Char('\r') + where + QLatin1Char('\r') + cause + QLatin1Char('\r');
+    if (diskFull && freeKb >= 0) {
+        text += QLatin1Char('\r') + QStringLiteral("Rekonstruktionen behöver minst ") + QString::number(needKb)
+                + QStringLiteral(" kb ledigt på disk ") + disk + QStringLiteral(", där det nu finns ") + QString::number(freeKb)
+                + QStringLiteral(" kb.") + QLatin1Char('\r');
+        if (freeKb < needKb)
+            text += QStringLiteral("Du bör frigöra minst ") + QString::number(needKb - freeKb)
+                    + QStringLiteral(" kb innan du startar om.") + QLatin1Char('\r');
+    }
+    return text + kRestart;
+}
+
+void TDbConversion::tellFailure(qint64 usedKb)
+{
+    if (!failure_)
+        return;   // an exception that carried no text: the dialog says "Starta om rekonstruktion!"
+    // What the run needs: at least what it had written when the disk was full
+    // and what the rest of the old data still asks for.
+    qint64 needKb = SpaceNeedKb(Work);
+    qint64 freeKb = -1;
+    QString disk;
+    if (failure_->DiskFull) {
+        TConversionWork rest;
+        rest.OldBytes = std::max<qint64>(0, Work.OldBytes - convertedBytes_);
+        needKb = std::max(needKb, usedKb + SpaceGrowthKb(rest));
+        qint64 freeBytes = 0;
+        QString folder;
+        try {
+            folder = platform::sql::Instance(server()).folder();
+        } catch (const platform::Exception &) {
+        }
+        if (StorageFreeSpace(folder, freeBytes, disk))
+            freeKb = freeBytes / 1024;
+    }
+    ShowMessageDlg(FailureText(failure_->Where, failure_->Cause, failure_->DiskFull, needKb, freeKb, disk), mtError,
+                   mbOKOnly);
+}
+
+// ---- The run ---------------------------------------------------------------------
+
 bool TDbConversion::Run()
 {
+    failure_.reset();
+    convertedBytes_ = 0;
+    createdDbs_.clear();
+    if (db_.CommonCreated)
+        createdDbs_.append(kCommon);
     bool ok = BuildHerdList();
     RefusedHerds.clear();
+    Work = {};
+    if (db_.CommonCreated) {
+        Work.OldBytes = OldTableBytes(db_.OldCommonFiles, settings_.KtoDataPath);
+        Work.NewDatabases = 1;
+    }
+    for (const THerdRow &row : HerdList)
+        if (row.KDFROMDBF && !OwnerOfDatabase(row))
+            AddHerdWork(Work, settings_.KtoDataPath, row.IDFORNR, row.IDBESNR, db_);
     view_.SetProgressMax(ProgressMax());
     try {
         ok = ok && ConvertCommonData(db_.CommonCreated);
+    } catch (const platform::Exception &e) {
+        failed(kCommon, kCommon, e.message(), true);
+        ok = false;
     } catch (const std::exception &) {
         ok = false;
     }
@@ -377,7 +454,10 @@ bool TDbConversion::Run()
                 if (!ok)
                     break;
                 CreateDBVersionProc(TargetConnection.get(), settings_.DatabaseVersion, false);
-                createdHerdDb_.clear();   // finished: it stays whatever happens later
+            } catch (const platform::Exception &e) {
+                failed(TDbGlobals::DbNameOfHerd(row.IDBESNR), TDbGlobals::DbNameOfHerd(row.IDBESNR), e.message(), true);
+                ok = false;
+                break;
             } catch (const std::exception &) {
                 ok = false;
                 break;
@@ -385,8 +465,10 @@ bool TDbConversion::Run()
         }
     }
     if (!ok) {
-        dropUnfinished();
+        const qint64 usedKb = createdBytes() / 1024;
+        dropCreated();
         view_.SetInfo(kRestart);
+        tellFailure(usedKb);
         return false;
     }
     TargetConnection.reset();

@@ -7,23 +7,29 @@
 // The run needs no window: what it shows goes to a TConversionView (the
 // dialog, or a test's recorder) and its messages go through ShowMessageDlg.
 //
-// Transactions: the rows of one database are written in one transaction on
-// `TargetConnection`, committed before the database is stamped. A run that
-// fails drops the herd database it was filling when that database was made
-// by this run and, once every connection is closed, a Common it created, so
-// that the next start of the main program hands over again; herds finished
-// before stay and are walked without copying next time.
+// Transactions: the rows of one old table are written in one transaction on
+// `TargetConnection`; after its commit the database's write-ahead log is
+// emptied into the file, so that the space a run needs is its databases and
+// the log of one table (SpaceNeed.h). Every database the run writes into is
+// one it created. A run that fails leaves the instance as it found it: once
+// every connection is closed it drops each database it created (also the
+// herds finished before), so that the next start of the main program hands
+// over again; then one message tells where and why, a full disk with the
+// space to free.
 //
 // The old files are only read (platform/dbf): nothing is written into the old
 // folders but the row logs and, at the very end, the renamed herd register.
 
 #include "rebuild/ColumnMaps.h"
 #include "rebuild/Finish.h"
+#include "rebuild/SpaceNeed.h"
 
 #include "CommonSql/SqlUtils.h"
 
 #include <QList>
 #include <QString>
+
+#include <optional>
 
 class TDbGlobals;
 
@@ -75,6 +81,10 @@ public:
     void RefuseHerd(const THerdRow &row, const THerdRow &owner);
     // lblInfo at the end of a run that went through.
     static QString FinishedText(int refused);
+    // The text of a failed run: where it failed and why, and for a full disk
+    // the space the conversion needs on the databases' disk and what is free.
+    static QString FailureText(const QString &where, const QString &cause, bool diskFull, qint64 needKb, qint64 freeKb,
+                               const QString &disk);
 
     int ProgressMax() const;
     static QString HerdFolder(const QString &root, int association, int herd);
@@ -84,6 +94,7 @@ public:
 
     QList<THerdRow> HerdList;
     QList<THerdRow> RefusedHerds;   // of the last run
+    TConversionWork Work;           // what the last run set out to do
     TSqlConnectionPtr BesRegConnection;
     TSqlConnectionPtr TargetConnection;
     QString CurrentTargetDb;
@@ -93,16 +104,29 @@ private:
     bool readHerdsFromDbf();
     void addHerd(int association, int herd);
     bool switchTarget(int association, int herd, bool fromDbf);
-    void commitTarget();
+    void convertRows(const QString &base, const QString &path);
     void rollbackTarget();
-    void dropUnfinished();
-    void tableFailed(const QString &table, const QString &reason);
+    qint64 createdBytes() const;
+    void dropCreated();
+    // Notes the run's first failure: where (a table or a database), the
+    // database it concerns, the error met; `onTarget`: met on TargetConnection,
+    // which keeps the system's cause of a write it refused.
+    void failed(const QString &where, const QString &database, const QString &message, bool onTarget);
+    void tellFailure(qint64 usedKb);
     QString server() const;
+
+    struct TFailure {
+        QString Where;           // the SQL table or database
+        QString Cause;           // in Swedish
+        bool DiskFull = false;
+    };
 
     TDbGlobals &db_;
     TRebuildSettings settings_;
     TConversionView &view_;
-    QString createdHerdDb_;   // the herd database this run made and is filling
+    QStringList createdDbs_;     // the databases this run made
+    qint64 convertedBytes_ = 0;  // old bytes read so far
+    std::optional<TFailure> failure_;   // the first failure of the run
 };
 
 } // namespace rebuild

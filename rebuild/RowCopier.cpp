@@ -4,6 +4,7 @@
 #include "platform/core/FileReplace.h"
 #include "platform/core/Paths.h"
 #include "platform/dataset/SqlDataSet.h"
+#include "platform/sql/Faults.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -158,7 +159,15 @@ std::optional<bool> TRowCopier::replaceSeededRow(const QVariantList &values)
             connection_->exec(QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(platform::sql::quoteIdentifier(table_)),
                              {row});
         ok = insertRow(values);
-    } catch (const platform::Exception &) {
+    } catch (const platform::Exception &e) {
+        if (platform::sql::faultOfText(e.message()) != platform::sql::StorageFault::None) {
+            try {
+                connection_->rollbackToSavepoint(savepoint);
+            } catch (const platform::Exception &) {
+                // SQLite may have undone the whole transaction already
+            }
+            throw;
+        }
         ok = false;
     }
     if (ok) {
@@ -175,7 +184,13 @@ bool TRowCopier::insertRow(const QVariantList &values)
 {
     for (int i = 0; i < values.size(); ++i)
         insert_->bindValue(i, values[i]);
-    return insert_->exec();
+    if (insert_->exec())
+        return true;
+    // A fault of the disk or of the file refuses every further row as well: it ends the copy.
+    const QSqlError error = insert_->lastError();
+    if (platform::sql::faultOf(error) != platform::sql::StorageFault::None)
+        throw platform::EDatabaseError(error.databaseText().isEmpty() ? error.text() : error.databaseText());
+    return false;
 }
 
 TCopyResult TRowCopier::Copy(const QString &logFolder, const TRowFilter &filter)

@@ -3,7 +3,8 @@
 // the table's column map (ColumnMaps.h), one prepared INSERT per row inside
 // the caller's transaction. A row the SQL table refuses (a doubled key, a
 // null in a not-null column) undoes only its own statement, is logged and the
-// copy goes on.
+// copy goes on. A fault of the storage (a full disk, a write error) ends the
+// copy with the database layer's error: no further row would go in.
 //
 // Rows that the creation scripts seeded into a new database (the one
 // rv_besvar row, the standard report selections) give way to old rows with the
@@ -49,7 +50,8 @@ public:
     TRowCopier(const QString &sqlTable, platform::dbf::DbfTable &source, const TSqlDbFlds &flds);
 
     // Copies every row that passes the filter. Raises platform::Exception when
-    // the SQL table cannot be opened (missing, or a mapped column it lacks).
+    // the SQL table cannot be opened (missing, or a mapped column it lacks) or
+    // the storage fails.
     TCopyResult Copy(const QString &logFolder, const TRowFilter &filter = {});
 
     // Writes no row: the log holds every row that passes the filter as failed.

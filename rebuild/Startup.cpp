@@ -1,6 +1,7 @@
 #include "rebuild/Startup.h"
 
 #include "rebuild/DbConvertDlg.h"
+#include "rebuild/SpaceNeed.h"
 
 #include "app/Globals.h"
 #include "app/MessageDlg.h"
@@ -9,11 +10,11 @@
 #include "platform/ui/InputRules.h"
 #include "platform/ui/QtTranslations.h"
 #include "platform/core/Exceptions.h"
+#include "platform/core/NamedLock.h"
+#include "platform/sql/Instance.h"
 #include "platform/core/Paths.h"
 #include "platform/core/VersionInfo.h"
 #include "platform/dbf/DbfTable.h"
-
-#include "platform/ui/QtTranslations.h"
 
 #include <QApplication>
 #include <QDir>
@@ -23,7 +24,6 @@
 namespace rebuild {
 
 namespace {
-constexpr qint64 kMinimumFreeKb = 10240;
 const QString kCR = QStringLiteral("\r");
 } // namespace
 
@@ -38,11 +38,15 @@ int RunRebuild(TRebuildSteps &steps, const QStringList &arguments)
     if (steps.OtherInstanceRunning(QStringLiteral("Rekonstruera databas - ") + product))
         return 0;
     const QString first = arguments.value(1);
-    if (arguments.size() - 1 <= 1 && first != kAllowStart) {
+    const bool othersMatter = arguments.size() - 1 <= 1 && first != kAllowStart;
+    auto refuse = [&steps](const QString &name) {
+        steps.ShowMessage(QStringLiteral("Rekonstruktion kan inte utföras då ") + name + QStringLiteral(" körs.") + kCR
+                          + kCR + QStringLiteral("Avsluta ") + name + QStringLiteral(" och försök igen!") + kCR);
+    };
+    if (othersMatter) {
         for (const QString &name : {QStringLiteral("Quelmira"), QStringLiteral("Säkerhetskopiera Quelmira")}) {
             if (steps.MutexExists(name)) {
-                steps.ShowMessage(QStringLiteral("Rekonstruktion kan inte utföras då ") + name + QStringLiteral(" körs.")
-                                  + kCR + kCR + QStringLiteral("Avsluta ") + name + QStringLiteral(" och försök igen!") + kCR);
+                refuse(name);
                 return 0;
             }
         }
@@ -54,6 +58,17 @@ int RunRebuild(TRebuildSteps &steps, const QStringList &arguments)
         return -1;
     }
     if (!steps.EnsureServerRunning()) {
+        steps.FreeGlobals();
+        return 0;
+    }
+    // Another session's rebuild program or main program on the same databases.
+    QString busy;
+    if (steps.OtherInstanceOnDatabases(QStringLiteral("Rekonstruera databas - ") + product))
+        busy = kRebuildTitle;
+    else if (othersMatter && steps.DatabasesLockExists(QStringLiteral("Quelmira")))
+        busy = QStringLiteral("Quelmira");
+    if (!busy.isEmpty()) {
+        refuse(busy);
         steps.FreeGlobals();
         return 0;
     }
@@ -112,12 +127,22 @@ qint64 CheckDiskSpace(const QString &path, qint64 minimumKb, const TFreeSpacePro
     return freeKb;
 }
 
-bool CheckOldData(const QString &ktoDataPath, const TFreeSpaceProbe &probe)
+bool CheckOldData(const TStartCheck &check, const TFreeSpaceProbe &probe)
 {
-    if (CheckDiskSpace(ktoDataPath, kMinimumFreeKb, probe) < kMinimumFreeKb)
+    if (check.KtoDataPath.isEmpty() || QDir::isRelativePath(check.KtoDataPath))
+        return false;   // no old data folder: refused without a message
+    const qint64 needKb = std::max(check.NeedKb, kMinimumFreeKb);
+    if (CheckDiskSpace(check.DatabaseFolder, needKb, probe) < needKb)
+        return false;
+    // the row logs and the renamed register go into the old data folder
+    qint64 bytes = 0;
+    QString databaseDisk, oldDisk;
+    const bool sameDisk = probe(check.DatabaseFolder, bytes, databaseDisk) && probe(check.KtoDataPath, bytes, oldDisk)
+                          && oldDisk == databaseDisk;
+    if (!sameDisk && CheckDiskSpace(check.KtoDataPath, kMinimumFreeKb, probe) < kMinimumFreeKb)
         return false;
     try {
-        const QString path = platform::paths::findNoCase(ktoDataPath, QStringLiteral("BESREG.DBF"));
+        const QString path = platform::paths::findNoCase(check.KtoDataPath, QStringLiteral("BESREG.DBF"));
         if (path.isEmpty())
             throw platform::Exception(QStringLiteral("BESREG.DBF saknas"));
         platform::dbf::DbfTable table(path);
@@ -132,9 +157,9 @@ bool CheckOldData(const QString &ktoDataPath, const TFreeSpaceProbe &probe)
 
 bool CheckBDESettings(bool, const QString &) { return true; }
 
-bool CheckStartUp(const QString &ktoDataPath, const TFreeSpaceProbe &probe)
+bool CheckStartUp(const TStartCheck &check, const TFreeSpaceProbe &probe)
 {
-    return CheckOldData(ktoDataPath, probe) && CheckBDESettings(true, QStringLiteral("LOCALSHARE=TRUE"));
+    return CheckOldData(check, probe) && CheckBDESettings(true, QStringLiteral("LOCALSHARE=TRUE"));
 }
 
 // ---- The real steps ----------------------------------------------------------------
@@ -153,53 +178,87 @@ TRebuildSettings SettingsOf(const TGlobals &globals)
     return s;
 }
 
-class TProgramSteps : public TRebuildSteps {
-public:
-    bool OsSupported() override { return IsWindows2000OrLater(); }
-    void DisableGhosting() override { DisableWindowsGhosting(); }
-    QString ProductName() override { return platform::version::Velkatun().value(QStringLiteral("ProductName")); }
-    bool OtherInstanceRunning(const QString &name) override { return ::OtherInstanceRunning(name); }
-    bool MutexExists(const QString &name) override { return ::MutexExists(name); }
-    void ShowMessage(const QString &text) override { ShowMessageDlg(text, mtInformation, mbOKOnly); }
-    void SetTitle(const QString &title) override
-    {
-        QApplication::setApplicationName(title);
-        QApplication::setApplicationDisplayName(title);
-    }
-    void CreateGlobals() override
-    {
-        platform::paths::makeUserDirs();
-        Globals = new TGlobals();   // it installs the database layer's host
-        DbGlobals = new TDbGlobals();
-    }
-    bool CheckStartUp() override { return rebuild::CheckStartUp(SettingsOf(*Globals).KtoDataPath); }
-    bool EnsureServerRunning() override { return DbGlobals->EnsureServerRunning(); }
-    bool OpenCommon() override { return DbGlobals->OpenCommon(false); }
-    void RunConvertDialog(bool autoExit) override
-    {
-        TDBConvertDlg dialog(*DbGlobals, SettingsOf(*Globals));
-        dialog.AutoExit = autoExit;
-        dialog.exec();
-    }
-    void FreeGlobals() override
-    {
-        if (DbGlobals)
-            DbGlobals->CloseCommon();
-        delete DbGlobals;
-        DbGlobals = nullptr;
-        delete Globals;
-        Globals = nullptr;
-    }
-};
-
 } // namespace
+
+bool TVelkatunSteps::OsSupported() { return IsWindows2000OrLater(); }
+void TVelkatunSteps::DisableGhosting() { DisableWindowsGhosting(); }
+QString TVelkatunSteps::ProductName() { return platform::version::Velkatun().value(QStringLiteral("ProductName")); }
+bool TVelkatunSteps::OtherInstanceRunning(const QString &name) { return ::OtherInstanceRunning(name); }
+bool TVelkatunSteps::MutexExists(const QString &name) { return ::MutexExists(name); }
+void TVelkatunSteps::ShowMessage(const QString &text) { ShowMessageDlg(text, mtInformation, mbOKOnly); }
+
+void TVelkatunSteps::SetTitle(const QString &title)
+{
+    QApplication::setApplicationName(title);
+    QApplication::setApplicationDisplayName(title);
+}
+
+void TVelkatunSteps::CreateGlobals()
+{
+    platform::paths::makeUserDirs();
+    Globals = new TGlobals();   // it installs the database layer's host
+    DbGlobals = new TDbGlobals();
+}
+
+QString TVelkatunSteps::databaseFolder() { return platform::sql::Instance(DbGlobals->DbHostName()).folder(); }
+
+bool TVelkatunSteps::CheckStartUp()
+{
+    TStartCheck check;
+    check.KtoDataPath = SettingsOf(*Globals).KtoDataPath;
+    check.DatabaseFolder = databaseFolder();
+    check.NeedKb = SpaceNeedKb(PlannedWork(check.KtoDataPath, *DbGlobals));
+    return rebuild::CheckStartUp(check, probe_);
+}
+
+bool TVelkatunSteps::EnsureServerRunning()
+{
+    masterCreated_ = !platform::sql::Instance(DbGlobals->DbHostName()).exists(QStringLiteral("master"));
+    return DbGlobals->EnsureServerRunning();
+}
+
+bool TVelkatunSteps::OtherInstanceOnDatabases(const QString &name)
+{
+    // a lock that cannot be made at all blocks no one: the folder was found usable just before
+    return platform::TakeFolderLock(databaseFolder(), name) == platform::NamedLockResult::HeldElsewhere;
+}
+
+bool TVelkatunSteps::DatabasesLockExists(const QString &name) { return platform::FolderLockExists(databaseFolder(), name); }
+
+bool TVelkatunSteps::OpenCommon() { return DbGlobals->OpenCommon(false); }
+
+void TVelkatunSteps::RunConvertDialog(bool autoExit)
+{
+    TDBConvertDlg dialog(*DbGlobals, SettingsOf(*Globals));
+    dialog.AutoExit = autoExit;
+    dialog.exec();
+    converted_ = dialog.Succeeded();
+}
+
+void TVelkatunSteps::FreeGlobals()
+{
+    if (DbGlobals) {
+        DbGlobals->CloseCommon();
+        if (masterCreated_ && !converted_) {
+            try {
+                DropDatabase(DbGlobals->DbHostName(), QStringLiteral("master"), true);
+            } catch (const platform::Exception &) {
+                // an empty master does no harm: the main program uses it as it finds it
+            }
+        }
+    }
+    delete DbGlobals;
+    DbGlobals = nullptr;
+    delete Globals;
+    Globals = nullptr;
+}
 
 int RunVelkatun(int argc, char **argv)
 {
     QApplication app(argc, argv);
     platform::ui::InstallQtTranslations();
     platform::ui::InstallInputRules();
-    TProgramSteps steps;
+    TVelkatunSteps steps;
     return RunRebuild(steps, QApplication::arguments());
 }
 

@@ -2,8 +2,9 @@
 // The rebuild program's entry: whether the conversion may run at all (one
 // copy, not beside the main program or the backup program unless the main
 // program started it), the settings and database objects, the start checks
-// (disk space and the old herd register), the database instance, Common
-// opened or created, and the conversion dialog. The exit code tells the main
+// (disk space and the old herd register), the database instance, the same
+// one-copy rules on its folder whatever the session, Common opened or
+// created, and the conversion dialog. The exit code tells the main
 // program whether its start or operating-system check failed (-1, which a
 // parent sees as 255) or not (0); whether the conversion completed is told by
 // the settings file's `Rekonstruktion` `Version` alone.
@@ -36,6 +37,11 @@ public:
     virtual void CreateGlobals() = 0;
     virtual bool CheckStartUp() = 0;
     virtual bool EnsureServerRunning() = 0;
+    // The same locks in the folder of the databases, which hold across
+    // sessions: taken for the process's life (true when another process holds
+    // it), and tested.
+    virtual bool OtherInstanceOnDatabases(const QString &name) = 0;
+    virtual bool DatabasesLockExists(const QString &name) = 0;
     // Opens or creates Common; may raise.
     virtual bool OpenCommon() = 0;
     virtual void RunConvertDialog(bool autoExit) = 0;
@@ -57,16 +63,55 @@ bool StorageFreeSpace(const QString &path, qint64 &freeBytes, QString &mountPoin
 // told. Below the minimum the plain box warns, naming the mount point.
 qint64 CheckDiskSpace(const QString &path, qint64 minimumKb, const TFreeSpaceProbe &probe = StorageFreeSpace);
 
-// Enough space in the old data folder's file system and BESREG.DBF readable
-// there (found in any case); the refusals show their messages.
-bool CheckOldData(const QString &ktoDataPath, const TFreeSpaceProbe &probe = StorageFreeSpace);
+// Where the conversion reads and writes, and what it needs there.
+struct TStartCheck {
+    QString KtoDataPath;      // the old data
+    QString DatabaseFolder;   // the databases' instance folder
+    qint64 NeedKb = 0;        // what the conversion needs there (SpaceNeed.h)
+};
+
+// The space the conversion needs on the databases' file system and, when the
+// old data lie on another one, 10240 KB there; then BESREG.DBF readable in the
+// old data folder (found in any case). Nothing is written. The refusals show
+// their messages.
+bool CheckOldData(const TStartCheck &check, const TFreeSpaceProbe &probe = StorageFreeSpace);
 
 // There is no database engine to configure: the dBase reader needs no
 // settings, so the check always passes.
 bool CheckBDESettings(bool showMessage, const QString &overrides);
 
 // CheckOldData, then the engine check.
-bool CheckStartUp(const QString &ktoDataPath, const TFreeSpaceProbe &probe = StorageFreeSpace);
+bool CheckStartUp(const TStartCheck &check, const TFreeSpaceProbe &probe = StorageFreeSpace);
+
+// The real steps: the settings and database objects, the checks on the real
+// disk (or the probe given), the instance and Common, the dialog. A run that
+// did not complete removes the instance's "master" when it made it, so the
+// instance is left as it was found.
+class TVelkatunSteps : public TRebuildSteps {
+public:
+    explicit TVelkatunSteps(TFreeSpaceProbe probe = StorageFreeSpace) : probe_(std::move(probe)) {}
+    bool OsSupported() override;
+    void DisableGhosting() override;
+    QString ProductName() override;
+    bool OtherInstanceRunning(const QString &name) override;
+    bool MutexExists(const QString &name) override;
+    void ShowMessage(const QString &text) override;
+    void SetTitle(const QString &title) override;
+    void CreateGlobals() override;
+    bool CheckStartUp() override;
+    bool EnsureServerRunning() override;
+    bool OtherInstanceOnDatabases(const QString &name) override;
+    bool DatabasesLockExists(const QString &name) override;
+    bool OpenCommon() override;
+    void RunConvertDialog(bool autoExit) override;
+    void FreeGlobals() override;
+
+private:
+    static QString databaseFolder();
+    TFreeSpaceProbe probe_;
+    bool masterCreated_ = false;
+    bool converted_ = false;
+};
 
 // Runs the rebuild program: the real steps. Returns the exit code.
 int RunVelkatun(int argc, char **argv);

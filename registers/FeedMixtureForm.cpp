@@ -394,7 +394,7 @@ void TFeedMixtureForm::gotoMixture(const QVariant &id)
 void TFeedMixtureForm::showFailure(std::exception_ptr error)
 {
     if (error)
-        shell::ReportException(error);
+        ShowMixtureStoreFailure(error);
     else
         ShowMessageDlg(u"Blandningen kunde inte sparas i NorFor. Ingredienserna visas som de är sparade."_s,
                        mtError, mbOKOnly);
@@ -472,20 +472,13 @@ bool TFeedMixtureForm::ComposeNewMixture(int feedCode, int feedTypeId, const QSt
     platform::FlagGuard busy(FeedMixtureBusy);
     TSelectIngredientDlg dlg(this, nf_);
     dlg.SetMixtureName(name);
+    // stored from the editor's OK: a refusal keeps the editor open with the recipe
+    bool ok = false;
+    dlg.Store = [&] { ok = nf_.NewMixture(feedCode, feedTypeId, dlg.MixtureName()); };
     if (shell::ExecDialog(dlg) != QDialog::Accepted)
         return false;
-    platform::ui::WaitCursor wait;
-    bool ok = false;
-    std::exception_ptr error;
-    try {
-        ok = nf_.NewMixture(feedCode, feedTypeId, dlg.MixtureName());
-    } catch (const platform::EAbort &) {
-        throw;
-    } catch (...) {
-        error = std::current_exception();
-    }
     if (!ok)
-        showFailure(error);
+        showFailure(nullptr);
     return ok;
 }
 
@@ -509,12 +502,25 @@ void TFeedMixtureForm::EditRecipe()
         return;
     platform::FlagGuard busy(FeedMixtureBusy);
     const QString formatted = l.FieldByName(kFormatted).AsString();
+    const QVariant id = l.FieldByName(kFeedStuffID).Value();
     TSelectIngredientDlg dlg(this, nf_);
     dlg.SetMixture(l.FieldByName(kFeedStuffID).AsLargeInt(), formatted, l.FieldByName(u"Name"_s).AsString());
-    if (shell::ExecDialog(dlg) != QDialog::Accepted)
+    // stored from the editor's OK: a refusal keeps the editor open with its changes
+    bool tried = false;
+    bool ok = false;
+    dlg.Store = [&] {
+        tried = true;
+        ok = false;
+        ok = nf_.SaveMixture(formatted, true);
+    };
+    const bool accepted = shell::ExecDialog(dlg) == QDialog::Accepted;
+    if (!tried)
         return;
-    platform::ui::WaitCursor wait;
-    saveMixture(formatted, true);
+    gotoMixture(id);
+    if (accepted && !ok)
+        showFailure(nullptr);
+    // what is stored, not what was tried
+    MixturesAfterScroll(l);
 }
 
 // ---- reordering ---------------------------------------------------------------------------------

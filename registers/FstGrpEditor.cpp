@@ -307,7 +307,7 @@ void TFstGrpEditor::RenameAlternative()
 
 // ---- closing -------------------------------------------------------------------------
 
-bool TFstGrpEditor::CloseQuery(bool ok) { return !ok || AutoClose || CheckFeedingSystems(); }
+bool TFstGrpEditor::CloseQuery(bool ok) { return !ok || AutoClose || (CheckFeedingSystems() && ConfirmLostAmounts()); }
 
 bool TFstGrpEditor::Close(bool ok)
 {

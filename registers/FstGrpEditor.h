@@ -137,11 +137,18 @@ public:
     // transaction committed; a failure is shown, rolled back to the state
     // before OK's work, and the dialog stays open. Without OK all is rolled back.
     bool CloseQuery(bool ok);
+    // OK's question before it deletes stored amounts: the feeds that the
+    // rations and checks of a changed alternative hold with an amount while
+    // the alternative's list no longer holds them, and what holds them. True
+    // when nothing would be lost or the user answers Ja.
+    bool ConfirmLostAmounts();
     bool Close(bool ok);
     bool IsChanged(int alternative) const;
 
     // ---- the feed list ----
     QString FeedRowFilter() const;
+    // The short identifier and the name of a herd feedstuff ("1-3-1 Ensilage").
+    QString FeedDescription(const QString &feedId) const;
     void IncludeFeed(int position);
     void ExcludeFeed();
     void MoveFeedRow(int from, int to);

@@ -104,11 +104,7 @@ void TFstGrpEditor::feedCalcFields(TDataSet &ds)
     const TField &feedId = ds.FieldByName(kFeedId);
     if (feedId.IsNull())
         return;
-    const QString id = feedId.AsString();
-    const QVariant name = FeedNames.Active()
-        ? FeedNames.Lookup(QStringLiteral("FormattedFeedStuffID"), id, QStringLiteral("Name"))
-        : QVariant();
-    ds.FieldByName(QStringLiteral("FeedDesc")).SetAsString(shortId(id) + QLatin1Char(' ') + name.toString());
+    ds.FieldByName(QStringLiteral("FeedDesc")).SetAsString(FeedDescription(feedId.AsString()));
     TField &tick = ds.FieldByName(QStringLiteral("KDREMLAAS"));
     const QVariantList key{ds.FieldByName(QStringLiteral("IDPNR")).Value(),
                            ds.FieldByName(QStringLiteral("IDFSTGRP")).Value(), ds.FieldByName(kRowNo).Value()};
@@ -116,6 +112,14 @@ void TFstGrpEditor::feedCalcFields(TDataSet &ds)
         tick.SetValue(cdsTemp.FieldByName(QStringLiteral("KDREMLAAS")).Value());
     else
         tick.SetAsBoolean(false);
+}
+
+QString TFstGrpEditor::FeedDescription(const QString &feedId) const
+{
+    const QVariant name = FeedNames.Active()
+        ? FeedNames.Lookup(QStringLiteral("FormattedFeedStuffID"), feedId, QStringLiteral("Name"))
+        : QVariant();
+    return shortId(feedId) + QLatin1Char(' ') + name.toString();
 }
 
 QString TFstGrpEditor::FeedRowFilter() const

@@ -11,7 +11,9 @@
 #include "platform/core/Exceptions.h"
 #include "platform/sql/Transaction.h"
 
+#include <QSet>
 #include <QSqlQuery>
+#include <QSqlRecord>
 
 namespace {
 
@@ -124,6 +126,90 @@ void TFstGrpEditor::propagateAlternative(int n)
         OpenOwnerFeedRows(rows, connection_, QStringLiteral("RV_BESEFKF"), {{QStringLiteral("IDEFK")}, {check}, {}});
         ResyncFeedingCheck(connection_, master, rows, check);
     }
+}
+
+// ---- OK's question before amounts are lost ----------------------------------------------
+
+namespace {
+
+// Whether a stored row holds an amount: a ration's amounts (VIGIVAn), a
+// check's fed, left and eaten kilograms.
+bool holdsAmount(const QSqlRecord &row)
+{
+    for (int i = 0; i < row.count(); ++i) {
+        const QString name = row.fieldName(i).toUpper();
+        const bool amount = name.startsWith(QLatin1String("VIGIVA")) || name.startsWith(QLatin1String("VIKONS"))
+                         || name == QLatin1String("VIUTF") || name == QLatin1String("VIBORT");
+        if (amount && !row.value(i).isNull() && row.value(i).toDouble() != 0)
+            return true;
+    }
+    return false;
+}
+
+// A count of rations or checks in words ("2 quelmirastater").
+QString countText(int count, const char *one, const char *many)
+{
+    return QString::number(count) + QLatin1Char(' ') + QString::fromUtf8(count == 1 ? one : many);
+}
+
+} // namespace
+
+bool TFstGrpEditor::ConfirmLostAmounts()
+{
+    // what holds an alternative's feed rows: the owner table, its key and the rows' table
+    struct Holder {
+        const char *owners;
+        const char *key;
+        const char *rows;
+        const char *one;
+        const char *many;
+    };
+    static const Holder holders[] = {
+        {"RV_BESTYP", "IDQLMST", "RV_BESQLM", "quelmirastat", "quelmirastater"},
+        {"RV_BESUDF", "IDUDFST", "RV_BESUDFF", "ungdjursfoderstat", "ungdjursfoderstater"},
+        {"RV_BESEFK", "IDEFK", "RV_BESEFKF", "endagars utfodringskontroll", "endagars utfodringskontroller"},
+    };
+    QStringList blocks;
+    for (int n = 1; n <= kMaxAlternatives; ++n) {
+        if (!IsChanged(n) || !alternativeExists(n))
+            continue;
+        QStringList feeds;
+        QStringList holding;
+        for (const Holder &h : holders) {
+            // the rows the resynchronisation would delete: feeds the list no longer holds
+            const QString sql =
+                QStringLiteral("SELECT r.* FROM %1 r JOIN %2 o ON o.%3 = r.%3 WHERE o.IDFSTGRP = ? "
+                               "AND r.IDFODNR NOT IN (SELECT IDFODNR FROM RV_BESFFOD WHERE IDPNR = ? AND IDFSTGRP = ? "
+                               "AND IDFODNR IS NOT NULL) ORDER BY r.IDFODNR")
+                    .arg(QLatin1String(h.rows), QLatin1String(h.owners), QLatin1String(h.key));
+            QSqlQuery q = connection_->query(sql, {n, PlanningPeriod, n});
+            QSet<int> owners;
+            while (q.next()) {
+                const QSqlRecord row = q.record();
+                if (!holdsAmount(row))
+                    continue;
+                owners.insert(row.value(QLatin1String(h.key)).toInt());
+                const QString feed = row.value(QStringLiteral("IDFODNR")).toString();
+                if (!feeds.contains(feed))
+                    feeds << feed;
+            }
+            if (!owners.isEmpty())
+                holding << QStringLiteral("    ") + countText(int(owners.size()), h.one, h.many);
+        }
+        if (feeds.isEmpty())
+            continue;
+        feeds.sort();
+        QString block = QStringLiteral("Fodermedel som tagits bort ur foderstatsalternativ %1:").arg(n);
+        for (const QString &feed : std::as_const(feeds))
+            block += QStringLiteral("\r    ") + FeedDescription(feed);
+        block += QStringLiteral("\rDeras givor raderas i:\r") + holding.join(QLatin1Char('\r'));
+        blocks << block;
+    }
+    if (blocks.isEmpty())
+        return true;
+    return ShowMessageDlg(blocks.join(QStringLiteral("\r\r")) + QStringLiteral("\r\rVill du fortsätta?"), mtConfirmation,
+                          mbYesNo)
+        == mrYes;
 }
 
 // ---- a renumbering in a savepoint of its own --------------------------------------------

@@ -6,7 +6,9 @@
 #include "app/GridUtils.h"
 #include "app/MessageDlg.h"
 #include "app/shell/HelpViewer.h"
+#include "app/shell/ShellSupport.h"
 #include "norfor/NorForDataModule.h"
+#include "norforplan/ComponentError.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/FlagGuard.h"
 #include "platform/dataset/ControlsDisabled.h"
@@ -105,6 +107,11 @@ void TSelectIngredientDlg::makeCopies()
     CloneClientCursor(nf_.cdsHerdFeedStuff, cdsHerdFeedStuff, true);
     cdsHerdFeedStuff.SetIndexFieldNames(kFormatted);
     cdsHerdFeedStuff.SetReadOnly(true);
+    // a mixture is no ingredient of itself
+    cdsHerdFeedStuff.OnFilterRecord = [this](DataSet &ds, bool &accept) {
+        accept = MixtureFeedStuffId <= 0 || ds.FieldByName(kFeedStuffID).AsLargeInt() != MixtureFeedStuffId;
+    };
+    cdsHerdFeedStuff.SetFiltered(true);
     if (nf_.cdsHerdFeedStuffs.Active()) {
         CloneClientCursor(nf_.cdsHerdFeedStuffs, cdsHerdFeedStuffLookup, true);
         cdsHerdFeedStuffLookup.SetIndexFieldNames(kFeedStuffID);
@@ -346,6 +353,8 @@ void TSelectIngredientDlg::SetMixture(qint64 feedStuffId, const QString &formatt
 {
     MixtureFeedStuffId = feedStuffId;
     formattedId_ = formattedId;
+    cdsHerdFeedStuff.SetFiltered(false);
+    cdsHerdFeedStuff.SetFiltered(true);
     try {
         edtNumber->setText(formattedId.isEmpty() ? QString() : ShortFeedStuffId(formattedId));
     } catch (const platform::Exception &) {
@@ -649,7 +658,7 @@ void TSelectIngredientDlg::cboFeedGroupClick()
     const int group = cboFeedGroup->currentIndex() > 0 ? cboFeedGroup->currentData().toInt() : 0;
     cdsHerdFeedStuff.SetFiltered(false);
     cdsHerdFeedStuff.SetFilter(group > 0 ? u"FeedGroupID="_s + QString::number(group) : QString());
-    cdsHerdFeedStuff.SetFiltered(group > 0);
+    cdsHerdFeedStuff.SetFiltered(true);
     if (!cdsHerdFeedStuff.IsEmpty())
         dsrHerdFeedStuff.SetEnabled(true);
 }
@@ -727,7 +736,28 @@ void TSelectIngredientDlg::btnOkClick()
     if (!ingredient->Active())
         ingredient->Open();
     WriteRecipe(t, *ingredient, MixtureFeedStuffId);
+    if (Store) {
+        // a refusal keeps the dialog and every row as the user left them
+        try {
+            platform::ui::WaitCursor wait;
+            Store();
+        } catch (...) {
+            ShowMixtureStoreFailure(std::current_exception());
+            return;
+        }
+    }
     accept();
+}
+
+void ShowMixtureStoreFailure(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const norforplan::ComponentError &e) {
+        ShowMessageDlg(CleanNorForError(e.message()).trimmed(), mtError, mbOKOnly);
+    } catch (...) {
+        shell::ReportException(std::current_exception());   // silent for an abort
+    }
 }
 
 } // namespace registers

@@ -18,6 +18,9 @@
 
 #include <QDialog>
 
+#include <exception>
+#include <functional>
+
 class QComboBox;
 class QGroupBox;
 class QLabel;
@@ -37,7 +40,13 @@ public:
 
     // ---- set by the caller before showing ----
     qint64 MixtureFeedStuffId = -1;
-    // An existing mixture: its FeedStuffID, stored id and name.
+    // OK stores the mixture through this once the recipe is written into the
+    // document (the caller's call of the data module). A refusal (an
+    // exception) is shown, the component's text cleaned of its technical
+    // words, and the dialog stays open with its rows. Unset: OK only writes.
+    std::function<void()> Store;
+    // An existing mixture: its FeedStuffID, stored id and name. The herd list
+    // no longer offers the mixture itself.
     void SetMixture(qint64 feedStuffId, const QString &formattedId, const QString &name);
     // A new mixture: its name only (no id).
     void SetMixtureName(const QString &name);
@@ -111,5 +120,10 @@ private:
     bool loadFailed_ = false;
     bool clearingFind_ = false;
 };
+
+// A mixture that could not be stored: the component's refusal shown with its
+// text cleaned of the technical words (CleanNorForError), any other error as
+// the program reports errors.
+void ShowMixtureStoreFailure(std::exception_ptr error);
 
 } // namespace registers

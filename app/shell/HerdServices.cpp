@@ -1,6 +1,9 @@
 #include "app/shell/HerdServices.h"
 
+#include "app/shell/ShellSupport.h"
 #include "CommonSql/DbDef.h"
+#include "platform/core/Exceptions.h"
+#include "platform/sql/Faults.h"
 
 #include <QSqlQuery>
 #include <QVariant>
@@ -43,8 +46,17 @@ QDateTime LastSync(int association, int herd)
 
 void MarkForBackup(int association, int herd)
 {
-    if (TSqlConnection *c = common())
-        c->exec(u"UPDATE rv_besreg SET KDAPPL3 = ? WHERE IDFORNR = ? AND IDBESNR = ?"_s, {true, association, herd});
+    try {
+        if (TSqlConnection *c = common())
+            c->exec(u"UPDATE rv_besreg SET KDAPPL3 = ? WHERE IDFORNR = ? AND IDBESNR = ?"_s, {true, association, herd});
+    } catch (const platform::Exception &e) {
+        // A disk that takes no mark leaves the herd open for reading: the
+        // full disk is told where the work is written (the settings, an edit).
+        if (platform::sql::faultOfText(e.message()) == platform::sql::StorageFault::None)
+            ReportException(std::current_exception());
+        else
+            SHELL_TRACE(u"MarkForBackup: "_s + e.message());
+    }
 }
 
 } // namespace shell::herd

@@ -51,7 +51,8 @@ void UpdateHerdAnimalGroup();
 
 // The herd register row's last synchronisation (null when never).
 QDateTime LastSync(int association, int herd);
-// Marks the herd for the backup at exit (KDAPPL3).
+// Marks the herd for the backup at exit (KDAPPL3). Nothing is raised: a disk
+// that takes no mark is traced, any other failure shown as the frame shows errors.
 void MarkForBackup(int association, int herd);
 
 } // namespace shell::herd

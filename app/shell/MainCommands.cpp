@@ -15,6 +15,7 @@
 #include "CommonSql/DbDef.h"
 #include "CommonSql/DbHost.h"
 #include "CommonSql/ExtSystem.h"
+#include "norfor/NorForDatabaseCheck.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/Fpu.h"
 #include "platform/core/IniFile.h"
@@ -194,6 +195,8 @@ bool TMainForm::OpenHerd(int association, int herdNumber, bool withMessages)
     herd::OpenHerd(*Globals, association, herdNumber, withMessages);
     Globals->WriteSettings();
     if (herdConnected() && herd::LoadCurrentHerd(*Globals)) {
+        // opened work of this session, as a herd chosen in the list: the quit backup takes it
+        herd::MarkForBackup(association, herdNumber);
         herd::ReadListIndexes(*Globals);
         herd::ReadCalcFlags(*Globals);
         herd::WriteCalcFlags(*Globals);
@@ -464,13 +467,20 @@ void TMainForm::FileRestoreHerdItemClick()
     const QString database = TDbGlobals::HerdDbName(h);
     if (!checkRestoreFile(database, file) || !CloseHerdWindows())
         return;
+    bool restored = false;
     {
         platform::ui::WaitCursor wait;
         DbGlobals->CloseCurBes();
-        DbGlobals->RestoreDatabase(database, file, statusBar());
+        restored = DbGlobals->RestoreDatabase(database, file, statusBar());
     }
-    if (!OpenHerd(a, h, true))
-        ShellMessage(u"Fel vid öppning av besättningsdatabas!"_s, smError);
+    if (restored) {
+        if (!OpenHerd(a, h, true))
+            ShellMessage(u"Fel vid öppning av besättningsdatabas!"_s, smError);
+        return;
+    }
+    // The failure and its cause are told; the herd is as it was and opens
+    // again as it was, or stays closed without further words.
+    OpenHerd(a, h, false);
 }
 
 void TMainForm::FileRestoreCommonItemClick()
@@ -594,6 +604,13 @@ void TMainForm::FirstActivation()
         return;
     firstActivationPending_ = false;
     RestorePlacement();
+
+    // The local NorFor database is looked at before anything uses it: a damaged
+    // one is made anew on the user's yes, else the program ends.
+    if (Globals && !CheckNorForDatabaseAtStart(Globals->NorForDBHost, Globals->NorForDBName)) {
+        endApplication();
+        return;
+    }
 
     QPointer<TSplashDlg> splash = new TSplashDlg(this, SplashMilliseconds);
     splash->show();

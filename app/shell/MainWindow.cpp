@@ -81,13 +81,33 @@ const std::array<QString, 4> kPanelHints = {u"Information|Information"_s,
 QString shortHint(const QString &hint) { return hint.section(u'|', 0, 0); }
 QString longHint(const QString &hint) { return hint.contains(u'|') ? hint.section(u'|', 1) : hint; }
 
-// The tab strip: a tab changes only when the frame allows it.
+// The tab strip: a tab changes only when the frame allows it. The arrow keys
+// choose the next or the previous window as a click on its tab does (and are
+// refused as it is); the wheel turns no tab strip (the input rules).
 class TTabSet : public QTabBar {
 public:
     explicit TTabSet(QWidget *parent) : QTabBar(parent) {}
     std::function<bool(int)> canChange;
+    std::function<void(int)> chosenByKey;
 
 protected:
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        if (event->key() != Qt::Key_Left && event->key() != Qt::Key_Right) {
+            QTabBar::keyPressEvent(event);
+            return;
+        }
+        event->accept();
+        const int step = (event->key() == Qt::Key_Left) != isRightToLeft() ? -1 : 1;
+        int index = currentIndex() + step;
+        while (index >= 0 && index < count() && !(isTabEnabled(index) && isTabVisible(index)))
+            index += step;
+        if (index < 0 || index >= count() || (canChange && !canChange(index)))
+            return;
+        setCurrentIndex(index);
+        if (chosenByKey)
+            chosenByKey(index);
+    }
     void mousePressEvent(QMouseEvent *event) override
     {
         const int index = tabAt(event->position().toPoint());
@@ -187,6 +207,7 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
     tabs->setExpanding(false);
     tabs->setDrawBase(false);
     tabs->canChange = [this](int index) { return onTabChanging(index); };
+    tabs->chosenByKey = [this](int index) { onTabClicked(index); };
     tabs_ = tabs;
     tabs_->setVisible(false);
     layout->addWidget(mdi_, 1);

@@ -17,11 +17,17 @@
 #include "platform/ui/WaitCursor.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/Fpu.h"
+#include "platform/core/FileReplace.h"
+#include "platform/core/NamedLock.h"
 #include "platform/core/Paths.h"
+#include "platform/sql/Backup.h"
+#include "platform/sql/Instance.h"
 #include "platform/core/VersionInfo.h"
 
 #include <QApplication>
 #include <QChart>
+#include <QDir>
+#include <QFileInfo>
 
 #include <memory>
 
@@ -67,6 +73,40 @@ QString LockFolderMessage(const QString &folder)
            u"\r\r"_s + u"Kontrollera att mappen kan skapas och skrivas och försök igen!"_s;
 }
 
+QString DatabaseFolderInUseMessage(const QString &folder)
+{
+    return u"Quelmira kan inte startas då en annan Quelmira redan använder databaserna i mappen "_s +
+           QDir::toNativeSeparators(folder) + u" (i en annan session eller av en annan användare)."_s + u"\r\r"_s +
+           u"Avsluta den andra Quelmira och försök igen!"_s + u"\r"_s;
+}
+
+TDatabaseFolderUse ClaimDatabaseFolder(const QString &folder)
+{
+    switch (platform::TakeFolderLock(folder, kInstanceLockName)) {
+    case platform::NamedLockResult::HeldElsewhere: return TDatabaseFolderUse::OtherCopy;
+    case platform::NamedLockResult::Unusable: return TDatabaseFolderUse::Unusable;
+    case platform::NamedLockResult::Taken: break;
+    }
+    if (platform::FolderLockExists(folder, RebuildLockName())) {
+        platform::ReleaseFolderLock(folder, kInstanceLockName);
+        return TDatabaseFolderUse::RebuildRunning;
+    }
+    return TDatabaseFolderUse::Ours;
+}
+
+void RemoveLeftoverFiles(const QString &databaseFolder, const QStringList &folders)
+{
+    platform::sql::removeLeftRestoreFiles(databaseFolder);
+    QStringList done;
+    for (const QString &folder : QStringList{databaseFolder} + folders) {
+        const QString clean = QDir::cleanPath(folder);
+        if (folder.isEmpty() || done.contains(clean))
+            continue;
+        done << clean;
+        platform::RemoveLeftReplacements(clean);
+    }
+}
+
 namespace {
 
 int runStartupSteps(TStartupSteps &steps, const QStringList &arguments)
@@ -103,6 +143,19 @@ int runStartupSteps(TStartupSteps &steps, const QStringList &arguments)
 
     if (!steps.EnsureServerRunning())
         return 0;
+    switch (steps.ClaimDatabaseFolder()) {
+    case TDatabaseFolderUse::Ours: break;
+    case TDatabaseFolderUse::OtherCopy:
+        steps.ShowMessage(DatabaseFolderInUseMessage(steps.DatabaseFolder()), TStartupMsgKind::Information);
+        return 0;
+    case TDatabaseFolderUse::RebuildRunning:
+        steps.ShowMessage(RebuildRunningMessage(), TStartupMsgKind::Information);
+        return 0;
+    case TDatabaseFolderUse::Unusable:
+        steps.ShowMessage(LockFolderMessage(steps.DatabaseFolder()), TStartupMsgKind::Error);
+        return 0;
+    }
+    steps.RemoveLeftoverFiles();
     bool rebuilt = false;
     if (!steps.CommonExists() && steps.OldDataExists()) {
         rebuilt = true;
@@ -196,6 +249,19 @@ public:
     }
     QString FileVersion() override { return platform::version::Quelmira().value(u"FileVersion"_s); }
     bool EnsureServerRunning() override { return DbGlobals->EnsureServerRunning(); }
+    QString DatabaseFolder() override { return platform::sql::Instance(DbGlobals->DbHostName()).folder(); }
+    TDatabaseFolderUse ClaimDatabaseFolder() override { return shell::ClaimDatabaseFolder(DatabaseFolder()); }
+    void RemoveLeftoverFiles() override
+    {
+        // every folder the program replaces files in
+        shell::RemoveLeftoverFiles(DatabaseFolder(),
+                                   {Globals->DataPath(), Globals->KommDataPath(), Globals->BackupPath(),
+                                    Globals->BackupServiceDataPath(), Globals->BackupServiceLocalDataPath(),
+                                    QFileInfo(Globals->IniFileName).absolutePath(),
+                                    QFileInfo(Globals->InstIniFileName).absolutePath(),
+                                    QFileInfo(Globals->StatIniFileName()).absolutePath(), platform::paths::configDir(),
+                                    platform::paths::cacheDir(), platform::paths::xmlDumpDir()});
+    }
     bool CommonExists() override { return DbGlobals->CommonExists(); }
     bool OldDataExists() override
     {

@@ -1,9 +1,11 @@
 #pragma once
 // The program's entry sequence, from process start until the message loop:
 // one copy per user, not beside a running rebuild program, settings and
-// command line, the database instance, the hand-over to the rebuild program
-// when only old data exist, Common opened (created, upgraded), a backup after
-// a rebuild, the main window and the message loop.
+// command line, the database instance, one program on its folder of
+// databases whatever the session (what a killed run left there is removed
+// then), the hand-over to the rebuild program when only old data exist,
+// Common opened (created, upgraded), a backup after a rebuild, the main
+// window and the message loop.
 //
 // The decisions live in RunStartup; every step that reaches outside (locks,
 // messages, databases, processes, windows) is a virtual of TStartupSteps, so
@@ -36,6 +38,19 @@ QString RebuildRunningMessage();
 QString LockFolderMessage(const QString &folder);
 // The name of the rebuild program's running lock.
 QString RebuildLockName();
+// Start-up ends with it when another copy works on the same folder of databases.
+QString DatabaseFolderInUseMessage(const QString &folder);
+
+// The programs' locks in the folder of the databases hold across sessions and
+// runtime folders: this program takes its own there for the life of the
+// process, unless another copy holds it or the rebuild program holds its own.
+enum class TDatabaseFolderUse { Ours, OtherCopy, RebuildRunning, Unusable };
+TDatabaseFolderUse ClaimDatabaseFolder(const QString &folder);
+
+// Removes what killed runs left: cut-short restores in the folder of the
+// databases and cut-short file replacements there and in the other folders.
+// Only while this program holds the folder of the databases.
+void RemoveLeftoverFiles(const QString &databaseFolder, const QStringList &folders);
 
 enum class TStartupMsgKind { Information, Error };
 
@@ -64,6 +79,10 @@ public:
     virtual void InitApplication() = 0;
     virtual QString FileVersion() = 0;
     virtual bool EnsureServerRunning() = 0;
+    // The folder of the databases, and this program's claim on it.
+    virtual QString DatabaseFolder() = 0;
+    virtual TDatabaseFolderUse ClaimDatabaseFolder() = 0;
+    virtual void RemoveLeftoverFiles() = 0;
     virtual bool CommonExists() = 0;
     virtual bool OldDataExists() = 0;
     virtual bool RunRebuildProgram() = 0;

@@ -11,7 +11,6 @@
 #include "platform/ui/ScriptedMessages.h"
 
 #include <QApplication>
-#include <QDate>
 #include <QDirIterator>
 #include <QTemporaryDir>
 
@@ -58,49 +57,9 @@ struct Fixture {
         settings.KtoDataPath = dir.filePath(QStringLiteral("KtoData"));
         settings.DatabaseVersion = QStringLiteral("6.00");
         herdFolder = rebuild::TDbConversion::HerdFolder(settings.KtoDataPath, kAssociation, kHerd);
-        writeTables();
+        testsupport::WriteLargeHerdFolder(herdFolder);
     }
 
-    void writeTables()
-    {
-        using testsupport::OldTable;
-        OldTable sent(QStringLiteral("BESSEND"));
-        for (int i = 0; i < 20000; ++i)
-            sent.row({{QStringLiteral("DASEND"), QDate(2000, 1, 1).addDays(i / 100)},
-                      {QStringLiteral("TISEND"), QStringLiteral("%1:%2").arg(i % 100 / 60).arg(i % 60)},
-                      {QStringLiteral("DAFOM"), QDate(2000, 1, 1)}, {QStringLiteral("DATOM"), QDate(2000, 2, 1)},
-                      {QStringLiteral("KDTYP"), QStringLiteral("M")}});
-        sent.write(herdFolder + QStringLiteral("/MOSKEL/BESSEND.DBF"));
-
-        OldTable feeds(QStringLiteral("BESFFOD"));
-        for (int i = 0; i < 15000; ++i)
-            feeds.row({{QStringLiteral("IDPNR"), 200001 + i / 1400}, {QStringLiteral("IDFSTGRP"), i / 100 % 14 + 1},
-                       {QStringLiteral("IDRADNR"), i % 100}, {QStringLiteral("IDFODNR"), QStringLiteral("SE%1").arg(i % 300)},
-                       {QStringLiteral("VIOKN"), 1.5}, {QStringLiteral("VIMAXGIVA"), 12.25}, {QStringLiteral("KDMANUELL"), i % 2 == 0}});
-        feeds.write(herdFolder + QStringLiteral("/MOSKEL/BESFFOD.DBF"));
-
-        OldTable rations(QStringLiteral("BESQLM"));
-        QVariantMap row;
-        for (int n = 1; n <= 20; ++n) {
-            row[QStringLiteral("VIGIVA%1").arg(n)] = 2.5 + n;
-            row[QStringLiteral("KDLAASGI%1").arg(n)] = n % 3 == 0;
-            row[QStringLiteral("VIMAXGIV%1").arg(n)] = 30.0;
-        }
-        for (int i = 0; i < 10000; ++i) {
-            row[QStringLiteral("IDQLMST")] = i / 1000 + 1;
-            row[QStringLiteral("IDQLMSTK")] = i / 50 % 20 + 1;
-            row[QStringLiteral("IDRADNR")] = i % 50;
-            row[QStringLiteral("IDFODNR")] = QStringLiteral("SE%1").arg(i % 50);
-            rations.row(row);
-        }
-        rations.write(herdFolder + QStringLiteral("/BESQLM.DBF"));
-
-        OldTable checks(QStringLiteral("BESEFKF"));
-        for (int i = 0; i < 5000; ++i)
-            checks.row({{QStringLiteral("IDEFK"), i / 50 + 1}, {QStringLiteral("IDRADNR"), i % 50},
-                        {QStringLiteral("IDFODNR"), QStringLiteral("SE%1").arg(i % 50)}, {QStringLiteral("VIUTF"), 1234.5}});
-        checks.write(herdFolder + QStringLiteral("/BESEFKF.DBF"));
-    }
 };
 
 Fixture &fixture()

@@ -1,12 +1,16 @@
 #include "platform/core/FileReplace.h"
 
+#include "platform/core/SystemError.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QRandomGenerator>
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -32,21 +36,35 @@ int makeFolders(const QString &folder)
     return 0;
 }
 
-// The new file beside the target: "<name>.<six letters>", created here.
+// The new file beside the target: ".<name>.replace-<six letters>", created
+// here and locked (flock) until it has taken the target's name, so that the
+// sweep of a later start leaves a running replacement alone.
+constexpr char kReplacementTag[] = ".replace-";
+constexpr int kReplacementTagLength = 6;
+
 int createBeside(const QByteArray &target, QByteArray &temporary, int &error)
 {
     static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    const int slash = target.lastIndexOf('/');
+    const QByteArray lead = target.left(slash + 1) + '.' + target.mid(slash + 1) + kReplacementTag;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        temporary = target + '.';
-        for (int i = 0; i < 6; ++i)
+        temporary = lead;
+        for (int i = 0; i < kReplacementTagLength; ++i)
             temporary += letters[QRandomGenerator::global()->bounded(int(sizeof letters - 1))];
-        const int fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0)
-            return fd;
-        if (errno != EEXIST) {
+        const int fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+        if (fd < 0) {
+            if (errno == EEXIST)
+                continue;
             error = errno;
             return -1;
         }
+        // A sweep may have taken the new file between its creation and the
+        // lock: then its name no longer leads to it.
+        struct stat held {}, named {};
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &held) == 0 && ::stat(temporary.constData(), &named) == 0
+            && held.st_ino == named.st_ino && held.st_dev == named.st_dev)
+            return fd;
+        ::close(fd);
     }
     error = EEXIST;
     return -1;
@@ -69,23 +87,28 @@ FileFault FileFaultOfErrno(int error)
     }
 }
 
-QString FileWriteFailureText(const QString &fileName, FileFault fault)
+QString FileWriteFailureCause(const QString &fileName, FileFault fault, int error)
 {
-    const QString file = QDir::toNativeSeparators(fileName);
-    const QString head = QStringLiteral("Kan inte spara filen ") + file;
+    const QString folder = QDir::toNativeSeparators(QFileInfo(fileName).absolutePath());
     switch (fault) {
     case FileFault::DiskFull:
-        return head + QStringLiteral(": disken är full.\rFrigör utrymme på disken och försök igen.");
+        return QStringLiteral(": disken är full.\rFrigör utrymme på disken och försök igen.");
     case FileFault::ReadOnly:
-        return head + QStringLiteral(": mappen är skrivskyddad.\rKontrollera att du har behörighet att skriva i mappen ")
-               + QDir::toNativeSeparators(QFileInfo(fileName).absolutePath()) + u'.';
+        return QStringLiteral(": mappen är skrivskyddad.\rKontrollera att du har behörighet att skriva i mappen ") + folder + u'.';
     case FileFault::IoError:
-        return head + QStringLiteral(": fel vid skrivning till disken.\rKontrollera disken och försök igen.");
+        return QStringLiteral(": fel vid skrivning till disken.\rKontrollera disken och försök igen.");
     case FileFault::None:
     case FileFault::Other: break;
     }
-    return head + QStringLiteral(".\rKontrollera att mappen ") + QDir::toNativeSeparators(QFileInfo(fileName).absolutePath())
+    const QString cause = error != 0 ? QStringLiteral(": ") + SwedishSystemError(error) : QString();
+    return cause + QStringLiteral(".\rKontrollera att mappen ") + folder
            + QStringLiteral(" finns och att du har behörighet att skriva i den.");
+}
+
+QString FileWriteFailureText(const QString &fileName, FileFault fault, int error)
+{
+    return QStringLiteral("Kan inte spara filen ") + QDir::toNativeSeparators(fileName)
+           + FileWriteFailureCause(fileName, fault, error);
 }
 
 FileReplacement::FileReplacement(const QString &fileName, MissingFolder folder) : fileName_(fileName)
@@ -126,7 +149,7 @@ void FileReplacement::fail(int error)
     if (!temporary_.isEmpty())
         ::unlink(temporary_.constData());
     const FileFault fault = FileFaultOfErrno(error);
-    throw EFileWriteError(FileWriteFailureText(fileName_, fault), fault);
+    throw EFileWriteError(FileWriteFailureText(fileName_, fault, error), fault, error);
 }
 
 void FileReplacement::write(const char *data, qint64 size)
@@ -150,12 +173,11 @@ void FileReplacement::commit()
         fail(EBADF);
     if (::fsync(fd_) != 0)
         fail(errno);
-    const int fd = std::exchange(fd_, -1);
-    if (::close(fd) != 0)
-        fail(errno);
+    // renamed while still locked: no sweep takes it on its way
     if (::rename(temporary_.constData(), target_.constData()) != 0)
         fail(errno);
     temporary_.clear();
+    ::close(std::exchange(fd_, -1));
     // the rename itself reaches the disk with the folder
     const int folder = ::open(folder_.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder >= 0) {
@@ -169,6 +191,25 @@ void ReplaceFile(const QString &fileName, const QByteArray &bytes, MissingFolder
     FileReplacement file(fileName, folder);
     file.write(bytes);
     file.commit();
+}
+
+int RemoveLeftReplacements(const QString &folder)
+{
+    static const QRegularExpression form(QStringLiteral("^\\..+\\.replace-[A-Za-z0-9]{%1}$").arg(kReplacementTagLength));
+    int removed = 0;
+    const QDir dir(folder);
+    for (const QString &name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        if (!form.match(name).hasMatch())
+            continue;
+        const QByteArray path = QFile::encodeName(dir.filePath(name));
+        const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        if (fd < 0)
+            continue;   // a link, no access: not ours to judge
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::unlink(path.constData()) == 0)
+            ++removed;
+        ::close(fd);    // a running replacement's lock kept it
+    }
+    return removed;
 }
 
 } // namespace platform

@@ -1,8 +1,9 @@
 #pragma once
 // Every file the program rewrites as a whole (settings, report settings, the
 // report file, exported files) is written beside the old one and put in its
-// place only when complete: a new file in the same folder takes every byte,
-// reaches the disk (fsync) and is renamed over the old file. Whatever fails
+// place only when complete: a new file in the same folder (hidden, locked
+// while it is written) takes every byte, reaches the disk (fsync) and is
+// renamed over the old file. Whatever fails
 // on the way (a full disk, a folder that may not be written, a disk error),
 // the old file keeps its bytes and the new one is removed.
 //
@@ -28,15 +29,25 @@ FileFault FileFaultOfErrno(int error);
 
 class EFileWriteError : public EFCreateError {
 public:
-    EFileWriteError(const QString &message, FileFault fault) : EFCreateError(message), fault_(fault) {}
+    EFileWriteError(const QString &message, FileFault fault, int error = 0)
+        : EFCreateError(message), fault_(fault), error_(error)
+    {
+    }
     FileFault fault() const { return fault_; }
+    int error() const { return error_; }   // the system's error number, 0 when unknown
 
 private:
     FileFault fault_;
+    int error_;
 };
 
-// "Kan inte spara filen <file>: disken är full." and what to do, by the cause.
-QString FileWriteFailureText(const QString &fileName, FileFault fault);
+// Why a file could not be written and what to do, as it follows the file's
+// name: ": disken är full.\rFrigör utrymme på disken och försök igen.", by the
+// fault; a fault of no common kind names the system's cause in Swedish when
+// its error number is given.
+QString FileWriteFailureCause(const QString &fileName, FileFault fault, int error = 0);
+// "Kan inte spara filen <file>" and the cause.
+QString FileWriteFailureText(const QString &fileName, FileFault fault, int error = 0);
 
 // The replacement of one file, written in pieces (a copy of a large file):
 // the constructor creates the new file beside the old one (and, when asked,
@@ -67,5 +78,10 @@ private:
 
 // Replaces the file's content by `bytes` in one step (FileReplacement).
 void ReplaceFile(const QString &fileName, const QByteArray &bytes, MissingFolder folder = MissingFolder::Fail);
+
+// Removes from the folder the new files that replacements cut short by a
+// killed process left (".<name>.replace-<six letters>"); a replacement still
+// running keeps its file. Returns how many were removed.
+int RemoveLeftReplacements(const QString &folder);
 
 } // namespace platform

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QMutex>
 
@@ -20,7 +21,7 @@ QMutex &registryMutex()
     return m;
 }
 
-// Held locks of this process: name -> file descriptor.
+// Held locks of this process: lock file -> file descriptor.
 QHash<QString, int> &heldLocks()
 {
     static QHash<QString, int> held;
@@ -28,7 +29,7 @@ QHash<QString, int> &heldLocks()
 }
 
 // Mutex names may hold any character but "\"; a file name may not hold "/".
-QString fileNameFor(const QString &name)
+QString fileNameFor(const QString &folder, const QString &name)
 {
     QString safe;
     for (QChar c : name) {
@@ -39,16 +40,16 @@ QString fileNameFor(const QString &name)
     }
     if (safe.startsWith(u'.'))
         safe.replace(0, 1, QStringLiteral("%2e"));
-    return paths::join(NamedLockDir(), safe + QStringLiteral(".lock"));
+    return paths::join(folder, safe + QStringLiteral(".lock"));
 }
 
-int openLockFile(const QString &name)
+int openLockFile(const QString &file)
 {
-    QDir().mkpath(NamedLockDir());
-    const QByteArray path = QFile::encodeName(fileNameFor(name));
+    QDir().mkpath(QFileInfo(file).absolutePath());
+    const QByteArray path = QFile::encodeName(file);
     int fd;
     do {
-        fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
     } while (fd < 0 && errno == EINTR);
     return fd;
 }
@@ -74,12 +75,14 @@ QString NamedLockDir()
     return paths::join(paths::cacheDir(), QStringLiteral("locks"));
 }
 
-NamedLockResult TakeNamedLock(const QString &name)
+namespace {
+
+NamedLockResult takeLock(const QString &file)
 {
     QMutexLocker guard(&registryMutex());
-    if (heldLocks().contains(name))
+    if (heldLocks().contains(file))
         return NamedLockResult::Taken;
-    const int fd = openLockFile(name);
+    const int fd = openLockFile(file);
     if (fd < 0)
         return NamedLockResult::Unusable;
     struct flock fl = wholeFile(F_WRLCK);
@@ -93,41 +96,60 @@ NamedLockResult TakeNamedLock(const QString &name)
         // Only a conflicting lock means that another process holds it.
         return error == EAGAIN || error == EACCES ? NamedLockResult::HeldElsewhere : NamedLockResult::Unusable;
     }
-    heldLocks().insert(name, fd);
+    heldLocks().insert(file, fd);
     return NamedLockResult::Taken;
 }
 
-bool AcquireNamedLock(const QString &name) { return TakeNamedLock(name) == NamedLockResult::Taken; }
-
-bool NamedLockExists(const QString &name)
+bool lockExists(const QString &file)
 {
     QMutexLocker guard(&registryMutex());
-    if (heldLocks().contains(name))
+    if (heldLocks().contains(file))
         return true;
-    const QByteArray path = QFile::encodeName(fileNameFor(name));
-    const int fd = ::open(path.constData(), O_RDWR | O_CLOEXEC);
+    const QByteArray path = QFile::encodeName(file);
+    int fd = ::open(path.constData(), O_RDWR | O_CLOEXEC);
+    if (fd < 0 && errno == EACCES)
+        fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);   // another user's lock file
     if (fd < 0)
-        return false;   // never taken since the runtime folder was set up
+        return false;   // never taken since the folder was set up
     struct flock fl = wholeFile(F_WRLCK);
     const int rc = ::fcntl(fd, F_OFD_GETLK, &fl);
     ::close(fd);
     return rc == 0 && fl.l_type != F_UNLCK;
 }
 
-bool NamedLockHeldHere(const QString &name)
+void releaseLock(const QString &file)
 {
     QMutexLocker guard(&registryMutex());
-    return heldLocks().contains(name);
-}
-
-void ReleaseNamedLock(const QString &name)
-{
-    QMutexLocker guard(&registryMutex());
-    const auto it = heldLocks().find(name);
+    const auto it = heldLocks().find(file);
     if (it == heldLocks().end())
         return;
     ::close(it.value());
     heldLocks().erase(it);
 }
+
+} // namespace
+
+NamedLockResult TakeNamedLock(const QString &name) { return takeLock(fileNameFor(NamedLockDir(), name)); }
+
+bool AcquireNamedLock(const QString &name) { return TakeNamedLock(name) == NamedLockResult::Taken; }
+
+bool NamedLockExists(const QString &name) { return lockExists(fileNameFor(NamedLockDir(), name)); }
+
+bool NamedLockHeldHere(const QString &name)
+{
+    QMutexLocker guard(&registryMutex());
+    return heldLocks().contains(fileNameFor(NamedLockDir(), name));
+}
+
+void ReleaseNamedLock(const QString &name) { releaseLock(fileNameFor(NamedLockDir(), name)); }
+
+NamedLockResult TakeFolderLock(const QString &folder, const QString &name)
+{
+    return takeLock(fileNameFor(folder, name));
+}
+
+bool FolderLockExists(const QString &folder, const QString &name) { return lockExists(fileNameFor(folder, name)); }
+
+void ReleaseFolderLock(const QString &folder, const QString &name) { releaseLock(fileNameFor(folder, name)); }
 
 } // namespace platform

@@ -11,6 +11,11 @@
 //
 // Inside one process the held locks are kept per name: taking a lock the
 // process already holds succeeds again (like re-taking an owned mutex).
+//
+// The same locks can be taken in a named folder instead: the folder of the
+// databases carries the programs' locks there, which hold across sessions
+// and runtime folders (two desktop sessions of one user, or several users
+// of one shared folder).
 
 #include <QString>
 
@@ -37,5 +42,11 @@ void ReleaseNamedLock(const QString &name);
 
 // The folder of the lock files.
 QString NamedLockDir();
+
+// The lock `name` in `folder` (made when missing): as TakeNamedLock,
+// NamedLockExists and ReleaseNamedLock for the user's lock folder.
+NamedLockResult TakeFolderLock(const QString &folder, const QString &name);
+bool FolderLockExists(const QString &folder, const QString &name);
+void ReleaseFolderLock(const QString &folder, const QString &name);
 
 } // namespace platform

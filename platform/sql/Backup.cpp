@@ -1,8 +1,10 @@
 #include "platform/sql/Backup.h"
 
 #include "platform/core/Exceptions.h"
+#include "platform/core/FileReplace.h"
 #include "platform/sql/Admin.h"
 #include "platform/sql/Connection.h"
+#include "platform/sql/Faults.h"
 #include "platform/sql/Instance.h"
 #include "platform/sql/Sqlite.h"
 
@@ -20,7 +22,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -30,6 +31,13 @@
 namespace platform::sql {
 
 namespace {
+// "<what><name>: <cause>.\r<what to do>": a file operation that failed, the
+// system's cause in Swedish; `file` is the file the folder advice is for.
+QString cannotWrite(const QString &what, const QString &name, const QString &file, int error)
+{
+    return what + QDir::toNativeSeparators(name) + FileWriteFailureCause(file, FileFaultOfErrno(error), error);
+}
+
 // Copies all of source's main database into destination's, in one step,
 // retrying while another connection holds a lock.
 void copyDatabase(sqlite3 *source, sqlite3 *destination)
@@ -47,8 +55,13 @@ void copyDatabase(sqlite3 *source, sqlite3 *destination)
     }
     const int finish = sqlite3_backup_finish(b);
     if (rc != SQLITE_DONE || finish != SQLITE_OK) {
-        const char *why = sqlite3_errstr(rc != SQLITE_DONE ? rc : finish);
-        throw EDatabaseError(QStringLiteral("Backup: %1").arg(QString::fromUtf8(why)));
+        const int code = rc != SQLITE_DONE ? rc : finish;
+        // a fault of the storage keeps SQLite's text, which the callers word
+        // in Swedish with what to do (Faults.h)
+        if ((code & 0xff) == SQLITE_BUSY || (code & 0xff) == SQLITE_LOCKED)
+            throw EDatabaseError(QStringLiteral("Databasen används av ett annat program och kan inte kopieras just nu.\r"
+                                                "Försök igen om en stund."));
+        throw EDatabaseError(QStringLiteral("Backup: %1").arg(QString::fromUtf8(sqlite3_errstr(code))));
     }
 }
 
@@ -63,8 +76,11 @@ BackupLabel readLabel(sqlite3 *db, const QString &file)
     sqlite3_stmt *stmt = nullptr;
     if (sqlite3_prepare_v2(db, "SELECT medianame, mediadescription, version FROM backup_label", -1, &stmt, nullptr)
         != SQLITE_OK) {
-        const QString why = QString::fromUtf8(sqlite3_errmsg(db));
-        throw EDatabaseError(QStringLiteral("%1 is not a valid backup file (%2).").arg(file, why));
+        // a file that cannot be read keeps SQLite's text of the fault
+        const int code = sqlite3_extended_errcode(db);
+        const QString why = faultOfResultCode(code) != StorageFault::None ? QString::fromUtf8(sqlite3_errmsg(db))
+                                                                          : QStringLiteral("etiketten saknas");
+        throw EDatabaseError(QStringLiteral("Filen %1 är ingen säkerhetskopia (%2).").arg(QDir::toNativeSeparators(file), why));
     }
     BackupLabel label;
     const int rc = sqlite3_step(stmt);
@@ -75,7 +91,7 @@ BackupLabel readLabel(sqlite3 *db, const QString &file)
     }
     sqlite3_finalize(stmt);
     if (rc != SQLITE_ROW)
-        throw EDatabaseError(QStringLiteral("%1 is not a valid backup file (no label).").arg(file));
+        throw EDatabaseError(QStringLiteral("Filen %1 är ingen säkerhetskopia (etiketten saknas).").arg(QDir::toNativeSeparators(file)));
     return label;
 }
 
@@ -133,8 +149,8 @@ public:
             if (fd < 0) {
                 if (errno == EEXIST)
                     continue;
-                throw EDatabaseError(QStringLiteral("Cannot create a temporary file in %1: %2")
-                                         .arg(folder, QString::fromLocal8Bit(std::strerror(errno))));
+                throw EDatabaseError(cannotWrite(QStringLiteral("Kan inte skapa en tillfällig fil i mappen "), folder,
+                                                 folder + QStringLiteral("/.bak"), errno));
             }
             // A sweep may have taken the new file between its creation and
             // the lock: then its name no longer leads to it.
@@ -148,7 +164,8 @@ public:
             }
             ::close(fd);
         }
-        throw EDatabaseError(QStringLiteral("Cannot create a temporary file in %1").arg(folder));
+        throw EDatabaseError(cannotWrite(QStringLiteral("Kan inte skapa en tillfällig fil i mappen "), folder,
+                                         folder + QStringLiteral("/.bak"), EEXIST));
     }
     ~TemporaryBackupFile()
     {
@@ -246,10 +263,10 @@ QString moveDamagedAside(const QString &databaseFile)
     for (const QString &f : files) {
         const QString to = aside + f.mid(databaseFile.size());
         if (!renameFile(f, to)) {
-            const QString why = QString::fromLocal8Bit(std::strerror(errno));
+            const int error = errno;
             for (const QString &m : std::as_const(moved))
                 renameFile(aside + m.mid(databaseFile.size()), m);
-            throw EDatabaseError(QStringLiteral("Cannot move %1 aside: %2").arg(f, why));
+            throw EDatabaseError(cannotWrite(QStringLiteral("Kan inte flytta undan den skadade filen "), f, f, error));
         }
         moved << f;
     }
@@ -262,12 +279,15 @@ QString moveDamagedAside(const QString &databaseFile)
 QString replaceDatabaseFile(sqlite3 *source, const QString &databaseFile)
 {
     if (isDatabaseFileOpen(databaseFile))
-        throw EDatabaseError(QStringLiteral("Cannot restore database \"%1\" because it is currently in use.")
+        throw EDatabaseError(QStringLiteral("Databasen %1 kan inte återställas eftersom den används.")
                                  .arg(QFileInfo(databaseFile).completeBaseName()));
     const QFileInfo info(databaseFile);
     QTemporaryFile reserved(info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".restore-XXXXXX"));
-    if (!reserved.open())
-        throw EDatabaseError(QStringLiteral("Cannot create a temporary file in %1: %2").arg(info.absolutePath(), reserved.errorString()));
+    if (!reserved.open()) {
+        const int error = errno;
+        throw EDatabaseError(cannotWrite(QStringLiteral("Kan inte skapa en tillfällig fil i mappen "), info.absolutePath(),
+                                         databaseFile, error));
+    }
     const QString copyName = reserved.fileName();
     reserved.close();
     auto removeCopy = [&copyName] {
@@ -298,12 +318,12 @@ QString replaceDatabaseFile(sqlite3 *source, const QString &databaseFile)
         throw;
     }
     if (!renameFile(copyName, databaseFile)) {
-        const QString why = QString::fromLocal8Bit(std::strerror(errno));
+        const int error = errno;
         removeCopy();
         if (!aside.isEmpty())
             for (const QString &f : presentFiles(aside))
                 renameFile(f, databaseFile + f.mid(aside.size()));
-        throw EDatabaseError(QStringLiteral("Cannot write %1: %2").arg(databaseFile, why));
+        throw EDatabaseError(cannotWrite(QStringLiteral("Kan inte skriva filen "), databaseFile, databaseFile, error));
     }
     return aside;
 }
@@ -311,17 +331,18 @@ QString replaceDatabaseFile(sqlite3 *source, const QString &databaseFile)
 void requireExisting(const QString &file)
 {
     if (!QFileInfo(file).isFile())
-        throw EDatabaseError(QStringLiteral("Cannot open backup device '%1'. The file does not exist.").arg(file));
+        throw EDatabaseError(QStringLiteral("Säkerhetskopian %1 finns inte.").arg(QDir::toNativeSeparators(file)));
 }
 } // namespace
 
 void backupDatabase(const QString &databaseFile, const QString &backupFile, const BackupLabel &label)
 {
     if (!QFileInfo(databaseFile).isFile())
-        throw EDatabaseError(QStringLiteral("Database file %1 does not exist.").arg(databaseFile));
+        throw EDatabaseError(QStringLiteral("Databasfilen %1 finns inte.").arg(QDir::toNativeSeparators(databaseFile)));
     const QString folder = QFileInfo(backupFile).absolutePath();
     if (!QFileInfo(folder).isDir())
-        throw EDatabaseError(QStringLiteral("Cannot open backup device '%1'. The folder does not exist.").arg(backupFile));
+        throw EDatabaseError(cannotWrite(QStringLiteral("Kan inte skriva säkerhetskopian "), backupFile, backupFile,
+                                         QFileInfo::exists(folder) ? ENOTDIR : ENOENT));
     removeLeftTemporaryFiles(folder);
     // Declared before the connections, so that it outlives them: closing its
     // descriptor before SQLite's would drop SQLite's locks on the file.
@@ -350,12 +371,13 @@ void backupDatabase(const QString &databaseFile, const QString &backupFile, cons
         // damaged copy, which never takes the backup's name.
         const QStringList problems = quickCheckProblems(db);
         if (!problems.isEmpty())
-            throw EDatabaseError(QStringLiteral("Backup: the copy of %1 is damaged: %2").arg(databaseFile, problems.first()));
+            throw EDatabaseError(QStringLiteral("Kopian av databasen %1 är skadad och har inte sparats.")
+                                     .arg(QFileInfo(databaseFile).completeBaseName()));
         copy.close();
     }
     // Replaces an older file of that name in one step.
     if (std::rename(QFile::encodeName(tmpName).constData(), QFile::encodeName(backupFile).constData()) != 0)
-        throw EDatabaseError(QStringLiteral("Cannot write %1").arg(backupFile));
+        throw EDatabaseError(cannotWrite(QStringLiteral("Kan inte skriva säkerhetskopian "), backupFile, backupFile, errno));
     tmp.keep();
 }
 
@@ -366,6 +388,17 @@ BackupLabel readBackupLabel(const QString &backupFile)
     return readLabel(db.handle(), backupFile);
 }
 
+int removeLeftRestoreFiles(const QString &folder)
+{
+    static const QRegularExpression form(QStringLiteral("^\\..+\\.sqlite\\.restore-[A-Za-z0-9]{6}(?:-journal|-wal|-shm)?$"));
+    const QDir dir(folder);
+    int removed = 0;
+    for (const QString &name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System))
+        if (form.match(name).hasMatch() && QFile::remove(dir.filePath(name)))
+            ++removed;
+    return removed;
+}
+
 QString restoreDatabase(const QString &backupFile, const QString &databaseFile)
 {
     requireExisting(backupFile);
@@ -373,7 +406,7 @@ QString restoreDatabase(const QString &backupFile, const QString &databaseFile)
     readLabel(source.handle(), backupFile);
     const QStringList problems = integrityProblems(source.handle());
     if (!problems.isEmpty())
-        throw EDatabaseError(QStringLiteral("The backup file %1 is damaged: %2").arg(backupFile, problems.first()));
+        throw EDatabaseError(QStringLiteral("Säkerhetskopian %1 är skadad.").arg(QDir::toNativeSeparators(backupFile)));
 
     const DatabaseCondition target = checkDatabaseFile(databaseFile).condition;
     if (target == DatabaseCondition::Damaged || target == DatabaseCondition::Missing)
@@ -384,6 +417,14 @@ QString restoreDatabase(const QString &backupFile, const QString &databaseFile)
     copyDatabase(source.handle(), open.handle());
     execRaw(open.handle(), QStringLiteral("DROP TABLE IF EXISTS backup_label"));
     return QString();
+}
+
+QString setDamagedDatabaseAside(const QString &databaseFile)
+{
+    if (isDatabaseFileOpen(databaseFile))
+        throw EDatabaseError(QStringLiteral("Cannot move database \"%1\" aside because it is currently in use.")
+                                 .arg(QFileInfo(databaseFile).completeBaseName()));
+    return moveDamagedAside(databaseFile);
 }
 
 } // namespace platform::sql

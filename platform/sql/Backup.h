@@ -44,4 +44,17 @@ BackupLabel readBackupLabel(const QString &backupFile);
 // has the target open. Throws EDatabaseError.
 QString restoreDatabase(const QString &backupFile, const QString &databaseFile);
 
+// Moves a damaged database that no connection of this process has open (the
+// file with its -wal, -shm and -journal companions) to the damaged name above,
+// so that a new one can be made in its place; returns that name (empty when
+// there was no file). Undone when a file cannot be moved. Throws EDatabaseError.
+QString setDamagedDatabaseAside(const QString &databaseFile);
+
+// Removes from a folder of databases what restores cut short by a killed
+// process left: the hidden copies ".<name>.sqlite.restore-" + six characters
+// with their -journal, -wal and -shm files. Other files stay. Only for a
+// folder no other process restores into (its programs' lock is held).
+// Returns how many files were removed.
+int removeLeftRestoreFiles(const QString &folder);
+
 } // namespace platform::sql

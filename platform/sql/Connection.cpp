@@ -101,7 +101,7 @@ void Connection::open(const QString &filePath, const QString &databaseName)
 {
     close();
     if (!QFileInfo::exists(filePath))
-        throw EDatabaseError(QStringLiteral("Cannot open database \"%1\". The database does not exist.")
+        throw EDatabaseError(QStringLiteral("Databasen %1 finns inte.")
                                  .arg(databaseName.isEmpty() ? QFileInfo(filePath).completeBaseName() : databaseName));
     QSqlDatabase db = QSqlDatabase::contains(connectionName_) ? QSqlDatabase::database(connectionName_, false)
                                                               : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName_);

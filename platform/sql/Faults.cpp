@@ -4,6 +4,8 @@
 
 #include <sqlite3.h>
 
+#include <cerrno>
+
 namespace platform::sql {
 
 namespace {
@@ -52,6 +54,19 @@ StorageFault faultOf(const QSqlError &error)
             return f;
     }
     return faultOfText(error.text());
+}
+
+StorageFault faultOfFailure(const QString &message, sqlite3 *handle)
+{
+    const StorageFault fault = faultOfText(message);
+    if (fault != StorageFault::IoError || !handle)
+        return fault;
+    switch (sqlite3_system_errno(handle)) {
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG: return StorageFault::DiskFull;
+    default: return fault;
+    }
 }
 
 } // namespace platform::sql

@@ -9,6 +9,7 @@
 #include <QString>
 
 class QSqlError;
+struct sqlite3;
 
 namespace platform::sql {
 
@@ -27,5 +28,10 @@ StorageFault faultOfResultCode(int code);
 StorageFault faultOfText(const QString &message);
 // The fault of a Qt SQL error (its native code, else its texts).
 StorageFault faultOf(const QSqlError &error);
+// The fault of a failure met on a connection, from its message: an I/O error
+// whose system cause the connection kept is a full disk, a disk quota or a
+// file-size limit (ENOSPC, EDQUOT, EFBIG) is a full disk, as SQLite itself
+// calls a short write.
+StorageFault faultOfFailure(const QString &message, sqlite3 *handle);
 
 } // namespace platform::sql

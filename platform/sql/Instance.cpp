@@ -1,6 +1,7 @@
 #include "platform/sql/Instance.h"
 
 #include "platform/core/Exceptions.h"
+#include "platform/core/FileReplace.h"
 #include "platform/core/Paths.h"
 #include "platform/sql/Connection.h"
 #include "platform/sql/Sqlite.h"
@@ -11,6 +12,10 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryFile>
+
+#include <cerrno>
+#include <cstdio>
+#include <unistd.h>
 
 namespace platform::sql {
 
@@ -23,6 +28,17 @@ QString instancePart(const QString &server)
 {
     const qsizetype slash = server.indexOf(QLatin1Char('\\'));
     return slash < 0 ? QString() : server.mid(slash + 1).trimmed();
+}
+
+QString inUse(const QString &database)
+{
+    return QStringLiteral("Databasen %1 kan inte tas bort eftersom den används.").arg(database);
+}
+
+// "<what><file>: <cause>.\r<what to do>", the system's cause in Swedish.
+QString cannotChange(const QString &what, const QString &file, int error)
+{
+    return what + QDir::toNativeSeparators(file) + FileWriteFailureCause(file, FileFaultOfErrno(error), error);
 }
 } // namespace
 
@@ -75,10 +91,13 @@ bool Instance::ensureUsable(QString *error) const
     if (folder_.isEmpty())
         return fail(QStringLiteral("No instance folder for \"%1\"").arg(server_));
     if (!QDir().mkpath(folder_))
-        return fail(QStringLiteral("Cannot create the folder %1").arg(folder_));
+        return fail(QStringLiteral("Kan inte skapa mappen %1.").arg(QDir::toNativeSeparators(folder_)));
     QTemporaryFile probe(folder_ + QStringLiteral("/.probe-XXXXXX"));
-    if (!probe.open())
-        return fail(QStringLiteral("Cannot write in the folder %1: %2").arg(folder_, probe.errorString()));
+    if (!probe.open()) {
+        const int error = errno;
+        return fail(QStringLiteral("Kan inte skriva i mappen ") + QDir::toNativeSeparators(folder_)
+                    + FileWriteFailureCause(probe.fileTemplate(), FileFaultOfErrno(error), error));
+    }
     return true;
 }
 
@@ -125,10 +144,9 @@ void Instance::drop(const QString &database) const
     if (!QFileInfo::exists(file))
         return;
     if (isDatabaseFileOpen(file))
-        throw EDatabaseError(
-            QStringLiteral("Cannot drop database \"%1\" because it is currently in use.").arg(database));
-    if (!QFile::remove(file))
-        throw EDatabaseError(QStringLiteral("Cannot remove %1").arg(file));
+        throw EDatabaseError(inUse(database));
+    if (::unlink(QFile::encodeName(file).constData()) != 0)
+        throw EDatabaseError(cannotChange(QStringLiteral("Kan inte ta bort filen "), file, errno));
     for (const QString &f : companionFiles(file))
         QFile::remove(f);
 }
@@ -153,13 +171,12 @@ QString Instance::setAside(const QString &database) const
     if (!QFileInfo::exists(file))
         return QString();
     if (isDatabaseFileOpen(file))
-        throw EDatabaseError(
-            QStringLiteral("Cannot drop database \"%1\" because it is currently in use.").arg(database));
+        throw EDatabaseError(inUse(database));
     const QString aside = folder_ + QStringLiteral("/.") + database + QStringLiteral(".dropped-")
                           + QString::number(QDateTime::currentMSecsSinceEpoch());
     QFile::remove(file + QStringLiteral("-shm"));
-    if (!QFile::rename(file, aside))
-        throw EDatabaseError(QStringLiteral("Cannot move %1 aside").arg(file));
+    if (::rename(QFile::encodeName(file).constData(), QFile::encodeName(aside).constData()) != 0)
+        throw EDatabaseError(cannotChange(QStringLiteral("Kan inte flytta undan filen "), file, errno));
     for (const QString &suffix : {QStringLiteral("-wal"), QStringLiteral("-journal")})
         if (QFileInfo::exists(file + suffix))
             QFile::rename(file + suffix, aside + suffix);
@@ -171,8 +188,8 @@ void Instance::putBack(const QString &database, const QString &asidePath) const
     if (asidePath.isEmpty())
         return;
     const QString file = databaseFile(database);
-    if (!QFile::rename(asidePath, file))
-        throw EDatabaseError(QStringLiteral("Cannot move %1 back to %2").arg(asidePath, file));
+    if (::rename(QFile::encodeName(asidePath).constData(), QFile::encodeName(file).constData()) != 0)
+        throw EDatabaseError(cannotChange(QStringLiteral("Kan inte flytta tillbaka filen "), file, errno));
     for (const QString &suffix : {QStringLiteral("-wal"), QStringLiteral("-journal")})
         if (QFileInfo::exists(asidePath + suffix))
             QFile::rename(asidePath + suffix, file + suffix);

@@ -4,6 +4,7 @@
 #include "platform/core/SwedishCollation.h"
 #include "platform/sql/Admin.h"
 
+#include <QDir>
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QVariant>
@@ -80,7 +81,8 @@ RawDb::RawDb(const QString &file, Mode mode, bool wal)
         const QString text = db_ ? QString::fromUtf8(sqlite3_errmsg(db_)) : QStringLiteral("out of memory");
         sqlite3_close_v2(db_);
         db_ = nullptr;
-        throw EDatabaseError(QStringLiteral("Cannot open %1: %2").arg(file, text));
+        // SQLite's text names the fault, which the callers word in Swedish (Faults.h)
+        throw EDatabaseError(QStringLiteral("Kan inte öppna databasfilen %1: %2").arg(QDir::toNativeSeparators(file), text));
     }
     try {
         prepareHandle(db_, wal && mode != ReadOnly);

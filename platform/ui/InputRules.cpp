@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QTabBar>
 #include <QWheelEvent>
 
 namespace platform::ui {
@@ -25,6 +26,18 @@ bool inItemView(const QWidget *w)
         if (qobject_cast<const QAbstractItemView *>(p))
             return true;
     return false;
+}
+
+// The wheel turns no tab strip: a tab strip names what its window shows, and
+// a notch meant for the list or grid beside it must not choose another page,
+// alternative or window (whose choice may ask first and be refused). The
+// notch goes on to the strip's parent, as over any control it is not for.
+bool wheelOverTabStrip(QWidget *w, QWheelEvent *event)
+{
+    if (!qobject_cast<QTabBar *>(w))
+        return false;
+    event->ignore();
+    return true;
 }
 
 bool holdsFocus(const QWidget *control)
@@ -65,6 +78,8 @@ protected:
             polish(w);
             return false;
         case QEvent::Wheel:
+            if (wheelOverTabStrip(w, static_cast<QWheelEvent *>(event)))
+                return true;
             return wheel(w, static_cast<QWheelEvent *>(event));
         case QEvent::KeyPress:
             return escape(w, static_cast<QKeyEvent *>(event));

@@ -9,7 +9,8 @@
 // focus, and the wheel never gives the focus to a control; over a control
 // without the focus the wheel goes on to the control's scrolling parent as
 // usual. A cell editor open in a grid never steps by the wheel: the wheel
-// scrolls the grid. The keys keep their steps.
+// scrolls the grid. The keys keep their steps. The wheel turns no tab strip:
+// a tab changes by a click or the keys only, the way the window chooses it.
 //
 // One way out of a dialog that holds data controls (controls that keep typed
 // input until it is written, see PendingInput): its "Avbryt" button, Escape

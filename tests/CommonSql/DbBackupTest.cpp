@@ -260,11 +260,14 @@ TEST(Backup, AllDatabasesMarksResultAndHandOver)
     t.writeFile(t.settings.BackupServiceLocalDataPath + QStringLiteral("/stale.bak"), "earlier run");
     t.messages.clear();
     EXPECT_FALSE(t.db.BackupAllDatabases(t.settings.BackupPath, nullptr, false, true, true));
-    // One box for the damaged herd, saying why and that nothing was pruned.
+    // One box for the damaged herd, saying why and that nothing was pruned;
+    // it has no backup to restore, and is told so.
     EXPECT_EQ(t.messages, QStringList{QStringLiteral("dlg 1: Fel vid säkerhetskopiering av SE000003\r\r"
                                                      "Databasen SE000003 är skadad. Ingen säkerhetskopia har gjorts och "
-                                                     "inga äldre säkerhetskopior har tagits bort.\r\r"
-                                                     "Välj Arkiv - Återställning - Aktuell besättning...")});
+                                                     "inga äldre säkerhetskopior har tagits bort.\r\r")
+                                      + t.db.DamagedDatabaseAdvice(QStringLiteral("SE000003"))});
+    EXPECT_TRUE(t.messages[0].contains(QStringLiteral("Det finns ingen säkerhetskopia av besättningen i mappen ")
+                                       + QDir::toNativeSeparators(t.settings.BackupPath)));
     EXPECT_FALSE(t.messages.contains(QStringLiteral("dlg 2: Säkerhetskopiering klar!")));
     EXPECT_EQ(t.progress.mid(0, 5), (QStringList{QStringLiteral("max 4"), QStringLiteral("caption Säkerhetskopiering"),
                                                  QStringLiteral("info Vänta..."), QStringLiteral("show"),
@@ -436,6 +439,10 @@ TEST(DamagedDatabases, RestoreRepairsADamagedOrMissingHerd)
         t.db.CurBesConnection->exec(QStringLiteral("UPDATE rv_bestyp SET benamn = 'efter' WHERE idqlmst = 1"));
         ASSERT_TRUE(t.db.CloseCurBes());
         const QString herd = t.file(QStringLiteral("SE001234"));
+        // the restored file has the rights of the one it replaces, else the usual ones
+        constexpr QFileDevice::Permissions rights = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup;
+        constexpr QFileDevice::Permissions usual = rights | QFileDevice::ReadOther;
+        ASSERT_TRUE(QFile::setPermissions(herd, rights));
         if (missing)
             ASSERT_TRUE(QFile::remove(herd));
         else
@@ -452,6 +459,9 @@ TEST(DamagedDatabases, RestoreRepairsADamagedOrMissingHerd)
                   QStringLiteral("före"));
         EXPECT_EQ(t.db.CurBesConnection->scalar(QStringLiteral("SELECT count(*) FROM rv_bestyp")).toInt(), 401);
         EXPECT_TRUE(platform::sql::integrityProblems(t.db.CurBesConnection->handle()).isEmpty());
+        constexpr QFileDevice::Permissions modeBits = usual | QFileDevice::WriteGroup | QFileDevice::WriteOther
+                                                      | QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther;
+        EXPECT_EQ(QFileInfo(herd).permissions() & modeBits, missing ? usual : rights);
 
         const QStringList aside = QDir(t.instanceFolder()).entryList({QStringLiteral("SE001234 skadad *.sqlite")}, QDir::Files);
         if (missing) {
@@ -468,14 +478,18 @@ TEST(DamagedDatabases, RestoreRepairsADamagedOrMissingHerd)
 }
 
 // A backup on a full disk: one box in Swedish saying what to do, no backup
-// file and no older generation gone.
+// file and no older generation gone, though more are kept than the setting
+// allows (a later setting of fewer generations).
 TEST(Backup, AFullDiskIsToldInSwedishInOneBoxAndPrunesNothing)
 {
     Backups t;
     t.fillHerd();
     t.settings.AutoBackupMaxGenerations = 1;
-    const QString old = t.settings.BackupPath + QStringLiteral("/QN 07001234 20240101 000000.bak");
-    t.writeFile(old, "good");
+    QStringList old;
+    for (const char *stamp : {"20240101 000000", "20240102 000000", "20240103 000000"}) {
+        old << QStringLiteral("QN 07001234 ") + QString::fromLatin1(stamp) + QStringLiteral(".bak");
+        t.writeFile(t.settings.BackupPath + QLatin1Char('/') + old.last(), "good");
+    }
     t.messages.clear();
     {
         const testsupport::FileSizeLimit full(QFileInfo(t.file(QStringLiteral("SE001234"))).size() / 2);
@@ -486,6 +500,6 @@ TEST(Backup, AFullDiskIsToldInSwedishInOneBoxAndPrunesNothing)
         QStringLiteral("dlg 1: Fel vid säkerhetskopiering!\r\r") + SwedishDatabaseError(platform::sql::StorageFault::IoError, QStringLiteral("SE001234"))};
     ASSERT_EQ(t.messages.size(), 1);
     EXPECT_TRUE(expected.contains(t.messages[0])) << t.messages[0].toStdString();
-    EXPECT_EQ(t.backupFiles(t.settings.BackupPath), QStringList{QFileInfo(old).fileName()});
+    EXPECT_EQ(t.backupFiles(t.settings.BackupPath), old);
     EXPECT_TRUE(QDir(t.settings.BackupPath).entryList({QStringLiteral(".bak-*")}, QDir::Files | QDir::Hidden).isEmpty());
 }

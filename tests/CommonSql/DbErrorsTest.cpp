@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlError>
+#include <QStorageInfo>
 
 #include <gtest/gtest.h>
 
@@ -119,6 +120,24 @@ TEST(DbErrors, EveryStorageFaultReadsInSwedishWithWhatToDo)
     }
 }
 
+// SQLite calls a write beyond a file-size limit a disk I/O error; the
+// connection keeps the system's cause, which makes it a full disk.
+TEST(DbErrors, AWriteBeyondAFileSizeLimitIsAFullDiskOnItsConnection)
+{
+    testsupport::TempDir dir;
+    platform::sql::Connection c;
+    c.open(makeDatabase(dir, QStringLiteral("SE000001")));
+    QString message;
+    {
+        const testsupport::FileSizeLimit full(QFileInfo(c.filePath()).size() + 1000);
+        message = errorOf([&] { c.exec(kInsertMuch); });
+    }
+    ASSERT_EQ(platform::sql::faultOfText(message), StorageFault::IoError) << message.toStdString();
+    EXPECT_EQ(platform::sql::faultOfFailure(message, c.handle()), StorageFault::DiskFull);
+    EXPECT_EQ(platform::sql::faultOfFailure(message, nullptr), StorageFault::IoError);
+    EXPECT_EQ(platform::sql::faultOfFailure(QStringLiteral("UNIQUE constraint failed: t.id"), c.handle()), StorageFault::None);
+}
+
 TEST(DbErrors, ResultCodesAndQtErrorsGiveTheSameFaults)
 {
     const struct {
@@ -158,4 +177,25 @@ TEST(DbErrors, NamedDatabaseGetsItsRestoreCommandAndFolder)
               QStringLiteral("Databasen SE001234 är skrivskyddad.\r"
                              "Kontrollera att du har behörighet att skriva i mappen ")
                   + folder + u'.');
+}
+
+// SQLite calls a full disk a write error where it grows its shared-memory
+// file: in a database folder whose file system has no room left the user reads
+// of a full disk; with room, of a failing disk. The file system of /proc has
+// no bytes free.
+TEST(DbErrors, AWriteErrorInAFolderWithoutRoomIsAFullDisk)
+{
+    const QString noRoom = QStringLiteral("/proc");
+    if (!QStorageInfo(noRoom).isValid() || QStorageInfo(noRoom).bytesAvailable() != 0)
+        GTEST_SKIP() << "no file system without room here";
+    testsupport::TempDir dir;
+    const QString head = QStringLiteral(" kan inte användas.\r\r");
+    for (const char *english : {"disk I/O error", "Kan inte öppna databasfilen x: disk I/O error"}) {
+        EXPECT_EQ(DatabaseFolderFailureText(noRoom, QString::fromUtf8(english)),
+                  QStringLiteral("Databaserna i mappen ") + noRoom + head + SwedishDatabaseError(StorageFault::DiskFull))
+            << english;
+        EXPECT_EQ(DatabaseFolderFailureText(dir.path(), QString::fromUtf8(english)),
+                  QStringLiteral("Databaserna i mappen ") + dir.path() + head + SwedishDatabaseError(StorageFault::IoError))
+            << english;
+    }
 }

@@ -192,7 +192,7 @@ TEST(HerdLifecycle, AddOpenChangeDelete)
     EXPECT_FALSE(t.db.DeleteHerdDatabase(t.db.CommonConnection.get(), 8, 1234));
     EXPECT_TRUE(t.db.HerdDbExists(1234));
     EXPECT_EQ(t.herdRows(), QStringLiteral("8-1234 Gården 2 1; 9-1234 Annan 1"));
-    EXPECT_TRUE(t.hasMessage(QStringLiteral("currently in use")));
+    EXPECT_TRUE(t.hasMessage(QStringLiteral("kan inte tas bort eftersom den används")));
     // Closed: both register rows of that herd number go, and the database.
     EXPECT_TRUE(t.db.CloseCurBes());
     EXPECT_TRUE(t.db.DeleteHerdDatabase(t.db.CommonConnection.get(), 8, 1234));
@@ -259,6 +259,18 @@ TEST(HerdLifecycle, OpeningOlderAndBrokenHerdDatabases)
     t.messages.clear();
     EXPECT_FALSE(t.db.OpenCurBes(QStringLiteral("SE000777"), true));
     EXPECT_EQ(t.messages, QStringList{QStringLiteral("dlg 1: Fel vid öppning av databas: SE000777\r\rVälj Arkiv - Återställning - Aktuell besättning...")});
+
+    // A sound file that does not open for a full disk needs no restore: the cause is told.
+    t.writeScript(QStringLiteral("UpdateSeDbItems.sql"), QStringLiteral("-- version 6.40\n"));
+    ASSERT_TRUE(t.db.CloseCurBes());
+    t.messages.clear();
+    {
+        const testsupport::FileSizeLimit full(4096);
+        EXPECT_FALSE(t.db.OpenCurBes(QStringLiteral("SE000001"), true));
+    }
+    ASSERT_EQ(t.messages.size(), 1);
+    EXPECT_TRUE(t.messages[0].startsWith(QStringLiteral("dlg 1: Fel vid öppning av databas: SE000001\r\r"))) << t.messages[0].toStdString();
+    EXPECT_FALSE(t.messages[0].contains(QStringLiteral("Återställning"))) << t.messages[0].toStdString();
 }
 
 TEST(HerdLifecycle, MonitorFollowsTheSetting)

@@ -2,6 +2,7 @@
 #include "CommonSql/FmxUtils.h"
 #include "CommonSql/Regkey.h"
 #include "platform/core/Exceptions.h"
+#include "platform/core/FileReplace.h"
 #include "platform/core/RegistryStore.h"
 #include "TestSupport.h"
 #include "QStringPrint.h"
@@ -94,7 +95,8 @@ TEST(CopyFileKeepDate, BlocksDatesAndFolders)
     EXPECT_GT(QFileInfo(dir.file(q("ny.txt"))).lastModified(), old.addYears(1));
 }
 
-TEST(CopyFileKeepDate, ErrorsNameTheFile)
+// A failed copy names the file and keeps its cause, in Swedish, with what to do.
+TEST(CopyFileKeepDate, ErrorsNameTheFileAndKeepTheirCause)
 {
     testsupport::TempDir dir;
     const QString missing = dir.file(q("saknas.txt"));
@@ -102,20 +104,32 @@ TEST(CopyFileKeepDate, ErrorsNameTheFile)
         CopyFileKeepDate(missing, dir.file(q("x.txt")), false);
         FAIL();
     } catch (const platform::EFOpenError &e) {
-        EXPECT_EQ(e.message(), q("Kan inte öppna filen ") + missing);
+        EXPECT_EQ(e.message(), q("Kan inte öppna filen ") + missing + q(": filen eller mappen finns inte."));
     }
     const QString src = dir.file(q("a.txt"));
     writeFile(src, "abc");
     const QString badTarget = dir.file(q("finns/inte/b.txt"));
-    try {
-        CopyFileKeepDate(src, badTarget, false);
-        FAIL();
-    } catch (const platform::EFCreateError &e) {
-        EXPECT_EQ(e.message(), q("Kan inte skapa filen ") + badTarget);
+    const QString fileAsFolder = dir.file(q("a.txt/b.txt"));
+    const struct {
+        QString target;
+        QString cause;
+    } cases[] = {
+        {badTarget, q(": filen eller mappen finns inte.\rKontrollera att mappen ") + dir.file(q("finns/inte"))
+                        + q(" finns och att du har behörighet att skriva i den.")},
+        {fileAsFolder, q(": en del av sökvägen är ingen mapp.\rKontrollera att mappen ") + src
+                           + q(" finns och att du har behörighet att skriva i den.")},
+    };
+    for (const auto &c : cases) {
+        try {
+            CopyFileKeepDate(src, c.target, false);
+            ADD_FAILURE() << c.target.toStdString();
+        } catch (const platform::EFCreateError &e) {
+            EXPECT_EQ(e.message(), q("Kan inte skapa filen ") + c.target + c.cause);
+        }
     }
 }
 
-TEST(CopyFileKeepDate, AFailedCopyLeavesTheTargetAsItWas)
+TEST(CopyFileKeepDate, AFailedCopyLeavesTheTargetAsItWasAndSaysTheDiskIsFull)
 {
     testsupport::TempDir dir;
     const QString src = dir.file(q("stor.bak")), dst = dir.file(q("kopia.bak"));
@@ -123,10 +137,16 @@ TEST(CopyFileKeepDate, AFailedCopyLeavesTheTargetAsItWas)
     writeFile(dst, "the copy made yesterday");
     {
         const testsupport::FileSizeLimit full(20000);
-        EXPECT_THROW(CopyFileKeepDate(src, dst, false), platform::EFCreateError);
+        try {
+            CopyFileKeepDate(src, dst, false);
+            ADD_FAILURE() << "the copy beyond the limit succeeded";
+        } catch (const platform::EFileWriteError &e) {
+            EXPECT_EQ(e.fault(), platform::FileFault::DiskFull);
+            EXPECT_EQ(e.message(), q("Kan inte skriva filen ") + dst + q(": disken är full.\rFrigör utrymme på disken och försök igen."));
+        }
     }
     EXPECT_EQ(readFile(dst), QByteArray("the copy made yesterday"));
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), (QStringList{q("kopia.bak"), q("stor.bak")}));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), (QStringList{q("kopia.bak"), q("stor.bak")}));
 }
 
 TEST(FolderListing, NameOrderSizesAndDeletion)

@@ -283,9 +283,11 @@ TEST(QlmstFrame, DeletingOnAnEmptyEditorReturnsCancelUnseen)
     EXPECT_EQ(qlmst::RunQlmstEditDialog(nullptr, io), int(QDialog::Rejected));
     EXPECT_TRUE(script.shown.isEmpty());
     EXPECT_EQ(messages.count(), 0);
+    // the unnamed ration it showed went with Avbryt
+    EXPECT_EQ(env.HerdScalar(u"SELECT COUNT(*) FROM rv_bestyp"_s).toInt(), 0);
 
     // with a ration the start action asks at once; No keeps it
-    env.db.CurBesConnection->exec(u"UPDATE rv_bestyp SET BENAMN = 'Ett'"_s);
+    env.db.CurBesConnection->exec(u"INSERT INTO rv_bestyp (IDQLMST, BENAMN, KDFKIKO, IDDJGRP) VALUES (1, 'Ett', 0, 0)"_s);
     script.then([&](QDialog &d) {
         EXPECT_EQ(messages.texts().join(u'|'), u"Radera quelmirastat 'Ett' ?"_s);
         return Reject(d);

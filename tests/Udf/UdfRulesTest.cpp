@@ -91,6 +91,8 @@ TEST(UdfDerived, EditorEndAgeIsTheLastDay)
     EXPECT_EQ(EditorEndAge(0, interval(1, 100, 100, 3000, 60)), QVariant(60));
     EXPECT_TRUE(EditorEndAge(1, interval(1, 100, 199, 800, 60)).isNull());   // not shown by age
     EXPECT_TRUE(EditorEndAge(0, interval(1, 100, 199, 0, 0)).isNull());      // 0 shows empty
+    EXPECT_EQ(EditorEndAge(0, interval(1, 100, 199, 800)), QVariant(124));   // the ration's start counts 0
+    EXPECT_TRUE(EditorEndAge(0, interval(3, 300, 399, 800)).isNull());       // no start age after a break
 }
 
 TEST(UdfDerived, MinEndWeightAndAge)
@@ -154,6 +156,9 @@ TEST(UdfIntervals, EmptiedTomAndBrokenChain)
     EXPECT_EQ(rows[1].value(u"FOM"_s).toInt(), 210);   // a set FOM is never moved
     EXPECT_TRUE(rows[1].value(u"DASTART"_s).isNull());
     EXPECT_TRUE(rows[1].value(u"ANSTAALDER"_s).isNull());
+    // interval 3 follows interval 2, but after the break there is nothing to count from
+    EXPECT_TRUE(rows[2].value(u"DASTART"_s).isNull());
+    EXPECT_TRUE(rows[2].value(u"ANSTAALDER"_s).isNull());
     EXPECT_TRUE(rows[3].value(u"FOM"_s).isNull());
     EXPECT_TRUE(rows[3].value(u"VITILLVXTD"_s).isNull());
     EXPECT_TRUE(rows[3].value(u"ANDJUR"_s).isNull());

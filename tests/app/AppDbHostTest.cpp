@@ -5,7 +5,9 @@
 #include "app/Globals.h"
 #include "app/Trace.h"
 
+#include "CommonSql/DbErrors.h"
 #include "CommonSql/DbHost.h"
+#include "CommonSql/SqlUtils.h"
 #include "platform/ui/ScriptedMessages.h"
 
 #include "QStringPrinter.h"
@@ -90,4 +92,30 @@ TEST(AppDbHost, TraceLinesCarryTheLayersSourcePosition)
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_TRUE(QString::fromUtf8(f.readAll()).contains(QStringLiteral("[SqlUtils.cpp line 42] CommitTransaction(CurBesTransaction) Common\r\n")));
     SetTraceInstallationFile(QString());
+}
+
+// The layer's messages that carry SQLite's English text of a fault of the disk
+// or of a database reach the user in Swedish, through either entry point.
+TEST(AppDbHost, StorageFaultsReachTheUserInSwedish)
+{
+    testsupport::TempDir dir;
+    platform::ui::ScriptedMessages messages;
+    QDir().mkpath(dir.file(QStringLiteral("prog")));
+    const TGlobals globals(TGlobals::Folders{dir.file(QStringLiteral("prog")), dir.file(QStringLiteral("data")),
+                                             dir.file(QStringLiteral("cfg"))});
+    // a database of zeros, opened with its errors shown
+    const QString server = dir.file(QStringLiteral("instance"));
+    QDir().mkpath(server);
+    QFile zeros(server + QStringLiteral("/SE000001.sqlite"));
+    ASSERT_TRUE(zeros.open(QIODevice::WriteOnly));
+    zeros.write(QByteArray(4096, '\0'));
+    zeros.close();
+    TSqlConnectionPtr connection;
+    EXPECT_FALSE(OpenDatabaseConnection(connection, server, QStringLiteral("SE000001"), false, true));
+    DbHost().MessageDlg(QStringLiteral("Backup: database or disk is full"), dmkError, dmbOK);
+    ASSERT_EQ(messages.count(), 2);
+    EXPECT_EQ(messages.at(0).look, platform::ui::MessageLook::PlainBox);
+    EXPECT_EQ(messages.at(0).text, SwedishDatabaseError(platform::sql::StorageFault::Damaged));
+    EXPECT_EQ(messages.at(1).look, platform::ui::MessageLook::Dialog);
+    EXPECT_EQ(messages.at(1).text, SwedishDatabaseError(platform::sql::StorageFault::DiskFull));
 }

@@ -314,7 +314,7 @@ TEST_F(GlobalsTest, UnwritableDataFolderIsReportedAsWritingAndDefaultsKept)
     EXPECT_TRUE(g->LoadError.isEmpty());
     ASSERT_EQ(messages.count(), 1);
     EXPECT_EQ(messages.at(0).text, QStringLiteral("Kan inte spara filen ") + folder
-                                       + QStringLiteral("/quelmira.ini.\rKontrollera att mappen ") + folder
+                                       + QStringLiteral("/quelmira.ini: en del av sökvägen är ingen mapp.\rKontrollera att mappen ") + folder
                                        + QStringLiteral(" finns och att du har behörighet att skriva i den."));
     EXPECT_EQ(messages.at(0).kind, platform::ui::mtError);
     EXPECT_EQ(g->AutoBackupMaxGenerations, 30);
@@ -340,7 +340,7 @@ TEST_F(GlobalsTest, SettingsOnAFullDiskKeepTheirBytesAndTheUserIsToldOnce)
                      platform::EIniFileException);
     }
     EXPECT_EQ(readText(settingsFile()).toUtf8(), before);
-    EXPECT_EQ(QDir(data()).entryList(QDir::Files), QStringList{QStringLiteral("quelmira.ini")});   // nothing left beside it
+    EXPECT_EQ(QDir(data()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("quelmira.ini")});   // nothing left beside it
     ASSERT_EQ(messages.count(), 1);
     EXPECT_EQ(messages.at(0).text, QStringLiteral("Kan inte spara filen ") + settingsFile()
                                        + QStringLiteral(": disken är full.\rFrigör utrymme på disken och försök igen."));

@@ -65,6 +65,13 @@ QString shown(DataGrid *grid, int row, const QString &field)
     return grid->Model()->index(row, grid->Model()->ColumnOfField(field)).data().toString();
 }
 
+// A click on a cell, as the user makes it.
+void clickCell(DataGrid *grid, int row, int column)
+{
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->Model()->index(row, column)).center());
+    settle();
+}
+
 } // namespace
 
 class FodBdgWindow : public BudgetNorForHerd {
@@ -144,6 +151,15 @@ protected:
         inventory(F, QStringLiteral("2027-03-10"), 20000, 40);
         TFodBdgForm *w = openActive();
         return w && w->CalculateBudget(false) ? w : nullptr;
+    }
+    // The window, active, on two 2027 budgets: "Budget 2027" with one plan
+    // line, shown first, and "Utan plan" without one.
+    TFodBdgForm *openTwoBudgets()
+    {
+        budget(1, QStringLiteral("2027-01-01"), QStringLiteral("2027-12-31"), QStringLiteral("Utan plan"));
+        budget(2, QStringLiteral("2027-01-01"), QStringLiteral("2027-12-31"), QStringLiteral("Budget 2027"));
+        planType(1, 2, 1, QStringLiteral("2027-01-01"), QStringLiteral("2027-12-31"));
+        return openActive();
     }
     // The window, active, on a 2027 budget of one plan line, calculated, with
     // a young-stock ration of heifers to choose.
@@ -1315,10 +1331,7 @@ TEST_F(FodBdgWindow, EachHeaderEditCountsBeforeF11)
 // the budget the line was typed into, so a header edit lands there.
 TEST_F(FodBdgWindow, ARefusedLeaveKeepsListHeaderAndPlanOnOneBudget)
 {
-    budget(1, QStringLiteral("2027-01-01"), QStringLiteral("2027-12-31"), QStringLiteral("Utan plan"));
-    budget(2, QStringLiteral("2027-01-01"), QStringLiteral("2027-12-31"), QStringLiteral("Budget 2027"));
-    planType(1, 2, 1, QStringLiteral("2027-01-01"), QStringLiteral("2027-12-31"));
-    TFodBdgForm *w = openActive();
+    TFodBdgForm *w = openTwoBudgets();
     ASSERT_TRUE(w);
     FocusTakingMessages box;
     DataGrid *plan = w->dbgFbPlanQlmst;
@@ -1328,10 +1341,6 @@ TEST_F(FodBdgWindow, ARefusedLeaveKeepsListHeaderAndPlanOnOneBudget)
             if (shown(list, r, QStringLiteral("BENAMN")) == name)
                 return r;
         return -1;
-    };
-    const auto clickRow = [](DataGrid *grid, int row, int column = 0) {
-        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->Model()->index(row, column)).center());
-        settle();
     };
     // list, header and plan show one budget: the list's marked line, its name, its plan lines
     const auto agree = [&](const QString &name, int planLines) {
@@ -1348,13 +1357,13 @@ TEST_F(FodBdgWindow, ARefusedLeaveKeepsListHeaderAndPlanOnOneBudget)
     const int row = newRow(plan);
     QTest::keyClick(plan, Qt::Key_V);
     settle();
-    clickRow(list, listRowOf(QStringLiteral("Utan plan")));
+    clickCell(list, listRowOf(QStringLiteral("Utan plan")), 0);
     EXPECT_EQ(env.messages.texts(), QStringList{QStringLiteral("Fältet 'Fr o m' måste ha ett värde")});
     EXPECT_EQ(QApplication::focusWidget(), plan);
     EXPECT_EQ(w->Core().uteBesFbPlanQlmst.State(), platform::ds::DataSetState::Insert);
     agree(QStringLiteral("Budget 2027"), 2);
     // Escape on the new line drops it
-    clickRow(plan, row, plan->Model()->ColumnOfField(QStringLiteral("DAFOM")));
+    clickCell(plan, row, plan->Model()->ColumnOfField(QStringLiteral("DAFOM")));
     QTest::keyClick(plan, Qt::Key_Escape);
     settle();
     EXPECT_EQ(w->Core().uteBesFbPlanQlmst.State(), platform::ds::DataSetState::Browse);
@@ -1369,9 +1378,62 @@ TEST_F(FodBdgWindow, ARefusedLeaveKeepsListHeaderAndPlanOnOneBudget)
               QStringLiteral("Utan plan|Budget 2027 b"));
     agree(QStringLiteral("Budget 2027 b"), 1);
     // with nothing pending the click moves all three
-    clickRow(list, listRowOf(QStringLiteral("Utan plan")));
+    clickCell(list, listRowOf(QStringLiteral("Utan plan")), 0);
     agree(QStringLiteral("Utan plan"), 0);
     EXPECT_EQ(env.messages.count(), 1);
+}
+
+// A refused text in each header edit: a click on another budget in the list
+// refuses it once and neither moves the list nor drops the text; Escape then
+// gives the stored value back without a refusal, and the plan grid takes the
+// next click.
+TEST_F(FodBdgWindow, ARefusedHeaderTextKeepsTheListAndEscapeGivesTheStoredValueBack)
+{
+    TFodBdgForm *w = openTwoBudgets();
+    ASSERT_TRUE(w);
+    FocusTakingMessages box;
+    DataGrid *plan = w->dbgFbPlanQlmst;
+    DataGrid *list = w->dbgSelect;
+    ASSERT_EQ(shown(list, 0, QStringLiteral("BENAMN")), QStringLiteral("Budget 2027"));
+    const auto storedHeader = [&] {
+        return env.herdScalar(QStringLiteral("SELECT BENAMN || '|' || DAFOM || '|' || DATOM FROM rv_besfb WHERE IDFB = 2")).toString();
+    };
+    const QString before = storedHeader();
+    const struct {
+        const char *name;
+        QLineEdit *edit;
+        QString typed, stored;
+    } cases[] = {
+        {"Namn", w->dbeBeNamn, QStringLiteral("Utan plan"), QStringLiteral("Budget 2027")},
+        {"Fr o m", w->dbeDaFom, QStringLiteral("2027-03-01"), QStringLiteral("2027-01-01")},
+        {"T o m", w->dbeDaTom, QStringLiteral("2029-01-01"), QStringLiteral("2027-12-31")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        env.messages.clear();
+        QTest::mouseClick(c.edit, Qt::LeftButton);
+        c.edit->selectAll();
+        QTest::keyClicks(c.edit, c.typed);
+        // another budget clicked in the list: refused once, nothing moves, the text stays
+        clickCell(list, 1, 0);
+        EXPECT_EQ(env.messages.count(), 1) << env.messages.texts().join('|').toStdString();
+        EXPECT_EQ(w->Core().CurrentBudget(), 2);
+        EXPECT_EQ(list->currentIndex().row(), 0);
+        EXPECT_EQ(c.edit->text(), c.typed);
+        EXPECT_EQ(QApplication::focusWidget(), c.edit);
+        // Escape: the stored value back, no refusal
+        QTest::keyClick(c.edit, Qt::Key_Escape);
+        settle();
+        EXPECT_EQ(c.edit->text(), c.stored);
+        EXPECT_EQ(env.messages.count(), 1) << env.messages.texts().join('|').toStdString();
+        // the plan grid takes the click
+        const int column = plan->Model()->ColumnOfField(QStringLiteral("DATOM"));
+        clickCell(plan, 0, column);
+        EXPECT_EQ(env.messages.count(), 1) << env.messages.texts().join('|').toStdString();
+        EXPECT_EQ(QApplication::focusWidget(), plan);
+        EXPECT_EQ(plan->currentIndex().column(), column);
+        EXPECT_EQ(storedHeader(), before);
+    }
 }
 
 // Another feedstuff chosen on an inventory row: its dry matter, the stock in

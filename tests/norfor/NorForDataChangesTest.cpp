@@ -3,6 +3,7 @@
 // and recalculated, new mixtures, and the herd authorisation probe.
 #include "NorForDataFixture.h"
 
+#include "CommonSql/DbErrors.h"
 #include "norforplan/ComXmlClient.h"
 #include "norforplan/ServerStore.h"
 #include "platform/core/Exceptions.h"
@@ -70,6 +71,26 @@ TEST_F(HerdChangesTest, AFailingAddIsShownAndTheOnesBeforeItStay)
     EXPECT_TRUE(messages.last().text.contains(QLatin1String("999-9999")));
     EXPECT_FALSE(messages.last().text.contains(QLatin1String("ExceptionType:")));
     EXPECT_EQ(data->cdsHerdFeedStuffs.RecordCount(), 1);
+}
+
+// Adding a feedstuff on a full disk: the component's database cannot grow, and
+// the user reads why in Swedish, with what to do, not SQLite's English.
+TEST_F(HerdChangesTest, AnAddOnAFullDiskIsToldInSwedish)
+{
+    loadHerd();
+    const QString id = norForIds(1).at(0);
+    messages.answer(platform::ui::mrOk);
+    qint64 added = -1;
+    {
+        const testsupport::FileSizeLimit full(1000);
+        data->AddNorForFeedStuff(id, QStringLiteral("Eget ensilage"), added);
+    }
+    EXPECT_EQ(added, 0);
+    ASSERT_EQ(messages.count(), 1);
+    const QStringList swedish = {SwedishDatabaseError(platform::sql::StorageFault::DiskFull),
+                                 SwedishDatabaseError(platform::sql::StorageFault::IoError)};
+    EXPECT_TRUE(swedish.contains(messages.last().text)) << messages.last().text.toStdString();
+    EXPECT_EQ(data->cdsHerdFeedStuffs.RecordCount(), 0);
 }
 
 TEST_F(HerdChangesTest, CopyMakesANewBatchWithItsName)

@@ -143,9 +143,8 @@ TEST_F(Conversion, AnUnreadableTableFailsTheRunAndAMendedRerunCompletes)
     EXPECT_EQ(iniVersion(), QStringLiteral("<none>"));
     EXPECT_TRUE(QFile::exists(env.kto(QStringLiteral("BESREG.DBF"))));
     EXPECT_FALSE(QFile::exists(env.kto(QStringLiteral("_BESREG.DBF"))));
-    EXPECT_TRUE(env.exists(QStringLiteral("SE001001")));    // finished before the failure
-    EXPECT_FALSE(env.exists(QStringLiteral("SE001002")));
-    EXPECT_FALSE(env.exists(QStringLiteral("Common")));
+    // nothing of the run is left, also not the herd finished before the failure
+    EXPECT_EQ(QDir(env.server()).entryList(QDir::Files), QStringList{QStringLiteral("master.sqlite")});
 
     // Escape and closing are refused only while the run goes on; OK closes.
     QTest::mouseClick(dialog->bbnOk, Qt::LeftButton);
@@ -229,6 +228,28 @@ TEST_F(Conversion, ASecondHerdWithTheSameNumberIsRefused)
 
     QTest::mouseClick(dialog->bbnOk, Qt::LeftButton);
     EXPECT_TRUE(dialog->isHidden());
+}
+
+// A herd database that cannot be made (its creation script's writes refused
+// beyond a file-size limit) ends the run with one message in Swedish that
+// names the database, and nothing of the run is left.
+TEST_F(Conversion, AHerdDatabaseThatCannotBeMadeIsToldOnceInSwedish)
+{
+    writeOldData(env.kto(), false);
+    ASSERT_TRUE(env.openCommon());
+    RecordingView view;
+    TDbConversion run(env.db, env.settings, view);
+    {
+        const testsupport::FileSizeLimit limit(300 * 1024);
+        EXPECT_FALSE(run.Run());
+    }
+    ASSERT_EQ(env.messages.count(), 1) << env.messages.texts().join(u'|').toStdString();
+    const QString text = env.messages.at(0).text;
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Fel vid rekonstruktion:\rSE001001\r"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("disken"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("disk I/O error"))) << text.toStdString();
+    EXPECT_EQ(view.infos.last(), QStringLiteral("Starta om rekonstruktion!"));
+    EXPECT_EQ(QDir(env.server()).entryList(QDir::Files), QStringList{QStringLiteral("master.sqlite")});
 }
 
 TEST_F(Conversion, ExistingDatabasesAreWalkedWithoutCopying)

@@ -9,6 +9,7 @@
 #include "platform/core/Exceptions.h"
 #include "platform/dataset/SqlDataSet.h"
 #include "platform/dbf/DbfTable.h"
+#include "platform/sql/Faults.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -81,6 +82,25 @@ TEST_F(RowCopy, RefusedRowsAreLoggedAndACleanCopyRemovesTheLog)
     clean.row({{QStringLiteral("DASEND"), QDate(2006, 1, 1)}, {QStringLiteral("TISEND"), QStringLiteral("08:00")},
                {QStringLiteral("DAFOM"), QDate(2006, 1, 1)}, {QStringLiteral("KDTYP"), QStringLiteral("M")}});
     EXPECT_EQ(copy(clean, QStringLiteral("BESSEND"), *herd).Failed, 0);
+    EXPECT_FALSE(QFile::exists(env.kto(QStringLiteral("rv_bessend.log"))));
+}
+
+// A full disk refuses every further row: the copy ends with the database
+// layer's error at the first one, and no row log calls the rows faulty.
+TEST_F(RowCopy, AFullDiskEndsTheCopyWithoutLoggingRows)
+{
+    OldTable sent(QStringLiteral("BESSEND"));
+    for (int i = 0; i < 2000; ++i)
+        sent.row({{QStringLiteral("DASEND"), QDate(2000, 1, 1).addDays(i)}, {QStringLiteral("TISEND"), QStringLiteral("12:00")},
+                  {QStringLiteral("DAFOM"), QDate(2000, 1, 1)}, {QStringLiteral("KDTYP"), QStringLiteral("M")}});
+    // SQLite's own limit on the file's pages fails as a full disk does
+    herd->exec(QStringLiteral("PRAGMA max_page_count = ") + herd->scalar(QStringLiteral("PRAGMA page_count")).toString());
+    try {
+        copy(sent, QStringLiteral("BESSEND"), *herd);
+        ADD_FAILURE() << "the copy went on";
+    } catch (const platform::Exception &e) {
+        EXPECT_EQ(platform::sql::faultOfText(e.message()), platform::sql::StorageFault::DiskFull) << e.message().toStdString();
+    }
     EXPECT_FALSE(QFile::exists(env.kto(QStringLiteral("rv_bessend.log"))));
 }
 

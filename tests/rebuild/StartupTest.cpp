@@ -3,7 +3,10 @@
 
 #include "RebuildEnv.h"
 
+#include "OldDataTree.h"
+
 #include "rebuild/Finish.h"
+#include "rebuild/SpaceNeed.h"
 #include "rebuild/Startup.h"
 #include "platform/core/IniFile.h"
 
@@ -19,6 +22,8 @@ struct FakeSteps : TRebuildSteps {
     QStringList log;
     bool os = true, otherInstance = false, checkStartUp = true, server = true, common = true, commonThrows = false;
     QStringList heldLocks;
+    bool otherOnDatabases = false;
+    QStringList databaseLocks;   // held in the folder of the databases by another session
     bool OsSupported() override { log << QStringLiteral("os"); return os; }
     void DisableGhosting() override { log << QStringLiteral("ghosting"); }
     QString ProductName() override { return QStringLiteral("Quelmira"); }
@@ -29,6 +34,16 @@ struct FakeSteps : TRebuildSteps {
     void CreateGlobals() override { log << QStringLiteral("globals"); }
     bool CheckStartUp() override { log << QStringLiteral("check"); return checkStartUp; }
     bool EnsureServerRunning() override { log << QStringLiteral("server"); return server; }
+    bool OtherInstanceOnDatabases(const QString &name) override
+    {
+        log << QStringLiteral("folder instance ") + name;
+        return otherOnDatabases;
+    }
+    bool DatabasesLockExists(const QString &name) override
+    {
+        log << QStringLiteral("folder lock ") + name;
+        return databaseLocks.contains(name);
+    }
     bool OpenCommon() override
     {
         log << QStringLiteral("common");
@@ -48,11 +63,14 @@ TEST(RebuildStartup, FullSequenceStartedByTheMainProgram)
 {
     FakeSteps steps;
     steps.heldLocks = {QStringLiteral("Quelmira")};
+    steps.databaseLocks = {QStringLiteral("Quelmira")};
     EXPECT_EQ(RunRebuild(steps, kProgram + QStringList{QStringLiteral("/ALLOWSTART")}), 0);
     EXPECT_EQ(steps.log, (QStringList{QStringLiteral("os"), QStringLiteral("ghosting"),
                                       QStringLiteral("instance Rekonstruera databas - Quelmira"),
                                       QStringLiteral("title Rekonstruera databas"), QStringLiteral("globals"),
-                                      QStringLiteral("check"), QStringLiteral("server"), QStringLiteral("common"),
+                                      QStringLiteral("check"), QStringLiteral("server"),
+                                      QStringLiteral("folder instance Rekonstruera databas - Quelmira"),
+                                      QStringLiteral("common"),
                                       QStringLiteral("dialog 1"), QStringLiteral("free")}));
 }
 
@@ -77,7 +95,13 @@ TEST(RebuildStartup, RefusalsAndExitCodes)
          QStringLiteral("message Rekonstruktion kan inte utföras då Säkerhetskopiera Quelmira körs.\r\r"
                         "Avsluta Säkerhetskopiera Quelmira och försök igen!\r")},
         {"two parameters skip the test", {QStringLiteral("a"), QStringLiteral("b")},
-         [](FakeSteps &s) { s.heldLocks = {QStringLiteral("Quelmira")}; }, 0, QStringLiteral("free")},
+         [](FakeSteps &s) { s.heldLocks = s.databaseLocks = {QStringLiteral("Quelmira")}; }, 0, QStringLiteral("free")},
+        {"main program of another session", {}, [](FakeSteps &s) { s.databaseLocks = {QStringLiteral("Quelmira")}; }, 0,
+         refusal},
+        {"rebuild program of another session", {QStringLiteral("/ALLOWSTART")},
+         [](FakeSteps &s) { s.otherOnDatabases = true; }, 0,
+         QStringLiteral("message Rekonstruktion kan inte utföras då Rekonstruera databas körs.\r\r"
+                        "Avsluta Rekonstruera databas och försök igen!\r")},
         {"start check", {QStringLiteral("/ALLOWSTART")}, [](FakeSteps &s) { s.checkStartUp = false; }, -1, QStringLiteral("free")},
         {"server", {QStringLiteral("/ALLOWSTART")}, [](FakeSteps &s) { s.server = false; }, 0, QStringLiteral("free")},
         {"common", {QStringLiteral("/ALLOWSTART")}, [](FakeSteps &s) { s.common = false; }, 0, QStringLiteral("free")},
@@ -88,7 +112,9 @@ TEST(RebuildStartup, RefusalsAndExitCodes)
         FakeSteps steps;
         c.setUp(steps);
         EXPECT_EQ(RunRebuild(steps, kProgram + c.arguments), c.exitCode);
-        EXPECT_EQ(steps.log.last(), c.lastStep) << steps.log.join(u'|').toStdString();
+        const bool refusedAfterGlobals = QString::fromLatin1(c.what).endsWith(QLatin1String("another session"));
+        EXPECT_EQ(steps.log.at(steps.log.size() - (refusedAfterGlobals ? 2 : 1)), c.lastStep)
+            << steps.log.join(u'|').toStdString();
         const bool converted = steps.log.contains(QStringLiteral("dialog 0")) || steps.log.contains(QStringLiteral("dialog 1"));
         EXPECT_EQ(converted, QString::fromLatin1(c.what) == QLatin1String("two parameters skip the test"));
     }
@@ -133,16 +159,106 @@ TEST(RebuildStartup, OldDataCheck)
         mount = QStringLiteral("/");
         return true;
     };
-    EXPECT_FALSE(CheckStartUp(dir.path(), plenty));
+    const TStartCheck check{dir.path(), dir.file(QStringLiteral("QUELMIRA")), 0};
+    EXPECT_FALSE(CheckStartUp(check, plenty));
     ASSERT_EQ(messages.count(), 1);
     EXPECT_EQ(messages.at(0).text, QStringLiteral("Felaktig sökväg till databas eller saknad BESREG.DBF|MDX.\r\r"
                                                   "Programmet kommer att avslutas!"));
     EXPECT_EQ(messages.at(0).kind, platform::ui::mtInformation);
     testsupport::OldTable reg(QStringLiteral("BESREG"));
     ASSERT_TRUE(reg.write(dir.file(QStringLiteral("besreg.dbf"))));
-    EXPECT_TRUE(CheckStartUp(dir.path(), plenty));
-    EXPECT_FALSE(CheckStartUp(QString(), plenty));   // no folder: refused without a message
+    EXPECT_TRUE(CheckStartUp(check, plenty));
+    EXPECT_FALSE(CheckStartUp({QString(), check.DatabaseFolder, 0}, plenty));   // no folder: refused without a message
+    EXPECT_FALSE(CheckStartUp({QStringLiteral("gammal/data"), check.DatabaseFolder, 0}, plenty));
     EXPECT_EQ(messages.count(), 1);
+}
+
+// The space is asked where the databases are written, as much as the
+// conversion needs and never less than 10240 KB; old data on another disk
+// keep 10240 KB there for the row logs.
+TEST(RebuildStartup, SpaceCheckAsksWhatTheConversionNeedsWhereItWrites)
+{
+    testsupport::TempDir dir;
+    testsupport::OldTable reg(QStringLiteral("BESREG"));
+    ASSERT_TRUE(reg.write(dir.file(QStringLiteral("old/BESREG.DBF"))));
+    const QString old = dir.file(QStringLiteral("old"));
+    const QString databases = QStringLiteral("/srv/databaser/QUELMIRA");
+    // the databases lie on /srv, the old data on /home
+    auto disks = [&](qint64 databaseKb, qint64 oldKb) {
+        return [=](const QString &path, qint64 &bytes, QString &mount) {
+            const bool database = path.startsWith(QLatin1String("/srv"));
+            bytes = (database ? databaseKb : oldKb) * 1024;
+            mount = database ? QStringLiteral("/srv") : QStringLiteral("/home");
+            return true;
+        };
+    };
+    const struct {
+        const char *what;
+        qint64 needKb, databaseKb, oldKb;
+        const char *message;
+    } cases[] = {
+        {"enough", 30000, 30000, 10240, ""},
+        {"less than the conversion needs", 30000, 29000, 1LL << 30,
+         "Det finns endast 29000 kb ledigt på disk /srv:\rDu bör frigöra minst 1000kb innan du fortsätter!"},
+        {"never less than 10240 KB", 2048, 150, 1LL << 30,
+         "Det finns endast 150 kb ledigt på disk /srv:\rDu bör frigöra minst 10090kb innan du fortsätter!"},
+        {"the old data's disk", 2048, 1LL << 30, 10239,
+         "Det finns endast 10239 kb ledigt på disk /home:\rDu bör frigöra minst 1kb innan du fortsätter!"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        platform::ui::ScriptedMessages messages;
+        EXPECT_EQ(CheckOldData({old, databases, c.needKb}, disks(c.databaseKb, c.oldKb)), *c.message == 0);
+        EXPECT_EQ(messages.texts().join(u'|'), QString::fromUtf8(c.message));
+    }
+    // one disk for both: the conversion's need alone
+    platform::ui::ScriptedMessages messages;
+    auto oneDisk = [](const QString &, qint64 &bytes, QString &mount) {
+        bytes = 20000 * 1024;
+        mount = QStringLiteral("/");
+        return true;
+    };
+    EXPECT_TRUE(CheckOldData({old, databases, 20000}, oneDisk));
+    EXPECT_FALSE(CheckOldData({old, databases, 20001}, oneDisk));
+    EXPECT_EQ(messages.count(), 1);
+}
+
+// What the space check plans for: the old tables the run will read (.DBF and
+// .DBT with a column map, not the index files) and the databases it will
+// create; herds out of use and databases that exist already add nothing.
+TEST(RebuildStartup, PlannedWorkCountsWhatTheRunWillRead)
+{
+    rebuildtest::RebuildEnv env;
+    rebuildtest::writeOldData(env.kto(), false);
+    rebuildtest::writeFile(env.kto(QStringLiteral("FODTAB.DBF")), QByteArray(5000, 'x'));   // read by no map
+    auto bytesOf = [&](const QStringList &files) {
+        qint64 bytes = 0;
+        for (const QString &file : files)
+            bytes += QFileInfo(env.kto(file)).size();
+        return bytes;
+    };
+    const QStringList common = {QStringLiteral("BESREG.DBF"), QStringLiteral("KTOVAR.DBF"), QStringLiteral("KTOVAR.DBT"),
+                                QStringLiteral("SRAPPDEF.DBF")};
+    const QStringList herd = {QStringLiteral("BESUPP.DBF"), QStringLiteral("BESUPP.DBT"), QStringLiteral("BESTYP.DBF"),
+                              QStringLiteral("MOSKEL/BESVAR.DBF"), QStringLiteral("MOSKEL/BESVAR.DBT"),
+                              QStringLiteral("MOSKEL/RAPPDEFNF.DBF")};
+    auto herdFiles = [&](const QString &folder) {
+        QStringList files;
+        for (const QString &f : herd)
+            files << folder + u'/' + f;
+        return files;
+    };
+    TConversionWork work = PlannedWork(env.kto(), env.db);
+    EXPECT_EQ(work.NewDatabases, 3);
+    EXPECT_EQ(work.OldBytes, bytesOf(common + herdFiles(QStringLiteral("07001001")) + herdFiles(QStringLiteral("07001002"))));
+    EXPECT_EQ(SpaceNeedKb(work), 10240);
+    EXPECT_EQ(SpaceNeedKb({10 << 20, 3}), 3 * 1024 + 2 * 10240);
+
+    ASSERT_TRUE(env.openCommon());
+    ASSERT_TRUE(CreateDatabase(env.server(), QStringLiteral("SE001001")));
+    work = PlannedWork(env.kto(), env.db);
+    EXPECT_EQ(work.NewDatabases, 1);
+    EXPECT_EQ(work.OldBytes, bytesOf(herdFiles(QStringLiteral("07001002"))));
 }
 
 TEST(RebuildFinish, OldInstallFolderAndSettings)

@@ -796,3 +796,59 @@ TEST_F(MixtureWindow, AScriptedStepThatNeverRanFailsTheTest)
     EXPECT_NONFATAL_FAILURE(expectStepsUsed(), "1 scripted dialog step(s) never ran; dialogs shown: [Ny blandning]");
     steps.clear();
 }
+
+// The recipe editor offers no mixture as its own ingredient; the component's
+// refusal of a mixture holding itself through another is shown cleaned, and
+// the editor stays with every change for the user to mend and store.
+TEST_F(MixtureWindow, TheMixtureIsNoIngredientOfItselfAndARefusalKeepsTheEditor)
+{
+    TFeedMixtureForm &f = open();
+    newMixture(u"Bas"_s, {{u"001-0001-001"_s, 0}, {u"001-0002-001"_s, 2}});
+    newMixture(u"Topp"_s, {{u"001-0003-001"_s, 0}, {u"099-0001-001"_s, 2}});
+    ASSERT_TRUE(data->cdsFeedMixtures.Locate(u"FormattedFeedStuffID"_s, u"099-0001-001"_s));
+    const qint64 base = currentMixture();
+    herd->messages.clear();
+    steps.push_back([this](QDialog &d) {
+        auto &dlg = static_cast<TSelectIngredientDlg &>(d);
+        dlg.show();
+        dlg.FormActivate();
+        ClientDataSet &herdList = dlg.HerdList();
+        EXPECT_FALSE(herdList.Locate(u"FormattedFeedStuffID"_s, u"099-0001-001"_s));
+        for (herdList.First(); !herdList.Eof(); herdList.Next())
+            EXPECT_NE(herdList.FieldByName(u"FormattedFeedStuffID"_s).AsString(), u"099-0001-001"_s);
+        // a feed group chosen and given up again does not bring it back
+        dlg.cboFeedGroup->setCurrentIndex(1);
+        dlg.cboFeedGroup->setCurrentIndex(0);
+        EXPECT_FALSE(herdList.Locate(u"FormattedFeedStuffID"_s, u"099-0001-001"_s));
+        // 3 kg of the first feed, and "Topp", which holds this mixture
+        ClientDataSet &t = dlg.TempIngredient();
+        EXPECT_TRUE(t.Locate(u"MixOrder"_s, 1));
+        t.Edit();
+        t.FieldByName(u"MixtureDMRation"_s).SetValue(3);
+        dlg.Arithmetic().FieldChanged(t.FindField(u"MixtureDMRation"_s));
+        EXPECT_TRUE(herdList.Locate(u"FormattedFeedStuffID"_s, u"099-0002-001"_s));
+        dlg.AddIngredient();
+        t.Edit();
+        t.FieldByName(u"MixtureDMRation"_s).SetValue(1);
+        dlg.Arithmetic().FieldChanged(t.FindField(u"MixtureDMRation"_s));
+        QTest::mouseClick(dlg.btnOk, Qt::LeftButton);
+        EXPECT_EQ(messages(), QStringList{u"Blandningen kan inte ingå i sig själv (099-0002-001)"_s});
+        EXPECT_EQ(herd->messages.last().kind, platform::ui::mtError);
+        EXPECT_TRUE(dlg.isVisible());
+        EXPECT_EQ(dlg.result(), 0);
+        EXPECT_EQ(t.RecordCount(), 3);
+        EXPECT_TRUE(t.Locate(u"MixOrder"_s, 1));
+        EXPECT_EQ(t.FieldByName(u"MixtureDMRation"_s).AsFloat(), 3);
+        // "Topp" taken out again: the 3 kg are stored
+        EXPECT_TRUE(t.Locate(u"FormattedFeedStuffID"_s, u"099-0002-001"_s));
+        dlg.RemoveIngredient();
+        QTest::mouseClick(dlg.btnOk, Qt::LeftButton);
+        EXPECT_EQ(messages().size(), 1);
+        EXPECT_FALSE(dlg.isVisible());
+        return dlg.result();
+    });
+    f.EditRecipe();
+    EXPECT_EQ(currentMixture(), base);
+    EXPECT_NEAR(offline(u"SELECT SUM(Amount) FROM Ingredient WHERE FeedMixtureID = ?"_s, {base}).toDouble(), 5, 1e-9);
+    EXPECT_EQ(ingredientOrder(), (QStringList{u"0001"_s, u"0002"_s}));
+}

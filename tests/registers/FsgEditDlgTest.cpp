@@ -278,3 +278,131 @@ TEST(FsgEditDlg, NoComboMovesByTheWheelAndOkStoresTheAlternativeAsItWas)
     }
     EXPECT_EQ(stored[true], stored[false]);
 }
+
+namespace {
+
+// The centre of a feed row's cell in the column of `field`.
+QPoint feedCell(platform::ds::DataGrid *grid, int row, const QString &field)
+{
+    for (int c = 0; c < grid->ColumnCount(); ++c)
+        if (grid->ColumnField(c) && grid->ColumnField(c)->FieldName() == field)
+            return grid->visualRect(grid->Model()->index(row, c)).center();
+    ADD_FAILURE() << "no column " << field.toStdString();
+    return {};
+}
+
+// A double-click as the window system delivers it: a click, then the second
+// press as a double-click, and its release.
+void doubleClick(QWidget *widget, QPoint at)
+{
+    QTest::mouseClick(widget, Qt::LeftButton, {}, at);
+    QTest::mouseDClick(widget, Qt::LeftButton, {}, at);
+    QTest::mouseRelease(widget, Qt::LeftButton, {}, at);
+}
+
+} // namespace
+
+// A wheel notch over the tab strip chooses no alternative: strip and feed list
+// stay on Alt 1, and what is changed then lands on Alt 1 and its ration.
+TEST(FsgEditDlg, AWheelNotchOverTheTabsKeepsTabAndFeedsOnOneAlternative)
+{
+    EditorHerd h;
+    h.addAlternative(1, {1, 2, 3, 4});
+    h.addAlternative(2, {5});
+    h.typeRation(1, 1, {1, 2, 3, 4}, 1);
+    DialogScript script;
+    TFstGrpEditDlg dlg(&h.herdDb(), h.herdFeeds, kCurrent, false);
+    dlg.show();
+    dlg.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
+    settle();
+    ASSERT_EQ(dlg.tbsFstGrp->count(), 2);
+    for (const int notches : {-1, 1, -1}) {
+        testsupport::WheelNotch(dlg.tbsFstGrp, dlg.tbsFstGrp->tabRect(0).center(), notches);
+        settle();
+        EXPECT_EQ(dlg.tbsFstGrp->currentIndex(), 0) << "after a notch of " << notches;
+        EXPECT_EQ(dlg.Editor().TabIndex(), 0);
+    }
+    EXPECT_EQ(dlg.dbgBesFFod->Model()->rowCount(), 4);
+    // "Grovfoder" one step down by the keys, for this alternative only
+    script.then([](QDialog &d) {
+        EXPECT_EQ(d.windowTitle(), "Utfodring - Grovfoder");
+        d.accept();
+        return int(QDialog::Accepted);
+    });
+    dlg.dcbUtfSysGrf->setFocus();
+    QTest::keyClick(dlg.dcbUtfSysGrf, Qt::Key_Down);
+    EXPECT_EQ(dlg.dcbUtfSysGrf->currentIndex(), 2);
+    // and the mineral feed put into the list
+    ASSERT_TRUE(dlg.Editor().cdsHerdFeedStuffs.Locate("FormattedFeedStuffID", feed(6)));
+    QTest::mouseClick(dlg.sbnInclude, Qt::LeftButton);
+    QTest::mouseClick(dlg.btnOk, Qt::LeftButton);
+    EXPECT_FALSE(dlg.isVisible());
+    EXPECT_EQ(h.herdScalar("SELECT group_concat(KDUFSYSGRF, ' ') FROM (SELECT * FROM rv_besfgrp WHERE IDPNR = ? "
+                           "ORDER BY IDFSTGRP)",
+                           {kPlan})
+                  .toString(),
+              "2 1");
+    EXPECT_EQ(h.list(1), QList<int>({1, 2, 3, 4, 6}));
+    EXPECT_EQ(h.list(2), QList<int>({5}));
+    EXPECT_EQ(h.column(1, 1), "1:11 2:21 3:31 4:41 6:-");
+}
+
+// A feed taken out by a double-click, on its number of feedings too, is
+// deleted from the alternative's rations and checks only after OK's question:
+// Nej keeps the dialog with the feed out and every amount stored, Ja deletes.
+TEST(FsgEditDlg, OkAsksBeforeItDeletesTheAmountsOfAFeedTakenOut)
+{
+    EditorHerd h;
+    h.addAlternative(1, {1, 2, 3});
+    h.addAlternative(2, {3});
+    h.typeRation(1, 1, {1, 2, 3}, 2);
+    h.typeRation(2, 1, {3, 1}, 1);
+    h.typeRation(3, 2, {3}, 1);   // another alternative keeps its silage
+    h.herdExec("INSERT INTO rv_besudf (IDUDFST, IDFSTGRP, KDARKIV) VALUES (1, 1, 0)");
+    h.herdExec("INSERT INTO rv_besudff (IDUDFST, IDRADNR, IDFODNR, VIGIVA1) VALUES (1, 1, ?, 5), (1, 2, ?, NULL)",
+               {feed(1), feed(3)});
+    h.herdExec("INSERT INTO rv_besefk (IDEFK, IDFSTGRP) VALUES (1, 1)");
+    h.herdExec("INSERT INTO rv_besefkf (IDEFK, IDRADNR, IDFODNR, VIUTF, ANDAG) VALUES (1, 1, ?, 1800, 1)", {feed(3)});
+    const auto silage = [&] {
+        return h.herdScalar("SELECT (SELECT COUNT(*) FROM rv_besqlm WHERE IDFODNR = ?) || ' ' || "
+                            "(SELECT COUNT(*) FROM rv_besudff WHERE IDFODNR = ?) || ' ' || "
+                            "(SELECT COUNT(*) FROM rv_besefkf WHERE IDFODNR = ?)",
+                            {feed(3), feed(3), feed(3)})
+            .toString();
+    };
+    ASSERT_EQ(silage(), "4 1 1");
+    TFstGrpEditDlg dlg(&h.herdDb(), h.herdFeeds, kCurrent, false);
+    dlg.show();
+    dlg.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
+    settle();
+    ASSERT_EQ(dlg.dbgBesFFod->Model()->rowCount(), 3);
+    doubleClick(dlg.dbgBesFFod->viewport(), feedCell(dlg.dbgBesFFod, 2, "ANUTFDAGQN"));
+    settle();
+    ASSERT_EQ(h.list(1), QList<int>({1, 2}));
+    h.messages.clear();
+    h.messages.answer(mrNo);
+    QTest::mouseClick(dlg.btnOk, Qt::LeftButton);
+    ASSERT_EQ(h.messages.count(), 1);
+    EXPECT_EQ(h.messages.last().text, "Fodermedel som tagits bort ur foderstatsalternativ 1:\r"
+                                      "    1-3-1 Ensilage\r"
+                                      "Deras givor raderas i:\r"
+                                      "    2 quelmirastater\r"
+                                      "    1 endagars utfodringskontroll\r\r"
+                                      "Vill du fortsätta?");
+    EXPECT_TRUE(h.messages.last().hasButton(mbYes) && h.messages.last().hasButton(mbNo));
+    EXPECT_TRUE(dlg.isVisible());
+    EXPECT_EQ(h.list(1), QList<int>({1, 2}));
+    EXPECT_EQ(silage(), "4 1 1");
+    EXPECT_EQ(h.column(1, 2), "1:12 2:22 3:32");
+    // Ja: as OK went before
+    h.messages.answer(mrYes);
+    QTest::mouseClick(dlg.btnOk, Qt::LeftButton);
+    EXPECT_FALSE(dlg.isVisible());
+    EXPECT_EQ(h.messages.count(), 2);
+    EXPECT_FALSE(h.herdDb().inTransaction());
+    EXPECT_EQ(h.column(1, 2), "1:12 2:22");
+    EXPECT_EQ(h.column(2, 1), "1:11 2:-");
+    EXPECT_EQ(silage(), "1 0 0");
+}

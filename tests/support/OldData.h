@@ -38,4 +38,10 @@ private:
     std::unique_ptr<DbfWriter> writer_;
 };
 
+// A herd folder of many rows over a herd's usual tables: the send log, the feed
+// lists, the wide ration rows and the check feeds, 20,000 + 15,000 + 10,000 +
+// 5,000 rows at scale 1 (fewer in proportion below it). False when a table
+// could not be written.
+bool WriteLargeHerdFolder(const QString &herdFolder, double scale = 1.0);
+
 } // namespace testsupport

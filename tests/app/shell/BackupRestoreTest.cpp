@@ -2,9 +2,11 @@
 // file dialogs, and the Edit menu's enabling by the focused control.
 #include "ShellFakes.h"
 #include "ShellTestEnv.h"
+#include "tests/support/DamagedFiles.h"
 
 #include "app/shell/EditActions.h"
 #include "app/shell/MainWindow.h"
+#include "platform/sql/Instance.h"
 #include "platform/ui/QtTranslations.h"
 #include "platform/ui/ScriptedMessages.h"
 
@@ -16,6 +18,7 @@
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QListView>
 #include <QPlainTextEdit>
@@ -50,6 +53,30 @@ protected:
         QFile f(path);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(bytes);
+    }
+    static QByteArray bytes(const QString &path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    QString herdFile() const { return platform::sql::Instance(env.host.settings.DbHostName).databaseFile(u"SE000123"_s); }
+    // Rows enough for the herd's file to have pages in its middle.
+    void fillHerd()
+    {
+        env.db.CurBesConnection->exec(u"CREATE TABLE filler AS WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL "
+                                      u"SELECT i + 1 FROM n WHERE i < 400) SELECT i, randomblob(300) AS b FROM n"_s);
+    }
+    // A backup of the herd as the quit backup of an earlier day made it.
+    QString olderBackup()
+    {
+        const QString file = QDir(DbGlobals->BackupPath()).filePath(
+            DbGlobals->BackupFileNameAt(TDbGlobals::PaddedHerdId(7, 123), u"20240101 120000"_s));
+        EXPECT_TRUE(DbGlobals->BackupHerd(7, 123, true, nullptr, file));
+        return file;
+    }
+    QStringList herdBackups() const
+    {
+        return QDir(DbGlobals->BackupPath()).entryList({u"QN 07000123 *.bak"_s}, QDir::Files, QDir::Name);
     }
 
     ShellDbEnv env;
@@ -167,4 +194,87 @@ TEST_F(BackupRestore, EditCommandsFollowTheFocusedControl)
     frame->UpdateMenuItems();
     for (TCmd c : {TCmd::EditUndo, TCmd::EditCut, TCmd::EditCopy, TCmd::EditPaste})
         EXPECT_FALSE(frame->Action(c)->isEnabled()) << int(c);
+}
+
+// A herd refused at opening as damaged and restored from its backup is work of
+// this session like a herd chosen in the list: the quit backup takes it.
+TEST_F(BackupRestore, AHerdRestoredOverADamagedFileIsInTheNextQuitBackup)
+{
+    fillHerd();
+    const QString backup = olderBackup();
+    // The last quit backup cleared every mark.
+    env.db.CommonConnection->exec(u"UPDATE rv_besreg SET kdappl3 = 0"_s);
+    ASSERT_TRUE(env.db.CloseCurBes());
+    ASSERT_TRUE(testsupport::damageFile(herdFile(), testsupport::Damage::ZeroPageInMiddle));
+    messages.pressEnter();
+    EXPECT_FALSE(frame->OpenHerd(7, 123, true));
+    ASSERT_EQ(messages.count(), 1);
+    EXPECT_EQ(messages.at(0).text, u"Databasen SE000123 är skadad och måste återställas från en säkerhetskopia.\r\r"
+                                   u"Välj Arkiv - Återställning - Aktuell besättning..."_s);
+
+    messages.clear();
+    answer = [&](const TMainForm::TFileRequest &) { return backup; };
+    messages.answer(platform::ui::mrYes).pressEnter();
+    frame->FileRestoreHerdItemClick();
+    ASSERT_EQ(messages.count(), 2) << messages.texts().join(u'|').toStdString();
+    EXPECT_TRUE(messages.at(1).text.startsWith(u"Återställning klar!"_s)) << messages.at(1).text.toStdString();
+    ASSERT_TRUE(env.db.CurBesConnected());
+    env.db.CurBesConnection->exec(u"UPDATE filler SET b = zeroblob(300) WHERE i = 100"_s);
+
+    messages.clear();
+    env.db.BackupOnExit(nullptr);
+    const QStringList made = herdBackups();
+    ASSERT_EQ(made.size(), 2) << made.join(u'|').toStdString();
+    EXPECT_EQ(made.first(), QFileInfo(backup).fileName());
+    EXPECT_EQ(env.CommonScalar(u"SELECT kdappl3 FROM rv_besreg WHERE idbesnr = 123"_s).toInt(), 0);
+}
+
+// A herd damaged before any backup of it was made: the message says that no
+// backup is there and what is left to do, instead of sending the user to an
+// empty restore dialog.
+TEST_F(BackupRestore, ADamagedHerdWithoutBackupsIsToldSo)
+{
+    fillHerd();
+    ASSERT_TRUE(herdBackups().isEmpty());
+    ASSERT_TRUE(env.db.CloseCurBes());
+    ASSERT_TRUE(testsupport::damageFile(herdFile(), testsupport::Damage::CutToHalf));
+    messages.pressEnter();
+    EXPECT_FALSE(frame->OpenHerd(7, 123, true));
+    ASSERT_EQ(messages.count(), 1);
+    EXPECT_EQ(messages.at(0).text,
+              u"Databasen SE000123 är skadad och måste återställas från en säkerhetskopia.\r\r"
+              u"Det finns ingen säkerhetskopia av besättningen i mappen "_s
+                  + QDir::toNativeSeparators(DbGlobals->BackupPath())
+                  + u".\rHar du sparat en säkerhetskopia i en annan mapp, återställ den med "
+                    u"Arkiv - Återställning - Aktuell besättning...\r"
+                    u"Annars kan besättningen inte återställas: kontakta Kundsupport, eller radera besättningen "
+                    u"under Arkiv - Besättningsval... och lägg upp den på nytt."_s);
+}
+
+// A restore that fails on a full disk leaves the herd's file as it was, tells
+// the failure once with its cause and never calls the sound herd damaged.
+TEST_F(BackupRestore, ARestoreOnAFullDiskLeavesTheHerdAndSaysWhyOnce)
+{
+    fillHerd();
+    const QString backup = olderBackup();
+    env.db.CurBesConnection->exec(u"UPDATE filler SET b = zeroblob(300) WHERE i = 100"_s);
+    const QString file = herdFile();
+    answer = [&](const TMainForm::TFileRequest &) { return backup; };
+    messages.answer(platform::ui::mrYes);
+    // Closed, so that its file holds all of it.
+    ASSERT_TRUE(env.db.CloseCurBes());
+    const QByteArray before = bytes(file);
+    {
+        const testsupport::FileSizeLimit full(QFileInfo(file).size() / 4);
+        frame->FileRestoreHerdItemClick();
+    }
+    // The question, then one box: the failure with its cause, no word of damage or restore.
+    ASSERT_EQ(messages.count(), 2) << messages.texts().join(u'|').toStdString();
+    const QString told = messages.at(1).text;
+    EXPECT_TRUE(told.startsWith(u"Fel vid återställning!\r\r"_s)) << told.toStdString();
+    EXPECT_TRUE(told.contains(u"disken"_s)) << told.toStdString();
+    EXPECT_FALSE(told.contains(u"skadad"_s) || told.contains(u"Välj Arkiv"_s)) << told.toStdString();
+    EXPECT_EQ(bytes(file), before);
+    // Opened again as it was.
+    EXPECT_TRUE(env.db.CurBesConnected());
 }

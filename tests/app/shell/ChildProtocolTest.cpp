@@ -10,10 +10,12 @@
 #include <QApplication>
 #include <QMdiArea>
 #include <QTabBar>
+#include <QTest>
 
 #include "app/NewCtrls.h"
 #include "platform/core/Exceptions.h"
 #include "platform/dataset/ClientDataSet.h"
+#include "tests/support/WheelNotch.h"
 
 using namespace shell;
 using namespace shelltest;
@@ -214,4 +216,47 @@ TEST_F(ChildProtocol, RecordCommandsActOnTheSourceOrTheActiveWindow)
     frame->RunCommand(TCmd::EditNew);
     EXPECT_TRUE(q->log.contains(u"EditRecord"_s));
     EXPECT_FALSE(mix->log.contains(u"EditRecord"_s));
+}
+
+// The window tab strip marks the window shown, whatever turns it: a wheel
+// notch over it chooses nothing, an arrow key chooses the next window as a
+// click on its tab does, and is refused as the click is.
+TEST_F(ChildProtocol, TheTabStripMarksTheWindowShownWhateverTurnsIt)
+{
+    Memory feeds{1};
+    auto rations = herd.open(u"rv_bestyp"_s);
+    FakeChild *first = open(wnd::HerdFeed, 1, 0x3222, 9, feeds.source.get(), u"Besättningens fodermedelstabell"_s);
+    FakeChild *second = open(wnd::Qlmst, 1, kTypeRationCaps, 12, rations.source.get(), u"Quelmirastat"_s);
+    QTabBar *tabs = frame->TabSet();
+    const auto marked = [&] { return tabs->tabText(tabs->currentIndex()); };
+    ASSERT_EQ(tabs->count(), 2);
+    ASSERT_EQ(frame->ActiveChild(), second);
+    ASSERT_EQ(tabs->currentIndex(), 1);
+    for (const int notches : {1, -1, 1}) {
+        testsupport::WheelNotch(tabs, tabs->tabRect(0).center(), notches);
+        ProcessPendingMessages();
+        EXPECT_EQ(frame->ActiveChild(), second) << "after a notch of " << notches;
+        EXPECT_EQ(marked(), u"Quelmirastat"_s);
+    }
+    QTest::keyClick(tabs, Qt::Key_Left);
+    ProcessPendingMessages();
+    EXPECT_EQ(frame->ActiveChild(), first);
+    EXPECT_EQ(marked(), first->windowTitle());
+    // the herd feed table asked first, and refusing: no other window, no other mark
+    frame->LeaveCheckArmed = true;
+    first->leaveAnswer = false;
+    for (const auto &go : {std::function<void()>([&] { QTest::keyClick(tabs, Qt::Key_Right); }),
+                           std::function<void()>([&] { QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center()); })}) {
+        first->log.clear();
+        go();
+        ProcessPendingMessages();
+        EXPECT_EQ(first->log.count(u"CheckFeedStuffs"_s), 1);
+        EXPECT_EQ(frame->ActiveChild(), first);
+        EXPECT_EQ(marked(), first->windowTitle());
+    }
+    first->leaveAnswer = true;
+    QTest::keyClick(tabs, Qt::Key_Right);
+    ProcessPendingMessages();
+    EXPECT_EQ(frame->ActiveChild(), second);
+    EXPECT_EQ(marked(), u"Quelmirastat"_s);
 }

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -411,6 +412,35 @@ TEST_F(Herds, CancelAtStartDropsAHerdWithoutRights)
     EXPECT_EQ(Globals->HerdKey(), 0);
     EXPECT_FALSE(env.db.CurBesConnected());
     EXPECT_FALSE(frame->Action(TCmd::FuncQlmst)->isEnabled());
+}
+
+TEST_F(Herds, AFullDiskAtTheChoiceAtStartOpensTheHerdAndTellsOnce)
+{
+    createHerd(u"7-123"_s, u"Första"_s);
+    env.db.CloseCurBes();
+    env.db.CommonConnection->exec(u"UPDATE rv_besreg SET KDAPPL3 = 0"_s);
+    // Common's log is already as long as the disk allows: its next write fails,
+    // as does the herd's index rebuild; reading either needs no room.
+    env.db.CommonConnection->exec(u"PRAGMA wal_checkpoint(TRUNCATE)"_s);
+    env.db.CommonConnection->exec(u"CREATE TABLE fyllnad AS SELECT zeroblob(36000) AS b"_s);
+    messages.clear();
+    {
+        const testsupport::FileSizeLimit full(45000);
+        script.then([](QDialog &d) {
+            EXPECT_TRUE(static_cast<TKlientDlg &>(d).GotoHerd(7, 123));
+            return Accept(d);
+        });
+        frame->SelectHerdAtStart();
+    }
+    EXPECT_TRUE(env.db.CurBesConnected());
+    EXPECT_EQ(Globals->HerdKey(), 7000123);
+    EXPECT_EQ(env.HerdScalar(u"SELECT IDBESNR FROM rv_besupp"_s).toInt(), 123);
+    EXPECT_TRUE(frame->Action(TCmd::InstFst)->isEnabled());
+    // The undone rebuild's pages gave their room in the herd's log back.
+    EXPECT_LT(QFileInfo(env.db.CurBesConnection->filePath() + u"-wal"_s).size(), 10000);
+    // The index rebuild and the backup mark are left for a disk with room;
+    // the settings file had room, so nothing is told.
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(u" | "_s).toStdString();
 }
 
 TEST_F(Herds, OpeningReadsTheListSortKeysAndTheImportState)

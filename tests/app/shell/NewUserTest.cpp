@@ -12,6 +12,7 @@
 #include "app/shell/MainWindow.h"
 #include "app/shell/OvrInst.h"
 #include "norforplan/ComXmlClient.h"
+#include "norforplan/OfflineDatabase.h"
 #include "platform/ui/FormGeometry.h"
 #include "platform/ui/ScriptedMessages.h"
 #include "platform/ui/WaitCursor.h"
@@ -195,6 +196,37 @@ TEST_F(NewUser, FirstStartCreateChooseAndSwitchHerdsOpenSettings)
     QKeyEvent shiftF1(QEvent::KeyPress, Qt::Key_F1, Qt::ShiftModifier);
     EXPECT_FALSE(HandleHelpKey(other.HintsBox(), &shiftF1));
     QuitHelp();
+}
+
+// A zero-filled local NorFor database at start: the user is told in Swedish
+// before anything reads it, and No ends the program with the file as it was.
+TEST_F(NewUser, ADamagedNorForDatabaseAtStartIsToldBeforeAnythingReadsIt)
+{
+    const QString file = norforplan::offlineDatabaseFile(Globals->NorForDBHost, Globals->NorForDBName);
+    QDir().mkpath(QFileInfo(file).absolutePath());
+    const QByteArray zeros(16 * 1024, '\0');
+    for (const QString &companion : {file + u"-wal"_s, file + u"-shm"_s})
+        QFile::remove(companion);
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(zeros);
+    }
+    TMainForm frame;
+    frame.SplashMilliseconds = 0;
+    frame.show();
+    messages.answer(platform::ui::mrNo);
+    frame.FirstActivation();
+    EXPECT_TRUE(frame.ApplicationEnded());
+    ASSERT_EQ(messages.count(), 1);
+    EXPECT_TRUE(messages.at(0).text.startsWith(u"Den lokala NorFor-databasen är skadad:\r"_s + QDir::toNativeSeparators(file)))
+        << messages.at(0).text.toStdString();
+    EXPECT_TRUE(script.shown.isEmpty());
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), zeros);
+    f.close();
+    QFile::remove(file);   // the next start makes it anew
 }
 
 TEST_F(NewUser, LaterActivationsDoNothingAndAClickEndsTheSplash)

@@ -1,92 +1,44 @@
 // The start-up decisions with fakes for every outside step, the command line,
 // and the single-instance hand-over over the local socket.
 #include "ShellTestEnv.h"
+#include "StartupFakes.h"
 
+#include "app/Globals.h"
 #include "app/shell/ShellSupport.h"
 #include "app/shell/SingleInstance.h"
 #include "app/shell/Startup.h"
 #include "platform/core/Exceptions.h"
 #include "platform/sql/Instance.h"
 #include "platform/ui/ScriptedMessages.h"
+#include "HelperProcess.h"
+#include "platform/core/FileReplace.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QEvent>
+#include <QFileInfo>
+#include <QProcess>
 #include <QThread>
+
+#include <csignal>
 
 using namespace shell;
 using namespace Qt::Literals::StringLiterals;
+using shelltest::FakeSteps;
 
-namespace {
-
-// Records the steps in order and answers the questions as set.
-class FakeSteps : public TStartupSteps {
-public:
-    QStringList log;
-    bool os = true, otherInstance = false, rebuildRunning = false, server = true;
-    bool commonExists = false, oldData = false, rebuildOk = true, commonAfterRebuild = true, versionMatches = true;
-    bool openCommon = true;
-    bool openCommonAborts = false;
-    TCommandLine commandLine;
-    QString lockFolder;
-
-    void TraceInit(const QString &t) override { log << u"traceinit"_s; traces << t; }
-    void Trace(const QString &t) override { traces << t; }
-    void ResetFpu() override {}
-    bool OsSupported() override { log << u"os"_s; return os; }
-    void DisableGhosting() override {}
-    void ProbeChartControl() override { log << u"chart"_s; }
-    bool OtherInstanceRunning() override { log << u"instance"_s; return otherInstance; }
-    QString UnusableLockFolder() override { return lockFolder; }
-    void ActivateRunningInstance() override { log << u"activate-running"_s; }
-    bool RebuildProgramRunning() override { log << u"rebuild-running?"_s; return rebuildRunning; }
-    void ShowMessage(const QString &text, TStartupMsgKind kind) override
-    {
-        log << u"message"_s;
-        messages << text;
-    }
-    void SetStartCursor() override {}
-    void CreateDbGlobals() override { log << u"dbglobals"_s; }
-    void CreateGlobals() override { log << u"globals"_s; }
-    void ApplyCommandLine(const TCommandLine &c) override { commandLine = c; }
-    void InitApplication() override {}
-    QString FileVersion() override { return u"6.40.0.1"_s; }
-    bool EnsureServerRunning() override { log << u"server"_s; return server; }
-    bool CommonExists() override
-    {
-        log << u"common?"_s;
-        return commonExists || (rebuilt && commonAfterRebuild);
-    }
-    bool OldDataExists() override { log << u"olddata?"_s; return oldData; }
-    bool RunRebuildProgram() override { log << u"rebuild"_s; rebuilt = rebuildOk; return rebuildOk; }
-    bool RebuildVersionMatches() override { log << u"version?"_s; return versionMatches; }
-    bool OpenCommon() override
-    {
-        log << u"opencommon"_s;
-        if (openCommonAborts)
-            throw platform::EAbort();
-        return openCommon;
-    }
-    void BackupAllDatabases() override { log << u"backup-all"_s; }
-    void CreateMainWindow() override { log << u"mainwindow"_s; }
-    int RunMessageLoop() override { log << u"loop"_s; return 0; }
-
-    QStringList messages, traces;
-    bool rebuilt = false;
-};
-
-} // namespace
 
 TEST(Startup, FreshInstallationCreatesCommonWithoutTheRebuildProgram)
 {
     FakeSteps s;
     EXPECT_EQ(RunStartup(s, {u"quelmira"_s}), 0);
     EXPECT_EQ(s.log, (QStringList{u"traceinit"_s, u"os"_s, u"chart"_s, u"instance"_s, u"rebuild-running?"_s,
-                                  u"dbglobals"_s, u"globals"_s, u"server"_s, u"common?"_s, u"olddata?"_s,
+                                  u"dbglobals"_s, u"globals"_s, u"server"_s, u"claim"_s, u"leftovers"_s,
+                                  u"common?"_s, u"olddata?"_s,
                                   u"opencommon"_s, u"mainwindow"_s, u"loop"_s}));
     EXPECT_TRUE(s.messages.isEmpty());
     EXPECT_TRUE(s.traces.contains(u"Version: 6.40.0.1"_s));
@@ -108,6 +60,18 @@ TEST(Startup, EarlyEndsAndTheirMessages)
          u"Quelmira kan inte startas då Rekonstruera databas körs.\r\rAvsluta Rekonstruera databas och försök igen!\r"_s,
          u"message"_s},
         {"no server", [](FakeSteps &s) { s.server = false; }, QString(), u"server"_s},
+        {"another copy on the databases", [](FakeSteps &s) { s.folderUse = TDatabaseFolderUse::OtherCopy; },
+         u"Quelmira kan inte startas då en annan Quelmira redan använder databaserna i mappen "
+         u"/data/Quelmira/Databases/QUELMIRA (i en annan session eller av en annan användare).\r\r"
+         u"Avsluta den andra Quelmira och försök igen!\r"_s,
+         u"message"_s},
+        {"rebuild program on the databases", [](FakeSteps &s) { s.folderUse = TDatabaseFolderUse::RebuildRunning; },
+         u"Quelmira kan inte startas då Rekonstruera databas körs.\r\rAvsluta Rekonstruera databas och försök igen!\r"_s,
+         u"message"_s},
+        {"no lock beside the databases", [](FakeSteps &s) { s.folderUse = TDatabaseFolderUse::Unusable; },
+         u"Quelmira kan inte startas då mappen /data/Quelmira/Databases/QUELMIRA inte kan användas.\r\r"
+         u"Kontrollera att mappen kan skapas och skrivas och försök igen!"_s,
+         u"message"_s},
         {"rebuild fails", [](FakeSteps &s) { s.oldData = true; s.rebuildOk = false; },
          u"Rekonstruktion av databas är inte möjlig!"_s, u"message"_s},
         {"rebuild leaves no Common", [](FakeSteps &s) { s.oldData = true; s.commonAfterRebuild = false; },
@@ -124,6 +88,8 @@ TEST(Startup, EarlyEndsAndTheirMessages)
         EXPECT_EQ(RunStartup(s, {u"quelmira"_s}), 0);
         EXPECT_EQ(s.log.last(), c.lastStep);
         EXPECT_FALSE(s.log.contains(u"mainwindow"_s));
+        if (s.folderUse != TDatabaseFolderUse::Ours)   // another program's files are not touched
+            EXPECT_FALSE(s.log.contains(u"leftovers"_s));
         if (c.message.isEmpty())
             EXPECT_TRUE(s.messages.isEmpty());
         else
@@ -137,7 +103,7 @@ TEST(Startup, HandOverToTheRebuildProgramIsFollowedByAFullBackup)
     s.oldData = true;
     RunStartup(s, {u"quelmira"_s});
     const QStringList tail = s.log.mid(s.log.indexOf(u"server"_s));
-    EXPECT_EQ(tail, (QStringList{u"server"_s, u"common?"_s, u"olddata?"_s, u"rebuild"_s, u"common?"_s, u"version?"_s,
+    EXPECT_EQ(tail, (QStringList{u"server"_s, u"claim"_s, u"leftovers"_s, u"common?"_s, u"olddata?"_s, u"rebuild"_s, u"common?"_s, u"version?"_s,
                                  u"opencommon"_s, u"backup-all"_s, u"mainwindow"_s, u"loop"_s}));
 
     // Common already there: old data are not even looked at.
@@ -208,6 +174,91 @@ TEST(SingleInstance, AnUnusableLockFolderIsNamedAndNotTakenForAnotherCopy)
                                  u" inte kan användas.\r\rKontrollera att mappen kan skapas och skrivas och försök igen!"_s);
 }
 
+namespace {
+
+// A desktop session of its own: runtime and cache folders under the root.
+QProcessEnvironment sessionEnvironment(const QString &root, const QString &session)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const QString var : {u"XDG_RUNTIME_DIR"_s, u"XDG_CACHE_HOME"_s}) {
+        const QString dir = root + u'/' + session + u'/' + var;
+        QDir().mkpath(dir);
+        env.insert(var, dir);
+    }
+    return env;
+}
+
+} // namespace
+
+TEST(Startup, OneCopyPerFolderOfDatabasesWhateverTheSessionAndLeftoversGoOnlyForIt)
+{
+    testsupport::TempDir dir;
+    const QString databases = dir.file(u"Databases/QUELMIRA"_s), data = dir.file(u"Data"_s);
+    QDir().mkpath(databases);
+    QDir().mkpath(data);
+    const QString helper = QStringLiteral(STARTUP_HELPER);
+    const QStringList arguments{databases, data};
+
+    QProcess first;
+    ASSERT_EQ(testsupport::startHelper(first, helper, arguments, sessionEnvironment(dir.path(), u"a"_s)), u"running"_s);
+
+    // What killed runs leave, and files that only look like it.
+    const QStringList leftovers{databases + u"/.SE001234.sqlite.restore-Ab12Cd"_s,
+                                databases + u"/.SE001234.sqlite.restore-Ab12Cd-journal"_s,
+                                databases + u"/..probe.replace-x1Y2z3"_s, data + u"/.quelmira.ini.replace-Qq9Zz0"_s};
+    const QStringList kept{databases + u"/SE001234.sqlite"_s,
+                           databases + u"/Common.sqlite"_s,
+                           databases + u"/SE001234 skadad 20240101 120000.sqlite"_s,
+                           databases + u"/.SE001234.sqlite.restore-Ab12C"_s,
+                           data + u"/.SE001234.sqlite.restore-Ab12Cd"_s,   // not a folder of databases
+                           data + u"/quelmira.ini"_s,
+                           data + u"/quelmira.ini.Ab12Cd"_s,
+                           data + u"/anteckningar.backup"_s,
+                           data + u"/.bak-abcdef"_s};
+    for (const QString &f : leftovers + kept) {
+        QFile file(f);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << f.toStdString();
+        file.write("x");
+    }
+    auto present = [](const QStringList &files) {
+        QStringList found;
+        for (const QString &f : files)
+            if (QFileInfo::exists(f))
+                found << f;
+        return found;
+    };
+
+    // The same session: the running copy is asked to the front, without a word.
+    EXPECT_EQ(testsupport::runHelper(helper, arguments, sessionEnvironment(dir.path(), u"a"_s)), u"exit 0"_s);
+    // Another session on the same databases: refused in Swedish, and nothing of the running copy's is touched.
+    EXPECT_EQ(testsupport::runHelper(helper, arguments, sessionEnvironment(dir.path(), u"b"_s)),
+              u"message "_s + DatabaseFolderInUseMessage(databases).replace(u'\r', u'|') + u"\nexit 0"_s);
+    EXPECT_EQ(present(leftovers), leftovers);
+
+    // A copy killed outright leaves its lock file, which blocks no one; the
+    // next start removes what was left.
+    ::kill(static_cast<pid_t>(first.processId()), SIGKILL);
+    ASSERT_TRUE(first.waitForFinished(10000));
+    EXPECT_EQ(testsupport::runHelper(helper, arguments, sessionEnvironment(dir.path(), u"b"_s)), u"running\nexit 0"_s);
+    EXPECT_EQ(present(leftovers), QStringList());
+    EXPECT_EQ(present(kept), kept);
+}
+
+TEST(Startup, ALeftoverSweepLeavesARunningReplacementAlone)
+{
+    testsupport::TempDir dir;
+    const QString file = dir.file(u"quelmira.ini"_s);
+    platform::ReplaceFile(file, "a=1\n");
+    platform::FileReplacement running(file);
+    running.write(QByteArray("a=2\n"));
+    RemoveLeftoverFiles(dir.file(u"databases"_s), {dir.path()});
+    running.commit();
+    QFile read(file);
+    ASSERT_TRUE(read.open(QIODevice::ReadOnly));
+    EXPECT_EQ(read.readAll(), QByteArray("a=2\n"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{u"quelmira.ini"_s});
+}
+
 TEST(SingleInstance, SecondStartBringsTheRunningCopyToTheFront)
 {
     const QString name = u"QuelmiraTest-%1"_s.arg(QCoreApplication::applicationPid());
@@ -266,6 +317,26 @@ TEST(Startup, AnErrorLeavingAnEventHandlerIsReportedAndTheProgramGoesOn)
     EXPECT_EQ(messages.count(), 1);
     receiver.fail = [] {};
     EXPECT_TRUE(deliver());
+}
+
+// A settings file that cannot be saved is told once, by the settings' own
+// notice: the error that leaves the event handler shows no second box.
+TEST(Startup, ASettingsFileThatCannotBeSavedIsToldOnce)
+{
+    testsupport::TempDir dir;
+    platform::ui::ScriptedMessages messages;
+    QDir().mkpath(dir.file(u"prog"_s));
+    TGlobals globals(TGlobals::Folders{dir.file(u"prog"_s), dir.file(u"data"_s), dir.file(u"cfg"_s)});
+    FailingReceiver receiver;
+    receiver.fail = [&] { globals.WriteIniString(u"Fönster"_s, u"Top"_s, u"10"_s); };
+    {
+        const testsupport::FileSizeLimit full(4);
+        QEvent event(QEvent::User);
+        EXPECT_FALSE(DeliverGuarded([&] { return QCoreApplication::sendEvent(&receiver, &event); }));
+    }
+    ASSERT_EQ(messages.count(), 1) << messages.texts().join(u" | "_s).toStdString();
+    EXPECT_EQ(messages.last().text, u"Kan inte spara filen "_s + globals.IniFileName
+                                        + u": disken är full.\rFrigör utrymme på disken och försök igen."_s);
 }
 
 TEST(Startup, ExceptionTextGivesTheFieldMessagesInSwedish)

@@ -1,6 +1,7 @@
 // Files replaced as a whole keep their old bytes when the new ones cannot all
 // be written; the user reads why in Swedish.
 #include "platform/core/FileReplace.h"
+#include "platform/core/SystemError.h"
 
 #include "TestSupport.h"
 
@@ -43,7 +44,7 @@ TEST(FileReplace, FullDiskLeavesTheOldFileAndNothingBesideIt)
         unfinished.write(QByteArray("half"));
     }
     EXPECT_EQ(bytesOf(file), QByteArray("old content"));
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("rapport.qrp")});
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("rapport.qrp")});
 
     // with room the new content replaces the old, keeping the file's permissions
     platform::ReplaceFile(file, QByteArray(1000, 'n'));
@@ -79,12 +80,42 @@ TEST(FileReplace, EachCauseTellsWhatToDo)
         {EACCES, platform::FileFault::ReadOnly,
          ": mappen är skrivskyddad.\rKontrollera att du har behörighet att skriva i mappen /data/Quelmira."},
         {EIO, platform::FileFault::IoError, ": fel vid skrivning till disken.\rKontrollera disken och försök igen."},
+        {EPERM, platform::FileFault::ReadOnly,
+         ": mappen är skrivskyddad.\rKontrollera att du har behörighet att skriva i mappen /data/Quelmira."},
         {ENOTDIR, platform::FileFault::Other,
-         ".\rKontrollera att mappen /data/Quelmira finns och att du har behörighet att skriva i den."},
+         ": en del av sökvägen är ingen mapp.\rKontrollera att mappen /data/Quelmira finns och att du har behörighet att skriva i den."},
+        {ENOENT, platform::FileFault::Other,
+         ": filen eller mappen finns inte.\rKontrollera att mappen /data/Quelmira finns och att du har behörighet att skriva i den."},
+        {EPROTO, platform::FileFault::Other,
+         ": systemfel 71.\rKontrollera att mappen /data/Quelmira finns och att du har behörighet att skriva i den."},
     };
     for (const auto &c : cases) {
         EXPECT_EQ(platform::FileFaultOfErrno(c.error), c.fault) << c.error;
-        EXPECT_EQ(platform::FileWriteFailureText(file, c.fault), QStringLiteral("Kan inte spara filen ") + file + QString::fromUtf8(c.text))
+        EXPECT_EQ(platform::FileWriteFailureText(file, c.fault, c.error),
+                  QStringLiteral("Kan inte spara filen ") + file + QString::fromUtf8(c.text))
             << c.error;
     }
+    // without the system's number a fault of no common kind names no cause
+    EXPECT_EQ(platform::FileWriteFailureText(file, platform::FileFault::Other),
+              QStringLiteral("Kan inte spara filen ") + file
+                  + QStringLiteral(".\rKontrollera att mappen /data/Quelmira finns och att du har behörighet att skriva i den."));
+}
+
+// Every common cause of a failed file operation reads in Swedish; none of the
+// system's English texts reaches the user.
+TEST(FileReplace, SystemErrorsReadInSwedish)
+{
+    const struct {
+        int error;
+        const char *text;
+    } cases[] = {
+        {ENOSPC, "disken är full"},           {EDQUOT, "ditt utrymme på disken är förbrukat"},
+        {EACCES, "behörighet saknas"},        {EPERM, "åtgärden är inte tillåten"},
+        {EROFS, "disken är skrivskyddad"},    {ENOENT, "filen eller mappen finns inte"},
+        {EIO, "fel vid läsning från eller skrivning till disken"},
+        {EFBIG, "filen blir för stor för disken"}, {EEXIST, "filen finns redan"},
+        {ENOTDIR, "en del av sökvägen är ingen mapp"}, {EPROTO, "systemfel 71"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(platform::SwedishSystemError(c.error), QString::fromUtf8(c.text)) << c.error;
 }

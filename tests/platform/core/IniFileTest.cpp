@@ -246,7 +246,7 @@ TEST(IniFile, SavesAtomicallyAndReportsFailure)
     ini.UpdateFile();
     EXPECT_EQ(readAll(path), QByteArray("[S]\nK=new\n"));
     // No temporary file is left beside it.
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"atomic.ini"});
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"atomic.ini"});
 
     // A file whose folder is a file cannot be saved: the error reaches the caller
     // and nothing else changes.
