@@ -386,7 +386,7 @@ void TEfkEditDlg::buildGrids(QGroupBox *animals, QGroupBox *feeds)
     dbgDjur_->SetTitleLines(2);
     dbgDjur_->SetShowIndicator(false);
     dbgDjur_->setMinimumHeight(150);
-    // digits only, the start date too
+    // digits only, the start date too, and the decimal comma in the fields with decimals (the growth)
     dbgDjur_->installEventFilter(new qlmst::TDigitKeyFilter(dbgDjur_));
     animalLayout->addWidget(dbgDjur_);
     dbgDjur_->OnCalcCellColors = [this](DataGrid &grid, TField *field, bool, platform::ds::CellAttributes &attrs) {
@@ -438,11 +438,8 @@ void TEfkEditDlg::buildGrids(QGroupBox *animals, QGroupBox *feeds)
                             u"PCSPILL\t4\tSpill~%\tF\t"_s, u"VIBORT\t10\tBorttaget~kg\tF\t"_s,
                             u"PRBORT\t10\tBorttaget~öre/kg\tF\t"_s, u"ANDAG\t6\tAntal~dagar\tF\t"_s,
                             u"PRUTFBER\t12\tUtf/ber kst~kr\tF\t"_s});
-    dbgFoder_->installEventFilter(new qlmst::TDigitKeyFilter(dbgFoder_, [this] {
-        const TField *f = dbgFoder_->SelectedField();
-        const QString name = f ? f->FieldName().toUpper() : QString();
-        return name == u"VIUTF" || name == u"VIBORT" ? qlmst::TFieldKeys::Decimals : qlmst::TFieldKeys::Digits;
-    }));
+    // digits, and the decimal comma in the fields with decimals (the amounts fed and removed)
+    dbgFoder_->installEventFilter(new qlmst::TDigitKeyFilter(dbgFoder_));
     feedLayout->addWidget(dbgFoder_);
 }
 

@@ -29,6 +29,8 @@ TAmountSpinEdit::TAmountSpinEdit(QWidget *parent, double maximum) : QWidget(pare
     row->addWidget(spin_);
     setFocusProxy(edit_);
     setAutoFillBackground(true);
+    // a grid opens it only on a key that a number starts with
+    setInputMethodHints(Qt::ImhFormattedNumbersOnly);
 }
 
 QString TAmountSpinEdit::Text() const { return edit_->text(); }

@@ -4,6 +4,8 @@
 // TAmountSpinEdit: the cell editor of a category amount in the feed grid, a
 // line edit with the program's spin buttons (step 1, 0 to the amount's upper
 // limit, one decimal). Its text is the user property the grid reads and writes.
+// Its input hints take numbers only, so a grid opens it only on a key that a
+// number starts with.
 
 #include <QWidget>
 

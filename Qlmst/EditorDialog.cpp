@@ -28,6 +28,11 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace qlmst {
 
+TFieldKeys FieldKeys(const TField *field)
+{
+    return field && platform::ds::IsFloatType(field->DataType()) ? TFieldKeys::Decimals : TFieldKeys::Digits;
+}
+
 TDigitKeyFilter::TDigitKeyFilter(QObject *parent, std::function<TFieldKeys()> keys)
     : QObject(parent), keys_(std::move(keys))
 {
@@ -50,7 +55,8 @@ bool TDigitKeyFilter::eventFilter(QObject *watched, QEvent *event)
     const QString text = static_cast<QKeyEvent *>(event)->text();
     if (text.isEmpty() || text.at(0).isDigit() || text.at(0).category() == QChar::Other_Control)
         return false;
-    const TFieldKeys keys = keys_ ? keys_() : TFieldKeys::Digits;
+    const auto *grid = qobject_cast<const platform::ds::DataGrid *>(parent());
+    const TFieldKeys keys = keys_ ? keys_() : grid ? FieldKeys(grid->SelectedField()) : TFieldKeys::Digits;
     if (keys == TFieldKeys::Any)
         return false;
     if (text == u"-" && keys == TFieldKeys::RangedDecimals)

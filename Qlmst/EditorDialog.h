@@ -75,9 +75,14 @@ private:
 //  - Any: every key.
 enum class TFieldKeys { Digits, Decimals, RangedDecimals, Any };
 
+// What a field of amounts takes: Decimals for a field with decimals (a real),
+// Digits for a whole number (and for no field).
+TFieldKeys FieldKeys(const TField *field);
+
 // Drops, beeping, every key an amount field or the current cell of a grid of
-// amounts does not take (`keys`, Digits when not given). Installed on a grid,
-// it keeps the keys of the cell editor the grid opens the same way.
+// amounts does not take (`keys`; when not given, FieldKeys of a grid's current
+// field, Digits for any other control). Installed on a grid, it keeps the keys
+// of the cell editor the grid opens the same way.
 class TDigitKeyFilter : public QObject {
 public:
     explicit TDigitKeyFilter(QObject *parent, std::function<TFieldKeys()> keys = {});

@@ -235,11 +235,8 @@ void TQlmstEditDlg::buildGrid(QGroupBox *box)
     dbgQlmst_->SetFixedCols(1);
     dbgQlmst_->setMinimumHeight(330);
     box->layout()->addWidget(dbgQlmst_);
-    dbgQlmst_->installEventFilter(new TDigitKeyFilter(dbgQlmst_, [this] {
-        const TField *f = dbgQlmst_->SelectedField();
-        const QString name = f ? f->FieldName().toUpper() : QString();
-        return name == u"PCFETT" || name == u"PCPROT" ? TFieldKeys::Decimals : TFieldKeys::Digits;
-    }));
+    // whole numbers, the decimal comma in the fields with decimals (fat and protein)
+    dbgQlmst_->installEventFilter(new TDigitKeyFilter(dbgQlmst_));
 
     dbgQlmst_->OnCalcCellColors = [this](DataGrid &grid, TField *field, bool, platform::ds::CellAttributes &attrs) {
         if (!field)

@@ -215,11 +215,11 @@ void TUdFstEditDlg::buildGrid(QGroupBox *box)
     dbgUdFstK_->SetTitleLines(2);
     dbgUdFstK_->setMinimumHeight(330);
     box->layout()->addWidget(dbgUdFstK_);
-    // the start date takes every key; the other cells are whole numbers
+    // the start date takes every key; the other cells take what their fields hold (whole numbers)
     dbgUdFstK_->installEventFilter(new qlmst::TDigitKeyFilter(dbgUdFstK_, [this] {
         const TField *f = dbgUdFstK_->SelectedField();
         return f && f->FieldName().compare(u"DASTART"_s, Qt::CaseInsensitive) == 0 ? qlmst::TFieldKeys::Any
-                                                                                   : qlmst::TFieldKeys::Digits;
+                                                                                   : qlmst::FieldKeys(f);
     }));
     core_->BesUdfK.FieldByName(u"KDAKTIV"_s).OnGetText = [](TField &f, QString &text, bool) {
         text = f.AsBoolean() ? u"Ja"_s : QString();

@@ -27,6 +27,8 @@
 #include <QStyledItemDelegate>
 #include <QTimer>
 
+#include <memory>
+
 namespace platform::ds {
 
 namespace {
@@ -700,6 +702,8 @@ void DataGrid::SetReadOnly(bool on)
 void DataGrid::SetRowSelect(bool on)
 {
     setSelectionBehavior(on ? QAbstractItemView::SelectRows : QAbstractItemView::SelectItems);
+    if (frozen_)
+        frozen_->setSelectionBehavior(selectionBehavior());
 }
 
 void DataGrid::SetFillLastColumn(bool on)
@@ -814,6 +818,43 @@ void DataGrid::calcTitleAttributes(int column, TitleAttributes &attrs) const
 void DataGrid::SetCellEditor(const QString &fieldName, std::function<QWidget *(QWidget *)> factory)
 {
     editors_.insert(fieldName.toUpper(), std::move(factory));
+    numberEditors_.remove(fieldName.toUpper());
+}
+
+bool DataGrid::numberCell(const QModelIndex &index) const
+{
+    Field *f = model_->FieldAt(index.column());
+    if (!f || !IsNumericType(f->DataType()))
+        return false;
+    const QString name = f->FieldName().toUpper();
+    const auto factory = editors_.constFind(name);
+    if (factory == editors_.cend())
+        return !f->OnGetText && !f->OnSetText;   // the grid's own editor takes the number's text
+    auto known = numberEditors_.constFind(name);
+    if (known == numberEditors_.cend()) {
+        // a list or another editor of the window's own may show the number as a text
+        const std::unique_ptr<QWidget> made((*factory)(nullptr));
+        known = numberEditors_.insert(name, qobject_cast<QAbstractSpinBox *>(made.get())
+                                                || (made && (made->inputMethodHints()
+                                                             & (Qt::ImhFormattedNumbersOnly | Qt::ImhDigitsOnly))));
+    }
+    return *known;
+}
+
+bool DataGrid::edit(const QModelIndex &index, EditTrigger trigger, QEvent *event)
+{
+    // a key that no number starts with opens no number cell: the typed text would
+    // replace the stored amount and leave the cell empty
+    if (trigger == AnyKeyPressed && event && event->type() == QEvent::KeyPress && state() != EditingState) {
+        const QString text = static_cast<QKeyEvent *>(event)->text();
+        const QChar c = text.isEmpty() ? QChar() : text.at(0);
+        if (c.isPrint() && !c.isDigit() && !QStringLiteral("+-.,").contains(c) && c != FieldFormats().decimalSeparator
+            && (model_->flags(index) & Qt::ItemIsEditable) && numberCell(index)) {
+            QApplication::beep();
+            return false;
+        }
+    }
+    return QTableView::edit(index, trigger, event);
 }
 
 QWidget *DataGrid::createCellEditor(const QString &fieldName, QWidget *parent) const
@@ -1187,6 +1228,10 @@ void DataGrid::updateFrozen()
         });
         viewport()->stackUnder(frozen_);
     }
+    // the frozen part selects as the grid does: a press on one of its titles
+    // selects no column and moves no current row (a title click sorts)
+    frozen_->setSelectionMode(selectionMode());
+    frozen_->setSelectionBehavior(selectionBehavior());
     auto *fh = static_cast<GroupHeader *>(frozen_->horizontalHeader());
     fh->setFixedHeight(header_->sizeHint().height());
     for (int c = 0; c < model_->columnCount(); ++c) {

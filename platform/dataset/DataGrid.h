@@ -11,7 +11,9 @@
 // The grid follows the data set's current row; moving the selection scrolls
 // the data set, and a veto (EAbort) puts the current cell and the selection
 // (the whole row in a row-select grid) back on the data set's row, also where
-// the click that asked for the move would select the row it points at.
+// the click that asked for the move would select the row it points at. A
+// click on a column title, the frozen columns' too, selects no column and
+// moves no current row: a window that sorts on it keeps its current record.
 //
 // A cell editor's text is written when it is committed (Enter, Tab, leaving
 // the cell; not when another window takes the activation) and, the same way,
@@ -33,7 +35,10 @@
 // A typed character acts only on the cell it was typed into: a cell that
 // cannot be edited (a read-only column, field, grid or data set) takes it as
 // nothing, and a check-box cell (a Boolean field) changes by Space or a click
-// only and never opens a text editor.
+// only and never opens a text editor. A number cell (a spin box or another
+// editor whose input hints take numbers only, or the grid's own editor on a
+// number field) opens only on a key that a number can start with: any other
+// key, Space too, beeps and leaves the cell as stored.
 // In a dialog, Escape in an open editor drops its text unchecked and the
 // dialog stays; Escape with no editor open, Avbryt and the close button drop
 // the open editors unchecked and leave the dialog (platform/ui/InputRules.h);
@@ -243,6 +248,8 @@ public:
     // the next row whose text starts with it, so a key on a cell that cannot
     // be edited does nothing.
     void keyboardSearch(const QString &search) override;
+    // Opens a cell's editor, as QAbstractItemView does.
+    using QTableView::edit;
 
     // A cell editor for a field (a combo box, a spin box); the grid reads and
     // writes its user property as text. A list (a combo box that takes no
@@ -265,6 +272,7 @@ protected:
     QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
     void keyPressEvent(QKeyEvent *e) override;
     void closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) override;
+    bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) override;
     void dragEnterEvent(QDragEnterEvent *e) override;
     void dragMoveEvent(QDragMoveEvent *e) override;
     void dropEvent(QDropEvent *e) override;
@@ -276,6 +284,8 @@ private:
     void repaintRow(int row);
     // The current cell and the selection on the data set's row (after a veto).
     void restoreSelection(int column);
+    // Whether a cell's editor takes a number only.
+    bool numberCell(const QModelIndex &index) const;
     void applyColumnWidths();
     // The next (or previous) cell after `row`, `column` in the grid's order
     // that can be typed in; invalid when there is none.
@@ -300,6 +310,8 @@ private:
     mutable int paintingRow_ = -1;
     int lastColumn_ = -1;
     QHash<QString, std::function<QWidget *(QWidget *)>> editors_;
+    // by field: whether the editor a factory makes takes numbers only
+    mutable QHash<QString, bool> numberEditors_;
     bool dragArmed_ = false;
     bool dragRunning_ = false;
     QPoint dragStart_;

@@ -93,7 +93,7 @@ QValidator::State SpinCellEditor::validate(QString &input, int &pos) const
     for (int i = 0; i < input.size(); ++i) {
         const QChar c = input.at(i);
         const bool sign = (c == QLatin1Char('-') || c == QLatin1Char('+')) && input.left(i).trimmed().isEmpty();
-        if (!(c.isDigit() || c == separator() || sign || c == QLatin1Char(' ')))
+        if (!(c.isDigit() || c == separator() || sign))
             return QValidator::Invalid;
     }
     if (input.count(separator()) > 1)

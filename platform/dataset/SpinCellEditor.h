@@ -2,7 +2,8 @@
 // The numeric spin editor of a grid cell. It reads and shows numbers in the
 // program's form (the decimal separator of the field formats, a point typed on
 // the keypad taken as that separator too) and keeps what the user types as it
-// stands: nothing typed is clamped, rounded or dropped while typing. The grid
+// stands: nothing typed is clamped, rounded or dropped while typing (a blank is
+// no part of a number and is not taken, so Space never empties it). The grid
 // writes the typed text into the field when it is committed (Enter, Tab,
 // leaving the cell) and refuses a text that is no number or lies outside the
 // editor's range with the field's messages; the editor then stays open with

@@ -127,7 +127,9 @@ TEST(DigitKeys, CheckEditorGridsTakeDigitsAndTheDecimalCommaOnly)
                  {{"VIUTF", u"-"_s, false}, {"VIUTF", u","_s, true}, {"VIUTF", u"a"_s, false},
                   {"PCSPILL", u"-"_s, false}, {"PCSPILL", u","_s, false}, {"ANDAG", u"x"_s, false}});
         TypeKeys(dlg, dlg.AnimalGrid(), 0,
-                 {{"ANDJUR", u"-"_s, false}, {"ANDJUR", u","_s, false}, {"VILEVVIKT", u"+"_s, false}});
+                 {{"ANDJUR", u"-"_s, false}, {"ANDJUR", u","_s, false}, {"VILEVVIKT", u"+"_s, false},
+                  {"ANDJUR", u" "_s, false}});
+        TypeKeys(dlg, dlg.AnimalGrid(), 2, {{"VIVIKTOKN", u","_s, true}, {"VIVIKTOKN", u"-"_s, false}});
         dlg.reject();
     }
     {
@@ -148,6 +150,47 @@ TEST(DigitKeys, CheckEditorGridsTakeDigitsAndTheDecimalCommaOnly)
         QTest::keyClicks(amount.Edit(), key);
         EXPECT_EQ(amount.Text(), taken ? u"5"_s + key : u"5"_s) << key.toStdString();
     }
+}
+
+// "Tillväxt /dag" holds kg per day with two decimals: the comma and the
+// keypad's decimal key go into it as into any amount with decimals.
+TEST(DigitKeys, TheGrowthPerDayOfACowCategoryTakesItsDecimals)
+{
+    efktest::EfkHerd h;
+    h.addCowCheck(1, u"Kor"_s);
+    h.exec(u"UPDATE rv_besefkk SET ANDJUR = 4 WHERE IDEFK = 1 AND IDEFKTYP = 4"_s);
+    ErrorHandler handler;
+    efk::TEfkEditDlg dlg;
+    dlg.StartCheck() = 1;
+    dlg.show();
+    dlg.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
+    platform::ds::DataGrid *grid = dlg.AnimalGrid();
+    const int column = grid->Model()->ColumnOfField(u"VIVIKTOKN"_s);
+    const auto typeInto = [&](int row, const std::function<void(QWidget *)> &keys) {
+        const QRect cell = grid->visualRect(grid->Model()->index(row, column));
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+        ASSERT_EQ(grid->currentIndex(), grid->Model()->index(row, column));
+        keys(grid);
+        QWidget *editor = grid->indexWidget(grid->currentIndex());
+        ASSERT_TRUE(editor) << row;
+        QTest::keyClick(editor->focusProxy() ? editor->focusProxy() : editor, Qt::Key_Return);
+    };
+    // categories 3 and 4: 0,2 typed as it reads, 0.15 with the keypad's decimal key
+    typeInto(2, [](QWidget *grid) { QTest::keyClicks(grid, u"0"_s); QTest::keyClicks(QApplication::focusWidget(), u",2"_s); });
+    typeInto(3, [](QWidget *grid) {
+        QTest::keyClicks(grid, u"0"_s);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Period, Qt::KeypadModifier);
+        QTest::keyClicks(QApplication::focusWidget(), u"15"_s);
+    });
+    QTest::mouseClick(dlg.Button(u"btnOK"_s), Qt::LeftButton);
+    EXPECT_FALSE(dlg.isVisible()) << h.messages.texts().join(u" | "_s).toStdString();
+    const auto growth = [&](int category) {
+        return h.scalar(u"SELECT VIVIKTOKN FROM rv_besefkk WHERE IDEFK = 1 AND IDEFKTYP = ?"_s, {category}).toDouble();
+    };
+    EXPECT_DOUBLE_EQ(growth(3), 0.2);
+    EXPECT_DOUBLE_EQ(growth(4), 0.15);
+    EXPECT_TRUE(h.messages.texts().isEmpty()) << h.messages.texts().join(u" | "_s).toStdString();
 }
 
 TEST(DigitKeys, RationEditorGridsTakeDigitsAndTheDecimalCommaOnly)

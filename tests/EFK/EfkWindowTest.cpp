@@ -419,3 +419,36 @@ TEST_F(EfkWindow, ACheckWhoseAlternativeHasNoFeedsKeepsItsFeeds)
     EXPECT_EQ(scalar(u"SELECT DAEFKBER FROM rv_besefk WHERE IDEFK = 2"_s).toDate(), kToday)
         << qPrintable(shownLists.join(u'\n'));
 }
+
+// Space, or a letter, on a category's amount that is not being edited opens no editor:
+// leaving the cell afterwards keeps the amount and its lock as they were stored.
+TEST_F(EfkWindow, ASpaceOnACategoryAmountLeavesItAsStored)
+{
+    shell::TMainForm &f = frame();
+    f.resize(1280, 760);
+    scriptNewCowCheck(true);
+    efk::TEfkForm *form = openWindow();
+    ASSERT_TRUE(form);
+    f.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+    const auto stored = [&] { return scalar(u"SELECT VIKONS1 || '/' || ifnull(KDLAAS1, 0) FROM rv_besefkf WHERE IDRADNR = 1"_s).toString(); };
+    const QString before = stored();
+    ASSERT_FALSE(before.isEmpty());
+    TDBGridNew *grid = form->FeedGrid();
+    auto *model = grid->Model();
+    const auto clickCell = [&](int row, const QString &field) {
+        const QModelIndex index = model->index(row, model->ColumnOfField(field));
+        static_cast<QAbstractItemView *>(grid)->scrollTo(index);
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(index).center());
+        return index;
+    };
+    for (const QString &key : {u" "_s, u"x"_s}) {
+        const QModelIndex cell = clickCell(0, u"VIKONS1"_s);
+        ASSERT_EQ(grid->currentIndex(), cell);
+        QTest::keyClicks(grid, key);
+        EXPECT_FALSE(grid->indexWidget(cell)) << "'" << key.toStdString() << "' opened the editor";
+        clickCell(1, u"VIKONS1"_s);
+        EXPECT_EQ(stored().toStdString(), before.toStdString()) << "'" << key.toStdString() << "'";
+    }
+    EXPECT_TRUE(herd->messages.texts().isEmpty()) << herd->messages.texts().join(u" | "_s).toStdString();
+}

@@ -60,6 +60,14 @@ void typeIntoFocus(const QString &text)
         QTest::keyClicks(QApplication::focusWidget(), QString(c));
 }
 
+// A click on a cell of a grid; the cell.
+QModelIndex clickGridCell(TDBGridNew *grid, int row, const QString &field)
+{
+    const QModelIndex index = grid->Model()->index(row, grid->Model()->ColumnOfField(field));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(index).center());
+    return index;
+}
+
 void snapshot(QWidget *widget, const QString &name)
 {
     const QString folder = qEnvironmentVariable("QUELMIRA_SCREENSHOTS");
@@ -923,11 +931,7 @@ TEST_F(QlmstWindow, ALockBoxTakesNoTypedTextAndAFeedNameNoCharacter)
     };
     const QString locks = stored(lock);
     auto *model = grid->Model();
-    const auto clickCell = [&](int row, const QString &field) {
-        const QModelIndex index = model->index(row, model->ColumnOfField(field));
-        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(index).center());
-        return index;
-    };
+    const auto clickCell = [&](int row, const QString &field) { return clickGridCell(grid, row, field); };
 
     // fast typing: an amount, Tab into "Lås", then "1,5" and Tab as if it were the next amount
     clickCell(0, amount);
@@ -999,4 +1003,39 @@ TEST_F(QlmstWindow, AllLevelsOnAFullDiskLeaveTheWindowShowingWhatIsStored)
     EXPECT_TRUE(herd->messages.at(0).text.startsWith(u"Fel vid läsning från eller skrivning till disken."_s))
         << herd->messages.at(0).text.toStdString();
     EXPECT_EQ(herd->messages.at(0).kind, platform::ui::mtError);
+}
+
+// Space, or a letter, on an amount cell that is not being edited opens no editor, and
+// leaving the cell afterwards leaves the amount as it was stored.
+TEST_F(QlmstWindow, ASpaceOnAnAmountLeavesItAsStored)
+{
+    TMainForm &f = frame();
+    qlmst::TQlmstForm *w = openShownWindow();
+    ASSERT_TRUE(w);
+    f.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+    TDBGridNew *grid = w->FeedGrid();
+    auto *model = grid->Model();
+    const QString amount = qlmst::LevelField(qlmst::TGridKind::Feed, qlmst::TLevelRole::Value, 1);
+    const auto stored = [&] {
+        return scalar(u"SELECT "_s + amount + u" FROM rv_besqlm WHERE IDQLMST = 1 AND IDQLMSTK = 1 AND IDRADNR = 4"_s);
+    };
+    const auto clickCell = [&](int row, const QString &field) { return clickGridCell(grid, row, field); };
+    // the mineral feed's 0,05 kg, typed and stored
+    clickCell(3, amount);
+    typeIntoFocus(u"0,05"_s);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    ASSERT_DOUBLE_EQ(stored().toDouble(), 0.05) << messages().join(u" | "_s).toStdString();
+    for (const QString &key : {u" "_s, u"x"_s}) {
+        const QModelIndex cell = clickCell(3, amount);
+        ASSERT_EQ(grid->currentIndex(), cell);
+        QTest::keyClicks(grid, key);
+        EXPECT_FALSE(grid->indexWidget(cell)) << "'" << key.toStdString() << "' opened the editor";
+        EXPECT_EQ(QApplication::focusWidget(), grid);
+        // leaving the cell for the next feed's amount
+        clickCell(2, amount);
+        EXPECT_DOUBLE_EQ(stored().toDouble(), 0.05) << "'" << key.toStdString() << "'";
+        EXPECT_EQ(model->index(3, cell.column()).data().toString(), u"0,05"_s) << key.toStdString();
+    }
+    EXPECT_TRUE(messages().isEmpty()) << messages().join(u" | "_s).toStdString();
 }

@@ -1468,3 +1468,27 @@ TEST_F(FodBdgWindow, AnotherFeedstuffOnAnInventoryRowConvertsItsStock)
     EXPECT_NEAR(stock(1, A, 3).value_or(-1), 344000 - *need * 22 / 31, 1e-6);
     EXPECT_FALSE(stock(1, F, 3));
 }
+
+// Space, or a letter, on an amount of the inventory (not being edited) opens no editor,
+// and leaving the grid afterwards leaves the stored amounts as they were.
+TEST_F(FodBdgWindow, ASpaceOnAnInventoryAmountLeavesItAsStored)
+{
+    TFodBdgForm *w = openWithInventory();
+    ASSERT_TRUE(w);
+    DataGrid *grid = w->dbgFodInv;
+    const QString rows = QStringLiteral("SELECT group_concat(PCTS || ' ' || VIFOD || ' ' || VIFODKGTS, '; ') FROM rv_besfodinv");
+    const QString stored = env.herdScalar(rows).toString();
+    ASSERT_EQ(stored, QStringLiteral("40.0 50000.0 20000.0"));
+    for (const char *field : {"VIFOD", "PCTS", "VIFODKGTS"})
+        for (const QString &key : {QStringLiteral(" "), QStringLiteral("x")}) {
+            SCOPED_TRACE("'" + key.toStdString() + "' in " + field);
+            const QModelIndex cell = grid->Model()->index(0, grid->Model()->ColumnOfField(QLatin1String(field)));
+            QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(cell).center());
+            ASSERT_EQ(grid->currentIndex(), cell);
+            QTest::keyClicks(grid, key);
+            EXPECT_FALSE(grid->indexWidget(cell));
+            leaveGrid(*w);
+            EXPECT_EQ(env.herdScalar(rows).toString(), stored);
+        }
+    EXPECT_TRUE(env.messages.texts().isEmpty()) << env.messages.texts().join(QStringLiteral(" | ")).toStdString();
+}

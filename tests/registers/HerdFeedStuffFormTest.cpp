@@ -45,6 +45,15 @@ protected:
             form = new THerdFeedStuffForm(frame(), *data);
         return *form;
     }
+    // The table as a child of the shown, active main window.
+    bool showInFrame(THerdFeedStuffForm &f)
+    {
+        frame().AddChild(&f);
+        frame().resize(1340, 720);
+        frame().show();
+        frame().activateWindow();
+        return QTest::qWaitForWindowActive(&frame());
+    }
     QStringList columnFields() const
     {
         QStringList names;
@@ -486,11 +495,7 @@ TEST_F(HerdTable, KeysTypedOnAMixturesPriceChangeNoPriceAndKeepTheRow)
         ASSERT_EQ(data->cdsFeedMixtures.RecordCount(), 1) << messages().join(u'|').toStdString();
     }
     THerdFeedStuffForm &f = open();
-    frame().AddChild(&f);
-    frame().resize(1340, 720);
-    frame().show();
-    frame().activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&frame()));
+    ASSERT_TRUE(showInFrame(f));
     f.SetShowSelection(false);
     platform::ds::DataGrid &g = *f.Grid();
     ClientDataSet &l = data->cdsHerdFeedStuffs;
@@ -525,4 +530,33 @@ TEST_F(HerdTable, KeysTypedOnAMixturesPriceChangeNoPriceAndKeepTheRow)
     EXPECT_EQ(prices(), before);
     EXPECT_DOUBLE_EQ(storedValue(barley, u"PriceActual_Kg"_s).toDouble(), 200);
     EXPECT_TRUE(messages().isEmpty()) << messages().join(u'|').toStdString();
+}
+
+// A click on the "Namn" title (one of the frozen columns) sorts the table, ascending and then
+// descending, and barley stays the current feed: the row shown current and the one the
+// toolbar's delete would take.
+TEST_F(HerdTable, ATitleClickSortsAndKeepsTheCurrentFeed)
+{
+    add({u"008-0001"_s});   // barley, between the others by name in either order
+    add({u"005-0001"_s});
+    THerdFeedStuffForm &f = open();
+    ASSERT_TRUE(showInFrame(f));
+    platform::ds::DataGrid &g = *f.Grid();
+    ClientDataSet &l = data->cdsHerdFeedStuffs;
+    ASSERT_TRUE(gotoFeed(u"008-0001-001"_s));
+    const QString barley = l.FieldByName(u"Name"_s).AsString();
+    QApplication::processEvents();
+    const int nameColumn = g.Model()->ColumnOfField(u"Name"_s) + (g.ShowIndicator() ? 1 : 0);
+    for (const QString &index : {u"Name__IdxA"_s, u"Name__IdxD"_s}) {
+        // the title as the pointer finds it: the frozen columns' title row lies over the grid's
+        const QPoint at = g.CellRect(nameColumn, 0).center();
+        QWidget *title = g.childAt(at);
+        ASSERT_TRUE(title);
+        QTest::mouseClick(title, Qt::LeftButton, {}, title->mapFrom(&g, at));
+        QApplication::processEvents();
+        EXPECT_EQ(l.IndexName(), index);
+        EXPECT_EQ(l.FieldByName(u"Name"_s).AsString(), barley) << index.toStdString();
+        EXPECT_EQ(g.currentIndex().row(), l.RecNo() - 1) << index.toStdString();
+        EXPECT_EQ(f.CurrentValue(u"FormattedFeedStuffID"_s).toString(), u"008-0001-001"_s) << index.toStdString();
+    }
 }
