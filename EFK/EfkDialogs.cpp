@@ -67,6 +67,7 @@ TAddEfkDlg::TAddEfkDlg(QWidget *parent) : QDialog(parent)
     AddOkCancelButtons(*this, *layout);
     for (QRadioButton *b : {rbnCows_, rbnWeight_, rbnAge_})
         connect(b, &QRadioButton::clicked, this, [this] { FillCopyList(); });
+    edtName_->setFocus();   // the name is what the user types first; the kind is a click or Alt+letter away
 }
 
 QRadioButton *TAddEfkDlg::KindButton(int i) const { return i == 0 ? rbnCows_ : i == 1 ? rbnWeight_ : rbnAge_; }

@@ -1,8 +1,9 @@
 #pragma once
 // The two small dialogs of the one-day check editor:
 //  - TAddEfkDlg ("Ny endagars foderstatskontroll"): the kind of check, its
-//    name and, optionally, a check of the same kind to copy from. OK refuses a
-//    name another check has (compared exactly) while copying is allowed.
+//    name and, optionally, a check of the same kind to copy from. It opens
+//    with the focus in the name. OK refuses a name another check has
+//    (compared exactly) while copying is allowed.
 //  - TFodBortDlg ("Beräkna borttaget foder"): spreads a typed total of removed
 //    feed over the ticked feed rows of a check in proportion to the amounts
 //    fed; OK writes the amounts into the rows' VIBORT. Every change disables

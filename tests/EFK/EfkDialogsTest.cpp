@@ -82,6 +82,22 @@ TEST(EfkAddDialog, ACopyPickedWithTheMouseIsKept)
     EXPECT_EQ(dlg.CopyFromId(), 1);
 }
 
+TEST(EfkAddDialog, OpensWithTheFocusInTheName)
+{
+    EfkHerd h;
+    h.addCowCheck(1, u"Kor"_s);
+    efk::TAddEfkDlg dlg;
+    dlg.show();
+    dlg.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
+    // typed at once, as the dialog opens: the name takes it, the kind stays
+    QWidget *focused = QApplication::focusWidget();
+    ASSERT_NE(focused, nullptr);
+    QTest::keyClicks(focused, u"Kontroll 1"_s);
+    EXPECT_EQ(dlg.CheckName(), u"Kontroll 1"_s);
+    EXPECT_EQ(dlg.Kind(), 0);
+}
+
 TEST(EfkAddDialog, APastedNameIsKeptOnOneLine)
 {
     EfkHerd h;
