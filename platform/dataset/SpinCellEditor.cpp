@@ -150,6 +150,19 @@ void SpinCellEditor::keyPressEvent(QKeyEvent *event)
         QDoubleSpinBox::keyPressEvent(event);
 }
 
+QAbstractSpinBox::StepEnabled SpinCellEditor::stepEnabled() const
+{
+    double typed = 0;
+    if (isReadOnly() || wrapping() || !readNumber(EditText(), typed))
+        return QDoubleSpinBox::stepEnabled();
+    StepEnabled steps = StepNone;
+    if (typed < maximum())
+        steps |= StepUpEnabled;
+    if (typed > minimum())
+        steps |= StepDownEnabled;
+    return steps;
+}
+
 void SpinCellEditor::stepBy(int steps)
 {
     QDoubleSpinBox::stepBy(steps);

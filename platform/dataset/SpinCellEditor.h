@@ -47,6 +47,9 @@ public:
     double valueFromText(const QString &text) const override;
     QString textFromValue(double value) const override;
     void stepBy(int steps) override;
+    // A step goes from the number typed (read only when it is committed), not
+    // from the value last shown: typed 2 over an empty amount steps down.
+    StepEnabled stepEnabled() const override;
 
 signals:
     void Stepped(double value);

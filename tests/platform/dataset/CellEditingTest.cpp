@@ -207,6 +207,37 @@ TEST(CellEditing, EachStepIsAnEditOfItsOwnAndTypedTextWaitsForTheCommit)
     EXPECT_TRUE(d.dialog.isVisible());
 }
 
+TEST(CellEditing, AStepGoesFromTheNumberTypedAlsoAtTheRangesEnds)
+{
+    // the amount last written is at an end of the range (or empty), the user
+    // types another and steps from it at once
+    struct Case {
+        const char *name;
+        QVariant stored;
+        const char *typed;
+        Qt::Key key;
+        const char *shown;
+    } cases[] = {
+        {"an empty amount, then 2 and down", QVariant(), "2", Qt::Key_Down, "1,50"},
+        {"0 stored, then 3 and down", 0.0, "3", Qt::Key_Down, "2,50"},
+        {"the top stored, then 5 and up", 99.99, "5", Qt::Key_Up, "5,50"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        RationDialog d;
+        d.cds.Edit();
+        d.cds.FieldByName("VIGIVA").SetValue(c.stored);
+        d.cds.Post();
+        auto *spin = qobject_cast<SpinCellEditor *>(d.open(kAmount));
+        ASSERT_TRUE(spin);
+        spin->selectAll();
+        QTest::keyClicks(spin, c.typed);
+        QTest::keyClick(spin, c.key);
+        EXPECT_EQ(spin->EditText(), c.shown);
+        EXPECT_EQ(d.steps, 1);
+    }
+}
+
 TEST(CellEditing, CtrlAInABoundTextSelectsWhatThePasteOrTheKeysReplace)
 {
     struct Case {
