@@ -2,6 +2,7 @@
 
 #include "platform/core/Paths.h"
 
+#include <QApplication>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QHBoxLayout>
@@ -10,6 +11,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 #include <QWidget>
+#include <QWindow>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -80,6 +82,15 @@ void ShowHelp(int helpContext)
     gBrowser->setSource(QUrl::fromLocalFile(HelpPageFile(helpContext <= 0 && helpContext != kHelpOnHelpContext
                                                               ? 1
                                                               : helpContext)));
+    // help asked for in a modal dialog is read and closed while that dialog
+    // stays open: the help window belongs to the dialog, which then does not
+    // block it (another modal dialog over the main window blocks it again
+    // until help is asked for there)
+    window->winId();
+    if (QWindow *handle = window->windowHandle()) {
+        QWidget *modal = QApplication::activeModalWidget();
+        handle->setTransientParent(modal && modal != window ? modal->windowHandle() : nullptr);
+    }
     window->show();
     window->raise();
     window->activateWindow();

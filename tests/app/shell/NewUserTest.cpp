@@ -33,6 +33,7 @@
 #include <QMainWindow>
 #include <QMouseEvent>
 #include <QTest>
+#include <QWindow>
 #include <QTimer>
 
 #include "app/SpinNew.h"
@@ -301,4 +302,29 @@ TEST(ShellDialogs, ARealDialogClosedByAKeyGivesTheActivationBackToTheWindowUnder
         EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &main; }, 1000)) << owned;
     }
     shell::SetDialogExecutor(previous);
+}
+
+TEST(ShellDialogs, HelpAskedForInAModalDialogCanBeReadAndClosed)
+{
+    // the help window's buttons answer a real click while the dialog that asked for it is open
+    QDialog dialog;
+    dialog.setWindowTitle(u"Ny besättning"_s);
+    dialog.setWindowModality(Qt::ApplicationModal);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    ShowHelp(6);
+    QWidget *help = HelpWindow();
+    ASSERT_NE(help, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(help));
+    QPushButton *close = nullptr;
+    for (QPushButton *b : help->findChildren<QPushButton *>())
+        if (b->text() == u"&Stäng"_s)
+            close = b;
+    ASSERT_NE(close, nullptr);
+    QWindow *handle = help->windowHandle();
+    const QPoint at = close->mapTo(help, close->rect().center());
+    QTest::mouseClick(handle, Qt::LeftButton, Qt::NoModifier, at);
+    EXPECT_TRUE(QTest::qWaitFor([] { return HelpWindow() == nullptr || !HelpWindow()->isVisible(); }, 1000));
+    EXPECT_TRUE(dialog.isVisible());
+    QuitHelp();
 }
