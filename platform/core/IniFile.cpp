@@ -239,8 +239,11 @@ void IniFile::WriteString(const QString &section, const QString &key, const QStr
     const int existing = findKeyIndex(section, name);
     if (existing >= 0) {
         Line &line = lines_[existing];
+        const QString text = line.name + u'=' + v;
+        if (line.text == text)
+            return;   // the line stands as written: nothing to save (a full disk keeps quiet)
         line.value = v.trimmed();
-        line.text = line.name + u'=' + v;
+        line.text = text;
         afterWrite();
         return;
     }

@@ -12,7 +12,8 @@
 // beside the old file and renamed over it when complete (FileReplace.h): a
 // save that fails (a full disk, a read-only folder) leaves the old file as it
 // was, raises EIniFileException with the Swedish reason and tells the write-
-// failure handler, once for a file until a save of it succeeds again. A file that uses
+// failure handler, once for a file until a save of it succeeds again. Writing
+// a key the very line it has already changes nothing and saves nothing. A file that uses
 // CR LF line ends keeps them. A missing file reads as empty; the file and its
 // folder are created by the first save.
 //

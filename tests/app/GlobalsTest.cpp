@@ -350,6 +350,7 @@ TEST_F(GlobalsTest, SettingsOnAFullDiskKeepTheirBytesAndTheUserIsToldOnce)
     EXPECT_TRUE(g->WriteSettings());
     EXPECT_EQ(setting(QStringLiteral("Quelmira"), QStringLiteral("AvkStart")), QStringLiteral("26"));
     EXPECT_EQ(setting(QStringLiteral("Fönster"), QStringLiteral("Top")), QStringLiteral("10"));
+    g->AvkStart = 28;
     {
         const testsupport::FileSizeLimit full(40);
         EXPECT_FALSE(g->WriteSettings());
