@@ -54,6 +54,15 @@ void rebuildIndexes(TSqlConnection *connection)
         DB_TRACE(QStringLiteral("Checkpoint: ") + connection->databaseName() + QStringLiteral(": ") + e.message());
     }
 }
+// The message of a structure update that failed: the cause where the storage
+// stopped it (a full disk needs room, not support), else the call to support.
+QString updateFailureText(const QString &databaseName, const QString &failure, TSqlConnection *connection)
+{
+    const QString cause = SwedishDatabaseError(
+        sql::faultOfFailure(failure, connection && connection->isOpen() ? connection->handle() : nullptr), databaseName);
+    return QStringLiteral("Fel vid uppdatering av databas: ") + databaseName + CR2
+           + (cause.isEmpty() ? QStringLiteral("Kontakta Kundsupport!") : cause);
+}
 } // namespace
 
 // ---- The instance and the rebuild program --------------------------------------
@@ -237,9 +246,9 @@ bool TDbGlobals::OpenCommon(bool showVersionError)
             rebuildIndexes(CommonConnection.get());
     } catch (const platform::Exception &e) {
         DB_TRACE(QStringLiteral("OpenCommon: ") + e.message());
+        const QString text = updateFailureText(Common, e.message(), CommonConnection.get());
         CommonConnection->close();
-        DbHost().MessageDlg(QStringLiteral("Fel vid uppdatering av databas: Common") + CR2 + QStringLiteral("Kontakta Kundsupport!"),
-                            dmkError, dmbOK);
+        DbHost().MessageDlg(text, dmkError, dmbOK);
         result = false;
     }
     if (showVersionError)
@@ -330,11 +339,10 @@ bool TDbGlobals::OpenDatabase(TSqlConnectionPtr &connection, bool &versionError,
         }
     } catch (const platform::Exception &e) {
         DB_TRACE(QStringLiteral("OpenDatabase: ") + e.message());
+        const QString text = updateFailureText(databaseName, e.message(), connection.get());
         connection->close();
         result = false;
-        DbHost().MessageDlg(QStringLiteral("Fel vid uppdatering av databas: ") + databaseName + CR2
-                                + QStringLiteral("Kontakta Kundsupport!"),
-                            dmkError, dmbOK);
+        DbHost().MessageDlg(text, dmkError, dmbOK);
     }
     if (result)
         CreateGetPrimaryKeysProc(connection.get(), ViewKeyColumns);

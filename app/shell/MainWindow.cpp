@@ -1137,8 +1137,10 @@ void TMainForm::UpdateStatusPanels(int flags)
         panels_[2]->setText(last.isValid() ? last.toString(u"yy-MM-dd"_s) : QString());
     }
     if (flags & 4) {
+        // Only an open herd is named: a herd whose database stayed closed (a
+        // refused choice, a failed opening) stays current for the restore.
         QString text;
-        if (Globals && Globals->HerdKey() > 0) {
+        if (Globals && Globals->HerdKey() > 0 && DbGlobals && DbGlobals->CurBesConnected()) {
             try {
                 herd::LoadCurrentHerd(*Globals);
             } catch (...) {

@@ -443,6 +443,57 @@ TEST_F(Herds, AFullDiskAtTheChoiceAtStartOpensTheHerdAndTellsOnce)
     EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(u" | "_s).toStdString();
 }
 
+TEST_F(Herds, AHerdTheFullDiskKeepsClosedAtStartIsToldOnceAndNotNamed)
+{
+    createHerd(u"7-456"_s, u"Andra"_s);
+    createHerd(u"7-123"_s, u"Första"_s);
+    env.db.CloseCurBes();
+    // 7-456 comes from a conversion: its structure is brought up to date at its
+    // first opening. A reader keeps its log as long as the disk allows.
+    TSqlConnectionPtr reader = NewSqlServerConnection(env.host.settings.DbHostName, u"SE000456"_s);
+    reader->exec(u"UPDATE dbversion SET version = '6.00'"_s);
+    reader->exec(u"PRAGMA wal_checkpoint(TRUNCATE)"_s);
+    reader->exec(u"CREATE TABLE fyllnad AS SELECT zeroblob(36000) AS b"_s);
+    const auto chooseAtStart = [&] {
+        script.then([](QDialog &d) {
+            EXPECT_TRUE(static_cast<TKlientDlg &>(d).GotoHerd(7, 456));
+            return Accept(d);
+        });
+        frame->SelectHerdAtStart();
+    };
+
+    // The rights check stopped by the disk (told by the NorFor module): the
+    // herd of the settings was never opened and is not shown as open.
+    messages.clear();
+    norFor.diskFailed = true;
+    chooseAtStart();
+    EXPECT_FALSE(env.db.CurBesConnected());
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(u" | "_s).toStdString();
+    EXPECT_EQ(frame->StatusPanel(3)->text(), QString());
+
+    // The structure update finds no room: one box with the full disk as its cause.
+    norFor.diskFailed = false;
+    {
+        const testsupport::FileSizeLimit full(45000);
+        chooseAtStart();
+    }
+    reader.reset();
+    EXPECT_FALSE(env.db.CurBesConnected());
+    ASSERT_EQ(messages.texts().size(), 1) << messages.texts().join(u" | "_s).toStdString();
+    EXPECT_TRUE(messages.texts().constFirst().startsWith(u"Fel vid uppdatering av databas: SE000456"_s));
+    // (a file-size limit is a write error to SQLite, a full disk a full database)
+    EXPECT_TRUE(messages.texts().constFirst().contains(u"disken"_s, Qt::CaseInsensitive))
+        << messages.texts().constFirst().toStdString();
+    EXPECT_FALSE(messages.texts().constFirst().contains(u"Kundsupport"_s));
+    EXPECT_EQ(frame->StatusPanel(3)->text(), QString());
+
+    // With room the herd opens, brought up to date, and is named.
+    chooseAtStart();
+    ASSERT_TRUE(env.db.CurBesConnected());
+    EXPECT_EQ(env.HerdScalar(u"SELECT version FROM dbversion"_s).toString(), env.host.settings.DatabaseVersion);
+    EXPECT_EQ(frame->StatusPanel(3)->text(), u"7-456 Andra"_s);
+}
+
 TEST_F(Herds, OpeningReadsTheListSortKeysAndTheImportState)
 {
     createHerd(u"7-123"_s, u"Första"_s);
