@@ -19,6 +19,7 @@
 #include <QSqlQuery>
 
 #include <algorithm>
+#include <csignal>
 
 namespace rebuild {
 namespace {
@@ -52,6 +53,12 @@ void completeConvertedRows(TSqlConnection &target, const QString &base)
 }
 
 } // namespace
+
+void CutPoint(const char *point)
+{
+    if (qgetenv("QUELMIRA_REBUILD_CUT") == point)
+        ::raise(SIGKILL);
+}
 
 bool ConvertOldTable(TSqlConnection &target, const QString &base, const QString &path)
 {
@@ -244,6 +251,8 @@ void TDbConversion::convertRows(const QString &base, const QString &path)
     rows.commit();
     // the table's rows go into the file and the log starts again from nothing
     TargetConnection->exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+    if (CurrentTargetDb != kCommon)
+        CutPoint("herd");
 }
 
 bool TDbConversion::ConvertTable(int association, int herd, const QString &fileName, const QString &folder,
@@ -464,6 +473,19 @@ bool TDbConversion::Run()
             }
         }
     }
+    if (ok) {
+        TargetConnection.reset();
+        CurrentTargetDb.clear();
+        view_.SetInfo(QStringLiteral("Vänta..."));
+        view_.HideGauge();
+        view_.Repaint();
+        try {
+            RunFinishingSteps(settings_, server());
+        } catch (const platform::Exception &e) {
+            failed(QDir::toNativeSeparators(RebuildMarkFile(server())), QString(), e.message(), false);
+            ok = false;
+        }
+    }
     if (!ok) {
         const qint64 usedKb = createdBytes() / 1024;
         dropCreated();
@@ -471,12 +493,6 @@ bool TDbConversion::Run()
         tellFailure(usedKb);
         return false;
     }
-    TargetConnection.reset();
-    CurrentTargetDb.clear();
-    view_.SetInfo(QStringLiteral("Vänta..."));
-    view_.HideGauge();
-    view_.Repaint();
-    RunFinishingSteps(settings_);
     view_.SetInfo(FinishedText(int(RefusedHerds.size())));
     return true;
 }

@@ -19,6 +19,10 @@
 //
 // The old files are only read (platform/dbf): nothing is written into the old
 // folders but the row logs and, at the very end, the renamed herd register.
+//
+// A run cut off before its end (the process killed) is told by its mark
+// (CommonSql/RebuildRun.h), which the program entry writes before anything
+// else and the finishing steps remove: the next start undoes it.
 
 #include "rebuild/ColumnMaps.h"
 #include "rebuild/Finish.h"
@@ -34,6 +38,11 @@
 class TDbGlobals;
 
 namespace rebuild {
+
+// Where a test cuts a run off as a power cut would: the process is killed on
+// the spot when the environment's QUELMIRA_REBUILD_CUT names the point ("herd":
+// after a table of a herd is written, "master": before Common is made).
+void CutPoint(const char *point);
 
 class TConversionView {
 public:

@@ -2,6 +2,7 @@
 
 #include "CommonSql/FmxUtils.h"
 #include "platform/core/Exceptions.h"
+#include "platform/core/FileReplace.h"
 #include "platform/core/IniFile.h"
 #include "platform/core/Paths.h"
 #include "platform/sql/Version.h"
@@ -52,18 +53,19 @@ bool CopyOldSettingsFile(const TRebuildSettings &settings)
     }
 }
 
-void RenameOldHerdRegister(const QString &ktoDataPath)
+QList<TRebuildRename> OldHerdRegisterRenames(const QString &ktoDataPath)
 {
+    QList<TRebuildRename> renames;
     for (const QString &name : {QStringLiteral("BESREG.DBF"), QStringLiteral("BESREG.MDX")}) {
         const QString found = platform::paths::findNoCase(ktoDataPath, name);
         if (found.isEmpty())
             continue;
         const QFileInfo info(found);
-        const QString target = platform::paths::join(info.path(), QLatin1Char('_') + info.fileName());
         if (!platform::paths::findNoCase(info.path(), QLatin1Char('_') + info.fileName()).isEmpty())
             continue;   // the new name is taken: the file stays as it is
-        QFile::rename(found, target);
+        renames.append({found, platform::paths::join(info.path(), QLatin1Char('_') + info.fileName())});
     }
+    return renames;
 }
 
 bool MigrateSettings(const TRebuildSettings &settings)
@@ -100,12 +102,49 @@ bool WriteRebuildVersion(const TRebuildSettings &settings)
     }
 }
 
-void RunFinishingSteps(const TRebuildSettings &settings)
+QString PreparedSettingsFile(const QString &iniFile) { return iniFile + QStringLiteral(".rekonstruktion"); }
+
+namespace {
+
+// The prepared settings file starts as the settings file is.
+void startPrepared(const QString &iniFile, const QString &prepared)
 {
-    CopyOldSettingsFile(settings);
-    RenameOldHerdRegister(settings.KtoDataPath);
-    MigrateSettings(settings);
-    WriteRebuildVersion(settings);
+    QFile::remove(prepared);
+    if (QFileInfo(iniFile).isFile())
+        QFile::copy(iniFile, prepared);
+}
+
+// The prepared file is on the disk before the mark names it; false when it cannot be.
+bool keepPrepared(const QString &prepared)
+{
+    QFile file(prepared);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray bytes = file.readAll();
+    file.close();
+    try {
+        platform::ReplaceFile(prepared, bytes);
+        return true;
+    } catch (const platform::Exception &) {
+        QFile::remove(prepared);
+        return false;
+    }
+}
+
+} // namespace
+
+void RunFinishingSteps(const TRebuildSettings &settings, const QString &server)
+{
+    TRebuildSettings prepared = settings;
+    prepared.IniFile = PreparedSettingsFile(settings.IniFile);
+    startPrepared(settings.IniFile, prepared.IniFile);
+    CopyOldSettingsFile(prepared);
+    MigrateSettings(prepared);
+    WriteRebuildVersion(prepared);
+    QList<TRebuildRename> renames = OldHerdRegisterRenames(settings.KtoDataPath);
+    if (keepPrepared(prepared.IniFile))
+        renames.append({prepared.IniFile, settings.IniFile});
+    FinishRebuildRun(server, renames);
 }
 
 } // namespace rebuild

@@ -1,5 +1,6 @@
 #include "rebuild/Startup.h"
 
+#include "rebuild/Conversion.h"
 #include "rebuild/DbConvertDlg.h"
 #include "rebuild/SpaceNeed.h"
 
@@ -57,10 +58,6 @@ int RunRebuild(TRebuildSteps &steps, const QStringList &arguments)
         steps.FreeGlobals();
         return -1;
     }
-    if (!steps.EnsureServerRunning()) {
-        steps.FreeGlobals();
-        return 0;
-    }
     // Another session's rebuild program or main program on the same databases.
     QString busy;
     if (steps.OtherInstanceOnDatabases(QStringLiteral("Rekonstruera databas - ") + product))
@@ -69,6 +66,20 @@ int RunRebuild(TRebuildSteps &steps, const QStringList &arguments)
         busy = QStringLiteral("Quelmira");
     if (!busy.isEmpty()) {
         refuse(busy);
+        steps.FreeGlobals();
+        return 0;
+    }
+    const TCutRebuild cut = steps.SettleCutRun();
+    if (cut.Outcome == TCutRebuildOutcome::Undone || cut.Outcome == TCutRebuildOutcome::Failed)
+        steps.ShowMessage(CutRebuildText(cut));
+    QString notMarked;
+    if (cut.Outcome == TCutRebuildOutcome::Failed || !(notMarked = steps.MarkRun()).isEmpty()) {
+        if (!notMarked.isEmpty())
+            steps.ShowMessage(notMarked);
+        steps.FreeGlobals();
+        return 0;
+    }
+    if (!steps.EnsureServerRunning()) {
         steps.FreeGlobals();
         return 0;
     }
@@ -211,11 +222,7 @@ bool TVelkatunSteps::CheckStartUp()
     return rebuild::CheckStartUp(check, probe_);
 }
 
-bool TVelkatunSteps::EnsureServerRunning()
-{
-    masterCreated_ = !platform::sql::Instance(DbGlobals->DbHostName()).exists(QStringLiteral("master"));
-    return DbGlobals->EnsureServerRunning();
-}
+bool TVelkatunSteps::EnsureServerRunning() { return DbGlobals->EnsureServerRunning(); }
 
 bool TVelkatunSteps::OtherInstanceOnDatabases(const QString &name)
 {
@@ -225,7 +232,24 @@ bool TVelkatunSteps::OtherInstanceOnDatabases(const QString &name)
 
 bool TVelkatunSteps::DatabasesLockExists(const QString &name) { return platform::FolderLockExists(databaseFolder(), name); }
 
-bool TVelkatunSteps::OpenCommon() { return DbGlobals->OpenCommon(false); }
+TCutRebuild TVelkatunSteps::SettleCutRun() { return SettleCutRebuild(DbGlobals->DbHostName()); }
+
+QString TVelkatunSteps::MarkRun()
+{
+    try {
+        BeginRebuildRun(DbGlobals->DbHostName(), {PreparedSettingsFile(Globals->IniFileName)});
+        marked_ = true;
+        return {};
+    } catch (const platform::Exception &e) {
+        return QStringLiteral("Rekonstruktionen kan inte starta:") + kCR + e.message();
+    }
+}
+
+bool TVelkatunSteps::OpenCommon()
+{
+    CutPoint("master");
+    return DbGlobals->OpenCommon(false);
+}
 
 void TVelkatunSteps::RunConvertDialog(bool autoExit)
 {
@@ -239,13 +263,9 @@ void TVelkatunSteps::FreeGlobals()
 {
     if (DbGlobals) {
         DbGlobals->CloseCommon();
-        if (masterCreated_ && !converted_) {
-            try {
-                DropDatabase(DbGlobals->DbHostName(), QStringLiteral("master"), true);
-            } catch (const platform::Exception &) {
-                // an empty master does no harm: the main program uses it as it finds it
-            }
-        }
+        // what a failing run could not drop stays marked for the next start
+        if (marked_ && !converted_)
+            SettleCutRebuild(DbGlobals->DbHostName());
     }
     delete DbGlobals;
     DbGlobals = nullptr;

@@ -9,8 +9,14 @@
 // parent sees as 255) or not (0); whether the conversion completed is told by
 // the settings file's `Rekonstruktion` `Version` alone.
 //
+// Before anything is written into the folder of the databases the run takes
+// that folder and marks itself there; a run found cut off is undone first and
+// told in one message, and the conversion then runs again.
+//
 // The decisions live in RunRebuild; everything that reaches outside is a
 // virtual of TRebuildSteps, so the tests run the sequence with fakes.
+
+#include "CommonSql/RebuildRun.h"
 
 #include <QString>
 #include <QStringList>
@@ -42,6 +48,11 @@ public:
     // it), and tested.
     virtual bool OtherInstanceOnDatabases(const QString &name) = 0;
     virtual bool DatabasesLockExists(const QString &name) = 0;
+    // A run cut off before its end is settled (CommonSql/RebuildRun.h).
+    virtual TCutRebuild SettleCutRun() = 0;
+    // Marks this run before its first write to the folder of the databases;
+    // empty when marked, else why not, in Swedish.
+    virtual QString MarkRun() = 0;
     // Opens or creates Common; may raise.
     virtual bool OpenCommon() = 0;
     virtual void RunConvertDialog(bool autoExit) = 0;
@@ -84,9 +95,10 @@ bool CheckBDESettings(bool showMessage, const QString &overrides);
 bool CheckStartUp(const TStartCheck &check, const TFreeSpaceProbe &probe = StorageFreeSpace);
 
 // The real steps: the settings and database objects, the checks on the real
-// disk (or the probe given), the instance and Common, the dialog. A run that
-// did not complete removes the instance's "master" when it made it, so the
-// instance is left as it was found.
+// disk (or the probe given), the mark of the run, the instance and Common, the
+// dialog. A run that did not complete is undone by its mark: every database
+// it made, the instance's "master" included, is dropped, so the instance is
+// left as it was found.
 class TVelkatunSteps : public TRebuildSteps {
 public:
     explicit TVelkatunSteps(TFreeSpaceProbe probe = StorageFreeSpace) : probe_(std::move(probe)) {}
@@ -102,6 +114,8 @@ public:
     bool EnsureServerRunning() override;
     bool OtherInstanceOnDatabases(const QString &name) override;
     bool DatabasesLockExists(const QString &name) override;
+    TCutRebuild SettleCutRun() override;
+    QString MarkRun() override;
     bool OpenCommon() override;
     void RunConvertDialog(bool autoExit) override;
     void FreeGlobals() override;
@@ -109,7 +123,7 @@ public:
 private:
     static QString databaseFolder();
     TFreeSpaceProbe probe_;
-    bool masterCreated_ = false;
+    bool marked_ = false;
     bool converted_ = false;
 };
 

@@ -157,6 +157,22 @@ int runStartupSteps(TStartupSteps &steps, const QStringList &arguments)
     }
     steps.RemoveLeftoverFiles();
     bool rebuilt = false;
+    switch (const TCutRebuild cut = steps.SettleCutRebuild(); cut.Outcome) {
+    case TCutRebuildOutcome::None: break;
+    case TCutRebuildOutcome::Finished: rebuilt = true; break;
+    case TCutRebuildOutcome::Failed:
+        steps.ShowMessage(CutRebuildText(cut), TStartupMsgKind::Error);
+        return 0;
+    case TCutRebuildOutcome::Undone:
+        // Without Common the conversion runs again as at a first start; with
+        // it the herds of the cut run are missing until the user runs it.
+        if (steps.CommonExists()) {
+            steps.ShowMessage(CutRebuildText(cut, steps.RebuildProgramFile()), TStartupMsgKind::Information);
+            return 0;
+        }
+        steps.ShowMessage(CutRebuildText(cut), TStartupMsgKind::Information);
+        break;
+    }
     if (!steps.CommonExists() && steps.OldDataExists()) {
         rebuilt = true;
         if (!steps.RunRebuildProgram()) {
@@ -262,6 +278,14 @@ public:
                                     QFileInfo(Globals->StatIniFileName()).absolutePath(), platform::paths::configDir(),
                                     platform::paths::cacheDir(), platform::paths::xmlDumpDir()});
     }
+    TCutRebuild SettleCutRebuild() override
+    {
+        const TCutRebuild cut = ::SettleCutRebuild(DbGlobals->DbHostName());
+        if (cut.Outcome == TCutRebuildOutcome::Finished)
+            Globals->ReadSettings(true);   // the run's settings file took the place of the one read
+        return cut;
+    }
+    QString RebuildProgramFile() override { return DbGlobals->RebuildProgramFile(); }
     bool CommonExists() override { return DbGlobals->CommonExists(); }
     bool OldDataExists() override
     {

@@ -3,13 +3,17 @@
 // one copy per user, not beside a running rebuild program, settings and
 // command line, the database instance, one program on its folder of
 // databases whatever the session (what a killed run left there is removed
-// then), the hand-over to the rebuild program when only old data exist,
+// then), a conversion that was cut off undone and told (it runs again when
+// it had made Common; otherwise the user is told to run it and the start
+// ends) or finished, the hand-over to the rebuild program when only old data exist,
 // Common opened (created, upgraded), a backup after a rebuild, the main
 // window and the message loop.
 //
 // The decisions live in RunStartup; every step that reaches outside (locks,
 // messages, databases, processes, windows) is a virtual of TStartupSteps, so
 // the tests run the sequence with fakes.
+
+#include "CommonSql/RebuildRun.h"
 
 #include <QString>
 #include <QStringList>
@@ -83,6 +87,11 @@ public:
     virtual QString DatabaseFolder() = 0;
     virtual TDatabaseFolderUse ClaimDatabaseFolder() = 0;
     virtual void RemoveLeftoverFiles() = 0;
+    // A conversion run of the rebuild program cut off before its end, settled
+    // (CommonSql/RebuildRun.h); the settings are read again when it was finished.
+    virtual TCutRebuild SettleCutRebuild() = 0;
+    // The rebuild program as the user starts it.
+    virtual QString RebuildProgramFile() = 0;
     virtual bool CommonExists() = 0;
     virtual bool OldDataExists() = 0;
     virtual bool RunRebuildProgram() = 0;

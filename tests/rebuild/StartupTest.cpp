@@ -44,6 +44,18 @@ struct FakeSteps : TRebuildSteps {
         log << QStringLiteral("folder lock ") + name;
         return databaseLocks.contains(name);
     }
+    TCutRebuild cut;
+    QString markFailure;
+    TCutRebuild SettleCutRun() override
+    {
+        log << QStringLiteral("cut?");
+        return cut;
+    }
+    QString MarkRun() override
+    {
+        log << QStringLiteral("mark");
+        return markFailure;
+    }
     bool OpenCommon() override
     {
         log << QStringLiteral("common");
@@ -68,8 +80,9 @@ TEST(RebuildStartup, FullSequenceStartedByTheMainProgram)
     EXPECT_EQ(steps.log, (QStringList{QStringLiteral("os"), QStringLiteral("ghosting"),
                                       QStringLiteral("instance Rekonstruera databas - Quelmira"),
                                       QStringLiteral("title Rekonstruera databas"), QStringLiteral("globals"),
-                                      QStringLiteral("check"), QStringLiteral("server"),
+                                      QStringLiteral("check"),
                                       QStringLiteral("folder instance Rekonstruera databas - Quelmira"),
+                                      QStringLiteral("cut?"), QStringLiteral("mark"), QStringLiteral("server"),
                                       QStringLiteral("common"),
                                       QStringLiteral("dialog 1"), QStringLiteral("free")}));
 }
@@ -121,6 +134,46 @@ TEST(RebuildStartup, RefusalsAndExitCodes)
     FakeSteps byHand;
     RunRebuild(byHand, kProgram + QStringList{QStringLiteral("a"), QStringLiteral("b")});
     EXPECT_TRUE(byHand.log.contains(QStringLiteral("dialog 0")));   // no automatic close
+}
+
+// A run found cut off is told once and the conversion runs again; one that
+// cannot be undone, or a run that cannot be marked, converts nothing.
+TEST(RebuildStartup, ACutRunIsToldAndTheConversionRunsAgain)
+{
+    const QStringList allow = kProgram + QStringList{kAllowStart};
+    FakeSteps undone;
+    undone.cut.Outcome = TCutRebuildOutcome::Undone;
+    undone.cut.Dropped = {QStringLiteral("Common"), QStringLiteral("SE001234"), QStringLiteral("master")};
+    EXPECT_EQ(RunRebuild(undone, allow), 0);
+    const QStringList tail = undone.log.mid(undone.log.indexOf(QStringLiteral("cut?")));
+    EXPECT_EQ(tail, (QStringList{QStringLiteral("cut?"), QStringLiteral("message ") + CutRebuildText(undone.cut),
+                                 QStringLiteral("mark"), QStringLiteral("server"), QStringLiteral("common"),
+                                 QStringLiteral("dialog 1"), QStringLiteral("free")}));
+    EXPECT_EQ(CutRebuildText(undone.cut),
+              QStringLiteral("Den senaste rekonstruktionen av databaserna avbröts innan den var klar.\r\r"
+                             "Databaserna Common, SE001234 och master som den hann skapa har tagits bort "
+                             "och rekonstruktionen görs nu om."));
+
+    FakeSteps finished;   // cut off in its renames: finished without a word
+    finished.cut.Outcome = TCutRebuildOutcome::Finished;
+    RunRebuild(finished, allow);
+    EXPECT_TRUE(finished.log.filter(QStringLiteral("message")).isEmpty());
+    EXPECT_TRUE(finished.log.contains(QStringLiteral("dialog 1")));
+
+    FakeSteps stuck;
+    stuck.cut.Outcome = TCutRebuildOutcome::Failed;
+    stuck.cut.Failure = QStringLiteral("Databasen SE001234 (filen /d/SE001234.sqlite) kan inte tas bort.");
+    EXPECT_EQ(RunRebuild(stuck, allow), 0);
+    EXPECT_EQ(stuck.log.mid(stuck.log.indexOf(QStringLiteral("cut?"))),
+              (QStringList{QStringLiteral("cut?"), QStringLiteral("message ") + CutRebuildText(stuck.cut),
+                           QStringLiteral("free")}));
+
+    FakeSteps unmarked;
+    unmarked.markFailure = QStringLiteral("Rekonstruktionen kan inte starta:\rKan inte spara filen ...");
+    EXPECT_EQ(RunRebuild(unmarked, allow), 0);
+    EXPECT_EQ(unmarked.log.mid(unmarked.log.indexOf(QStringLiteral("mark"))),
+              (QStringList{QStringLiteral("mark"), QStringLiteral("message ") + unmarked.markFailure,
+                           QStringLiteral("free")}));
 }
 
 TEST(RebuildStartup, DiskSpaceWarningNamesTheMountPoint)
@@ -295,7 +348,9 @@ TEST(RebuildFinish, OldInstallFolderAndSettings)
     QDir().mkpath(dir.file(QStringLiteral("data")));
     ASSERT_TRUE(CopyOldSettingsFile(s));
     EXPECT_EQ(QFileInfo(s.IniFile).lastModified().date(), QDate(2004, 6, 1));   // the copy has the old file's date
-    RunFinishingSteps(s);
+    RunFinishingSteps(s, dir.file(QStringLiteral("Databases")));
+    EXPECT_FALSE(QFile::exists(dir.file(QStringLiteral("Databases/Rekonstruktion.ini"))));
+    EXPECT_FALSE(QFile::exists(PreparedSettingsFile(s.IniFile)));
     platform::IniFile ini(s.IniFile);
     EXPECT_FALSE(ini.ValueExists(QStringLiteral("Sökvägar"), QStringLiteral("KtoDataPath")));
     EXPECT_FALSE(ini.ValueExists(QStringLiteral("Sökvägar"), QStringLiteral("Enhet")));

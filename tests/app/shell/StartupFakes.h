@@ -23,6 +23,7 @@ public:
     TCommandLine commandLine;
     QString lockFolder;
     TDatabaseFolderUse folderUse = TDatabaseFolderUse::Ours;
+    TCutRebuild cut;
 
     void TraceInit(const QString &t) override { log << u"traceinit"_s; traces << t; }
     void Trace(const QString &t) override { traces << t; }
@@ -49,6 +50,12 @@ public:
     QString DatabaseFolder() override { return u"/data/Quelmira/Databases/QUELMIRA"_s; }
     TDatabaseFolderUse ClaimDatabaseFolder() override { log << u"claim"_s; return folderUse; }
     void RemoveLeftoverFiles() override { log << u"leftovers"_s; }
+    TCutRebuild SettleCutRebuild() override
+    {
+        log << u"cut?"_s;
+        return cut;
+    }
+    QString RebuildProgramFile() override { return u"/opt/quelmira/velkatun"_s; }
     bool CommonExists() override
     {
         log << u"common?"_s;

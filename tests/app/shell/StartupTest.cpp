@@ -38,7 +38,7 @@ TEST(Startup, FreshInstallationCreatesCommonWithoutTheRebuildProgram)
     EXPECT_EQ(RunStartup(s, {u"quelmira"_s}), 0);
     EXPECT_EQ(s.log, (QStringList{u"traceinit"_s, u"os"_s, u"chart"_s, u"instance"_s, u"rebuild-running?"_s,
                                   u"dbglobals"_s, u"globals"_s, u"server"_s, u"claim"_s, u"leftovers"_s,
-                                  u"common?"_s, u"olddata?"_s,
+                                  u"cut?"_s, u"common?"_s, u"olddata?"_s,
                                   u"opencommon"_s, u"mainwindow"_s, u"loop"_s}));
     EXPECT_TRUE(s.messages.isEmpty());
     EXPECT_TRUE(s.traces.contains(u"Version: 6.40.0.1"_s));
@@ -103,7 +103,7 @@ TEST(Startup, HandOverToTheRebuildProgramIsFollowedByAFullBackup)
     s.oldData = true;
     RunStartup(s, {u"quelmira"_s});
     const QStringList tail = s.log.mid(s.log.indexOf(u"server"_s));
-    EXPECT_EQ(tail, (QStringList{u"server"_s, u"claim"_s, u"leftovers"_s, u"common?"_s, u"olddata?"_s, u"rebuild"_s, u"common?"_s, u"version?"_s,
+    EXPECT_EQ(tail, (QStringList{u"server"_s, u"claim"_s, u"leftovers"_s, u"cut?"_s, u"common?"_s, u"olddata?"_s, u"rebuild"_s, u"common?"_s, u"version?"_s,
                                  u"opencommon"_s, u"backup-all"_s, u"mainwindow"_s, u"loop"_s}));
 
     // Common already there: old data are not even looked at.

@@ -1,0 +1,148 @@
+#include "CommonSql/RebuildRun.h"
+
+#include "platform/core/Exceptions.h"
+#include "platform/core/FileReplace.h"
+#include "platform/core/IniFile.h"
+#include "platform/sql/Instance.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+const QString kMarkName = QStringLiteral("Rekonstruktion.ini");
+const QString kRun = QStringLiteral("Rekonstruktion");
+const QString kBefore = QStringLiteral("Databaser");
+const QString kScratch = QStringLiteral("Arbetsfil");
+const QString kFinish = QStringLiteral("Avslut");
+const QString kCommon = QStringLiteral("Common");
+
+// A rename or removal in the folder reaches the disk.
+void syncFolder(const QString &folder)
+{
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+QString line(const QString &key, const QString &value) { return key + QLatin1Char('=') + value + QLatin1Char('\n'); }
+
+void writeMark(const QString &server, const QString &text)
+{
+    platform::ReplaceFile(RebuildMarkFile(server), text.toUtf8(), platform::MissingFolder::Create);
+}
+
+void removeMark(const QString &server)
+{
+    const QString file = RebuildMarkFile(server);
+    QFile::remove(file);
+    syncFolder(QFileInfo(file).absolutePath());
+}
+
+void rename(const TRebuildRename &r)
+{
+    if (!QFileInfo::exists(r.From))
+        return;   // done before the run was cut off
+    // the prepared settings file takes the place of the old one in one step
+    std::rename(QFile::encodeName(r.From).constData(), QFile::encodeName(r.To).constData());
+    syncFolder(QFileInfo(r.To).absolutePath());
+}
+
+QString databaseList(const QStringList &names)
+{
+    if (names.size() == 1)
+        return names.first();
+    return names.mid(0, names.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" och ") + names.last();
+}
+
+} // namespace
+
+QString RebuildMarkFile(const QString &server)
+{
+    return platform::sql::Instance(server).folder() + QLatin1Char('/') + kMarkName;
+}
+
+void BeginRebuildRun(const QString &server, const QStringList &scratch)
+{
+    QString text = QLatin1Char('[') + kRun + QStringLiteral("]\n")
+                   + line(kBefore, platform::sql::Instance(server).databases().join(QLatin1Char(',')));
+    for (int i = 0; i < scratch.size(); ++i)
+        text += line(kScratch + QString::number(i + 1), scratch.at(i));
+    writeMark(server, text);
+}
+
+void FinishRebuildRun(const QString &server, const QList<TRebuildRename> &renames)
+{
+    QString text = QLatin1Char('[') + kFinish + QStringLiteral("]\n");
+    for (int i = 0; i < renames.size(); ++i)
+        text += line(QStringLiteral("Från") + QString::number(i + 1), renames.at(i).From)
+                + line(QStringLiteral("Till") + QString::number(i + 1), renames.at(i).To);
+    writeMark(server, text);
+    for (const TRebuildRename &r : renames)
+        rename(r);
+    removeMark(server);
+}
+
+TCutRebuild SettleCutRebuild(const QString &server)
+{
+    TCutRebuild cut;
+    const QString file = RebuildMarkFile(server);
+    if (!QFileInfo::exists(file))
+        return cut;
+    const platform::IniFile mark(file);
+    if (mark.SectionExists(kFinish)) {
+        for (int i = 1; mark.ValueExists(kFinish, QStringLiteral("Från") + QString::number(i)); ++i)
+            rename({mark.ReadString(kFinish, QStringLiteral("Från") + QString::number(i), QString()),
+                    mark.ReadString(kFinish, QStringLiteral("Till") + QString::number(i), QString())});
+        removeMark(server);
+        cut.Outcome = TCutRebuildOutcome::Finished;
+        return cut;
+    }
+    cut.Outcome = TCutRebuildOutcome::Undone;
+    // A mark that does not name what was there drops nothing.
+    if (mark.ValueExists(kRun, kBefore)) {
+        const QStringList before = mark.ReadString(kRun, kBefore, QString()).split(QLatin1Char(','), Qt::SkipEmptyParts);
+        const platform::sql::Instance instance(server);
+        for (const QString &name : instance.databases()) {
+            if (before.contains(name))
+                continue;
+            try {
+                instance.drop(name);
+            } catch (const platform::Exception &) {
+                cut.Outcome = TCutRebuildOutcome::Failed;
+                cut.Failure = QStringLiteral("Databasen %1 (filen %2) kan inte tas bort.")
+                                  .arg(name, QDir::toNativeSeparators(instance.databaseFile(name)));
+                return cut;   // the mark stays for the next start
+            }
+            cut.Dropped << name;
+        }
+    }
+    for (int i = 1; mark.ValueExists(kRun, kScratch + QString::number(i)); ++i)
+        QFile::remove(mark.ReadString(kRun, kScratch + QString::number(i), QString()));
+    removeMark(server);
+    return cut;
+}
+
+QString CutRebuildText(const TCutRebuild &cut, const QString &rebuildProgram)
+{
+    QString text = QStringLiteral("Den senaste rekonstruktionen av databaserna avbröts innan den var klar.\r\r");
+    if (cut.Outcome == TCutRebuildOutcome::Failed)
+        return text + cut.Failure + QStringLiteral("\rStäng andra program som kan använda den och försök igen.");
+    if (!cut.Dropped.isEmpty())
+        text += (cut.Dropped.size() == 1 ? QStringLiteral("Databasen %1 som den hann skapa har tagits bort")
+                                         : QStringLiteral("Databaserna %1 som den hann skapa har tagits bort"))
+                    .arg(databaseList(cut.Dropped));
+    else
+        text += QStringLiteral("Den hann inte skapa någon databas");
+    if (rebuildProgram.isEmpty())
+        return text + QStringLiteral(" och rekonstruktionen görs nu om.");
+    return text + QStringLiteral(". Kör rekonstruktionen igen med programmet Rekonstruera databas (")
+           + QDir::toNativeSeparators(rebuildProgram) + QStringLiteral(") innan du startar Quelmira.\r\rQuelmira avslutas nu.");
+}
