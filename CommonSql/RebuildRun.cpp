@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <csignal>
 #include <cstdio>
 #include <fcntl.h>
 #include <unistd.h>
@@ -85,8 +86,10 @@ void FinishRebuildRun(const QString &server, const QList<TRebuildRename> &rename
         text += line(QStringLiteral("Från") + QString::number(i + 1), renames.at(i).From)
                 + line(QStringLiteral("Till") + QString::number(i + 1), renames.at(i).To);
     writeMark(server, text);
-    for (const TRebuildRename &r : renames)
+    for (const TRebuildRename &r : renames) {
         rename(r);
+        RebuildCutPoint("finish");
+    }
     removeMark(server);
 }
 
@@ -128,6 +131,12 @@ TCutRebuild SettleCutRebuild(const QString &server)
         QFile::remove(mark.ReadString(kRun, kScratch + QString::number(i), QString()));
     removeMark(server);
     return cut;
+}
+
+void RebuildCutPoint(const char *point)
+{
+    if (qgetenv("QUELMIRA_REBUILD_CUT") == point)
+        ::raise(SIGKILL);
 }
 
 QString CutRebuildText(const TCutRebuild &cut, const QString &rebuildProgram)

@@ -58,6 +58,12 @@ struct TCutRebuild {
 // may hold a database the run made.
 TCutRebuild SettleCutRebuild(const QString &server);
 
+// Where a test cuts a run off as a power cut would: the process is killed on
+// the spot when the environment's QUELMIRA_REBUILD_CUT names the point
+// ("master": before Common is made, "herd": after a table of a herd is
+// written, "finish": after the first rename that finishes the run).
+void RebuildCutPoint(const char *point);
+
 // The one box of a start that undid a cut run. With `rebuildProgram` empty
 // the conversion runs again now; else the user is told to run that program.
 QString CutRebuildText(const TCutRebuild &cut, const QString &rebuildProgram = QString());

@@ -19,7 +19,6 @@
 #include <QSqlQuery>
 
 #include <algorithm>
-#include <csignal>
 
 namespace rebuild {
 namespace {
@@ -53,12 +52,6 @@ void completeConvertedRows(TSqlConnection &target, const QString &base)
 }
 
 } // namespace
-
-void CutPoint(const char *point)
-{
-    if (qgetenv("QUELMIRA_REBUILD_CUT") == point)
-        ::raise(SIGKILL);
-}
 
 bool ConvertOldTable(TSqlConnection &target, const QString &base, const QString &path)
 {
@@ -252,7 +245,7 @@ void TDbConversion::convertRows(const QString &base, const QString &path)
     // the table's rows go into the file and the log starts again from nothing
     TargetConnection->exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
     if (CurrentTargetDb != kCommon)
-        CutPoint("herd");
+        RebuildCutPoint("herd");
 }
 
 bool TDbConversion::ConvertTable(int association, int herd, const QString &fileName, const QString &folder,

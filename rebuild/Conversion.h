@@ -39,11 +39,6 @@ class TDbGlobals;
 
 namespace rebuild {
 
-// Where a test cuts a run off as a power cut would: the process is killed on
-// the spot when the environment's QUELMIRA_REBUILD_CUT names the point ("herd":
-// after a table of a herd is written, "master": before Common is made).
-void CutPoint(const char *point);
-
 class TConversionView {
 public:
     virtual ~TConversionView() = default;

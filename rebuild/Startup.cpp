@@ -247,7 +247,7 @@ QString TVelkatunSteps::MarkRun()
 
 bool TVelkatunSteps::OpenCommon()
 {
-    CutPoint("master");
+    RebuildCutPoint("master");
     return DbGlobals->OpenCommon(false);
 }
 

@@ -8,13 +8,20 @@
 #include "OldDataTree.h"
 #include "../CommonSql/DbTestHost.h"
 
+#include "HelperProcess.h"
+
+#include "CommonSql/RebuildRun.h"
 #include "rebuild/DbConvertDlg.h"
+#include "rebuild/Finish.h"
 #include "rebuild/Startup.h"
 #include "platform/core/IniFile.h"
 #include "platform/core/Paths.h"
+#include "platform/sql/Connection.h"
+#include "platform/sql/Instance.h"
 
 #include <QDirIterator>
 #include <QProcess>
+#include <QSqlQuery>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
@@ -24,6 +31,8 @@
 
 #include <csignal>
 #include <cstdio>
+#include <iostream>
+#include <string>
 #include <sys/resource.h>
 
 using namespace rebuildtest;
@@ -33,6 +42,8 @@ namespace {
 const char *const kFolderVars[] = {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"};
 // The child's folders: the test program's own start moves them into a sandbox.
 const char *const kChildRoot = "QUELMIRA_VELKATUN_CHILD_ROOT";
+const char *const kChildByHand = "QUELMIRA_VELKATUN_CHILD_BY_HAND";
+const char *const kChildHold = "QUELMIRA_VELKATUN_CHILD_HOLD";
 
 void pointFoldersInto(const QString &root)
 {
@@ -112,32 +123,81 @@ TEST_F(HandOver, AFailedStartCheckReachesTheParentAs255)
 }
 
 // The child: the rebuild program's real sequence as the main program starts
-// it, on the folders the parent names. Its messages and the end of its run go
-// to the standard output; the dialog's OK is pressed once the run is over.
+// it (or, with kChildByHand set, as the user starts it), on the folders the
+// parent names. Its messages and the end of its run go to the standard
+// output; the dialog's OK is pressed once the run is over, or, with
+// kChildHold set, once the standard input closes (the run holds its locks
+// until then; "holding" tells the parent).
 TEST(VelkatunChild, Run)
 {
     const QString root = qEnvironmentVariable(kChildRoot);
     if (root.isEmpty())
-        GTEST_SKIP() << "runs only as the child of HandOver.AFullDiskInTheSecondHerdLeavesNothingAndSaysWhy";
+        GTEST_SKIP() << "runs only as the child of the HandOver tests";
     pointFoldersInto(root);
     platform::paths::setProgramDir(QFileInfo(QStringLiteral(VELKATUN_PROGRAM)).path());
     platform::ui::ScriptedMessages messages;
     QTimer ok;
-    QObject::connect(&ok, &QTimer::timeout, [] {
+    const bool hold = qEnvironmentVariableIsSet(kChildHold);
+    QObject::connect(&ok, &QTimer::timeout, [hold] {
         auto *dialog = qobject_cast<rebuild::TDBConvertDlg *>(QApplication::activeModalWidget());
         if (!dialog || !dialog->bbnOk->isVisible())
             return;
         std::printf("progress %d of %d\n", dialog->pbrProgress->value(), dialog->pbrProgress->maximum());
+        if (hold) {
+            std::printf("holding\n");
+            std::fflush(stdout);
+            std::string line;
+            while (std::getline(std::cin, line)) {
+            }
+        }
         QTest::mouseClick(dialog->bbnOk, Qt::LeftButton);
     });
     ok.start(20);
     rebuild::TVelkatunSteps steps;
-    const int code = rebuild::RunRebuild(steps, {QStringLiteral("velkatun"), rebuild::kAllowStart});
+    QStringList arguments{QStringLiteral("velkatun")};
+    if (!qEnvironmentVariableIsSet(kChildByHand))
+        arguments << rebuild::kAllowStart;
+    const int code = rebuild::RunRebuild(steps, arguments);
     for (const QString &text : messages.texts())
         std::printf("message %s\n", qPrintable(QString(text).replace(u'\r', u'|')));
     std::printf("exit %d\n", code);
     std::fflush(stdout);
 }
+
+namespace {
+
+struct ChildRun {
+    QStringList lines;
+    QStringList messages;   // carriage returns as "|"
+    bool killed = false;
+    QString all() const { return lines.join(u'\n'); }
+};
+
+// Runs the child on the root's folders with the variables added to its environment.
+ChildRun runChild(const QString &root, const QMap<QString, QString> &variables = {},
+                  const std::function<void()> &modifier = {})
+{
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QString::fromLatin1(kChildRoot), root);
+    for (auto it = variables.begin(); it != variables.end(); ++it)
+        env.insert(it.key(), it.value());
+    child.setProcessEnvironment(env);
+    if (modifier)
+        child.setChildProcessModifier(modifier);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=VelkatunChild.Run")});
+    ChildRun run;
+    if (!child.waitForFinished(120000))
+        return run;
+    run.killed = child.exitStatus() == QProcess::CrashExit;
+    run.lines = QString::fromUtf8(child.readAllStandardOutput()).split(u'\n');
+    for (const QString &line : run.lines)
+        if (line.startsWith(QLatin1String("message ")))
+            run.messages << line.mid(8);
+    return run;
+}
+
+} // namespace
 
 // A disk that fills in the second herd: the first herd and Common fit under
 // the child's file-size limit, the second herd's rows do not. SQLite calls the
@@ -149,22 +209,13 @@ TEST_F(HandOver, AFullDiskInTheSecondHerdLeavesNothingAndSaysWhy)
     const QString kto = data + QStringLiteral("/KtoData");
     writeOldData(kto, false);
     ASSERT_TRUE(testsupport::WriteLargeHerdFolder(kto + QStringLiteral("/07001002"), 0.3));
-    QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QString::fromLatin1(kChildRoot), root.path());
-    child.setProcessEnvironment(env);
-    child.setChildProcessModifier([] {
+    const ChildRun run = runChild(root.path(), {}, [] {
         const rlimit limit{2 << 20, 2 << 20};
         ::setrlimit(RLIMIT_FSIZE, &limit);
         ::signal(SIGXFSZ, SIG_IGN);   // a write beyond the limit fails with EFBIG instead
     });
-    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=VelkatunChild.Run")});
-    ASSERT_TRUE(child.waitForFinished(120000));
-    const QStringList lines = QString::fromUtf8(child.readAllStandardOutput()).split(u'\n');
-    QStringList shown;
-    for (const QString &line : lines)
-        if (line.startsWith(QLatin1String("message ")))
-            shown << line.mid(8);
+    const QStringList &lines = run.lines;
+    const QStringList &shown = run.messages;
     EXPECT_TRUE(lines.contains(QStringLiteral("exit 0"))) << lines.join(u'\n').toStdString();
     ASSERT_EQ(shown.size(), 1) << lines.join(u'\n').toStdString();
     const QString text = shown.first();
@@ -220,4 +271,181 @@ TEST_F(HandOver, TooLittleSpaceIsRefusedBeforeAnythingIsWritten)
                                                   "Du bör frigöra minst %1kb innan du fortsätter!").arg(needKb - 12000));
     const QDir instance(platform::paths::databasesRoot() + QStringLiteral("/QUELMIRA"));
     EXPECT_EQ(instance.entryList(QDir::Files | QDir::Hidden), QStringList());   // nothing at all
+}
+
+// ---- A conversion cut off ----------------------------------------------------------
+
+namespace {
+
+// Every table of every database of the folder with the number of its rows.
+QMap<QString, int> rowsOfEveryTable(const QString &server)
+{
+    QMap<QString, int> rows;
+    for (const QString &database : platform::sql::Instance(server).databases()) {
+        TSqlConnectionPtr c;
+        EXPECT_TRUE(OpenDatabaseConnection(c, server, database)) << database.toStdString();
+        if (!c)
+            continue;
+        QStringList tables;
+        QSqlQuery query = c->query(QStringLiteral("SELECT name FROM sqlite_master WHERE type = ? AND name NOT LIKE ?"),
+                                   {QStringLiteral("table"), QStringLiteral("sqlite_%")});
+        while (query.next())
+            tables << query.value(0).toString();
+        for (const QString &table : tables)
+            rows.insert(database + u'.' + table,
+                        c->scalar(QStringLiteral("SELECT COUNT(*) FROM ") + platform::sql::quoteIdentifier(table)).toInt());
+    }
+    return rows;
+}
+
+class CutConversion : public HandOver {
+protected:
+    QString kto() const { return data + QStringLiteral("/KtoData"); }
+    QString server() const { return platform::paths::databasesRoot() + QStringLiteral("/QUELMIRA"); }
+    QString version() const
+    {
+        return platform::IniFile(data + QStringLiteral("/quelmira.ini"))
+            .ReadString(QStringLiteral("Rekonstruktion"), QStringLiteral("Version"), QString());
+    }
+
+    // The rows of a run that nothing cut off; then everything it wrote is
+    // gone and the same old data wait to be converted.
+    QMap<QString, int> uninterruptedRun()
+    {
+        writeOldData(kto(), false);
+        const ChildRun run = runChild(root.path());
+        EXPECT_TRUE(run.lines.contains(QStringLiteral("exit 0"))) << run.all().toStdString();
+        EXPECT_EQ(run.messages, QStringList());
+        const QMap<QString, int> rows = rowsOfEveryTable(server());
+        for (const char *var : kFolderVars)
+            QDir(QDir(root.path()).filePath(QString::fromLatin1(var).toLower())).removeRecursively();
+        QDir().mkpath(data);
+        writeOldData(kto(), false);
+        return rows;
+    }
+
+    ChildRun cutAt(const char *point)
+    {
+        return runChild(root.path(), {{QStringLiteral("QUELMIRA_REBUILD_CUT"), QString::fromLatin1(point)}});
+    }
+};
+
+} // namespace
+
+// Killed in its first herd: Common with the herds registered and a herd with
+// one table of rows are left, each file sound. The program's start undoes the
+// run, and with Common gone it hands over as at a first start: every table
+// ends with the rows of a run that nothing cut off.
+TEST_F(CutConversion, ACutInTheFirstHerdIsUndoneAndTheProgramsStartConvertsAgain)
+{
+    const QMap<QString, int> whole = uninterruptedRun();
+    ASSERT_GT(whole.value(QStringLiteral("SE001001.rv_bestyp")), 0);
+
+    const ChildRun cut = cutAt("herd");
+    ASSERT_TRUE(cut.killed) << cut.all().toStdString();
+    const QMap<QString, int> half = rowsOfEveryTable(server());
+    EXPECT_GT(half.value(QStringLiteral("Common.rv_besreg")), 0);
+    EXPECT_EQ(half.value(QStringLiteral("SE001001.rv_besupp")), whole.value(QStringLiteral("SE001001.rv_besupp")));
+    EXPECT_LT(half.value(QStringLiteral("SE001001.rv_bestyp")), whole.value(QStringLiteral("SE001001.rv_bestyp")));
+    EXPECT_FALSE(half.contains(QStringLiteral("SE001002.rv_besupp")));
+    EXPECT_TRUE(QFile::exists(RebuildMarkFile(server())));
+    EXPECT_TRUE(TDbGlobals::OldDataExists(kto()));
+    EXPECT_EQ(version(), QString());
+
+    const TCutRebuild settled = SettleCutRebuild(server());
+    EXPECT_EQ(settled.Outcome, TCutRebuildOutcome::Undone);
+    EXPECT_EQ(settled.Dropped, (QStringList{QStringLiteral("Common"), QStringLiteral("master"), QStringLiteral("SE001001")}));
+    EXPECT_FALSE(QFile::exists(RebuildMarkFile(server())));
+    EXPECT_EQ(QDir(server()).entryList({QStringLiteral("*.sqlite*")}, QDir::Files | QDir::Hidden), QStringList());
+    TDbGlobals db;
+    EXPECT_FALSE(db.CommonExists());
+    ASSERT_TRUE(TDbGlobals::OldDataExists(kto()));
+
+    EXPECT_TRUE(db.RunRebuildProgram());
+    EXPECT_TRUE(db.CommonExists());
+    EXPECT_EQ(version(), QStringLiteral("6.00"));
+    EXPECT_EQ(rowsOfEveryTable(server()), whole);
+}
+
+// Killed before Common is made: the next start of the rebuild program undoes
+// it, says so once and converts everything.
+TEST_F(CutConversion, ACutBeforeCommonIsUndoneAndToldByTheNextRun)
+{
+    const QMap<QString, int> whole = uninterruptedRun();
+    const ChildRun cut = cutAt("master");
+    ASSERT_TRUE(cut.killed) << cut.all().toStdString();
+    EXPECT_TRUE(QFile::exists(RebuildMarkFile(server())));
+
+    const ChildRun again = runChild(root.path());
+    EXPECT_TRUE(again.lines.contains(QStringLiteral("exit 0"))) << again.all().toStdString();
+    TCutRebuild told;
+    told.Outcome = TCutRebuildOutcome::Undone;
+    told.Dropped = {QStringLiteral("master")};
+    EXPECT_EQ(again.messages, QStringList{CutRebuildText(told).replace(u'\r', u'|')});
+    EXPECT_FALSE(QFile::exists(RebuildMarkFile(server())));
+    EXPECT_EQ(version(), QStringLiteral("6.00"));
+    EXPECT_EQ(rowsOfEveryTable(server()), whole);
+}
+
+// Killed in the renames that finish it, after the old herd register got its
+// new name: every table was converted, so the next start finishes the
+// renames; the settings file is the run's, with the rebuild version.
+TEST_F(CutConversion, ACutInTheFinishingRenamesIsFinishedByTheNextStart)
+{
+    const QMap<QString, int> whole = uninterruptedRun();
+    const ChildRun cut = cutAt("finish");
+    ASSERT_TRUE(cut.killed) << cut.all().toStdString();
+    EXPECT_TRUE(QFile::exists(kto() + QStringLiteral("/_BESREG.DBF")));
+    EXPECT_TRUE(QFile::exists(kto() + QStringLiteral("/BESREG.MDX")));
+    EXPECT_EQ(version(), QString());
+
+    EXPECT_EQ(SettleCutRebuild(server()).Outcome, TCutRebuildOutcome::Finished);
+    EXPECT_FALSE(QFile::exists(RebuildMarkFile(server())));
+    EXPECT_TRUE(QFile::exists(kto() + QStringLiteral("/_BESREG.MDX")));
+    EXPECT_FALSE(QFile::exists(rebuild::PreparedSettingsFile(data + QStringLiteral("/quelmira.ini"))));
+    EXPECT_EQ(version(), QStringLiteral("6.00"));
+    EXPECT_FALSE(TDbGlobals::OldDataExists(kto()));
+    EXPECT_EQ(rowsOfEveryTable(server()), whole);
+}
+
+// ---- One folder of databases, one program ---------------------------------------------
+
+// The program (its start with the real locks, in a session of its own) and the
+// rebuild program started by hand keep out of each other's way on the same
+// folder of databases, whichever came first.
+TEST_F(CutConversion, TheProgramAndTheRebuildProgramExcludeEachOther)
+{
+    writeOldData(kto(), false);
+    QDir().mkpath(server());
+    QProcessEnvironment programSession = QProcessEnvironment::systemEnvironment();
+    QDir().mkpath(root.file(QStringLiteral("program-session")));
+    programSession.insert(QStringLiteral("XDG_RUNTIME_DIR"), root.file(QStringLiteral("program-session")));
+
+    QProcess program;
+    ASSERT_EQ(testsupport::startHelper(program, QStringLiteral(STARTUP_HELPER), {server()}, programSession),
+              QStringLiteral("running"));
+    const ChildRun refused = runChild(root.path(), {{QString::fromLatin1(kChildByHand), QStringLiteral("1")}});
+    EXPECT_EQ(refused.messages,
+              QStringList{QStringLiteral("Rekonstruktion kan inte utföras då Quelmira körs.||Avsluta Quelmira och försök igen!|")})
+        << refused.all().toStdString();
+    EXPECT_FALSE(DatabaseExists(server(), QStringLiteral("Common")));
+    program.closeWriteChannel();
+    ASSERT_TRUE(program.waitForFinished(10000));
+
+    QProcess velkatun;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QString::fromLatin1(kChildRoot), root.path());
+    env.insert(QString::fromLatin1(kChildByHand), QStringLiteral("1"));
+    env.insert(QString::fromLatin1(kChildHold), QStringLiteral("1"));
+    velkatun.setProcessEnvironment(env);
+    velkatun.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=VelkatunChild.Run")});
+    QString seen;
+    while (!seen.contains(QLatin1String("holding")) && velkatun.waitForReadyRead(60000))
+        seen += QString::fromUtf8(velkatun.readAll());
+    ASSERT_TRUE(seen.contains(QLatin1String("holding"))) << seen.toStdString();
+    EXPECT_EQ(testsupport::runHelper(QStringLiteral(STARTUP_HELPER), {server()}, programSession),
+              QStringLiteral("message Quelmira kan inte startas då Rekonstruera databas körs.||"
+                             "Avsluta Rekonstruera databas och försök igen!|\nexit 0"));
+    velkatun.closeWriteChannel();
+    EXPECT_TRUE(velkatun.waitForFinished(30000));
 }
