@@ -115,6 +115,51 @@ TEST(Startup, HandOverToTheRebuildProgramIsFollowedByAFullBackup)
     EXPECT_FALSE(t.log.contains(u"backup-all"_s));
 }
 
+// A conversion cut off: undone and told once. Without Common it runs again
+// as at a first start; with Common the user is told what to run and the start
+// ends; a run cut off in its finishing renames was whole and gets its backup.
+TEST(Startup, AConversionCutOffIsToldOnceAndRunsAgain)
+{
+    TCutRebuild undone;
+    undone.Outcome = TCutRebuildOutcome::Undone;
+    undone.Dropped = {u"Common"_s, u"master"_s, u"SE001234"_s};
+    FakeSteps first;
+    first.cut = undone;
+    first.oldData = true;
+    RunStartup(first, {u"quelmira"_s});
+    EXPECT_EQ(first.messages, QStringList{CutRebuildText(undone)});
+    EXPECT_EQ(first.log.mid(first.log.indexOf(u"cut?"_s)),
+              (QStringList{u"cut?"_s, u"common?"_s, u"message"_s, u"common?"_s, u"olddata?"_s, u"rebuild"_s,
+                           u"common?"_s, u"version?"_s, u"opencommon"_s, u"backup-all"_s, u"mainwindow"_s, u"loop"_s}));
+
+    undone.Dropped = {u"SE001234"_s};
+    FakeSteps withCommon;
+    withCommon.cut = undone;
+    withCommon.commonExists = true;
+    EXPECT_EQ(RunStartup(withCommon, {u"quelmira"_s}), 0);
+    EXPECT_EQ(withCommon.messages,
+              QStringList{u"Den senaste rekonstruktionen av databaserna avbröts innan den var klar.\r\r"
+                          u"Databasen SE001234 som den hann skapa har tagits bort. Kör rekonstruktionen igen med "
+                          u"programmet Rekonstruera databas (/opt/quelmira/velkatun) innan du startar Quelmira.\r\r"
+                          u"Quelmira avslutas nu."_s});
+    EXPECT_EQ(withCommon.log.last(), u"message"_s);
+
+    FakeSteps stuck;
+    stuck.cut.Outcome = TCutRebuildOutcome::Failed;
+    stuck.cut.Failure = u"Databasen SE001234 (filen /d/SE001234.sqlite) kan inte tas bort."_s;
+    RunStartup(stuck, {u"quelmira"_s});
+    EXPECT_EQ(stuck.messages, QStringList{CutRebuildText(stuck.cut)});
+    EXPECT_EQ(stuck.log.last(), u"message"_s);
+
+    FakeSteps finished;
+    finished.cut.Outcome = TCutRebuildOutcome::Finished;
+    finished.commonExists = true;
+    RunStartup(finished, {u"quelmira"_s});
+    EXPECT_TRUE(finished.messages.isEmpty());
+    EXPECT_TRUE(finished.log.contains(u"backup-all"_s));
+    EXPECT_EQ(finished.log.last(), u"loop"_s);
+}
+
 TEST(Startup, CommandLineReadsFourParametersAndKeepsNoPassword)
 {
     struct Case {
