@@ -103,6 +103,8 @@ THerdFeedStuffForm::THerdFeedStuffForm(shell::TMainForm &frame, TNorForData &nor
             OpenProcessingCombo();
     };
     grid_->OnColEnter = [this](DataGrid &) { dbgHerdFeedStuffCellChanged(); };
+    // Tab and Enter's move down (batch entry) pass the cells the grid is closed on
+    grid_->OnCellEditable = [this](DataGrid &, Field *f) { return CellTakesInput(f); };
     Frame().LeaveCheckArmed = opened_;
 }
 
@@ -408,10 +410,22 @@ bool THerdFeedStuffForm::CanEditField(const QVariant &feedStuffId)
     return nf_.CanChangeFeedStuff(feedStuffId, 2);
 }
 
-void THerdFeedStuffForm::FeedStuffsAfterScroll(DataSet &ds)
+bool THerdFeedStuffForm::CellTakesInput(const Field *field) const
 {
-    const Field *mixture = ds.FindField(u"IsMixture"_s);
-    grid_->SetReadOnly(mixture && mixture->AsBoolean());
+    const ClientDataSet &l = nf_.cdsHerdFeedStuffs;
+    if (!l.Active() || l.IsEmpty())
+        return false;
+    // a mixture is edited in the mixture window
+    if (const Field *mixture = l.FindField(u"IsMixture"_s); mixture && mixture->AsBoolean())
+        return false;
+    // a confidential analysis keeps its secret value
+    const Field *secret = l.FindField(u"SecretAnalysis"_s);
+    return !(field && secret && secret->AsBoolean() && TNorForData::IsSecretParameter(field->FieldName()));
+}
+
+void THerdFeedStuffForm::FeedStuffsAfterScroll(DataSet &)
+{
+    grid_->SetReadOnly(!CellTakesInput(grid_->SelectedField()));
 }
 
 void THerdFeedStuffForm::FeedStuffsBeforeEdit(DataSet &ds)
@@ -422,12 +436,7 @@ void THerdFeedStuffForm::FeedStuffsBeforeEdit(DataSet &ds)
 
 void THerdFeedStuffForm::dbgHerdFeedStuffCellChanged()
 {
-    Field *f = grid_->SelectedField();
-    const ClientDataSet &l = nf_.cdsHerdFeedStuffs;
-    const Field *secret = l.Active() ? l.FindField(u"SecretAnalysis"_s) : nullptr;
-    const Field *mixture = l.Active() ? l.FindField(u"IsMixture"_s) : nullptr;
-    const bool hidden = f && secret && secret->AsBoolean() && TNorForData::IsSecretParameter(f->FieldName());
-    grid_->SetReadOnly(hidden || (mixture && mixture->AsBoolean()));
+    grid_->SetReadOnly(!CellTakesInput(grid_->SelectedField()));
 }
 
 // ---- storing a cell, batch entry, recalculation ---------------------------------------------

@@ -45,6 +45,11 @@ public:
     void AddRemoveFeedStuffs();
     bool ShowFeedStuffCheck();
     bool CanEditField(const QVariant &feedStuffId);
+    // Whether a cell of the list's current row can be typed in: not on a
+    // mixture's row, not the secret value of a confidential analysis. The
+    // grid is read-only on the current cell by it, and Tab and Enter's move
+    // down pass the cells it rules out.
+    bool CellTakesInput(const platform::ds::Field *field) const;
 
     // ---- the list's hooks ----
     void FeedStuffsAfterScroll(platform::ds::DataSet &ds);

@@ -11,14 +11,22 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QScrollBar>
 #include <QTabBar>
 #include <QWheelEvent>
 
 namespace platform::ui {
 namespace {
 
-// A control whose value the wheel steps.
-bool showsValue(const QWidget *w) { return qobject_cast<const QComboBox *>(w) || qobject_cast<const QAbstractSpinBox *>(w); }
+// A control whose value the wheel steps: a combo box, a spin or date box, a
+// slider. A scroll bar shows no value: it keeps the wheel, which scrolls the
+// list, grid or page it belongs to.
+bool showsValue(const QWidget *w)
+{
+    if (qobject_cast<const QAbstractSlider *>(w))
+        return !qobject_cast<const QScrollBar *>(w);
+    return qobject_cast<const QComboBox *>(w) || qobject_cast<const QAbstractSpinBox *>(w);
+}
 
 // Whether a control is a cell editor open in a grid (or any item view).
 bool inItemView(const QWidget *w)

@@ -5,10 +5,10 @@
 // asking.
 //
 // The wheel acts only where the user aimed it. A control that shows a value
-// (combo box, spin box, date edit) changes by the wheel only while it has the
-// focus, and the wheel never gives the focus to a control; over a control
-// without the focus the wheel goes on to the control's scrolling parent as
-// usual. A cell editor open in a grid never steps by the wheel: the wheel
+// (combo box, spin box, date edit, slider) changes by the wheel only while it
+// has the focus, and the wheel never gives the focus to a control; over a
+// control without the focus the wheel goes on to the control's scrolling
+// parent as usual. Scroll bars keep the wheel. A cell editor open in a grid never steps by the wheel: the wheel
 // scrolls the grid. The keys keep their steps. The wheel turns no tab strip:
 // a tab changes by a click or the keys only, the way the window chooses it.
 //

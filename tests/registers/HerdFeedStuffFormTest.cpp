@@ -54,6 +54,34 @@ protected:
         frame().activateWindow();
         return QTest::qWaitForWindowActive(&frame());
     }
+    // A mixture made in the mixture window: its name and its recipe (stored id, kg dry matter).
+    void addMixture(const QString &name, const QList<QPair<QString, double>> &recipe)
+    {
+        std::unique_ptr<TFeedMixtureForm> mixtures(new TFeedMixtureForm(frame(), *data));
+        steps.push_back([name](QDialog &d) {
+            auto &dlg = static_cast<TAddFeedMixtureDlg &>(d);
+            dlg.edtFeedNameNew->setText(name);
+            dlg.btnOkClick();
+            return dlg.result();
+        });
+        steps.push_back([recipe](QDialog &d) { return ComposeRecipe(d, recipe); });
+        EXPECT_THROW(data->cdsFeedMixtures.Append(), platform::EAbort);
+    }
+    // A click on a cell of the shown table, as the adviser makes it: a row of the list, a field's column.
+    void clickCell(int row, const QString &field)
+    {
+        platform::ds::DataGrid &g = *form->Grid();
+        const int column = g.Model()->ColumnOfField(field);
+        static_cast<QAbstractItemView &>(g).scrollTo(g.Model()->index(row, column));
+        const QRect cell = g.CellRect(column + (g.ShowIndicator() ? 1 : 0), row + g.TitleRowCount());
+        QTest::mouseClick(g.viewport(), Qt::LeftButton, {}, g.viewport()->mapFrom(&g, cell.center()));
+    }
+    // Keys where the focus is, one at a time, as from a keyboard.
+    static void type(const QString &text)
+    {
+        for (const QChar c : text)
+            QTest::keyClicks(QApplication::focusWidget(), QString(c));
+    }
     QStringList columnFields() const
     {
         QStringList names;
@@ -482,18 +510,8 @@ TEST_F(HerdTable, KeysTypedOnAMixturesPriceChangeNoPriceAndKeepTheRow)
     // farm prices of 200 öre/kg and 60; a concentrate mixture of both, made in the mixture window
     ASSERT_TRUE(data->SetHerdParameterValue(200, barley, u"PriceActual_Kg"_s, u"010-0001-001"_s));
     ASSERT_TRUE(data->SetHerdParameterValue(60, silage, u"PriceActual_Kg"_s, u"001-0001-001"_s));
-    {
-        std::unique_ptr<TFeedMixtureForm> mixtures(new TFeedMixtureForm(frame(), *data));
-        steps.push_back([](QDialog &d) {
-            auto &dlg = static_cast<TAddFeedMixtureDlg &>(d);
-            dlg.edtFeedNameNew->setText(u"Kraftfoderblandning"_s);
-            dlg.btnOkClick();
-            return dlg.result();
-        });
-        steps.push_back([](QDialog &d) { return ComposeRecipe(d, {{u"010-0001-001"_s, 3}, {u"001-0001-001"_s, 1}}); });
-        EXPECT_THROW(data->cdsFeedMixtures.Append(), platform::EAbort);
-        ASSERT_EQ(data->cdsFeedMixtures.RecordCount(), 1) << messages().join(u'|').toStdString();
-    }
+    addMixture(u"Kraftfoderblandning"_s, {{u"010-0001-001"_s, 3}, {u"001-0001-001"_s, 1}});
+    ASSERT_EQ(data->cdsFeedMixtures.RecordCount(), 1) << messages().join(u'|').toStdString();
     THerdFeedStuffForm &f = open();
     ASSERT_TRUE(showInFrame(f));
     f.SetShowSelection(false);
@@ -514,15 +532,10 @@ TEST_F(HerdTable, KeysTypedOnAMixturesPriceChangeNoPriceAndKeepTheRow)
     herd->messages.clear();
     // a click on the mixture's "Gårdspris" (its farm price), then 240 and Enter as the adviser types them
     const int row = l.RecNo() - 1;
-    const int column = g.Model()->ColumnOfField(u"PriceActual_Kg"_s) + (g.ShowIndicator() ? 1 : 0);
-    static_cast<QAbstractItemView &>(g).scrollTo(g.Model()->index(row, column - (g.ShowIndicator() ? 1 : 0)));
-    const QRect cell = g.CellRect(column, row + g.TitleRowCount());
-    QTest::mouseClick(g.viewport(), Qt::LeftButton, {}, g.viewport()->mapFrom(&g, cell.center()));
+    clickCell(row, u"PriceActual_Kg"_s);
     ASSERT_EQ(g.SelectedField()->FieldName(), u"PriceActual_Kg"_s);
     ASSERT_TRUE(g.ReadOnly());
-    // each key goes where the focus is, as from a keyboard
-    for (const QChar c : u"240"_s)
-        QTest::keyClicks(QApplication::focusWidget(), QString(c));
+    type(u"240"_s);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     QApplication::processEvents();
     EXPECT_EQ(l.FieldByName(u"FormattedFeedStuffID"_s).AsString(), mixture);
@@ -559,4 +572,91 @@ TEST_F(HerdTable, ATitleClickSortsAndKeepsTheCurrentFeed)
         EXPECT_EQ(g.currentIndex().row(), l.RecNo() - 1) << index.toStdString();
         EXPECT_EQ(f.CurrentValue(u"FormattedFeedStuffID"_s).toString(), u"008-0001-001"_s) << index.toStdString();
     }
+}
+
+// Batch entry down the "Gårdspris" column of the table sorted by name, a mixture between the
+// silage and the barley, in both sort orders: each typed price lands on the next feed whose
+// price takes input, none on the mixture and none dropped; on the last such feed Enter stays
+// and adds no row. Shift+Tab passes the mixture's row too.
+TEST_F(HerdTable, BatchEntryPassesAMixtureAndEachPriceLandsOnTheNextFeed)
+{
+    const qint64 korn = add({u"008-0001"_s});   // "Korn, valsat"; "Ärter" (010-0001) sorts last
+    addMixture(u"Helfoderblandning"_s, {{u"008-0001-001"_s, 3}, {u"001-0001-001"_s, 1}});
+    ClientDataSet &l = data->cdsHerdFeedStuffs;
+    ASSERT_TRUE(l.Locate(u"IsMixture"_s, true)) << messages().join(u'|').toStdString();
+    const qint64 mixture = l.FieldByName(u"FeedStuffID"_s).AsLargeInt();
+    THerdFeedStuffForm &f = open();
+    ASSERT_TRUE(showInFrame(f));
+    f.SetShowSelection(false);
+    platform::ds::DataGrid &g = *f.Grid();
+    const int nameColumn = g.Model()->ColumnOfField(u"Name"_s) + (g.ShowIndicator() ? 1 : 0);
+    const auto rowOf = [&](qint64 id) {
+        for (int r = 0; r < l.BufferRowCount(); ++r)
+            if (l.BufferValue(r, l.FieldByName(u"FeedStuffID"_s)).toLongLong() == id)
+                return r;
+        return -1;
+    };
+    const auto farmPrice = [&](qint64 id) { return storedValue(id, u"PriceActual_Kg"_s); };
+    struct Case {
+        QString index;
+        qint64 first, second, last;
+        QStringList typed;   // each followed by Enter
+        double firstPrice, secondPrice;
+    };
+    const Case cases[] = {
+        // Gräsensilage, Helfoderblandning, Korn, Ärter: the second Enter goes on to Ärter
+        {u"Name__IdxA"_s, silage, korn, barley, {u"55"_s, u"70"_s}, 55, 70},
+        // Ärter, Korn, Helfoderblandning, Gräsensilage: the silage is the last row, Enter stays
+        // on it and the third value replaces the second
+        {u"Name__IdxD"_s, korn, silage, silage, {u"56"_s, u"71"_s, u"72"_s}, 56, 72},
+    };
+    for (const Case &c : cases) {
+        // a click on the "Namn" title sorts, ascending and then descending
+        const QPoint at = g.CellRect(nameColumn, 0).center();
+        QWidget *title = g.childAt(at);
+        ASSERT_TRUE(title);
+        QTest::mouseClick(title, Qt::LeftButton, {}, title->mapFrom(&g, at));
+        QApplication::processEvents();
+        ASSERT_EQ(l.IndexName(), c.index);
+        ASSERT_EQ(rowOf(mixture), rowOf(c.first) + 1) << c.index.toStdString();
+        ASSERT_EQ(rowOf(c.second), rowOf(mixture) + 1) << c.index.toStdString();
+        const int rows = l.RecordCount();
+
+        // the recalculation's progress window of the round before has given the activation back
+        frame().activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&frame()));
+        f.chkBatchEntry->click();
+        ASSERT_TRUE(f.chkBatchEntry->isChecked());
+        herd->messages.clear();
+        clickCell(rowOf(c.first), u"PriceActual_Kg"_s);
+        ASSERT_EQ(g.SelectedField()->FieldName(), u"PriceActual_Kg"_s);
+        for (const QString &value : c.typed) {
+            type(value);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            QApplication::processEvents();
+            EXPECT_NE(l.FieldByName(u"FeedStuffID"_s).AsLargeInt(), mixture) << c.index.toStdString();
+        }
+        EXPECT_EQ(l.FieldByName(u"FeedStuffID"_s).AsLargeInt(), c.last) << c.index.toStdString();
+        EXPECT_EQ(l.RecordCount(), rows) << c.index.toStdString();
+        EXPECT_EQ(g.Model()->rowCount(), rows) << c.index.toStdString();
+        EXPECT_TRUE(f.BatchPending);
+        // the batch ends: the typed prices are sent and stored
+        f.chkBatchEntry->click();
+        EXPECT_FALSE(f.BatchPending);
+        EXPECT_DOUBLE_EQ(farmPrice(c.first).toDouble(), c.firstPrice) << c.index.toStdString();
+        EXPECT_DOUBLE_EQ(farmPrice(c.second).toDouble(), c.secondPrice) << c.index.toStdString();
+        EXPECT_NE(storedOrigin(mixture, u"PriceActual_Kg"_s), u"ENT"_s) << c.index.toStdString();
+        EXPECT_TRUE(messages().isEmpty()) << messages().join(u'|').toStdString();
+    }
+
+    // Shift+Tab from the first cell of the feed after the mixture (sorted descending: the
+    // silage's name) goes back to the feed before it, past the mixture's row
+    g.setCurrentIndex(g.Model()->index(rowOf(silage), g.Model()->ColumnOfField(u"Name"_s)));
+    g.setFocus();
+    ASSERT_EQ(g.SelectedField()->FieldName(), u"Name"_s);
+    QTest::keyClick(&g, Qt::Key_Backtab, Qt::ShiftModifier);
+    QApplication::processEvents();
+    EXPECT_EQ(g.currentIndex().row(), rowOf(korn));
+    EXPECT_EQ(l.FieldByName(u"FeedStuffID"_s).AsLargeInt(), korn);
+    EXPECT_FALSE(g.ReadOnly());
 }

@@ -16,6 +16,7 @@
 #include "platform/ui/FormGeometry.h"
 #include "platform/ui/ScriptedMessages.h"
 #include "platform/ui/WaitCursor.h"
+#include "tests/support/WheelNotch.h"
 
 #include <gtest/gtest.h>
 
@@ -197,6 +198,28 @@ TEST_F(NewUser, FirstStartCreateChooseAndSwitchHerdsOpenSettings)
     QKeyEvent shiftF1(QEvent::KeyPress, Qt::Key_F1, Qt::ShiftModifier);
     EXPECT_FALSE(HandleHelpKey(other.HintsBox(), &shiftF1));
     QuitHelp();
+}
+
+// "Övriga inställningar" with the focus on its first check box: wheel notches over "Förstoring"
+// change nothing and OK stores the enlargement as it was; with the focus on the slider the wheel
+// steps it, as it steps a combo or spin box that has the focus.
+TEST_F(NewUser, TheWheelMovesTheEnlargementSliderOnlyWhenItHasTheFocus)
+{
+    for (const bool focused : {false, true}) {
+        TOvrInstDlg dlg(nullptr, false);
+        dlg.show();
+        dlg.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
+        QWidget *focus = focused ? static_cast<QWidget *>(dlg.PercentBar()) : dlg.HintsBox();
+        focus->setFocus();
+        ASSERT_EQ(dlg.PercentBar()->value(), 100);
+        for (int notch = 0; notch < 3; ++notch)
+            testsupport::WheelNotch(dlg.PercentBar(), -1);
+        EXPECT_EQ(QApplication::focusWidget(), focus) << focused;
+        EXPECT_EQ(dlg.PercentBar()->value(), focused ? 70 : 100);
+        dlg.accept();
+        EXPECT_EQ(Globals->ScalerPercent, focused ? 70 : 100);
+    }
 }
 
 // A zero-filled local NorFor database at start: the user is told in Swedish

@@ -17,9 +17,11 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSlider>
 #include <QSpinBox>
 #include <QTest>
 #include <QVBoxLayout>
@@ -39,6 +41,7 @@ struct ScrolledControls {
     QComboBox *combo = new QComboBox(panel);
     QSpinBox *spin = new QSpinBox(panel);
     QDateEdit *date = new QDateEdit(QDate(2027, 5, 15), panel);
+    QSlider *slider = new QSlider(Qt::Horizontal, panel);
 
     ScrolledControls()
     {
@@ -46,8 +49,12 @@ struct ScrolledControls {
         combo->addItems({"Kviga", "Tjur", "Ko"});
         spin->setRange(0, 100);
         spin->setValue(50);
+        slider->setRange(0, 100);
+        slider->setSingleStep(10);
+        slider->setValue(100);
         for (QWidget *w : {static_cast<QWidget *>(focus), static_cast<QWidget *>(combo),
-                           static_cast<QWidget *>(spin), static_cast<QWidget *>(date)}) {
+                           static_cast<QWidget *>(spin), static_cast<QWidget *>(date),
+                           static_cast<QWidget *>(slider)}) {
             layout->addWidget(w);
             layout->addSpacing(300);
         }
@@ -62,7 +69,8 @@ struct ScrolledControls {
     }
     QString values() const
     {
-        return combo->currentText() + '|' + QString::number(spin->value()) + '|' + date->date().toString(Qt::ISODate);
+        return combo->currentText() + '|' + QString::number(spin->value()) + '|' + date->date().toString(Qt::ISODate)
+               + '|' + QString::number(slider->value());
     }
 };
 
@@ -145,7 +153,7 @@ TEST(InputRules, TheWheelOverAControlWithoutTheFocusScrollsItsParentAndChangesNo
     ScrolledControls s;
     const QString before = s.values();
     for (QWidget *control : {static_cast<QWidget *>(s.combo), static_cast<QWidget *>(s.spin),
-                             static_cast<QWidget *>(s.date)}) {
+                             static_cast<QWidget *>(s.date), static_cast<QWidget *>(s.slider)}) {
         s.area->ensureWidgetVisible(control);
         const int scrolled = s.area->verticalScrollBar()->value();
         testsupport::WheelNotch(control, -1);
@@ -166,6 +174,43 @@ TEST(InputRules, TheWheelStepsTheControlThatHasTheFocus)
     s.area->ensureWidgetVisible(s.combo);
     testsupport::WheelNotch(s.combo, -1);
     EXPECT_EQ(s.combo->currentText(), "Tjur");
+    s.area->ensureWidgetVisible(s.slider);
+    s.slider->setFocus();
+    testsupport::WheelNotch(s.slider, -1);
+    EXPECT_EQ(s.slider->value(), 90);
+}
+
+// Scroll bars keep the wheel: a list scrolls by a notch over its rows and over its scroll bar,
+// also while another control has the focus.
+TEST(InputRules, ListsAndScrollBarsScrollByTheWheel)
+{
+    QWidget window;
+    auto *focus = new QLineEdit(&window);
+    auto *list = new QListWidget(&window);
+    for (int i = 1; i <= 200; ++i)
+        list->addItem(QStringLiteral("Ko %1").arg(i));
+    auto *layout = new QVBoxLayout(&window);
+    layout->addWidget(focus);
+    layout->addWidget(list);
+    window.resize(300, 300);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QScrollBar *bar = list->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    for (QWidget *over : {static_cast<QWidget *>(list->viewport()), static_cast<QWidget *>(bar)}) {
+        focus->setFocus();
+        const int before = bar->value();
+        testsupport::WheelNotch(over, -1);
+        EXPECT_GT(bar->value(), before) << over->metaObject()->className();
+        EXPECT_EQ(QApplication::focusWidget(), focus) << over->metaObject()->className();
+    }
+    // the scroll bar of a scroll area too
+    ScrolledControls s;
+    QScrollBar *page = s.area->verticalScrollBar();
+    const int top = page->value();
+    testsupport::WheelNotch(page, -1);
+    EXPECT_GT(page->value(), top);
 }
 
 TEST(InputRules, AvbrytTheCloseButtonAndEscapeWithNothingInProgressLeaveWithoutACheck)
