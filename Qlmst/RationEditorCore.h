@@ -95,7 +95,7 @@ public:
     // The first activation: undo transaction, the ration to show, the start action.
     virtual void Activate() = 0;
     // OK: false keeps the dialog open (a refused check, a shown error). A list
-    // that holds only the unnamed ration is refused ("Namn måste anges!").
+    // whose only ration has no name is refused ("Namn måste anges!").
     bool CloseQuery(bool ok);
     // Commits (OK) or rolls back the undo transaction.
     void Close(bool ok);
