@@ -140,6 +140,11 @@ bool TRationEditorCore::CloseQuery(bool ok)
     if (!ok)
         return true;
     try {
+        // a ration without a name is not stored: the unnamed ration of an empty
+        // list gets its name through "Lägg till" first
+        List.CheckBrowseMode();
+        if (List.Active() && List.RecordCount() > 0 && IsEmpty())
+            refuse(u"Namn måste anges!"_s, u"BENAMN"_s);
         acceptChanges();
         return true;
     } catch (const platform::EAbort &) {

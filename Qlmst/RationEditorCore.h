@@ -94,7 +94,8 @@ public:
     // ---- the dialog's life ----
     // The first activation: undo transaction, the ration to show, the start action.
     virtual void Activate() = 0;
-    // OK: false keeps the dialog open (a refused check, a shown error).
+    // OK: false keeps the dialog open (a refused check, a shown error). A list
+    // whose only ration has no name is refused ("Namn måste anges!").
     bool CloseQuery(bool ok);
     // Commits (OK) or rolls back the undo transaction.
     void Close(bool ok);

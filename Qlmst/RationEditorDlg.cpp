@@ -70,6 +70,9 @@ void TRationEditorDlg::InstallSharedHooks(TRationEditorHooks &h)
     h.AskTemplateName = [this](QString &name) { return AskTemplateName(name); };
     h.FocusField = [this](const QString &field) {
         QWidget *w = headerControls_.value(field);
+        // the unnamed ration's name is closed: the user gives it through "Lägg till"
+        if (field == u"BENAMN" && w && !w->isEnabled())
+            w = buttons_.value(u"btnNew"_s);
         if (!w)
             return;
         w->setFocus();

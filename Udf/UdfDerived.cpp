@@ -220,11 +220,11 @@ void RecalcIntervalDates(QVector<QVariantMap> &intervals, const QVariantMap &hea
     const bool noDate = !d.isValid();
     const bool noAge = IsNull(header, u"ANDAGST"_s);
     int c = Int(header, u"ANDAGST"_s);
-    // after a break in the chain the following intervals have no base to count their age from
+    // after a break in the chain no later interval has a base to count its age from
     bool ageBase = true;
     for (int i = 0; i < intervals.size(); ++i) {
         QVariantMap &row = intervals[i];
-        if (IsNull(row, u"FOM"_s) || (i == 0 && noAge) || !ageBase)
+        if (IsNull(row, u"FOM"_s) || (i == 0 && noAge))
             row.insert(u"ANSTAALDER"_s, QVariant());
         else
             row.insert(u"ANSTAALDER"_s, emptyZero(c));

@@ -23,9 +23,6 @@ TEST(QlmstEditOpen, WhatTheEditorStartsOn)
         EXPECT_EQ(h.count(u"rv_bestypk"_s, u"IDQLMST = 1"_s), 11);
         EXPECT_EQ(h.col(1, 9, u"ANDAGEKLV"_s), 200);
         EXPECT_EQ(h.col(1, 11, u"IDFSTTYP"_s), 5);
-        EXPECT_TRUE(core->CloseQuery(true));
-        core->Close(true);
-        EXPECT_EQ(h.count(u"rv_bestyp"_s), 1);
     }
     {   // only archived rations: they are shown instead
         QlmstHerd h;
@@ -353,4 +350,28 @@ TEST(QlmstEditClose, TheArchivedToggle)
     core->BesTyp.Refresh();
     EXPECT_THROW(core->ShowArchivedClick(false), platform::EAbort);
     EXPECT_TRUE(core->GetShowArchived());
+}
+
+// OK while the list holds only a ration without a name (the unnamed ration of
+// an empty herd, or one "Lägg till" made with a blank name) stores no ration:
+// the name is asked for once and the editor stays; Cancel then leaves nothing.
+TEST(QlmstEditClose, OkStoresNoRationWithoutAName)
+{
+    for (const bool blankNameAdded : {false, true}) {
+        SCOPED_TRACE(blankNameAdded ? "a blank name given to Lägg till" : "the unnamed ration untouched");
+        QlmstHerd h;
+        auto core = h.makeCore();
+        if (blankNameAdded) {
+            h.newRationAnswers = {{QString(), 0}};
+            core->NewQlmst(true);
+            ASSERT_EQ(h.count(u"rv_bestyp"_s), 1);
+        }
+        h.messages.clear();
+        EXPECT_FALSE(core->CloseQuery(true));
+        EXPECT_EQ(h.messages.texts(), QStringList{u"Namn måste anges!"_s});
+        EXPECT_EQ(h.focused, QStringList{u"BENAMN"_s});
+        core->Close(false);
+        EXPECT_EQ(h.count(u"rv_bestyp"_s), 0);
+        EXPECT_EQ(h.count(u"rv_bestypk"_s), 0);
+    }
 }

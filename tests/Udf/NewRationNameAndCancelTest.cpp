@@ -97,3 +97,50 @@ TEST(UdfNewRationName, ABlankNameIsRefusedAndAvbrytLeavesNoRows)
         EXPECT_EQ(herd.count(u"rv_besudfk"_s), 0);
     }
 }
+
+// OK of the editor while it holds only the unnamed ration of a herd without
+// young-stock rations (opened from the menu, "Lägg till" left without a name,
+// or OK at once): refused once with the name's message, the editor stays with
+// the focus on "Lägg till", and Escape then leaves no row behind.
+TEST(UdfNewRationName, OkWithOnlyTheUnnamedRationStoresNothing)
+{
+    for (const bool addFirst : {true, false}) {
+        SCOPED_TRACE(addFirst ? "Lägg till, a blank name, the dialog closed, OK" : "OK at once");
+        UdfHerd herd;
+        QStringList refusalsOfOk;
+        bool stayed = false, focusOnNew = false;
+        int rowsWhileOpen = -1;
+        ScriptedDialogs dialogs([&](QDialog &d) {
+            if (qobject_cast<udf::TAddUdFstDlg *>(&d)) {
+                // a dialog shares its activation with the editor: wait until it has the keys
+                EXPECT_TRUE(QTest::qWaitFor([&d] { return QGuiApplication::focusWindow() == d.windowHandle(); }));
+                QTest::keyClick(keysTarget(d), Qt::Key_Return);   // refused: no name
+                QTest::keyClick(keysTarget(d), Qt::Key_Escape);
+                return;
+            }
+            auto *editor = qobject_cast<udf::TUdFstEditDlg *>(&d);
+            ASSERT_TRUE(editor);
+            QPushButton *add = editor->Button(u"btnNew"_s);
+            if (addFirst) {
+                add->setFocus();
+                QTest::keyClick(add, Qt::Key_Space);
+            }
+            herd.messages.clear();
+            QTest::mouseClick(editor->Button(u"btnOK"_s), Qt::LeftButton);
+            refusalsOfOk = herd.messages.texts();
+            stayed = editor->isVisible();
+            focusOnNew = editor->focusWidget() == add;
+            rowsWhileOpen = herd.count(u"rv_besudf"_s);
+            if (editor->isVisible())
+                QTest::keyClick(keysTarget(d), Qt::Key_Escape);
+        });
+        QVariantMap io = {{u"ShowArchived"_s, false}};
+        EXPECT_EQ(udf::RunUdFstEditDialog(nullptr, io), int(QDialog::Rejected));
+        EXPECT_EQ(refusalsOfOk, QStringList{u"Namn måste anges!"_s});
+        EXPECT_TRUE(stayed);
+        EXPECT_TRUE(focusOnNew);
+        EXPECT_EQ(rowsWhileOpen, 1);   // the unnamed ration, still inside the undo transaction
+        EXPECT_EQ(herd.count(u"rv_besudf"_s), 0) << herd.dump(u"rv_besudf"_s).toStdString();
+        EXPECT_EQ(herd.count(u"rv_besudfk"_s), 0);
+    }
+}

@@ -167,6 +167,36 @@ TEST(UdfIntervals, EmptiedTomAndBrokenChain)
     EXPECT_FALSE(rows[3].value(u"KDAKTIV"_s).toBool());
 }
 
+// A break at interval 2 with three intervals following on after it: none of
+// them gets a start age, a start date or an end age (nothing counted from 0);
+// once the break is closed every interval is dated and aged again.
+TEST(UdfIntervals, NoAgeAfterABreakUntilTheChainIsWhole)
+{
+    const QVariantMap header = {{u"KDUDFTYP"_s, 0}, {u"ANDAGST"_s, 60}};
+    QVector<QVariantMap> rows = twelve();
+    rows[0] = interval(1, 100, 199, 800);
+    rows[0][u"DASTART"_s] = QDate(2027, 3, 1);
+    rows[1] = interval(2, 210, 299, 800);   // 90 kg: 112 days, were it counted
+    for (int k = 3; k <= 5; ++k)
+        rows[k - 1] = interval(k, k * 100, k * 100 + 99, 800);
+    RecalcIntervalDates(rows, header, 0);
+    for (int k = 2; k <= 5; ++k) {
+        const QVariantMap &r = rows[k - 1];
+        EXPECT_TRUE(r.value(u"ANSTAALDER"_s).isNull()) << "interval " << k << ": " << r.value(u"ANSTAALDER"_s).toInt();
+        EXPECT_TRUE(r.value(u"DASTART"_s).isNull()) << "interval " << k;
+        EXPECT_TRUE(EditorEndAge(0, r).isNull()) << "interval " << k << ": " << EditorEndAge(0, r).toInt();
+    }
+
+    rows[1][u"FOM"_s] = 200;
+    RecalcIntervalDates(rows, header, 0);
+    for (int k = 2; k <= 5; ++k) {
+        const QVariantMap &r = rows[k - 1];
+        EXPECT_EQ(r.value(u"ANSTAALDER"_s).toInt(), 60 + 125 * (k - 1)) << "interval " << k;
+        EXPECT_EQ(r.value(u"DASTART"_s).toDate(), QDate(2027, 3, 1).addDays(125 * (k - 1))) << "interval " << k;
+    }
+    EXPECT_EQ(EditorEndAge(0, rows[4]), QVariant(60 + 125 * 5 - 1));
+}
+
 TEST(UdfIntervals, ChainingAWindowTouchesOnlyTwoIntervals)
 {
     const QVariantMap header = {{u"KDUDFTYP"_s, 1}, {u"ANMANSL"_s, 20}};
