@@ -8,6 +8,7 @@
 #include "platform/core/Exceptions.h"
 #include "platform/core/Paths.h"
 #include "platform/sql/Admin.h"
+#include "platform/sql/Backup.h"
 #include "platform/sql/Instance.h"
 #include "platform/sql/Transaction.h"
 #include "platform/sql/Version.h"
@@ -133,6 +134,15 @@ void TDbGlobals::PruneBackups(const QString &file, const QString &mask)
 
 namespace {
 const QString BackupCR2 = QStringLiteral("\r\r");
+const QString RestoreFailed = QStringLiteral("Fel vid återställning!");
+
+// A backup that cannot be restored because it is damaged, and what to do.
+QString damagedBackupText(const QString &file)
+{
+    return QStringLiteral("Säkerhetskopian ") + QDir::toNativeSeparators(file)
+           + QStringLiteral(" är skadad och kan inte återställas.\r"
+                            "Välj en annan säkerhetskopia, till exempel en äldre, och försök igen.");
+}
 
 // A message of the backup and, below it, the fault of the disk or database
 // behind the error in Swedish; the error's own text goes to the trace only.
@@ -286,8 +296,23 @@ bool TDbGlobals::BackupAllDatabases(const QString &folder, QWidget *statusBar, b
         listed = ListDatabases(names, labels, onlyMarked);
     } catch (const platform::Exception &e) {
         DB_TRACE(QStringLiteral("BackupAllDatabases: ") + e.message());
-        DbHost().PlainMessage(withStorageCause(QStringLiteral("Databaserna kan inte säkerhetskopieras eftersom databasmappen inte kan nås."), e, Master),
-                              dmkError);
+        // A full disk is called so, though SQLite names it a write error where
+        // it cannot grow the shared-memory file of a database it opens.
+        QString folder;
+        try {
+            folder = sql::Instance(DbHostName()).folder();
+        } catch (const platform::Exception &) {
+        }
+        const sql::StorageFault fault = sql::faultOfText(e.message());
+        if (fault == sql::StorageFault::DiskFull
+            || (fault == sql::StorageFault::IoError && !folder.isEmpty()
+                && DatabaseFolderFault(folder, e.message()) == sql::StorageFault::DiskFull))
+            DbHost().PlainMessage(QStringLiteral("Databaserna kan inte säkerhetskopieras.") + BackupCR2
+                                      + SwedishDatabaseError(sql::StorageFault::DiskFull),
+                                  dmkError);
+        else
+            DbHost().PlainMessage(withStorageCause(QStringLiteral("Databaserna kan inte säkerhetskopieras eftersom databasmappen inte kan nås."), e, Master),
+                                  dmkError);
     }
     if (!listed) {
         if (progress)
@@ -426,7 +451,14 @@ QString TDbGlobals::DamagedDatabaseAdvice(const QString &database) const
                             "under Arkiv - Besättningsval... och lägg upp den på nytt.");
 }
 
-bool TDbGlobals::RestoreDatabase(const QString &database, const QString &file, QWidget *statusBar)
+QString TDbGlobals::UnreadableBackupText(const QString &file)
+{
+    if (sql::isDamagedBackup(file))
+        return RestoreFailed + BackupCR2 + damagedBackupText(file);
+    return QStringLiteral("Felaktigt medianamn '', säkerhetskopian kan inte återställas!");
+}
+
+bool TDbGlobals::RestoreDatabase(const QString &database, const QString &file, QWidget *statusBar, QString *failureText)
 {
     platform::ui::WaitCursor cursor;
     DbHost().StatusText(statusBar, QStringLiteral("Återställer databas..."));
@@ -437,16 +469,16 @@ bool TDbGlobals::RestoreDatabase(const QString &database, const QString &file, Q
     } catch (const platform::Exception &e) {
         ok = false;
         DB_TRACE(QStringLiteral("Restore ") + database + QStringLiteral(": ") + e.message());
-        failure = databaseFailure(file, e,
-                                  QStringLiteral("Säkerhetskopian ") + QDir::toNativeSeparators(file)
-                                      + QStringLiteral(" är skadad och kan inte återställas."),
-                                  database);
+        failure = databaseFailure(file, e, damagedBackupText(file), database);
     }
     cursor.restore();
     DbHost().StatusText(statusBar, QString());
     if (!ok) {
-        DbHost().MessageDlg(QStringLiteral("Fel vid återställning!") + (failure.isEmpty() ? QString() : BackupCR2 + failure),
-                            dmkError, dmbOK);
+        const QString text = RestoreFailed + (failure.isEmpty() ? QString() : BackupCR2 + failure);
+        if (failureText)
+            *failureText = text;
+        else
+            DbHost().MessageDlg(text, dmkError, dmbOK);
         return false;
     }
     QString done = QStringLiteral("Återställning klar!");

@@ -384,17 +384,26 @@ QString commonFilter(const QString &mask)
     return u"Gemensamma säkerhetskopior ("_s + dialogPattern(mask) + u");;Alla säkerhetskopior (*.bak)"_s;
 }
 
-// A file whose backup label cannot be read is no backup: refused like a backup
-// of another database, the cause written to the trace.
+// A file whose backup label cannot be read is refused: a damaged backup as
+// damaged, any other file like a backup of another database; the cause is
+// written to the trace.
 bool checkRestoreFile(const QString &database, const QString &file)
 {
     try {
         return DbGlobals->CheckRestoreFile(database, file);
     } catch (const platform::Exception &e) {
         SHELL_TRACE(u"Restore refused, no backup label in "_s + file + u": "_s + e.message());
-        DbHost().MessageDlg(u"Felaktigt medianamn '', säkerhetskopian kan inte återställas!"_s, dmkError, dmbOK);
+        DbHost().MessageDlg(TDbGlobals::UnreadableBackupText(file), dmkError, dmbOK);
         return false;
     }
+}
+
+// What became of the current herd when a failed restore left it closed, and
+// how to open it again.
+QString herdClosedText()
+{
+    return u"Besättningen "_s + Globals->CurrentHerdNumberText() + u' ' + Globals->CurrentHerdName
+           + u" är stängd.\rÖppna den igen med Arkiv - Besättningsval... när felet ovan är åtgärdat."_s;
 }
 
 } // namespace
@@ -468,19 +477,25 @@ void TMainForm::FileRestoreHerdItemClick()
     if (!checkRestoreFile(database, file) || !CloseHerdWindows())
         return;
     bool restored = false;
+    QString failure;
+    const bool wasOpen = DbGlobals->CurBesConnected();
     {
         platform::ui::WaitCursor wait;
         DbGlobals->CloseCurBes();
-        restored = DbGlobals->RestoreDatabase(database, file, statusBar());
+        restored = DbGlobals->RestoreDatabase(database, file, statusBar(), &failure);
     }
     if (restored) {
         if (!OpenHerd(a, h, true))
             ShellMessage(u"Fel vid öppning av besättningsdatabas!"_s, smError);
         return;
     }
-    // The failure and its cause are told; the herd is as it was and opens
-    // again as it was, or stays closed without further words.
-    OpenHerd(a, h, false);
+    // The herd is as it was and opens again without a word. Where an open
+    // herd does not (the disk that stopped the restore has no room to open it
+    // either), the one box that tells the failure also says that the herd is
+    // closed and how to open it again.
+    if (!OpenHerd(a, h, false) && wasOpen)
+        failure += u"\r\r"_s + herdClosedText();
+    ShellMessage(failure, smError);
 }
 
 void TMainForm::FileRestoreCommonItemClick()

@@ -49,6 +49,22 @@ TEST_F(BackupFailure, FullDiskGivesOneSwedishBoxPerDatabase)
     EXPECT_TRUE(kept.first().startsWith(QStringLiteral("QN master "))) << kept.first().toStdString();
 }
 
+// A disk with no room at all: the databases cannot even be listed, which is
+// told as a full disk, not as a database folder out of reach.
+TEST_F(BackupFailure, ADiskWithoutRoomToListTheDatabasesIsCalledFull)
+{
+    ASSERT_TRUE(db.CloseCurBes());
+    ASSERT_TRUE(db.CloseCommon());
+    host.messages.clear();
+    {
+        const testsupport::FileSizeLimit full(0);
+        EXPECT_FALSE(db.BackupAllDatabases(host.settings.BackupPath, nullptr, false, false, true));
+    }
+    EXPECT_EQ(host.messages, QStringList{QStringLiteral("plain 1: Databaserna kan inte säkerhetskopieras.\r\r"
+                                                        "Disken är full.\rFrigör utrymme på disken och försök igen.")});
+    EXPECT_TRUE(QDir(host.settings.BackupPath).entryList(QDir::Files).isEmpty());
+}
+
 // A backup or restore whose folder cannot be written: one box in Swedish with
 // the cause and what to do, none of the system's or the backup code's English.
 TEST_F(BackupFailure, AFolderThatCannotBeWrittenIsToldInSwedish)

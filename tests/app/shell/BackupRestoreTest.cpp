@@ -19,6 +19,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QPlainTextEdit>
@@ -273,8 +274,82 @@ TEST_F(BackupRestore, ARestoreOnAFullDiskLeavesTheHerdAndSaysWhyOnce)
     const QString told = messages.at(1).text;
     EXPECT_TRUE(told.startsWith(u"Fel vid återställning!\r\r"_s)) << told.toStdString();
     EXPECT_TRUE(told.contains(u"disken"_s)) << told.toStdString();
-    EXPECT_FALSE(told.contains(u"skadad"_s) || told.contains(u"Välj Arkiv"_s)) << told.toStdString();
+    EXPECT_FALSE(told.contains(u"skadad"_s) || told.contains(u"Välj Arkiv"_s) || told.contains(u"stängd"_s))
+        << told.toStdString();
     EXPECT_EQ(bytes(file), before);
-    // Opened again as it was.
+    // Opened again as it was, while the disk was still full.
     EXPECT_TRUE(env.db.CurBesConnected());
+    EXPECT_EQ(frame->StatusPanel(3)->text(), u"7-123 Testgården"_s);
+    EXPECT_TRUE(frame->Action(TCmd::InstFst)->isEnabled());
+}
+
+// A disk with no room at all stops the restore and the herd's opening again:
+// the one box of the failure says that the herd is closed and how to open it;
+// the status bar names no herd. With room again the herd opens as it was.
+TEST_F(BackupRestore, AHerdTheFullDiskKeepsClosedAfterARestoreIsToldInTheSameBox)
+{
+    fillHerd();
+    const QString backup = olderBackup();
+    const QString file = herdFile();
+    answer = [&](const TMainForm::TFileRequest &) { return backup; };
+    messages.answer(platform::ui::mrYes);
+    {
+        const testsupport::FileSizeLimit full(0);
+        frame->FileRestoreHerdItemClick();
+    }
+    ASSERT_EQ(messages.count(), 2) << messages.texts().join(u'|').toStdString();
+    const QString told = messages.at(1).text;
+    EXPECT_TRUE(told.startsWith(u"Fel vid återställning!\r\r"_s)) << told.toStdString();
+    EXPECT_TRUE(told.contains(u"disken"_s)) << told.toStdString();
+    EXPECT_TRUE(told.endsWith(u"\r\rBesättningen 7-123 Testgården är stängd.\r"
+                              u"Öppna den igen med Arkiv - Besättningsval... när felet ovan är åtgärdat."_s))
+        << told.toStdString();
+    EXPECT_FALSE(env.db.CurBesConnected());
+    EXPECT_EQ(frame->StatusPanel(3)->text(), QString());
+    EXPECT_FALSE(frame->Action(TCmd::InstFst)->isEnabled());
+
+    messages.clear();
+    ASSERT_TRUE(frame->OpenHerd(7, 123, true));
+    EXPECT_EQ(env.HerdScalar(u"SELECT count(*) FROM filler"_s).toInt(), 400);
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(u'|').toStdString();
+}
+
+// A backup damaged after it was made (cut short, a page or all of it
+// overwritten), offered over a damaged herd: one box that calls it damaged
+// and sends the user to another backup, whether or not its label can still be
+// read. A sound database without a label is no backup of this herd.
+TEST_F(BackupRestore, ADamagedBackupIsCalledDamagedWithTheAdviceToChooseAnother)
+{
+    fillHerd();
+    const QString good = olderBackup();
+    ASSERT_TRUE(env.db.CloseCurBes());
+    ASSERT_TRUE(testsupport::damageFile(herdFile(), testsupport::Damage::ZeroPageInMiddle));
+    const QByteArray damagedHerd = bytes(herdFile());
+    answer = [&](const TMainForm::TFileRequest &) { return QDir(DbGlobals->BackupPath()).filePath(u"QN 07000123 20240202 120000.bak"_s); };
+    const QString offered = answer({});
+    const QString damagedText = u"Fel vid återställning!\r\rSäkerhetskopian "_s + QDir::toNativeSeparators(offered)
+                                + u" är skadad och kan inte återställas.\r"
+                                  u"Välj en annan säkerhetskopia, till exempel en äldre, och försök igen."_s;
+    for (const testsupport::Damage damage :
+         {testsupport::Damage::CutToHalf, testsupport::Damage::ZeroPageInMiddle, testsupport::Damage::AllZero}) {
+        SCOPED_TRACE(testsupport::damageName(damage));
+        QFile::remove(offered);
+        ASSERT_TRUE(QFile::copy(good, offered));
+        ASSERT_TRUE(testsupport::damageFile(offered, damage));
+        messages.clear();
+        messages.answer(platform::ui::mrYes).pressEnter();
+        frame->FileRestoreHerdItemClick();
+        ASSERT_EQ(messages.count(), 2) << messages.texts().join(u'|').toStdString();
+        EXPECT_EQ(messages.at(1).text, damagedText);
+        EXPECT_EQ(bytes(herdFile()), damagedHerd);
+    }
+
+    // a sound copy of Common, which has no label
+    QFile::remove(offered);
+    env.db.CommonConnection->exec(u"VACUUM INTO ?"_s, {offered});
+    messages.clear();
+    messages.answer(platform::ui::mrYes).pressEnter();
+    frame->FileRestoreHerdItemClick();
+    ASSERT_EQ(messages.count(), 2) << messages.texts().join(u'|').toStdString();
+    EXPECT_EQ(messages.at(1).text, u"Felaktigt medianamn '', säkerhetskopian kan inte återställas!"_s);
 }
