@@ -110,6 +110,10 @@ public:
     bool RebuildVersionMatches();
     QString RebuildProgramFile() const;
     bool OpenCommon(bool showVersionError);
+    // Connects "Common" again as it was before a restore that failed and left
+    // it untouched: no structure update, no index rebuild, no message; false
+    // when it does not open or is damaged.
+    bool ReopenCommon();
     bool CreateCommon(TSqlConnectionPtr &connection);
     bool UpdateStructure(TSqlConnection *connection, const QString &scriptFile);
     void ShowVersionError(const QString &databaseName, bool flag);

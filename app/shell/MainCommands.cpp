@@ -406,6 +406,13 @@ QString herdClosedText()
            + u" är stängd.\rÖppna den igen med Arkiv - Besättningsval... när felet ovan är åtgärdat."_s;
 }
 
+// The same for the common data: without them the program cannot go on.
+QString commonClosedText()
+{
+    return u"Gemensam data är stängd och programmet kan inte användas.\r"
+           u"Avsluta programmet och starta det igen när felet ovan är åtgärdat."_s;
+}
+
 } // namespace
 
 void TMainForm::FileBackupHerdItemClick()
@@ -517,9 +524,24 @@ void TMainForm::FileRestoreCommonItemClick()
     if (!checkRestoreFile(common, file) || !CloseHerdWindows())
         return;
     platform::ui::WaitCursor wait;
+    const bool herdWasOpen = DbGlobals->CurBesConnected();
     DbGlobals->CloseCommon();
     DbGlobals->CloseCurBes();
-    DbGlobals->RestoreDatabase(common, file, statusBar());
+    QString failure;
+    if (!DbGlobals->RestoreDatabase(common, file, statusBar(), &failure)) {
+        // Common and the herd are as they were and open again without a word;
+        // what does not open is told in the one box of the failure.
+        const int a = Globals->IDFORNR, h = Globals->IDBESNR;
+        if (!DbGlobals->ReopenCommon())
+            failure += u"\r\r"_s + commonClosedText();
+        else if (herdWasOpen && !OpenHerd(a, h, false))
+            failure += u"\r\r"_s + herdClosedText();
+        UpdateStatusPanels(7);
+        UpdateMenuItems();
+        wait.restore();
+        ShellMessage(failure, smError);
+        return;
+    }
     if (DbGlobals->OpenCommon(true)) {
         bool opened = false;
         const int a = Globals->IDFORNR, h = Globals->IDBESNR;

@@ -353,3 +353,44 @@ TEST_F(BackupRestore, ADamagedBackupIsCalledDamagedWithTheAdviceToChooseAnother)
     ASSERT_EQ(messages.count(), 2) << messages.texts().join(u'|').toStdString();
     EXPECT_EQ(messages.at(1).text, u"Felaktigt medianamn '', säkerhetskopian kan inte återställas!"_s);
 }
+
+// A restore of the common data that the disk stops: one box. Common and the
+// herd open again as they were where the disk lets them; where it has no room
+// at all, the box says that the common data are closed and what to do.
+TEST_F(BackupRestore, ARestoreOfCommonThatTheDiskStopsIsOneBoxThatSaysWhatIsOpen)
+{
+    env.db.CommonConnection->exec(u"CREATE TABLE filler AS WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL "
+                                  u"SELECT i + 1 FROM n WHERE i < 800) SELECT i, randomblob(300) AS b FROM n"_s);
+    const QString backup = QDir(DbGlobals->BackupPath()).filePath(DbGlobals->BackupFileNameAt(u"Common"_s, u"20240101 120000"_s));
+    ASSERT_TRUE(DbGlobals->BackupDatabase(u"Common"_s, backup, true, nullptr));
+    env.db.CommonConnection->exec(u"PRAGMA wal_checkpoint(TRUNCATE)"_s);
+    const qint64 commonSize = QFileInfo(platform::sql::Instance(env.host.settings.DbHostName).databaseFile(u"Common"_s)).size();
+    answer = [&](const TMainForm::TFileRequest &) { return backup; };
+    const struct {
+        const char *name;
+        qint64 limit;
+        bool open;
+    } cases[] = {{"room to open", commonSize / 4, true}, {"no room at all", 0, false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        messages.clear();
+        messages.answer(platform::ui::mrYes);
+        {
+            const testsupport::FileSizeLimit full(c.limit);
+            frame->FileRestoreCommonItemClick();
+        }
+        ASSERT_EQ(messages.count(), 2) << messages.texts().join(u'|').toStdString();
+        const QString told = messages.at(1).text;
+        EXPECT_TRUE(told.startsWith(u"Fel vid återställning!\r\r"_s)) << told.toStdString();
+        EXPECT_TRUE(told.contains(u"disken"_s)) << told.toStdString();
+        EXPECT_EQ(env.db.CommonConnection && env.db.CommonConnection->isOpen(), c.open);
+        EXPECT_EQ(env.db.CurBesConnected(), c.open);
+        EXPECT_EQ(frame->StatusPanel(3)->text(), c.open ? u"7-123 Testgården"_s : QString());
+        if (c.open)
+            EXPECT_FALSE(told.contains(u"stängd"_s)) << told.toStdString();
+        else
+            EXPECT_TRUE(told.endsWith(u"\r\rGemensam data är stängd och programmet kan inte användas.\r"
+                                      u"Avsluta programmet och starta det igen när felet ovan är åtgärdat."_s))
+                << told.toStdString();
+    }
+}
