@@ -203,7 +203,7 @@ bool TMainForm::OpenHerd(int association, int herdNumber, bool withMessages)
         herd::LoadCurrentPeriod(*Globals);
         herd::UpdateImportState(*Globals);
         herd::UpdateHerdAnimalGroup();
-        loadHerdNorForData(true);
+        loadHerdNorForData(withMessages);
         result = true;
     }
     UpdateStatusPanels(7);

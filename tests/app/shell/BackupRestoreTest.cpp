@@ -262,6 +262,8 @@ TEST_F(BackupRestore, ARestoreOnAFullDiskLeavesTheHerdAndSaysWhyOnce)
     const QString file = herdFile();
     answer = [&](const TMainForm::TFileRequest &) { return backup; };
     messages.answer(platform::ui::mrYes);
+    // The herd was never synchronised: opened again, it is not offered a synchronisation.
+    RegisterDialog(wnd::Synchronize, [](TMainForm &, QVariantMap &) { return int(QDialog::Rejected); });
     // Closed, so that its file holds all of it.
     ASSERT_TRUE(env.db.CloseCurBes());
     const QByteArray before = bytes(file);
