@@ -281,6 +281,23 @@ bool TDbGlobals::ListDatabases(QStringList &names, QStringList &labels, bool onl
     return !rows.isEmpty();
 }
 
+namespace {
+// Why the databases to back up could not be listed. A full disk is called so,
+// though SQLite names it a write error where it cannot grow the shared-memory
+// file of a database it opens.
+QString listingFailureText(const QString &folder, const platform::Exception &e)
+{
+    const sql::StorageFault fault = sql::faultOfText(e.message());
+    if (fault == sql::StorageFault::DiskFull
+        || (fault == sql::StorageFault::IoError && !folder.isEmpty()
+            && DatabaseFolderFault(folder, e.message()) == sql::StorageFault::DiskFull))
+        return QStringLiteral("Databaserna kan inte säkerhetskopieras.") + BackupCR2
+               + SwedishDatabaseError(sql::StorageFault::DiskFull);
+    return withStorageCause(QStringLiteral("Databaserna kan inte säkerhetskopieras eftersom databasmappen inte kan nås."), e,
+                            Master);
+}
+} // namespace
+
 bool TDbGlobals::BackupAllDatabases(const QString &folder, QWidget *statusBar, bool noClosingMessage, bool onlyMarked,
                                     bool showProgress)
 {
@@ -292,31 +309,26 @@ bool TDbGlobals::BackupAllDatabases(const QString &folder, QWidget *statusBar, b
     platform::ui::WaitCursor cursor;
     QStringList names, labels;
     bool listed = false;
+    QString failure;
     try {
         listed = ListDatabases(names, labels, onlyMarked);
     } catch (const platform::Exception &e) {
         DB_TRACE(QStringLiteral("BackupAllDatabases: ") + e.message());
-        // A full disk is called so, though SQLite names it a write error where
-        // it cannot grow the shared-memory file of a database it opens.
         QString folder;
         try {
             folder = sql::Instance(DbHostName()).folder();
         } catch (const platform::Exception &) {
         }
-        const sql::StorageFault fault = sql::faultOfText(e.message());
-        if (fault == sql::StorageFault::DiskFull
-            || (fault == sql::StorageFault::IoError && !folder.isEmpty()
-                && DatabaseFolderFault(folder, e.message()) == sql::StorageFault::DiskFull))
-            DbHost().PlainMessage(QStringLiteral("Databaserna kan inte säkerhetskopieras.") + BackupCR2
-                                      + SwedishDatabaseError(sql::StorageFault::DiskFull),
-                                  dmkError);
-        else
-            DbHost().PlainMessage(withStorageCause(QStringLiteral("Databaserna kan inte säkerhetskopieras eftersom databasmappen inte kan nås."), e, Master),
-                                  dmkError);
+        failure = listingFailureText(folder, e);
     }
     if (!listed) {
         if (progress)
             progress->Close();
+        if (showProgress)
+            DbHost().StatusText(statusBar, QString());
+        cursor.restore();
+        if (!failure.isEmpty())
+            DbHost().PlainMessage(failure, dmkError);
         return false;
     }
     if (progress) {

@@ -63,6 +63,8 @@ TEST_F(BackupFailure, ADiskWithoutRoomToListTheDatabasesIsCalledFull)
     EXPECT_EQ(host.messages, QStringList{QStringLiteral("plain 1: Databaserna kan inte säkerhetskopieras.\r\r"
                                                         "Disken är full.\rFrigör utrymme på disken och försök igen.")});
     EXPECT_TRUE(QDir(host.settings.BackupPath).entryList(QDir::Files).isEmpty());
+    // the status bar does not go on saying that a backup runs
+    EXPECT_EQ(host.status.value(host.status.size() - 1, QStringLiteral("-")), QString());
 }
 
 // A backup or restore whose folder cannot be written: one box in Swedish with
