@@ -152,15 +152,30 @@ QString withStorageCause(const QString &text, const platform::Exception &e, cons
     return cause.isEmpty() ? text : text + BackupCR2 + cause;
 }
 
+// The folder of the instance's databases; empty when the server names none.
+QString databaseFolder(const QString &server)
+{
+    try {
+        return sql::Instance(server).folder();
+    } catch (const platform::Exception &) {
+        return QString();
+    }
+}
+
 // Why an operation on a database file failed, in words for the user: a
 // damaged file says so; a fault of the storage (a full disk, ...) is told in
-// Swedish with what to do; anything else keeps the error's own text.
+// Swedish with what to do; anything else keeps the error's own text. A write
+// error where the folder written to has no room is a full disk.
 QString databaseFailure(const QString &file, const platform::Exception &e, const QString &damagedText,
-                        const QString &database)
+                        const QString &database, const QString &writtenFolder)
 {
     if (!file.isEmpty() && sql::checkDatabaseFile(file).condition == sql::DatabaseCondition::Damaged)
         return damagedText;
-    const QString swedish = SwedishDatabaseError(e.message(), database);
+    sql::StorageFault fault = sql::faultOfText(e.message());
+    if (fault == sql::StorageFault::IoError && !writtenFolder.isEmpty()
+        && DatabaseFolderFault(writtenFolder, e.message()) == sql::StorageFault::DiskFull)
+        fault = sql::StorageFault::DiskFull;
+    const QString swedish = SwedishDatabaseError(fault, database);
     return swedish.isEmpty() ? e.message() : swedish;
 }
 } // namespace
@@ -182,7 +197,7 @@ bool TDbGlobals::BackupOne(const QString &database, const QString &mask, const Q
                                            "säkerhetskopior har tagits bort.");
         if (database != Master)
             damaged += BackupCR2 + DamagedDatabaseAdvice(database);
-        failure = databaseFailure(source, e, damaged, database);
+        failure = databaseFailure(source, e, damaged, database, QFileInfo(file).absolutePath());
         return false;
     }
     PruneBackups(file, mask);
@@ -314,12 +329,7 @@ bool TDbGlobals::BackupAllDatabases(const QString &folder, QWidget *statusBar, b
         listed = ListDatabases(names, labels, onlyMarked);
     } catch (const platform::Exception &e) {
         DB_TRACE(QStringLiteral("BackupAllDatabases: ") + e.message());
-        QString folder;
-        try {
-            folder = sql::Instance(DbHostName()).folder();
-        } catch (const platform::Exception &) {
-        }
-        failure = listingFailureText(folder, e);
+        failure = listingFailureText(databaseFolder(DbHostName()), e);
     }
     if (!listed) {
         if (progress)
@@ -481,7 +491,7 @@ bool TDbGlobals::RestoreDatabase(const QString &database, const QString &file, Q
     } catch (const platform::Exception &e) {
         ok = false;
         DB_TRACE(QStringLiteral("Restore ") + database + QStringLiteral(": ") + e.message());
-        failure = databaseFailure(file, e, damagedBackupText(file), database);
+        failure = databaseFailure(file, e, damagedBackupText(file), database, databaseFolder(DbHostName()));
     }
     cursor.restore();
     DbHost().StatusText(statusBar, QString());

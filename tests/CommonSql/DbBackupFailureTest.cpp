@@ -49,10 +49,19 @@ TEST_F(BackupFailure, FullDiskGivesOneSwedishBoxPerDatabase)
     EXPECT_TRUE(kept.first().startsWith(QStringLiteral("QN master "))) << kept.first().toStdString();
 }
 
-// A disk with no room at all: the databases cannot even be listed, which is
-// told as a full disk, not as a database folder out of reach.
-TEST_F(BackupFailure, ADiskWithoutRoomToListTheDatabasesIsCalledFull)
+// A disk with no room at all is called full: a backup's copy that cannot be
+// written, and the databases that cannot even be listed (not a database
+// folder out of reach).
+TEST_F(BackupFailure, ADiskWithoutRoomIsCalledFull)
 {
+    host.messages.clear();
+    {
+        const testsupport::FileSizeLimit full(0);
+        EXPECT_FALSE(db.BackupHerd(7, 1234, false, nullptr, host.settings.BackupPath + QStringLiteral("/x.bak")));
+    }
+    EXPECT_EQ(host.messages, QStringList{QStringLiteral("dlg 1: Fel vid säkerhetskopiering!\r\r"
+                                                        "Disken är full.\rFrigör utrymme på disken och försök igen.")});
+
     ASSERT_TRUE(db.CloseCurBes());
     ASSERT_TRUE(db.CloseCommon());
     host.messages.clear();

@@ -300,12 +300,9 @@ TEST_F(BackupRestore, AHerdTheFullDiskKeepsClosedAfterARestoreIsToldInTheSameBox
         frame->FileRestoreHerdItemClick();
     }
     ASSERT_EQ(messages.count(), 2) << messages.texts().join(u'|').toStdString();
-    const QString told = messages.at(1).text;
-    EXPECT_TRUE(told.startsWith(u"Fel vid återställning!\r\r"_s)) << told.toStdString();
-    EXPECT_TRUE(told.contains(u"disken"_s)) << told.toStdString();
-    EXPECT_TRUE(told.endsWith(u"\r\rBesättningen 7-123 Testgården är stängd.\r"
-                              u"Öppna den igen med Arkiv - Besättningsval... när felet ovan är åtgärdat."_s))
-        << told.toStdString();
+    EXPECT_EQ(messages.at(1).text, u"Fel vid återställning!\r\rDisken är full.\rFrigör utrymme på disken och försök igen.\r\r"
+                                   u"Besättningen 7-123 Testgården är stängd.\r"
+                                   u"Öppna den igen med Arkiv - Besättningsval... när felet ovan är åtgärdat."_s);
     EXPECT_FALSE(env.db.CurBesConnected());
     EXPECT_EQ(frame->StatusPanel(3)->text(), QString());
     EXPECT_FALSE(frame->Action(TCmd::InstFst)->isEnabled());
