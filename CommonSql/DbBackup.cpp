@@ -8,6 +8,7 @@
 #include "platform/core/Exceptions.h"
 #include "platform/core/Paths.h"
 #include "platform/sql/Admin.h"
+#include "platform/sql/Backup.h"
 #include "platform/sql/Instance.h"
 #include "platform/sql/Transaction.h"
 #include "platform/sql/Version.h"
@@ -133,6 +134,15 @@ void TDbGlobals::PruneBackups(const QString &file, const QString &mask)
 
 namespace {
 const QString BackupCR2 = QStringLiteral("\r\r");
+const QString RestoreFailed = QStringLiteral("Fel vid återställning!");
+
+// A backup that cannot be restored because it is damaged, and what to do.
+QString damagedBackupText(const QString &file)
+{
+    return QStringLiteral("Säkerhetskopian ") + QDir::toNativeSeparators(file)
+           + QStringLiteral(" är skadad och kan inte återställas.\r"
+                            "Välj en annan säkerhetskopia, till exempel en äldre, och försök igen.");
+}
 
 // A message of the backup and, below it, the fault of the disk or database
 // behind the error in Swedish; the error's own text goes to the trace only.
@@ -142,15 +152,30 @@ QString withStorageCause(const QString &text, const platform::Exception &e, cons
     return cause.isEmpty() ? text : text + BackupCR2 + cause;
 }
 
+// The folder of the instance's databases; empty when the server names none.
+QString databaseFolder(const QString &server)
+{
+    try {
+        return sql::Instance(server).folder();
+    } catch (const platform::Exception &) {
+        return QString();
+    }
+}
+
 // Why an operation on a database file failed, in words for the user: a
 // damaged file says so; a fault of the storage (a full disk, ...) is told in
-// Swedish with what to do; anything else keeps the error's own text.
+// Swedish with what to do; anything else keeps the error's own text. A write
+// error where the folder written to has no room is a full disk.
 QString databaseFailure(const QString &file, const platform::Exception &e, const QString &damagedText,
-                        const QString &database)
+                        const QString &database, const QString &writtenFolder)
 {
     if (!file.isEmpty() && sql::checkDatabaseFile(file).condition == sql::DatabaseCondition::Damaged)
         return damagedText;
-    const QString swedish = SwedishDatabaseError(e.message(), database);
+    sql::StorageFault fault = sql::faultOfText(e.message());
+    if (fault == sql::StorageFault::IoError && !writtenFolder.isEmpty()
+        && DatabaseFolderFault(writtenFolder, e.message()) == sql::StorageFault::DiskFull)
+        fault = sql::StorageFault::DiskFull;
+    const QString swedish = SwedishDatabaseError(fault, database);
     return swedish.isEmpty() ? e.message() : swedish;
 }
 } // namespace
@@ -172,7 +197,7 @@ bool TDbGlobals::BackupOne(const QString &database, const QString &mask, const Q
                                            "säkerhetskopior har tagits bort.");
         if (database != Master)
             damaged += BackupCR2 + DamagedDatabaseAdvice(database);
-        failure = databaseFailure(source, e, damaged, database);
+        failure = databaseFailure(source, e, damaged, database, QFileInfo(file).absolutePath());
         return false;
     }
     PruneBackups(file, mask);
@@ -271,6 +296,23 @@ bool TDbGlobals::ListDatabases(QStringList &names, QStringList &labels, bool onl
     return !rows.isEmpty();
 }
 
+namespace {
+// Why the databases to back up could not be listed. A full disk is called so,
+// though SQLite names it a write error where it cannot grow the shared-memory
+// file of a database it opens.
+QString listingFailureText(const QString &folder, const platform::Exception &e)
+{
+    const sql::StorageFault fault = sql::faultOfText(e.message());
+    if (fault == sql::StorageFault::DiskFull
+        || (fault == sql::StorageFault::IoError && !folder.isEmpty()
+            && DatabaseFolderFault(folder, e.message()) == sql::StorageFault::DiskFull))
+        return QStringLiteral("Databaserna kan inte säkerhetskopieras.") + BackupCR2
+               + SwedishDatabaseError(sql::StorageFault::DiskFull);
+    return withStorageCause(QStringLiteral("Databaserna kan inte säkerhetskopieras eftersom databasmappen inte kan nås."), e,
+                            Master);
+}
+} // namespace
+
 bool TDbGlobals::BackupAllDatabases(const QString &folder, QWidget *statusBar, bool noClosingMessage, bool onlyMarked,
                                     bool showProgress)
 {
@@ -282,16 +324,21 @@ bool TDbGlobals::BackupAllDatabases(const QString &folder, QWidget *statusBar, b
     platform::ui::WaitCursor cursor;
     QStringList names, labels;
     bool listed = false;
+    QString failure;
     try {
         listed = ListDatabases(names, labels, onlyMarked);
     } catch (const platform::Exception &e) {
         DB_TRACE(QStringLiteral("BackupAllDatabases: ") + e.message());
-        DbHost().PlainMessage(withStorageCause(QStringLiteral("Databaserna kan inte säkerhetskopieras eftersom databasmappen inte kan nås."), e, Master),
-                              dmkError);
+        failure = listingFailureText(databaseFolder(DbHostName()), e);
     }
     if (!listed) {
         if (progress)
             progress->Close();
+        if (showProgress)
+            DbHost().StatusText(statusBar, QString());
+        cursor.restore();
+        if (!failure.isEmpty())
+            DbHost().PlainMessage(failure, dmkError);
         return false;
     }
     if (progress) {
@@ -426,7 +473,14 @@ QString TDbGlobals::DamagedDatabaseAdvice(const QString &database) const
                             "under Arkiv - Besättningsval... och lägg upp den på nytt.");
 }
 
-bool TDbGlobals::RestoreDatabase(const QString &database, const QString &file, QWidget *statusBar)
+QString TDbGlobals::UnreadableBackupText(const QString &file)
+{
+    if (sql::isDamagedBackup(file))
+        return RestoreFailed + BackupCR2 + damagedBackupText(file);
+    return QStringLiteral("Felaktigt medianamn '', säkerhetskopian kan inte återställas!");
+}
+
+bool TDbGlobals::RestoreDatabase(const QString &database, const QString &file, QWidget *statusBar, QString *failureText)
 {
     platform::ui::WaitCursor cursor;
     DbHost().StatusText(statusBar, QStringLiteral("Återställer databas..."));
@@ -437,16 +491,16 @@ bool TDbGlobals::RestoreDatabase(const QString &database, const QString &file, Q
     } catch (const platform::Exception &e) {
         ok = false;
         DB_TRACE(QStringLiteral("Restore ") + database + QStringLiteral(": ") + e.message());
-        failure = databaseFailure(file, e,
-                                  QStringLiteral("Säkerhetskopian ") + QDir::toNativeSeparators(file)
-                                      + QStringLiteral(" är skadad och kan inte återställas."),
-                                  database);
+        failure = databaseFailure(file, e, damagedBackupText(file), database, databaseFolder(DbHostName()));
     }
     cursor.restore();
     DbHost().StatusText(statusBar, QString());
     if (!ok) {
-        DbHost().MessageDlg(QStringLiteral("Fel vid återställning!") + (failure.isEmpty() ? QString() : BackupCR2 + failure),
-                            dmkError, dmbOK);
+        const QString text = RestoreFailed + (failure.isEmpty() ? QString() : BackupCR2 + failure);
+        if (failureText)
+            *failureText = text;
+        else
+            DbHost().MessageDlg(text, dmkError, dmbOK);
         return false;
     }
     QString done = QStringLiteral("Återställning klar!");

@@ -110,6 +110,10 @@ public:
     bool RebuildVersionMatches();
     QString RebuildProgramFile() const;
     bool OpenCommon(bool showVersionError);
+    // Connects "Common" again as it was before a restore that failed and left
+    // it untouched: no structure update, no index rebuild, no message; false
+    // when it does not open or is damaged.
+    bool ReopenCommon();
     bool CreateCommon(TSqlConnectionPtr &connection);
     bool UpdateStructure(TSqlConnection *connection, const QString &scriptFile);
     void ShowVersionError(const QString &databaseName, bool flag);
@@ -161,7 +165,15 @@ public:
     // for a herd without a backup in the standard backup folder, that there is
     // none there and what is left to do.
     QString DamagedDatabaseAdvice(const QString &database) const;
-    bool RestoreDatabase(const QString &database, const QString &file, QWidget *statusBar);
+    // The message for a file offered for a restore whose label cannot be
+    // read: a damaged backup is called so, with the advice to choose another;
+    // any other file is refused as a backup of another database.
+    static QString UnreadableBackupText(const QString &file);
+    // With `failureText` given, a failure's message is put there for the
+    // caller to tell, completed with what became of the database, and no box
+    // of its own is shown.
+    bool RestoreDatabase(const QString &database, const QString &file, QWidget *statusBar,
+                         QString *failureText = nullptr);
 
 private:
     void InitIndexDefs();

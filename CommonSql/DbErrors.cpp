@@ -90,31 +90,50 @@ QString SwedishDatabaseError(const QSqlError &error, const QString &database)
     return SwedishDatabaseError(platform::sql::faultOf(error), database);
 }
 
-QString DatabaseFolderFailureText(const QString &folder, const QString &error)
+StorageFault DatabaseFolderFault(const QString &folder, const QString &error, bool *folderReadOnly)
 {
-    const QString head = QStringLiteral("Databaserna i mappen ") + QDir::toNativeSeparators(folder)
-                         + QStringLiteral(" kan inte användas.") + kCR + kCR;
-    // what SQLite met (a full disk, a damaged master), else what the folder itself refuses;
-    // SQLite calls a full disk a write error where it grows its shared-memory file
-    StorageFault fault = platform::sql::faultOfText(error);
+    if (folderReadOnly)
+        *folderReadOnly = false;
+    // What SQLite met (a full disk, a damaged master), else what the folder
+    // itself refuses. SQLite calls a full disk a write error where it grows its
+    // shared-memory file: a write error where the disk has no room, or where a
+    // file made in the folder finds none, is a full disk.
+    const StorageFault fault = platform::sql::faultOfText(error);
     if (fault == StorageFault::IoError && QStorageInfo(folder).isValid() && QStorageInfo(folder).bytesAvailable() == 0)
-        fault = StorageFault::DiskFull;
-    if (const QString cause = SwedishDatabaseError(fault, folder + QStringLiteral("/master.sqlite")); !cause.isEmpty())
-        return head + cause;
+        return StorageFault::DiskFull;
+    if (fault != StorageFault::None && fault != StorageFault::IoError)
+        return fault;
     try {
-        const platform::FileReplacement probe(folder + QStringLiteral("/.probe"), platform::MissingFolder::Create);
+        // a page, as SQLite writes to open a database; never put in place
+        platform::FileReplacement probe(folder + QStringLiteral("/.probe"), platform::MissingFolder::Create);
+        probe.write(QByteArray(4096, '\0'));
     } catch (const platform::EFileWriteError &e) {
         switch (e.fault()) {
-        case platform::FileFault::DiskFull:
-            return head + SwedishDatabaseError(StorageFault::DiskFull);
-        case platform::FileFault::IoError:
-            return head + SwedishDatabaseError(StorageFault::IoError);
+        case platform::FileFault::DiskFull: return StorageFault::DiskFull;
+        case platform::FileFault::IoError: return StorageFault::IoError;
         case platform::FileFault::ReadOnly:
-            return head + QStringLiteral("Mappen är skrivskyddad.") + kCR
-                   + QStringLiteral("Kontrollera att du har behörighet att skriva i mappen.");
+            if (fault != StorageFault::None)
+                break;
+            if (folderReadOnly)
+                *folderReadOnly = true;
+            return StorageFault::ReadOnly;
         case platform::FileFault::None:
         case platform::FileFault::Other: break;
         }
     }
+    return fault;
+}
+
+QString DatabaseFolderFailureText(const QString &folder, const QString &error)
+{
+    const QString head = QStringLiteral("Databaserna i mappen ") + QDir::toNativeSeparators(folder)
+                         + QStringLiteral(" kan inte användas.") + kCR + kCR;
+    bool folderReadOnly = false;
+    const StorageFault fault = DatabaseFolderFault(folder, error, &folderReadOnly);
+    if (folderReadOnly)
+        return head + QStringLiteral("Mappen är skrivskyddad.") + kCR
+               + QStringLiteral("Kontrollera att du har behörighet att skriva i mappen.");
+    if (fault != StorageFault::None)
+        return head + SwedishDatabaseError(fault, folder + QStringLiteral("/master.sqlite"));
     return head + QStringLiteral("Kontrollera att mappen kan skapas och skrivas och försök igen!");
 }

@@ -28,6 +28,14 @@ QString SwedishDatabaseError(const QString &message, const QString &database = Q
 QString SwedishDatabaseError(int sqliteResultCode, const QString &database = QString());
 QString SwedishDatabaseError(const QSqlError &error, const QString &database = QString());
 
+// The storage fault behind an error met in a folder of databases: the fault
+// the error names, a write error being a full disk where the folder's disk
+// has no room for a file made in it; else what the folder refuses to such a
+// file; None when neither names one. The folder is made when it is missing.
+// `folderReadOnly` tells a folder that may not be written.
+platform::sql::StorageFault DatabaseFolderFault(const QString &folder, const QString &error,
+                                                bool *folderReadOnly = nullptr);
+
 // The instance folder of the databases cannot be used (made, written, or its
 // master database opened): the folder and the real cause, found from the
 // error met and, when that names none, from a file made in the folder.

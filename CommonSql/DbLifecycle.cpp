@@ -258,6 +258,15 @@ bool TDbGlobals::OpenCommon(bool showVersionError)
     return result;
 }
 
+bool TDbGlobals::ReopenCommon()
+{
+    if (DatabaseDamaged(Common) || !OpenDatabaseConnection(CommonConnection, DbHostName(), Common, false, false))
+        return false;
+    AttachMonitor(CommonConnection.get());
+    CreateGetPrimaryKeysProc(CommonConnection.get(), ViewKeyColumns);
+    return true;
+}
+
 namespace {
 // Disconnects a connection (the object stays for the next open); a
 // transaction still open is traced under the connection's name.

@@ -203,7 +203,7 @@ bool TMainForm::OpenHerd(int association, int herdNumber, bool withMessages)
         herd::LoadCurrentPeriod(*Globals);
         herd::UpdateImportState(*Globals);
         herd::UpdateHerdAnimalGroup();
-        loadHerdNorForData(true);
+        loadHerdNorForData(withMessages);
         result = true;
     }
     UpdateStatusPanels(7);
@@ -384,17 +384,33 @@ QString commonFilter(const QString &mask)
     return u"Gemensamma säkerhetskopior ("_s + dialogPattern(mask) + u");;Alla säkerhetskopior (*.bak)"_s;
 }
 
-// A file whose backup label cannot be read is no backup: refused like a backup
-// of another database, the cause written to the trace.
+// A file whose backup label cannot be read is refused: a damaged backup as
+// damaged, any other file like a backup of another database; the cause is
+// written to the trace.
 bool checkRestoreFile(const QString &database, const QString &file)
 {
     try {
         return DbGlobals->CheckRestoreFile(database, file);
     } catch (const platform::Exception &e) {
         SHELL_TRACE(u"Restore refused, no backup label in "_s + file + u": "_s + e.message());
-        DbHost().MessageDlg(u"Felaktigt medianamn '', säkerhetskopian kan inte återställas!"_s, dmkError, dmbOK);
+        DbHost().MessageDlg(TDbGlobals::UnreadableBackupText(file), dmkError, dmbOK);
         return false;
     }
+}
+
+// What became of the current herd when a failed restore left it closed, and
+// how to open it again.
+QString herdClosedText()
+{
+    return u"Besättningen "_s + Globals->CurrentHerdNumberText() + u' ' + Globals->CurrentHerdName
+           + u" är stängd.\rÖppna den igen med Arkiv - Besättningsval... när felet ovan är åtgärdat."_s;
+}
+
+// The same for the common data: without them the program cannot go on.
+QString commonClosedText()
+{
+    return u"Gemensam data är stängd och programmet kan inte användas.\r"
+           u"Avsluta programmet och starta det igen när felet ovan är åtgärdat."_s;
 }
 
 } // namespace
@@ -468,19 +484,25 @@ void TMainForm::FileRestoreHerdItemClick()
     if (!checkRestoreFile(database, file) || !CloseHerdWindows())
         return;
     bool restored = false;
+    QString failure;
+    const bool wasOpen = DbGlobals->CurBesConnected();
     {
         platform::ui::WaitCursor wait;
         DbGlobals->CloseCurBes();
-        restored = DbGlobals->RestoreDatabase(database, file, statusBar());
+        restored = DbGlobals->RestoreDatabase(database, file, statusBar(), &failure);
     }
     if (restored) {
         if (!OpenHerd(a, h, true))
             ShellMessage(u"Fel vid öppning av besättningsdatabas!"_s, smError);
         return;
     }
-    // The failure and its cause are told; the herd is as it was and opens
-    // again as it was, or stays closed without further words.
-    OpenHerd(a, h, false);
+    // The herd is as it was and opens again without a word. Where an open
+    // herd does not (the disk that stopped the restore has no room to open it
+    // either), the one box that tells the failure also says that the herd is
+    // closed and how to open it again.
+    if (!OpenHerd(a, h, false) && wasOpen)
+        failure += u"\r\r"_s + herdClosedText();
+    ShellMessage(failure, smError);
 }
 
 void TMainForm::FileRestoreCommonItemClick()
@@ -502,9 +524,24 @@ void TMainForm::FileRestoreCommonItemClick()
     if (!checkRestoreFile(common, file) || !CloseHerdWindows())
         return;
     platform::ui::WaitCursor wait;
+    const bool herdWasOpen = DbGlobals->CurBesConnected();
     DbGlobals->CloseCommon();
     DbGlobals->CloseCurBes();
-    DbGlobals->RestoreDatabase(common, file, statusBar());
+    QString failure;
+    if (!DbGlobals->RestoreDatabase(common, file, statusBar(), &failure)) {
+        // Common and the herd are as they were and open again without a word;
+        // what does not open is told in the one box of the failure.
+        const int a = Globals->IDFORNR, h = Globals->IDBESNR;
+        if (!DbGlobals->ReopenCommon())
+            failure += u"\r\r"_s + commonClosedText();
+        else if (herdWasOpen && !OpenHerd(a, h, false))
+            failure += u"\r\r"_s + herdClosedText();
+        UpdateStatusPanels(7);
+        UpdateMenuItems();
+        wait.restore();
+        ShellMessage(failure, smError);
+        return;
+    }
     if (DbGlobals->OpenCommon(true)) {
         bool opened = false;
         const int a = Globals->IDFORNR, h = Globals->IDBESNR;

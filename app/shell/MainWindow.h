@@ -184,6 +184,8 @@ public:
     void SelectHerdAtStart();
     void SelectHerdNoneRegistered() { SelectHerdAtStart(); }
     void SelectHerdAfterFailedOpen() { SelectHerdAtStart(); }
+    // Opens a herd; without messages nothing is asked or told (no offer to
+    // synchronise a herd never synchronised), as for a herd opened again.
     bool OpenHerd(int association, int herd, bool withMessages);
 
     // --- Synchronisation ---

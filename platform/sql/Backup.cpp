@@ -388,6 +388,18 @@ BackupLabel readBackupLabel(const QString &backupFile)
     return readLabel(db.handle(), backupFile);
 }
 
+bool isDamagedBackup(const QString &backupFile)
+{
+    QFile f(backupFile);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    static const QByteArray header("SQLite format 3", 16);   // with its closing zero byte
+    const QByteArray start = f.read(header.size());
+    f.close();
+    const bool database = start == header || (start.size() == header.size() && start.count('\0') == start.size());
+    return database && checkDatabaseFile(backupFile).condition == DatabaseCondition::Damaged;
+}
+
 int removeLeftRestoreFiles(const QString &folder)
 {
     static const QRegularExpression form(QStringLiteral("^\\..+\\.sqlite\\.restore-[A-Za-z0-9]{6}(?:-journal|-wal|-shm)?$"));

@@ -32,6 +32,12 @@ void backupDatabase(const QString &databaseFile, const QString &backupFile, cons
 // that is not a database or one without a label.
 BackupLabel readBackupLabel(const QString &backupFile);
 
+// Whether a file offered as a backup is a damaged backup: a database file
+// (its header is there, or zeroed) whose content cannot be read whole, as a
+// backup cut short or with pages overwritten is. A file that never was a
+// database, or a sound database without a label, is not.
+bool isDamagedBackup(const QString &backupFile);
+
 // Replaces the target database with the backup's content and drops the label
 // there. The file is checked first (label and integrity); a refused or failing
 // restore leaves the target as it was. A sound target takes the content in one

@@ -49,6 +49,33 @@ TEST_F(BackupFailure, FullDiskGivesOneSwedishBoxPerDatabase)
     EXPECT_TRUE(kept.first().startsWith(QStringLiteral("QN master "))) << kept.first().toStdString();
 }
 
+// A disk with no room at all is called full: a backup's copy that cannot be
+// written, and the databases that cannot even be listed (not a database
+// folder out of reach).
+TEST_F(BackupFailure, ADiskWithoutRoomIsCalledFull)
+{
+    host.messages.clear();
+    {
+        const testsupport::FileSizeLimit full(0);
+        EXPECT_FALSE(db.BackupHerd(7, 1234, false, nullptr, host.settings.BackupPath + QStringLiteral("/x.bak")));
+    }
+    EXPECT_EQ(host.messages, QStringList{QStringLiteral("dlg 1: Fel vid säkerhetskopiering!\r\r"
+                                                        "Disken är full.\rFrigör utrymme på disken och försök igen.")});
+
+    ASSERT_TRUE(db.CloseCurBes());
+    ASSERT_TRUE(db.CloseCommon());
+    host.messages.clear();
+    {
+        const testsupport::FileSizeLimit full(0);
+        EXPECT_FALSE(db.BackupAllDatabases(host.settings.BackupPath, nullptr, false, false, true));
+    }
+    EXPECT_EQ(host.messages, QStringList{QStringLiteral("plain 1: Databaserna kan inte säkerhetskopieras.\r\r"
+                                                        "Disken är full.\rFrigör utrymme på disken och försök igen.")});
+    EXPECT_TRUE(QDir(host.settings.BackupPath).entryList(QDir::Files).isEmpty());
+    // the status bar does not go on saying that a backup runs
+    EXPECT_EQ(host.status.value(host.status.size() - 1, QStringLiteral("-")), QString());
+}
+
 // A backup or restore whose folder cannot be written: one box in Swedish with
 // the cause and what to do, none of the system's or the backup code's English.
 TEST_F(BackupFailure, AFolderThatCannotBeWrittenIsToldInSwedish)

@@ -109,7 +109,8 @@ TEST(Backup, HerdRoundTripThroughTheDatabaseObject)
     t.messages.clear();
     EXPECT_FALSE(t.db.RestoreDatabase(QStringLiteral("SE001234"), file, nullptr));
     EXPECT_EQ(t.messages, QStringList{QStringLiteral("dlg 1: Fel vid återställning!\r\rSäkerhetskopian ")
-                                      + QDir::toNativeSeparators(file) + QStringLiteral(" är skadad och kan inte återställas.")});
+                                      + QDir::toNativeSeparators(file) + QStringLiteral(" är skadad och kan inte återställas.\r"
+                                                                                      "Välj en annan säkerhetskopia, till exempel en äldre, och försök igen.")});
     EXPECT_EQ(t.herdValue(), QStringLiteral("kvar"));
 
     // A file that is no backup at all: the label cannot be read.

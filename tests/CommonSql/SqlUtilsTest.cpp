@@ -243,9 +243,8 @@ TEST(SqlServer, ServiceMessages)
         EXPECT_FALSE(StartSqlServerService(fresh));
     }
     ASSERT_EQ(host.messages.size(), 1);
-    EXPECT_TRUE(host.messages[0].startsWith(QStringLiteral("plain 1: Databaserna i mappen ") + fresh
-                                            + QStringLiteral(" kan inte användas.\r\rFel vid läsning från eller skrivning till disken.")))
-        << host.messages[0].toStdString();
+    EXPECT_EQ(host.messages[0], QStringLiteral("plain 1: Databaserna i mappen ") + fresh
+                                    + QStringLiteral(" kan inte användas.\r\rDisken är full.\rFrigör utrymme på disken och försök igen."));
     // A server text without an instance part names no service.
     EXPECT_THROW(StartSqlServerService(QStringLiteral("(local)")), Exception);
 }

@@ -19,6 +19,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QPlainTextEdit>
@@ -261,6 +262,8 @@ TEST_F(BackupRestore, ARestoreOnAFullDiskLeavesTheHerdAndSaysWhyOnce)
     const QString file = herdFile();
     answer = [&](const TMainForm::TFileRequest &) { return backup; };
     messages.answer(platform::ui::mrYes);
+    // The herd was never synchronised: opened again, it is not offered a synchronisation.
+    RegisterDialog(wnd::Synchronize, [](TMainForm &, QVariantMap &) { return int(QDialog::Rejected); });
     // Closed, so that its file holds all of it.
     ASSERT_TRUE(env.db.CloseCurBes());
     const QByteArray before = bytes(file);
@@ -273,8 +276,120 @@ TEST_F(BackupRestore, ARestoreOnAFullDiskLeavesTheHerdAndSaysWhyOnce)
     const QString told = messages.at(1).text;
     EXPECT_TRUE(told.startsWith(u"Fel vid återställning!\r\r"_s)) << told.toStdString();
     EXPECT_TRUE(told.contains(u"disken"_s)) << told.toStdString();
-    EXPECT_FALSE(told.contains(u"skadad"_s) || told.contains(u"Välj Arkiv"_s)) << told.toStdString();
+    EXPECT_FALSE(told.contains(u"skadad"_s) || told.contains(u"Välj Arkiv"_s) || told.contains(u"stängd"_s))
+        << told.toStdString();
     EXPECT_EQ(bytes(file), before);
-    // Opened again as it was.
+    // Opened again as it was, while the disk was still full.
     EXPECT_TRUE(env.db.CurBesConnected());
+    EXPECT_EQ(frame->StatusPanel(3)->text(), u"7-123 Testgården"_s);
+    EXPECT_TRUE(frame->Action(TCmd::InstFst)->isEnabled());
+}
+
+// A disk with no room at all stops the restore and the herd's opening again:
+// the one box of the failure says that the herd is closed and how to open it;
+// the status bar names no herd. With room again the herd opens as it was.
+TEST_F(BackupRestore, AHerdTheFullDiskKeepsClosedAfterARestoreIsToldInTheSameBox)
+{
+    fillHerd();
+    const QString backup = olderBackup();
+    const QString file = herdFile();
+    answer = [&](const TMainForm::TFileRequest &) { return backup; };
+    messages.answer(platform::ui::mrYes);
+    {
+        const testsupport::FileSizeLimit full(0);
+        frame->FileRestoreHerdItemClick();
+    }
+    ASSERT_EQ(messages.count(), 2) << messages.texts().join(u'|').toStdString();
+    EXPECT_EQ(messages.at(1).text, u"Fel vid återställning!\r\rDisken är full.\rFrigör utrymme på disken och försök igen.\r\r"
+                                   u"Besättningen 7-123 Testgården är stängd.\r"
+                                   u"Öppna den igen med Arkiv - Besättningsval... när felet ovan är åtgärdat."_s);
+    EXPECT_FALSE(env.db.CurBesConnected());
+    EXPECT_EQ(frame->StatusPanel(3)->text(), QString());
+    EXPECT_FALSE(frame->Action(TCmd::InstFst)->isEnabled());
+
+    messages.clear();
+    ASSERT_TRUE(frame->OpenHerd(7, 123, true));
+    EXPECT_EQ(env.HerdScalar(u"SELECT count(*) FROM filler"_s).toInt(), 400);
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(u'|').toStdString();
+}
+
+// A backup damaged after it was made (cut short, a page or all of it
+// overwritten), offered over a damaged herd: one box that calls it damaged
+// and sends the user to another backup, whether or not its label can still be
+// read. A sound database without a label is no backup of this herd.
+TEST_F(BackupRestore, ADamagedBackupIsCalledDamagedWithTheAdviceToChooseAnother)
+{
+    fillHerd();
+    const QString good = olderBackup();
+    ASSERT_TRUE(env.db.CloseCurBes());
+    ASSERT_TRUE(testsupport::damageFile(herdFile(), testsupport::Damage::ZeroPageInMiddle));
+    const QByteArray damagedHerd = bytes(herdFile());
+    answer = [&](const TMainForm::TFileRequest &) { return QDir(DbGlobals->BackupPath()).filePath(u"QN 07000123 20240202 120000.bak"_s); };
+    const QString offered = answer({});
+    const QString damagedText = u"Fel vid återställning!\r\rSäkerhetskopian "_s + QDir::toNativeSeparators(offered)
+                                + u" är skadad och kan inte återställas.\r"
+                                  u"Välj en annan säkerhetskopia, till exempel en äldre, och försök igen."_s;
+    for (const testsupport::Damage damage :
+         {testsupport::Damage::CutToHalf, testsupport::Damage::ZeroPageInMiddle, testsupport::Damage::AllZero}) {
+        SCOPED_TRACE(testsupport::damageName(damage));
+        QFile::remove(offered);
+        ASSERT_TRUE(QFile::copy(good, offered));
+        ASSERT_TRUE(testsupport::damageFile(offered, damage));
+        messages.clear();
+        messages.answer(platform::ui::mrYes).pressEnter();
+        frame->FileRestoreHerdItemClick();
+        ASSERT_EQ(messages.count(), 2) << messages.texts().join(u'|').toStdString();
+        EXPECT_EQ(messages.at(1).text, damagedText);
+        EXPECT_EQ(bytes(herdFile()), damagedHerd);
+    }
+
+    // a sound copy of Common, which has no label
+    QFile::remove(offered);
+    env.db.CommonConnection->exec(u"VACUUM INTO ?"_s, {offered});
+    messages.clear();
+    messages.answer(platform::ui::mrYes).pressEnter();
+    frame->FileRestoreHerdItemClick();
+    ASSERT_EQ(messages.count(), 2) << messages.texts().join(u'|').toStdString();
+    EXPECT_EQ(messages.at(1).text, u"Felaktigt medianamn '', säkerhetskopian kan inte återställas!"_s);
+}
+
+// A restore of the common data that the disk stops: one box. Common and the
+// herd open again as they were where the disk lets them; where it has no room
+// at all, the box says that the common data are closed and what to do.
+TEST_F(BackupRestore, ARestoreOfCommonThatTheDiskStopsIsOneBoxThatSaysWhatIsOpen)
+{
+    env.db.CommonConnection->exec(u"CREATE TABLE filler AS WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL "
+                                  u"SELECT i + 1 FROM n WHERE i < 800) SELECT i, randomblob(300) AS b FROM n"_s);
+    const QString backup = QDir(DbGlobals->BackupPath()).filePath(DbGlobals->BackupFileNameAt(u"Common"_s, u"20240101 120000"_s));
+    ASSERT_TRUE(DbGlobals->BackupDatabase(u"Common"_s, backup, true, nullptr));
+    env.db.CommonConnection->exec(u"PRAGMA wal_checkpoint(TRUNCATE)"_s);
+    const qint64 commonSize = QFileInfo(platform::sql::Instance(env.host.settings.DbHostName).databaseFile(u"Common"_s)).size();
+    answer = [&](const TMainForm::TFileRequest &) { return backup; };
+    const struct {
+        const char *name;
+        qint64 limit;
+        bool open;
+    } cases[] = {{"room to open", commonSize / 4, true}, {"no room at all", 0, false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        messages.clear();
+        messages.answer(platform::ui::mrYes);
+        {
+            const testsupport::FileSizeLimit full(c.limit);
+            frame->FileRestoreCommonItemClick();
+        }
+        ASSERT_EQ(messages.count(), 2) << messages.texts().join(u'|').toStdString();
+        const QString told = messages.at(1).text;
+        EXPECT_TRUE(told.startsWith(u"Fel vid återställning!\r\r"_s)) << told.toStdString();
+        EXPECT_TRUE(told.contains(u"disken"_s)) << told.toStdString();
+        EXPECT_EQ(env.db.CommonConnection && env.db.CommonConnection->isOpen(), c.open);
+        EXPECT_EQ(env.db.CurBesConnected(), c.open);
+        EXPECT_EQ(frame->StatusPanel(3)->text(), c.open ? u"7-123 Testgården"_s : QString());
+        if (c.open)
+            EXPECT_FALSE(told.contains(u"stängd"_s)) << told.toStdString();
+        else
+            EXPECT_TRUE(told.endsWith(u"\r\rGemensam data är stängd och programmet kan inte användas.\r"
+                                      u"Avsluta programmet och starta det igen när felet ovan är åtgärdat."_s))
+                << told.toStdString();
+    }
 }
