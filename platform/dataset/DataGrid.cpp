@@ -895,7 +895,7 @@ void DataGrid::syncToDataSet(int row)
             selectionModel()->setCurrentIndex(idx, QItemSelectionModel::ClearAndSelect
                                                        | (selectionBehavior() == SelectRows ? QItemSelectionModel::Rows
                                                                                              : QItemSelectionModel::NoUpdate));
-            QTableView::scrollTo(idx);
+            scrollTo(idx);
         }
     }
     verticalHeader()->viewport()->update();
@@ -1204,11 +1204,15 @@ void DataGrid::updateGeometries()
 
 void DataGrid::scrollTo(const QModelIndex &index, ScrollHint hint)
 {
-    // a frozen column never scrolls out of view sideways
-    if (index.column() >= fixedCols_)
+    // a frozen column is always in view: its row is brought into view, and the
+    // scrolling part stays where it was sideways
+    if (index.column() >= fixedCols_) {
         QTableView::scrollTo(index, hint);
-    else if (index.isValid())
+    } else if (index.isValid()) {
+        const int across = horizontalScrollBar()->value();
         QTableView::scrollTo(model_->index(index.row(), std::min(fixedCols_, model_->columnCount() - 1)), hint);
+        horizontalScrollBar()->setValue(across);
+    }
 }
 
 void DataGrid::updateFrozen()

@@ -577,7 +577,8 @@ TEST_F(HerdTable, ATitleClickSortsAndKeepsTheCurrentFeed)
 
 // Scrolled sideways to the parameter columns, the frozen columns still mean themselves: a click
 // on the "Namn" title sorts by name, a click on a frozen cell makes its feed current in that
-// column, and the hint over a frozen cell is that cell's.
+// column without scrolling the parameter columns away, and the hint over a frozen cell is that
+// cell's.
 TEST_F(HerdTable, ScrolledSidewaysTheFrozenColumnsStillMeanThemselves)
 {
     add({u"008-0001"_s});
@@ -607,8 +608,11 @@ TEST_F(HerdTable, ScrolledSidewaysTheFrozenColumnsStillMeanThemselves)
     EXPECT_EQ(l.IndexName(), u"Name__IdxA"_s);
     click(title);
     EXPECT_EQ(l.IndexName(), u"Name__IdxD"_s);
-    // the last row by name descending is the silage ("Gräsensilage")
+    // the last row by name descending is the silage ("Gräsensilage"); the parameter columns stay in view
+    const int across = g.horizontalScrollBar()->value();
+    ASSERT_GT(across, 0);
     click(nameCell);
+    EXPECT_EQ(g.horizontalScrollBar()->value(), across);
     EXPECT_EQ(l.RecNo() - 1, last);
     EXPECT_EQ(l.FieldByName(u"FeedStuffID"_s).AsLargeInt(), silage);
     EXPECT_EQ(g.SelectedField()->FieldName(), u"Name"_s);

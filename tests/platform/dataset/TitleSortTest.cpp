@@ -167,7 +167,9 @@ TEST(TitleSort, OverTheFrozenColumnsAScrolledGridMeansTheFrozenColumn)
         const QRect gruppCell = grid.CellRect(grupp, 2);
         ASSERT_GT(gruppCell.left(), namnTitle.right());
         EXPECT_EQ(grid.MouseCoord(gruppCell.center().x(), gruppCell.center().y()).X, grupp);
-        // real clicks: the title sorts by name, the cell is the name cell of its row
+        // real clicks: the title sorts by name, the cell is the name cell of its row, and the
+        // scrolling part stays where it was
+        const int across = grid.horizontalScrollBar()->value();
         const auto click = [&grid](QPoint at) {
             QWidget *w = grid.childAt(at);
             ASSERT_TRUE(w);
@@ -182,5 +184,6 @@ TEST(TitleSort, OverTheFrozenColumnsAScrolledGridMeansTheFrozenColumn)
         EXPECT_EQ(downs[1].Y, 3);
         EXPECT_EQ(grid.currentIndex().column(), 1);
         EXPECT_EQ(grid.currentIndex().row(), 2);   // title row 0, data rows from 1
+        EXPECT_EQ(grid.horizontalScrollBar()->value(), across);
     }
 }
