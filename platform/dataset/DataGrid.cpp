@@ -729,6 +729,19 @@ void DataGrid::fillLast()
 
 int DataGrid::TitleHeight() const { return header_->height(); }
 
+int DataGrid::frozenColumnAt(int x) const
+{
+    if (!frozen_ || frozen_->isHidden())
+        return -1;
+    // the frozen part lies over the scrolled columns: a point on it means the
+    // column it shows there, wherever the grid is scrolled sideways
+    QHeaderView *fh = frozen_->horizontalHeader();
+    const int at = fh->viewport()->mapFrom(this, QPoint(x, 0)).x();
+    if (at < 0 || at >= fh->viewport()->width())
+        return -1;
+    return fh->logicalIndexAt(at);
+}
+
 GridCoord DataGrid::MouseCoord(int x, int y) const
 {
     GridCoord c;
@@ -744,7 +757,9 @@ GridCoord DataGrid::MouseCoord(int x, int y) const
         }
         if (x < vp.left() || x > vp.right())
             return c;
-        const int logical = header_->logicalIndexAt(x - vp.left());
+        int logical = frozenColumnAt(x);
+        if (logical < 0)
+            logical = header_->logicalIndexAt(x - vp.left());
         if (logical < 0)
             return c;
         c.X = header_->visualIndex(logical) + ind;
@@ -763,7 +778,9 @@ GridCoord DataGrid::MouseCoord(int x, int y) const
     }
     if (x < vp.left() || x > vp.right())
         return c;
-    const int logical = columnAt(x - vp.left());
+    int logical = frozenColumnAt(x);
+    if (logical < 0)
+        logical = columnAt(x - vp.left());
     if (logical < 0)
         return c;
     c.X = header_->visualIndex(logical) + ind;
@@ -783,7 +800,10 @@ QRect DataGrid::CellRect(int col, int row) const
         const int logical = header_->logicalIndex(col - (indicator_ ? 1 : 0));
         if (logical < 0)
             return QRect();
-        left = vp.left() + columnViewportPosition(logical);
+        if (frozen_ && !frozen_->isHidden() && !frozen_->isColumnHidden(logical))
+            left = frozen_->viewport()->mapTo(this, QPoint(frozen_->columnViewportPosition(logical), 0)).x();
+        else
+            left = vp.left() + columnViewportPosition(logical);
         width = columnWidth(logical);
     }
     if (row == 0)
@@ -875,7 +895,7 @@ void DataGrid::syncToDataSet(int row)
             selectionModel()->setCurrentIndex(idx, QItemSelectionModel::ClearAndSelect
                                                        | (selectionBehavior() == SelectRows ? QItemSelectionModel::Rows
                                                                                              : QItemSelectionModel::NoUpdate));
-            QTableView::scrollTo(idx);
+            scrollTo(idx);
         }
     }
     verticalHeader()->viewport()->update();
@@ -1067,6 +1087,17 @@ bool DataGrid::event(QEvent *event)
 bool DataGrid::eventFilter(QObject *watched, QEvent *event)
 {
     const auto type = event->type();
+    // a drag over the frozen columns is a drag over the grid's rows there
+    if (frozen_ && watched == frozen_->viewport()
+        && (type == QEvent::DragEnter || type == QEvent::DragMove || type == QEvent::Drop)) {
+        auto *de = static_cast<QDropEvent *>(event);
+        const QPoint p = frozen_->viewport()->mapTo(this, de->position().toPoint());
+        if (type == QEvent::Drop)
+            dropAt(de, p);
+        else
+            dragOverAt(static_cast<QDragMoveEvent *>(de), p);
+        return true;
+    }
     if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease || type == QEvent::MouseMove) {
         auto *w = qobject_cast<QWidget *>(watched);
         auto *me = static_cast<QMouseEvent *>(event);
@@ -1122,26 +1153,27 @@ void DataGrid::startDrag()
 
 void DataGrid::dragEnterEvent(QDragEnterEvent *e) { dragMoveEvent(e); }
 
-void DataGrid::dragMoveEvent(QDragMoveEvent *e)
+void DataGrid::dragMoveEvent(QDragMoveEvent *e) { dragOverAt(e, viewport()->mapTo(this, e->position().toPoint())); }
+
+void DataGrid::dropEvent(QDropEvent *e) { dropAt(e, viewport()->mapTo(this, e->position().toPoint())); }
+
+void DataGrid::dragOverAt(QDragMoveEvent *e, QPoint p)
 {
     bool accept = false;
-    if (OnDragOver) {
-        const QPoint p = viewport()->mapTo(this, e->position().toPoint());
+    if (OnDragOver)
         GuardDataAction([&] { OnDragOver(*this, DragSourceOf(e->mimeData()), p.x(), p.y(), accept); });
-    }
     if (accept)
         e->acceptProposedAction();
     else
         e->ignore();
 }
 
-void DataGrid::dropEvent(QDropEvent *e)
+void DataGrid::dropAt(QDropEvent *e, QPoint p)
 {
     if (!OnDragDrop) {
         e->ignore();
         return;
     }
-    const QPoint p = viewport()->mapTo(this, e->position().toPoint());
     e->acceptProposedAction();
     GuardDataAction([&] { OnDragDrop(*this, DragSourceOf(e->mimeData()), p.x(), p.y()); });
 }
@@ -1172,11 +1204,15 @@ void DataGrid::updateGeometries()
 
 void DataGrid::scrollTo(const QModelIndex &index, ScrollHint hint)
 {
-    // a frozen column never scrolls out of view sideways
-    if (index.column() >= fixedCols_)
+    // a frozen column is always in view: its row is brought into view, and the
+    // scrolling part stays where it was sideways
+    if (index.column() >= fixedCols_) {
         QTableView::scrollTo(index, hint);
-    else if (index.isValid())
+    } else if (index.isValid()) {
+        const int across = horizontalScrollBar()->value();
         QTableView::scrollTo(model_->index(index.row(), std::min(fixedCols_, model_->columnCount() - 1)), hint);
+        horizontalScrollBar()->setValue(across);
+    }
 }
 
 void DataGrid::updateFrozen()
@@ -1207,6 +1243,7 @@ void DataGrid::updateFrozen()
         frozen_->verticalHeader()->setFixedWidth(verticalHeader()->width());
         frozen_->verticalHeader()->setVisible(indicator_);
         frozen_->viewport()->installEventFilter(this);
+        frozen_->viewport()->setAcceptDrops(true);
         frozen_->setMouseTracking(hasMouseTracking());
         fh->viewport()->installEventFilter(this);
         fh->setSectionResizeMode(QHeaderView::Fixed);

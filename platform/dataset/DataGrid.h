@@ -194,6 +194,8 @@ public:
     void TabToInputCell(bool forward);
 
     // ---- grid coordinates ----
+    // Over the frozen columns these are the frozen columns, however far the
+    // grid is scrolled sideways.
     GridCoord MouseCoord(int x, int y) const;
     QRect CellRect(int col, int row) const;   // widget coordinates
     int TitleRowCount() const { return 1; }
@@ -229,7 +231,8 @@ public:
     std::function<void(DataGrid &)> OnEndDrag;
     // A drag moves over the grid: the hook sets accept (false when it is left
     // unset or the hook is missing). x and y are grid-widget coordinates, as
-    // MouseCoord takes them. A grid with the hook accepts drops.
+    // MouseCoord takes them. A grid with the hook accepts drops, over its
+    // frozen columns too.
     std::function<void(DataGrid &, QObject *source, int x, int y, bool &accept)> OnDragOver;
     // An accepted drag was dropped at x, y (grid-widget coordinates).
     std::function<void(DataGrid &, QObject *source, int x, int y)> OnDragDrop;
@@ -279,6 +282,9 @@ protected:
 
 private:
     void startDrag();
+    // A drag over (or dropped at) p, in grid-widget coordinates.
+    void dragOverAt(QDragMoveEvent *e, QPoint p);
+    void dropAt(QDropEvent *e, QPoint p);
     void syncToDataSet(int row);
     // Paints a row anew, its frozen columns too.
     void repaintRow(int row);
@@ -291,6 +297,9 @@ private:
     // that can be typed in; invalid when there is none.
     QModelIndex nextInputCell(int row, int column, bool forward) const;
     void updateFrozen();
+    // The data column (logical) the frozen part shows at x (grid-widget
+    // coordinates); -1 where it shows none.
+    int frozenColumnAt(int x) const;
     void fillLast();
 
     DataSetModel *model_;

@@ -16,6 +16,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QScrollBar>
 #include <QTest>
 
 using namespace registers;
@@ -572,6 +573,50 @@ TEST_F(HerdTable, ATitleClickSortsAndKeepsTheCurrentFeed)
         EXPECT_EQ(g.currentIndex().row(), l.RecNo() - 1) << index.toStdString();
         EXPECT_EQ(f.CurrentValue(u"FormattedFeedStuffID"_s).toString(), u"008-0001-001"_s) << index.toStdString();
     }
+}
+
+// Scrolled sideways to the parameter columns, the frozen columns still mean themselves: a click
+// on the "Namn" title sorts by name, a click on a frozen cell makes its feed current in that
+// column without scrolling the parameter columns away, and the hint over a frozen cell is that
+// cell's.
+TEST_F(HerdTable, ScrolledSidewaysTheFrozenColumnsStillMeanThemselves)
+{
+    add({u"008-0001"_s});
+    THerdFeedStuffForm &f = open();
+    ASSERT_TRUE(showInFrame(f));
+    platform::ds::DataGrid &g = *f.Grid();
+    ClientDataSet &l = data->cdsHerdFeedStuffs;
+    QApplication::processEvents();
+    // where the frozen columns are shown, found before any scrolling
+    const int ind = g.ShowIndicator() ? 1 : 0;
+    const int name = g.Model()->ColumnOfField(u"Name"_s), code = g.Model()->ColumnOfField(u"FeedCode"_s);
+    const int last = l.BufferRowCount() - 1;
+    const QPoint title = g.CellRect(name + ind, 0).center();
+    const QPoint nameCell = g.CellRect(name + ind, last + g.TitleRowCount()).center();
+    const QPoint codeCell = g.CellRect(code + ind, last + g.TitleRowCount()).center();
+    g.horizontalScrollBar()->setValue(g.horizontalScrollBar()->maximum());
+    QApplication::processEvents();
+    EXPECT_EQ(g.CellRect(name + ind, 0).center(), title);
+    ASSERT_NE(g.columnAt(title.x() - g.viewport()->x()), name);   // a parameter column lies under "Namn"
+    const auto click = [&g](QPoint at) {
+        QWidget *w = g.childAt(at);
+        ASSERT_TRUE(w);
+        QTest::mouseClick(w, Qt::LeftButton, {}, w->mapFrom(&g, at));
+        QApplication::processEvents();
+    };
+    click(title);
+    EXPECT_EQ(l.IndexName(), u"Name__IdxA"_s);
+    click(title);
+    EXPECT_EQ(l.IndexName(), u"Name__IdxD"_s);
+    // the last row by name descending is the silage ("Gräsensilage"); the parameter columns stay in view
+    const int across = g.horizontalScrollBar()->value();
+    ASSERT_GT(across, 0);
+    click(nameCell);
+    EXPECT_EQ(g.horizontalScrollBar()->value(), across);
+    EXPECT_EQ(l.RecNo() - 1, last);
+    EXPECT_EQ(l.FieldByName(u"FeedStuffID"_s).AsLargeInt(), silage);
+    EXPECT_EQ(g.SelectedField()->FieldName(), u"Name"_s);
+    EXPECT_EQ(f.HintAt(codeCell.x(), codeCell.y()), l.FieldByName(u"Name"_s).AsString());
 }
 
 // Batch entry down the "Gårdspris" column of the table sorted by name, a mixture between the

@@ -8,6 +8,7 @@
 #include <QDropEvent>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <QTest>
 
 #include <memory>
@@ -151,4 +152,36 @@ TEST(DataGridHooks, BeginDragIsArmedByAPressAndDroppedByTheRelease)
     f.grid.BeginDrag(false);
     f.grid.CancelDrag();
     EXPECT_FALSE(f.grid.Dragging());
+}
+
+TEST(DataGridHooks, ADragOverTheFrozenColumnsOfAScrolledGridIsADragOverTheirCells)
+{
+    Feeds f;
+    f.grid.SetFixedCols(2);
+    f.grid.resize(f.grid.CharWidth() * 14 + 80, 200);
+    QApplication::processEvents();
+    f.grid.horizontalScrollBar()->setValue(f.grid.horizontalScrollBar()->maximum());
+    QApplication::processEvents();
+    QList<GridCoord> over, dropped;
+    f.grid.OnDragOver = [&](DataGrid &g, QObject *, int x, int y, bool &accept) {
+        over << g.MouseCoord(x, y);
+        accept = true;
+    };
+    f.grid.OnDragDrop = [&](DataGrid &g, QObject *, int x, int y) { dropped << g.MouseCoord(x, y); };
+    const QPoint at = f.grid.CellRect(2, 2).center();   // the second frozen column, second row
+    ASSERT_NE(f.grid.columnAt(at.x() - f.grid.viewport()->x()), 1);   // scrolled: another column lies under it
+    // the window hands a drag to the widget under the point that takes drops, or to its nearest parent that does
+    QWidget *target = f.grid.childAt(at);
+    while (target && !target->acceptDrops())
+        target = target->parentWidget();
+    ASSERT_TRUE(target);
+    std::unique_ptr<QMimeData> mime(NewDragMimeData(&f.grid));
+    bool accepted = false;
+    sendDrag(target, mime.get(), target->mapFrom(&f.grid, at), true, &accepted);
+    EXPECT_TRUE(accepted);
+    ASSERT_EQ(dropped.size(), 1);
+    EXPECT_EQ(dropped[0].X, 2);
+    EXPECT_EQ(dropped[0].Y, 2);
+    ASSERT_FALSE(over.isEmpty());
+    EXPECT_EQ(over.last().X, 2);
 }

@@ -112,6 +112,45 @@ TEST(DataGridLayout, FrozenColumnsStayOnTheRowsOfTheScrollingPart)
     EXPECT_TRUE(sameRows());
 }
 
+TEST(DataGridLayout, MovingInAFrozenColumnKeepsTheScrollingPartWhereItIs)
+{
+    Rows r(60);
+    r.grid.SetSelected({"NAMN\t12\tNamn\tF\t", "PRIS\t8\tPris\tF\t", "DATUM\t10\tDatum\tF\t", "V1\t30\tV1\tF\t",
+                        "V2\t30\tV2\tF\t"});
+    r.grid.SetFixedCols(1);
+    r.grid.resize(400, 220);
+    r.grid.show();
+    QApplication::processEvents();
+    r.grid.setFocus();
+    r.grid.setCurrentIndex(r.cell(0, 0));
+    QScrollBar *across = r.grid.horizontalScrollBar();
+    across->setValue(across->maximum());
+    QApplication::processEvents();
+    ASSERT_GT(across->value(), 0);
+    const int scrolled = across->value();
+    auto *frozen = r.grid.findChild<QTableView *>();
+    ASSERT_TRUE(frozen);
+    // by a key, by the data set and by a click on a frozen cell: the row comes into view, the
+    // scrolling part stays sideways where it was
+    const std::pair<const char *, std::function<void()>> moves[] = {
+        {"Down", [&] { QTest::keyClick(&r.grid, Qt::Key_Down); }},
+        {"Last", [&] { r.cds.Last(); }},
+        {"click", [&] { QTest::mouseClick(frozen->viewport(), Qt::LeftButton, {}, frozen->visualRect(r.cell(frozen->rowAt(5), 0)).center()); }},
+        {"First", [&] { r.cds.First(); }},
+    };
+    for (const auto &[name, move] : moves) {
+        SCOPED_TRACE(name);
+        move();
+        QApplication::processEvents();
+        EXPECT_EQ(r.grid.currentIndex().column(), 0);
+        EXPECT_EQ(across->value(), scrolled);
+        const int y = r.grid.rowViewportPosition(r.grid.currentIndex().row());
+        EXPECT_GE(y, 0);
+        EXPECT_LE(y + r.grid.rowHeight(0), r.grid.viewport()->height());
+    }
+    EXPECT_EQ(r.cds.RecNo(), 1);
+}
+
 TEST(DataGridLayout, FrozenColumnsFollowTheGridsMouseTracking)
 {
     Rows r(5);

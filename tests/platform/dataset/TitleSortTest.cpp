@@ -2,12 +2,15 @@
 // leaves the cursor on the row it was on, and a click on a grid's column
 // title, in the frozen columns or the scrolling part, moves no current row,
 // so a window that sorts on the click shows the same row current afterwards.
+// A click on a frozen column's title or cell means that column also when the
+// grid is scrolled sideways, not the scrolled column that lies under it.
 #include <gtest/gtest.h>
 
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/DataGrid.h"
 
 #include <QApplication>
+#include <QScrollBar>
 #include <QTest>
 
 using namespace platform::ds;
@@ -106,5 +109,81 @@ TEST(TitleSort, AClickOnATitleMovesNoCurrentRowAndTheSortedGridShowsTheSameRow)
             EXPECT_EQ(grid.selectionModel()->selectedIndexes().value(0).row(), cds.RecNo() - 1) << field;
         }
         EXPECT_EQ(cds.IndexFieldNames(), "TS DESC");
+    }
+}
+
+TEST(TitleSort, OverTheFrozenColumnsAScrolledGridMeansTheFrozenColumn)
+{
+    for (const bool indicator : {true, false}) {
+        SCOPED_TRACE(indicator ? "indicator" : "no indicator");
+        ClientDataSet cds;
+        addFeeds(cds);
+        DataSource src(&cds);
+        DataGrid grid;
+        grid.SetDataSource(&src);
+        grid.SetSelected({"NR\t4\tNr\tT\t", "NAMN\t16\tNamn\tT\t", "TS\t12\tTS\tF\t", "GRUPP\t12\tGrupp\tF\t"});
+        grid.SetShowIndicator(indicator);
+        grid.SetFixedCols(2);
+        QList<GridCoord> downs;
+        grid.OnMouseDown = [&downs](DataGrid &g, Qt::MouseButton, Qt::KeyboardModifiers, int x, int y) {
+            downs << g.MouseCoord(x, y);
+        };
+        grid.OnMouseUp = [&cds](DataGrid &g, Qt::MouseButton, Qt::KeyboardModifiers, int x, int y) {
+            const GridCoord c = g.MouseCoord(x, y);
+            if (c.Y == 0 && g.DataColumn(c.X) >= 0)
+                cds.SetIndexFieldNames(g.ColumnField(g.DataColumn(c.X))->FieldName());
+        };
+        const int ind = indicator ? 1 : 0;
+        const int nr = ind, namn = 1 + ind, grupp = 3 + ind;
+        const int width = grid.CharWidth() * 30 + 60;   // room for the frozen columns and part of one more
+        grid.resize(width, 220);
+        grid.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
+        // where the frozen titles and cells are shown before any scrolling
+        const QRect nrTitle = grid.CellRect(nr, 0), namnTitle = grid.CellRect(namn, 0), namnCell = grid.CellRect(namn, 3);
+        grid.horizontalScrollBar()->setValue(grid.horizontalScrollBar()->maximum());
+        QApplication::processEvents();
+        // the scrolling part has another column under the frozen name
+        ASSERT_NE(grid.columnAt(namnTitle.center().x() - grid.viewport()->x()), 1);
+        // the frozen columns are where they were, and a point on them means them
+        EXPECT_EQ(grid.CellRect(nr, 0), nrTitle);
+        EXPECT_EQ(grid.CellRect(namn, 0), namnTitle);
+        EXPECT_EQ(grid.CellRect(namn, 3), namnCell);
+        const struct {
+            QPoint at;
+            int x, y;
+        } points[] = {
+            {nrTitle.center(), nr, 0},
+            {namnTitle.center(), namn, 0},
+            {QPoint(namnTitle.right() - 1, namnTitle.top() + 1), namn, 0},
+            {namnCell.center(), namn, 3},
+        };
+        for (const auto &p : points) {
+            const GridCoord c = grid.MouseCoord(p.at.x(), p.at.y());
+            EXPECT_EQ(c.X, p.x) << p.at.x() << "," << p.at.y();
+            EXPECT_EQ(c.Y, p.y) << p.at.x() << "," << p.at.y();
+        }
+        // the scrolled part beside them keeps its own columns
+        const QRect gruppCell = grid.CellRect(grupp, 2);
+        ASSERT_GT(gruppCell.left(), namnTitle.right());
+        EXPECT_EQ(grid.MouseCoord(gruppCell.center().x(), gruppCell.center().y()).X, grupp);
+        // real clicks: the title sorts by name, the cell is the name cell of its row, and the
+        // scrolling part stays where it was
+        const int across = grid.horizontalScrollBar()->value();
+        const auto click = [&grid](QPoint at) {
+            QWidget *w = grid.childAt(at);
+            ASSERT_TRUE(w);
+            QTest::mouseClick(w, Qt::LeftButton, {}, w->mapFrom(&grid, at));
+            QApplication::processEvents();
+        };
+        click(namnTitle.center());
+        EXPECT_EQ(cds.IndexFieldNames(), "NAMN");
+        click(namnCell.center());
+        ASSERT_EQ(downs.size(), 2);
+        EXPECT_EQ(downs[1].X, namn);
+        EXPECT_EQ(downs[1].Y, 3);
+        EXPECT_EQ(grid.currentIndex().column(), 1);
+        EXPECT_EQ(grid.currentIndex().row(), 2);   // title row 0, data rows from 1
+        EXPECT_EQ(grid.horizontalScrollBar()->value(), across);
     }
 }
