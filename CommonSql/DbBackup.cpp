@@ -162,20 +162,27 @@ QString databaseFolder(const QString &server)
     }
 }
 
+// The fault of the storage behind an error met writing into the folder. A
+// full disk is called so, though SQLite names it a write error where it
+// cannot grow a file (the shared-memory file of a database it opens).
+sql::StorageFault writeFault(const platform::Exception &e, const QString &writtenFolder)
+{
+    const sql::StorageFault fault = sql::faultOfText(e.message());
+    if (fault == sql::StorageFault::IoError && !writtenFolder.isEmpty()
+        && DatabaseFolderFault(writtenFolder, e.message()) == sql::StorageFault::DiskFull)
+        return sql::StorageFault::DiskFull;
+    return fault;
+}
+
 // Why an operation on a database file failed, in words for the user: a
 // damaged file says so; a fault of the storage (a full disk, ...) is told in
-// Swedish with what to do; anything else keeps the error's own text. A write
-// error where the folder written to has no room is a full disk.
+// Swedish with what to do; anything else keeps the error's own text.
 QString databaseFailure(const QString &file, const platform::Exception &e, const QString &damagedText,
                         const QString &database, const QString &writtenFolder)
 {
     if (!file.isEmpty() && sql::checkDatabaseFile(file).condition == sql::DatabaseCondition::Damaged)
         return damagedText;
-    sql::StorageFault fault = sql::faultOfText(e.message());
-    if (fault == sql::StorageFault::IoError && !writtenFolder.isEmpty()
-        && DatabaseFolderFault(writtenFolder, e.message()) == sql::StorageFault::DiskFull)
-        fault = sql::StorageFault::DiskFull;
-    const QString swedish = SwedishDatabaseError(fault, database);
+    const QString swedish = SwedishDatabaseError(writeFault(e, writtenFolder), database);
     return swedish.isEmpty() ? e.message() : swedish;
 }
 } // namespace
@@ -297,15 +304,10 @@ bool TDbGlobals::ListDatabases(QStringList &names, QStringList &labels, bool onl
 }
 
 namespace {
-// Why the databases to back up could not be listed. A full disk is called so,
-// though SQLite names it a write error where it cannot grow the shared-memory
-// file of a database it opens.
+// Why the databases to back up could not be listed.
 QString listingFailureText(const QString &folder, const platform::Exception &e)
 {
-    const sql::StorageFault fault = sql::faultOfText(e.message());
-    if (fault == sql::StorageFault::DiskFull
-        || (fault == sql::StorageFault::IoError && !folder.isEmpty()
-            && DatabaseFolderFault(folder, e.message()) == sql::StorageFault::DiskFull))
+    if (writeFault(e, folder) == sql::StorageFault::DiskFull)
         return QStringLiteral("Databaserna kan inte säkerhetskopieras.") + BackupCR2
                + SwedishDatabaseError(sql::StorageFault::DiskFull);
     return withStorageCause(QStringLiteral("Databaserna kan inte säkerhetskopieras eftersom databasmappen inte kan nås."), e,

@@ -11,8 +11,6 @@
 
 #include <csignal>
 #include <cstdio>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace {
 
@@ -21,17 +19,6 @@ const QString kRun = QStringLiteral("Rekonstruktion");
 const QString kBefore = QStringLiteral("Databaser");
 const QString kScratch = QStringLiteral("Arbetsfil");
 const QString kFinish = QStringLiteral("Avslut");
-const QString kCommon = QStringLiteral("Common");
-
-// A rename or removal in the folder reaches the disk.
-void syncFolder(const QString &folder)
-{
-    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-}
 
 QString line(const QString &key, const QString &value) { return key + QLatin1Char('=') + value + QLatin1Char('\n'); }
 
@@ -44,7 +31,7 @@ void removeMark(const QString &server)
 {
     const QString file = RebuildMarkFile(server);
     QFile::remove(file);
-    syncFolder(QFileInfo(file).absolutePath());
+    platform::SyncFolder(QFileInfo(file).absolutePath());
 }
 
 void rename(const TRebuildRename &r)
@@ -53,7 +40,7 @@ void rename(const TRebuildRename &r)
         return;   // done before the run was cut off
     // the prepared settings file takes the place of the old one in one step
     std::rename(QFile::encodeName(r.From).constData(), QFile::encodeName(r.To).constData());
-    syncFolder(QFileInfo(r.To).absolutePath());
+    platform::SyncFolder(QFileInfo(r.To).absolutePath());
 }
 
 QString databaseList(const QStringList &names)

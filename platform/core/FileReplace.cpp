@@ -179,10 +179,15 @@ void FileReplacement::commit()
     temporary_.clear();
     ::close(std::exchange(fd_, -1));
     // the rename itself reaches the disk with the folder
-    const int folder = ::open(folder_.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder >= 0) {
-        ::fsync(folder);
-        ::close(folder);
+    SyncFolder(QFile::decodeName(folder_));
+}
+
+void SyncFolder(const QString &folder)
+{
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
     }
 }
 

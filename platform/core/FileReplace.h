@@ -76,6 +76,9 @@ private:
     int fd_ = -1;
 };
 
+// Makes the renames and removals done in the folder reach the disk.
+void SyncFolder(const QString &folder);
+
 // Replaces the file's content by `bytes` in one step (FileReplacement).
 void ReplaceFile(const QString &fileName, const QByteArray &bytes, MissingFolder folder = MissingFolder::Fail);
 
