@@ -32,6 +32,15 @@ void addFeeds(ClientDataSet &cds)
     cds.AppendRecord({5, "Betfor", 89.0, 3});
 }
 
+// A real click at a point of the grid (grid-widget coordinates), on the part that shows it there.
+void clickAt(DataGrid &grid, QPoint at)
+{
+    QWidget *w = grid.childAt(at);
+    ASSERT_TRUE(w) << at.x() << "," << at.y();
+    QTest::mouseClick(w, Qt::LeftButton, {}, w->mapFrom(&grid, at));
+    QApplication::processEvents();
+}
+
 } // namespace
 
 TEST(TitleSort, AnIndexChangeKeepsTheCurrentRecord)
@@ -99,11 +108,7 @@ TEST(TitleSort, AClickOnATitleMovesNoCurrentRowAndTheSortedGridShowsTheSameRow)
         // "Namn" lies in the frozen columns, "TS" in the scrolling part: each clicked twice (both orders)
         for (const char *field : {"NAMN", "NAMN", "TS", "TS"}) {
             const int column = grid.Model()->ColumnOfField(field) + (grid.ShowIndicator() ? 1 : 0);
-            const QPoint at = grid.CellRect(column, 0).center();
-            QWidget *title = grid.childAt(at);
-            ASSERT_TRUE(title) << field;
-            QTest::mouseClick(title, Qt::LeftButton, {}, title->mapFrom(&grid, at));
-            QApplication::processEvents();
+            clickAt(grid, grid.CellRect(column, 0).center());
             EXPECT_EQ(cds.FieldByName("NAMN").AsString().toStdString(), "Korn") << field << " row select " << rowSelect;
             EXPECT_EQ(grid.currentIndex().row(), cds.RecNo() - 1) << field << " row select " << rowSelect;
             EXPECT_EQ(grid.selectionModel()->selectedIndexes().value(0).row(), cds.RecNo() - 1) << field;
@@ -170,15 +175,9 @@ TEST(TitleSort, OverTheFrozenColumnsAScrolledGridMeansTheFrozenColumn)
         // real clicks: the title sorts by name, the cell is the name cell of its row, and the
         // scrolling part stays where it was
         const int across = grid.horizontalScrollBar()->value();
-        const auto click = [&grid](QPoint at) {
-            QWidget *w = grid.childAt(at);
-            ASSERT_TRUE(w);
-            QTest::mouseClick(w, Qt::LeftButton, {}, w->mapFrom(&grid, at));
-            QApplication::processEvents();
-        };
-        click(namnTitle.center());
+        clickAt(grid, namnTitle.center());
         EXPECT_EQ(cds.IndexFieldNames(), "NAMN");
-        click(namnCell.center());
+        clickAt(grid, namnCell.center());
         ASSERT_EQ(downs.size(), 2);
         EXPECT_EQ(downs[1].X, namn);
         EXPECT_EQ(downs[1].Y, 3);
