@@ -3,6 +3,7 @@
 #include "platform/ui/WaitCursor.h"
 #include "CommonSql/DbDef.h"
 #include "CommonSql/DbErrors.h"
+#include "CommonSql/RebuildRun.h"
 
 #include "platform/core/Exceptions.h"
 #include "platform/core/IniFile.h"
@@ -16,6 +17,7 @@
 #include "platform/sql/Transaction.h"
 #include "platform/sql/Version.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 
@@ -97,7 +99,11 @@ bool TDbGlobals::RunRebuildProgram()
         if (!QFileInfo(file).isFile())
             return false;
         int exitCode = -1;
-        if (!platform::RunAndWait(file, {QStringLiteral("/ALLOWSTART")}, QFileInfo(file).absolutePath(), exitCode))
+        // the rebuild program checks that this process, which holds the databases, started it
+        QProcessEnvironment handOver;
+        handOver.insert(QString::fromLatin1(kHandOverProcessVariable), QString::number(QCoreApplication::applicationPid()));
+        if (!platform::RunAndWait(file, {QStringLiteral("/ALLOWSTART")}, QFileInfo(file).absolutePath(), exitCode,
+                                  nullptr, handOver))
             return false;
         return exitCode == 0;
     } catch (...) {

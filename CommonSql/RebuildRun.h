@@ -22,6 +22,12 @@
 #include <QString>
 #include <QStringList>
 
+// The hand-over: the program that holds the folder of the databases starts
+// the rebuild program with "/ALLOWSTART" and its own process id in this
+// variable of the environment. The rebuild program runs beside a running
+// program only when that process started it and holds the folder's lock.
+inline constexpr char kHandOverProcessVariable[] = "QUELMIRA_OVERLAMNANDE";
+
 // A rename that finishes a run: `From` is put in the place of `To`.
 struct TRebuildRename {
     QString From;

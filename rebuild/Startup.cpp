@@ -6,12 +6,15 @@
 
 #include "app/Globals.h"
 #include "app/MessageDlg.h"
+#include "app/RebuildSettle.h"
 #include "CommonSql/DbDef.h"
 #include "CommonSql/ExtSystem.h"
 #include "platform/ui/InputRules.h"
 #include "platform/ui/QtTranslations.h"
 #include "platform/core/Exceptions.h"
+#include "platform/core/FileReplace.h"
 #include "platform/core/NamedLock.h"
+#include "platform/core/Process.h"
 #include "platform/sql/Instance.h"
 #include "platform/core/Paths.h"
 #include "platform/core/VersionInfo.h"
@@ -36,16 +39,17 @@ int RunRebuild(TRebuildSteps &steps, const QStringList &arguments)
     }
     steps.DisableGhosting();
     const QString product = steps.ProductName();
-    if (steps.OtherInstanceRunning(QStringLiteral("Rekonstruera databas - ") + product))
+    const QString ownLock = QStringLiteral("Rekonstruera databas - ") + product;
+    if (steps.OtherInstanceRunning(ownLock))
         return 0;
     const QString first = arguments.value(1);
-    const bool othersMatter = arguments.size() - 1 <= 1 && first != kAllowStart;
+    const bool allowStart = first == kAllowStart;
     auto refuse = [&steps](const QString &name) {
         steps.ShowMessage(QStringLiteral("Rekonstruktion kan inte utföras då ") + name + QStringLiteral(" körs.") + kCR
                           + kCR + QStringLiteral("Avsluta ") + name + QStringLiteral(" och försök igen!") + kCR);
     };
-    if (othersMatter) {
-        for (const QString &name : {QStringLiteral("Quelmira"), QStringLiteral("Säkerhetskopiera Quelmira")}) {
+    if (!(allowStart && steps.StarterHoldsLock(kProgramLockName))) {
+        for (const QString &name : {kProgramLockName, QStringLiteral("Säkerhetskopiera Quelmira")}) {
             if (steps.MutexExists(name)) {
                 refuse(name);
                 return 0;
@@ -54,28 +58,40 @@ int RunRebuild(TRebuildSteps &steps, const QStringList &arguments)
     }
     steps.SetTitle(kRebuildTitle);
     steps.CreateGlobals();
-    if (!steps.CheckStartUp()) {
-        steps.FreeGlobals();
-        return -1;
-    }
     // Another session's rebuild program or main program on the same databases.
     QString busy;
-    if (steps.OtherInstanceOnDatabases(QStringLiteral("Rekonstruera databas - ") + product))
+    if (steps.OtherInstanceOnDatabases(ownLock))
         busy = kRebuildTitle;
-    else if (othersMatter && steps.DatabasesLockExists(QStringLiteral("Quelmira")))
-        busy = QStringLiteral("Quelmira");
+    else if (steps.DatabasesLockExists(kProgramLockName)
+             && !(allowStart && steps.StarterHoldsDatabasesLock(kProgramLockName)))
+        busy = kProgramLockName;
     if (!busy.isEmpty()) {
         refuse(busy);
         steps.FreeGlobals();
         return 0;
     }
-    const TCutRebuild cut = steps.SettleCutRun();
-    if (cut.Outcome == TCutRebuildOutcome::Undone || cut.Outcome == TCutRebuildOutcome::Failed)
+    steps.RemoveLeftoverFiles();
+    switch (const TCutRebuild cut = steps.SettleCutRun(); cut.Outcome) {
+    case TCutRebuildOutcome::None: break;
+    case TCutRebuildOutcome::Undone: steps.ShowMessage(CutRebuildText(cut)); break;
+    case TCutRebuildOutcome::Failed:
         steps.ShowMessage(CutRebuildText(cut));
-    QString notMarked;
-    if (cut.Outcome == TCutRebuildOutcome::Failed || !(notMarked = steps.MarkRun()).isEmpty()) {
-        if (!notMarked.isEmpty())
-            steps.ShowMessage(notMarked);
+        steps.FreeGlobals();
+        return 0;
+    case TCutRebuildOutcome::Finished:
+        // every table was converted: the old data are gone, nothing to convert again
+        if (steps.EnsureServerRunning())
+            steps.BackupAllDatabases();
+        steps.ShowMessage(kCutRunFinishedText);
+        steps.FreeGlobals();
+        return 0;
+    }
+    if (!steps.CheckStartUp()) {
+        steps.FreeGlobals();
+        return -1;
+    }
+    if (const QString notMarked = steps.MarkRun(); !notMarked.isEmpty()) {
+        steps.ShowMessage(notMarked);
         steps.FreeGlobals();
         return 0;
     }
@@ -93,7 +109,7 @@ int RunRebuild(TRebuildSteps &steps, const QStringList &arguments)
         steps.FreeGlobals();
         return 0;
     }
-    steps.RunConvertDialog(first == kAllowStart);
+    steps.RunConvertDialog(allowStart);
     steps.FreeGlobals();
     return 0;
 }
@@ -196,6 +212,31 @@ void TVelkatunSteps::DisableGhosting() { DisableWindowsGhosting(); }
 QString TVelkatunSteps::ProductName() { return platform::version::Velkatun().value(QStringLiteral("ProductName")); }
 bool TVelkatunSteps::OtherInstanceRunning(const QString &name) { return ::OtherInstanceRunning(name); }
 bool TVelkatunSteps::MutexExists(const QString &name) { return ::MutexExists(name); }
+
+namespace {
+
+// The process that handed over to this one: the id the hand-over names, when
+// that process started this one (and so still lives and waits for it); else 0.
+qint64 handOverProcess()
+{
+    bool number = false;
+    const qint64 pid = qEnvironmentVariable(kHandOverProcessVariable).toLongLong(&number);
+    return number && pid > 1 && pid == platform::ParentProcessId() ? pid : 0;
+}
+
+} // namespace
+
+bool TVelkatunSteps::StarterHoldsLock(const QString &name)
+{
+    const qint64 starter = handOverProcess();
+    return starter != 0 && platform::NamedLockHeldBy(name, starter);
+}
+
+bool TVelkatunSteps::StarterHoldsDatabasesLock(const QString &name)
+{
+    const qint64 starter = handOverProcess();
+    return starter != 0 && platform::FolderLockHeldBy(databaseFolder(), name, starter);
+}
 void TVelkatunSteps::ShowMessage(const QString &text) { ShowMessageDlg(text, mtInformation, mbOKOnly); }
 
 void TVelkatunSteps::SetTitle(const QString &title)
@@ -232,7 +273,16 @@ bool TVelkatunSteps::OtherInstanceOnDatabases(const QString &name)
 
 bool TVelkatunSteps::DatabasesLockExists(const QString &name) { return platform::FolderLockExists(databaseFolder(), name); }
 
-TCutRebuild TVelkatunSteps::SettleCutRun() { return SettleCutRebuild(DbGlobals->DbHostName()); }
+void TVelkatunSteps::RemoveLeftoverFiles()
+{
+    // the run's mark beside the databases, the settings file and its prepared copy
+    for (const QString &folder : {databaseFolder(), QFileInfo(Globals->IniFileName).absolutePath()})
+        platform::RemoveLeftReplacements(folder);
+}
+
+TCutRebuild TVelkatunSteps::SettleCutRun() { return SettleCutRebuildAtStart(*Globals, *DbGlobals); }
+
+void TVelkatunSteps::BackupAllDatabases() { BackupAfterRebuild(*DbGlobals); }
 
 QString TVelkatunSteps::MarkRun()
 {

@@ -1,17 +1,27 @@
 #pragma once
 // The rebuild program's entry: whether the conversion may run at all (one
-// copy, not beside the main program or the backup program unless the main
-// program started it), the settings and database objects, the start checks
-// (disk space and the old herd register), the database instance, the same
-// one-copy rules on its folder whatever the session, Common opened or
-// created, and the conversion dialog. The exit code tells the main
+// copy, not beside the main program or the backup program unless the running
+// program started it for its hand-over), the settings and database objects,
+// the same one-copy rules on the folder of the databases whatever the
+// session, a run found cut off settled, the start checks (disk space and the
+// old herd register), the database instance, Common opened or created, and
+// the conversion dialog. The exit code tells the main
 // program whether its start or operating-system check failed (-1, which a
 // parent sees as 255) or not (0); whether the conversion completed is told by
 // the settings file's `Rekonstruktion` `Version` alone.
 //
+// "/ALLOWSTART" lets the run go on beside a running program only when that
+// program handed over to it: the process that started this one, whose id the
+// hand-over names (kHandOverProcessVariable), holds the program's locks. Any
+// other start beside a running program is refused as a start without it.
+//
 // Before anything is written into the folder of the databases the run takes
-// that folder and marks itself there; a run found cut off is undone first and
-// told in one message, and the conversion then runs again.
+// that folder; a run found cut off is settled before any other check: one cut
+// off while converting is undone, told in one message, and the conversion
+// then runs again; one cut off in its finishing renames is finished as the
+// program's start finishes it (the settings read again, every database backed
+// up) and told, and nothing is converted. This run marks itself before its
+// first write there.
 //
 // The decisions live in RunRebuild; everything that reaches outside is a
 // virtual of TRebuildSteps, so the tests run the sequence with fakes.
@@ -27,6 +37,11 @@ namespace rebuild {
 
 inline const QString kAllowStart = QStringLiteral("/ALLOWSTART");
 inline const QString kRebuildTitle = QStringLiteral("Rekonstruera databas");
+// The running program's lock, in the session and in the folder of the databases.
+inline const QString kProgramLockName = QStringLiteral("Quelmira");
+inline const QString kCutRunFinishedText =
+    QStringLiteral("Den senaste rekonstruktionen av databaserna avbröts i sitt sista steg.\r\r"
+                   "Den har nu slutförts och rekonstruktionen är klar.");
 
 class TRebuildSteps {
 public:
@@ -37,6 +52,10 @@ public:
     // Takes the named lock for the process's life; true when another holds it.
     virtual bool OtherInstanceRunning(const QString &name) = 0;
     virtual bool MutexExists(const QString &name) = 0;
+    // True when the process that handed over to this one started it and
+    // holds the lock (in the session, or in the folder of the databases).
+    virtual bool StarterHoldsLock(const QString &name) = 0;
+    virtual bool StarterHoldsDatabasesLock(const QString &name) = 0;
     // An information message with OK (ShowMessageDlg).
     virtual void ShowMessage(const QString &text) = 0;
     virtual void SetTitle(const QString &title) = 0;
@@ -48,8 +67,14 @@ public:
     // it), and tested.
     virtual bool OtherInstanceOnDatabases(const QString &name) = 0;
     virtual bool DatabasesLockExists(const QString &name) = 0;
-    // A run cut off before its end is settled (CommonSql/RebuildRun.h).
+    // The new files that replacements cut short by a killed process left
+    // beside the files this program replaces (platform/core/FileReplace.h).
+    virtual void RemoveLeftoverFiles() = 0;
+    // A run cut off before its end is settled (CommonSql/RebuildRun.h); the
+    // settings are read again when it was finished.
     virtual TCutRebuild SettleCutRun() = 0;
+    // Every database backed up after a rebuild (app/RebuildSettle.h).
+    virtual void BackupAllDatabases() = 0;
     // Marks this run before its first write to the folder of the databases;
     // empty when marked, else why not, in Swedish.
     virtual QString MarkRun() = 0;
@@ -107,6 +132,8 @@ public:
     QString ProductName() override;
     bool OtherInstanceRunning(const QString &name) override;
     bool MutexExists(const QString &name) override;
+    bool StarterHoldsLock(const QString &name) override;
+    bool StarterHoldsDatabasesLock(const QString &name) override;
     void ShowMessage(const QString &text) override;
     void SetTitle(const QString &title) override;
     void CreateGlobals() override;
@@ -114,7 +141,9 @@ public:
     bool EnsureServerRunning() override;
     bool OtherInstanceOnDatabases(const QString &name) override;
     bool DatabasesLockExists(const QString &name) override;
+    void RemoveLeftoverFiles() override;
     TCutRebuild SettleCutRun() override;
+    void BackupAllDatabases() override;
     QString MarkRun() override;
     bool OpenCommon() override;
     void RunConvertDialog(bool autoExit) override;

@@ -208,13 +208,6 @@ int RunStartup(TStartupSteps &steps, const QStringList &arguments)
     }
 }
 
-bool BackupAfterRebuild(TDbGlobals &db)
-{
-    // Like the other backups of all databases: the progress window and a
-    // message for each database that fails, without the closing message.
-    return db.BackupAllDatabases(db.BackupPath(), nullptr, true, false, true);
-}
-
 namespace {
 
 // The real steps of the program.
@@ -278,13 +271,7 @@ public:
                                     QFileInfo(Globals->StatIniFileName()).absolutePath(), platform::paths::configDir(),
                                     platform::paths::cacheDir(), platform::paths::xmlDumpDir()});
     }
-    TCutRebuild SettleCutRebuild() override
-    {
-        const TCutRebuild cut = ::SettleCutRebuild(DbGlobals->DbHostName());
-        if (cut.Outcome == TCutRebuildOutcome::Finished)
-            Globals->ReadSettings(true);   // the run's settings file took the place of the one read
-        return cut;
-    }
+    TCutRebuild SettleCutRebuild() override { return SettleCutRebuildAtStart(*Globals, *DbGlobals); }
     QString RebuildProgramFile() override { return DbGlobals->RebuildProgramFile(); }
     bool CommonExists() override { return DbGlobals->CommonExists(); }
     bool OldDataExists() override

@@ -13,7 +13,7 @@
 // messages, databases, processes, windows) is a virtual of TStartupSteps, so
 // the tests run the sequence with fakes.
 
-#include "CommonSql/RebuildRun.h"
+#include "app/RebuildSettle.h"
 
 #include <QString>
 #include <QStringList>
@@ -105,10 +105,6 @@ public:
 // The start-up sequence; returns the process's exit code (0 on every path
 // that ends the program early).
 int RunStartup(TStartupSteps &steps, const QStringList &arguments);
-
-// The full backup after a hand-over to the rebuild program (all databases,
-// marked or not, into the backup folder).
-bool BackupAfterRebuild(TDbGlobals &db);
 
 // Runs the program: start-up, main window, message loop. Returns the exit code.
 int RunQuelmira(int argc, char **argv);

@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace platform {
@@ -117,6 +118,33 @@ bool lockExists(const QString &file)
     return rc == 0 && fl.l_type != F_UNLCK;
 }
 
+// The lock of a file is held by a process when one of its open files is that
+// file and carries the write lock: the system lists the locks of each open
+// file description of a process ("lock: 1: OFDLCK ADVISORY WRITE ...").
+bool lockHeldBy(const QString &file, qint64 pid)
+{
+    if (pid <= 0)
+        return false;
+    struct stat lockFile {};
+    if (::stat(QFile::encodeName(file).constData(), &lockFile) != 0)
+        return false;
+    const QString process = QStringLiteral("/proc/%1").arg(pid);
+    const QDir fds(process + QStringLiteral("/fd"));
+    for (const QString &fd : fds.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+        struct stat open {};
+        if (::stat(QFile::encodeName(fds.filePath(fd)).constData(), &open) != 0 || open.st_dev != lockFile.st_dev
+            || open.st_ino != lockFile.st_ino)
+            continue;
+        QFile info(process + QStringLiteral("/fdinfo/") + fd);
+        if (!info.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray &line : info.readAll().split('\n'))
+            if (line.startsWith("lock:") && line.contains("OFDLCK") && line.contains("WRITE"))
+                return true;
+    }
+    return false;
+}
+
 void releaseLock(const QString &file)
 {
     QMutexLocker guard(&registryMutex());
@@ -141,6 +169,8 @@ bool NamedLockHeldHere(const QString &name)
     return heldLocks().contains(fileNameFor(NamedLockDir(), name));
 }
 
+bool NamedLockHeldBy(const QString &name, qint64 pid) { return lockHeldBy(fileNameFor(NamedLockDir(), name), pid); }
+
 void ReleaseNamedLock(const QString &name) { releaseLock(fileNameFor(NamedLockDir(), name)); }
 
 NamedLockResult TakeFolderLock(const QString &folder, const QString &name)
@@ -151,5 +181,10 @@ NamedLockResult TakeFolderLock(const QString &folder, const QString &name)
 bool FolderLockExists(const QString &folder, const QString &name) { return lockExists(fileNameFor(folder, name)); }
 
 void ReleaseFolderLock(const QString &folder, const QString &name) { releaseLock(fileNameFor(folder, name)); }
+
+bool FolderLockHeldBy(const QString &folder, const QString &name, qint64 pid)
+{
+    return lockHeldBy(fileNameFor(folder, name), pid);
+}
 
 } // namespace platform

@@ -37,6 +37,11 @@ bool NamedLockExists(const QString &name);
 // True when this process holds the lock.
 bool NamedLockHeldHere(const QString &name);
 
+// True when the process `pid` holds the lock, as the system's record of that
+// process's open files tells (another user's process cannot be looked into:
+// false).
+bool NamedLockHeldBy(const QString &name, qint64 pid);
+
 // Gives up a lock this process holds; nothing happens for one it does not hold.
 void ReleaseNamedLock(const QString &name);
 
@@ -48,5 +53,6 @@ QString NamedLockDir();
 NamedLockResult TakeFolderLock(const QString &folder, const QString &name);
 bool FolderLockExists(const QString &folder, const QString &name);
 void ReleaseFolderLock(const QString &folder, const QString &name);
+bool FolderLockHeldBy(const QString &folder, const QString &name, qint64 pid);
 
 } // namespace platform

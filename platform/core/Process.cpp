@@ -7,10 +7,12 @@
 #include <QStandardPaths>
 #include <QTimer>
 
+#include <unistd.h>
+
 namespace platform {
 
 bool RunAndWait(const QString &program, const QStringList &arguments, const QString &workingDir, int &exitCode,
-                const bool *continueFlag)
+                const bool *continueFlag, const QProcessEnvironment &added)
 {
     exitCode = kStillActive;
     if (program.isEmpty())
@@ -18,6 +20,11 @@ bool RunAndWait(const QString &program, const QStringList &arguments, const QStr
     auto *process = new QProcess;
     process->setProgram(program);
     process->setArguments(arguments);
+    if (!added.isEmpty()) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(added);
+        process->setProcessEnvironment(environment);
+    }
     if (!workingDir.isEmpty())
         process->setWorkingDirectory(workingDir);
     process->setProcessChannelMode(QProcess::ForwardedChannels);
@@ -91,5 +98,7 @@ bool OpenAndWait(const QString &file, const QString &parameters, const QString &
         return false;
     return RunAndWait(opener, {info.absoluteFilePath()}, directory, exitCode, continueFlag);
 }
+
+qint64 ParentProcessId() { return ::getppid(); }
 
 } // namespace platform

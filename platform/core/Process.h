@@ -3,6 +3,7 @@
 // loop keeps running (windows repaint, timers fire, a Cancel button works).
 // The wait sleeps in the event loop until the program ends; nothing polls.
 
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 
@@ -17,10 +18,11 @@ constexpr int kStillActive = 259;
 // at every 100 ms; once it is false the wait ends, the program keeps running
 // and `exitCode` is kStillActive. The wait also ends when the application
 // quits. A program that crashes reports exit code -1. The program's output
-// goes to this process's output; its input is empty.
+// goes to this process's output; its input is empty. `added` holds variables
+// the program gets beside this process's environment.
 // False when the program cannot be started, true otherwise.
 bool RunAndWait(const QString &program, const QStringList &arguments, const QString &workingDir, int &exitCode,
-                const bool *continueFlag = nullptr);
+                const bool *continueFlag = nullptr, const QProcessEnvironment &added = {});
 
 // The same for a command line: the program and its arguments split as a
 // shell splits them (blanks separate, double quotes group).
@@ -33,5 +35,8 @@ bool RunCommandLineAndWait(const QString &commandLine, const QString &workingDir
 // whose end is what is waited for. False when nothing could be started.
 bool OpenAndWait(const QString &file, const QString &parameters, const QString &directory, int &exitCode,
                  const bool *continueFlag = nullptr);
+
+// The id of the process that started this one, while that process lives.
+qint64 ParentProcessId();
 
 } // namespace platform

@@ -270,7 +270,8 @@ TEST_F(HandOver, TooLittleSpaceIsRefusedBeforeAnythingIsWritten)
     EXPECT_EQ(messages.at(0).text, QStringLiteral("Det finns endast 12000 kb ledigt på disk /media/data:\r"
                                                   "Du bör frigöra minst %1kb innan du fortsätter!").arg(needKb - 12000));
     const QDir instance(platform::paths::databasesRoot() + QStringLiteral("/QUELMIRA"));
-    EXPECT_EQ(instance.entryList(QDir::Files | QDir::Hidden), QStringList());   // nothing at all
+    // nothing but the lock of the one-copy rule, taken before any check
+    EXPECT_EQ(instance.entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("Rekonstruera databas - Quelmira.lock")});
 }
 
 // ---- A conversion cut off ----------------------------------------------------------
@@ -328,6 +329,23 @@ protected:
     {
         return runChild(root.path(), {{QStringLiteral("QUELMIRA_REBUILD_CUT"), QString::fromLatin1(point)}});
     }
+
+    // What a replacement of the file cut short by a kill leaves beside it: its
+    // hidden new file, half written, which no process holds any more.
+    static void leaveCutReplacement(const QString &file)
+    {
+        const QFileInfo info(file);
+        QFile left(info.dir().filePath(u'.' + info.fileName() + QStringLiteral(".replace-Xy12Zw")));
+        ASSERT_TRUE(left.open(QIODevice::WriteOnly));
+        left.write("[Sökvägar]\nKtoData");
+    }
+    // No hidden file anywhere in the test's folders.
+    void expectNoHiddenFile() const
+    {
+        QDirIterator hidden(root.path(), {QStringLiteral(".*")}, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (hidden.hasNext())
+            ADD_FAILURE() << "left: " << hidden.next().toStdString();
+    }
 };
 
 } // namespace
@@ -375,6 +393,8 @@ TEST_F(CutConversion, ACutBeforeCommonIsUndoneAndToldByTheNextRun)
     const ChildRun cut = cutAt("master");
     ASSERT_TRUE(cut.killed) << cut.all().toStdString();
     EXPECT_TRUE(QFile::exists(RebuildMarkFile(server())));
+    // and a replacement of the run's settings copy cut short, as a kill in the finishing steps leaves it
+    leaveCutReplacement(rebuild::PreparedSettingsFile(data + QStringLiteral("/quelmira.ini")));
 
     const ChildRun again = runChild(root.path());
     EXPECT_TRUE(again.lines.contains(QStringLiteral("exit 0"))) << again.all().toStdString();
@@ -385,6 +405,7 @@ TEST_F(CutConversion, ACutBeforeCommonIsUndoneAndToldByTheNextRun)
     EXPECT_FALSE(QFile::exists(RebuildMarkFile(server())));
     EXPECT_EQ(version(), QStringLiteral("6.00"));
     EXPECT_EQ(rowsOfEveryTable(server()), whole);
+    expectNoHiddenFile();
 }
 
 // Killed in the renames that finish it, after the old herd register got its
@@ -406,6 +427,44 @@ TEST_F(CutConversion, ACutInTheFinishingRenamesIsFinishedByTheNextStart)
     EXPECT_EQ(version(), QStringLiteral("6.00"));
     EXPECT_FALSE(TDbGlobals::OldDataExists(kto()));
     EXPECT_EQ(rowsOfEveryTable(server()), whole);
+}
+
+// Killed in its finishing renames, then started again by itself (no main
+// program in between): the rebuild program settles the mark before it looks
+// for the old data, which the run has renamed. The renames are finished, the
+// settings file is the run's with the rebuild version, every database is
+// backed up as the program's start does after a hand-over, the user is told,
+// and nothing is converted again.
+TEST_F(CutConversion, ACutInTheFinishingRenamesIsFinishedByTheRebuildProgramItself)
+{
+    const QMap<QString, int> whole = uninterruptedRun();
+    const QString ini = data + QStringLiteral("/quelmira.ini");
+    const ChildRun cut = cutAt("finish");
+    ASSERT_TRUE(cut.killed) << cut.all().toStdString();
+    ASSERT_TRUE(QFile::exists(kto() + QStringLiteral("/_BESREG.DBF")));
+    ASSERT_TRUE(QFile::exists(kto() + QStringLiteral("/BESREG.MDX")));
+    ASSERT_TRUE(QFile::exists(rebuild::PreparedSettingsFile(ini)));
+    ASSERT_TRUE(QFile::exists(RebuildMarkFile(server())));
+    leaveCutReplacement(rebuild::PreparedSettingsFile(ini));
+    leaveCutReplacement(RebuildMarkFile(server()));
+
+    const ChildRun again = runChild(root.path(), {{QString::fromLatin1(kChildByHand), QStringLiteral("1")}});
+    EXPECT_TRUE(again.lines.contains(QStringLiteral("exit 0"))) << again.all().toStdString();
+    EXPECT_EQ(again.messages, QStringList{QString(rebuild::kCutRunFinishedText).replace(u'\r', u'|')})
+        << again.all().toStdString();
+    EXPECT_FALSE(QFile::exists(RebuildMarkFile(server())));
+    EXPECT_TRUE(QFile::exists(kto() + QStringLiteral("/_BESREG.DBF")));
+    EXPECT_TRUE(QFile::exists(kto() + QStringLiteral("/_BESREG.MDX")));
+    EXPECT_FALSE(TDbGlobals::OldDataExists(kto()));
+    EXPECT_FALSE(QFile::exists(rebuild::PreparedSettingsFile(ini)));
+    EXPECT_EQ(version(), QStringLiteral("6.00"));
+    EXPECT_EQ(rowsOfEveryTable(server()), whole);
+    QStringList backups = QDir(data + QStringLiteral("/Backup")).entryList({QStringLiteral("*.bak")}, QDir::Files);
+    for (QString &file : backups)
+        file = file.section(u' ', 1, 1);
+    EXPECT_EQ(backups, (QStringList{QStringLiteral("07001001"), QStringLiteral("07001002"), QStringLiteral("Gemensam"),
+                                    QStringLiteral("master")}));
+    expectNoHiddenFile();
 }
 
 // ---- One folder of databases, one program ---------------------------------------------

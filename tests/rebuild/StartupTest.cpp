@@ -29,6 +29,17 @@ struct FakeSteps : TRebuildSteps {
     QString ProductName() override { return QStringLiteral("Quelmira"); }
     bool OtherInstanceRunning(const QString &name) override { log << QStringLiteral("instance ") + name; return otherInstance; }
     bool MutexExists(const QString &name) override { log << QStringLiteral("mutex ") + name; return heldLocks.contains(name); }
+    QStringList starterLocks, starterDatabaseLocks;   // held by the process that handed over
+    bool StarterHoldsLock(const QString &name) override
+    {
+        log << QStringLiteral("starter ") + name;
+        return starterLocks.contains(name);
+    }
+    bool StarterHoldsDatabasesLock(const QString &name) override
+    {
+        log << QStringLiteral("starter folder ") + name;
+        return starterDatabaseLocks.contains(name);
+    }
     void ShowMessage(const QString &text) override { log << QStringLiteral("message ") + text; }
     void SetTitle(const QString &title) override { log << QStringLiteral("title ") + title; }
     void CreateGlobals() override { log << QStringLiteral("globals"); }
@@ -51,6 +62,8 @@ struct FakeSteps : TRebuildSteps {
         log << QStringLiteral("cut?");
         return cut;
     }
+    void BackupAllDatabases() override { log << QStringLiteral("backup"); }
+    void RemoveLeftoverFiles() override { log << QStringLiteral("leftovers"); }
     QString MarkRun() override
     {
         log << QStringLiteral("mark");
@@ -71,19 +84,21 @@ const QStringList kProgram = {QStringLiteral("velkatun")};
 
 } // namespace
 
+// The running program's hand-over: the process that started the run holds
+// the program's locks, in the session and in the folder of the databases.
 TEST(RebuildStartup, FullSequenceStartedByTheMainProgram)
 {
     FakeSteps steps;
-    steps.heldLocks = {QStringLiteral("Quelmira")};
-    steps.databaseLocks = {QStringLiteral("Quelmira")};
+    steps.heldLocks = steps.databaseLocks = steps.starterLocks = steps.starterDatabaseLocks = {QStringLiteral("Quelmira")};
     EXPECT_EQ(RunRebuild(steps, kProgram + QStringList{QStringLiteral("/ALLOWSTART")}), 0);
     EXPECT_EQ(steps.log, (QStringList{QStringLiteral("os"), QStringLiteral("ghosting"),
                                       QStringLiteral("instance Rekonstruera databas - Quelmira"),
+                                      QStringLiteral("starter Quelmira"),
                                       QStringLiteral("title Rekonstruera databas"), QStringLiteral("globals"),
-                                      QStringLiteral("check"),
                                       QStringLiteral("folder instance Rekonstruera databas - Quelmira"),
-                                      QStringLiteral("cut?"), QStringLiteral("mark"), QStringLiteral("server"),
-                                      QStringLiteral("common"),
+                                      QStringLiteral("folder lock Quelmira"), QStringLiteral("starter folder Quelmira"),
+                                      QStringLiteral("leftovers"), QStringLiteral("cut?"), QStringLiteral("check"), QStringLiteral("mark"),
+                                      QStringLiteral("server"), QStringLiteral("common"),
                                       QStringLiteral("dialog 1"), QStringLiteral("free")}));
 }
 
@@ -94,51 +109,63 @@ TEST(RebuildStartup, RefusalsAndExitCodes)
         QStringList arguments;
         std::function<void(FakeSteps &)> setUp;
         int exitCode;
-        QString lastStep;
+        QString lastStep;   // the last step before the objects are freed
+        bool converted = false;
     };
     const QString refusal = QStringLiteral("message Rekonstruktion kan inte utföras då Quelmira körs.\r\rAvsluta Quelmira och försök igen!\r");
+    const QStringList quelmira = {QStringLiteral("Quelmira")};
     const std::vector<Case> cases = {
         {"os", {}, [](FakeSteps &s) { s.os = false; }, -1,
          QStringLiteral("message Programmet kan inte startas under detta operativsystem!")},
         {"second copy", {}, [](FakeSteps &s) { s.otherInstance = true; }, 0,
          QStringLiteral("instance Rekonstruera databas - Quelmira")},
-        {"main program by hand", {}, [](FakeSteps &s) { s.heldLocks = {QStringLiteral("Quelmira")}; }, 0, refusal},
+        {"main program by hand", {}, [&](FakeSteps &s) { s.heldLocks = quelmira; }, 0, refusal},
+        {"main program, \"/ALLOWSTART\" by hand", {kAllowStart},
+         [&](FakeSteps &s) { s.heldLocks = s.databaseLocks = quelmira; }, 0, refusal},
+        {"main program, two parameters", {QStringLiteral("a"), QStringLiteral("b")},
+         [&](FakeSteps &s) { s.heldLocks = s.databaseLocks = quelmira; }, 0, refusal},
+        {"starter holds the session's lock, not the folder's", {kAllowStart},
+         [&](FakeSteps &s) { s.heldLocks = s.databaseLocks = s.starterLocks = quelmira; }, 0, refusal},
+        {"two parameters, nothing running", {QStringLiteral("a"), QStringLiteral("b")}, [](FakeSteps &) {}, 0,
+         QStringLiteral("dialog 0"), true},
         {"backup program", {QStringLiteral("/allowstart")},
          [](FakeSteps &s) { s.heldLocks = {QStringLiteral("Säkerhetskopiera Quelmira")}; }, 0,
          QStringLiteral("message Rekonstruktion kan inte utföras då Säkerhetskopiera Quelmira körs.\r\r"
                         "Avsluta Säkerhetskopiera Quelmira och försök igen!\r")},
-        {"two parameters skip the test", {QStringLiteral("a"), QStringLiteral("b")},
-         [](FakeSteps &s) { s.heldLocks = s.databaseLocks = {QStringLiteral("Quelmira")}; }, 0, QStringLiteral("free")},
-        {"main program of another session", {}, [](FakeSteps &s) { s.databaseLocks = {QStringLiteral("Quelmira")}; }, 0,
-         refusal},
+        {"main program of another session", {}, [&](FakeSteps &s) { s.databaseLocks = quelmira; }, 0, refusal},
+        {"main program of another session, \"/ALLOWSTART\"", {kAllowStart},
+         [&](FakeSteps &s) { s.databaseLocks = quelmira; }, 0, refusal},
         {"rebuild program of another session", {QStringLiteral("/ALLOWSTART")},
          [](FakeSteps &s) { s.otherOnDatabases = true; }, 0,
          QStringLiteral("message Rekonstruktion kan inte utföras då Rekonstruera databas körs.\r\r"
                         "Avsluta Rekonstruera databas och försök igen!\r")},
-        {"start check", {QStringLiteral("/ALLOWSTART")}, [](FakeSteps &s) { s.checkStartUp = false; }, -1, QStringLiteral("free")},
-        {"server", {QStringLiteral("/ALLOWSTART")}, [](FakeSteps &s) { s.server = false; }, 0, QStringLiteral("free")},
-        {"common", {QStringLiteral("/ALLOWSTART")}, [](FakeSteps &s) { s.common = false; }, 0, QStringLiteral("free")},
-        {"common raises", {QStringLiteral("/ALLOWSTART")}, [](FakeSteps &s) { s.commonThrows = true; }, 0, QStringLiteral("free")},
+        {"start check", {QStringLiteral("/ALLOWSTART")}, [](FakeSteps &s) { s.checkStartUp = false; }, -1, QStringLiteral("check")},
+        {"server", {QStringLiteral("/ALLOWSTART")}, [](FakeSteps &s) { s.server = false; }, 0, QStringLiteral("server")},
+        {"common", {QStringLiteral("/ALLOWSTART")}, [](FakeSteps &s) { s.common = false; }, 0, QStringLiteral("common")},
+        {"common raises", {QStringLiteral("/ALLOWSTART")}, [](FakeSteps &s) { s.commonThrows = true; }, 0, QStringLiteral("common")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         FakeSteps steps;
         c.setUp(steps);
         EXPECT_EQ(RunRebuild(steps, kProgram + c.arguments), c.exitCode);
-        const bool refusedAfterGlobals = QString::fromLatin1(c.what).endsWith(QLatin1String("another session"));
-        EXPECT_EQ(steps.log.at(steps.log.size() - (refusedAfterGlobals ? 2 : 1)), c.lastStep)
-            << steps.log.join(u'|').toStdString();
+        QStringList log = steps.log;
+        if (log.last() == QLatin1String("free"))
+            log.removeLast();
+        EXPECT_EQ(log.last(), c.lastStep) << steps.log.join(u'|').toStdString();
         const bool converted = steps.log.contains(QStringLiteral("dialog 0")) || steps.log.contains(QStringLiteral("dialog 1"));
-        EXPECT_EQ(converted, QString::fromLatin1(c.what) == QLatin1String("two parameters skip the test"));
+        EXPECT_EQ(converted, c.converted);
+        // a refusal comes before any run is settled or marked
+        if (c.lastStep.startsWith(QLatin1String("message Rekonstruktion kan inte utföras")))
+            EXPECT_FALSE(steps.log.contains(QStringLiteral("leftovers")) || steps.log.contains(QStringLiteral("cut?")));
     }
-    FakeSteps byHand;
-    RunRebuild(byHand, kProgram + QStringList{QStringLiteral("a"), QStringLiteral("b")});
-    EXPECT_TRUE(byHand.log.contains(QStringLiteral("dialog 0")));   // no automatic close
 }
 
-// A run found cut off is told once and the conversion runs again; one that
-// cannot be undone, or a run that cannot be marked, converts nothing.
-TEST(RebuildStartup, ACutRunIsToldAndTheConversionRunsAgain)
+// A run found cut off is settled before any other check. One cut off while
+// converting is told once and the conversion runs again; one cut off in its
+// renames is finished with the backup and told, and nothing is converted; one
+// that cannot be undone, or a run that cannot be marked, converts nothing.
+TEST(RebuildStartup, ACutRunIsSettledBeforeTheChecks)
 {
     const QStringList allow = kProgram + QStringList{kAllowStart};
     FakeSteps undone;
@@ -147,18 +174,20 @@ TEST(RebuildStartup, ACutRunIsToldAndTheConversionRunsAgain)
     EXPECT_EQ(RunRebuild(undone, allow), 0);
     const QStringList tail = undone.log.mid(undone.log.indexOf(QStringLiteral("cut?")));
     EXPECT_EQ(tail, (QStringList{QStringLiteral("cut?"), QStringLiteral("message ") + CutRebuildText(undone.cut),
-                                 QStringLiteral("mark"), QStringLiteral("server"), QStringLiteral("common"),
-                                 QStringLiteral("dialog 1"), QStringLiteral("free")}));
+                                 QStringLiteral("check"), QStringLiteral("mark"), QStringLiteral("server"),
+                                 QStringLiteral("common"), QStringLiteral("dialog 1"), QStringLiteral("free")}));
     EXPECT_EQ(CutRebuildText(undone.cut),
               QStringLiteral("Den senaste rekonstruktionen av databaserna avbröts innan den var klar.\r\r"
                              "Databaserna Common, SE001234 och master som den hann skapa har tagits bort "
                              "och rekonstruktionen görs nu om."));
 
-    FakeSteps finished;   // cut off in its renames: finished without a word
+    FakeSteps finished;   // cut off in its renames: the old data are gone, the start check would refuse
     finished.cut.Outcome = TCutRebuildOutcome::Finished;
-    RunRebuild(finished, allow);
-    EXPECT_TRUE(finished.log.filter(QStringLiteral("message")).isEmpty());
-    EXPECT_TRUE(finished.log.contains(QStringLiteral("dialog 1")));
+    finished.checkStartUp = false;
+    EXPECT_EQ(RunRebuild(finished, kProgram), 0);
+    EXPECT_EQ(finished.log.mid(finished.log.indexOf(QStringLiteral("cut?"))),
+              (QStringList{QStringLiteral("cut?"), QStringLiteral("server"), QStringLiteral("backup"),
+                           QStringLiteral("message ") + kCutRunFinishedText, QStringLiteral("free")}));
 
     FakeSteps stuck;
     stuck.cut.Outcome = TCutRebuildOutcome::Failed;
