@@ -15,6 +15,7 @@
 #include "rebuild/Finish.h"
 #include "rebuild/Startup.h"
 #include "platform/core/IniFile.h"
+#include "platform/core/NamedLock.h"
 #include "platform/core/Paths.h"
 #include "platform/sql/Connection.h"
 #include "platform/sql/Instance.h"
@@ -507,4 +508,129 @@ TEST_F(CutConversion, TheProgramAndTheRebuildProgramExcludeEachOther)
                              "Avsluta Rekonstruera databas och försök igen!|\nexit 0"));
     velkatun.closeWriteChannel();
     EXPECT_TRUE(velkatun.waitForFinished(30000));
+}
+
+namespace {
+
+// Every file of the folders (locks aside) with its bytes.
+QMap<QString, QByteArray> filesOf(const QStringList &folders)
+{
+    QMap<QString, QByteArray> files;
+    for (const QString &folder : folders) {
+        QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString file = it.next();
+            if (file.endsWith(QLatin1String(".lock")))
+                continue;
+            QFile f(file);
+            files.insert(file, f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>"));
+        }
+    }
+    return files;
+}
+
+} // namespace
+
+// The program at its herd chooser on converted databases whose settings still
+// name old data, and the rebuild program started by hand with "/ALLOWSTART",
+// with or without the running program's id: refused as without the argument,
+// and the settings file, the old herd register and every database keep every
+// byte. The same from another session, where only the lock in the folder of
+// the databases tells of the program.
+TEST_F(CutConversion, AllowStartByHandBesideTheProgramIsRefusedAndChangesNothing)
+{
+    writeOldData(kto(), false);
+    const ChildRun converted = runChild(root.path());
+    ASSERT_TRUE(converted.lines.contains(QStringLiteral("exit 0"))) << converted.all().toStdString();
+    ASSERT_TRUE(DatabaseExists(server(), QStringLiteral("SE001001")));
+    writeOldData(kto(), false);   // old data again, where the settings look for them
+    {
+        platform::IniFile ini(data + QStringLiteral("/quelmira.ini"));
+        for (const char *section : {"Quelmira", "WebService", "Optimering", "Settings"})
+            ini.WriteString(QString::fromLatin1(section), QStringLiteral("Nyckel"), QStringLiteral("värde"));
+        ini.DeleteKey(QStringLiteral("Sökvägar"), QStringLiteral("KommURL"));   // as the program's start read them
+        ini.UpdateFile();
+    }
+    const QMap<QString, QByteArray> before = filesOf({data, server()});
+    ASSERT_TRUE(before.contains(kto() + QStringLiteral("/BESREG.DBF")));
+
+    QProcessEnvironment otherSession = QProcessEnvironment::systemEnvironment();
+    QDir().mkpath(root.file(QStringLiteral("program-session")));
+    otherSession.insert(QStringLiteral("XDG_RUNTIME_DIR"), root.file(QStringLiteral("program-session")));
+    const struct {
+        const char *what;
+        QProcessEnvironment session;
+    } sessions[] = {{"the same session", QProcessEnvironment::systemEnvironment()}, {"another session", otherSession}};
+    for (const auto &session : sessions) {
+        QProcess program;
+        ASSERT_EQ(testsupport::startHelper(program, QStringLiteral(STARTUP_HELPER), {server()}, session.session),
+                  QStringLiteral("running"));
+        for (const bool namesTheProgram : {false, true}) {
+            SCOPED_TRACE(std::string(session.what) + (namesTheProgram ? ", naming the program" : ""));
+            QMap<QString, QString> env;
+            if (namesTheProgram)
+                env.insert(QString::fromLatin1(kHandOverProcessVariable), QString::number(program.processId()));
+            const ChildRun run = runChild(root.path(), env);
+            EXPECT_TRUE(run.lines.contains(QStringLiteral("exit 0"))) << run.all().toStdString();
+            EXPECT_EQ(run.messages, QStringList{QStringLiteral(
+                                        "Rekonstruktion kan inte utföras då Quelmira körs.||Avsluta Quelmira och försök igen!|")})
+                << run.all().toStdString();
+            const QMap<QString, QByteArray> after = filesOf({data, server()});
+            for (auto it = after.begin(); it != after.end(); ++it)
+                EXPECT_TRUE(it.value() == before.value(it.key(), "<none before>")) << it.key().toStdString();
+            for (auto it = before.begin(); it != before.end(); ++it)
+                EXPECT_TRUE(after.contains(it.key())) << "gone: " << it.key().toStdString();
+        }
+        program.closeWriteChannel();
+        ASSERT_TRUE(program.waitForFinished(10000));
+    }
+}
+
+// The program's own hand-over: the process that holds the program's locks (in
+// the session and in the folder of the databases) runs the rebuild program
+// through the database object, and the conversion runs beside it. The rebuild
+// program here is its real sequence in this test program, whose messages are
+// answered, so that a refusal cannot wait on a box.
+TEST_F(CutConversion, TheProgramsOwnHandOverRunsBesideItsLocks)
+{
+    writeOldData(kto(), false);
+    QDir().mkpath(server());
+    struct ProgramLocks {
+        QString folder;
+        bool taken = false;
+        explicit ProgramLocks(QString f) : folder(std::move(f))
+        {
+            taken = platform::AcquireNamedLock(QStringLiteral("Quelmira"))
+                    && platform::TakeFolderLock(folder, QStringLiteral("Quelmira")) == platform::NamedLockResult::Taken;
+        }
+        ~ProgramLocks()
+        {
+            platform::ReleaseFolderLock(folder, QStringLiteral("Quelmira"));
+            platform::ReleaseNamedLock(QStringLiteral("Quelmira"));
+        }
+    } locks(server());
+    ASSERT_TRUE(locks.taken);
+
+    const QString program = root.file(QStringLiteral("velkatun"));
+    {
+        QFile script(program);
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\nexec '" + QFile::encodeName(QCoreApplication::applicationFilePath())
+                     + "' --gtest_filter=VelkatunChild.Run \"$@\"\n");
+        script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
+    }
+    {
+        platform::IniFile inst(host->settings.InstIniFile);
+        inst.WriteString(QStringLiteral("Sökvägar"), QStringLiteral("Rekonstruera databas"), program);
+        inst.UpdateFile();
+    }
+    qputenv(kChildRoot, root.path().toUtf8());
+    TDbGlobals db;
+    const bool ran = db.RunRebuildProgram();
+    qunsetenv(kChildRoot);
+    EXPECT_TRUE(ran);
+    EXPECT_TRUE(db.CommonExists());
+    EXPECT_TRUE(DatabaseExists(server(), QStringLiteral("SE001001")));
+    EXPECT_EQ(version(), QStringLiteral("6.00"));
+    EXPECT_FALSE(TDbGlobals::OldDataExists(kto()));
 }

@@ -2,6 +2,7 @@
 #include "CoreHelperProcess.h"
 #include "TestSupport.h"
 
+#include <QCoreApplication>
 #include <QFile>
 
 #include <QProcess>
@@ -22,13 +23,20 @@ TEST(NamedLock, SecondProcessSeesHeldLockAndKilledHolderReleasesIt)
     EXPECT_FALSE(AcquireNamedLock(name));
     EXPECT_FALSE(NamedLockHeldHere(name));
     EXPECT_EQ(coretest::runHelper({QStringLiteral("hold-lock"), name}), QStringLiteral("busy"));
+    // who holds it: the holder, not this process, nor a process that only tried
+    const qint64 self = QCoreApplication::applicationPid();
+    EXPECT_TRUE(NamedLockHeldBy(name, holder.processId()));
+    EXPECT_FALSE(NamedLockHeldBy(name, self));
+    EXPECT_FALSE(NamedLockHeldBy(QStringLiteral("Quelmira"), holder.processId()));
 
     ::kill(static_cast<pid_t>(holder.processId()), SIGKILL);
     ASSERT_TRUE(holder.waitForFinished(10000));
 
     EXPECT_FALSE(NamedLockExists(name));
+    EXPECT_FALSE(NamedLockHeldBy(name, holder.processId()));
     EXPECT_EQ(coretest::runHelper({QStringLiteral("lock-exists"), name}), QStringLiteral("free"));
     EXPECT_TRUE(AcquireNamedLock(name));
+    EXPECT_TRUE(NamedLockHeldBy(name, self));
     EXPECT_EQ(coretest::runHelper({QStringLiteral("lock-exists"), name}), QStringLiteral("exists"));
     EXPECT_EQ(coretest::runHelper({QStringLiteral("hold-lock"), name}), QStringLiteral("busy"));
     ReleaseNamedLock(name);

@@ -30,6 +30,18 @@ TEST(Process, RunAndWaitReportsExitCodeOrStartFailure)
     }
 }
 
+// The started program gets the added variables beside this process's own.
+TEST(Process, AddedEnvironmentAndTheStartingProcess)
+{
+    QProcessEnvironment added;
+    added.insert(QStringLiteral("QUELMIRA_PROVA"), QStringLiteral("7"));
+    int exitCode = 0;
+    ASSERT_TRUE(RunAndWait(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("[ -n \"$PATH\" ] && exit $QUELMIRA_PROVA")},
+                           QString(), exitCode, nullptr, added));
+    EXPECT_EQ(exitCode, 7);
+    EXPECT_FALSE(qEnvironmentVariableIsSet("QUELMIRA_PROVA"));
+}
+
 TEST(Process, WaitKeepsEventLoopRunningAndContinueFlagEndsIt)
 {
     int ticks = 0;
