@@ -90,8 +90,10 @@ QString TDbGlobals::RebuildProgramFile() const
     }
 }
 
-bool TDbGlobals::RunRebuildProgram()
+bool TDbGlobals::RunRebuildProgram(bool *cutOff)
 {
+    if (cutOff)
+        *cutOff = false;
     try {
         const QString file = RebuildProgramFile();
         if (!QFileInfo(file).isFile())
@@ -99,6 +101,8 @@ bool TDbGlobals::RunRebuildProgram()
         int exitCode = -1;
         if (!platform::RunAndWait(file, {QStringLiteral("/ALLOWSTART")}, QFileInfo(file).absolutePath(), exitCode))
             return false;
+        if (cutOff)
+            *cutOff = exitCode == platform::kCrashed;
         return exitCode == 0;
     } catch (...) {
         return false;

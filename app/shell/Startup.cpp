@@ -80,6 +80,12 @@ QString DatabaseFolderInUseMessage(const QString &folder)
            u"Avsluta den andra Quelmira och försök igen!"_s + u"\r"_s;
 }
 
+QString RebuildCutOffMessage()
+{
+    return u"Rekonstruktionen av databaserna avbröts innan den var klar. Den görs om nästa gång Quelmira startas."_s +
+           u"\r\r"_s + u"Quelmira avslutas nu."_s;
+}
+
 TDatabaseFolderUse ClaimDatabaseFolder(const QString &folder)
 {
     switch (platform::TakeFolderLock(folder, kInstanceLockName)) {
@@ -175,8 +181,13 @@ int runStartupSteps(TStartupSteps &steps, const QStringList &arguments)
     }
     if (!steps.CommonExists() && steps.OldDataExists()) {
         rebuilt = true;
-        if (!steps.RunRebuildProgram()) {
+        switch (steps.RunRebuildProgram()) {
+        case TRebuildProgramEnd::Done: break;
+        case TRebuildProgramEnd::Failed:
             steps.ShowMessage(u"Rekonstruktion av databas är inte möjlig!"_s, TStartupMsgKind::Error);
+            return 0;
+        case TRebuildProgramEnd::CutOff:
+            steps.ShowMessage(RebuildCutOffMessage(), TStartupMsgKind::Error);
             return 0;
         }
         if (!steps.CommonExists() || !steps.RebuildVersionMatches()) {
@@ -292,7 +303,13 @@ public:
         const QString folder = Globals->KtoDataPath.isEmpty() ? platform::paths::oldDataDir() : Globals->KtoDataPath;
         return TDbGlobals::OldDataExists(folder);
     }
-    bool RunRebuildProgram() override { return DbGlobals->RunRebuildProgram(); }
+    TRebuildProgramEnd RunRebuildProgram() override
+    {
+        bool cutOff = false;
+        if (DbGlobals->RunRebuildProgram(&cutOff))
+            return TRebuildProgramEnd::Done;
+        return cutOff ? TRebuildProgramEnd::CutOff : TRebuildProgramEnd::Failed;
+    }
     bool RebuildVersionMatches() override { return DbGlobals->RebuildVersionMatches(); }
     bool OpenCommon() override { return DbGlobals->OpenCommon(false); }
     void BackupAllDatabases() override
