@@ -12,6 +12,7 @@
 #include "app/MessageDlg.h"
 #include "app/Trace.h"
 #include "norfor/xml/DotNetDataSet.h"
+#include "platform/ui/IconTheme.h"
 #include "platform/ui/InputRules.h"
 #include "platform/ui/QtTranslations.h"
 #include "platform/ui/WaitCursor.h"
@@ -275,7 +276,16 @@ public:
         instance_.Listen();
     }
     QString FileVersion() override { return platform::version::Quelmira().value(u"FileVersion"_s); }
-    bool EnsureServerRunning() override { return DbGlobals->EnsureServerRunning(); }
+    bool EnsureServerRunning() override
+    {
+        // What the instance gets here (its master) is this start's, not a cut run's.
+        const QStringList before = platform::sql::Instance(DbGlobals->DbHostName()).databases();
+        const bool running = DbGlobals->EnsureServerRunning();
+        for (const QString &name : platform::sql::Instance(DbGlobals->DbHostName()).databases())
+            if (!before.contains(name))
+                madeByStart_ << name;
+        return running;
+    }
     QString DatabaseFolder() override { return platform::sql::Instance(DbGlobals->DbHostName()).folder(); }
     TDatabaseFolderUse ClaimDatabaseFolder() override { return shell::ClaimDatabaseFolder(DatabaseFolder()); }
     void RemoveLeftoverFiles() override
@@ -291,7 +301,7 @@ public:
     }
     TCutRebuild SettleCutRebuild() override
     {
-        const TCutRebuild cut = ::SettleCutRebuild(DbGlobals->DbHostName());
+        const TCutRebuild cut = ::SettleCutRebuild(DbGlobals->DbHostName(), madeByStart_);
         if (cut.Outcome == TCutRebuildOutcome::Finished)
             Globals->ReadSettings(true);   // the run's settings file took the place of the one read
         return cut;
@@ -338,6 +348,7 @@ private:
     TSingleInstance instance_;
     std::unique_ptr<platform::ui::WaitCursor> startCursor_;   // until the window takes it
     std::unique_ptr<TMainForm> window_;
+    QStringList madeByStart_;   // databases this start made before it settled a cut run
 };
 
 } // namespace
@@ -363,6 +374,7 @@ int RunQuelmira(int argc, char **argv)
     TQuelmiraApplication app(argc, argv);
     platform::ui::InstallQtTranslations();
     platform::ui::InstallInputRules();
+    platform::ui::InstallIconTheme();   // before the first box of the start
     TProgramSteps steps(app);
     return RunStartup(steps, QApplication::arguments());
 }
