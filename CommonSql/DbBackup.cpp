@@ -15,12 +15,14 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QScopeGuard>
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlQuery>
 
 #include <algorithm>
 #include <functional>
+#include <utility>
 
 namespace sql = platform::sql;
 
@@ -319,10 +321,18 @@ bool TDbGlobals::BackupAllDatabases(const QString &folder, QWidget *statusBar, b
                                     bool showProgress)
 {
     std::unique_ptr<TDbProgress> progress;
+    bool statusShown = false;
     if (showProgress) {
         progress = DbHost().NewProgress();
         DbHost().StatusText(statusBar, QStringLiteral("Säkerhetskopierar databas..."));
+        statusShown = true;
     }
+    // The status text goes however the backup ends, before its closing message.
+    auto clearStatus = [&] {
+        if (std::exchange(statusShown, false))
+            DbHost().StatusText(statusBar, QString());
+    };
+    const auto clearStatusAtEnd = qScopeGuard(clearStatus);
     platform::ui::WaitCursor cursor;
     QStringList names, labels;
     bool listed = false;
@@ -336,8 +346,7 @@ bool TDbGlobals::BackupAllDatabases(const QString &folder, QWidget *statusBar, b
     if (!listed) {
         if (progress)
             progress->Close();
-        if (showProgress)
-            DbHost().StatusText(statusBar, QString());
+        clearStatus();
         cursor.restore();
         if (!failure.isEmpty())
             DbHost().PlainMessage(failure, dmkError);
@@ -404,9 +413,9 @@ bool TDbGlobals::BackupAllDatabases(const QString &folder, QWidget *statusBar, b
     }
     if (progress)
         progress->Close();
+    clearStatus();
     if (showProgress && !noClosingMessage && allOk) {
         cursor.restore();
-        DbHost().StatusText(statusBar, QString());
         DbHost().MessageDlg(QStringLiteral("Säkerhetskopiering klar!"), dmkInformation, dmbOK);
     }
     return allOk;

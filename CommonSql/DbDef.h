@@ -106,7 +106,9 @@ public:
     bool EnsureServerRunning();
     bool CommonExists();
     static bool OldDataExists(const QString &folder);
-    bool RunRebuildProgram();
+    // True when the rebuild program ended by itself with exit code 0. `cutOff`
+    // tells a program that did not end by itself (killed, crashed).
+    bool RunRebuildProgram(bool *cutOff = nullptr);
     bool RebuildVersionMatches();
     QString RebuildProgramFile() const;
     bool OpenCommon(bool showVersionError);

@@ -92,8 +92,10 @@ QString TDbGlobals::RebuildProgramFile() const
     }
 }
 
-bool TDbGlobals::RunRebuildProgram()
+bool TDbGlobals::RunRebuildProgram(bool *cutOff)
 {
+    if (cutOff)
+        *cutOff = false;
     try {
         const QString file = RebuildProgramFile();
         if (!QFileInfo(file).isFile())
@@ -105,6 +107,8 @@ bool TDbGlobals::RunRebuildProgram()
         if (!platform::RunAndWait(file, {QStringLiteral("/ALLOWSTART")}, QFileInfo(file).absolutePath(), exitCode,
                                   nullptr, handOver))
             return false;
+        if (cutOff)
+            *cutOff = exitCode == platform::kCrashed;
         return exitCode == 0;
     } catch (...) {
         return false;

@@ -3,9 +3,9 @@
 #include "app/Globals.h"
 #include "CommonSql/DbDef.h"
 
-TCutRebuild SettleCutRebuildAtStart(TGlobals &globals, TDbGlobals &db)
+TCutRebuild SettleCutRebuildAtStart(TGlobals &globals, TDbGlobals &db, const QStringList &madeSince)
 {
-    const TCutRebuild cut = SettleCutRebuild(db.DbHostName());
+    const TCutRebuild cut = SettleCutRebuild(db.DbHostName(), madeSince);
     if (cut.Outcome == TCutRebuildOutcome::Finished)
         globals.ReadSettings(true);   // the run's settings file took the place of the one read
     return cut;

@@ -392,22 +392,28 @@ void TDbConversion::tellFailure(qint64 usedKb)
     if (!failure_)
         return;   // an exception that carried no text: the dialog says "Starta om rekonstruktion!"
     // What the run needs: at least what it had written when the disk was full
-    // and what the rest of the old data still asks for.
+    // and what the rest of the old data still asks for. The free space is read
+    // now, after the run's databases were dropped: it holds what the run had
+    // written, so the disk was full at that much, and the run needs what the
+    // rest adds beyond it (never less than a new database's room).
     qint64 needKb = SpaceNeedKb(Work);
     qint64 freeKb = -1;
     QString disk;
     if (failure_->DiskFull) {
         TConversionWork rest;
         rest.OldBytes = std::max<qint64>(0, Work.OldBytes - convertedBytes_);
-        needKb = std::max(needKb, usedKb + SpaceGrowthKb(rest));
+        const qint64 restKb = std::max(SpaceGrowthKb(rest), kNewDatabaseKb);
+        needKb = std::max(needKb, usedKb + restKb);
         qint64 freeBytes = 0;
         QString folder;
         try {
             folder = platform::sql::Instance(server()).folder();
         } catch (const platform::Exception &) {
         }
-        if (StorageFreeSpace(folder, freeBytes, disk))
+        if (StorageFreeSpace(folder, freeBytes, disk)) {
             freeKb = freeBytes / 1024;
+            needKb = std::max(needKb, freeKb + restKb);
+        }
     }
     ShowMessageDlg(FailureText(failure_->Where, failure_->Cause, failure_->DiskFull, needKb, freeKb, disk), mtError,
                    mbOKOnly);

@@ -8,6 +8,7 @@
 #include "app/shell/HerdServices.h"
 #include "app/shell/ShellHooks.h"
 #include "platform/ui/FormGeometry.h"
+#include "platform/ui/IconTheme.h"
 #include "platform/ui/MainWindowRef.h"
 #include "platform/ui/MessageSeam.h"
 #include "app/shell/AboutDlg.h"
@@ -340,10 +341,9 @@ void TMainForm::buildToolBar()
     toolBar_->setFloatable(false);
     toolBar_->setIconSize(QSize(20, 20));
     toolBar_->setToolButtonStyle(Qt::ToolButtonIconOnly);
-    // Without a desktop (no platform theme) the icons come from the theme
-    // every desktop installation carries.
-    if (QIcon::fallbackThemeName().isEmpty() || QIcon::fallbackThemeName() == u"hicolor"_s)
-        QIcon::setFallbackThemeName(u"Adwaita"_s);
+    // The program's start names the fallback theme before its first box; a
+    // frame made without it (a test's) names it here.
+    platform::ui::InstallIconTheme();
     auto addButton = [this](TBtn b) {
         const TBtnInfo &info = BtnInfo(b);
         if (info.separatorBefore)

@@ -12,6 +12,7 @@
 #include "app/MessageDlg.h"
 #include "app/Trace.h"
 #include "norfor/xml/DotNetDataSet.h"
+#include "platform/ui/IconTheme.h"
 #include "platform/ui/InputRules.h"
 #include "platform/ui/QtTranslations.h"
 #include "platform/ui/WaitCursor.h"
@@ -78,6 +79,12 @@ QString DatabaseFolderInUseMessage(const QString &folder)
     return u"Quelmira kan inte startas då en annan Quelmira redan använder databaserna i mappen "_s +
            QDir::toNativeSeparators(folder) + u" (i en annan session eller av en annan användare)."_s + u"\r\r"_s +
            u"Avsluta den andra Quelmira och försök igen!"_s + u"\r"_s;
+}
+
+QString RebuildCutOffMessage()
+{
+    return u"Rekonstruktionen av databaserna avbröts innan den var klar. Den görs om nästa gång Quelmira startas."_s +
+           u"\r\r"_s + u"Quelmira avslutas nu."_s;
 }
 
 TDatabaseFolderUse ClaimDatabaseFolder(const QString &folder)
@@ -175,8 +182,13 @@ int runStartupSteps(TStartupSteps &steps, const QStringList &arguments)
     }
     if (!steps.CommonExists() && steps.OldDataExists()) {
         rebuilt = true;
-        if (!steps.RunRebuildProgram()) {
+        switch (steps.RunRebuildProgram()) {
+        case TRebuildProgramEnd::Done: break;
+        case TRebuildProgramEnd::Failed:
             steps.ShowMessage(u"Rekonstruktion av databas är inte möjlig!"_s, TStartupMsgKind::Error);
+            return 0;
+        case TRebuildProgramEnd::CutOff:
+            steps.ShowMessage(RebuildCutOffMessage(), TStartupMsgKind::Error);
             return 0;
         }
         if (!steps.CommonExists() || !steps.RebuildVersionMatches()) {
@@ -257,7 +269,16 @@ public:
         instance_.Listen();
     }
     QString FileVersion() override { return platform::version::Quelmira().value(u"FileVersion"_s); }
-    bool EnsureServerRunning() override { return DbGlobals->EnsureServerRunning(); }
+    bool EnsureServerRunning() override
+    {
+        // What the instance gets here (its master) is this start's, not a cut run's.
+        const QStringList before = platform::sql::Instance(DbGlobals->DbHostName()).databases();
+        const bool running = DbGlobals->EnsureServerRunning();
+        for (const QString &name : platform::sql::Instance(DbGlobals->DbHostName()).databases())
+            if (!before.contains(name))
+                madeByStart_ << name;
+        return running;
+    }
     QString DatabaseFolder() override { return platform::sql::Instance(DbGlobals->DbHostName()).folder(); }
     TDatabaseFolderUse ClaimDatabaseFolder() override { return shell::ClaimDatabaseFolder(DatabaseFolder()); }
     void RemoveLeftoverFiles() override
@@ -271,7 +292,7 @@ public:
                                     QFileInfo(Globals->StatIniFileName()).absolutePath(), platform::paths::configDir(),
                                     platform::paths::cacheDir(), platform::paths::xmlDumpDir()});
     }
-    TCutRebuild SettleCutRebuild() override { return SettleCutRebuildAtStart(*Globals, *DbGlobals); }
+    TCutRebuild SettleCutRebuild() override { return SettleCutRebuildAtStart(*Globals, *DbGlobals, madeByStart_); }
     QString RebuildProgramFile() override { return DbGlobals->RebuildProgramFile(); }
     bool CommonExists() override { return DbGlobals->CommonExists(); }
     bool OldDataExists() override
@@ -279,7 +300,13 @@ public:
         const QString folder = Globals->KtoDataPath.isEmpty() ? platform::paths::oldDataDir() : Globals->KtoDataPath;
         return TDbGlobals::OldDataExists(folder);
     }
-    bool RunRebuildProgram() override { return DbGlobals->RunRebuildProgram(); }
+    TRebuildProgramEnd RunRebuildProgram() override
+    {
+        bool cutOff = false;
+        if (DbGlobals->RunRebuildProgram(&cutOff))
+            return TRebuildProgramEnd::Done;
+        return cutOff ? TRebuildProgramEnd::CutOff : TRebuildProgramEnd::Failed;
+    }
     bool RebuildVersionMatches() override { return DbGlobals->RebuildVersionMatches(); }
     bool OpenCommon() override { return DbGlobals->OpenCommon(false); }
     void BackupAllDatabases() override
@@ -308,6 +335,7 @@ private:
     TSingleInstance instance_;
     std::unique_ptr<platform::ui::WaitCursor> startCursor_;   // until the window takes it
     std::unique_ptr<TMainForm> window_;
+    QStringList madeByStart_;   // databases this start made before it settled a cut run
 };
 
 } // namespace
@@ -333,6 +361,7 @@ int RunQuelmira(int argc, char **argv)
     TQuelmiraApplication app(argc, argv);
     platform::ui::InstallQtTranslations();
     platform::ui::InstallInputRules();
+    platform::ui::InstallIconTheme();   // before the first box of the start
     TProgramSteps steps(app);
     return RunStartup(steps, QApplication::arguments());
 }

@@ -44,6 +44,9 @@ QString LockFolderMessage(const QString &folder);
 QString RebuildLockName();
 // Start-up ends with it when another copy works on the same folder of databases.
 QString DatabaseFolderInUseMessage(const QString &folder);
+// Start-up ends with it when the rebuild program it handed over to was cut
+// off (killed, crashed): the next start settles the run and converts again.
+QString RebuildCutOffMessage();
 
 // The programs' locks in the folder of the databases hold across sessions and
 // runtime folders: this program takes its own there for the life of the
@@ -57,6 +60,10 @@ TDatabaseFolderUse ClaimDatabaseFolder(const QString &folder);
 void RemoveLeftoverFiles(const QString &databaseFolder, const QStringList &folders);
 
 enum class TStartupMsgKind { Information, Error };
+
+// How the rebuild program that start-up handed over to ended: by itself with
+// exit code 0, by itself with another code or not started at all, or cut off.
+enum class TRebuildProgramEnd { Done, Failed, CutOff };
 
 class TStartupSteps {
 public:
@@ -94,7 +101,7 @@ public:
     virtual QString RebuildProgramFile() = 0;
     virtual bool CommonExists() = 0;
     virtual bool OldDataExists() = 0;
-    virtual bool RunRebuildProgram() = 0;
+    virtual TRebuildProgramEnd RunRebuildProgram() = 0;
     virtual bool RebuildVersionMatches() = 0;
     virtual bool OpenCommon() = 0;
     virtual void BackupAllDatabases() = 0;

@@ -60,7 +60,7 @@ bool RunAndWait(const QString &program, const QStringList &arguments, const QStr
         exitCode = kStillActive;
         return true;
     }
-    exitCode = process->exitStatus() == QProcess::NormalExit ? process->exitCode() : -1;
+    exitCode = process->exitStatus() == QProcess::NormalExit ? process->exitCode() : kCrashed;
     delete process;
     return true;
 }

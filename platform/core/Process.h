@@ -12,12 +12,15 @@ namespace platform {
 // The exit code reported when the wait was given up while the program runs
 // (the Windows "still active" code).
 constexpr int kStillActive = 259;
+// The exit code reported for a program that did not end by itself (killed,
+// crashed); one that ends by itself reports 0 to 255.
+constexpr int kCrashed = -1;
 
 // Starts `program` with `arguments` in `workingDir` (empty: the current
 // folder) and waits until it ends. When `continueFlag` is given it is looked
 // at every 100 ms; once it is false the wait ends, the program keeps running
 // and `exitCode` is kStillActive. The wait also ends when the application
-// quits. A program that crashes reports exit code -1. The program's output
+// quits. A program that crashes reports kCrashed. The program's output
 // goes to this process's output; its input is empty. `added` holds variables
 // the program gets beside this process's environment.
 // False when the program cannot be started, true otherwise.

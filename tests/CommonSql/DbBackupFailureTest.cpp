@@ -27,26 +27,35 @@ protected:
 };
 } // namespace
 
+// Part way: master fits, Common and the herd do not; the status text goes,
+// from the menu's backup (with its closing message) and the one at quitting.
 TEST_F(BackupFailure, FullDiskGivesOneSwedishBoxPerDatabase)
 {
     // Common and the herd outgrow the room left, master does not
     for (TSqlConnection *c : {db.CommonConnection.get(), db.CurBesConnection.get()})
         c->exec(QStringLiteral("CREATE TABLE filler AS SELECT zeroblob(100000) AS b"));
-    host.messages.clear();
-    {
-        const testsupport::FileSizeLimit full(60000);
-        db.BackupAllDatabases(host.settings.BackupPath, nullptr, true, false, true);
+    for (const bool noClosingMessage : {false, true}) {
+        SCOPED_TRACE(noClosingMessage ? "at quitting" : "from the menu");
+        QDir(host.settings.BackupPath).removeRecursively();
+        QDir().mkpath(host.settings.BackupPath);
+        host.messages.clear();
+        host.status.clear();
+        {
+            const testsupport::FileSizeLimit full(60000);
+            EXPECT_FALSE(db.BackupAllDatabases(host.settings.BackupPath, nullptr, noClosingMessage, false, true));
+        }
+        QStringList expected;
+        for (const char *name : {"Common", "SE001234"})
+            expected << QStringLiteral("dlg 1: Fel vid säkerhetskopiering av %1\r\r"
+                                       "Fel vid läsning från eller skrivning till disken.\r"
+                                       "Kontrollera att disken har ledigt utrymme och fungerar, och försök igen.")
+                            .arg(QLatin1String(name));
+        EXPECT_EQ(host.messages, expected);
+        const QStringList kept = QDir(host.settings.BackupPath).entryList(QDir::Files);
+        ASSERT_EQ(kept.size(), 1);
+        EXPECT_TRUE(kept.first().startsWith(QStringLiteral("QN master "))) << kept.first().toStdString();
+        EXPECT_EQ(host.status, (QStringList{QStringLiteral("Säkerhetskopierar databas..."), QString()}));
     }
-    QStringList expected;
-    for (const char *name : {"Common", "SE001234"})
-        expected << QStringLiteral("dlg 1: Fel vid säkerhetskopiering av %1\r\r"
-                                   "Fel vid läsning från eller skrivning till disken.\r"
-                                   "Kontrollera att disken har ledigt utrymme och fungerar, och försök igen.")
-                        .arg(QLatin1String(name));
-    EXPECT_EQ(host.messages, expected);
-    const QStringList kept = QDir(host.settings.BackupPath).entryList(QDir::Files);
-    ASSERT_EQ(kept.size(), 1);
-    EXPECT_TRUE(kept.first().startsWith(QStringLiteral("QN master "))) << kept.first().toStdString();
 }
 
 // A disk with no room at all is called full: a backup's copy that cannot be

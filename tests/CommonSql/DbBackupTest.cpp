@@ -295,8 +295,10 @@ TEST(Backup, AllDatabasesMarksResultAndHandOver)
     EXPECT_TRUE(t.db.BackupAllDatabases(t.dir.file(QStringLiteral("Backup")), nullptr, false, false, true));
     EXPECT_EQ(t.messages, QStringList{QStringLiteral("dlg 2: Säkerhetskopiering klar!")});
     t.messages.clear();
-    t.db.BackupOnExit(nullptr);   // without the closing message
+    t.status.clear();
+    t.db.BackupOnExit(nullptr);   // without the closing message, the status text cleared all the same
     EXPECT_TRUE(t.messages.isEmpty());
+    EXPECT_EQ(t.status, (QStringList{QStringLiteral("Säkerhetskopierar databas..."), QString()}));
 }
 
 TEST(BackupService, HandOverRules)

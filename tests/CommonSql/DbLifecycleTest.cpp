@@ -132,6 +132,18 @@ TEST(CommonLifecycle, RebuildProgramAndVersion)
     EXPECT_TRUE(t.db.RunRebuildProgram());
     writeProgram(QStringLiteral("exit 1"));
     EXPECT_FALSE(t.db.RunRebuildProgram());
+    // a refusal (exit code -1) ends by itself; a killed program is cut off
+    struct End {
+        const char *body;
+        bool cutOff;
+    };
+    for (const End &end : {End{"exit 255", false}, End{"kill -9 $$", true}}) {
+        SCOPED_TRACE(end.body);
+        writeProgram(QString::fromLatin1(end.body));
+        bool cutOff = !end.cutOff;
+        EXPECT_FALSE(t.db.RunRebuildProgram(&cutOff));
+        EXPECT_EQ(cutOff, end.cutOff);
+    }
 
     platform::version::Block block;
     block.values = {{QStringLiteral("DatabaseVersion"), QStringLiteral("6.10")}};

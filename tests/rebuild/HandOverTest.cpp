@@ -22,6 +22,7 @@
 
 #include <QDirIterator>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSqlQuery>
 #include <QProgressBar>
 #include <QPushButton>
@@ -222,7 +223,15 @@ TEST_F(HandOver, AFullDiskInTheSecondHerdLeavesNothingAndSaysWhy)
     const QString text = shown.first();
     EXPECT_TRUE(text.startsWith(QStringLiteral("Fel vid rekonstruktion:|rv_"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("|Disken är full.|"))) << text.toStdString();
-    EXPECT_TRUE(text.contains(QStringLiteral(" kb ledigt på disk "))) << text.toStdString();
+    // the space named is what the run needs beyond what is free now, after its
+    // databases were dropped: no more free than needed beside "Disken är full"
+    const QRegularExpressionMatch space = QRegularExpression(
+        QStringLiteral("\\|Rekonstruktionen behöver minst (\\d+) kb ledigt på disk [^|]+, där det nu finns (\\d+) kb\\."
+                       "\\|Du bör frigöra minst (\\d+) kb innan du startar om\\.\\|")).match(text);
+    ASSERT_TRUE(space.hasMatch()) << text.toStdString();
+    const qint64 needKb = space.captured(1).toLongLong(), freeKb = space.captured(2).toLongLong();
+    EXPECT_GT(needKb, freeKb);
+    EXPECT_EQ(space.captured(3).toLongLong(), needKb - freeKb);
     EXPECT_TRUE(text.endsWith(QStringLiteral("|Starta om rekonstruktion!"))) << text.toStdString();
     for (const char *english : {"disk I/O error", "database or disk is full"})
         EXPECT_FALSE(text.contains(QLatin1String(english))) << text.toStdString();

@@ -18,6 +18,7 @@ public:
     QStringList log;
     bool os = true, otherInstance = false, rebuildRunning = false, server = true;
     bool commonExists = false, oldData = false, rebuildOk = true, commonAfterRebuild = true, versionMatches = true;
+    bool rebuildCutOff = false;   // with rebuildOk false: the rebuild program was killed
     bool openCommon = true;
     bool openCommonAborts = false;
     TCommandLine commandLine;
@@ -62,7 +63,14 @@ public:
         return commonExists || (rebuilt && commonAfterRebuild);
     }
     bool OldDataExists() override { log << u"olddata?"_s; return oldData; }
-    bool RunRebuildProgram() override { log << u"rebuild"_s; rebuilt = rebuildOk; return rebuildOk; }
+    TRebuildProgramEnd RunRebuildProgram() override
+    {
+        log << u"rebuild"_s;
+        rebuilt = rebuildOk;
+        if (rebuildOk)
+            return TRebuildProgramEnd::Done;
+        return rebuildCutOff ? TRebuildProgramEnd::CutOff : TRebuildProgramEnd::Failed;
+    }
     bool RebuildVersionMatches() override { log << u"version?"_s; return versionMatches; }
     bool OpenCommon() override
     {

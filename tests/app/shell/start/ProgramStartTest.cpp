@@ -1,22 +1,46 @@
 // The program's start-up routine as the executable runs it, with the
-// application object it makes itself: the rules for the user's wheel and keys
-// (platform/ui/InputRules.h) are in force in it from the start. The start is
-// ended early by a folder for the program's locks that cannot be made; its
-// message, answered by the test, is where the rules are tried.
+// application object it makes itself and its real steps on folders of the
+// test's own:
+// - the rules for the user's wheel and keys (platform/ui/InputRules.h) are in
+//   force from the start; a folder for the program's locks that cannot be
+//   made ends the start with a message, where the rules are tried;
+// - a conversion of the rebuild program cut off is settled by the start: one
+//   cut while converting is undone and told, naming only what the run made;
+//   one cut in its finishing renames is finished, and the program goes on
+//   with the settings the run put in place and the backup after a rebuild;
+// - the tool bar has its icons after a start that showed a box first.
+// A start that reaches the main window is ended once the test has looked at
+// it, as the end of the message loop ends it.
 
+#include "app/Globals.h"
+#include "app/shell/MainWindow.h"
 #include "app/shell/Startup.h"
+#include "CommonSql/RebuildRun.h"
+#include "platform/core/FileReplace.h"
+#include "platform/core/IniFile.h"
+#include "platform/core/Paths.h"
+#include "platform/sql/Instance.h"
+#include "platform/ui/MessageDialog.h"
 #include "platform/ui/ScriptedMessages.h"
 #include "tests/support/WheelNotch.h"
 
 #include <gtest/gtest.h>
 
+#include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QIcon>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
+#include <QTimer>
 #include <QVBoxLayout>
+
+#include <functional>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -74,6 +98,193 @@ TEST(ProgramStart, TheInputRulesHoldFromTheStart)
     ASSERT_EQ(probe.count(), 1);
     EXPECT_TRUE(probe.last().text.startsWith(u"Quelmira kan inte startas då mappen"_s)) << probe.last().text.toStdString();
     EXPECT_EQ(probe.listAfterTheWheel, u"Kviga"_s);
+}
+
+namespace {
+
+// The program's folders (data, configuration, cache, runtime) in a temporary
+// folder, the program's own files (scripts, data) from the source tree.
+class ProgramFolders {
+public:
+    ProgramFolders()
+    {
+        for (const char *folder : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"})
+            qputenv(folder, (sandbox.path() + u'/' + QString::fromLatin1(folder)).toUtf8());
+        const QString runtime = sandbox.filePath(u"runtime"_s);
+        QDir().mkpath(runtime);
+        QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        qputenv("XDG_RUNTIME_DIR", runtime.toUtf8());
+        platform::paths::setProgramDir(QStringLiteral(QUELMIRA_SOURCE_DIR));
+        QDir().mkpath(data());
+    }
+    ~ProgramFolders() { platform::paths::setProgramDir(QString()); }
+    QString databases() const { return platform::paths::databasesRoot() + u"/QUELMIRA"_s; }
+    QString data() const { return platform::paths::dataDir(); }
+    QString settings() const { return data() + u"/quelmira.ini"_s; }
+
+    QTemporaryDir sandbox;
+};
+
+// Set by a test for the application object that the start makes: what is
+// done as it is made, and what is looked at once the main window stands.
+std::function<void()> atApplication;
+std::function<void(shell::TMainForm &)> atMainWindow;
+
+// A routine of every application object: the test's look at the main window,
+// then the end of the message loop (asked again until the start's own loop
+// has ended: a loop that begins after the first end would run on).
+void watchTheStart()
+{
+    if (atApplication)
+        atApplication();
+    auto *timer = new QTimer(QCoreApplication::instance());
+    QObject::connect(timer, &QTimer::timeout, [] {
+        if (QThread::currentThread()->loopLevel() == 0)
+            return;
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            if (auto *frame = qobject_cast<shell::TMainForm *>(widget)) {
+                if (auto look = std::exchange(atMainWindow, {}))
+                    look(*frame);
+                QCoreApplication::exit(0);
+                return;
+            }
+        }
+    });
+    timer->start(20);
+}
+
+int runProgram()
+{
+    static const bool watching = [] {
+        qAddPreRoutine(watchTheStart);
+        return true;
+    }();
+    Q_UNUSED(watching);
+    int argc = 1;
+    char name[] = "quelmira";
+    char *argv[] = {name, nullptr};
+    return shell::RunQuelmira(argc, argv);
+}
+
+// Answers as scripted after building the window the message would show, as
+// the real one is built (its kind's icon looked up in the icon theme).
+class BuiltMessages : public platform::ui::ScriptedMessages {
+public:
+    int present(const platform::ui::MessageRequest &request) override
+    {
+        if (request.look == platform::ui::MessageLook::Dialog)
+            platform::ui::MessageDialog dialog(request);
+        else
+            QMessageBox box(QMessageBox::Information, request.caption, request.displayText());
+        return ScriptedMessages::present(request);
+    }
+};
+
+} // namespace
+
+// A box before the main window (here the undo of a cut conversion) looks its
+// icon up in the desktop's theme; the tool bar still gets its icons from the
+// fallback theme. The test's application has what a desktop without a
+// platform theme gives: the system's icon folders and the bare "hicolor".
+// The icon loader keeps what it read for the life of the process: this test
+// comes before the others that make a main window (ctest runs each test in a
+// process of its own).
+TEST(ProgramStart, TheToolBarHasItsIconsAfterABoxBeforeTheMainWindow)
+{
+    const QString icons = u"/usr/share/icons"_s;
+    if (!QFile::exists(icons + u"/Adwaita/index.theme"_s))
+        GTEST_SKIP() << "no Adwaita icon theme on this system";
+    ProgramFolders folders;
+    BeginRebuildRun(folders.databases(), {});
+    platform::sql::Instance(folders.databases()).create(u"SE001234"_s);
+
+    BuiltMessages messages;
+    atApplication = [icons] {
+        QIcon::setThemeSearchPaths(QIcon::themeSearchPaths() << icons);
+        QIcon::setThemeName(u"hicolor"_s);
+    };
+    QStringList withoutIcon;
+    int buttons = 0;
+    atMainWindow = [&](shell::TMainForm &frame) {
+        for (int b = 0; b < shell::kBtnCount; ++b) {
+            QAction *action = frame.Button(shell::TBtn(b));
+            if (!action)
+                continue;
+            ++buttons;
+            if (action->icon().isNull())
+                withoutIcon << action->objectName();
+        }
+    };
+    EXPECT_EQ(runProgram(), 0);
+    atApplication = {};
+    atMainWindow = {};
+
+    ASSERT_GE(messages.count(), 1);
+    EXPECT_TRUE(messages.at(0).text.startsWith(u"Den senaste rekonstruktionen av databaserna avbröts"_s))
+        << messages.at(0).text.toStdString();
+    EXPECT_GT(buttons, 0);
+    EXPECT_EQ(withoutIcon, QStringList());
+}
+
+// Cut while converting after Common was there: the herd database the run
+// made goes, Common stays and the instance's master, which this start made
+// after the run was cut off, is neither dropped nor named; the start ends
+// after the box that names the program to run.
+TEST(ProgramStart, ACutConversionIsUndoneNamingOnlyWhatTheRunMade)
+{
+    ProgramFolders folders;
+    const platform::sql::Instance instance(folders.databases());
+    instance.create(u"Common"_s);
+    BeginRebuildRun(folders.databases(), {});
+    instance.create(u"SE001234"_s);
+    ASSERT_FALSE(instance.exists(u"master"_s));
+
+    platform::ui::ScriptedMessages messages;
+    atMainWindow = [](shell::TMainForm &) { ADD_FAILURE() << "the start went on to the main window"; };
+    EXPECT_EQ(runProgram(), 0);
+    atMainWindow = {};
+
+    TCutRebuild told;
+    told.Outcome = TCutRebuildOutcome::Undone;
+    told.Dropped = {u"SE001234"_s};
+    EXPECT_EQ(messages.texts(), QStringList{CutRebuildText(told, QStringLiteral(QUELMIRA_SOURCE_DIR "/velkatun"))});
+    EXPECT_EQ(instance.databases(), (QStringList{u"Common"_s, u"master"_s}));
+    EXPECT_FALSE(QFile::exists(RebuildMarkFile(folders.databases())));
+}
+
+// Cut in its finishing renames: the start does the rename that puts the run's
+// settings file in place, goes on with those settings and takes the backup of
+// a rebuild before the main window.
+TEST(ProgramStart, ACutInTheFinishingRenamesIsFinishedAndItsSettingsRead)
+{
+    ProgramFolders folders;
+    const QString before = folders.sandbox.filePath(u"gammal"_s), run = folders.sandbox.filePath(u"KtoData"_s);
+    auto writeSettings = [](const QString &file, const QString &kto) {
+        platform::IniFile ini(file);
+        ini.WriteString(u"Sökvägar"_s, u"KtoDataPath"_s, kto);
+        ini.UpdateFile();
+    };
+    writeSettings(folders.settings(), before);
+    const QString prepared = folders.settings() + u".rekonstruktion"_s;
+    writeSettings(prepared, run);
+    platform::ReplaceFile(RebuildMarkFile(folders.databases()),
+                          (u"[Avslut]\nFrån1="_s + prepared + u"\nTill1="_s + folders.settings() + u"\n"_s).toUtf8(),
+                          platform::MissingFolder::Create);
+
+    platform::ui::ScriptedMessages messages;
+    QString ktoOfTheProgram;
+    atMainWindow = [&](shell::TMainForm &) { ktoOfTheProgram = Globals ? Globals->KtoDataPath : u"-"_s; };
+    EXPECT_EQ(runProgram(), 0);
+    atMainWindow = {};
+
+    EXPECT_EQ(ktoOfTheProgram, run);
+    EXPECT_FALSE(QFile::exists(RebuildMarkFile(folders.databases())));
+    EXPECT_FALSE(QFile::exists(prepared));
+    EXPECT_EQ(platform::IniFile(folders.settings()).ReadString(u"Sökvägar"_s, u"KtoDataPath"_s, QString()), run);
+    // the backup after a rebuild: master and Common
+    const QStringList backups = QDir(platform::paths::backupDir()).entryList({u"*.bak"_s}, QDir::Files);
+    EXPECT_EQ(backups.size(), 2) << backups.join(u", "_s).toStdString();
+    EXPECT_EQ(messages.texts(), QStringList());
 }
 
 int main(int argc, char **argv)
