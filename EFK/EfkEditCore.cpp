@@ -323,6 +323,9 @@ bool TEfkEditCore::CloseQuery(bool ok)
     if (!ok)
         return true;
     try {
+        // a check without a name is not stored: the placeholder of an empty list gets its name through "Lägg till"
+        if (OnlyPlaceholder())
+            qlmst::RefuseUnnamedOnly(Hooks.FocusField);
         platform::ui::WaitCursor hourglass;
         RefreshState();
         BeforeLeave();

@@ -110,7 +110,9 @@ public:
     // limits and takes the snapshots (FormCreate).
     void Create(TClientDataSet *herdFeedStuffs = nullptr);
     void Activate();
-    // OK: false keeps the dialog open. Cancel posts and answers true.
+    // OK: false keeps the dialog open (a refused check, a shown error); a list
+    // that holds only the placeholder is refused ("Namn måste anges!"). Cancel
+    // posts and answers true.
     bool CloseQuery(bool ok);
     void Close(bool ok);
 

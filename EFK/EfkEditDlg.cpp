@@ -101,12 +101,7 @@ void TEfkEditDlg::installHooks()
     TEfkEditHooks &h = core_->Hooks;
     h.AskNewCheck = [this](TNewCheckAnswer &a, bool copy) { return askNewCheck(a, copy); };
     h.FocusField = [this](const QString &field) {
-        QWidget *w = controls_.value(field);
-        if (!w)
-            return;
-        w->setFocus();
-        if (auto *edit = qobject_cast<QLineEdit *>(w))
-            edit->selectAll();
+        qlmst::FocusRefusedField(field, controls_.value(field), buttons_.value(u"btnNew"_s));
     };
     h.StateChanged = [this] { applyState(); };
     h.ShowArchivedChanged = [this](bool show) {

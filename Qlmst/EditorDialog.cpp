@@ -14,6 +14,7 @@
 #include <QDialog>
 #include <QFocusEvent>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
@@ -73,6 +74,80 @@ bool TDigitKeyFilter::eventFilter(QObject *watched, QEvent *event)
     return true;
 }
 
+namespace {
+
+// The first cell of `row` (in the grid's column order) that takes input; -1
+// when the row has none or is begun (one of its input cells holds a value).
+int RowStartColumn(const platform::ds::DataGrid &grid, int row)
+{
+    const platform::ds::DataSet *ds = grid.GetDataSet();
+    const QHeaderView *header = grid.horizontalHeader();
+    int first = -1;
+    for (int visual = 0; ds && visual < grid.ColumnCount(); ++visual) {
+        const int column = header->logicalIndex(visual);
+        if (column < 0 || grid.isColumnHidden(column) || !grid.CellTakesInput(row, column))
+            continue;
+        const QVariant value = ds->BufferValue(row, *grid.ColumnField(column));
+        if (value.isValid() && !value.isNull())
+            return -1;
+        if (first < 0)
+            first = column;
+    }
+    return first;
+}
+
+// Refuses, beeping, a character typed on a grid's cell that takes no input.
+class TClosedCellKeys : public QObject {
+public:
+    explicit TClosedCellKeys(platform::ds::DataGrid *grid) : QObject(grid), grid_(grid) { grid->installEventFilter(this); }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched != grid_ || event->type() != QEvent::KeyPress)
+            return false;
+        const auto *key = static_cast<QKeyEvent *>(event);
+        const QString text = key->text();
+        if (text.isEmpty() || !text.at(0).isPrint() || (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
+            return false;
+        const QModelIndex at = grid_->currentIndex();
+        if (!at.isValid() || grid_->HoldsEditInProgress() || grid_->CellTakesInput(at.row(), at.column()))
+            return false;
+        QApplication::beep();
+        return true;
+    }
+
+private:
+    platform::ds::DataGrid *grid_;
+};
+
+} // namespace
+
+void StartRowsWhereTheyBegin(platform::ds::DataGrid *grid)
+{
+    using platform::ds::DataGrid;
+    new TClosedCellKeys(grid);
+    auto earlier = grid->OnMouseUp;
+    grid->OnMouseUp = [earlier](DataGrid &g, Qt::MouseButton button, Qt::KeyboardModifiers mods, int x, int y) {
+        if (earlier)
+            earlier(g, button, mods, x, y);
+        if (button != Qt::LeftButton || g.HoldsEditInProgress())
+            return;
+        const platform::ds::GridCoord at = g.MouseCoord(x, y);
+        const int firstDataColumn = g.ShowIndicator() ? 1 : 0;
+        if (at.Y < g.TitleRowCount() || at.X < firstDataColumn)
+            return;
+        const int row = at.Y - g.TitleRowCount();
+        const int column = g.horizontalHeader()->logicalIndex(g.DataColumn(at.X));
+        // the press made the clicked cell current (a refused move left the current cell elsewhere)
+        const QModelIndex current = g.currentIndex();
+        if (current.row() != row || current.column() != column || g.CellTakesInput(row, column))
+            return;
+        const int start = RowStartColumn(g, row);
+        if (start >= 0)
+            g.setCurrentIndex(g.Model()->index(row, start));
+    };
+}
+
 bool EntersControl(const QEvent *event)
 {
     if (event->type() != QEvent::FocusIn)
@@ -104,7 +179,7 @@ QPushButton *TEditorButtonColumn::Add(const QString &name, const QString &captio
 {
     auto *b = new QPushButton(caption, panel_);
     b->setObjectName(name);
-    b->setAutoDefault(false);
+    b->setAutoDefault(true);
     layout_->addWidget(b);
     buttons_.insert(name, b);
     return b;
@@ -120,6 +195,17 @@ void DropPendingInput(QWidget *dialog, std::initializer_list<TDataSet *> dataSet
     for (TDataSet *ds : dataSets)
         if (ds && ds->Active())
             platform::ds::GuardDataAction([ds] { ds->Cancel(); });
+}
+
+void FocusRefusedField(const QString &field, QWidget *control, QWidget *newButton)
+{
+    if (field == u"BENAMN" && control && !control->isEnabled())
+        control = newButton;
+    if (!control)
+        return;
+    control->setFocus();
+    if (auto *edit = qobject_cast<QLineEdit *>(control))
+        edit->selectAll();
 }
 
 bool EditorMayClose(QWidget *dialog, QPushButton *ok, const std::function<bool()> &closeQuery)

@@ -4,8 +4,10 @@
 //
 // TEditorButtonColumn lays out the column of buttons at the editor's side:
 // OK (the default), Avbryt, Hjälp, a gap, Lägg till, Radera and Arkivera, then
-// whatever the editor adds with Add, then a stretch (Finish). No button is an
-// auto-default; each is kept by its object name in the dialog's own map. OK
+// whatever the editor adds with Add, then a stretch (Finish). Enter presses the
+// button that has the focus (each is an auto-default), and OK wherever else
+// the focus is that leaves Enter to the dialog; each button is kept by its
+// object name in the dialog's own map. OK
 // accepts, Avbryt rejects and Hjälp opens the help context; Lägg till,
 // Radera, Arkivera and the added buttons are the editor's to connect.
 //
@@ -18,7 +20,8 @@
 // TFocusFilter, an event filter, runs a function when its widget gets or
 // loses the focus; EntersControl tells the user's entering a control from
 // the focus coming back to it. TDigitKeyFilter keeps the keys of amount
-// fields and grids of amounts.
+// fields and grids of amounts. StartRowsWhereTheyBegin keeps typing in a
+// grid of ration rows in the row the user chose.
 
 #include "CommonSql/SqlDataSets.h"
 #include "Qlmst/RationNumbers.h"
@@ -92,6 +95,16 @@ private:
     std::function<TFieldKeys()> keys_;
 };
 
+// A grid of rows that begin at their first cell that takes input (a type
+// ration's columns, a young-stock ration's intervals; a cell takes input by
+// DataGrid::CellTakesInput). A left click that makes a cell that takes no
+// input current, in a row none of whose input cells holds a value yet, puts
+// the current cell on that row's first cell that takes input: what is typed
+// next lands in the row clicked, never (by Tab past the closed cells) in a
+// later one. A character typed on a cell that takes no input is refused with
+// a beep. The grid's OnMouseUp hook is kept and runs first.
+void StartRowsWhereTheyBegin(platform::ds::DataGrid *grid);
+
 // Whether `event` is the user entering a control: a focus-in that neither a
 // closing pop-up (the control's own drop-down list, a menu) nor the
 // window's activation brought back to the control that had the focus.
@@ -114,6 +127,11 @@ private:
     QVBoxLayout *layout_;
     QHash<QString, QPushButton *> &buttons_;
 };
+
+// Puts the focus on the control of a refused field, its text selected. A
+// name that is closed (the list's only row has none yet: the user gives it
+// through "Lägg till") sends the focus to `newButton`.
+void FocusRefusedField(const QString &field, QWidget *control, QWidget *newButton);
 
 // Whether an editor may close: its OK button takes the focus first (so that a
 // field being typed in ends its edit; a field that refuses it keeps the focus

@@ -258,6 +258,7 @@ void TQlmstEditDlg::buildGrid(QGroupBox *box)
     dbgQlmst_->OnCellEditable = [this](DataGrid &, TField *field) {
         return !core_->ReadOnly && core_->CellEditable(field->FieldName());
     };
+    StartRowsWhereTheyBegin(dbgQlmst_);
     connect(dbgQlmst_->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { cellChanged(); });
     WatchGridExit(dbgQlmst_);   // leaving the grid: post, chain every column, store the yield unit
 }

@@ -144,7 +144,7 @@ bool TRationEditorCore::CloseQuery(bool ok)
         // list gets its name through "Lägg till" first
         List.CheckBrowseMode();
         if (List.Active() && List.RecordCount() > 0 && IsEmpty())
-            refuse(u"Namn måste anges!"_s, u"BENAMN"_s);
+            RefuseUnnamedOnly(hooks().FocusField);
         acceptChanges();
         return true;
     } catch (const platform::EAbort &) {

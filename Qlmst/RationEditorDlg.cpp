@@ -12,7 +12,6 @@
 
 #include <QApplication>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
 #include <QToolButton>
@@ -69,15 +68,7 @@ void TRationEditorDlg::InstallSharedHooks(TRationEditorHooks &h)
 {
     h.AskTemplateName = [this](QString &name) { return AskTemplateName(name); };
     h.FocusField = [this](const QString &field) {
-        QWidget *w = headerControls_.value(field);
-        // the unnamed ration's name is closed: the user gives it through "Lägg till"
-        if (field == u"BENAMN" && w && !w->isEnabled())
-            w = buttons_.value(u"btnNew"_s);
-        if (!w)
-            return;
-        w->setFocus();
-        if (auto *edit = qobject_cast<QLineEdit *>(w))
-            edit->selectAll();
+        FocusRefusedField(field, headerControls_.value(field), buttons_.value(u"btnNew"_s));
     };
     h.ShowArchivedChanged = [this](bool show) {
         if (sbnShowArchived_)

@@ -1,7 +1,9 @@
 #include "Qlmst/RationNumbers.h"
 
 #include "Qlmst/QlmstPropagate.h"
+#include "app/MessageDlg.h"
 #include "app/Trace.h"
+#include "platform/core/Exceptions.h"
 
 
 using namespace Qt::Literals::StringLiterals;
@@ -30,6 +32,14 @@ TRationWindowLayout ReadRationWindowLayout(const TDataSet &settings, const QStri
     layout.Select = settings.FieldByName(prefix + u"SELECT"_s).Value();
     layout.Archived = settings.FieldByName(prefix + u"ARCHIVED"_s).Value();
     return layout;
+}
+
+void RefuseUnnamedOnly(const std::function<void(const QString &field)> &focusField)
+{
+    ShowMessageDlg(u"Namn måste anges!"_s, mtInformation, mbOKOnly);
+    if (focusField)
+        focusField(u"BENAMN"_s);
+    platform::Abort();
 }
 
 void WithListQuiet(TDataSet &list, const std::function<void()> &step)

@@ -1,6 +1,7 @@
 #pragma once
 // What the editors and windows of numbered rations (type rations, young-stock
-// rations; the one-day checks use the undo transaction too) share below their
+// rations; the one-day checks use the undo transaction and OK's refusal of a
+// list without a name too) share below their
 // windows: the undo transaction they run in, opening their herd tables, quiet
 // changes to a ration list, and the numbers of their rations, which are at
 // once keys and places in the list.
@@ -42,6 +43,12 @@ TRationWindowLayout ReadRationWindowLayout(const TDataSet &settings, const QStri
 // events silent (as when the archived rations are shown or hidden); both come
 // back afterwards, also when the step throws.
 void WithListQuiet(TDataSet &list, const std::function<void()> &step);
+
+// OK of an editor whose list holds only its row without a name (the unnamed
+// ration, the placeholder check) stores nothing: "Namn måste anges!" once,
+// the focus to the name (`focusField` with "BENAMN"; the window sends it on to
+// "Lägg till" when the name is closed), and the silent abort.
+[[noreturn]] void RefuseUnnamedOnly(const std::function<void(const QString &field)> &focusField);
 
 // Starts the editor's undo transaction (a savepoint inside an open one) and
 // traces "StartTransaction(<name>) ..."; false when it could not be started.

@@ -237,6 +237,7 @@ void TUdFstEditDlg::buildGrid(QGroupBox *box)
     dbgUdFstK_->OnCellEditable = [this](DataGrid &, TField *field) {
         return core_->CellEditable(field->FieldName(), core_->BesUdfK.FieldByName(u"IDUDFSTK"_s).AsInteger());
     };
+    qlmst::StartRowsWhereTheyBegin(dbgUdFstK_);
     connect(dbgUdFstK_->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { cellChanged(); });
     WatchGridExit(dbgUdFstK_);
 }
