@@ -279,6 +279,27 @@ public:
 
     bool HasOpenEditor() const { return !open_.isEmpty(); }
 
+    // Ends every open editor as leaving its cell does: a changed text is written
+    // and the editor closes; false when a text was refused (reported, and the
+    // editor keeps it and takes the focus).
+    bool EndOpenEditors()
+    {
+        if (committing_)
+            return true;
+        const QList<QObject *> editors = open_.keys();
+        for (QObject *object : editors) {
+            auto *editor = qobject_cast<QWidget *>(object);
+            if (!editor || !open_.contains(object))
+                continue;
+            if (pending(editor, open_.value(object)) && !commit(editor)) {
+                editor->setFocus();
+                return false;
+            }
+            close(editor, NoHint);
+        }
+        return true;
+    }
+
     // The open editor whose text was refused, or nullptr.
     QWidget *RefusedEditor() const
     {
@@ -874,6 +895,11 @@ bool DataGrid::edit(const QModelIndex &index, EditTrigger trigger, QEvent *event
             return false;
         }
     }
+    // a key typed on the current cell lands in a cell the user sees: one scrolled
+    // out of view (or under the frozen columns) by the scroll bar comes back first
+    if ((trigger == AnyKeyPressed || trigger == EditKeyPressed) && state() != EditingState && index.isValid()
+        && (model_->flags(index) & Qt::ItemIsEditable))
+        scrollTo(index);
     return QTableView::edit(index, trigger, event);
 }
 
@@ -936,6 +962,9 @@ void DataGrid::restoreSelection(int column)
 void DataGrid::currentChanged(const QModelIndex &current, const QModelIndex &previous)
 {
     QTableView::currentChanged(current, previous);
+    // also after a press, which scrolls no cell into view: a cell clicked where it shows
+    // beside the frozen columns comes out from under them whole (under the pointer still)
+    keepBesideFrozen(current.column());
     if (syncing_ || !current.isValid())
         return;
     if (current.row() != model_->CurrentRow()) {
@@ -1027,6 +1056,17 @@ bool DataGrid::HoldsEditInProgress() const
 {
     auto *delegate = dynamic_cast<CellDelegate *>(itemDelegate());
     return delegate && delegate->HasOpenEditor();
+}
+
+bool DataGrid::EndEditInProgress()
+{
+    auto *delegate = dynamic_cast<CellDelegate *>(itemDelegate());
+    if (!delegate || !delegate->EndOpenEditors())
+        return false;
+    // the keys that follow move in the grid (an editor of the frozen columns leaves the focus nowhere)
+    if (isVisible() && !hasFocus())
+        setFocus(Qt::OtherFocusReason);
+    return true;
 }
 
 void DataGrid::CancelEditing()
@@ -1197,18 +1237,38 @@ void DataGrid::updateGeometries()
             return sum;
         }();
         frozen_->setGeometry(viewport()->x() - (indicator_ ? verticalHeader()->width() : 0), header_->y(),
-                             w + (indicator_ ? verticalHeader()->width() : 0) + frameWidth(),
+                             w + (indicator_ ? verticalHeader()->width() : 0),
                              viewport()->height() + header_->height());
     }
 }
 
+int DataGrid::frozenCover() const
+{
+    if (!frozen_ || frozen_->isHidden())
+        return 0;
+    return std::max(0, frozen_->geometry().right() + 1 - viewport()->geometry().left());
+}
+
+void DataGrid::keepBesideFrozen(int column)
+{
+    if (column < 0 || header_->visualIndex(column) < fixedCols_)
+        return;
+    const int cover = frozenCover();
+    const int left = columnViewportPosition(column);
+    if (left < cover)
+        horizontalScrollBar()->setValue(horizontalScrollBar()->value() - (cover - left));
+}
+
 void DataGrid::scrollTo(const QModelIndex &index, ScrollHint hint)
 {
-    // a frozen column is always in view: its row is brought into view, and the
-    // scrolling part stays where it was sideways
-    if (index.column() >= fixedCols_) {
+    if (!index.isValid())
+        return;
+    if (header_->visualIndex(index.column()) >= fixedCols_) {
         QTableView::scrollTo(index, hint);
-    } else if (index.isValid()) {
+        keepBesideFrozen(index.column());
+    } else {
+        // a frozen column is always in view: its row is brought into view, and the
+        // scrolling part stays where it was sideways
         const int across = horizontalScrollBar()->value();
         QTableView::scrollTo(model_->index(index.row(), std::min(fixedCols_, model_->columnCount() - 1)), hint);
         horizontalScrollBar()->setValue(across);
@@ -1218,6 +1278,9 @@ void DataGrid::scrollTo(const QModelIndex &index, ScrollHint hint)
 void DataGrid::updateFrozen()
 {
     const bool want = fixedCols_ > 0 && model_->columnCount() > fixedCols_;
+    // beside frozen columns the scrolling part moves by pixels: by whole columns the
+    // first columns scrolled would slide under the frozen ones, out of reach
+    setHorizontalScrollMode(want ? ScrollPerPixel : ScrollPerItem);
     if (!want) {
         if (frozen_) {
             frozen_->hide();

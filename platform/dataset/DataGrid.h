@@ -244,6 +244,10 @@ public:
     // out drop it (platform/ui/InputRules.h): CancelEditing.
     bool HoldsEditInProgress() const override;
     void DropPendingInput() override { CancelEditing(); }
+    // Ends an open cell editor as leaving its cell does: its changed text is
+    // written and the editor closes, the grid keeping the focus; false when
+    // the text was refused (reported; the editor keeps it and the focus).
+    bool EndEditInProgress() override;
     // Whether a cell editor still holds a text the grid refused to write.
     bool HoldsRefusedText() const;
 
@@ -297,6 +301,10 @@ private:
     // that can be typed in; invalid when there is none.
     QModelIndex nextInputCell(int row, int column, bool forward) const;
     void updateFrozen();
+    // Pixels of the viewport's left part that the frozen columns cover (0 without them).
+    int frozenCover() const;
+    // Scrolls a scrolling column that lies under the frozen columns out beside them.
+    void keepBesideFrozen(int column);
     // The data column (logical) the frozen part shows at x (grid-widget
     // coordinates); -1 where it shows none.
     int frozenColumnAt(int x) const;

@@ -127,6 +127,9 @@ protected:
         case QEvent::FocusIn:
             focusIn(w, static_cast<QFocusEvent *>(event));
             return false;
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+            return pressBeside(w);
         case QEvent::MouseButtonRelease:
             cancelClick(w, static_cast<QMouseEvent *>(event));
             return false;
@@ -199,6 +202,26 @@ private:
         DropPendingInput(dialog);
         dialog->reject();
         return true;
+    }
+
+    // A press that left the focus where it was (the press gives the focus
+    // before its filters hear it), outside the control holding an edit in
+    // progress: the edit ends as on leaving the control; true (the press does
+    // nothing more) when it was refused.
+    static bool pressBeside(QWidget *w)
+    {
+        QWidget *focus = QApplication::focusWidget();
+        if (!focus || QApplication::activePopupWidget() || w->window() != focus->window() || w == focus
+            || focus->isAncestorOf(w))
+            return false;
+        PendingInput *control = pendingInputAt(focus, focus->window());
+        auto *controlWidget = dynamic_cast<QWidget *>(control);
+        if (!controlWidget || controlWidget == w || controlWidget->isAncestorOf(w) || !control->HoldsEditInProgress())
+            return false;
+        // a dialog's way out drops the edit unchecked as it is released
+        if (auto *b = qobject_cast<QAbstractButton *>(w); b && isCancelButton(b) && dataDialogOf(b))
+            return false;
+        return !control->EndEditInProgress();
     }
 
     static void cancelClick(QWidget *w, QMouseEvent *event)

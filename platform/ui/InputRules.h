@@ -12,6 +12,14 @@
 // scrolls the grid. The keys keep their steps. The wheel turns no tab strip:
 // a tab changes by a click or the keys only, the way the window chooses it.
 //
+// A press in a window on something that takes no focus (a window tab, a
+// title band, a tool button, the window's background) ends the edit in
+// progress of the control that has the focus there, as a press that takes the
+// focus into another control does: a grid's open cell is written, or refused
+// with its message and kept, and then the press does nothing more. The keys
+// that follow start anew. The control's own presses (a grid's cells, titles
+// and scroll bars) and a dialog's "Avbryt" keep their rules.
+//
 // Every window shows which control has the keyboard focus (its focus frame),
 // also before the focus first moves by the keyboard.
 //
@@ -48,6 +56,11 @@ public:
     // Discards what the control holds unwritten, as its own Escape would: the
     // stored value shows again, nothing is written and no refusal is shown.
     virtual void DropPendingInput() = 0;
+    // Ends the edit in progress as leaving the control for another one does
+    // (a grid's open cell editor: its text written, or refused with its
+    // message and kept); false when it was refused. A control that keeps its
+    // input until it is left by the focus does nothing here.
+    virtual bool EndEditInProgress() { return true; }
 };
 
 // The caption of the button that cancels a dialog.
