@@ -84,8 +84,8 @@ TCutRebuild SettleCutRebuild(const QString &server, const QStringList &madeSince
 {
     TCutRebuild cut;
     const QString file = RebuildMarkFile(server);
-    if (!QFileInfo::exists(file))
-        return cut;
+    if (!QFileInfo(file).isFile())
+        return cut;   // no mark (anything else in its place keeps the next run from marking itself)
     const platform::IniFile mark(file);
     if (mark.SectionExists(kFinish)) {
         for (int i = 1; mark.ValueExists(kFinish, QStringLiteral("Från") + QString::number(i)); ++i)

@@ -49,7 +49,8 @@ void ReleaseNamedLock(const QString &name);
 QString NamedLockDir();
 
 // The lock `name` in `folder` (made when missing): as TakeNamedLock,
-// NamedLockExists and ReleaseNamedLock for the user's lock folder.
+// NamedLockExists, ReleaseNamedLock and NamedLockHeldBy for the user's lock
+// folder.
 NamedLockResult TakeFolderLock(const QString &folder, const QString &name);
 bool FolderLockExists(const QString &folder, const QString &name);
 void ReleaseFolderLock(const QString &folder, const QString &name);

@@ -128,7 +128,8 @@ TEST(CommonLifecycle, RebuildProgramAndVersion)
         f.close();
         f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     };
-    writeProgram(QStringLiteral("[ \"$1\" = /ALLOWSTART ] || exit 3\nexit 0"));
+    // started with "/ALLOWSTART" and this process's id, by this process
+    writeProgram(QStringLiteral("[ \"$1\" = /ALLOWSTART ] || exit 3\n[ \"$QUELMIRA_OVERLAMNANDE\" = \"$PPID\" ] || exit 4\nexit 0"));
     EXPECT_TRUE(t.db.RunRebuildProgram());
     writeProgram(QStringLiteral("exit 1"));
     EXPECT_FALSE(t.db.RunRebuildProgram());

@@ -17,6 +17,7 @@
 #include "platform/core/IniFile.h"
 #include "platform/core/NamedLock.h"
 #include "platform/core/Paths.h"
+#include "platform/ui/ScriptedMessages.h"
 #include "platform/sql/Connection.h"
 #include "platform/sql/Instance.h"
 
@@ -475,6 +476,76 @@ TEST_F(CutConversion, ACutInTheFinishingRenamesIsFinishedByTheRebuildProgramItse
     EXPECT_EQ(backups, (QStringList{QStringLiteral("07001001"), QStringLiteral("07001002"), QStringLiteral("Gemensam"),
                                     QStringLiteral("master")}));
     expectNoHiddenFile();
+}
+
+// A database the cut run made that cannot be dropped (here: still open in
+// another program's connection): the rebuild program started again keeps the
+// mark, says which database stays and why, and converts nothing; once the
+// database is free the next start undoes the run and converts again.
+TEST_F(CutConversion, ADatabaseThatCannotBeDroppedKeepsTheMarkAndIsTold)
+{
+    const QMap<QString, int> whole = uninterruptedRun();
+    const ChildRun cut = cutAt("herd");
+    ASSERT_TRUE(cut.killed) << cut.all().toStdString();
+    const QString herdFile = platform::sql::Instance(server()).databaseFile(QStringLiteral("SE001001"));
+    const QByteArray herdBytes = [&] {
+        QFile f(herdFile);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    {
+        TSqlConnectionPtr held;
+        ASSERT_TRUE(OpenDatabaseConnection(held, server(), QStringLiteral("SE001001")));
+        platform::ui::ScriptedMessages messages;
+        rebuild::TVelkatunSteps steps;
+        EXPECT_EQ(rebuild::RunRebuild(steps, {QStringLiteral("velkatun")}), 0);
+        ASSERT_EQ(messages.count(), 1) << messages.texts().join(u'|').toStdString();
+        const QString text = messages.at(0).text;
+        EXPECT_TRUE(text.startsWith(QStringLiteral("Den senaste rekonstruktionen av databaserna avbröts innan den var klar.\r\r"
+                                                   "Databasen SE001001 (filen ")))
+            << text.toStdString();
+        EXPECT_TRUE(text.endsWith(QStringLiteral(" kan inte tas bort.\rStäng andra program som kan använda den och försök igen.")))
+            << text.toStdString();
+        EXPECT_TRUE(QFile::exists(RebuildMarkFile(server())));
+        EXPECT_TRUE(QFile::exists(herdFile));
+        EXPECT_FALSE(DatabaseExists(server(), QStringLiteral("SE001002")));   // nothing converted
+        EXPECT_TRUE(TDbGlobals::OldDataExists(kto()));
+        EXPECT_EQ(version(), QString());
+    }
+    // the locks the run here took for this process's life end as with the process
+    platform::ReleaseNamedLock(QStringLiteral("Rekonstruera databas - Quelmira"));
+    platform::ReleaseFolderLock(server(), QStringLiteral("Rekonstruera databas - Quelmira"));
+    QFile f(herdFile);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(f.readAll() == herdBytes);
+
+    const ChildRun again = runChild(root.path());
+    EXPECT_TRUE(again.lines.contains(QStringLiteral("exit 0"))) << again.all().toStdString();
+    EXPECT_EQ(again.messages.size(), 1) << again.all().toStdString();
+    EXPECT_FALSE(QFile::exists(RebuildMarkFile(server())));
+    EXPECT_EQ(version(), QStringLiteral("6.00"));
+    EXPECT_EQ(rowsOfEveryTable(server()), whole);
+}
+
+// The run cannot write its mark (a folder stands where it goes): nothing is
+// converted and the user is told why in Swedish. The folder is no mark of a
+// run cut off either.
+TEST_F(CutConversion, ARunThatCannotBeMarkedConvertsNothing)
+{
+    writeOldData(kto(), false);
+    ASSERT_TRUE(QDir().mkpath(RebuildMarkFile(server())));
+    const ChildRun run = runChild(root.path());
+    EXPECT_TRUE(run.lines.contains(QStringLiteral("exit 0"))) << run.all().toStdString();
+    ASSERT_EQ(run.messages.size(), 1) << run.all().toStdString();
+    const QString text = run.messages.first();
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Rekonstruktionen kan inte starta:|Kan inte spara filen ")
+                                + QDir::toNativeSeparators(RebuildMarkFile(server())) + u':'))
+        << text.toStdString();
+    for (const char *english : {"directory", "error", "denied"})
+        EXPECT_FALSE(text.contains(QLatin1String(english))) << text.toStdString();
+    EXPECT_EQ(platform::sql::Instance(server()).databases(), QStringList());
+    EXPECT_TRUE(TDbGlobals::OldDataExists(kto()));
+    EXPECT_EQ(version(), QString());
+    EXPECT_TRUE(QFileInfo(RebuildMarkFile(server())).isDir());
 }
 
 // ---- One folder of databases, one program ---------------------------------------------
