@@ -15,9 +15,9 @@
 
 #include <QDateTime>
 #include <QDir>
-#include <QScopeGuard>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QSqlQuery>
 
 #include <algorithm>

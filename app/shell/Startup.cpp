@@ -83,7 +83,7 @@ QString DatabaseFolderInUseMessage(const QString &folder)
 
 QString RebuildCutOffMessage()
 {
-    return u"Rekonstruktionen av databaserna avbröts innan den var klar. Den görs om nästa gång Quelmira startas."_s +
+    return u"Rekonstruktionen av databaserna avbröts innan den var klar. Den slutförs nästa gång Quelmira startas."_s +
            u"\r\r"_s + u"Quelmira avslutas nu."_s;
 }
 

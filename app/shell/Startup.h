@@ -45,7 +45,8 @@ QString RebuildLockName();
 // Start-up ends with it when another copy works on the same folder of databases.
 QString DatabaseFolderInUseMessage(const QString &folder);
 // Start-up ends with it when the rebuild program it handed over to was cut
-// off (killed, crashed): the next start settles the run and converts again.
+// off (killed, crashed): the next start settles the run, converting again
+// or finishing the renames where it was cut off in them.
 QString RebuildCutOffMessage();
 
 // The programs' locks in the folder of the databases hold across sessions and

@@ -10,7 +10,8 @@
 
 namespace platform::ui {
 
-// Names the fallback theme when the desktop gives none; later calls do nothing.
+// Names the fallback theme when the desktop gives none; once named, a call
+// changes nothing.
 void InstallIconTheme();
 
 } // namespace platform::ui

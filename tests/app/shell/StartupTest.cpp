@@ -75,7 +75,7 @@ TEST(Startup, EarlyEndsAndTheirMessages)
         {"rebuild fails", [](FakeSteps &s) { s.oldData = true; s.rebuildOk = false; },
          u"Rekonstruktion av databas är inte möjlig!"_s, u"message"_s},
         {"rebuild program killed", [](FakeSteps &s) { s.oldData = true; s.rebuildOk = false; s.rebuildCutOff = true; },
-         u"Rekonstruktionen av databaserna avbröts innan den var klar. Den görs om nästa gång Quelmira startas.\r\r"
+         u"Rekonstruktionen av databaserna avbröts innan den var klar. Den slutförs nästa gång Quelmira startas.\r\r"
          u"Quelmira avslutas nu."_s,
          u"message"_s},
         {"rebuild leaves no Common", [](FakeSteps &s) { s.oldData = true; s.commonAfterRebuild = false; },

@@ -5,9 +5,10 @@
 //   force from the start; a folder for the program's locks that cannot be
 //   made ends the start with a message, where the rules are tried;
 // - a conversion of the rebuild program cut off is settled by the start: one
-//   cut while converting is undone and told, naming only what the run made;
-//   one cut in its finishing renames is finished, and the program goes on
-//   with the settings the run put in place and the backup after a rebuild;
+//   cut while converting is undone and told, naming only what the run made
+//   (a database it cannot drop keeps the mark); one cut in its finishing
+//   renames is finished, and the program goes on with the settings the run
+//   put in place and the backup after a rebuild;
 // - the tool bar has its icons after a start that showed a box first.
 // A start that reaches the main window is ended once the test has looked at
 // it, as the end of the message loop ends it.
@@ -19,6 +20,7 @@
 #include "platform/core/FileReplace.h"
 #include "platform/core/IniFile.h"
 #include "platform/core/Paths.h"
+#include "platform/sql/Connection.h"
 #include "platform/sql/Instance.h"
 #include "platform/ui/MessageDialog.h"
 #include "platform/ui/ScriptedMessages.h"
@@ -250,6 +252,29 @@ TEST(ProgramStart, ACutConversionIsUndoneNamingOnlyWhatTheRunMade)
     EXPECT_EQ(messages.texts(), QStringList{CutRebuildText(told, QStringLiteral(QUELMIRA_SOURCE_DIR "/velkatun"))});
     EXPECT_EQ(instance.databases(), (QStringList{u"Common"_s, u"master"_s}));
     EXPECT_FALSE(QFile::exists(RebuildMarkFile(folders.databases())));
+}
+
+// A database of the cut run that cannot be dropped (here held open) keeps
+// the mark for the next start; the start says which and ends.
+TEST(ProgramStart, ADatabaseOfTheCutRunThatCannotBeDroppedKeepsTheMark)
+{
+    ProgramFolders folders;
+    const platform::sql::Instance instance(folders.databases());
+    BeginRebuildRun(folders.databases(), {});
+    instance.create(u"Common"_s);
+    platform::sql::Connection held;
+    held.open(instance, u"Common"_s);
+
+    platform::ui::ScriptedMessages messages;
+    atMainWindow = [](shell::TMainForm &) { ADD_FAILURE() << "the start went on to the main window"; };
+    EXPECT_EQ(runProgram(), 0);
+    atMainWindow = {};
+
+    ASSERT_EQ(messages.count(), 1);
+    EXPECT_TRUE(messages.at(0).text.contains(u"Databasen Common (filen "_s)) << messages.at(0).text.toStdString();
+    EXPECT_TRUE(messages.at(0).text.endsWith(u"Stäng andra program som kan använda den och försök igen."_s));
+    EXPECT_TRUE(instance.exists(u"Common"_s));
+    EXPECT_TRUE(QFile::exists(RebuildMarkFile(folders.databases())));
 }
 
 // Cut in its finishing renames: the start does the rename that puts the run's
