@@ -1,9 +1,11 @@
 // The young-stock window through the frame, on the NorFor data module of our
 // component: an amount typed into the feed grid and not yet committed counts
 // for F11 and for a change of ration in the window's list, and a refused text
-// stops both with its message and stays in its cell.
+// stops both with its message and stays in its cell. Scrolled sideways, a key
+// move never leaves the current cell under the frozen feed names.
 
 #include "../platform/dataset/CellTyping.h"
+#include "../platform/dataset/CurrentCellShown.h"
 #include "../registers/FeedStuffEnv.h"
 
 #include "Qlmst/Install.h"
@@ -15,8 +17,11 @@
 #include "app/shell/ShellSupport.h"
 #include "platform/dataset/DataSetModel.h"
 #include "registers/Install.h"
+#include "tests/support/TypeKeys.h"
 
 #include <QApplication>
+#include <QMdiSubWindow>
+#include <QScrollBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -149,4 +154,48 @@ TEST_F(UdfWindow, ATypedAmountCountsBeforeF11AndARationChange)
     EXPECT_EQ(core.RationId(), 2);
     EXPECT_DOUBLE_EQ(amount(1).toDouble(), 4.5);
     EXPECT_TRUE(amount(2).isNull());
+}
+
+// The feed grid scrolled sideways: every key move shows the current cell beside the frozen
+// feed names, and Right from a feed's name and "1" Enter store 1 in the first interval's
+// amount, which the user sees.
+TEST_F(UdfWindow, RightFromAFeedsNameScrolledSidewaysLandsInTheAmountShown)
+{
+    TMainForm &f = frame();
+    f.resize(1366, 768);
+    f.show();
+    InstallDataErrorHandler();
+    f.RunCommand(TCmd::FuncUdFst);
+    auto *w = qobject_cast<udf::TUdFstForm *>(f.FindChild(wnd::UdFst));
+    ASSERT_TRUE(w);
+    ASSERT_TRUE(w->Core().LocateRation(1));
+    f.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+    TDBGridNew *grid = w->FeedGrid();
+    // narrow enough for the amounts to scroll sideways
+    w->SubWindow()->showNormal();
+    w->SubWindow()->resize(760, 600);
+    QApplication::processEvents();
+    ASSERT_GT(grid->horizontalScrollBar()->maximum(), 0);
+    for (TDBGridNew *g : {grid, w->ControlGrid()})
+        EXPECT_EQ(gridview::ColumnsHiddenWalkingAcross(*g, 0), QStringList()) << g->objectName().toStdString();
+
+    grid->horizontalScrollBar()->setValue(grid->horizontalScrollBar()->maximum());
+    QApplication::processEvents();
+    QTableView *names = gridview::FrozenPart(*grid);
+    ASSERT_TRUE(names);
+    const QModelIndex name = grid->Model()->index(0, grid->horizontalHeader()->logicalIndex(0));
+    QTest::mouseClick(names->viewport(), Qt::LeftButton, {}, names->visualRect(name).center());
+    QApplication::processEvents();
+    ASSERT_EQ(grid->currentIndex(), name);
+    const QVariant second = amount(1);
+    testsupport::PressKey(Qt::Key_Right);
+    QApplication::processEvents();
+    EXPECT_EQ(grid->SelectedField()->FieldName(), u"VIGIVA1"_s);
+    EXPECT_TRUE(gridview::CurrentCellShown(*grid));
+    testsupport::TypeKeys(u"1\n"_s);
+    QApplication::processEvents();
+    EXPECT_DOUBLE_EQ(herd->herdScalar(u"SELECT VIGIVA1 FROM rv_besudff WHERE IDUDFST = 1 AND IDRADNR = 1"_s).toDouble(), 1.0);
+    EXPECT_EQ(amount(1), second);
+    EXPECT_TRUE(gridview::CurrentCellShown(*grid));
 }

@@ -1,7 +1,9 @@
 // The herd feedstuff table on the data module wired to our component: the
 // column sets, the filters, edit permissions, storing cells, batch entry, the
-// delete and insert hooks, include/exclude and the feedstuff check.
+// delete and insert hooks, include/exclude and the feedstuff check; the
+// current cell beside the frozen columns.
 #include "FeedStuffEnv.h"
+#include "../platform/dataset/CurrentCellShown.h"
 #include "tests/app/QStringPrint.h"
 
 #include "app/StrlistShdlg.h"
@@ -704,4 +706,91 @@ TEST_F(HerdTable, BatchEntryPassesAMixtureAndEachPriceLandsOnTheNextFeed)
     EXPECT_EQ(g.currentIndex().row(), rowOf(korn));
     EXPECT_EQ(l.FieldByName(u"FeedStuffID"_s).AsLargeInt(), korn);
     EXPECT_FALSE(g.ReadOnly());
+}
+
+// Scrolled sideways, every key move shows the current cell beside the frozen columns; a sort by
+// the frozen "Namn" title that moves the current feed shows its current cell there too, also
+// when the scroll bar had taken that cell under the frozen columns.
+TEST_F(HerdTable, KeyMovesAndASortByNameShowTheCurrentCellBesideTheFrozenColumns)
+{
+    add({u"008-0001"_s});   // by name: Gräsensilage, Korn, Ärter
+    THerdFeedStuffForm &f = open();
+    ASSERT_TRUE(showInFrame(f));
+    f.SetShowSelection(false);
+    platform::ds::DataGrid &g = *f.Grid();
+    ClientDataSet &l = data->cdsHerdFeedStuffs;
+    QApplication::processEvents();
+    ASSERT_GT(g.horizontalScrollBar()->maximum(), 0);
+    EXPECT_EQ(gridview::ColumnsHiddenWalkingAcross(g, 0), QStringList());
+
+    const int nameColumn = g.Model()->ColumnOfField(u"Name"_s) + (g.ShowIndicator() ? 1 : 0);
+    const auto clickNameTitle = [&] {
+        const QPoint at = g.CellRect(nameColumn, 0).center();
+        QWidget *title = g.childAt(at);
+        ASSERT_TRUE(title);
+        QTest::mouseClick(title, Qt::LeftButton, {}, title->mapFrom(&g, at));
+        QApplication::processEvents();
+    };
+    // the silage's farm price current, then ascending by name (the silage stays first)
+    ASSERT_TRUE(gotoFeed(u"001-0001-001"_s));
+    clickCell(l.RecNo() - 1, u"PriceActual_Kg"_s);
+    ASSERT_EQ(g.SelectedField()->FieldName(), u"PriceActual_Kg"_s);
+    clickNameTitle();
+    ASSERT_EQ(l.IndexName(), u"Name__IdxA"_s);
+    ASSERT_EQ(l.RecNo(), 1);
+    // the price scrolled under the frozen columns by the scroll bar; descending by name moves
+    // the silage last, its price shown beside the frozen columns
+    g.horizontalScrollBar()->setValue(g.horizontalScrollBar()->maximum());
+    QApplication::processEvents();
+    ASSERT_FALSE(gridview::CurrentCellShown(g));
+    clickNameTitle();
+    ASSERT_EQ(l.IndexName(), u"Name__IdxD"_s);
+    EXPECT_EQ(l.FieldByName(u"FeedStuffID"_s).AsLargeInt(), silage);
+    EXPECT_EQ(g.currentIndex().row(), l.RecordCount() - 1);
+    EXPECT_EQ(g.SelectedField()->FieldName(), u"PriceActual_Kg"_s);
+    EXPECT_TRUE(gridview::CurrentCellShown(g));
+}
+
+// Batch entry down the "Gårdspris" column sorted by name, a mixture sorted last: on the feed
+// above the mixture Enter stays, adds no row, and each price typed is stored where it was typed.
+TEST_F(HerdTable, BatchEntryEnterAboveOnlyAMixtureStaysAndStoresWhereTyped)
+{
+    addMixture(u"Örtblandning"_s, {{u"010-0001-001"_s, 3}, {u"001-0001-001"_s, 1}});
+    ClientDataSet &l = data->cdsHerdFeedStuffs;
+    ASSERT_TRUE(l.Locate(u"IsMixture"_s, true)) << messages().join(u'|').toStdString();
+    const qint64 mixture = l.FieldByName(u"FeedStuffID"_s).AsLargeInt();
+    THerdFeedStuffForm &f = open();
+    ASSERT_TRUE(showInFrame(f));
+    f.SetShowSelection(false);
+    platform::ds::DataGrid &g = *f.Grid();
+    // a click on the "Namn" title sorts by name: Gräsensilage, Ärter, Örtblandning
+    const int nameColumn = g.Model()->ColumnOfField(u"Name"_s) + (g.ShowIndicator() ? 1 : 0);
+    const QPoint at = g.CellRect(nameColumn, 0).center();
+    QWidget *title = g.childAt(at);
+    ASSERT_TRUE(title);
+    QTest::mouseClick(title, Qt::LeftButton, {}, title->mapFrom(&g, at));
+    QApplication::processEvents();
+    ASSERT_EQ(l.IndexName(), u"Name__IdxA"_s);
+    const int rows = l.RecordCount();
+    ASSERT_EQ(l.BufferValue(rows - 1, l.FieldByName(u"FeedStuffID"_s)).toLongLong(), mixture);
+    ASSERT_EQ(l.BufferValue(rows - 2, l.FieldByName(u"FeedStuffID"_s)).toLongLong(), barley);
+    f.chkBatchEntry->click();
+    ASSERT_TRUE(f.chkBatchEntry->isChecked());
+    herd->messages.clear();
+    clickCell(rows - 2, u"PriceActual_Kg"_s);
+    ASSERT_EQ(g.SelectedField()->FieldName(), u"PriceActual_Kg"_s);
+    for (const QString &price : {u"57"_s, u"58"_s}) {
+        type(price);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QApplication::processEvents();
+        EXPECT_EQ(l.FieldByName(u"FeedStuffID"_s).AsLargeInt(), barley) << price.toStdString();
+        EXPECT_EQ(g.currentIndex().row(), rows - 2) << price.toStdString();
+        EXPECT_EQ(l.RecordCount(), rows) << price.toStdString();
+        EXPECT_EQ(g.Model()->rowCount(), rows) << price.toStdString();
+    }
+    f.chkBatchEntry->click();
+    EXPECT_FALSE(f.BatchPending);
+    EXPECT_DOUBLE_EQ(storedValue(barley, u"PriceActual_Kg"_s).toDouble(), 58);
+    EXPECT_NE(storedOrigin(mixture, u"PriceActual_Kg"_s), u"ENT"_s);
+    EXPECT_TRUE(messages().isEmpty()) << messages().join(u'|').toStdString();
 }

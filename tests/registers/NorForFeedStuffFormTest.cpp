@@ -1,5 +1,7 @@
-// The NorFor feedstuff table and its detail window on the shipped table.
+// The NorFor feedstuff table and its detail window on the shipped table. Its
+// frozen columns never hide the current cell.
 #include "FeedStuffEnv.h"
+#include "../platform/dataset/CurrentCellShown.h"
 #include "tests/app/QStringPrint.h"
 
 #include "app/GridUtils.h"
@@ -132,6 +134,18 @@ TEST_F(NorForTable, FixedColumnsAndHints)
     EXPECT_EQ(list().IndexName(), u"Name__IdxD"_s);
     ASSERT_TRUE(SortByGridColumn(list(), u"FeedCode"_s, form->SortList()));
     EXPECT_EQ(list().IndexName(), u"FeedCode__IdxA"_s);
+}
+
+// Scrolled sideways, Right from the group number through the frozen columns and on across
+// every parameter, and Left back: each key shows the current cell, beside the frozen columns.
+TEST_F(NorForTable, EveryKeyMoveShowsTheCurrentCellBesideTheFrozenColumns)
+{
+    form->resize(1000, 600);
+    form->show();
+    QApplication::processEvents();
+    platform::ds::DataGrid &g = *form->Grid();
+    ASSERT_GT(g.horizontalScrollBar()->maximum(), 0);
+    EXPECT_EQ(gridview::ColumnsHiddenWalkingAcross(g, 2), QStringList());
 }
 
 } // namespace

@@ -5,6 +5,8 @@
 // is written, so the value lands in the cell the user sees.
 #include <gtest/gtest.h>
 
+#include "CurrentCellShown.h"
+
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/DataGrid.h"
 #include "tests/support/TypeKeys.h"
@@ -50,7 +52,7 @@ struct FrozenFeeds {
         QApplication::setActiveWindow(&grid);
         grid.setFocus();
         QApplication::processEvents();
-        frozen = grid.findChild<QTableView *>();
+        frozen = gridview::FrozenPart(grid);
     }
     QModelIndex cell(int row, int column) const { return grid.Model()->index(row, column); }
     // Scrolled sideways by the scroll bar as far as it goes: the first amounts lie under the frozen columns.
@@ -58,23 +60,6 @@ struct FrozenFeeds {
     {
         grid.horizontalScrollBar()->setValue(grid.horizontalScrollBar()->maximum());
         QApplication::processEvents();
-    }
-    // Whether the user sees the current cell whole where the grid shows it: at both its ends
-    // the grid shows the view that holds the cell (the frozen part for a frozen column).
-    bool currentCellShown() const
-    {
-        const QModelIndex at = grid.currentIndex();
-        if (!at.isValid())
-            return false;
-        const bool isFrozen = grid.horizontalHeader()->visualIndex(at.column()) < grid.FixedCols();
-        const QTableView *view = isFrozen ? frozen : &grid;
-        const QRect r = view->visualRect(at);
-        for (const QPoint p : {QPoint(r.left() + 2, r.center().y()), QPoint(r.right() - 2, r.center().y())}) {
-            const QWidget *seen = grid.childAt(view->viewport()->mapTo(&grid, p));
-            if (!seen || !(seen == view->viewport() || view->viewport()->isAncestorOf(seen)))
-                return false;
-        }
-        return true;
     }
 };
 
@@ -115,6 +100,8 @@ TEST(CurrentCellInView, AMoveByKeyClickOrSortBringsTheCellBesideTheFrozenColumns
          kV2},
         {"sort", 2, kV1, [&f] { f.cds.SetIndexFieldNames("NAMN DESC"); }, kV1},
     };
+    // every column by Right and back by Left
+    EXPECT_EQ(gridview::ColumnsHiddenWalkingAcross(f.grid, 2), QStringList());
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         f.grid.CancelEditing();
@@ -125,7 +112,7 @@ TEST(CurrentCellInView, AMoveByKeyClickOrSortBringsTheCellBesideTheFrozenColumns
         c.move();
         QApplication::processEvents();
         EXPECT_EQ(f.grid.currentIndex().column(), c.column2);
-        EXPECT_TRUE(f.currentCellShown());
+        EXPECT_TRUE(gridview::CurrentCellShown(f.grid));
         const int left = f.grid.columnViewportPosition(f.grid.currentIndex().column());
         if (c.column2 >= kV1)
             EXPECT_GE(left, cover);
@@ -144,11 +131,11 @@ TEST(CurrentCellInView, AValueTypedAfterAMoveLandsInTheCellTheUserSees)
     QTest::mouseClick(f.frozen->viewport(), Qt::LeftButton, {}, f.frozen->visualRect(f.cell(2, kFeedNameCol)).center());
     ASSERT_EQ(f.grid.currentIndex(), f.cell(2, kFeedNameCol));
     testsupport::PressKey(Qt::Key_Right);
-    ASSERT_TRUE(f.currentCellShown());
+    ASSERT_TRUE(gridview::CurrentCellShown(f.grid));
     testsupport::TypeKeys("5");
     QWidget *editor = f.grid.indexWidget(f.grid.currentIndex());
     ASSERT_TRUE(editor);
-    EXPECT_TRUE(f.currentCellShown()) << "the editor is where the user sees the cell";
+    EXPECT_TRUE(gridview::CurrentCellShown(f.grid)) << "the editor is where the user sees the cell";
     testsupport::TypeKeys("\n");
     QApplication::processEvents();
     f.cds.CheckBrowseMode();
@@ -162,7 +149,7 @@ TEST(CurrentCellInView, AValueTypedAfterAMoveLandsInTheCellTheUserSees)
     f.scrollAcross();
     ASSERT_LT(f.grid.columnViewportPosition(kV2), f.frozen->geometry().right() + 1 - f.grid.viewport()->x());
     testsupport::TypeKeys("7");
-    EXPECT_TRUE(f.currentCellShown());
+    EXPECT_TRUE(gridview::CurrentCellShown(f.grid));
     testsupport::TypeKeys("\n");
     QApplication::processEvents();
     f.cds.CheckBrowseMode();

@@ -1,0 +1,73 @@
+#pragma once
+// Whether the user sees a grid's current cell where the grid shows it, and a
+// walk across a grid with frozen columns by the arrow keys that looks at the
+// current cell after every key.
+
+#include "platform/dataset/DataGrid.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QScrollBar>
+#include <QTest>
+
+namespace gridview {
+
+// The grid's frozen columns (a view of their own over the scrolling part), or nullptr.
+inline QTableView *FrozenPart(const platform::ds::DataGrid &grid)
+{
+    return grid.findChild<QTableView *>(QString(), Qt::FindDirectChildrenOnly);
+}
+
+// Whether the user sees the current cell where the grid shows it: at its left end, and at its
+// right end when it fits beside the frozen columns, the grid shows the view that holds it (the
+// frozen part for a frozen column), or the cell's editor.
+inline bool CurrentCellShown(const platform::ds::DataGrid &grid)
+{
+    const QModelIndex at = grid.currentIndex();
+    if (!at.isValid())
+        return false;
+    QTableView *frozen = FrozenPart(grid);
+    const bool isFrozen = frozen && !frozen->isHidden() && grid.horizontalHeader()->visualIndex(at.column()) < grid.FixedCols();
+    const QTableView *view = isFrozen ? frozen : &grid;
+    const QRect r = view->visualRect(at);
+    const int cover = frozen && !frozen->isHidden() ? frozen->geometry().right() + 1 - grid.viewport()->x() : 0;
+    QList<QPoint> ends{QPoint(r.left() + 2, r.center().y())};
+    if (isFrozen || r.width() <= grid.viewport()->width() - cover)
+        ends << QPoint(r.right() - 2, r.center().y());
+    for (const QPoint p : ends) {
+        const QWidget *seen = grid.childAt(view->viewport()->mapTo(&grid, p));
+        if (!seen || !(seen == view->viewport() || view->viewport()->isAncestorOf(seen)))
+            return false;
+    }
+    return true;
+}
+
+// From the first column of `row`, with the grid scrolled sideways by its scroll bar as far as
+// it goes, Right to the last column and Left back to the first, as real keys: the titles of
+// the columns where the current cell was not shown (none when every key showed it).
+inline QStringList ColumnsHiddenWalkingAcross(platform::ds::DataGrid &grid, int row)
+{
+    QStringList hidden;
+    const QHeaderView *header = grid.horizontalHeader();
+    grid.setFocus();
+    grid.setCurrentIndex(grid.Model()->index(row, header->logicalIndex(0)));
+    grid.horizontalScrollBar()->setValue(grid.horizontalScrollBar()->maximum());
+    QApplication::processEvents();
+    auto look = [&] {
+        if (!CurrentCellShown(grid))
+            hidden << grid.Model()->headerData(grid.currentIndex().column(), Qt::Horizontal).toString();
+    };
+    for (const Qt::Key key : {Qt::Key_Right, Qt::Key_Left}) {
+        for (int steps = 0; steps < grid.ColumnCount(); ++steps) {
+            const QModelIndex before = grid.currentIndex();
+            QTest::keyClick(&grid, key);
+            QApplication::processEvents();
+            if (grid.currentIndex() == before)
+                break;
+            look();
+        }
+    }
+    return hidden;
+}
+
+} // namespace gridview
