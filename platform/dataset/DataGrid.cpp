@@ -280,25 +280,9 @@ public:
     bool HasOpenEditor() const { return !open_.isEmpty(); }
 
     // Ends every open editor as leaving its cell does: a changed text is written
-    // and the editor closes; false when a text was refused (reported, and the
-    // editor keeps it and takes the focus).
-    bool EndOpenEditors()
-    {
-        if (committing_)
-            return true;
-        const QList<QObject *> editors = open_.keys();
-        for (QObject *object : editors) {
-            auto *editor = qobject_cast<QWidget *>(object);
-            if (!editor || !open_.contains(object))
-                continue;
-            if (pending(editor, open_.value(object)) && !commit(editor)) {
-                editor->setFocus();
-                return false;
-            }
-            close(editor, NoHint);
-        }
-        return true;
-    }
+    // and the editor closes, an unchanged one closes too; false when a text was
+    // refused (reported, and the editor keeps it and takes the focus).
+    bool EndOpenEditors() { return endEditors(true); }
 
     // The open editor whose text was refused, or nullptr.
     QWidget *RefusedEditor() const
@@ -310,16 +294,25 @@ public:
     // Enter writes it and the editor closes; false when the text was refused
     // (reported, and the editor keeps the text and takes the focus). Inside
     // the write of an editor (its hook posting the row) there is nothing to do.
-    bool CommitOpenEditors()
+    bool CommitOpenEditors() { return endEditors(false); }
+
+private:
+    // Writes the changed texts of the open editors and closes those editors, and
+    // with `unchangedToo` the others as well; false at a refused text, whose
+    // editor takes the focus. Inside the write of an editor there is nothing to do.
+    bool endEditors(bool unchangedToo)
     {
         if (committing_)
             return true;
         const QList<QObject *> editors = open_.keys();
         for (QObject *object : editors) {
             auto *editor = qobject_cast<QWidget *>(object);
-            if (!editor || !open_.contains(object) || !pending(editor, open_.value(object)))
+            if (!editor || !open_.contains(object))
                 continue;
-            if (!commit(editor)) {
+            const bool changed = pending(editor, open_.value(object));
+            if (!changed && !unchangedToo)
+                continue;
+            if (changed && !commit(editor)) {
                 editor->setFocus();
                 return false;
             }
@@ -328,7 +321,6 @@ public:
         return true;
     }
 
-private:
     bool writeEditor(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const
     {
         if (auto *spin = qobject_cast<SpinCellEditor *>(editor)) {

@@ -14,9 +14,16 @@
 // the click that asked for the move would select the row it points at. A
 // click on a column title, the frozen columns' too, selects no column and
 // moves no current row: a window that sorts on it keeps its current record.
+// Beside frozen columns the scrolling part scrolls by pixels, and a move by
+// key, click or the data set (a sort) that makes a scrolling cell current
+// brings it into view beside the frozen columns, never under them; a key
+// typed on a current cell that the scroll bar took out of view brings it
+// back before its editor opens, so a typed value lands where it is seen.
 //
 // A cell editor's text is written when it is committed (Enter, Tab, leaving
-// the cell; not when another window takes the activation) and, the same way,
+// the cell, a press in its window on something that takes no focus such as
+// a window tab: EndEditInProgress; not when another window takes the
+// activation) and, the same way,
 // before any posting of the data set
 // (CheckBrowseMode, Post: a window's post before a column change, a
 // calculation, saving or closing); a refused text (no number, out of range, a

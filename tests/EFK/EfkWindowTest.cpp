@@ -7,6 +7,7 @@
 // the window and the editor are saved there as pictures.
 
 #include "tests/registers/FeedStuffEnv.h"
+#include "tests/platform/dataset/CurrentCellShown.h"
 
 #include "EFK/EfkDialogs.h"
 #include "EFK/EfkEditDlg.h"
@@ -163,6 +164,11 @@ TEST_F(EfkWindow, NewUserAddsACheckAndCalculatesIt)
     EXPECT_GT(form->uteBesEfkFk.RecordCount(), 0);
     EXPECT_TRUE(shownLists.isEmpty()) << qPrintable(shownLists.join(u'\n'));
     snapshot(&f, u"efk-window"_s);
+    // both grids scrolled sideways: every key move shows the current cell beside the frozen columns
+    for (TDBGridNew *g : {form->FeedGrid(), form->ResultGrid()}) {
+        ASSERT_GT(g->horizontalScrollBar()->maximum(), 0) << g->objectName().toStdString();
+        EXPECT_EQ(gridview::ColumnsHiddenWalkingAcross(*g, 0), QStringList()) << g->objectName().toStdString();
+    }
 
     // a typed category amount locks its category and survives the next split
     TDataSet &feeds = form->uteBesEfkF;

@@ -3,10 +3,12 @@
 // without rations; then the user walks the columns, steps an amount, runs F11
 // and F12, fills in feed amounts, makes a feed mixture of a level, has a bound
 // refused, looks at an archived ration and finds the layout again after
-// reopening. With QUELMIRA_SCREENSHOTS set to a folder the window and the
+// reopening; scrolled sideways, the current amount is never under the frozen
+// feed names. With QUELMIRA_SCREENSHOTS set to a folder the window and the
 // feed-amount dialog are saved there as pictures.
 
 #include "../platform/dataset/CellTyping.h"
+#include "../platform/dataset/CurrentCellShown.h"
 #include "../registers/FeedStuffEnv.h"
 
 #include "Qlmst/CreateFeedMixture.h"
@@ -28,6 +30,7 @@
 #include "registers/AddFeedMixtureDlg.h"
 #include "registers/Install.h"
 #include "tests/support/FocusTakingMessages.h"
+#include "tests/support/TypeKeys.h"
 
 #include <QAction>
 #include <QApplication>
@@ -37,6 +40,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QComboBox>
 #include <QSplitter>
 #include <QLabel>
@@ -155,6 +159,21 @@ protected:
         frame().show();
         addRation(1, u"Vinter"_s);
         return openWindow();
+    }
+    // The frame at 1366 x 768, the window opened on "Vinter" and active.
+    qlmst::TQlmstForm *openAtScreenSize()
+    {
+        frame().resize(1366, 768);
+        frame().show();
+        addRation(1, u"Vinter"_s);
+        qlmst::TQlmstForm *w = openWindow();
+        frame().activateWindow();
+        return w && QTest::qWaitForWindowActive(&frame()) ? w : nullptr;
+    }
+    // The first feed's amount on a level of "Vinter"'s first column, as stored.
+    QVariant levelAmount(int level)
+    {
+        return scalar(u"SELECT VIGIVA%1 FROM rv_besqlm WHERE IDQLMST = 1 AND IDQLMSTK = 1 AND IDRADNR = 1"_s.arg(level));
     }
     QVariant scalar(const QString &sql, const QVariantList &values = {}) { return herd->herdScalar(sql, values); }
     QVariant column(int k, const QString &field, int ration = 1)
@@ -1038,4 +1057,68 @@ TEST_F(QlmstWindow, ASpaceOnAnAmountLeavesItAsStored)
         EXPECT_EQ(model->index(3, cell.column()).data().toString(), u"0,05"_s) << key.toStdString();
     }
     EXPECT_TRUE(messages().isEmpty()) << messages().join(u" | "_s).toStdString();
+}
+
+// The amount grid scrolled sideways in a frame of the tester's 1366 x 768: a key move never
+// leaves the current cell under the frozen feed names, a value typed after Right from a name
+// lands in the amount the user sees, and a click on the window's own tab ends the amount being
+// typed.
+TEST_F(QlmstWindow, RightFromAFeedsNameScrolledSidewaysAndFiveLandInTheAmountShown)
+{
+    qlmst::TQlmstForm *w = openAtScreenSize();
+    ASSERT_TRUE(w);
+    TDBGridNew *grid = w->FeedGrid();
+    QApplication::processEvents();
+    ASSERT_GT(grid->horizontalScrollBar()->maximum(), 0) << "the amounts do not fit: the grid scrolls sideways";
+    for (TDBGridNew *g : {grid, w->ControlGrid()})
+        EXPECT_EQ(gridview::ColumnsHiddenWalkingAcross(*g, 0), QStringList()) << g->objectName().toStdString();
+
+    // scrolled with the arrow until the third level shows, a click on the first feed's name
+    ASSERT_TRUE(gridview::FrozenPart(*grid));
+    ASSERT_EQ(grid->currentIndex(), gridview::ClickFirstCellScrolledAcross(*grid, 0));
+    ASSERT_EQ(grid->SelectedField()->FieldName(), u"FeedDesc"_s);
+    const QVariant level2 = levelAmount(2);
+    // Right: the first level's amount is current and shown beside the names
+    testsupport::PressKey(Qt::Key_Right);
+    QApplication::processEvents();
+    EXPECT_EQ(grid->SelectedField()->FieldName(), u"VIGIVA1"_s);
+    EXPECT_TRUE(gridview::CurrentCellShown(*grid));
+    // "5" Enter: stored there, where the user sees it
+    testsupport::TypeKeys(u"5"_s);
+    EXPECT_TRUE(gridview::CurrentCellShown(*grid));
+    testsupport::TypeKeys(u"\n"_s);
+    QApplication::processEvents();
+    EXPECT_DOUBLE_EQ(levelAmount(1).toDouble(), 5.0);
+    EXPECT_EQ(levelAmount(2), level2);
+    EXPECT_TRUE(herd->messages.texts().isEmpty()) << herd->messages.texts().join(u'|').toStdString();
+}
+
+TEST_F(QlmstWindow, AClickOnTheWindowsOwnTabEndsTheAmountBeingTyped)
+{
+    qlmst::TQlmstForm *w = openAtScreenSize();
+    ASSERT_TRUE(w);
+    TDBGridNew *grid = w->FeedGrid();
+    QTabBar *tabs = frame().TabSet();
+    ASSERT_TRUE(tabs->isVisible());
+    const QPoint ownTab = tabs->tabRect(tabs->currentIndex()).center();
+    ASSERT_EQ(tabs->tabText(tabs->tabAt(ownTab)), w->windowTitle());
+    // "3" typed on the first feed's second level, then a click on the window's own tab
+    w->EnterColumn(true, u"VIGIVA2"_s);
+    grid->setFocus();
+    grid->setCurrentIndex(grid->Model()->index(0, grid->Model()->ColumnOfField(u"VIGIVA2"_s)));
+    testsupport::TypeKeys(u"3"_s);
+    ASSERT_TRUE(grid->indexWidget(grid->currentIndex()));
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, ownTab);
+    QApplication::processEvents();
+    EXPECT_DOUBLE_EQ(levelAmount(2).toDouble(), 3.0);
+    EXPECT_FALSE(grid->indexWidget(grid->currentIndex()));
+    // Left and Right move the current cell; "-5" is a new edit there, refused as that cell refuses it
+    testsupport::PressKey(Qt::Key_Left);
+    testsupport::PressKey(Qt::Key_Right);
+    EXPECT_EQ(grid->SelectedField()->FieldName(), u"VIGIVA2"_s);
+    testsupport::TypeKeys(u"-5\n"_s);
+    QApplication::processEvents();
+    EXPECT_EQ(herd->messages.texts(),
+              QStringList{u"-5 är inte ett giltigt värde för fältet 'Giva, kg'. Tillåtna värden är mellan 0 och 99,99"_s});
+    EXPECT_DOUBLE_EQ(levelAmount(2).toDouble(), 3.0);
 }

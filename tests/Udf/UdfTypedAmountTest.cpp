@@ -90,6 +90,20 @@ protected:
         shell::ClearWindowRegistry();
         FeedStuffEnv::TearDown();
     }
+    // The frame shown at the size given, the window opened on ration 1 and active.
+    udf::TUdFstForm *openWindow(int width, int height)
+    {
+        TMainForm &f = frame();
+        f.resize(width, height);
+        f.show();
+        InstallDataErrorHandler();
+        f.RunCommand(TCmd::FuncUdFst);
+        auto *w = qobject_cast<udf::TUdFstForm *>(f.FindChild(wnd::UdFst));
+        if (!w || !w->Core().LocateRation(1))
+            return nullptr;
+        f.activateWindow();
+        return QTest::qWaitForWindowActive(&f) ? w : nullptr;
+    }
     QStringList writes()
     {
         QStringList out;
@@ -108,17 +122,9 @@ protected:
 
 TEST_F(UdfWindow, ATypedAmountCountsBeforeF11AndARationChange)
 {
-    TMainForm &f = frame();
-    f.resize(1340, 720);
-    f.show();
-    InstallDataErrorHandler();
-    f.RunCommand(TCmd::FuncUdFst);
-    auto *w = qobject_cast<udf::TUdFstForm *>(f.FindChild(wnd::UdFst));
+    udf::TUdFstForm *w = openWindow(1340, 720);
     ASSERT_TRUE(w);
     udf::TUdFstFormCore &core = w->Core();
-    ASSERT_TRUE(core.LocateRation(1));
-    f.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
     TDBGridNew *grid = w->FeedGrid();
     w->EnterColumn(true, u"VIGIVA2"_s);
     ASSERT_EQ(core.Level(), 2);
@@ -161,16 +167,8 @@ TEST_F(UdfWindow, ATypedAmountCountsBeforeF11AndARationChange)
 // amount, which the user sees.
 TEST_F(UdfWindow, RightFromAFeedsNameScrolledSidewaysLandsInTheAmountShown)
 {
-    TMainForm &f = frame();
-    f.resize(1366, 768);
-    f.show();
-    InstallDataErrorHandler();
-    f.RunCommand(TCmd::FuncUdFst);
-    auto *w = qobject_cast<udf::TUdFstForm *>(f.FindChild(wnd::UdFst));
+    udf::TUdFstForm *w = openWindow(1366, 768);
     ASSERT_TRUE(w);
-    ASSERT_TRUE(w->Core().LocateRation(1));
-    f.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
     TDBGridNew *grid = w->FeedGrid();
     // narrow enough for the amounts to scroll sideways
     w->SubWindow()->showNormal();
@@ -180,14 +178,8 @@ TEST_F(UdfWindow, RightFromAFeedsNameScrolledSidewaysLandsInTheAmountShown)
     for (TDBGridNew *g : {grid, w->ControlGrid()})
         EXPECT_EQ(gridview::ColumnsHiddenWalkingAcross(*g, 0), QStringList()) << g->objectName().toStdString();
 
-    grid->horizontalScrollBar()->setValue(grid->horizontalScrollBar()->maximum());
-    QApplication::processEvents();
-    QTableView *names = gridview::FrozenPart(*grid);
-    ASSERT_TRUE(names);
-    const QModelIndex name = grid->Model()->index(0, grid->horizontalHeader()->logicalIndex(0));
-    QTest::mouseClick(names->viewport(), Qt::LeftButton, {}, names->visualRect(name).center());
-    QApplication::processEvents();
-    ASSERT_EQ(grid->currentIndex(), name);
+    ASSERT_TRUE(gridview::FrozenPart(*grid));
+    ASSERT_EQ(grid->currentIndex(), gridview::ClickFirstCellScrolledAcross(*grid, 0));
     const QVariant second = amount(1);
     testsupport::PressKey(Qt::Key_Right);
     QApplication::processEvents();

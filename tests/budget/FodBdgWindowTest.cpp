@@ -17,6 +17,7 @@
 #include "budget/Install.h"
 #include "platform/dataset/DataSetModel.h"
 #include "tests/platform/dataset/CellTyping.h"
+#include "tests/platform/dataset/CurrentCellShown.h"
 #include "tests/support/FocusTakingMessages.h"
 
 #include <QAbstractItemView>
@@ -280,6 +281,9 @@ TEST_F(FodBdgWindow, NewUserMakesAndCalculatesABudget)
     ASSERT_EQ(w->lbxInfo->count(), 1);
     EXPECT_TRUE(w->lbxInfo->isVisibleTo(w));
     EXPECT_EQ(w->lbxInfo->item(0)->text(), QStringLiteral("Quelmirastaten 'Utan andel' saknar inställning för andel 1:a kalvare!"));
+    // the months scrolled sideways: every key move shows the current cell beside the frozen columns
+    ASSERT_GT(w->dbgFbF->horizontalScrollBar()->maximum(), 0);
+    EXPECT_EQ(gridview::ColumnsHiddenWalkingAcross(*w->dbgFbF, 0), QStringList());
 
     // an inventory saved in the grid: the window runs the supply once the grid is at rest
     w->EnterGrid(TActiveGrid::Inventory);

@@ -4,6 +4,7 @@
 // recipe editor's refusals.
 #include "FeedStuffEnv.h"
 #include "tests/platform/dataset/CellTyping.h"
+#include "tests/platform/dataset/CurrentCellShown.h"
 #include "tests/app/QStringPrint.h"
 #include "tests/support/ScreenShows.h"
 
@@ -138,6 +139,14 @@ TEST_F(MixtureWindow, ANewUserComposesAMixtureOfThreeFeedsAndSeesItListed)
                         {currentMixture()}).toDouble(),
                 8, 1e-9);
     EXPECT_EQ(data->cdsIngredientFeedStuffs.RecordCount(), 3);
+    // both lists scrolled sideways: every key move shows the current cell beside the frozen columns
+    f.resize(851, 600);
+    f.show();
+    QApplication::processEvents();
+    for (TDBGridNew *g : {f.Grid(), f.IngredientGrid()}) {
+        ASSERT_GT(g->horizontalScrollBar()->maximum(), 0) << g->objectName().toStdString();
+        EXPECT_EQ(gridview::ColumnsHiddenWalkingAcross(*g, 0), QStringList()) << g->objectName().toStdString();
+    }
 }
 
 TEST_F(MixtureWindow, ANewBatchShowsEverythingAndIsCurrent)

@@ -70,6 +70,19 @@ protected:
         steps.push_back([recipe](QDialog &d) { return ComposeRecipe(d, recipe); });
         EXPECT_THROW(data->cdsFeedMixtures.Append(), platform::EAbort);
     }
+    // A mixture made in the mixture window, then the table shown in the frame with every
+    // column; the mixture's key, or 0 when it was not made or the table not shown.
+    qint64 mixtureInFullTable(const QString &name, const QList<QPair<QString, double>> &recipe)
+    {
+        addMixture(name, recipe);
+        if (!data->cdsHerdFeedStuffs.Locate(u"IsMixture"_s, true))
+            return 0;
+        const qint64 mixture = data->cdsHerdFeedStuffs.FieldByName(u"FeedStuffID"_s).AsLargeInt();
+        if (!showInFrame(open()))
+            return 0;
+        form->SetShowSelection(false);
+        return mixture;
+    }
     // A click on a cell of the shown table, as the adviser makes it: a row of the list, a field's column.
     void clickCell(int row, const QString &field)
     {
@@ -84,6 +97,17 @@ protected:
     {
         for (const QChar c : text)
             QTest::keyClicks(QApplication::focusWidget(), QString(c));
+    }
+    // A click on a column's title as the pointer finds it (the frozen columns' title row lies
+    // over the grid's), which sorts by the column.
+    void clickTitle(const QString &field)
+    {
+        platform::ds::DataGrid &g = *form->Grid();
+        const QPoint at = g.CellRect(g.Model()->ColumnOfField(field) + (g.ShowIndicator() ? 1 : 0), 0).center();
+        QWidget *title = g.childAt(at);
+        ASSERT_TRUE(title);
+        QTest::mouseClick(title, Qt::LeftButton, {}, title->mapFrom(&g, at));
+        QApplication::processEvents();
     }
     QStringList columnFields() const
     {
@@ -562,14 +586,8 @@ TEST_F(HerdTable, ATitleClickSortsAndKeepsTheCurrentFeed)
     ASSERT_TRUE(gotoFeed(u"008-0001-001"_s));
     const QString barley = l.FieldByName(u"Name"_s).AsString();
     QApplication::processEvents();
-    const int nameColumn = g.Model()->ColumnOfField(u"Name"_s) + (g.ShowIndicator() ? 1 : 0);
     for (const QString &index : {u"Name__IdxA"_s, u"Name__IdxD"_s}) {
-        // the title as the pointer finds it: the frozen columns' title row lies over the grid's
-        const QPoint at = g.CellRect(nameColumn, 0).center();
-        QWidget *title = g.childAt(at);
-        ASSERT_TRUE(title);
-        QTest::mouseClick(title, Qt::LeftButton, {}, title->mapFrom(&g, at));
-        QApplication::processEvents();
+        clickTitle(u"Name"_s);
         EXPECT_EQ(l.IndexName(), index);
         EXPECT_EQ(l.FieldByName(u"Name"_s).AsString(), barley) << index.toStdString();
         EXPECT_EQ(g.currentIndex().row(), l.RecNo() - 1) << index.toStdString();
@@ -628,15 +646,11 @@ TEST_F(HerdTable, ScrolledSidewaysTheFrozenColumnsStillMeanThemselves)
 TEST_F(HerdTable, BatchEntryPassesAMixtureAndEachPriceLandsOnTheNextFeed)
 {
     const qint64 korn = add({u"008-0001"_s});   // "Korn, valsat"; "Ärter" (010-0001) sorts last
-    addMixture(u"Helfoderblandning"_s, {{u"008-0001-001"_s, 3}, {u"001-0001-001"_s, 1}});
+    const qint64 mixture = mixtureInFullTable(u"Helfoderblandning"_s, {{u"008-0001-001"_s, 3}, {u"001-0001-001"_s, 1}});
+    ASSERT_GT(mixture, 0) << messages().join(u'|').toStdString();
+    THerdFeedStuffForm &f = *form;
     ClientDataSet &l = data->cdsHerdFeedStuffs;
-    ASSERT_TRUE(l.Locate(u"IsMixture"_s, true)) << messages().join(u'|').toStdString();
-    const qint64 mixture = l.FieldByName(u"FeedStuffID"_s).AsLargeInt();
-    THerdFeedStuffForm &f = open();
-    ASSERT_TRUE(showInFrame(f));
-    f.SetShowSelection(false);
     platform::ds::DataGrid &g = *f.Grid();
-    const int nameColumn = g.Model()->ColumnOfField(u"Name"_s) + (g.ShowIndicator() ? 1 : 0);
     const auto rowOf = [&](qint64 id) {
         for (int r = 0; r < l.BufferRowCount(); ++r)
             if (l.BufferValue(r, l.FieldByName(u"FeedStuffID"_s)).toLongLong() == id)
@@ -659,11 +673,7 @@ TEST_F(HerdTable, BatchEntryPassesAMixtureAndEachPriceLandsOnTheNextFeed)
     };
     for (const Case &c : cases) {
         // a click on the "Namn" title sorts, ascending and then descending
-        const QPoint at = g.CellRect(nameColumn, 0).center();
-        QWidget *title = g.childAt(at);
-        ASSERT_TRUE(title);
-        QTest::mouseClick(title, Qt::LeftButton, {}, title->mapFrom(&g, at));
-        QApplication::processEvents();
+        clickTitle(u"Name"_s);
         ASSERT_EQ(l.IndexName(), c.index);
         ASSERT_EQ(rowOf(mixture), rowOf(c.first) + 1) << c.index.toStdString();
         ASSERT_EQ(rowOf(c.second), rowOf(mixture) + 1) << c.index.toStdString();
@@ -723,19 +733,11 @@ TEST_F(HerdTable, KeyMovesAndASortByNameShowTheCurrentCellBesideTheFrozenColumns
     ASSERT_GT(g.horizontalScrollBar()->maximum(), 0);
     EXPECT_EQ(gridview::ColumnsHiddenWalkingAcross(g, 0), QStringList());
 
-    const int nameColumn = g.Model()->ColumnOfField(u"Name"_s) + (g.ShowIndicator() ? 1 : 0);
-    const auto clickNameTitle = [&] {
-        const QPoint at = g.CellRect(nameColumn, 0).center();
-        QWidget *title = g.childAt(at);
-        ASSERT_TRUE(title);
-        QTest::mouseClick(title, Qt::LeftButton, {}, title->mapFrom(&g, at));
-        QApplication::processEvents();
-    };
     // the silage's farm price current, then ascending by name (the silage stays first)
     ASSERT_TRUE(gotoFeed(u"001-0001-001"_s));
     clickCell(l.RecNo() - 1, u"PriceActual_Kg"_s);
     ASSERT_EQ(g.SelectedField()->FieldName(), u"PriceActual_Kg"_s);
-    clickNameTitle();
+    clickTitle(u"Name"_s);
     ASSERT_EQ(l.IndexName(), u"Name__IdxA"_s);
     ASSERT_EQ(l.RecNo(), 1);
     // the price scrolled under the frozen columns by the scroll bar; descending by name moves
@@ -743,7 +745,7 @@ TEST_F(HerdTable, KeyMovesAndASortByNameShowTheCurrentCellBesideTheFrozenColumns
     g.horizontalScrollBar()->setValue(g.horizontalScrollBar()->maximum());
     QApplication::processEvents();
     ASSERT_FALSE(gridview::CurrentCellShown(g));
-    clickNameTitle();
+    clickTitle(u"Name"_s);
     ASSERT_EQ(l.IndexName(), u"Name__IdxD"_s);
     EXPECT_EQ(l.FieldByName(u"FeedStuffID"_s).AsLargeInt(), silage);
     EXPECT_EQ(g.currentIndex().row(), l.RecordCount() - 1);
@@ -755,21 +757,13 @@ TEST_F(HerdTable, KeyMovesAndASortByNameShowTheCurrentCellBesideTheFrozenColumns
 // above the mixture Enter stays, adds no row, and each price typed is stored where it was typed.
 TEST_F(HerdTable, BatchEntryEnterAboveOnlyAMixtureStaysAndStoresWhereTyped)
 {
-    addMixture(u"Örtblandning"_s, {{u"010-0001-001"_s, 3}, {u"001-0001-001"_s, 1}});
+    const qint64 mixture = mixtureInFullTable(u"Örtblandning"_s, {{u"010-0001-001"_s, 3}, {u"001-0001-001"_s, 1}});
+    ASSERT_GT(mixture, 0) << messages().join(u'|').toStdString();
+    THerdFeedStuffForm &f = *form;
     ClientDataSet &l = data->cdsHerdFeedStuffs;
-    ASSERT_TRUE(l.Locate(u"IsMixture"_s, true)) << messages().join(u'|').toStdString();
-    const qint64 mixture = l.FieldByName(u"FeedStuffID"_s).AsLargeInt();
-    THerdFeedStuffForm &f = open();
-    ASSERT_TRUE(showInFrame(f));
-    f.SetShowSelection(false);
     platform::ds::DataGrid &g = *f.Grid();
     // a click on the "Namn" title sorts by name: Gräsensilage, Ärter, Örtblandning
-    const int nameColumn = g.Model()->ColumnOfField(u"Name"_s) + (g.ShowIndicator() ? 1 : 0);
-    const QPoint at = g.CellRect(nameColumn, 0).center();
-    QWidget *title = g.childAt(at);
-    ASSERT_TRUE(title);
-    QTest::mouseClick(title, Qt::LeftButton, {}, title->mapFrom(&g, at));
-    QApplication::processEvents();
+    clickTitle(u"Name"_s);
     ASSERT_EQ(l.IndexName(), u"Name__IdxA"_s);
     const int rows = l.RecordCount();
     ASSERT_EQ(l.BufferValue(rows - 1, l.FieldByName(u"FeedStuffID"_s)).toLongLong(), mixture);

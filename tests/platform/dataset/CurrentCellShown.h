@@ -42,6 +42,21 @@ inline bool CurrentCellShown(const platform::ds::DataGrid &grid)
     return true;
 }
 
+// The grid scrolled sideways by its scroll bar as far as it goes, then a click on the first
+// cell of `row` where the user sees it (in the frozen part); the cell clicked.
+inline QModelIndex ClickFirstCellScrolledAcross(platform::ds::DataGrid &grid, int row)
+{
+    grid.horizontalScrollBar()->setValue(grid.horizontalScrollBar()->maximum());
+    QApplication::processEvents();
+    const QModelIndex first = grid.Model()->index(row, grid.horizontalHeader()->logicalIndex(0));
+    if (QTableView *frozen = FrozenPart(grid); frozen && !frozen->isHidden())
+        QTest::mouseClick(frozen->viewport(), Qt::LeftButton, {}, frozen->visualRect(first).center());
+    else
+        QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, grid.visualRect(first).center());
+    QApplication::processEvents();
+    return first;
+}
+
 // From the first column of `row`, with the grid scrolled sideways by its scroll bar as far as
 // it goes, Right to the last column and Left back to the first, as real keys: the titles of
 // the columns where the current cell was not shown (none when every key showed it).
