@@ -279,6 +279,15 @@ public:
 
     bool HasOpenEditor() const { return !open_.isEmpty(); }
 
+    // The cell of an open editor (invalid without one).
+    QModelIndex OpenCell() const
+    {
+        for (auto it = open_.cbegin(); it != open_.cend(); ++it)
+            if (it.value().isValid())
+                return it.value();
+        return QModelIndex();
+    }
+
     // Ends every open editor as leaving its cell does: a changed text is written
     // and the editor closes, an unchanged one closes too; false when a text was
     // refused (reported, and the editor keeps it and takes the focus).
@@ -423,6 +432,54 @@ private:
 };
 
 } // namespace
+
+// ---------------------------------------------------------------------------
+
+// The frozen columns: a view of their own over the grid's rows and selection,
+// at the grid's left. It takes no focus of its own (a click on it gives the
+// grid the focus); its cell editors are the grid's, opened through the grid.
+class FrozenColumnsView : public QTableView {
+public:
+    explicit FrozenColumnsView(DataGrid *grid) : QTableView(grid), grid_(grid)
+    {
+        setFocusPolicy(Qt::NoFocus);
+        setFocusProxy(grid);
+        // the grid brings its current cell into view; this part follows its rows
+        setAutoScroll(false);
+    }
+
+    // The grid's edit of a frozen cell: the editor opens here, where the cell shows.
+    bool OpenEditor(const QModelIndex &index, EditTrigger trigger, QEvent *event)
+    {
+        return QTableView::edit(index, trigger, event);
+    }
+    // A move up or down from a frozen current cell, as this part lays its rows out.
+    QModelIndex MoveFrom(CursorAction action, Qt::KeyboardModifiers modifiers)
+    {
+        return QTableView::moveCursor(action, modifiers);
+    }
+
+protected:
+    bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) override
+    {
+        // a double-click that does the grid's action opens no editor
+        if (trigger == DoubleClicked && grid_->OnDblClick)
+            return false;
+        return QTableView::edit(index, trigger, event);
+    }
+
+    void closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) override
+    {
+        // the focus goes back to the grid (without a focus of its own the view
+        // would pass it on to the window's next control)
+        setFocusPolicy(Qt::StrongFocus);
+        QTableView::closeEditor(editor, hint);
+        setFocusPolicy(Qt::NoFocus);
+    }
+
+private:
+    DataGrid *grid_;
+};
 
 // ---------------------------------------------------------------------------
 
@@ -572,7 +629,7 @@ DataGrid::DataGrid(QWidget *parent) : QTableView(parent), model_(new DataSetMode
     setSelectionBehavior(QAbstractItemView::SelectItems);
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
-    verticalHeader()->setFixedWidth(14);
+    verticalHeader()->setFixedWidth(kIndicatorWidth);
     verticalHeader()->setDefaultAlignment(Qt::AlignCenter);
     setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
                     | QAbstractItemView::AnyKeyPressed);
@@ -588,6 +645,8 @@ DataGrid::DataGrid(QWidget *parent) : QTableView(parent), model_(new DataSetMode
         if (OnDblClick)
             GuardDataAction([this] { OnDblClick(*this); });
     });
+    // a column moved in the title row may change which columns are frozen
+    connect(header_, &QHeaderView::sectionMoved, this, [this] { updateFrozen(); });
     model_->AfterFieldSetThroughView = [this](Field *field) {
         if (OnFieldChanged)
             OnFieldChanged(*this, field);
@@ -649,9 +708,15 @@ void DataGrid::applyColumnWidths()
     const int n = model_->columnCount();
     for (int i = 0; i < n; ++i) {
         const GridColumn c = model_->ColumnAt(i);
-        if (c.Width > 0)
-            setColumnWidth(i, std::max(c.Width * CharWidth() + kCellPadding, header_->WidestTitleWord(i)));
+        if (c.Width <= 0)
+            continue;
+        const int width = std::max(c.Width * CharWidth() + kCellPadding, header_->WidestTitleWord(i));
+        setColumnWidth(i, width);
+        if (frozen_)
+            frozen_->setColumnWidth(i, width);
     }
+    if (frozen_)
+        layoutSide();
     fillLast();
 }
 
@@ -677,7 +742,8 @@ void DataGrid::SetTitleLines(int lines)
 void DataGrid::SetShowIndicator(bool on)
 {
     indicator_ = on;
-    verticalHeader()->setVisible(on);
+    layoutSide();
+    updateGeometries();
 }
 
 void DataGrid::SetFixedCols(int n)
@@ -710,6 +776,8 @@ void DataGrid::SetReadOnly(bool on)
     setEditTriggers(on ? QAbstractItemView::NoEditTriggers
                        : QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
                              | QAbstractItemView::AnyKeyPressed);
+    if (frozen_)
+        frozen_->setEditTriggers(editTriggers());
 }
 
 void DataGrid::SetRowSelect(bool on)
@@ -730,12 +798,14 @@ void DataGrid::fillLast()
     const int n = model_->columnCount();
     if (!fillLast_ || n == 0)
         return;
+    // the columns of the scrolling part (the frozen ones lie beside it) fill its width
     const int lines = showGrid() ? 1 : 0;
-    int sum = indicator_ ? verticalHeader()->width() + lines : 0;
+    int sum = 0;
     const int lastLogical = header_->logicalIndex(n - 1);
     for (int v = 0; v < n - 1; ++v)
-        sum += columnWidth(header_->logicalIndex(v)) + lines;
-    const int client = viewport()->width() + (indicator_ ? verticalHeader()->width() : 0);
+        if (const int logical = header_->logicalIndex(v); !isColumnHidden(logical))
+            sum += columnWidth(logical) + lines;
+    const int client = viewport()->width();
     if (n == 1 || sum < client)
         setColumnWidth(lastLogical, std::max(10, client - sum));
 }
@@ -759,7 +829,8 @@ GridCoord DataGrid::MouseCoord(int x, int y) const
 {
     GridCoord c;
     const QRect hdr = header_->geometry();
-    const QRect vhdr = verticalHeader()->isVisible() ? verticalHeader()->geometry() : QRect();
+    const QRect side = verticalHeader()->geometry();
+    const QRect vhdr = indicator_ ? QRect(side.left(), side.top(), kIndicatorWidth, side.height()) : QRect();
     const QRect vp = viewport()->geometry();
     const int ind = indicator_ ? 1 : 0;
     if (y >= hdr.top() && y <= hdr.bottom()) {
@@ -768,10 +839,10 @@ GridCoord DataGrid::MouseCoord(int x, int y) const
             c.Y = 0;
             return c;
         }
-        if (x < vp.left() || x > vp.right())
+        if (x < side.left() || x > vp.right())
             return c;
         int logical = frozenColumnAt(x);
-        if (logical < 0)
+        if (logical < 0 && x >= vp.left())
             logical = header_->logicalIndexAt(x - vp.left());
         if (logical < 0)
             return c;
@@ -789,10 +860,10 @@ GridCoord DataGrid::MouseCoord(int x, int y) const
         c.Y = row + 1;
         return c;
     }
-    if (x < vp.left() || x > vp.right())
+    if (x < side.left() || x > vp.right())
         return c;
     int logical = frozenColumnAt(x);
-    if (logical < 0)
+    if (logical < 0 && x >= vp.left())
         logical = columnAt(x - vp.left());
     if (logical < 0)
         return c;
@@ -808,7 +879,7 @@ QRect DataGrid::CellRect(int col, int row) const
     int left, width;
     if (indicator_ && col == 0) {
         left = verticalHeader()->geometry().left();
-        width = verticalHeader()->width();
+        width = kIndicatorWidth;
     } else {
         const int logical = header_->logicalIndex(col - (indicator_ ? 1 : 0));
         if (logical < 0)
@@ -817,7 +888,7 @@ QRect DataGrid::CellRect(int col, int row) const
             left = frozen_->viewport()->mapTo(this, QPoint(frozen_->columnViewportPosition(logical), 0)).x();
         else
             left = vp.left() + columnViewportPosition(logical);
-        width = columnWidth(logical);
+        width = ColumnWidth(logical);
     }
     if (row == 0)
         return QRect(left, hdr.top(), width, hdr.height());
@@ -876,6 +947,9 @@ bool DataGrid::numberCell(const QModelIndex &index) const
 
 bool DataGrid::edit(const QModelIndex &index, EditTrigger trigger, QEvent *event)
 {
+    // a double-click that opens a dialog or does a row's action leaves no cell editor behind
+    if (trigger == DoubleClicked && OnDblClick)
+        return false;
     // a key that no number starts with opens no number cell: the typed text would
     // replace the stored amount and leave the cell empty
     if (trigger == AnyKeyPressed && event && event->type() == QEvent::KeyPress && state() != EditingState) {
@@ -892,6 +966,9 @@ bool DataGrid::edit(const QModelIndex &index, EditTrigger trigger, QEvent *event
     if ((trigger == AnyKeyPressed || trigger == EditKeyPressed) && state() != EditingState && index.isValid()
         && (model_->flags(index) & Qt::ItemIsEditable))
         scrollTo(index);
+    // a frozen cell is edited where it shows, in the frozen part
+    if (index.isValid() && IsFrozenColumn(index.column()))
+        return frozen_->OpenEditor(index, trigger, event);
     return QTableView::edit(index, trigger, event);
 }
 
@@ -916,7 +993,7 @@ void DataGrid::syncToDataSet(int row)
             scrollTo(idx);
         }
     }
-    verticalHeader()->viewport()->update();
+    updateIndicator();
     // what a row shows may follow which record is current (a total of the current
     // record's details, shown on its row only): the rows left and entered are painted
     // anew whole, not only the cells the selection moved between
@@ -930,7 +1007,7 @@ void DataGrid::repaintRow(int row)
 {
     if (row < 0 || row >= model_->rowCount())
         return;
-    for (QTableView *view : {static_cast<QTableView *>(this), frozen_}) {
+    for (QTableView *view : {static_cast<QTableView *>(this), static_cast<QTableView *>(frozen_)}) {
         if (view)
             view->viewport()->update(
                 QRect(0, view->rowViewportPosition(row), view->viewport()->width(), view->rowHeight(row)));
@@ -948,15 +1025,12 @@ void DataGrid::restoreSelection(int column)
                                                | (selectionBehavior() == SelectRows ? QItemSelectionModel::Rows
                                                                                      : QItemSelectionModel::NoUpdate));
     syncing_ = false;
-    verticalHeader()->viewport()->update();
+    updateIndicator();
 }
 
 void DataGrid::currentChanged(const QModelIndex &current, const QModelIndex &previous)
 {
     QTableView::currentChanged(current, previous);
-    // also after a press, which scrolls no cell into view: a cell clicked where it shows
-    // beside the frozen columns comes out from under them whole (under the pointer still)
-    keepBesideFrozen(current.column());
     if (syncing_ || !current.isValid())
         return;
     if (current.row() != model_->CurrentRow()) {
@@ -975,17 +1049,81 @@ void DataGrid::currentChanged(const QModelIndex &current, const QModelIndex &pre
         if (OnColEnter)
             GuardDataAction([this] { OnColEnter(*this); });
     }
-    verticalHeader()->viewport()->update();
+    updateIndicator();
 }
 
 QModelIndex DataGrid::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers)
 {
+    const QModelIndex at = currentIndex();
     // Tab and Shift+Tab in an editable grid: the next cell that can be typed in, or none
-    if ((cursorAction == MoveNext || cursorAction == MovePrevious) && TakesInput()) {
-        const QModelIndex at = currentIndex();
+    if ((cursorAction == MoveNext || cursorAction == MovePrevious) && TakesInput())
         return at.isValid() ? nextInputCell(at.row(), at.column(), cursorAction == MoveNext) : QModelIndex();
+    if (!hasFrozen() || !at.isValid())
+        return QTableView::moveCursor(cursorAction, modifiers);
+    // across the frozen and the scrolling part in the grid's column order (the
+    // scrolling part alone does not show the frozen columns)
+    const int columns = model_->columnCount();
+    auto shownFrom = [&](int visual, int step) {
+        for (; visual >= 0 && visual < columns; visual += step)
+            if (const int logical = header_->logicalIndex(visual); ColumnShown(logical))
+                return logical;
+        return -1;
+    };
+    const int visual = header_->visualIndex(at.column());
+    const int lastRow = model_->rowCount() - 1;
+    switch (cursorAction) {
+    case MoveLeft:
+    case MoveRight: {
+        const int column = shownFrom(visual + (cursorAction == MoveRight ? 1 : -1), cursorAction == MoveRight ? 1 : -1);
+        return column < 0 ? at : model_->index(at.row(), column);
     }
-    return QTableView::moveCursor(cursorAction, modifiers);
+    case MoveHome:
+        return model_->index(modifiers & Qt::ControlModifier ? 0 : at.row(), shownFrom(0, 1));
+    case MoveEnd:
+        return model_->index(modifiers & Qt::ControlModifier ? lastRow : at.row(), shownFrom(columns - 1, -1));
+    case MoveNext:
+    case MovePrevious: {
+        const bool forward = cursorAction == MoveNext;
+        int column = shownFrom(visual + (forward ? 1 : -1), forward ? 1 : -1);
+        int row = at.row();
+        if (column < 0) {
+            row = forward ? (row < lastRow ? row + 1 : 0) : (row > 0 ? row - 1 : lastRow);
+            column = shownFrom(forward ? 0 : columns - 1, forward ? 1 : -1);
+        }
+        return model_->index(row, column);
+    }
+    default:
+        // up and down as the part that shows the current cell lays its rows out
+        return IsFrozenColumn(at.column()) ? frozen_->MoveFrom(cursorAction, modifiers)
+                                           : QTableView::moveCursor(cursorAction, modifiers);
+    }
+}
+
+void DataGrid::updateIndicator()
+{
+    // the indicator shows in the frozen part's row titles where there is one
+    verticalHeader()->viewport()->update();
+    if (frozen_)
+        frozen_->verticalHeader()->viewport()->update();
+}
+
+bool DataGrid::hasFrozen() const { return frozen_ && !frozen_->isHidden(); }
+
+bool DataGrid::IsFrozenColumn(int column) const
+{
+    return hasFrozen() && column >= 0 && header_->visualIndex(column) >= 0 && header_->visualIndex(column) < fixedCols_;
+}
+
+bool DataGrid::ColumnShown(int column) const
+{
+    if (column < 0 || column >= model_->columnCount())
+        return false;
+    return IsFrozenColumn(column) ? !frozen_->isColumnHidden(column) : !isColumnHidden(column);
+}
+
+int DataGrid::ColumnWidth(int column) const
+{
+    return IsFrozenColumn(column) ? frozen_->columnWidth(column) : columnWidth(column);
 }
 
 bool DataGrid::CellTakesInput(int row, int column) const
@@ -1023,7 +1161,7 @@ QModelIndex DataGrid::nextInputCell(int row, int column, bool forward) const
         if (row < 0 || row >= rows)
             return QModelIndex();
         const int logical = header_->logicalIndex(visual);
-        if (logical >= 0 && !isColumnHidden(logical) && CellTakesInput(row, logical))
+        if (logical >= 0 && ColumnShown(logical) && CellTakesInput(row, logical))
             return model_->index(row, logical);
     }
 }
@@ -1068,6 +1206,13 @@ void DataGrid::CancelEditing()
 }
 
 void DataGrid::keyboardSearch(const QString &) {}
+
+QWidget *DataGrid::CellEditor(const QModelIndex &index) const
+{
+    if (QWidget *editor = indexWidget(index))
+        return editor;
+    return frozen_ ? frozen_->indexWidget(index) : nullptr;
+}
 
 bool DataGrid::HoldsRefusedText() const
 {
@@ -1119,6 +1264,11 @@ bool DataGrid::event(QEvent *event)
 bool DataGrid::eventFilter(QObject *watched, QEvent *event)
 {
     const auto type = event->type();
+    // the wheel over the frozen columns (or an editor of theirs) scrolls the grid, under the grid's rules
+    if (frozen_ && watched == frozen_->viewport() && type == QEvent::Wheel) {
+        QApplication::sendEvent(viewport(), event);
+        return true;
+    }
     // a drag over the frozen columns is a drag over the grid's rows there
     if (frozen_ && watched == frozen_->viewport()
         && (type == QEvent::DragEnter || type == QEvent::DragMove || type == QEvent::Drop)) {
@@ -1212,98 +1362,183 @@ void DataGrid::dropAt(QDropEvent *e, QPoint p)
 
 void DataGrid::resizeEvent(QResizeEvent *e)
 {
-    QTableView::resizeEvent(e);
-    fillLast();
-    updateFrozen();
+    {
+        const QScopedValueRollback<bool> laying(layingOut_, true);
+        QTableView::resizeEvent(e);
+        fillLast();
+        updateFrozen();
+    }
+    keepEditorInView();
+}
+
+int DataGrid::titleRowHeight() const
+{
+    int height = header_->sizeHint().height();
+    if (hasFrozen())
+        height = std::max(height, frozen_->horizontalHeader()->sizeHint().height());
+    return height;
 }
 
 void DataGrid::updateGeometries()
 {
-    header_->setFixedHeight(header_->sizeHint().height());
+    const QScopedValueRollback<bool> laying(layingOut_, true);
+    const int titles = titleRowHeight();
+    header_->setFixedHeight(titles);
     QTableView::updateGeometries();
     if (frozen_) {
-        const int w = [this] {
-            int sum = 0;
-            for (int v = 0; v < fixedCols_ && v < model_->columnCount(); ++v)
-                sum += columnWidth(header_->logicalIndex(v));
-            return sum;
-        }();
-        frozen_->setGeometry(viewport()->x() - (indicator_ ? verticalHeader()->width() : 0), header_->y(),
-                             w + (indicator_ ? verticalHeader()->width() : 0),
-                             viewport()->height() + header_->height());
+        // the frozen part lies over the strip left of the scrolling part, titles and all
+        frozen_->horizontalHeader()->setFixedHeight(titles);
+        const QRect side = verticalHeader()->geometry();
+        frozen_->setGeometry(side.left(), header_->y(), side.width(), viewport()->height() + header_->height());
+    }
+    alignScrolledEdge();
+}
+
+void DataGrid::alignScrolledEdge()
+{
+    // by whole columns Qt lines the last column up with the right edge at the end of the
+    // scroll bar, which cuts the first column shown; it begins whole at the left instead
+    const QScrollBar *across = horizontalScrollBar();
+    if (across->maximum() <= 0 || across->value() != across->maximum())
+        return;
+    const int before = header_->offset();
+    header_->setOffsetToSectionPosition(across->value());
+    if (header_->offset() != before) {
+        viewport()->update();
+        updateEditorGeometries();
     }
 }
 
-int DataGrid::frozenCover() const
+void DataGrid::scrollContentsBy(int dx, int dy)
 {
-    if (!frozen_ || frozen_->isHidden())
-        return 0;
-    return std::max(0, frozen_->geometry().right() + 1 - viewport()->geometry().left());
+    if (revertingScroll_)
+        return;   // the contents did not move: the bars only go back
+    if ((dx || dy) && !ownScroll_ && !layingOut_ && HoldsEditInProgress() && !endEditBeforeScroll()) {
+        // the text was refused: the bars go back and the editor stays where it is seen
+        QScrollBar *across = horizontalScrollBar();
+        QScrollBar *down = verticalScrollBar();
+        const int acrossBefore = across->value() + dx, downBefore = down->value() + dy;
+        {
+            const QScopedValueRollback<bool> back(revertingScroll_, true);
+            across->setValue(acrossBefore);
+            down->setValue(downBefore);
+        }
+        // a range that changed meanwhile may keep a bar from going all the way back
+        if (across->value() == acrossBefore && down->value() == downBefore)
+            return;
+        dx = across->value() != acrossBefore ? 1 : 0;
+        dy = down->value() != downBefore ? 1 : 0;
+    }
+    // by whole columns and rows the view takes its offsets from the bars (the deltas only say which moved)
+    QTableView::scrollContentsBy(dx, dy);
+    alignScrolledEdge();
 }
 
-void DataGrid::keepBesideFrozen(int column)
+bool DataGrid::endEditBeforeScroll()
 {
-    if (column < 0 || header_->visualIndex(column) < fixedCols_)
+    // a refused text was told once: the grid waits until it is corrected or dropped
+    if (endingForScroll_ || HoldsRefusedText())
+        return false;
+    const QScopedValueRollback<bool> ending(endingForScroll_, true);
+    return EndEditInProgress();
+}
+
+void DataGrid::keepEditorInView()
+{
+    auto *delegate = dynamic_cast<CellDelegate *>(itemDelegate());
+    const QModelIndex cell = delegate ? delegate->OpenCell() : QModelIndex();
+    if (!cell.isValid())
         return;
-    const int cover = frozenCover();
-    const int left = columnViewportPosition(column);
-    if (left < cover)
-        horizontalScrollBar()->setValue(horizontalScrollBar()->value() - (cover - left));
+    scrollTo(cell);
+    // a part made too small to show the cell at all: the edit ends as leaving the cell does
+    const QTableView *part = IsFrozenColumn(cell.column()) ? static_cast<QTableView *>(frozen_) : this;
+    if (!part->viewport()->rect().intersects(part->visualRect(cell)))
+        EndEditInProgress();
 }
 
 void DataGrid::scrollTo(const QModelIndex &index, ScrollHint hint)
 {
     if (!index.isValid())
         return;
-    if (header_->visualIndex(index.column()) >= fixedCols_) {
+    const QScopedValueRollback<bool> own(ownScroll_, true);
+    if (!IsFrozenColumn(index.column())) {
         QTableView::scrollTo(index, hint);
-        keepBesideFrozen(index.column());
-    } else {
-        // a frozen column is always in view: its row is brought into view, and the
-        // scrolling part stays where it was sideways
-        const int across = horizontalScrollBar()->value();
-        QTableView::scrollTo(model_->index(index.row(), std::min(fixedCols_, model_->columnCount() - 1)), hint);
-        horizontalScrollBar()->setValue(across);
+        return;
+    }
+    // a frozen column is always in view: its row is brought into view through the first
+    // column the scrolling part shows, which stays where it was sideways
+    const int across = horizontalScrollBar()->value();
+    const int shown = columnAt(0);
+    if (shown >= 0)
+        QTableView::scrollTo(model_->index(index.row(), shown), hint);
+    horizontalScrollBar()->setValue(across);
+}
+
+int DataGrid::frozenWidth() const
+{
+    int sum = 0;
+    if (hasFrozen())
+        for (int v = 0; v < fixedCols_ && v < model_->columnCount(); ++v)
+            if (const int logical = header_->logicalIndex(v); !frozen_->isColumnHidden(logical))
+                sum += frozen_->columnWidth(logical);
+    return sum;
+}
+
+void DataGrid::layoutSide()
+{
+    // the grid's own row titles make the room the frozen part lies over, so that the
+    // scrolling part begins where the frozen columns end
+    const bool frozen = hasFrozen();
+    verticalHeader()->setFixedWidth((indicator_ ? kIndicatorWidth : 0) + (frozen ? frozenWidth() : 0));
+    verticalHeader()->setVisible(indicator_ || frozen);
+    if (frozen_) {
+        frozen_->verticalHeader()->setFixedWidth(kIndicatorWidth);
+        frozen_->verticalHeader()->setVisible(indicator_);
     }
 }
 
 void DataGrid::updateFrozen()
 {
     const bool want = fixedCols_ > 0 && model_->columnCount() > fixedCols_;
-    // beside frozen columns the scrolling part moves by pixels: by whole columns the
-    // first columns scrolled would slide under the frozen ones, out of reach
-    setHorizontalScrollMode(want ? ScrollPerPixel : ScrollPerItem);
+    // the scrolling part moves by whole columns: its first column shows whole beside the frozen ones
+    setHorizontalScrollMode(ScrollPerItem);
     if (!want) {
         if (frozen_) {
             frozen_->hide();
             frozen_->deleteLater();
             frozen_ = nullptr;
         }
+        // every column shows in the scrolling part again
+        for (int c = 0; c < model_->columnCount(); ++c)
+            if (isColumnHidden(c))
+                setColumnHidden(c, false);
+        layoutSide();
         return;
     }
     if (!frozen_) {
-        frozen_ = new QTableView(this);
+        frozen_ = new FrozenColumnsView(this);
         auto *fh = new GroupHeader(this);
         frozen_->setHorizontalHeader(fh);
         frozen_->setModel(model_);
         frozen_->setSelectionModel(selectionModel());
         frozen_->setItemDelegate(itemDelegate());
-        frozen_->setFocusPolicy(Qt::NoFocus);
         frozen_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         frozen_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         frozen_->setEditTriggers(editTriggers());
         frozen_->setFrameShape(QFrame::NoFrame);
         frozen_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
         frozen_->verticalHeader()->setDefaultSectionSize(verticalHeader()->defaultSectionSize());
-        frozen_->verticalHeader()->setFixedWidth(verticalHeader()->width());
-        frozen_->verticalHeader()->setVisible(indicator_);
         frozen_->viewport()->installEventFilter(this);
         frozen_->viewport()->setAcceptDrops(true);
         frozen_->setMouseTracking(hasMouseTracking());
         fh->viewport()->installEventFilter(this);
         fh->setSectionResizeMode(QHeaderView::Fixed);
-        connect(frozen_->verticalScrollBar(), &QAbstractSlider::valueChanged, verticalScrollBar(), &QAbstractSlider::setValue);
-        connect(verticalScrollBar(), &QAbstractSlider::valueChanged, frozen_->verticalScrollBar(), &QAbstractSlider::setValue);
+        // the frozen part follows the grid's rows (the wheel over it scrolls the grid); it
+        // takes the grid's position as it stands, after a scroll the grid refused too
+        connect(verticalScrollBar(), &QAbstractSlider::valueChanged, this, [this] {
+            if (frozen_)
+                frozen_->verticalScrollBar()->setValue(verticalScrollBar()->value());
+        });
         // the frozen part's range follows its own layout, which may come later
         // than a scroll of the grid: it takes the grid's position once it can
         connect(frozen_->verticalScrollBar(), &QAbstractSlider::rangeChanged, this, [this] {
@@ -1324,14 +1559,27 @@ void DataGrid::updateFrozen()
     // selects no column and moves no current row (a title click sorts)
     frozen_->setSelectionMode(selectionMode());
     frozen_->setSelectionBehavior(selectionBehavior());
-    auto *fh = static_cast<GroupHeader *>(frozen_->horizontalHeader());
-    fh->setFixedHeight(header_->sizeHint().height());
-    for (int c = 0; c < model_->columnCount(); ++c) {
-        const int visual = header_->visualIndex(c);
-        frozen_->setColumnHidden(c, visual >= fixedCols_);
-        frozen_->setColumnWidth(c, columnWidth(c));
+    frozen_->setEditTriggers(editTriggers());
+    // the first FixedCols columns in the grid's order show in the frozen part, in that
+    // order; the scrolling part shows the rest (a column that becomes frozen takes its
+    // width along)
+    QHeaderView *fh = frozen_->horizontalHeader();
+    const int columns = model_->columnCount();
+    for (int v = 0; v < columns; ++v) {
+        const int c = header_->logicalIndex(v);
+        const bool frozen = v < fixedCols_;
+        if (frozen && !isColumnHidden(c)) {
+            frozen_->setColumnWidth(c, columnWidth(c));
+            setColumnHidden(c, true);
+        } else if (!frozen && isColumnHidden(c)) {
+            setColumnHidden(c, false);
+        }
+        frozen_->setColumnHidden(c, !frozen);
+        if (fh->visualIndex(c) != v)
+            fh->moveSection(fh->visualIndex(c), v);
     }
     frozen_->show();
+    layoutSide();
     updateGeometries();
 }
 

@@ -14,11 +14,23 @@
 // the click that asked for the move would select the row it points at. A
 // click on a column title, the frozen columns' too, selects no column and
 // moves no current row: a window that sorts on it keeps its current record.
-// Beside frozen columns the scrolling part scrolls by pixels, and a move by
-// key, click or the data set (a sort) that makes a scrolling cell current
-// brings it into view beside the frozen columns, never under them; a key
-// typed on a current cell that the scroll bar took out of view brings it
-// back before its editor opens, so a typed value lands where it is seen.
+// Frozen columns are a view of their own at the left; the scrolling part
+// begins where they end, so nothing of it ever lies under them, and it
+// scrolls sideways by whole columns: its first column always shows whole
+// beside the frozen ones (also at the end of the scroll bar, where the last
+// columns may leave room at the right). A cell of a frozen column opens its
+// editor in the frozen part. A move by key, click or the data set (a sort)
+// brings the current cell into view; a key typed on a current cell that the
+// scroll bar took out of view brings it back before its editor opens, so a
+// typed value lands where it is seen.
+//
+// An open cell editor never moves out of sight with its cell: a scroll the
+// user makes (the wheel or a sideways swipe, the scroll bars, a held scroll
+// arrow) first ends the edit as leaving the cell does; a text refused then
+// (told once) keeps the editor open and the grid where it was. A window made
+// smaller brings the cell being edited back into view.
+// A double-click in a grid with a double-click action (OnDblClick) does that
+// action only: it opens no cell editor.
 //
 // A cell editor's text is written when it is committed (Enter, Tab, leaving
 // the cell, a press in its window on something that takes no focus such as
@@ -68,6 +80,7 @@ class QMimeData;
 namespace platform::ds {
 
 class DataGrid;
+class FrozenColumnsView;
 
 // ---- Drag and drop between the program's controls ----
 // A drag started by one of the program's controls carries the control itself
@@ -158,6 +171,8 @@ public:
     int CharWidth() const;
     // Room around a cell's text.
     static constexpr int kCellPadding = 8;
+    // Width of the indicator column.
+    static constexpr int kIndicatorWidth = 14;
 
     // ---- appearance ----
     void SetTitleLines(int lines);
@@ -194,6 +209,12 @@ public:
     // Whether a cell (data row, data column) can be typed in by its column,
     // field and OnCellEditable, the grid's read-only state aside.
     bool CellTakesInput(int row, int column) const;
+    // Whether a column shows, in the frozen part or in the scrolling part.
+    bool ColumnShown(int column) const;
+    // Whether a column is one of the frozen columns (the first FixedCols in the grid's order).
+    bool IsFrozenColumn(int column) const;
+    // The width of a column, wherever it shows.
+    int ColumnWidth(int column) const;
     // Whether the grid takes typed input: not read-only, or a grid whose
     // cells decide (OnCellEditable).
     bool TakesInput() const { return !ReadOnly() || OnCellEditable != nullptr; }
@@ -255,6 +276,8 @@ public:
     // written and the editor closes, the grid keeping the focus; false when
     // the text was refused (reported; the editor keeps it and the focus).
     bool EndEditInProgress() override;
+    // The open editor of a cell, in whichever part of the grid shows it; nullptr without one.
+    QWidget *CellEditor(const QModelIndex &index) const;
     // Whether a cell editor still holds a text the grid refused to write.
     bool HoldsRefusedText() const;
 
@@ -282,6 +305,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void resizeEvent(QResizeEvent *e) override;
     void updateGeometries() override;
+    void scrollContentsBy(int dx, int dy) override;
     void scrollTo(const QModelIndex &index, ScrollHint hint = EnsureVisible) override;
     QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
     void keyPressEvent(QKeyEvent *e) override;
@@ -308,10 +332,23 @@ private:
     // that can be typed in; invalid when there is none.
     QModelIndex nextInputCell(int row, int column, bool forward) const;
     void updateFrozen();
-    // Pixels of the viewport's left part that the frozen columns cover (0 without them).
-    int frozenCover() const;
-    // Scrolls a scrolling column that lies under the frozen columns out beside them.
-    void keepBesideFrozen(int column);
+    // Paints the indicator column anew (the current row's mark).
+    void updateIndicator();
+    // Whether the frozen part is there and shown.
+    bool hasFrozen() const;
+    // Width of the frozen columns together.
+    int frozenWidth() const;
+    // The strip left of the scrolling part: the indicator and the frozen columns.
+    void layoutSide();
+    // The height of the title row: the most either part's titles need.
+    int titleRowHeight() const;
+    // At the end of the scroll bar the scrolling part still begins with a whole column.
+    void alignScrolledEdge();
+    // A scroll the user makes while a cell editor is open: the edit ends
+    // first; false when its text was refused (now or before).
+    bool endEditBeforeScroll();
+    // The cell editor's cell back into view after the grid's size changed.
+    void keepEditorInView();
     // The data column (logical) the frozen part shows at x (grid-widget
     // coordinates); -1 where it shows none.
     int frozenColumnAt(int x) const;
@@ -319,7 +356,7 @@ private:
 
     DataSetModel *model_;
     GroupHeader *header_;
-    QTableView *frozen_ = nullptr;
+    FrozenColumnsView *frozen_ = nullptr;
     QStringList selected_;
     int titleLines_ = 1;
     bool indicator_ = true;
@@ -336,6 +373,10 @@ private:
     QHash<QString, std::function<QWidget *(QWidget *)>> editors_;
     // by field: whether the editor a factory makes takes numbers only
     mutable QHash<QString, bool> numberEditors_;
+    bool ownScroll_ = false;       // the grid scrolls a cell into view itself
+    bool layingOut_ = false;       // a scroll that a change of size or rows makes
+    bool endingForScroll_ = false;
+    bool revertingScroll_ = false;
     bool dragArmed_ = false;
     bool dragRunning_ = false;
     QPoint dragStart_;

@@ -14,6 +14,7 @@
 #include "Qlmst/CreateFeedMixture.h"
 #include "Qlmst/Install.h"
 #include "Qlmst/QlmsmDlg.h"
+#include "tests/support/GridCells.h"
 #include "tests/support/TableImage.h"
 #include "tests/support/CloseButton.h"
 #include "tests/support/WheelNotch.h"
@@ -68,7 +69,7 @@ void typeIntoFocus(const QString &text)
 QModelIndex clickGridCell(TDBGridNew *grid, int row, const QString &field)
 {
     const QModelIndex index = grid->Model()->index(row, grid->Model()->ColumnOfField(field));
-    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(index).center());
+    testsupport::ClickCell(*grid, index);
     return index;
 }
 

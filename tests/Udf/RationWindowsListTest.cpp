@@ -18,6 +18,7 @@
 #include "app/shell/ShellSupport.h"
 #include "platform/dataset/DataSetModel.h"
 #include "registers/Install.h"
+#include "tests/support/GridCells.h"
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -160,12 +161,11 @@ protected:
         ADD_FAILURE() << "no menu item " << text.toStdString();
         menu.close();
     }
-    // Moves the mouse over a cell of the control grid's first row (the label's
-    // cell lies under the grid's frozen columns, as on the screen).
+    // Moves the mouse over a cell of the control grid's first row where it shows
+    // (the label's cell in the grid's frozen columns).
     static void hover(TDBGridNew *grid, const QString &field)
     {
-        const QModelIndex index = grid->Model()->index(0, grid->Model()->ColumnOfField(field));
-        QTest::mouseMove(grid->viewport(), grid->visualRect(index).center());
+        testsupport::HoverCell(*grid, grid->Model()->index(0, grid->Model()->ColumnOfField(field)));
     }
 };
 

@@ -19,6 +19,7 @@
 #include "tests/platform/dataset/CellTyping.h"
 #include "tests/platform/dataset/CurrentCellShown.h"
 #include "tests/support/FocusTakingMessages.h"
+#include "tests/support/GridCells.h"
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -69,7 +70,7 @@ QString shown(DataGrid *grid, int row, const QString &field)
 // A click on a cell, as the user makes it.
 void clickCell(DataGrid *grid, int row, int column)
 {
-    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->Model()->index(row, column)).center());
+    testsupport::ClickCell(*grid, grid->Model()->index(row, column));
     settle();
 }
 

@@ -17,7 +17,7 @@ inline QWidget *OpenCellEditor(platform::ds::DataGrid *grid, int row, const QStr
     grid->setFocus();
     grid->setCurrentIndex(index);
     grid->edit(index);
-    QWidget *editor = grid->indexWidget(index);
+    QWidget *editor = grid->CellEditor(index);
     if (!editor)
         return nullptr;
     editor->setFocus();

@@ -1,15 +1,21 @@
 // The current cell of a grid with frozen columns is where the user sees it:
 // a move by key, click or sort that makes a scrolling cell current brings it
-// beside the frozen columns, never under them, and a key typed on a current
-// cell that the scroll bar took out of view brings it back before its value
-// is written, so the value lands in the cell the user sees.
+// into view beside the frozen columns, and a key typed on a current cell that
+// the scroll bar took out of view brings it back before its value is written,
+// so the value lands in the cell the user sees. The scrolling part begins
+// whole where the frozen columns end; an open cell editor never moves out of
+// sight (a scroll ends the edit first, a refusal keeps the grid where it is);
+// a frozen cell is typed into where it shows; a double-click with an action
+// opens no editor.
 #include <gtest/gtest.h>
 
 #include "CurrentCellShown.h"
 
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/DataGrid.h"
+#include "platform/ui/ScriptedMessages.h"
 #include "tests/support/TypeKeys.h"
+#include "tests/support/WheelNotch.h"
 
 #include <QApplication>
 #include <QScrollBar>
@@ -31,18 +37,19 @@ struct FrozenFeeds {
     DataGrid grid;
     QTableView *frozen = nullptr;
 
-    FrozenFeeds()
+    // `nameTakesInput`: the name can be typed in (as in the herd's feedstuff table)
+    explicit FrozenFeeds(bool nameTakesInput = false)
     {
         cds.AddField("NR", FieldType::Integer);
         cds.AddField("NAMN", FieldType::String, 40);
         for (int c = 1; c <= 6; ++c)
-            cds.AddField(QStringLiteral("V%1").arg(c), FieldType::Float);
+            cds.AddField(QStringLiteral("V%1").arg(c), FieldType::Float).SetMaxValue(100);
         cds.CreateDataSet();
         for (int r = 1; r <= 30; ++r)
             cds.AppendRecord({r, QStringLiteral("Fodermedel %1").arg(r), 1.0, 2.0, 3.0, 4.0, 5.0, 6.0});
         cds.First();
         grid.SetDataSource(&src);
-        QStringList lines{"NR\t4\tNr\tT\t", "NAMN\t20\tNamn\tT\t"};
+        QStringList lines{"NR\t4\tNr\tT\t", nameTakesInput ? "NAMN\t20\tNamn\tF\t" : "NAMN\t20\tNamn\tT\t"};
         for (int c = 1; c <= 6; ++c)
             lines << QStringLiteral("V%1\t8\tNivå %1\tF\t").arg(c);
         grid.SetSelected(lines);
@@ -61,7 +68,41 @@ struct FrozenFeeds {
         grid.horizontalScrollBar()->setValue(grid.horizontalScrollBar()->maximum());
         QApplication::processEvents();
     }
+    // The stored amounts of a feed, V1 to V6.
+    QList<double> amounts(int nr)
+    {
+        cds.CheckBrowseMode();
+        EXPECT_TRUE(cds.Locate("NR", nr));
+        QList<double> values;
+        for (int c = 1; c <= 6; ++c)
+            values << cds.FieldByName(QStringLiteral("V%1").arg(c)).AsFloat();
+        return values;
+    }
+    // The open cell editor's widget, in whichever part it is, or nullptr.
+    QWidget *editor() const { return grid.CellEditor(grid.currentIndex()); }
+    // Whether the open editor lies wholly in the part of the grid that shows its cell.
+    bool editorShown() const
+    {
+        QWidget *w = editor();
+        if (!w || !w->isVisible())
+            return false;
+        const QWidget *part = w->parentWidget();
+        return part->rect().contains(QRect(w->mapTo(part, QPoint(0, 0)), w->size())) && gridview::CurrentCellShown(grid);
+    }
 };
+
+// A sideways swipe of one notch over `at` of `over` (the touchpad's horizontal wheel).
+void SwipeAcross(QWidget *over, QPoint at, int notches = -1)
+{
+    QWidget *window = over->window();
+    const QPoint inWindow = over->mapTo(window, at);
+    QWidget *target = window->childAt(inWindow);
+    const QPointF local = target->mapFrom(window, inWindow);
+    QWheelEvent event(local, target->mapToGlobal(local), QPoint(), QPoint(120 * notches, 0), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QSpontaneKeyEvent::setSpontaneous(&event);
+    qApp->notify(target, &event);
+}
 
 } // namespace
 
@@ -73,8 +114,6 @@ TEST(CurrentCellInView, AMoveByKeyClickOrSortBringsTheCellBesideTheFrozenColumns
     ASSERT_TRUE(f.frozen);
     f.scrollAcross();
     ASSERT_GT(f.grid.horizontalScrollBar()->value(), 0);
-    // the point where the frozen part ends, and a column partly under it
-    const int cover = f.frozen->geometry().right() + 1 - f.grid.viewport()->x();
     const struct {
         const char *name;
         int row, column;             // the current cell before, the grid then scrolled across
@@ -88,14 +127,12 @@ TEST(CurrentCellInView, AMoveByKeyClickOrSortBringsTheCellBesideTheFrozenColumns
         {"Shift+Tab", 2, kV2, [] { testsupport::PressKey(Qt::Key_Backtab, Qt::ShiftModifier); }, kV1},
         {"End", 2, kFeedNameCol, [] { testsupport::PressKey(Qt::Key_End); }, kV6},
         {"Home", 2, kV6, [] { testsupport::PressKey(Qt::Key_Home); }, kFeedNrCol},
-        {"click on the part beside the frozen columns", 2, kFeedNrCol,
-         [&f, cover] {
-             // the second amount half under the frozen part, clicked where it shows
-             QScrollBar *across = f.grid.horizontalScrollBar();
-             across->setValue(f.grid.horizontalHeader()->sectionPosition(kV2) - cover + f.grid.columnWidth(kV2) / 2);
+        {"click on the column beside the frozen columns", 2, kFeedNrCol,
+         [&f] {
+             f.grid.horizontalScrollBar()->setValue(1);
              QApplication::processEvents();
-             ASSERT_EQ(f.grid.columnAt(cover + 3), kV2);
-             QTest::mouseClick(f.grid.viewport(), Qt::LeftButton, {}, QPoint(cover + 3, f.grid.rowViewportPosition(4) + 3));
+             ASSERT_EQ(f.grid.columnAt(0), kV2);
+             QTest::mouseClick(f.grid.viewport(), Qt::LeftButton, {}, QPoint(3, f.grid.rowViewportPosition(4) + 3));
          },
          kV2},
         {"sort", 2, kV1, [&f] { f.cds.SetIndexFieldNames("NAMN DESC"); }, kV1},
@@ -113,9 +150,6 @@ TEST(CurrentCellInView, AMoveByKeyClickOrSortBringsTheCellBesideTheFrozenColumns
         QApplication::processEvents();
         EXPECT_EQ(f.grid.currentIndex().column(), c.column2);
         EXPECT_TRUE(gridview::CurrentCellShown(f.grid));
-        const int left = f.grid.columnViewportPosition(f.grid.currentIndex().column());
-        if (c.column2 >= kV1)
-            EXPECT_GE(left, cover);
     }
 }
 
@@ -143,11 +177,11 @@ TEST(CurrentCellInView, AValueTypedAfterAMoveLandsInTheCellTheUserSees)
     EXPECT_EQ(f.cds.FieldByName("V1").AsFloat(), 5.0);
     EXPECT_EQ(f.cds.FieldByName("V2").AsFloat(), 2.0);
 
-    // the current amount scrolled out under the frozen part by the scroll bar, then "7" Enter
+    // the current amount scrolled out of view by the scroll bar, then "7" Enter
     f.grid.setFocus();
     f.grid.setCurrentIndex(f.cell(4, kV2));
     f.scrollAcross();
-    ASSERT_LT(f.grid.columnViewportPosition(kV2), f.frozen->geometry().right() + 1 - f.grid.viewport()->x());
+    ASSERT_FALSE(gridview::CurrentCellShown(f.grid));
     testsupport::TypeKeys("7");
     EXPECT_TRUE(gridview::CurrentCellShown(f.grid));
     testsupport::TypeKeys("\n");
@@ -155,4 +189,194 @@ TEST(CurrentCellInView, AValueTypedAfterAMoveLandsInTheCellTheUserSees)
     f.cds.CheckBrowseMode();
     ASSERT_TRUE(f.cds.Locate("NR", 5));
     EXPECT_EQ(f.cds.FieldByName("V2").AsFloat(), 7.0);
+}
+
+// The scrolling part begins where the frozen columns end and moves by whole columns: at
+// every position of the scroll bar, the end included, its first column shows whole beside
+// them, and the last column can be brought into view whole.
+TEST(CurrentCellInView, NothingOfAScrolledColumnShowsBesideTheFrozenColumns)
+{
+    FrozenFeeds f;
+    ASSERT_TRUE(f.frozen);
+    QScrollBar *across = f.grid.horizontalScrollBar();
+    ASSERT_GT(across->maximum(), 0);
+    EXPECT_EQ(f.frozen->geometry().right() + 1, f.grid.viewport()->x()) << "the scrolling part begins at the frozen edge";
+    EXPECT_EQ(f.frozen->width(), DataGrid::kIndicatorWidth + f.grid.ColumnWidth(kFeedNrCol) + f.grid.ColumnWidth(kFeedNameCol));
+    for (int value = 0; value <= across->maximum(); ++value) {
+        SCOPED_TRACE(value);
+        across->setValue(value);
+        QApplication::processEvents();
+        const int first = f.grid.columnAt(0);
+        EXPECT_EQ(first, kV1 + value);
+        EXPECT_EQ(f.grid.columnViewportPosition(first), 0) << "no cut strip beside the frozen columns";
+        EXPECT_EQ(f.grid.horizontalHeader()->logicalIndexAt(0), first) << "nor of its title";
+    }
+    EXPECT_LE(f.grid.columnViewportPosition(kV6) + f.grid.columnWidth(kV6), f.grid.viewport()->width());
+    // the frozen columns never show in the scrolling part
+    across->setValue(0);
+    for (int x = 0; x < f.grid.viewport()->width(); x += 5)
+        EXPECT_GE(f.grid.columnAt(x), kV1) << x;
+}
+
+// "3" typed in an amount, then a scroll the user makes: the 3 is stored in the cell where it
+// was typed and seen, the editor closes; "5" Enter then brings the current cell back into
+// view before it opens, so every value lands in a cell the user sees.
+TEST(CurrentCellInView, AScrollWithAnOpenEditorEndsTheEditFirst)
+{
+    const struct {
+        const char *name;
+        std::function<void(FrozenFeeds &)> scroll;
+    } cases[] = {
+        {"a sideways swipe over the amounts",
+         [](FrozenFeeds &f) { SwipeAcross(f.grid.viewport(), QPoint(f.grid.viewport()->width() - 5, 10)); }},
+        {"a sideways swipe over the open editor", [](FrozenFeeds &f) { SwipeAcross(f.editor(), QPoint(3, 3)); }},
+        {"a sideways swipe over the frozen columns", [](FrozenFeeds &f) { SwipeAcross(f.frozen->viewport(), QPoint(20, 10)); }},
+        {"the wheel down", [](FrozenFeeds &f) { testsupport::WheelNotch(f.grid.viewport(), -3); }},
+        {"the wheel down over the frozen columns", [](FrozenFeeds &f) { testsupport::WheelNotch(f.frozen->viewport(), -3); }},
+        {"a held scroll arrow", [](FrozenFeeds &f) {
+             f.grid.horizontalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+             f.grid.horizontalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+         }},
+        {"the scroll bar down", [](FrozenFeeds &f) { f.grid.verticalScrollBar()->setValue(20); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        FrozenFeeds f;
+        f.grid.setCurrentIndex(f.cell(2, kV1));
+        testsupport::TypeKeys("3");
+        ASSERT_TRUE(f.editorShown());
+        c.scroll(f);
+        QApplication::processEvents();
+        EXPECT_FALSE(f.grid.HoldsEditInProgress()) << "the edit ended before the cell moved";
+        EXPECT_EQ(f.grid.currentIndex(), f.cell(2, kV1));
+        EXPECT_EQ(f.amounts(3), (QList<double>{3, 2, 3, 4, 5, 6}));
+        EXPECT_TRUE(f.grid.hasFocus());
+        testsupport::TypeKeys("5");
+        EXPECT_TRUE(f.editorShown()) << "the next key opens its editor where it is seen";
+        testsupport::TypeKeys("\n");
+        QApplication::processEvents();
+        EXPECT_EQ(f.amounts(3), (QList<double>{5, 2, 3, 4, 5, 6}));
+        for (int nr : {1, 2, 4})
+            EXPECT_EQ(f.amounts(nr), (QList<double>{1, 2, 3, 4, 5, 6})) << nr;
+    }
+}
+
+// A text the grid refuses stops the scroll: the user is told once, the grid stays where the
+// editor is seen, more scrolling is held back silently until the text is corrected or dropped,
+// and Escape stores nothing.
+TEST(CurrentCellInView, ARefusedTextStopsTheScrollAndIsToldOnce)
+{
+    FrozenFeeds f;
+    platform::ui::ScriptedMessages answers;
+    SetDataErrorHandler([](const QString &m) { platform::ui::MessageDlg(m, platform::ui::mtError, platform::ui::mbOKOnly); });
+    f.grid.setCurrentIndex(f.cell(2, kV1));
+    testsupport::TypeKeys("500");
+    QScrollBar *across = f.grid.horizontalScrollBar();
+    QScrollBar *down = f.grid.verticalScrollBar();
+    const int acrossBefore = across->value(), downBefore = down->value();
+    SwipeAcross(f.grid.viewport(), QPoint(f.grid.viewport()->width() - 5, 10));
+    EXPECT_EQ(answers.count(), 1);
+    for (int repeat = 0; repeat < 3; ++repeat) {
+        SwipeAcross(f.grid.viewport(), QPoint(f.grid.viewport()->width() - 5, 10));
+        testsupport::WheelNotch(f.grid.viewport(), -3);
+        across->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    }
+    QApplication::processEvents();
+    EXPECT_EQ(answers.count(), 1) << "told once";
+    EXPECT_EQ(across->value(), acrossBefore);
+    EXPECT_EQ(down->value(), downBefore);
+    ASSERT_TRUE(f.grid.HoldsRefusedText());
+    EXPECT_TRUE(f.editorShown());
+    testsupport::PressKey(Qt::Key_Escape);
+    QApplication::processEvents();
+    EXPECT_FALSE(f.grid.HoldsEditInProgress());
+    EXPECT_EQ(f.amounts(3), (QList<double>{1, 2, 3, 4, 5, 6}));
+    // the grid scrolls again
+    across->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    EXPECT_EQ(across->value(), acrossBefore + 1);
+    EXPECT_EQ(answers.count(), 1);
+    SetDataErrorHandler(nullptr);
+}
+
+// The window made smaller while the last amount is typed in: the cell stays in view.
+TEST(CurrentCellInView, AGridMadeSmallerKeepsTheCellBeingTypedInView)
+{
+    FrozenFeeds f;
+    f.grid.setCurrentIndex(f.cell(20, kV6));
+    testsupport::TypeKeys("4");
+    ASSERT_TRUE(f.editorShown());
+    f.grid.resize(f.grid.width() - f.grid.columnWidth(kV6), f.grid.height() - 120);
+    QApplication::processEvents();
+    EXPECT_TRUE(f.editorShown());
+    testsupport::TypeKeys("2\n");
+    EXPECT_EQ(f.amounts(21), (QList<double>{1, 2, 3, 4, 5, 42}));
+    // made so small that no amount shows: the edit ends as leaving the cell does
+    f.grid.setCurrentIndex(f.cell(20, kV6));
+    testsupport::TypeKeys("7");
+    f.grid.resize(f.frozen->width() + 2 * f.grid.frameWidth(), f.grid.height());
+    QApplication::processEvents();
+    EXPECT_FALSE(f.grid.HoldsEditInProgress());
+    EXPECT_EQ(f.amounts(21), (QList<double>{1, 2, 3, 4, 5, 7}));
+}
+
+// A frozen cell that takes input opens its editor in the frozen part, where the user sees
+// it, however far the amounts are scrolled; the keys move across both parts.
+TEST(CurrentCellInView, AFrozenCellIsTypedIntoWhereItShows)
+{
+    FrozenFeeds f(true);
+    f.scrollAcross();
+    f.grid.setCurrentIndex(f.cell(3, kFeedNameCol));
+    testsupport::TypeKeys("Havre");
+    ASSERT_TRUE(f.editor());
+    EXPECT_EQ(f.editor()->parentWidget(), f.frozen->viewport());
+    EXPECT_TRUE(f.editorShown());
+    testsupport::TypeKeys("\n");
+    QApplication::processEvents();
+    EXPECT_EQ(QApplication::focusWidget(), &f.grid) << "the keys go on in the grid";
+    f.cds.CheckBrowseMode();
+    ASSERT_TRUE(f.cds.Locate("NR", 4));
+    EXPECT_EQ(f.cds.FieldByName("NAMN").AsString(), "Havre");
+    // Down in the frozen column, Right into the amounts, Left back
+    f.grid.setCurrentIndex(f.cell(3, kFeedNameCol));
+    testsupport::PressKey(Qt::Key_Down);
+    EXPECT_EQ(f.grid.currentIndex(), f.cell(4, kFeedNameCol));
+    testsupport::PressKey(Qt::Key_Right);
+    EXPECT_EQ(f.grid.currentIndex(), f.cell(4, kV1));
+    EXPECT_TRUE(gridview::CurrentCellShown(f.grid));
+    testsupport::PressKey(Qt::Key_Left);
+    EXPECT_EQ(f.grid.currentIndex(), f.cell(4, kFeedNameCol));
+    testsupport::PressKey(Qt::Key_Home);
+    EXPECT_EQ(f.grid.currentIndex(), f.cell(4, kFeedNrCol));
+}
+
+// A double-click in a grid with a double-click action does the action only; without one it
+// opens the cell's editor as before.
+TEST(CurrentCellInView, ADoubleClickWithAnActionOpensNoCellEditor)
+{
+    for (const bool action : {true, false}) {
+        FrozenFeeds f(true);
+        int actions = 0;
+        if (action)
+            f.grid.OnDblClick = [&actions](DataGrid &) { ++actions; };
+        const struct {
+            QTableView *view;
+            int column;
+        } cells[] = {{f.frozen, kFeedNameCol}, {&f.grid, kV1}};
+        for (const auto &cell : cells) {
+            SCOPED_TRACE(cell.column);
+            f.grid.CancelEditing();
+            const QPoint at = cell.view->visualRect(f.cell(5, cell.column)).center();
+            QTest::mouseClick(cell.view->viewport(), Qt::LeftButton, {}, at);
+            QTest::mouseDClick(cell.view->viewport(), Qt::LeftButton, {}, at);
+            QApplication::processEvents();
+            EXPECT_EQ(f.grid.currentIndex(), f.cell(5, cell.column));
+            EXPECT_EQ(f.grid.HoldsEditInProgress(), !action) << action;
+        }
+        EXPECT_EQ(actions, action ? 2 : 0);
+        // an Alt+letter after the action types nothing
+        testsupport::PressKey(Qt::Key_F, Qt::AltModifier);
+        f.grid.CancelEditing();
+        ASSERT_TRUE(f.cds.Locate("NR", 6));
+        EXPECT_EQ(f.cds.FieldByName("NAMN").AsString(), "Fodermedel 6");
+    }
 }

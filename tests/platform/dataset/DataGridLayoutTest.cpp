@@ -170,7 +170,7 @@ TEST(DataGridLayout, FrozenColumnsFollowTheGridsMouseTracking)
         const QPoint at = frozen->visualRect(r.cell(0, 0)).center();
         QTest::mouseMove(frozen->viewport(), at);
         QTest::mouseMove(frozen->viewport(), at + QPoint(1, 0));
-        return !heard.isEmpty() && r.grid.columnAt(heard.last().x() - r.grid.viewport()->x()) == 0;
+        return !heard.isEmpty() && r.grid.DataColumn(r.grid.MouseCoord(heard.last().x(), heard.last().y()).X) == 0;
     };
     EXPECT_TRUE(moveOverFrozenCell()) << "tracked from the start";
     r.grid.setMouseTracking(false);
