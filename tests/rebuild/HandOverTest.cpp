@@ -200,6 +200,33 @@ ChildRun runChild(const QString &root, const QMap<QString, QString> &variables =
     return run;
 }
 
+// A child's limit on the size of every file it writes: a write beyond it
+// fails as on a full disk.
+std::function<void()> fileSizeLimit(rlim_t bytes)
+{
+    return [bytes] {
+        const rlimit limit{bytes, bytes};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        ::signal(SIGXFSZ, SIG_IGN);   // a write beyond the limit fails with EFBIG instead
+    };
+}
+
+// The space a run that met a full disk names: what it needs on the disk of
+// the databases, what is free there, and what to free before the next run.
+struct SpaceTold {
+    qint64 needKb = -1, freeKb = -1, toFreeKb = -1;
+};
+
+SpaceTold spaceTold(const QString &text)
+{
+    const QRegularExpressionMatch space = QRegularExpression(
+        QStringLiteral("\\|Rekonstruktionen behöver minst (\\d+) kb ledigt på disk [^|]+, där det nu finns (\\d+) kb\\."
+                       "\\|Du bör frigöra minst (\\d+) kb innan du startar om\\.\\|")).match(text);
+    if (!space.hasMatch())
+        return {};
+    return {space.captured(1).toLongLong(), space.captured(2).toLongLong(), space.captured(3).toLongLong()};
+}
+
 } // namespace
 
 // A disk that fills in the second herd: the first herd and Common fit under
@@ -212,11 +239,7 @@ TEST_F(HandOver, AFullDiskInTheSecondHerdLeavesNothingAndSaysWhy)
     const QString kto = data + QStringLiteral("/KtoData");
     writeOldData(kto, false);
     ASSERT_TRUE(testsupport::WriteLargeHerdFolder(kto + QStringLiteral("/07001002"), 0.3));
-    const ChildRun run = runChild(root.path(), {}, [] {
-        const rlimit limit{2 << 20, 2 << 20};
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-        ::signal(SIGXFSZ, SIG_IGN);   // a write beyond the limit fails with EFBIG instead
-    });
+    const ChildRun run = runChild(root.path(), {}, fileSizeLimit(2 << 20));
     const QStringList &lines = run.lines;
     const QStringList &shown = run.messages;
     EXPECT_TRUE(lines.contains(QStringLiteral("exit 0"))) << lines.join(u'\n').toStdString();
@@ -226,13 +249,10 @@ TEST_F(HandOver, AFullDiskInTheSecondHerdLeavesNothingAndSaysWhy)
     EXPECT_TRUE(text.contains(QStringLiteral("|Disken är full.|"))) << text.toStdString();
     // the space named is what the run needs beyond what is free now, after its
     // databases were dropped: no more free than needed beside "Disken är full"
-    const QRegularExpressionMatch space = QRegularExpression(
-        QStringLiteral("\\|Rekonstruktionen behöver minst (\\d+) kb ledigt på disk [^|]+, där det nu finns (\\d+) kb\\."
-                       "\\|Du bör frigöra minst (\\d+) kb innan du startar om\\.\\|")).match(text);
-    ASSERT_TRUE(space.hasMatch()) << text.toStdString();
-    const qint64 needKb = space.captured(1).toLongLong(), freeKb = space.captured(2).toLongLong();
-    EXPECT_GT(needKb, freeKb);
-    EXPECT_EQ(space.captured(3).toLongLong(), needKb - freeKb);
+    const SpaceTold space = spaceTold(text);
+    ASSERT_GE(space.needKb, 0) << text.toStdString();
+    EXPECT_GT(space.needKb, space.freeKb);
+    EXPECT_EQ(space.toFreeKb, space.needKb - space.freeKb);
     EXPECT_TRUE(text.endsWith(QStringLiteral("|Starta om rekonstruktion!"))) << text.toStdString();
     for (const char *english : {"disk I/O error", "database or disk is full"})
         EXPECT_FALSE(text.contains(QLatin1String(english))) << text.toStdString();
@@ -251,6 +271,38 @@ TEST_F(HandOver, AFullDiskInTheSecondHerdLeavesNothingAndSaysWhy)
     // the rows the full disk refused are no rows the old table lacked: no row log tells of them
     QDirIterator logs(kto, {QStringLiteral("*.log")}, QDir::Files, QDirIterator::Subdirectories);
     EXPECT_FALSE(logs.hasNext()) << logs.next().toStdString();
+}
+
+// A disk that fills while the last table of the run is copied, the second
+// herd's send log: what is left of the old data then asks less than a new
+// database's room, and the space to free is that room, 1024 kb, as the least
+// that lets the next run through.
+TEST_F(HandOver, AFullDiskInTheLastTableAsksAtLeastADatabasesRoom)
+{
+    const QString kto = data + QStringLiteral("/KtoData");
+    writeOldData(kto, false);
+    const QString moskel = kto + QStringLiteral("/07001002/MOSKEL");
+    ASSERT_TRUE(QFile::remove(moskel + QStringLiteral("/RAPPDEFNF.DBF")));   // the send log comes last
+    testsupport::OldTable sent(QStringLiteral("BESSEND"));
+    for (int i = 0; i < 12000; ++i)
+        sent.row({{QStringLiteral("DASEND"), QDate(2000, 1, 1).addDays(i / 100)},
+                  {QStringLiteral("TISEND"), QStringLiteral("%1:%2").arg(i % 100 / 60).arg(i % 60)},
+                  {QStringLiteral("DAFOM"), QDate(2000, 1, 1)}, {QStringLiteral("KDTYP"), QStringLiteral("M")}});
+    ASSERT_TRUE(sent.write(moskel + QStringLiteral("/BESSEND.DBF")));
+    // the rule asks twice the old bytes: less than 1024 kb for the send log
+    ASSERT_LT(2 * QFileInfo(moskel + QStringLiteral("/BESSEND.DBF")).size() / 1024, 1024);
+
+    // The send log takes the second herd's database from about 0.7 MB to 2.1
+    // MB and its log to 1.5 MB: the limit fails the database's own growth as
+    // the log is emptied into it. (Met in the log at the commit, it would read
+    // as a failing disk: SQLite keeps no system cause for that write.)
+    const ChildRun run = runChild(root.path(), {}, fileSizeLimit(1800 << 10));
+    ASSERT_EQ(run.messages.size(), 1) << run.all().toStdString();
+    const QString text = run.messages.first();
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Fel vid rekonstruktion:|rv_bessend|Disken är full.|"))) << text.toStdString();
+    const SpaceTold space = spaceTold(text);
+    EXPECT_EQ(space.toFreeKb, 1024) << text.toStdString();
+    EXPECT_EQ(space.needKb, space.freeKb + 1024);
 }
 
 // Too little space where the databases go for what the conversion needs,
