@@ -46,6 +46,7 @@ const char *const kFolderVars[] = {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACH
 // The child's folders: the test program's own start moves them into a sandbox.
 const char *const kChildRoot = "QUELMIRA_VELKATUN_CHILD_ROOT";
 const char *const kChildByHand = "QUELMIRA_VELKATUN_CHILD_BY_HAND";
+const char *const kChildArguments = "QUELMIRA_VELKATUN_CHILD_ARGUMENTS";
 const char *const kChildHold = "QUELMIRA_VELKATUN_CHILD_HOLD";
 
 void pointFoldersInto(const QString &root)
@@ -126,8 +127,9 @@ TEST_F(HandOver, AFailedStartCheckReachesTheParentAs255)
 }
 
 // The child: the rebuild program's real sequence as the main program starts
-// it (or, with kChildByHand set, as the user starts it), on the folders the
-// parent names. Its messages and the end of its run go to the standard
+// it (or, with kChildByHand set, as the user starts it; with kChildArguments
+// set, with the words of its value as arguments), on the folders the parent
+// names. Its messages and the end of its run go to the standard
 // output; the dialog's OK is pressed once the run is over, or, with
 // kChildHold set, once the standard input closes (the run holds its locks
 // until then; "holding" tells the parent).
@@ -158,7 +160,9 @@ TEST(VelkatunChild, Run)
     ok.start(20);
     rebuild::TVelkatunSteps steps;
     QStringList arguments{QStringLiteral("velkatun")};
-    if (!qEnvironmentVariableIsSet(kChildByHand))
+    if (qEnvironmentVariableIsSet(kChildArguments))
+        arguments << qEnvironmentVariable(kChildArguments).split(u' ');
+    else if (!qEnvironmentVariableIsSet(kChildByHand))
         arguments << rebuild::kAllowStart;
     const int code = rebuild::RunRebuild(steps, arguments);
     for (const QString &text : messages.texts())
@@ -361,6 +365,28 @@ QMap<QString, int> rowsOfEveryTable(const QString &server)
     }
     return rows;
 }
+
+// The program's locks taken by this process as the program takes them: in
+// the session, in the folder of the databases (unless it is empty), or both.
+struct ProgramLocks {
+    bool session;
+    QString folder;
+    bool taken = true;
+    ProgramLocks(bool inSession, QString databases) : session(inSession), folder(std::move(databases))
+    {
+        if (session)
+            taken = platform::AcquireNamedLock(rebuild::kProgramLockName);
+        if (!folder.isEmpty())
+            taken = platform::TakeFolderLock(folder, rebuild::kProgramLockName) == platform::NamedLockResult::Taken && taken;
+    }
+    ~ProgramLocks()
+    {
+        if (!folder.isEmpty())
+            platform::ReleaseFolderLock(folder, rebuild::kProgramLockName);
+        if (session)
+            platform::ReleaseNamedLock(rebuild::kProgramLockName);
+    }
+};
 
 class CutConversion : public HandOver {
 protected:
@@ -727,20 +753,7 @@ TEST_F(CutConversion, TheProgramsOwnHandOverRunsBesideItsLocks)
 {
     writeOldData(kto(), false);
     QDir().mkpath(server());
-    struct ProgramLocks {
-        QString folder;
-        bool taken = false;
-        explicit ProgramLocks(QString f) : folder(std::move(f))
-        {
-            taken = platform::AcquireNamedLock(QStringLiteral("Quelmira"))
-                    && platform::TakeFolderLock(folder, QStringLiteral("Quelmira")) == platform::NamedLockResult::Taken;
-        }
-        ~ProgramLocks()
-        {
-            platform::ReleaseFolderLock(folder, QStringLiteral("Quelmira"));
-            platform::ReleaseNamedLock(QStringLiteral("Quelmira"));
-        }
-    } locks(server());
+    const ProgramLocks locks(true, server());
     ASSERT_TRUE(locks.taken);
 
     const QString program = root.file(QStringLiteral("velkatun"));
@@ -765,4 +778,60 @@ TEST_F(CutConversion, TheProgramsOwnHandOverRunsBesideItsLocks)
     EXPECT_TRUE(DatabaseExists(server(), QStringLiteral("SE001001")));
     EXPECT_EQ(version(), QStringLiteral("6.00"));
     EXPECT_FALSE(TDbGlobals::OldDataExists(kto()));
+}
+
+// "/ALLOWSTART" from the process the hand-over names, which started the run,
+// lets it by the running program only when that process holds the program's
+// locks. Here it holds one of them and another copy of the program the other
+// (in this session on another folder of databases, or in another session on
+// this one): refused as a start by hand, nothing converted. Two arguments
+// typed by hand get no further past the session's lock than one.
+TEST_F(CutConversion, AStarterWithoutTheProgramsLocksIsRefused)
+{
+    writeOldData(kto(), false);
+    QDir().mkpath(server());
+    const QString elsewhere = root.file(QStringLiteral("andra-databaser"));
+    QDir().mkpath(elsewhere);
+    const QProcessEnvironment thisSession = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment otherSession = thisSession;
+    QDir().mkpath(root.file(QStringLiteral("program-session")));
+    otherSession.insert(QStringLiteral("XDG_RUNTIME_DIR"), root.file(QStringLiteral("program-session")));
+    const struct {
+        const char *what;
+        QString arguments;
+        bool namesThisProcess;
+        bool heldInSession;   // the locks this process holds
+        QString heldFolder;
+        QProcessEnvironment programSession;   // where the other copy runs, and on which folder
+        QString programFolder;
+    } cases[] = {
+        {"the starter holds the folder's lock, not the session's", rebuild::kAllowStart, true, false, server(), thisSession,
+         elsewhere},
+        {"the starter holds the session's lock, not the folder's", rebuild::kAllowStart, true, true, QString(), otherSession,
+         server()},
+        {"two arguments by hand", QStringLiteral("a b"), false, false, QString(), thisSession, elsewhere},
+        {"\"/ALLOWSTART\" and another argument by hand", QStringLiteral("/ALLOWSTART 1"), false, false, QString(),
+         thisSession, elsewhere},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QProcess program;
+        ASSERT_EQ(testsupport::startHelper(program, QStringLiteral(STARTUP_HELPER), {c.programFolder}, c.programSession),
+                  QStringLiteral("running"));
+        {
+            const ProgramLocks locks(c.heldInSession, c.heldFolder);
+            ASSERT_TRUE(locks.taken);
+            QMap<QString, QString> env{{QString::fromLatin1(kChildArguments), c.arguments}};
+            if (c.namesThisProcess)
+                env.insert(QString::fromLatin1(kHandOverProcessVariable), QString::number(QCoreApplication::applicationPid()));
+            const ChildRun run = runChild(root.path(), env);
+            EXPECT_TRUE(run.lines.contains(QStringLiteral("exit 0"))) << run.all().toStdString();
+            EXPECT_EQ(run.messages, QStringList{QStringLiteral(
+                                        "Rekonstruktion kan inte utföras då Quelmira körs.||Avsluta Quelmira och försök igen!|")})
+                << run.all().toStdString();
+            EXPECT_FALSE(DatabaseExists(server(), QStringLiteral("Common")));
+        }
+        program.closeWriteChannel();
+        ASSERT_TRUE(program.waitForFinished(10000));
+    }
 }
