@@ -46,6 +46,7 @@ const char *const kFolderVars[] = {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACH
 // The child's folders: the test program's own start moves them into a sandbox.
 const char *const kChildRoot = "QUELMIRA_VELKATUN_CHILD_ROOT";
 const char *const kChildByHand = "QUELMIRA_VELKATUN_CHILD_BY_HAND";
+const char *const kChildArguments = "QUELMIRA_VELKATUN_CHILD_ARGUMENTS";
 const char *const kChildHold = "QUELMIRA_VELKATUN_CHILD_HOLD";
 
 void pointFoldersInto(const QString &root)
@@ -126,8 +127,9 @@ TEST_F(HandOver, AFailedStartCheckReachesTheParentAs255)
 }
 
 // The child: the rebuild program's real sequence as the main program starts
-// it (or, with kChildByHand set, as the user starts it), on the folders the
-// parent names. Its messages and the end of its run go to the standard
+// it (or, with kChildByHand set, as the user starts it; with kChildArguments
+// set, with the words of its value as arguments), on the folders the parent
+// names. Its messages and the end of its run go to the standard
 // output; the dialog's OK is pressed once the run is over, or, with
 // kChildHold set, once the standard input closes (the run holds its locks
 // until then; "holding" tells the parent).
@@ -158,7 +160,9 @@ TEST(VelkatunChild, Run)
     ok.start(20);
     rebuild::TVelkatunSteps steps;
     QStringList arguments{QStringLiteral("velkatun")};
-    if (!qEnvironmentVariableIsSet(kChildByHand))
+    if (qEnvironmentVariableIsSet(kChildArguments))
+        arguments << qEnvironmentVariable(kChildArguments).split(u' ');
+    else if (!qEnvironmentVariableIsSet(kChildByHand))
         arguments << rebuild::kAllowStart;
     const int code = rebuild::RunRebuild(steps, arguments);
     for (const QString &text : messages.texts())
@@ -200,6 +204,33 @@ ChildRun runChild(const QString &root, const QMap<QString, QString> &variables =
     return run;
 }
 
+// A child's limit on the size of every file it writes: a write beyond it
+// fails as on a full disk.
+std::function<void()> fileSizeLimit(rlim_t bytes)
+{
+    return [bytes] {
+        const rlimit limit{bytes, bytes};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        ::signal(SIGXFSZ, SIG_IGN);   // a write beyond the limit fails with EFBIG instead
+    };
+}
+
+// The space a run that met a full disk names: what it needs on the disk of
+// the databases, what is free there, and what to free before the next run.
+struct SpaceTold {
+    qint64 needKb = -1, freeKb = -1, toFreeKb = -1;
+};
+
+SpaceTold spaceTold(const QString &text)
+{
+    const QRegularExpressionMatch space = QRegularExpression(
+        QStringLiteral("\\|Rekonstruktionen behöver minst (\\d+) kb ledigt på disk [^|]+, där det nu finns (\\d+) kb\\."
+                       "\\|Du bör frigöra minst (\\d+) kb innan du startar om\\.\\|")).match(text);
+    if (!space.hasMatch())
+        return {};
+    return {space.captured(1).toLongLong(), space.captured(2).toLongLong(), space.captured(3).toLongLong()};
+}
+
 } // namespace
 
 // A disk that fills in the second herd: the first herd and Common fit under
@@ -212,11 +243,7 @@ TEST_F(HandOver, AFullDiskInTheSecondHerdLeavesNothingAndSaysWhy)
     const QString kto = data + QStringLiteral("/KtoData");
     writeOldData(kto, false);
     ASSERT_TRUE(testsupport::WriteLargeHerdFolder(kto + QStringLiteral("/07001002"), 0.3));
-    const ChildRun run = runChild(root.path(), {}, [] {
-        const rlimit limit{2 << 20, 2 << 20};
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-        ::signal(SIGXFSZ, SIG_IGN);   // a write beyond the limit fails with EFBIG instead
-    });
+    const ChildRun run = runChild(root.path(), {}, fileSizeLimit(2 << 20));
     const QStringList &lines = run.lines;
     const QStringList &shown = run.messages;
     EXPECT_TRUE(lines.contains(QStringLiteral("exit 0"))) << lines.join(u'\n').toStdString();
@@ -226,13 +253,10 @@ TEST_F(HandOver, AFullDiskInTheSecondHerdLeavesNothingAndSaysWhy)
     EXPECT_TRUE(text.contains(QStringLiteral("|Disken är full.|"))) << text.toStdString();
     // the space named is what the run needs beyond what is free now, after its
     // databases were dropped: no more free than needed beside "Disken är full"
-    const QRegularExpressionMatch space = QRegularExpression(
-        QStringLiteral("\\|Rekonstruktionen behöver minst (\\d+) kb ledigt på disk [^|]+, där det nu finns (\\d+) kb\\."
-                       "\\|Du bör frigöra minst (\\d+) kb innan du startar om\\.\\|")).match(text);
-    ASSERT_TRUE(space.hasMatch()) << text.toStdString();
-    const qint64 needKb = space.captured(1).toLongLong(), freeKb = space.captured(2).toLongLong();
-    EXPECT_GT(needKb, freeKb);
-    EXPECT_EQ(space.captured(3).toLongLong(), needKb - freeKb);
+    const SpaceTold space = spaceTold(text);
+    ASSERT_GE(space.needKb, 0) << text.toStdString();
+    EXPECT_GT(space.needKb, space.freeKb);
+    EXPECT_EQ(space.toFreeKb, space.needKb - space.freeKb);
     EXPECT_TRUE(text.endsWith(QStringLiteral("|Starta om rekonstruktion!"))) << text.toStdString();
     for (const char *english : {"disk I/O error", "database or disk is full"})
         EXPECT_FALSE(text.contains(QLatin1String(english))) << text.toStdString();
@@ -251,6 +275,38 @@ TEST_F(HandOver, AFullDiskInTheSecondHerdLeavesNothingAndSaysWhy)
     // the rows the full disk refused are no rows the old table lacked: no row log tells of them
     QDirIterator logs(kto, {QStringLiteral("*.log")}, QDir::Files, QDirIterator::Subdirectories);
     EXPECT_FALSE(logs.hasNext()) << logs.next().toStdString();
+}
+
+// A disk that fills while the last table of the run is copied, the second
+// herd's send log: what is left of the old data then asks less than a new
+// database's room, and the space to free is that room, 1024 kb, as the least
+// that lets the next run through.
+TEST_F(HandOver, AFullDiskInTheLastTableAsksAtLeastADatabasesRoom)
+{
+    const QString kto = data + QStringLiteral("/KtoData");
+    writeOldData(kto, false);
+    const QString moskel = kto + QStringLiteral("/07001002/MOSKEL");
+    ASSERT_TRUE(QFile::remove(moskel + QStringLiteral("/RAPPDEFNF.DBF")));   // the send log comes last
+    testsupport::OldTable sent(QStringLiteral("BESSEND"));
+    for (int i = 0; i < 12000; ++i)
+        sent.row({{QStringLiteral("DASEND"), QDate(2000, 1, 1).addDays(i / 100)},
+                  {QStringLiteral("TISEND"), QStringLiteral("%1:%2").arg(i % 100 / 60).arg(i % 60)},
+                  {QStringLiteral("DAFOM"), QDate(2000, 1, 1)}, {QStringLiteral("KDTYP"), QStringLiteral("M")}});
+    ASSERT_TRUE(sent.write(moskel + QStringLiteral("/BESSEND.DBF")));
+    // the rule asks twice the old bytes: less than 1024 kb for the send log
+    ASSERT_LT(2 * QFileInfo(moskel + QStringLiteral("/BESSEND.DBF")).size() / 1024, 1024);
+
+    // The send log takes the second herd's database from about 0.7 MB to 2.1
+    // MB and its log to 1.5 MB: the limit fails the database's own growth as
+    // the log is emptied into it. (Met in the log at the commit, it would read
+    // as a failing disk: SQLite keeps no system cause for that write.)
+    const ChildRun run = runChild(root.path(), {}, fileSizeLimit(1800 << 10));
+    ASSERT_EQ(run.messages.size(), 1) << run.all().toStdString();
+    const QString text = run.messages.first();
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Fel vid rekonstruktion:|rv_bessend|Disken är full.|"))) << text.toStdString();
+    const SpaceTold space = spaceTold(text);
+    EXPECT_EQ(space.toFreeKb, 1024) << text.toStdString();
+    EXPECT_EQ(space.needKb, space.freeKb + 1024);
 }
 
 // Too little space where the databases go for what the conversion needs,
@@ -309,6 +365,28 @@ QMap<QString, int> rowsOfEveryTable(const QString &server)
     }
     return rows;
 }
+
+// The program's locks taken by this process as the program takes them: in
+// the session, in the folder of the databases (unless it is empty), or both.
+struct ProgramLocks {
+    bool session;
+    QString folder;
+    bool taken = true;
+    ProgramLocks(bool inSession, QString databases) : session(inSession), folder(std::move(databases))
+    {
+        if (session)
+            taken = platform::AcquireNamedLock(rebuild::kProgramLockName);
+        if (!folder.isEmpty())
+            taken = platform::TakeFolderLock(folder, rebuild::kProgramLockName) == platform::NamedLockResult::Taken && taken;
+    }
+    ~ProgramLocks()
+    {
+        if (!folder.isEmpty())
+            platform::ReleaseFolderLock(folder, rebuild::kProgramLockName);
+        if (session)
+            platform::ReleaseNamedLock(rebuild::kProgramLockName);
+    }
+};
 
 class CutConversion : public HandOver {
 protected:
@@ -675,20 +753,7 @@ TEST_F(CutConversion, TheProgramsOwnHandOverRunsBesideItsLocks)
 {
     writeOldData(kto(), false);
     QDir().mkpath(server());
-    struct ProgramLocks {
-        QString folder;
-        bool taken = false;
-        explicit ProgramLocks(QString f) : folder(std::move(f))
-        {
-            taken = platform::AcquireNamedLock(QStringLiteral("Quelmira"))
-                    && platform::TakeFolderLock(folder, QStringLiteral("Quelmira")) == platform::NamedLockResult::Taken;
-        }
-        ~ProgramLocks()
-        {
-            platform::ReleaseFolderLock(folder, QStringLiteral("Quelmira"));
-            platform::ReleaseNamedLock(QStringLiteral("Quelmira"));
-        }
-    } locks(server());
+    const ProgramLocks locks(true, server());
     ASSERT_TRUE(locks.taken);
 
     const QString program = root.file(QStringLiteral("velkatun"));
@@ -713,4 +778,60 @@ TEST_F(CutConversion, TheProgramsOwnHandOverRunsBesideItsLocks)
     EXPECT_TRUE(DatabaseExists(server(), QStringLiteral("SE001001")));
     EXPECT_EQ(version(), QStringLiteral("6.00"));
     EXPECT_FALSE(TDbGlobals::OldDataExists(kto()));
+}
+
+// "/ALLOWSTART" from the process the hand-over names, which started the run,
+// lets it by the running program only when that process holds the program's
+// locks. Here it holds one of them and another copy of the program the other
+// (in this session on another folder of databases, or in another session on
+// this one): refused as a start by hand, nothing converted. Two arguments
+// typed by hand get no further past the session's lock than one.
+TEST_F(CutConversion, AStarterWithoutTheProgramsLocksIsRefused)
+{
+    writeOldData(kto(), false);
+    QDir().mkpath(server());
+    const QString elsewhere = root.file(QStringLiteral("andra-databaser"));
+    QDir().mkpath(elsewhere);
+    const QProcessEnvironment thisSession = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment otherSession = thisSession;
+    QDir().mkpath(root.file(QStringLiteral("program-session")));
+    otherSession.insert(QStringLiteral("XDG_RUNTIME_DIR"), root.file(QStringLiteral("program-session")));
+    const struct {
+        const char *what;
+        QString arguments;
+        bool namesThisProcess;
+        bool heldInSession;   // the locks this process holds
+        QString heldFolder;
+        QProcessEnvironment programSession;   // where the other copy runs, and on which folder
+        QString programFolder;
+    } cases[] = {
+        {"the starter holds the folder's lock, not the session's", rebuild::kAllowStart, true, false, server(), thisSession,
+         elsewhere},
+        {"the starter holds the session's lock, not the folder's", rebuild::kAllowStart, true, true, QString(), otherSession,
+         server()},
+        {"two arguments by hand", QStringLiteral("a b"), false, false, QString(), thisSession, elsewhere},
+        {"\"/ALLOWSTART\" and another argument by hand", QStringLiteral("/ALLOWSTART 1"), false, false, QString(),
+         thisSession, elsewhere},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QProcess program;
+        ASSERT_EQ(testsupport::startHelper(program, QStringLiteral(STARTUP_HELPER), {c.programFolder}, c.programSession),
+                  QStringLiteral("running"));
+        {
+            const ProgramLocks locks(c.heldInSession, c.heldFolder);
+            ASSERT_TRUE(locks.taken);
+            QMap<QString, QString> env{{QString::fromLatin1(kChildArguments), c.arguments}};
+            if (c.namesThisProcess)
+                env.insert(QString::fromLatin1(kHandOverProcessVariable), QString::number(QCoreApplication::applicationPid()));
+            const ChildRun run = runChild(root.path(), env);
+            EXPECT_TRUE(run.lines.contains(QStringLiteral("exit 0"))) << run.all().toStdString();
+            EXPECT_EQ(run.messages, QStringList{QStringLiteral(
+                                        "Rekonstruktion kan inte utföras då Quelmira körs.||Avsluta Quelmira och försök igen!|")})
+                << run.all().toStdString();
+            EXPECT_FALSE(DatabaseExists(server(), QStringLiteral("Common")));
+        }
+        program.closeWriteChannel();
+        ASSERT_TRUE(program.waitForFinished(10000));
+    }
 }

@@ -9,6 +9,8 @@
 //   (a database it cannot drop keeps the mark); one cut in its finishing
 //   renames is finished, and the program goes on with the settings the run
 //   put in place and the backup after a rebuild;
+// - a first start on old data tells a rebuild program cut off (killed,
+//   crashed) apart from one that refused or is missing;
 // - the tool bar has its icons after a start that showed a box first.
 // A start that reaches the main window is ended once the test has looked at
 // it, as the end of the message loop ends it.
@@ -24,6 +26,7 @@
 #include "platform/sql/Instance.h"
 #include "platform/ui/MessageDialog.h"
 #include "platform/ui/ScriptedMessages.h"
+#include "tests/support/PrintQString.h"
 #include "tests/support/WheelNotch.h"
 
 #include <gtest/gtest.h>
@@ -120,6 +123,23 @@ public:
         QDir().mkpath(data());
     }
     ~ProgramFolders() { platform::paths::setProgramDir(QString()); }
+    // The program run from a folder of the test's own, its files linked from
+    // the source tree, with the rebuild program beside it as a shell script
+    // (none when the script is empty).
+    void installProgram(const QByteArray &rebuildScript)
+    {
+        const QString program = sandbox.filePath(u"program"_s);
+        QDir().mkpath(program);
+        for (const QString &folder : {u"sql"_s, u"data"_s})
+            QFile::link(QStringLiteral(QUELMIRA_SOURCE_DIR "/") + folder, program + u'/' + folder);
+        platform::paths::setProgramDir(program);
+        if (rebuildScript.isEmpty())
+            return;
+        QFile rebuild(program + u"/velkatun"_s);
+        if (rebuild.open(QIODevice::WriteOnly))
+            rebuild.write("#!/bin/sh\n" + rebuildScript + '\n');
+        rebuild.setPermissions(rebuild.permissions() | QFileDevice::ExeOwner);
+    }
     QString databases() const { return platform::paths::databasesRoot() + u"/QUELMIRA"_s; }
     QString data() const { return platform::paths::dataDir(); }
     QString settings() const { return data() + u"/quelmira.ini"_s; }
@@ -275,6 +295,42 @@ TEST(ProgramStart, ADatabaseOfTheCutRunThatCannotBeDroppedKeepsTheMark)
     EXPECT_TRUE(messages.at(0).text.endsWith(u"Stäng andra program som kan använda den och försök igen."_s));
     EXPECT_TRUE(instance.exists(u"Common"_s));
     EXPECT_TRUE(QFile::exists(RebuildMarkFile(folders.databases())));
+}
+
+// A first start on old data hands over to the rebuild program. One that did
+// not end by itself (killed, crashed) cut its conversion off: the box says
+// that the next start completes it. One that refused (exit code -1, seen as
+// 255) or is not there makes the conversion not possible. Either way the
+// start ends there.
+TEST(ProgramStart, TheHandOverTellsARebuildProgramCutOffFromOneThatRefused)
+{
+    const QString notPossible = u"Rekonstruktion av databas är inte möjlig!"_s;
+    const struct {
+        const char *what;
+        QByteArray script;
+        QString told;
+    } cases[] = {
+        {"killed", "kill -KILL $$", shell::RebuildCutOffMessage()},
+        {"crashed", "kill -SEGV $$", shell::RebuildCutOffMessage()},
+        {"refused", "exit 255", notPossible},
+        {"missing", {}, notPossible},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ProgramFolders folders;
+        folders.installProgram(c.script);
+        QFile besreg(folders.data() + u"/KtoData/BESREG.DBF"_s);
+        ASSERT_TRUE(QDir().mkpath(folders.data() + u"/KtoData"_s) && besreg.open(QIODevice::WriteOnly));
+        besreg.close();
+
+        platform::ui::ScriptedMessages messages;
+        atMainWindow = [](shell::TMainForm &) { ADD_FAILURE() << "the start went on to the main window"; };
+        EXPECT_EQ(runProgram(), 0);
+        atMainWindow = {};
+
+        EXPECT_EQ(messages.texts(), QStringList{c.told});
+        EXPECT_FALSE(platform::sql::Instance(folders.databases()).exists(u"Common"_s));
+    }
 }
 
 // Cut in its finishing renames: the start does the rename that puts the run's
