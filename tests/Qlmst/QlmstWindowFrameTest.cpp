@@ -1123,3 +1123,24 @@ TEST_F(QlmstWindow, AClickOnTheWindowsOwnTabEndsTheAmountBeingTyped)
               QStringList{u"-5 är inte ett giltigt värde för fältet 'Giva, kg'. Tillåtna värden är mellan 0 och 99,99"_s});
     EXPECT_DOUBLE_EQ(levelAmount(2).toDouble(), 3.0);
 }
+
+// The type ration at 1366 x 768: nothing of a scrolled amount shows beside the frozen feed
+// names, and "3" typed in the first feed's level-1 amount, one sideways swipe, "5" Enter
+// store 3 and then 5 in that amount, each while the user sees it, and nothing in another.
+TEST_F(QlmstWindow, ASwipeWithAnAmountOpenStoresNothingOutOfView)
+{
+    qlmst::TQlmstForm *w = openAtScreenSize();
+    ASSERT_TRUE(w);
+    TDBGridNew *grid = w->FeedGrid();
+    QApplication::processEvents();
+    ASSERT_GT(grid->horizontalScrollBar()->maximum(), 0);
+    for (TDBGridNew *g : {grid, w->ControlGrid()})
+        EXPECT_EQ(gridview::PositionsWithACutColumn(*g), QList<int>()) << g->objectName().toStdString();
+    const QVariant level2 = levelAmount(2);
+    w->EnterColumn(true, u"VIGIVA1"_s);
+    grid->setCurrentIndex(grid->Model()->index(0, grid->Model()->ColumnOfField(u"VIGIVA1"_s)));
+    EXPECT_EQ(gridview::TypedAcrossASwipe(*grid, u"3"_s, u"5"_s), QString());
+    EXPECT_DOUBLE_EQ(levelAmount(1).toDouble(), 5.0);
+    EXPECT_EQ(levelAmount(2), level2);
+    EXPECT_TRUE(herd->messages.texts().isEmpty()) << herd->messages.texts().join(u'|').toStdString();
+}

@@ -191,3 +191,24 @@ TEST_F(UdfWindow, RightFromAFeedsNameScrolledSidewaysLandsInTheAmountShown)
     EXPECT_EQ(amount(1), second);
     EXPECT_TRUE(gridview::CurrentCellShown(*grid));
 }
+
+// The young-stock window narrow enough to scroll sideways: nothing of a scrolled amount shows
+// beside the frozen feed names, and "1" typed in the first interval's amount, one sideways
+// swipe, "4" Enter store 1 and then 4 there, each while the user sees it.
+TEST_F(UdfWindow, ASwipeWithAnAmountOpenStoresNothingOutOfView)
+{
+    udf::TUdFstForm *w = openWindow(1366, 768);
+    ASSERT_TRUE(w);
+    TDBGridNew *grid = w->FeedGrid();
+    w->SubWindow()->showNormal();
+    w->SubWindow()->resize(760, 600);
+    QApplication::processEvents();
+    ASSERT_GT(grid->horizontalScrollBar()->maximum(), 0);
+    for (TDBGridNew *g : {grid, w->ControlGrid()})
+        EXPECT_EQ(gridview::PositionsWithACutColumn(*g), QList<int>()) << g->objectName().toStdString();
+    const QVariant second = amount(1);
+    grid->setCurrentIndex(grid->Model()->index(0, grid->Model()->ColumnOfField(u"VIGIVA1"_s)));
+    EXPECT_EQ(gridview::TypedAcrossASwipe(*grid, u"1"_s, u"4"_s), QString());
+    EXPECT_DOUBLE_EQ(herd->herdScalar(u"SELECT VIGIVA1 FROM rv_besudff WHERE IDUDFST = 1 AND IDRADNR = 1"_s).toDouble(), 4.0);
+    EXPECT_EQ(amount(1), second);
+}

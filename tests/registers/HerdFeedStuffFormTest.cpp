@@ -5,6 +5,7 @@
 #include "FeedStuffEnv.h"
 #include "../platform/dataset/CurrentCellShown.h"
 #include "tests/app/QStringPrint.h"
+#include "tests/support/GridCells.h"
 
 #include "app/StrlistShdlg.h"
 #include "registers/AddFeedStuffDlg.h"
@@ -12,12 +13,14 @@
 #include "registers/EditPsDlg.h"
 #include "registers/FeedMixtureForm.h"
 #include "registers/HerdFeedStuffCheck.h"
+#include "registers/HerdFeedStuffEditForm.h"
 #include "registers/HerdFeedStuffForm.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
 
@@ -786,5 +789,69 @@ TEST_F(HerdTable, BatchEntryEnterAboveOnlyAMixtureStaysAndStoresWhereTyped)
     EXPECT_FALSE(f.BatchPending);
     EXPECT_DOUBLE_EQ(storedValue(barley, u"PriceActual_Kg"_s).toDouble(), 58);
     EXPECT_NE(storedOrigin(mixture, u"PriceActual_Kg"_s), u"ENT"_s);
+    EXPECT_TRUE(messages().isEmpty()) << messages().join(u'|').toStdString();
+}
+
+// Scrolled sideways, nothing of a scrolled column shows beside the frozen "Rgn nr" (no cut
+// digit after its values, no cut title); "1" typed in the barley's crude fat, a sideways
+// swipe, then "2" Enter: the swipe stores the 1 where it was seen and the 2 lands in the crude
+// fat the user sees, nothing in a cell out of view.
+TEST_F(HerdTable, AnOpenCellNeverSlidesOutOfSightAndNoCutColumnShowsBesideTheFrozenOnes)
+{
+    THerdFeedStuffForm &f = open();
+    ASSERT_TRUE(showInFrame(f));
+    f.SetShowSelection(false);
+    platform::ds::DataGrid &g = *f.Grid();
+    ClientDataSet &l = data->cdsHerdFeedStuffs;
+    QApplication::processEvents();
+    ASSERT_GT(g.horizontalScrollBar()->maximum(), 0);
+    EXPECT_EQ(gridview::PositionsWithACutColumn(g), QList<int>());
+    EXPECT_TRUE(g.IsFrozenColumn(g.Model()->ColumnOfField(u"RegionID"_s)));
+
+    ASSERT_TRUE(gotoFeed(u"010-0001-001"_s));
+    const QVariant protein = storedValue(barley, u"CP"_s);
+    g.setCurrentIndex(g.Model()->index(l.RecNo() - 1, g.Model()->ColumnOfField(u"CFat"_s)));
+    EXPECT_EQ(gridview::TypedAcrossASwipe(g, u"1"_s, u"2"_s), QString());
+    EXPECT_DOUBLE_EQ(storedValue(barley, u"CFat"_s).toDouble(), 2);
+    EXPECT_EQ(storedValue(barley, u"CP"_s), protein);
+    EXPECT_TRUE(messages().isEmpty()) << messages().join(u'|').toStdString();
+}
+
+// A double-click on a feed's name opens "Fodermedelsuppgifter" and nothing else: no cell
+// editor is left open under it, so after "Stäng" an Alt+letter and a click on another row
+// leave the name as it was.
+TEST_F(HerdTable, ADoubleClickOnANameOpensOnlyItsWindow)
+{
+    THerdFeedStuffForm &f = open();
+    ASSERT_TRUE(showInFrame(f));
+    platform::ds::DataGrid &g = *f.Grid();
+    ClientDataSet &l = data->cdsHerdFeedStuffs;
+    ASSERT_TRUE(gotoFeed(u"010-0001-001"_s));
+    const QString name = l.FieldByName(u"Name"_s).AsString();
+    const QModelIndex cell = g.Model()->index(l.RecNo() - 1, g.Model()->ColumnOfField(u"Name"_s));
+    const testsupport::CellSpot spot = testsupport::CellShownAt(g, cell);
+    QTest::mouseClick(spot.viewport, Qt::LeftButton, {}, spot.center);
+    QTest::mouseDClick(spot.viewport, Qt::LeftButton, {}, spot.center);
+    QApplication::processEvents();
+    auto *details = f.findChild<THerdFeedStuffEditForm *>();
+    ASSERT_TRUE(details && details->isVisible());
+    EXPECT_EQ(details->windowTitle(), u"Fodermedelsuppgifter"_s);
+    EXPECT_FALSE(g.HoldsEditInProgress()) << "a name editor under the window";
+    QPushButton *close = nullptr;
+    for (QPushButton *b : details->findChildren<QPushButton *>())
+        if (b->text() == u"Stäng"_s)
+            close = b;
+    ASSERT_TRUE(close);
+    QTest::mouseClick(close, Qt::LeftButton);
+    QApplication::processEvents();
+    frame().activateWindow();
+    g.setFocus();
+    testsupport::PressKey(Qt::Key_F, Qt::AltModifier);
+    EXPECT_FALSE(g.HoldsEditInProgress());
+    ASSERT_TRUE(gotoFeed(u"001-0001-001"_s));
+    testsupport::ClickCell(g, g.Model()->index(l.RecNo() - 1, g.Model()->ColumnOfField(u"Name"_s)));
+    QApplication::processEvents();
+    ASSERT_TRUE(gotoFeed(u"010-0001-001"_s));
+    EXPECT_EQ(l.FieldByName(u"Name"_s).AsString(), name);
     EXPECT_TRUE(messages().isEmpty()) << messages().join(u'|').toStdString();
 }

@@ -13,9 +13,10 @@
 
 namespace testsupport {
 
-// A notch over `at` (coordinates of `over`), away from the user when `notches`
-// is positive; the widget under the pointer receives it. That widget.
-inline QWidget *WheelNotch(QWidget *over, QPoint at, int notches = -1)
+// A turn of the wheel by `angle` (eighths of a degree, x sideways, y up and
+// down) over `at` (coordinates of `over`); the widget under the pointer
+// receives it. That widget.
+inline QWidget *WheelTurn(QWidget *over, QPoint at, QPoint angle)
 {
     QWidget *window = over->window();
     const QPoint inWindow = over->mapTo(window, at);
@@ -23,11 +24,26 @@ inline QWidget *WheelNotch(QWidget *over, QPoint at, int notches = -1)
     if (!target)
         target = window;
     const QPointF local = target->mapFrom(window, inWindow);
-    QWheelEvent event(local, target->mapToGlobal(local), QPoint(), QPoint(0, 120 * notches), Qt::NoButton,
-                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QWheelEvent event(local, target->mapToGlobal(local), QPoint(), angle, Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
     QSpontaneKeyEvent::setSpontaneous(&event);
     qApp->notify(target, &event);
     return target;
+}
+
+// A notch over `at` (coordinates of `over`), away from the user when `notches`
+// is positive; the widget under the pointer receives it. That widget.
+inline QWidget *WheelNotch(QWidget *over, QPoint at, int notches = -1)
+{
+    return WheelTurn(over, at, QPoint(0, 120 * notches));
+}
+
+// A sideways swipe of a notch on a touchpad (the horizontal wheel) over `at`,
+// towards the right-hand columns when `notches` is negative. The widget under
+// the pointer.
+inline QWidget *SwipeNotch(QWidget *over, QPoint at, int notches = -1)
+{
+    return WheelTurn(over, at, QPoint(120 * notches, 0));
 }
 
 // A notch over the middle of `widget`.

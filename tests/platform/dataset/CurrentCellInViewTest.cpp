@@ -91,19 +91,6 @@ struct FrozenFeeds {
     }
 };
 
-// A sideways swipe of one notch over `at` of `over` (the touchpad's horizontal wheel).
-void SwipeAcross(QWidget *over, QPoint at, int notches = -1)
-{
-    QWidget *window = over->window();
-    const QPoint inWindow = over->mapTo(window, at);
-    QWidget *target = window->childAt(inWindow);
-    const QPointF local = target->mapFrom(window, inWindow);
-    QWheelEvent event(local, target->mapToGlobal(local), QPoint(), QPoint(120 * notches, 0), Qt::NoButton,
-                      Qt::NoModifier, Qt::NoScrollPhase, false);
-    QSpontaneKeyEvent::setSpontaneous(&event);
-    qApp->notify(target, &event);
-}
-
 } // namespace
 
 
@@ -200,16 +187,12 @@ TEST(CurrentCellInView, NothingOfAScrolledColumnShowsBesideTheFrozenColumns)
     ASSERT_TRUE(f.frozen);
     QScrollBar *across = f.grid.horizontalScrollBar();
     ASSERT_GT(across->maximum(), 0);
-    EXPECT_EQ(f.frozen->geometry().right() + 1, f.grid.viewport()->x()) << "the scrolling part begins at the frozen edge";
     EXPECT_EQ(f.frozen->width(), DataGrid::kIndicatorWidth + f.grid.ColumnWidth(kFeedNrCol) + f.grid.ColumnWidth(kFeedNameCol));
+    EXPECT_EQ(gridview::PositionsWithACutColumn(f.grid), QList<int>());
+    // by whole columns: each step of the bar moves the next amount to the frozen edge, the last one in view at the end
     for (int value = 0; value <= across->maximum(); ++value) {
-        SCOPED_TRACE(value);
         across->setValue(value);
-        QApplication::processEvents();
-        const int first = f.grid.columnAt(0);
-        EXPECT_EQ(first, kV1 + value);
-        EXPECT_EQ(f.grid.columnViewportPosition(first), 0) << "no cut strip beside the frozen columns";
-        EXPECT_EQ(f.grid.horizontalHeader()->logicalIndexAt(0), first) << "nor of its title";
+        EXPECT_EQ(f.grid.columnAt(0), kV1 + value);
     }
     EXPECT_LE(f.grid.columnViewportPosition(kV6) + f.grid.columnWidth(kV6), f.grid.viewport()->width());
     // the frozen columns never show in the scrolling part
@@ -228,9 +211,9 @@ TEST(CurrentCellInView, AScrollWithAnOpenEditorEndsTheEditFirst)
         std::function<void(FrozenFeeds &)> scroll;
     } cases[] = {
         {"a sideways swipe over the amounts",
-         [](FrozenFeeds &f) { SwipeAcross(f.grid.viewport(), QPoint(f.grid.viewport()->width() - 5, 10)); }},
-        {"a sideways swipe over the open editor", [](FrozenFeeds &f) { SwipeAcross(f.editor(), QPoint(3, 3)); }},
-        {"a sideways swipe over the frozen columns", [](FrozenFeeds &f) { SwipeAcross(f.frozen->viewport(), QPoint(20, 10)); }},
+         [](FrozenFeeds &f) { testsupport::SwipeNotch(f.grid.viewport(), QPoint(f.grid.viewport()->width() - 5, 10)); }},
+        {"a sideways swipe over the open editor", [](FrozenFeeds &f) { testsupport::SwipeNotch(f.editor(), QPoint(3, 3)); }},
+        {"a sideways swipe over the frozen columns", [](FrozenFeeds &f) { testsupport::SwipeNotch(f.frozen->viewport(), QPoint(20, 10)); }},
         {"the wheel down", [](FrozenFeeds &f) { testsupport::WheelNotch(f.grid.viewport(), -3); }},
         {"the wheel down over the frozen columns", [](FrozenFeeds &f) { testsupport::WheelNotch(f.frozen->viewport(), -3); }},
         {"a held scroll arrow", [](FrozenFeeds &f) {
@@ -274,10 +257,10 @@ TEST(CurrentCellInView, ARefusedTextStopsTheScrollAndIsToldOnce)
     QScrollBar *across = f.grid.horizontalScrollBar();
     QScrollBar *down = f.grid.verticalScrollBar();
     const int acrossBefore = across->value(), downBefore = down->value();
-    SwipeAcross(f.grid.viewport(), QPoint(f.grid.viewport()->width() - 5, 10));
+    testsupport::SwipeNotch(f.grid.viewport(), QPoint(f.grid.viewport()->width() - 5, 10));
     EXPECT_EQ(answers.count(), 1);
     for (int repeat = 0; repeat < 3; ++repeat) {
-        SwipeAcross(f.grid.viewport(), QPoint(f.grid.viewport()->width() - 5, 10));
+        testsupport::SwipeNotch(f.grid.viewport(), QPoint(f.grid.viewport()->width() - 5, 10));
         testsupport::WheelNotch(f.grid.viewport(), -3);
         across->triggerAction(QAbstractSlider::SliderSingleStepAdd);
     }

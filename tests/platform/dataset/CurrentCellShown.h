@@ -4,6 +4,8 @@
 // current cell after every key.
 
 #include "platform/dataset/DataGrid.h"
+#include "tests/support/TypeKeys.h"
+#include "tests/support/WheelNotch.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -83,6 +85,51 @@ inline QStringList ColumnsHiddenWalkingAcross(platform::ds::DataGrid &grid, int 
         }
     }
     return hidden;
+}
+
+// The positions of the grid's sideways scroll bar at which anything of a scrolled column
+// shows beside or under the frozen columns: a cut strip of the first column at the frozen
+// edge, a scrolling part that does not begin where the frozen part ends, or a frozen column
+// in the scrolling part. Every position is tried; the bar is left at its start.
+inline QList<int> PositionsWithACutColumn(platform::ds::DataGrid &grid)
+{
+    QList<int> cut;
+    QScrollBar *across = grid.horizontalScrollBar();
+    const QTableView *frozen = FrozenPart(grid);
+    for (int value = across->minimum(); value <= across->maximum(); ++value) {
+        across->setValue(value);
+        QApplication::processEvents();
+        const int first = grid.columnAt(0);
+        const bool edgeClear = !frozen || frozen->isHidden() || frozen->geometry().right() + 1 == grid.viewport()->x();
+        if (!edgeClear || first < 0 || grid.columnViewportPosition(first) != 0 || grid.IsFrozenColumn(first)
+            || grid.horizontalHeader()->logicalIndexAt(0) != first)
+            cut << value;
+    }
+    across->setValue(across->minimum());
+    QApplication::processEvents();
+    return cut;
+}
+
+// An open cell and a sideways swipe: `before` typed on the current cell, one swipe of the
+// touchpad over the middle of the scrolling part, then `after` and Enter, as real events.
+// Empty when the swipe ended the edit first and every key went into an editor the user saw;
+// else what went wrong.
+inline QString TypedAcrossASwipe(platform::ds::DataGrid &grid, const QString &before, const QString &after)
+{
+    grid.setFocus();
+    testsupport::TypeKeys(before);
+    if (!grid.HoldsEditInProgress() || !CurrentCellShown(grid))
+        return QStringLiteral("no editor opened where it is seen");
+    testsupport::SwipeNotch(grid.viewport(), QPoint(grid.viewport()->width() / 2, grid.viewport()->height() / 2));
+    QApplication::processEvents();
+    if (grid.HoldsEditInProgress())
+        return QStringLiteral("the editor stayed open through the swipe");
+    testsupport::TypeKeys(after);
+    if (!grid.HoldsEditInProgress() || !CurrentCellShown(grid))
+        return QStringLiteral("the keys after the swipe went to no editor the user sees");
+    testsupport::TypeKeys(QStringLiteral("\n"));
+    QApplication::processEvents();
+    return QString();
 }
 
 } // namespace gridview
