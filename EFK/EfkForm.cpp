@@ -13,6 +13,7 @@
 #include "app/Globals.h"
 #include "app/GridUtils.h"
 #include "app/MessageDlg.h"
+#include "app/Trace.h"
 #include "app/shell/CommandTable.h"
 #include "app/shell/MainWindow.h"
 #include "app/shell/ShellSupport.h"
@@ -948,7 +949,7 @@ void TEfkForm::storeLayout()
             uteBesVar.FieldByName(field).Clear();   // a value that cannot be stored leaves the column empty
         }
     };
-    try {
+    const bool stored = RunOrTrace(u"Window layout not saved ("_s + windowTitle() + u')', [&] {
         uteBesVar.Edit();
         const QList<int> v = splitV_->sizes();
         put(u"EFKSPLITV"_s, v.value(0));
@@ -957,9 +958,9 @@ void TEfkForm::storeLayout()
         put(u"EFKSELECT"_s, ListVisible());
         put(u"EFKARCHIVED"_s, ShowArchived());
         uteBesVar.Post();
-    } catch (...) {
+    }, TRACE_LOCATION);
+    if (!stored)
         uteBesVar.Cancel();
-    }
 }
 
 bool TEfkForm::FormCloseQuery()

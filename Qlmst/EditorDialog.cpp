@@ -76,24 +76,21 @@ bool TDigitKeyFilter::eventFilter(QObject *watched, QEvent *event)
 
 namespace {
 
-// The first cell of `row` (in the grid's column order) that takes input; -1
-// when the row has none or is begun (one of its input cells holds a value).
+// The first cell of `row` (in the grid's visual column order) that takes
+// input and holds no value; -1 when every input cell of the row holds one.
 int RowStartColumn(const platform::ds::DataGrid &grid, int row)
 {
     const platform::ds::DataSet *ds = grid.GetDataSet();
     const QHeaderView *header = grid.horizontalHeader();
-    int first = -1;
     for (int visual = 0; ds && visual < grid.ColumnCount(); ++visual) {
         const int column = header->logicalIndex(visual);
-        if (column < 0 || grid.isColumnHidden(column) || !grid.CellTakesInput(row, column))
+        if (column < 0 || !grid.ColumnShown(column) || !grid.CellTakesInput(row, column))
             continue;
         const QVariant value = ds->BufferValue(row, *grid.ColumnField(column));
-        if (value.isValid() && !value.isNull())
-            return -1;
-        if (first < 0)
-            first = column;
+        if (!value.isValid() || value.isNull())
+            return column;
     }
-    return first;
+    return -1;
 }
 
 // Refuses, beeping, a character typed on a grid's cell that takes no input.

@@ -95,14 +95,18 @@ private:
     std::function<TFieldKeys()> keys_;
 };
 
-// A grid of rows that begin at their first cell that takes input (a type
+// A grid of rows filled in from their first cell that takes input (a type
 // ration's columns, a young-stock ration's intervals; a cell takes input by
 // DataGrid::CellTakesInput). A left click that makes a cell that takes no
-// input current, in a row none of whose input cells holds a value yet, puts
-// the current cell on that row's first cell that takes input: what is typed
-// next lands in the row clicked, never (by Tab past the closed cells) in a
-// later one. A character typed on a cell that takes no input is refused with
-// a beep. The grid's OnMouseUp hook is kept and runs first.
+// input current, in a row with an input cell that holds no value, puts the
+// current cell on the row's first such empty cell in the grid's visual column
+// order, whether the row is empty or holds values the editor chained into it:
+// what is typed next, with Tab between the values, lands in the row clicked,
+// never (by Tab past the closed cells) in a later one. In a row whose input
+// cells all hold values the click stays where it is, so that no stored value
+// is typed over unasked; a click on a cell that takes input stays on that
+// cell. A character typed on a cell that takes no input is refused with a
+// beep. The grid's OnMouseUp hook is kept and runs first.
 void StartRowsWhereTheyBegin(platform::ds::DataGrid *grid);
 
 // Whether `event` is the user entering a control: a focus-in that neither a

@@ -8,6 +8,7 @@
 #include "app/GridUtils.h"
 #include "app/KtoBer.h"
 #include "app/MessageDlg.h"
+#include "app/Trace.h"
 #include "app/shell/MainWindow.h"
 #include "app/shell/ShellSupport.h"
 #include "CommonSql/DbDef.h"
@@ -378,7 +379,8 @@ void TRationWindow::storeLayout()
     layout.SplitH = pnlProperties_->width();
     layout.Select = !pnlSelect_->isHidden();
     layout.Archived = GetShowArchived();
-    guarded([&] { ration_->StoreLayout(layout); });
+    RunOrTrace(u"Window layout not saved ("_s + windowTitle() + u')', [&] { ration_->StoreLayout(layout); },
+               TRACE_LOCATION);
 }
 
 void TRationWindow::showList(bool show)

@@ -7,8 +7,8 @@
 // ("&Inställningar...", "&Visa arkiverade"), the "<" and ">" buttons that
 // hide and show it, the grids with the control grid's hint (a parameter's
 // full name and unit) and the panel's frame, and runs what both do the same
-// way: the frame's protocol (activation, closing with the stored layout),
-// the new/delete/settings editor, the alternatives and controls dialogs, the
+// way: the frame's protocol (activation, closing with the stored layout; a
+// layout that cannot be saved is a trace line), the new/delete/settings editor, the alternatives and controls dialogs, the
 // recalculation and the amount edit under the wait cursor, the level edits
 // of the grids, the title menus and the archived state. A concrete window
 // adds its panel's titles and lines, its grid columns and what its Parts

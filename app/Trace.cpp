@@ -109,6 +109,19 @@ void Trace(const QString &text, const QString &location)
         writeLine(text, location);
 }
 
+bool RunOrTrace(const QString &what, const std::function<void()> &work, const QString &location)
+{
+    try {
+        work();
+        return true;
+    } catch (const std::exception &e) {
+        Trace(what + QStringLiteral(": ") + QString::fromUtf8(e.what()), location);
+    } catch (...) {
+        Trace(what + QStringLiteral(": unknown error"), location);
+    }
+    return false;
+}
+
 bool TraceIsOn() { return state().on; }
 
 QString TraceFilePath() { return state().path; }

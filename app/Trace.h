@@ -11,6 +11,8 @@
 #include <QDateTime>
 #include <QString>
 
+#include <functional>
+
 // The calling code's source position in the form the trace expects:
 // "(<source file path>, line <n>)".
 #define TRACE_LOCATION QStringLiteral("(" __FILE__ ", line " QT_STRINGIFY(__LINE__) ")")
@@ -23,6 +25,11 @@ void TraceInit(const QString &text, const QString &location);
 
 // Writes one line when tracing is on; nothing otherwise.
 void Trace(const QString &text, const QString &location);
+
+// Runs `work`, whose failure the user need not hear of (a window saving its
+// layout as it closes): an exception goes no further than the trace line
+// "<what>: <the exception's text>" at `location`. Whether `work` ran through.
+bool RunOrTrace(const QString &what, const std::function<void()> &work, const QString &location);
 
 // "{yyyy-MM-dd HH:mm:ss.zzz} [<file> line <n>] <text>" (without line end).
 QString TraceLine(const QDateTime &time, const QString &location, const QString &text);

@@ -4,6 +4,7 @@
 #include "CommonSql/FormatSettings.h"
 #include "app/Globals.h"
 #include "app/GridUtils.h"
+#include "app/Trace.h"
 #include "app/shell/CommandTable.h"
 #include "app/shell/MainWindow.h"
 #include "app/shell/ShellSupport.h"
@@ -694,7 +695,8 @@ bool TFodBdgForm::FormCloseQuery()
         return false;
     }
     core_->Closing = true;
-    Guard([this] { saveLayout(); });
+    RunOrTrace(QStringLiteral("Window layout not saved (") + windowTitle() + QLatin1Char(')'), [this] { saveLayout(); },
+               TRACE_LOCATION);
     return true;
 }
 

@@ -3,6 +3,7 @@
 #include "CommonSql/SqlDataSets.h"
 #include "app/Globals.h"
 #include "app/GridUtils.h"
+#include "app/Trace.h"
 #include "app/shell/MainWindow.h"
 #include "norfor/NorForDataModule.h"
 
@@ -114,8 +115,8 @@ void TFeedStuffTableForm::LoadGridColumns()
 
 void TFeedStuffTableForm::StoreGridColumns()
 {
-    if (Globals && !columnList_.isEmpty())
-        Globals->SaveGridColumns(*grid_, viewKind(showSelection_));
+    if (Globals && !columnList_.isEmpty() && !Globals->SaveGridColumns(*grid_, viewKind(showSelection_)))
+        Trace(u"Grid columns not saved ("_s + windowTitle() + u')', TRACE_LOCATION);
 }
 
 void TFeedStuffTableForm::SetShowSelection(bool show)

@@ -44,6 +44,7 @@ public:
     void ApplySelection() override;
     void SaveSelection() override { StoreGridColumns(); }
     void LoadGridColumns();
+    // Saves the columns shown for the view; a failure is a trace line, never a message.
     void StoreGridColumns();
     void BuildColumnList();
     // Selection kind of the view shown (0/1 herd, 2/3 NorFor).

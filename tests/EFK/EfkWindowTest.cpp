@@ -3,11 +3,13 @@
 // editor, a check is added and filled in, OK, F11 writes results and today's
 // date; Cancel undoes everything; a check whose alternative lost a feedstuff
 // asks before its amounts go; a young-stock check is calculated; an exception
-// during F11 rolls everything back. With QUELMIRA_SCREENSHOTS set to a folder
+// during F11 rolls everything back; a layout that cannot be saved as the
+// window closes is a trace line. With QUELMIRA_SCREENSHOTS set to a folder
 // the window and the editor are saved there as pictures.
 
 #include "tests/registers/FeedStuffEnv.h"
 #include "tests/platform/dataset/CurrentCellShown.h"
+#include "tests/app/TraceFile.h"
 
 #include "EFK/EfkDialogs.h"
 #include "EFK/EfkEditDlg.h"
@@ -344,6 +346,27 @@ TEST_F(EfkWindow, LayoutAndArchivedChecksKeptBetweenOpenings)
     EXPECT_FALSE(form->ListVisible());
     EXPECT_TRUE(form->ShowArchived());
     EXPECT_EQ(form->uteBesEfk.RecordCount(), 2);
+}
+
+TEST_F(EfkWindow, ALayoutThatCannotBeSavedIsTracedAndTheWindowClosesWithoutAMessage)
+{
+    insertCowCheck(*herd, 1, u"Vinter"_s);
+    testsupport::TraceFile trace;
+    herd->failWrites(u"rv_besvar"_s);   // the table of the window settings
+    shell::TMainForm &f = frame();
+    f.show();
+    f.FuncEfkItemClick();
+    auto *form = qobject_cast<efk::TEfkForm *>(f.FindChild(shell::wnd::Efk));
+    ASSERT_TRUE(form);
+    const QString title = form->windowTitle();
+    f.CloseChild(form);
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
+    EXPECT_FALSE(f.FindChild(shell::wnd::Efk));
+    EXPECT_TRUE(herd->messages.texts().isEmpty()) << herd->messages.texts().join(u" | "_s).toStdString();
+    const QStringList traced = trace.lines().filter(u"Window layout not saved ("_s + title + u"): "_s);
+    ASSERT_EQ(traced.size(), 1) << trace.lines().join(u"\n"_s).toStdString();
+    EXPECT_TRUE(traced.first().contains(u"database or disk is full"_s)) << traced.first().toStdString();
 }
 
 // A cow check of the old generation, converted from its old tables: the

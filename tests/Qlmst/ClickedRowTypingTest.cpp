@@ -3,6 +3,9 @@
 // takes no input yet ("t o m", or the category name in the frozen column)
 // puts the typing where that column begins, and the values typed with Tab
 // between them land in that column, none in a later one (the cull cows).
+// The second column, which the editor then begins itself (its start day and
+// defaults chained from the first), takes the typing after a click on one of
+// its closed cells at its first empty input cell, its end day.
 
 #include "QlmstHerd.h"
 
@@ -33,19 +36,31 @@ void addNewRation(QlmstHerd &herd, int id)
                       {id, k, qlmst::DefaultCategory(k), k == 9 ? QVariant(200) : QVariant()});
 }
 
-// A real click at a point of the grid, on the part that shows it there (the frozen columns or the rest).
-void clickAt(DataGrid &grid, QPoint at)
+// A real click on a cell of a data row, on the part of the grid that shows it
+// there (the frozen columns or the rest).
+void clickCell(DataGrid &grid, int row, const char *field)
 {
+    const int column = grid.Model()->ColumnOfField(QString::fromLatin1(field)) + (grid.ShowIndicator() ? 1 : 0);
+    const QPoint at = grid.CellRect(column, grid.TitleRowCount() + row).center();
     QWidget *w = grid.childAt(at);
     ASSERT_TRUE(w);
     QTest::mouseClick(w, Qt::LeftButton, {}, w->mapFrom(&grid, at));
+}
+
+// Where the typing goes: the current cell's field and data row ("ANDAGEKLVF 0").
+QString currentCell(const DataGrid &grid)
+{
+    const TField *field = grid.SelectedField();
+    return (field ? field->FieldName().toUpper() : QString()) + u' ' + QString::number(grid.currentIndex().row());
 }
 
 } // namespace
 
 TEST(QlmstClickedRow, TypingAfterAClickOnAClosedCellStaysInTheColumnClicked)
 {
-    for (const char *clicked : {"ANDAGEKLVT", "IDFSTTYP"}) {
+    // the cell clicked in the first column, then the closed cell clicked in the second
+    const std::pair<const char *, const char *> clicks[] = {{"ANDAGEKLVT", "ANDAGEKLVF"}, {"IDFSTTYP", "IDFSTTYP"}};
+    for (const auto &[clicked, clickedInBegun] : clicks) {
         SCOPED_TRACE(clicked);
         QlmstHerd herd;
         addNewRation(herd, 1);
@@ -59,15 +74,16 @@ TEST(QlmstClickedRow, TypingAfterAClickOnAClosedCellStaysInTheColumnClicked)
             dlg.activateWindow();
             ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
             DataGrid &grid = *dlg.ColumnGrid();
-            const int column = grid.Model()->ColumnOfField(QString::fromLatin1(clicked));
-            clickAt(grid, grid.CellRect(column + (grid.ShowIndicator() ? 1 : 0), 1).center());
-            ASSERT_TRUE(grid.SelectedField());
-            EXPECT_EQ(grid.SelectedField()->FieldName().toUpper(), u"ANDAGEKLVF"_s);
-            EXPECT_EQ(grid.currentIndex().row(), 0);
+            // a click, the cell it leaves current, and keys typed from there, posted without a message
+            auto clickAndType = [&](int row, const char *field, const QString &current, const QString &keys) {
+                clickCell(grid, row, field);
+                EXPECT_EQ(currentCell(grid), current);
+                testsupport::TypeKeys(keys);
+                EXPECT_NO_THROW(dlg.Core().BesTypK.CheckBrowseMode());
+                EXPECT_TRUE(herd.messages.texts().isEmpty()) << herd.messages.texts().join(u" | "_s).toStdString();
+            };
             // from day 1 to day 100, 40 animals, levels 30, 38 and 46
-            testsupport::TypeKeys(u"1\t100\t\t\t40\t\t\t\t30\t38\t46\t"_s);
-            EXPECT_NO_THROW(dlg.Core().BesTypK.CheckBrowseMode());
-            EXPECT_TRUE(herd.messages.texts().isEmpty()) << herd.messages.texts().join(u" | "_s).toStdString();
+            clickAndType(0, clicked, u"ANDAGEKLVF 0"_s, u"1\t100\t\t\t40\t\t\t\t30\t38\t46\t"_s);
             EXPECT_EQ(herd.col(1, 1, u"ANDAGEKLVF"_s).toInt(), 1);
             EXPECT_EQ(herd.col(1, 1, u"ANDAGEKLVT"_s).toInt(), 100);
             EXPECT_EQ(herd.col(1, 1, u"ANDJUR"_s).toInt(), 40);
@@ -77,6 +93,13 @@ TEST(QlmstClickedRow, TypingAfterAClickOnAClosedCellStaysInTheColumnClicked)
             for (const QString &field : {u"ANDJUR"_s, u"VIAVK1"_s})
                 EXPECT_TRUE(herd.col(1, 9, field).isNull()) << "cull cows " << field.toStdString();
             EXPECT_TRUE(herd.col(1, 5, u"ANDAGEKLVF"_s).isNull()) << "first-calvers";
+
+            // the second column, begun by the chaining: to day 200
+            ASSERT_EQ(herd.col(1, 2, u"ANDAGEKLVF"_s).toInt(), 101);
+            clickAndType(1, clickedInBegun, u"ANDAGEKLVT 1"_s, u"200\t"_s);
+            EXPECT_EQ(herd.col(1, 2, u"ANDAGEKLVF"_s).toInt(), 101);
+            EXPECT_EQ(herd.col(1, 2, u"ANDAGEKLVT"_s).toInt(), 200);
+            EXPECT_TRUE(herd.col(1, 3, u"ANDAGEKLVT"_s).isNull());
             dlg.reject();
         }
         platform::ds::SetDataErrorHandler(nullptr);

@@ -2,11 +2,13 @@
 // each: the list's pop-up menu, the "<" and ">" buttons that hide and show
 // the list, the control grid's hint over a parameter, printing an amount
 // still being typed and the menu's keys in an amount cell, and how control
-// values, amounts and the last calculation read. Each window opens a converted ration whose alternative
+// values, amounts and the last calculation read, and a layout that cannot be
+// saved as the window closes. Each window opens a converted ration whose alternative
 // is missing from the planning period, which keeps its feed rows.
 
 #include "../platform/dataset/CellTyping.h"
 #include "../registers/FeedStuffEnv.h"
+#include "tests/app/TraceFile.h"
 
 #include "Qlmst/Install.h"
 #include "Qlmst/RationWindow.h"
@@ -348,5 +350,26 @@ TEST_F(RationWindows, ControlValuesAsStoredAmountsWithTwoDecimalsAndTheCalculati
         EXPECT_LE(value->fontMetrics().horizontalAdvance(value->text()), value->contentsRect().width());
         f.CloseChild(w);
         QApplication::processEvents();
+    }
+}
+
+TEST_F(RationWindows, ALayoutThatCannotBeSavedIsTracedAndTheWindowClosesWithoutAMessage)
+{
+    TMainForm &f = activeFrame();
+    testsupport::TraceFile trace;
+    for (const TAmountWindow &c : amountWindows) {
+        SCOPED_TRACE(c.what);
+        qlmst::TRationWindow *w = openAmountWindow(f, c);
+        ASSERT_TRUE(w);
+        const QString title = w->windowTitle();
+        herd->failWrites(u"rv_besvar"_s);   // the table of the window settings
+        f.CloseChild(w);
+        QApplication::processEvents();
+        EXPECT_FALSE(f.FindChild(c.window));
+        EXPECT_TRUE(herd->messages.texts().isEmpty()) << herd->messages.texts().join(u" | "_s).toStdString();
+        const QStringList traced = trace.lines().filter(u"Window layout not saved ("_s + title + u"): "_s);
+        ASSERT_EQ(traced.size(), 1) << trace.lines().join(u"\n"_s).toStdString();
+        EXPECT_TRUE(traced.first().contains(u"database or disk is full"_s)) << traced.first().toStdString();
+        herd->allowWrites(u"rv_besvar"_s);
     }
 }

@@ -66,6 +66,20 @@ public:
     void commonExec(const QString &sql, const QVariantList &values = {}) { commonDb().exec(sql, values); }
     QVariant herdScalar(const QString &sql, const QVariantList &values = {}) { return herdDb().scalar(sql, values); }
     QVariant commonScalar(const QString &sql, const QVariantList &values = {}) { return commonDb().scalar(sql, values); }
+    // From now on every insert, update and delete of the herd table fails as
+    // on a full disk; allowWrites ends that.
+    void failWrites(const QString &table)
+    {
+        for (const QString &write : kWrites)
+            herdExec(QStringLiteral("CREATE TRIGGER fail_%1_%2 BEFORE %2 ON %1 BEGIN "
+                                    "SELECT RAISE(ABORT, 'database or disk is full'); END")
+                         .arg(table, write));
+    }
+    void allowWrites(const QString &table)
+    {
+        for (const QString &write : kWrites)
+            herdExec(QStringLiteral("DROP TRIGGER fail_%1_%2").arg(table, write));
+    }
 
     testsupport::TempDir dir;
     platform::ui::ScriptedMessages messages;
@@ -73,6 +87,7 @@ public:
     TDbGlobals db;
 
 private:
+    static inline const QStringList kWrites = {QStringLiteral("INSERT"), QStringLiteral("UPDATE"), QStringLiteral("DELETE")};
     TGlobals *previousGlobals_ = nullptr;
     TDbGlobals *previousDb_ = nullptr;
 };

@@ -1,7 +1,8 @@
 // The feed budget window offscreen in the frame, as a new user works it: the
 // menu command, "Ny foderbudget", the period typed into its edits, plan lines,
 // the results, an inventory with its stock, the recalculation command,
-// archiving, the links to the ration windows. The rules behind it are tested
+// archiving, the links to the ration windows, a layout that cannot be saved
+// as the window closes. The rules behind it are tested
 // through the window's core (FodBdgFormCoreTest.cpp).
 
 #include "BudgetNorForHerd.h"
@@ -18,6 +19,7 @@
 #include "platform/dataset/DataSetModel.h"
 #include "tests/platform/dataset/CellTyping.h"
 #include "tests/platform/dataset/CurrentCellShown.h"
+#include "tests/app/TraceFile.h"
 #include "tests/support/FocusTakingMessages.h"
 #include "tests/support/GridCells.h"
 
@@ -540,6 +542,24 @@ TEST_F(FodBdgWindow, InventoryThatCannotBeSavedStaysAndIsShown)
     EXPECT_TRUE(env.messages.at(0).text.contains(QStringLiteral("disken är full")));
     EXPECT_EQ(inv.State(), platform::ds::DataSetState::Insert);
     inv.Cancel();
+}
+
+TEST_F(FodBdgWindow, ALayoutThatCannotBeSavedIsTracedAndTheWindowClosesWithoutAMessage)
+{
+    budget(1, QStringLiteral("2027-01-01"), QStringLiteral("2027-12-31"));
+    TFodBdgForm *w = openActive();
+    ASSERT_TRUE(w);
+    const QString title = w->windowTitle();
+    testsupport::TraceFile trace;
+    env.failWrites(QStringLiteral("rv_besvar"));   // the table of the window settings
+    env.messages.clear();
+    frame().CloseChild(w);
+    settle();
+    EXPECT_FALSE(frame().FindChild(shell::wnd::FodBdg));
+    EXPECT_TRUE(env.messages.texts().isEmpty()) << env.messages.texts().join('|').toStdString();
+    const QStringList traced = trace.lines().filter(QStringLiteral("Window layout not saved (") + title + QStringLiteral("): "));
+    ASSERT_EQ(traced.size(), 1) << trace.lines().join('\n').toStdString();
+    EXPECT_TRUE(traced.first().contains(QStringLiteral("database or disk is full"))) << traced.first().toStdString();
 }
 
 TEST_F(FodBdgWindow, OpensAnArchivedRationInTheTypeRationWindow)

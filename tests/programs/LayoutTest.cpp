@@ -41,6 +41,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
+#include <QTableView>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
@@ -193,12 +194,16 @@ private:
 
     void gridTexts(platform::ds::DataGrid *grid)
     {
-        auto *header = qobject_cast<platform::ds::GroupHeader *>(grid->horizontalHeader());
-        if (!header || !grid->Model())
+        auto *scrolling = qobject_cast<platform::ds::GroupHeader *>(grid->horizontalHeader());
+        if (!scrolling || !grid->Model())
             return;
+        // the frozen columns' titles are the frozen part's
+        const auto *frozenPart = grid->findChild<QTableView *>(QString(), Qt::FindDirectChildrenOnly);
+        auto *frozen = frozenPart ? qobject_cast<platform::ds::GroupHeader *>(frozenPart->horizontalHeader()) : nullptr;
         const int rows = std::min(grid->Model()->rowCount(), 12);
         for (int c = 0; c < grid->ColumnCount(); ++c) {
-            if (grid->isColumnHidden(c) || header->sectionSize(c) <= 0)
+            auto *header = grid->IsFrozenColumn(c) && frozen ? frozen : scrolling;
+            if (!grid->ColumnShown(c) || header->sectionSize(c) <= 0)
                 continue;
             const QString title = grid->Model()->headerData(c, Qt::Horizontal).toString();
             const QFontMetrics tm(header->TitleFont(c));
@@ -218,9 +223,9 @@ private:
                 const QString cell = index.data().toString();
                 if (cell.isEmpty() || (chars > 0 && cell.size() > chars) || index.data(Qt::CheckStateRole).isValid())
                     continue;
-                if (grid->fontMetrics().horizontalAdvance(cell) + 6 > grid->columnWidth(c))
+                if (grid->fontMetrics().horizontalAdvance(cell) + 6 > grid->ColumnWidth(c))
                     fault(grid, u"cell \"%1\" of \"%2\" wider than its column (%3)"_s.arg(cell, title)
-                                    .arg(grid->columnWidth(c)));
+                                    .arg(grid->ColumnWidth(c)));
             }
         }
     }

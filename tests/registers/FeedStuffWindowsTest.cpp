@@ -1,10 +1,12 @@
 // A new user's steps, offscreen, in the main window: both feedstuff tables
 // opened from the menu, a feedstuff added through "Lägg till fodermedel",
-// a price typed in the detail editor. With QUELMIRA_SCREENSHOTS set to a
+// a price typed in the detail editor, columns that cannot be saved as a
+// table goes to the background or closes last. With QUELMIRA_SCREENSHOTS set to a
 // folder the windows are saved there as pictures (run under Xvfb for the
 // look of the program).
 #include "FeedStuffEnv.h"
 #include "tests/app/QStringPrint.h"
+#include "tests/app/TraceFile.h"
 
 #include "app/shell/ChildWindow.h"
 #include "app/shell/ShellHooks.h"
@@ -206,4 +208,39 @@ TEST_F(NewUserFeeds, TheFrameGoesWithThreeDataWindowsStillOpen)
     delete f;
     EXPECT_FALSE(data);
     EXPECT_FALSE(NorForData);
+}
+
+TEST_F(NewUserFeeds, GridColumnsThatCannotBeSavedAreTracedAndTheTablesCloseWithoutAMessage)
+{
+    shell::TMainForm &f = frame();
+    f.resize(1100, 700);
+    f.show();
+    ASSERT_TRUE(data->LoadNorForFeedStuffs(true));
+    f.NorForFeedStuffsLoaded = true;
+    // the column selections of the herd and the NorFor table kept before, which the next stores replace
+    for (int report : {53, 51})
+        herd->herdExec(u"INSERT INTO rv_rappdefnf (IDGROUP, IDREPORT, SORTORDER, PARAMID) VALUES (1, ?, 0, 'NDF')"_s,
+                       {report});
+    testsupport::TraceFile trace;
+    herd->failWrites(u"rv_rappdefnf"_s);   // where the columns shown are kept
+    // the herd table stores its columns as the NorFor table becomes active, the
+    // NorFor table as it closes, the last window
+    f.RegHerdFeedItemClick();
+    shell::TShellChild *herdTable = f.FindChild(shell::wnd::HerdFeed);
+    ASSERT_TRUE(herdTable);
+    f.RegNorForFeedItemClick();
+    shell::TShellChild *norForTable = f.FindChild(shell::wnd::NorForFeed);
+    ASSERT_TRUE(norForTable);
+    const QStringList titles = {herdTable->windowTitle(), norForTable->windowTitle()};
+    for (shell::TShellChild *table : {herdTable, norForTable}) {
+        f.CloseChild(table);
+        for (int i = 0; i < 5; ++i)
+            QApplication::processEvents();
+    }
+    EXPECT_FALSE(f.FindChild(shell::wnd::NorForFeed));
+    EXPECT_FALSE(f.FindChild(shell::wnd::HerdFeed));
+    EXPECT_TRUE(herd->messages.texts().isEmpty()) << herd->messages.texts().join(u" | "_s).toStdString();
+    for (const QString &title : titles)
+        EXPECT_EQ(trace.lines().filter(u"Grid columns not saved ("_s + title + u')').size(), 1)
+            << title.toStdString() << "\n" << trace.lines().join(u"\n"_s).toStdString();
 }
