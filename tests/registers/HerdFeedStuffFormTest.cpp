@@ -855,3 +855,25 @@ TEST_F(HerdTable, ADoubleClickOnANameOpensOnlyItsWindow)
     EXPECT_EQ(l.FieldByName(u"Name"_s).AsString(), name);
     EXPECT_TRUE(messages().isEmpty()) << messages().join(u'|').toStdString();
 }
+
+// A parameter's title dragged to the frozen edge of the herd's table lands first in the
+// scrolling part and the six frozen columns stay as they were; a title click on the frozen
+// "Namn" still sorts by the name.
+TEST_F(HerdTable, AColumnMovedToTheFrozenEdgeLeavesTheFrozenColumnsAsTheyWere)
+{
+    THerdFeedStuffForm &f = open();
+    ASSERT_TRUE(showInFrame(f));
+    f.SetShowSelection(false);
+    platform::ds::DataGrid &g = *f.Grid();
+    QApplication::processEvents();
+    const QStringList frozen = gridview::FrozenFields(g);
+    ASSERT_EQ(frozen, (QStringList{u"FeedGroupID"_s, u"FeedCode"_s, u"SequenceNumber"_s, u"Name"_s, u"FeedTypeID"_s,
+                                   u"RegionID"_s}));
+    const int moved = g.Model()->ColumnOfField(u"CFat"_s);
+    gridview::DragTitleToTheFrozenEdge(g, moved);
+    EXPECT_EQ(g.horizontalHeader()->visualIndex(moved), g.FixedCols());
+    EXPECT_EQ(gridview::FrozenFields(g), frozen);
+    EXPECT_EQ(gridview::PositionsWithACutColumn(g), QList<int>());
+    clickTitle(u"Name"_s);
+    EXPECT_EQ(data->cdsHerdFeedStuffs.IndexName(), u"Name__IdxA"_s);
+}

@@ -148,4 +148,35 @@ TEST_F(NorForTable, EveryKeyMoveShowsTheCurrentCellBesideTheFrozenColumns)
     EXPECT_EQ(gridview::ColumnsHiddenWalkingAcross(g, 2), QStringList());
 }
 
+// A parameter's title dragged to the frozen edge lands first in the scrolling part: the frozen
+// columns stay the same, in their order, with nothing cut beside them and every cell reachable
+// by the keys. A column moved into the first places (by the program) is frozen in its turn, and
+// the last frozen one scrolls: the grid's order, not the columns' numbers, decides.
+TEST_F(NorForTable, AColumnMovedToTheFrozenEdgeLeavesTheFrozenColumnsAsTheyWere)
+{
+    form->resize(1000, 600);
+    form->show();
+    QApplication::processEvents();
+    platform::ds::DataGrid &g = *form->Grid();
+    QHeaderView *header = g.horizontalHeader();
+    const QStringList frozen = gridview::FrozenFields(g);
+    ASSERT_EQ(frozen.size(), g.FixedCols());
+    const int moved = header->logicalIndex(g.FixedCols() + 3);
+    const QString movedField = g.ColumnField(moved)->FieldName();
+    gridview::DragTitleToTheFrozenEdge(g, moved);
+    EXPECT_EQ(header->visualIndex(moved), g.FixedCols());
+    EXPECT_EQ(gridview::FrozenFields(g), frozen);
+    EXPECT_EQ(gridview::PositionsWithACutColumn(g), QList<int>());
+    EXPECT_EQ(gridview::ColumnsHiddenWalkingAcross(g, 2), QStringList());
+
+    header->moveSection(header->visualIndex(moved), 0);
+    QApplication::processEvents();
+    EXPECT_EQ(gridview::FrozenFields(g), QStringList{movedField} + frozen.mid(0, frozen.size() - 1));
+    const int unfrozen = g.Model()->ColumnOfField(frozen.last());
+    EXPECT_FALSE(g.IsFrozenColumn(unfrozen));
+    EXPECT_TRUE(g.ColumnShown(unfrozen));
+    EXPECT_EQ(gridview::PositionsWithACutColumn(g), QList<int>());
+    EXPECT_EQ(gridview::ColumnsHiddenWalkingAcross(g, 2), QStringList());
+}
+
 } // namespace

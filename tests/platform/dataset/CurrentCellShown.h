@@ -8,6 +8,7 @@
 #include "tests/support/WheelNotch.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QHeaderView>
 #include <QScrollBar>
 #include <QTest>
@@ -130,6 +131,45 @@ inline QString TypedAcrossASwipe(platform::ds::DataGrid &grid, const QString &be
     testsupport::TypeKeys(QStringLiteral("\n"));
     QApplication::processEvents();
     return QString();
+}
+
+// The fields of the frozen columns, in the order the frozen part shows them.
+inline QStringList FrozenFields(const platform::ds::DataGrid &grid)
+{
+    QStringList fields;
+    const QHeaderView *header = grid.horizontalHeader();
+    for (int v = 0; v < grid.ColumnCount(); ++v)
+        if (const int c = header->logicalIndex(v); grid.IsFrozenColumn(c))
+            fields << grid.ColumnField(c)->FieldName();
+    return fields;
+}
+
+// A scrolling column's title dragged with the mouse, as the user drags it, to the left edge
+// of the scrolling part's titles (beside the frozen columns).
+inline void DragTitleToTheFrozenEdge(platform::ds::DataGrid &grid, int column)
+{
+    QHeaderView *header = grid.horizontalHeader();
+    QWidget *titles = header->viewport();
+    const int y = header->height() - 4;
+    const QPoint from(header->sectionViewportPosition(column) + header->sectionSize(column) / 2, y);
+    auto send = [titles](QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {
+        QMouseEvent event(type, at, titles->mapToGlobal(at), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                          buttons, Qt::NoModifier);
+        QSpontaneKeyEvent::setSpontaneous(&event);
+        qApp->notify(titles, &event);
+    };
+    // the pointer where the events say it is: the title row scrolls the grid by itself while
+    // a title is dragged near its edge, as long as the pointer stays there
+    QCursor::setPos(titles->mapToGlobal(from));
+    send(QEvent::MouseButtonPress, from, Qt::LeftButton);
+    send(QEvent::MouseMove, from - QPoint(QApplication::startDragDistance() + 2, 0), Qt::LeftButton);
+    const QPoint to(3, y);
+    QCursor::setPos(titles->mapToGlobal(to));
+    send(QEvent::MouseMove, to, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, to, Qt::NoButton);
+    // the pointer moved on to the middle of the titles, where that scrolling stops
+    QCursor::setPos(titles->mapToGlobal(titles->rect().center()));
+    QTest::qWait(200);
 }
 
 } // namespace gridview

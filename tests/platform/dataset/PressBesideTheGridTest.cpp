@@ -138,3 +138,30 @@ TEST(PressBesideTheGrid, ARefusedAmountStaysOpenAndTheClickDoesNothingMore)
     EXPECT_FALSE(w.openEditor());
     EXPECT_EQ(w.errors.size(), 1);
 }
+
+// An editor opened by F2 with nothing typed in it closes at the press too, the stored amount
+// unchanged, and the next keys start a new edit from the grid.
+TEST(PressBesideTheGrid, AnEditorOpenedByF2WithoutTypingClosesAtThePress)
+{
+    for (const bool onTab : {true, false}) {
+        SCOPED_TRACE(onTab ? "the window's own tab" : "the title band");
+        AmountWindow w;
+        w.grid->setFocus();
+        w.grid->setCurrentIndex(w.grid->Model()->index(0, kLevel2));
+        testsupport::PressKey(Qt::Key_F2);
+        ASSERT_TRUE(w.openEditor());
+        if (onTab)
+            QTest::mouseClick(w.tabs, Qt::LeftButton, {}, w.tabs->tabRect(0).center());
+        else
+            QTest::mouseClick(w.band, Qt::LeftButton);
+        QApplication::processEvents();
+        EXPECT_FALSE(w.openEditor());
+        EXPECT_FALSE(w.grid->HoldsEditInProgress());
+        EXPECT_TRUE(w.grid->hasFocus());
+        EXPECT_EQ(w.amount("VIGIVA2"), 2.0);
+        testsupport::TypeKeys("4\n");
+        QApplication::processEvents();
+        EXPECT_EQ(w.amount("VIGIVA2"), 4.0);
+        EXPECT_TRUE(w.errors.isEmpty());
+    }
+}
