@@ -599,8 +599,11 @@ void GroupHeader::paintSection(QPainter *painter, const QRect &rect, int section
             --first;
         while (last + 1 < count() && groupAt(last + 1) == group)
             ++last;
-        const int x0 = sectionViewportPosition(logicalIndex(first));
-        const int x1 = sectionViewportPosition(logicalIndex(last)) + sectionSize(logicalIndex(last));
+        // the caption stands over the part of the run that shows (a run scrolled partly out of
+        // view shows no cut piece of its caption at the frozen edge), shortened when it is too wide
+        const int x0 = std::max(0, sectionViewportPosition(logicalIndex(first)));
+        const int x1 = std::min(viewport()->width(),
+                                sectionViewportPosition(logicalIndex(last)) + sectionSize(logicalIndex(last)));
         const QRect span(x0, rect.top(), x1 - x0, mid - rect.top());
         const QRect upper(rect.left(), rect.top(), rect.width(), mid - rect.top());
         painter->fillRect(upper, palette().color(QPalette::Button));
@@ -612,7 +615,12 @@ void GroupHeader::paintSection(QPainter *painter, const QRect &rect, int section
         QFont gf = font();
         painter->setFont(gf);
         painter->setPen(palette().color(QPalette::ButtonText));
-        painter->drawText(span.adjusted(3, 1, -3, -1), Qt::AlignCenter | Qt::TextWordWrap, group);
+        const QRect room = span.adjusted(3, 1, -3, -1);
+        const QFontMetrics fm = painter->fontMetrics();
+        if (fm.horizontalAdvance(group) <= room.width())
+            painter->drawText(room, Qt::AlignCenter | Qt::TextWordWrap, group);
+        else
+            painter->drawText(room, Qt::AlignLeft | Qt::AlignVCenter, fm.elidedText(group, Qt::ElideRight, room.width()));
     }
     painter->restore();
 }
@@ -1405,6 +1413,7 @@ void DataGrid::alignScrolledEdge()
     header_->setOffsetToSectionPosition(across->value());
     if (header_->offset() != before) {
         viewport()->update();
+        header_->viewport()->update();
         updateEditorGeometries();
     }
 }
@@ -1432,6 +1441,10 @@ void DataGrid::scrollContentsBy(int dx, int dy)
     // by whole columns and rows the view takes its offsets from the bars (the deltas only say which moved)
     QTableView::scrollContentsBy(dx, dy);
     alignScrolledEdge();
+    // a group caption stands over the part of its run that shows: the title row is painted
+    // anew, not moved along with the columns
+    if (dx)
+        header_->viewport()->update();
 }
 
 bool DataGrid::endEditBeforeScroll()
