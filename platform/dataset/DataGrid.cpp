@@ -1115,6 +1115,24 @@ void DataGrid::updateIndicator()
         frozen_->verticalHeader()->viewport()->update();
 }
 
+QRect DataGrid::visualRect(const QModelIndex &index) const
+{
+    if (!index.isValid() || !IsFrozenColumn(index.column()))
+        return QTableView::visualRect(index);
+    const QRect cell = frozen_->visualRect(index);
+    if (!cell.isValid())
+        return cell;
+    return QRect(viewport()->mapFrom(this, frozen_->viewport()->mapTo(this, cell.topLeft())), cell.size());
+}
+
+void DataGrid::setSelection(const QRect &rect, QItemSelectionModel::SelectionFlags command)
+{
+    // left of the scrolling part lie the frozen cells, whose move has selected its cell already
+    if (hasFrozen() && std::min(rect.left(), rect.right()) < 0)
+        return;
+    QTableView::setSelection(rect, command);
+}
+
 bool DataGrid::hasFrozen() const { return frozen_ && !frozen_->isHidden(); }
 
 bool DataGrid::IsFrozenColumn(int column) const

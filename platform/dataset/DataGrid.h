@@ -308,6 +308,14 @@ protected:
     void scrollContentsBy(int dx, int dy) override;
     void scrollTo(const QModelIndex &index, ScrollHint hint = EnsureVisible) override;
     QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
+public:
+    // A frozen cell's place is in the frozen part, left of the scrolling part (so never a
+    // scrolling cell's place: a selection the view makes between two places picks no such cell).
+    QRect visualRect(const QModelIndex &index) const override;
+protected:
+    // A selection between two places that reaches into the frozen part selects nothing more than
+    // the move that asked for it (the grid selects one cell or row, the current one).
+    void setSelection(const QRect &rect, QItemSelectionModel::SelectionFlags command) override;
     void keyPressEvent(QKeyEvent *e) override;
     void closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) override;
     bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) override;

@@ -146,6 +146,11 @@ TEST_F(NorForTable, EveryKeyMoveShowsTheCurrentCellBesideTheFrozenColumns)
     platform::ds::DataGrid &g = *form->Grid();
     ASSERT_GT(g.horizontalScrollBar()->maximum(), 0);
     EXPECT_EQ(gridview::ColumnsHiddenWalkingAcross(g, 2), QStringList());
+    // Right from the group number: the code number is current and the only cell selected
+    g.setCurrentIndex(g.Model()->index(1, 0));
+    QTest::keyClick(&g, Qt::Key_Right);
+    EXPECT_EQ(g.currentIndex(), g.Model()->index(1, 1));
+    EXPECT_EQ(g.selectionModel()->selectedIndexes(), QModelIndexList{g.Model()->index(1, 1)});
 }
 
 // A parameter's title dragged to the frozen edge lands first in the scrolling part: the frozen

@@ -319,17 +319,21 @@ TEST(CurrentCellInView, AFrozenCellIsTypedIntoWhereItShows)
     f.cds.CheckBrowseMode();
     ASSERT_TRUE(f.cds.Locate("NR", 4));
     EXPECT_EQ(f.cds.FieldByName("NAMN").AsString(), "Havre");
-    // Down in the frozen column, Right into the amounts, Left back
+    // Down in the frozen column, Right into the amounts, Left back, Home, Right: the selection is
+    // the current cell at every step (never a cell of the scrolling part's corner)
     f.grid.setCurrentIndex(f.cell(3, kFeedNameCol));
-    testsupport::PressKey(Qt::Key_Down);
-    EXPECT_EQ(f.grid.currentIndex(), f.cell(4, kFeedNameCol));
-    testsupport::PressKey(Qt::Key_Right);
-    EXPECT_EQ(f.grid.currentIndex(), f.cell(4, kV1));
-    EXPECT_TRUE(gridview::CurrentCellShown(f.grid));
-    testsupport::PressKey(Qt::Key_Left);
-    EXPECT_EQ(f.grid.currentIndex(), f.cell(4, kFeedNameCol));
-    testsupport::PressKey(Qt::Key_Home);
-    EXPECT_EQ(f.grid.currentIndex(), f.cell(4, kFeedNrCol));
+    const struct {
+        Qt::Key key;
+        int row, column;
+    } moves[] = {{Qt::Key_Down, 4, kFeedNameCol}, {Qt::Key_Right, 4, kV1}, {Qt::Key_Left, 4, kFeedNameCol},
+                 {Qt::Key_Home, 4, kFeedNrCol}, {Qt::Key_Right, 4, kFeedNameCol}};
+    for (const auto &move : moves) {
+        SCOPED_TRACE(move.key);
+        testsupport::PressKey(move.key);
+        EXPECT_EQ(f.grid.currentIndex(), f.cell(move.row, move.column));
+        EXPECT_EQ(f.grid.selectionModel()->selectedIndexes(), QModelIndexList{f.cell(move.row, move.column)});
+        EXPECT_TRUE(gridview::CurrentCellShown(f.grid));
+    }
 }
 
 // A double-click in a grid with a double-click action does the action only; without one it
