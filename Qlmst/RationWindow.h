@@ -8,9 +8,10 @@
 // hide and show it, the grids with the control grid's hint (a parameter's
 // full name and unit) and the panel's frame, and runs what both do the same
 // way: the frame's protocol (activation, closing with the stored layout; a
-// layout that cannot be saved is a trace line), the new/delete/settings editor, the alternatives and controls dialogs, the
-// recalculation and the amount edit under the wait cursor, the level edits
-// of the grids, the title menus and the archived state. A concrete window
+// layout that cannot be saved is a trace line), the new/delete/settings
+// editor, the alternatives and controls dialogs, the recalculation and the
+// amount edit under the wait cursor, the level edits of the grids, the title
+// menus and the archived state. A concrete window
 // adds its panel's titles and lines, its grid columns and what its Parts
 // make different; its core (a TRationCore, RationCore.h) holds the data sets
 // and the rules.

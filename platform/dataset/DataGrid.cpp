@@ -970,7 +970,7 @@ bool DataGrid::edit(const QModelIndex &index, EditTrigger trigger, QEvent *event
         }
     }
     // a key typed on the current cell lands in a cell the user sees: one scrolled
-    // out of view (or under the frozen columns) by the scroll bar comes back first
+    // out of view by the scroll bar comes back first
     if ((trigger == AnyKeyPressed || trigger == EditKeyPressed) && state() != EditingState && index.isValid()
         && (model_->flags(index) & Qt::ItemIsEditable))
         scrollTo(index);

@@ -3,8 +3,8 @@
 // without rations; then the user walks the columns, steps an amount, runs F11
 // and F12, fills in feed amounts, makes a feed mixture of a level, has a bound
 // refused, looks at an archived ration and finds the layout again after
-// reopening; scrolled sideways, the current amount is never under the frozen
-// feed names. With QUELMIRA_SCREENSHOTS set to a folder the window and the
+// reopening; scrolled sideways, the current amount is always shown beside the
+// frozen feed names. With QUELMIRA_SCREENSHOTS set to a folder the window and the
 // feed-amount dialog are saved there as pictures.
 
 #include "../platform/dataset/CellTyping.h"
@@ -1060,8 +1060,8 @@ TEST_F(QlmstWindow, ASpaceOnAnAmountLeavesItAsStored)
     EXPECT_TRUE(messages().isEmpty()) << messages().join(u" | "_s).toStdString();
 }
 
-// The amount grid scrolled sideways in a frame of the tester's 1366 x 768: a key move never
-// leaves the current cell under the frozen feed names, a value typed after Right from a name
+// The amount grid scrolled sideways in a frame of the tester's 1366 x 768: a key move always
+// shows the current cell beside the frozen feed names, a value typed after Right from a name
 // lands in the amount the user sees, and a click on the window's own tab ends the amount being
 // typed.
 TEST_F(QlmstWindow, RightFromAFeedsNameScrolledSidewaysAndFiveLandInTheAmountShown)
@@ -1125,8 +1125,8 @@ TEST_F(QlmstWindow, AClickOnTheWindowsOwnTabEndsTheAmountBeingTyped)
 }
 
 // The type ration at 1366 x 768: nothing of a scrolled amount shows beside the frozen feed
-// names, and "3" typed in the first feed's level-1 amount, one sideways swipe, "5" Enter
-// store 3 and then 5 in that amount, each while the user sees it, and nothing in another.
+// names, and "3,5" typed in the first feed's level-1 amount, one sideways swipe, "5,25" Enter
+// store 3,5 and then 5,25 in that amount, each while the user sees it, and nothing in another.
 TEST_F(QlmstWindow, ASwipeWithAnAmountOpenStoresNothingOutOfView)
 {
     qlmst::TQlmstForm *w = openAtScreenSize();
@@ -1139,8 +1139,8 @@ TEST_F(QlmstWindow, ASwipeWithAnAmountOpenStoresNothingOutOfView)
     const QVariant level2 = levelAmount(2);
     w->EnterColumn(true, u"VIGIVA1"_s);
     grid->setCurrentIndex(grid->Model()->index(0, grid->Model()->ColumnOfField(u"VIGIVA1"_s)));
-    EXPECT_EQ(gridview::TypedAcrossASwipe(*grid, u"3"_s, u"5"_s), QString());
-    EXPECT_DOUBLE_EQ(levelAmount(1).toDouble(), 5.0);
+    EXPECT_EQ(gridview::TypedAcrossASwipe(*grid, u"3,5"_s, u"5,25"_s), QString());
+    EXPECT_DOUBLE_EQ(levelAmount(1).toDouble(), 5.25);
     EXPECT_EQ(levelAmount(2), level2);
     EXPECT_TRUE(herd->messages.texts().isEmpty()) << herd->messages.texts().join(u'|').toStdString();
 }

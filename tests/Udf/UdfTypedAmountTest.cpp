@@ -2,7 +2,7 @@
 // component: an amount typed into the feed grid and not yet committed counts
 // for F11 and for a change of ration in the window's list, and a refused text
 // stops both with its message and stays in its cell. Scrolled sideways, a key
-// move never leaves the current cell under the frozen feed names.
+// move always shows the current cell beside the frozen feed names.
 
 #include "../platform/dataset/CellTyping.h"
 #include "../platform/dataset/CurrentCellShown.h"
@@ -104,6 +104,17 @@ protected:
         f.activateWindow();
         return QTest::qWaitForWindowActive(&f) ? w : nullptr;
     }
+    // The window at 1366 x 768 made narrow enough for the feed grid's amounts to scroll sideways.
+    udf::TUdFstForm *openNarrowWindow()
+    {
+        udf::TUdFstForm *w = openWindow(1366, 768);
+        if (!w)
+            return nullptr;
+        w->SubWindow()->showNormal();
+        w->SubWindow()->resize(760, 600);
+        QApplication::processEvents();
+        return w;
+    }
     QStringList writes()
     {
         QStringList out;
@@ -167,13 +178,9 @@ TEST_F(UdfWindow, ATypedAmountCountsBeforeF11AndARationChange)
 // amount, which the user sees.
 TEST_F(UdfWindow, RightFromAFeedsNameScrolledSidewaysLandsInTheAmountShown)
 {
-    udf::TUdFstForm *w = openWindow(1366, 768);
+    udf::TUdFstForm *w = openNarrowWindow();
     ASSERT_TRUE(w);
     TDBGridNew *grid = w->FeedGrid();
-    // narrow enough for the amounts to scroll sideways
-    w->SubWindow()->showNormal();
-    w->SubWindow()->resize(760, 600);
-    QApplication::processEvents();
     ASSERT_GT(grid->horizontalScrollBar()->maximum(), 0);
     for (TDBGridNew *g : {grid, w->ControlGrid()})
         EXPECT_EQ(gridview::ColumnsHiddenWalkingAcross(*g, 0), QStringList()) << g->objectName().toStdString();
@@ -197,12 +204,9 @@ TEST_F(UdfWindow, RightFromAFeedsNameScrolledSidewaysLandsInTheAmountShown)
 // swipe, "4" Enter store 1 and then 4 there, each while the user sees it.
 TEST_F(UdfWindow, ASwipeWithAnAmountOpenStoresNothingOutOfView)
 {
-    udf::TUdFstForm *w = openWindow(1366, 768);
+    udf::TUdFstForm *w = openNarrowWindow();
     ASSERT_TRUE(w);
     TDBGridNew *grid = w->FeedGrid();
-    w->SubWindow()->showNormal();
-    w->SubWindow()->resize(760, 600);
-    QApplication::processEvents();
     ASSERT_GT(grid->horizontalScrollBar()->maximum(), 0);
     for (TDBGridNew *g : {grid, w->ControlGrid()})
         EXPECT_EQ(gridview::PositionsWithACutColumn(*g), QList<int>()) << g->objectName().toStdString();

@@ -112,6 +112,17 @@ protected:
         QTest::mouseClick(title, Qt::LeftButton, {}, title->mapFrom(&g, at));
         QApplication::processEvents();
     }
+    // The table shown in the frame with every column (the parameters scroll sideways); its grid,
+    // or nullptr when the frame could not show it.
+    platform::ds::DataGrid *showFullTable()
+    {
+        THerdFeedStuffForm &f = open();
+        if (!showInFrame(f))
+            return nullptr;
+        f.SetShowSelection(false);
+        QApplication::processEvents();
+        return f.Grid();
+    }
     QStringList columnFields() const
     {
         QStringList names;
@@ -723,16 +734,14 @@ TEST_F(HerdTable, BatchEntryPassesAMixtureAndEachPriceLandsOnTheNextFeed)
 
 // Scrolled sideways, every key move shows the current cell beside the frozen columns; a sort by
 // the frozen "Namn" title that moves the current feed shows its current cell there too, also
-// when the scroll bar had taken that cell under the frozen columns.
+// when the scroll bar had taken that cell out of view.
 TEST_F(HerdTable, KeyMovesAndASortByNameShowTheCurrentCellBesideTheFrozenColumns)
 {
     add({u"008-0001"_s});   // by name: Gräsensilage, Korn, Ärter
-    THerdFeedStuffForm &f = open();
-    ASSERT_TRUE(showInFrame(f));
-    f.SetShowSelection(false);
-    platform::ds::DataGrid &g = *f.Grid();
+    platform::ds::DataGrid *shown = showFullTable();
+    ASSERT_TRUE(shown);
+    platform::ds::DataGrid &g = *shown;
     ClientDataSet &l = data->cdsHerdFeedStuffs;
-    QApplication::processEvents();
     ASSERT_GT(g.horizontalScrollBar()->maximum(), 0);
     EXPECT_EQ(gridview::ColumnsHiddenWalkingAcross(g, 0), QStringList());
 
@@ -743,7 +752,7 @@ TEST_F(HerdTable, KeyMovesAndASortByNameShowTheCurrentCellBesideTheFrozenColumns
     clickTitle(u"Name"_s);
     ASSERT_EQ(l.IndexName(), u"Name__IdxA"_s);
     ASSERT_EQ(l.RecNo(), 1);
-    // the price scrolled under the frozen columns by the scroll bar; descending by name moves
+    // the price scrolled out of view by the scroll bar; descending by name moves
     // the silage last, its price shown beside the frozen columns
     g.horizontalScrollBar()->setValue(g.horizontalScrollBar()->maximum());
     QApplication::processEvents();
@@ -798,12 +807,10 @@ TEST_F(HerdTable, BatchEntryEnterAboveOnlyAMixtureStaysAndStoresWhereTyped)
 // fat the user sees, nothing in a cell out of view.
 TEST_F(HerdTable, AnOpenCellNeverSlidesOutOfSightAndNoCutColumnShowsBesideTheFrozenOnes)
 {
-    THerdFeedStuffForm &f = open();
-    ASSERT_TRUE(showInFrame(f));
-    f.SetShowSelection(false);
-    platform::ds::DataGrid &g = *f.Grid();
+    platform::ds::DataGrid *shown = showFullTable();
+    ASSERT_TRUE(shown);
+    platform::ds::DataGrid &g = *shown;
     ClientDataSet &l = data->cdsHerdFeedStuffs;
-    QApplication::processEvents();
     ASSERT_GT(g.horizontalScrollBar()->maximum(), 0);
     EXPECT_EQ(gridview::PositionsWithACutColumn(g), QList<int>());
     EXPECT_TRUE(g.IsFrozenColumn(g.Model()->ColumnOfField(u"RegionID"_s)));
@@ -861,11 +868,9 @@ TEST_F(HerdTable, ADoubleClickOnANameOpensOnlyItsWindow)
 // "Namn" still sorts by the name.
 TEST_F(HerdTable, AColumnMovedToTheFrozenEdgeLeavesTheFrozenColumnsAsTheyWere)
 {
-    THerdFeedStuffForm &f = open();
-    ASSERT_TRUE(showInFrame(f));
-    f.SetShowSelection(false);
-    platform::ds::DataGrid &g = *f.Grid();
-    QApplication::processEvents();
+    platform::ds::DataGrid *shown = showFullTable();
+    ASSERT_TRUE(shown);
+    platform::ds::DataGrid &g = *shown;
     const QStringList frozen = gridview::FrozenFields(g);
     ASSERT_EQ(frozen, (QStringList{u"FeedGroupID"_s, u"FeedCode"_s, u"SequenceNumber"_s, u"Name"_s, u"FeedTypeID"_s,
                                    u"RegionID"_s}));

@@ -62,7 +62,7 @@ struct FrozenFeeds {
         frozen = gridview::FrozenPart(grid);
     }
     QModelIndex cell(int row, int column) const { return grid.Model()->index(row, column); }
-    // Scrolled sideways by the scroll bar as far as it goes: the first amounts lie under the frozen columns.
+    // Scrolled sideways by the scroll bar as far as it goes: the first amounts are out of view.
     void scrollAcross()
     {
         grid.horizontalScrollBar()->setValue(grid.horizontalScrollBar()->maximum());
