@@ -649,10 +649,7 @@ DataGrid::DataGrid(QWidget *parent) : QTableView(parent), model_(new DataSetMode
         updateFrozen();
         syncToDataSet(model_->CurrentRow());
     });
-    connect(this, &QAbstractItemView::doubleClicked, this, [this] {
-        if (OnDblClick)
-            GuardDataAction([this] { OnDblClick(*this); });
-    });
+    connect(this, &QAbstractItemView::doubleClicked, this, &DataGrid::doDblClickAction);
     // a column moved in the title row may change which columns are frozen
     connect(header_, &QHeaderView::sectionMoved, this, [this] { updateFrozen(); });
     model_->AfterFieldSetThroughView = [this](Field *field) {
@@ -953,10 +950,24 @@ bool DataGrid::numberCell(const QModelIndex &index) const
     return *known;
 }
 
+void DataGrid::doDblClickAction()
+{
+    if (!OnDblClick)
+        return;
+    const QPointer<DataGrid> self(this);
+    GuardDataAction([this] { OnDblClick(*this); });
+    // the cell under the double-click was pressed for the action, not chosen for typing:
+    // a letter typed after the action's window closes must not replace its text
+    if (self)
+        self->typingHeld_ = true;
+}
+
 bool DataGrid::edit(const QModelIndex &index, EditTrigger trigger, QEvent *event)
 {
     // a double-click that opens a dialog or does a row's action leaves no cell editor behind
     if (trigger == DoubleClicked && OnDblClick)
+        return false;
+    if (trigger == AnyKeyPressed && typingHeld_ && state() != EditingState)
         return false;
     // a key that no number starts with opens no number cell: the typed text would
     // replace the stored amount and leave the cell empty
@@ -1052,6 +1063,7 @@ void DataGrid::currentChanged(const QModelIndex &current, const QModelIndex &pre
             return;
         }
     }
+    typingHeld_ = false;
     if (current.column() != lastColumn_) {
         lastColumn_ = current.column();
         if (OnColEnter)
@@ -1318,8 +1330,10 @@ bool DataGrid::eventFilter(QObject *watched, QEvent *event)
                 }
         if (w) {
             const QPoint p = w->mapTo(this, me->position().toPoint());
-            if (type == QEvent::MouseButtonPress)
+            if (type == QEvent::MouseButtonPress) {
                 dragStart_ = p;
+                typingHeld_ = false;   // a press chooses the cell again
+            }
             if (type == QEvent::MouseButtonRelease)
                 dragArmed_ = false;
             if (type == QEvent::MouseMove && dragArmed_ && (me->buttons() & Qt::LeftButton)
@@ -1580,10 +1594,7 @@ void DataGrid::updateFrozen()
             if (frozen_ && frozen_->verticalScrollBar()->value() != verticalScrollBar()->value())
                 frozen_->verticalScrollBar()->setValue(verticalScrollBar()->value());
         });
-        connect(frozen_, &QAbstractItemView::doubleClicked, this, [this] {
-            if (OnDblClick)
-                GuardDataAction([this] { OnDblClick(*this); });
-        });
+        connect(frozen_, &QAbstractItemView::doubleClicked, this, &DataGrid::doDblClickAction);
         viewport()->stackUnder(frozen_);
     }
     // the frozen part selects as the grid does: a press on one of its titles

@@ -30,7 +30,9 @@
 // (told once) keeps the editor open and the grid where it was. A window made
 // smaller brings the cell being edited back into view.
 // A double-click in a grid with a double-click action (OnDblClick) does that
-// action only: it opens no cell editor.
+// action only: it opens no cell editor, and the cell under it is not taken as
+// chosen for typing: a key typed afterwards opens no editor there until a
+// press on the grid or a move to another cell chooses one (F2 still opens it).
 //
 // A cell editor's text is written when it is committed (Enter, Tab, leaving
 // the cell, a press in its window on something that takes no focus such as
@@ -324,6 +326,7 @@ protected:
     void dropEvent(QDropEvent *e) override;
 
 private:
+    void doDblClickAction();
     void startDrag();
     // A drag over (or dropped at) p, in grid-widget coordinates.
     void dragOverAt(QDragMoveEvent *e, QPoint p);
@@ -385,6 +388,7 @@ private:
     bool layingOut_ = false;       // a scroll that a change of size or rows makes
     bool endingForScroll_ = false;
     bool revertingScroll_ = false;
+    bool typingHeld_ = false;      // a double-click did its action: typing waits for a chosen cell
     bool dragArmed_ = false;
     bool dragRunning_ = false;
     QPoint dragStart_;

@@ -825,8 +825,9 @@ TEST_F(HerdTable, AnOpenCellNeverSlidesOutOfSightAndNoCutColumnShowsBesideTheFro
 }
 
 // A double-click on a feed's name opens "Fodermedelsuppgifter" and nothing else: no cell
-// editor is left open under it, so after "Stäng" an Alt+letter and a click on another row
-// leave the name as it was.
+// editor is left open under it, and the name was pressed for the window, not chosen for
+// typing, so after "Stäng" a letter, an Alt+letter and a click on another row leave the name
+// as it was. A click on the name chooses it again: a letter then opens its editor.
 TEST_F(HerdTable, ADoubleClickOnANameOpensOnlyItsWindow)
 {
     THerdFeedStuffForm &f = open();
@@ -852,13 +853,24 @@ TEST_F(HerdTable, ADoubleClickOnANameOpensOnlyItsWindow)
     QTest::mouseClick(close, Qt::LeftButton);
     QApplication::processEvents();
     frame().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&frame()));
     g.setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), &g);
+    testsupport::TypeKeys(u"f"_s);
+    EXPECT_FALSE(g.HoldsEditInProgress()) << "a letter after the window";
     testsupport::PressKey(Qt::Key_F, Qt::AltModifier);
     EXPECT_FALSE(g.HoldsEditInProgress());
     ASSERT_TRUE(gotoFeed(u"001-0001-001"_s));
     testsupport::ClickCell(g, g.Model()->index(l.RecNo() - 1, g.Model()->ColumnOfField(u"Name"_s)));
     QApplication::processEvents();
     ASSERT_TRUE(gotoFeed(u"010-0001-001"_s));
+    EXPECT_EQ(l.FieldByName(u"Name"_s).AsString(), name);
+
+    // a click on the name chooses it for typing again
+    testsupport::ClickCell(g, cell);
+    testsupport::PressKey(Qt::Key_X);
+    EXPECT_TRUE(g.HoldsEditInProgress());
+    testsupport::PressKey(Qt::Key_Escape);
     EXPECT_EQ(l.FieldByName(u"Name"_s).AsString(), name);
     EXPECT_TRUE(messages().isEmpty()) << messages().join(u'|').toStdString();
 }
