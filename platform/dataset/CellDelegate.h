@@ -1,0 +1,82 @@
+#pragma once
+// The grid's cell delegate: paints a cell through the grid's colour hooks and
+// makes, fills, writes and ends the cell editors of the grid and of its frozen
+// part. Commit keys and leaving the cell write the typed text first; a refused
+// text keeps its editor open with the text as typed.
+
+#include <QHash>
+#include <QPersistentModelIndex>
+#include <QPointer>
+#include <QStyledItemDelegate>
+
+namespace platform::ds {
+
+class DataGrid;
+
+class CellDelegate : public QStyledItemDelegate {
+public:
+    explicit CellDelegate(DataGrid *grid);
+
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override;
+
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+
+    // An editor the grid let go (closed, or taken away by a refresh of the rows).
+    void destroyEditor(QWidget *editor, const QModelIndex &index) const override;
+
+    void setEditorData(QWidget *editor, const QModelIndex &index) const override;
+
+    void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override;
+
+    // Commit keys and leaving the cell: the typed text is written first; a
+    // refused text keeps the editor open with the text as typed.
+    bool eventFilter(QObject *object, QEvent *event) override;
+
+    // Closes every open editor as Escape does: what it holds is dropped, nothing is written.
+    void CancelOpenEditors();
+
+    bool HasOpenEditor() const { return !open_.isEmpty(); }
+
+    // The cell of an open editor (invalid without one).
+    QModelIndex OpenCell() const;
+
+    // Ends every open editor as leaving its cell does: a changed text is written
+    // and the editor closes, an unchanged one closes too; false when a text was
+    // refused (reported, and the editor keeps it and takes the focus).
+    bool EndOpenEditors() { return endEditors(true); }
+
+    // The open editor whose text was refused, or nullptr.
+    QWidget *RefusedEditor() const;
+
+    // A posting of the data set: an open editor's changed text is written as
+    // Enter writes it and the editor closes; false when the text was refused
+    // (reported, and the editor keeps the text and takes the focus). Inside
+    // the write of an editor (its hook posting the row) there is nothing to do.
+    bool CommitOpenEditors() { return endEditors(false); }
+
+private:
+    // Writes the changed texts of the open editors and closes those editors, and
+    // with `unchangedToo` the others as well; false at a refused text, whose
+    // editor takes the focus. Inside the write of an editor there is nothing to do.
+    bool endEditors(bool unchangedToo);
+
+    bool writeEditor(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const;
+
+    // Whether an editor holds text that is not written yet.
+    bool pending(QWidget *editor, const QPersistentModelIndex &index) const;
+
+    bool commit(QWidget *editor);
+
+    // Closes the editor unless the commit's own refresh of the grid took it away.
+    void close(QWidget *editor, EndEditHint hint);
+
+    QAbstractItemView *viewOf(QWidget *editor) const;
+
+    DataGrid *grid_;
+    mutable bool committed_ = true;
+    bool committing_ = false;
+    QPointer<QWidget> refused_;
+    mutable QHash<QObject *, QPersistentModelIndex> open_;
+};
+
+} // namespace platform::ds

@@ -1,0 +1,42 @@
+#include "platform/dataset/FrozenColumnsView.h"
+
+#include "platform/dataset/DataGrid.h"
+
+namespace platform::ds {
+
+FrozenColumnsView::FrozenColumnsView(DataGrid *grid) : QTableView(grid), grid_(grid)
+{
+    setFocusPolicy(Qt::NoFocus);
+    setFocusProxy(grid);
+    // the grid brings its current cell into view; this part follows its rows
+    setAutoScroll(false);
+}
+
+bool FrozenColumnsView::OpenEditor(const QModelIndex &index, EditTrigger trigger, QEvent *event)
+{
+    return QTableView::edit(index, trigger, event);
+}
+
+QModelIndex FrozenColumnsView::MoveFrom(CursorAction action, Qt::KeyboardModifiers modifiers)
+{
+    return QTableView::moveCursor(action, modifiers);
+}
+
+bool FrozenColumnsView::edit(const QModelIndex &index, EditTrigger trigger, QEvent *event)
+{
+    // a double-click that does the grid's action opens no editor
+    if (trigger == DoubleClicked && grid_->OnDblClick)
+        return false;
+    return QTableView::edit(index, trigger, event);
+}
+
+void FrozenColumnsView::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint)
+{
+    // the focus goes back to the grid (without a focus of its own the view
+    // would pass it on to the window's next control)
+    setFocusPolicy(Qt::StrongFocus);
+    QTableView::closeEditor(editor, hint);
+    setFocusPolicy(Qt::NoFocus);
+}
+
+} // namespace platform::ds
