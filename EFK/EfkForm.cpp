@@ -406,13 +406,6 @@ void TEfkForm::buildGrids(QWidget *panel)
         g->SetTitleLines(2);
         g->SetShowIndicator(false);
         g->SetScrollBars(TDBGridNew::TScrollStyle::Both);
-        connect(g->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this, g](int value) {
-            if (scrollingSync_)
-                return;
-            scrollingSync_ = true;
-            (g == dbgFoder_ ? dbgKontroll_ : dbgFoder_)->horizontalScrollBar()->setValue(value);
-            scrollingSync_ = false;
-        });
         g->OnColEnter = [this](platform::ds::DataGrid &grid) {
             if (const TField *f = grid.SelectedField()) {
                 const int n = categoryOfField(f->FieldName());
@@ -431,6 +424,7 @@ void TEfkForm::buildGrids(QWidget *panel)
     splitH_->addWidget(dbgFoder_);
     splitH_->addWidget(dbgKontroll_);
     layout->addWidget(splitH_);
+    platform::ds::DataGrid::ScrollTogether(dbgFoder_, dbgKontroll_);
 
     dbgFoder_->OnCalcCellColors = [this](platform::ds::DataGrid &grid, TField *field, bool,
                                          platform::ds::CellAttributes &attrs) {

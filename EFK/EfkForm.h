@@ -111,7 +111,6 @@ private:
     int category_ = 0;
     bool activatedBefore_ = false;
     bool editorShowing_ = false;
-    bool scrollingSync_ = false;
     QPoint titlePress_;
 };
 

@@ -222,10 +222,7 @@ void TRationWindow::wireGrids()
     dbgKontroll_->OnCalcCellColors = [this](platform::ds::DataGrid &, Field *f, bool, platform::ds::CellAttributes &a) {
         styleControlCell(f, a);
     };
-    connect(dbgFoder_->horizontalScrollBar(), &QScrollBar::valueChanged, dbgKontroll_->horizontalScrollBar(),
-            &QScrollBar::setValue);
-    connect(dbgKontroll_->horizontalScrollBar(), &QScrollBar::valueChanged, dbgFoder_->horizontalScrollBar(),
-            &QScrollBar::setValue);
+    platform::ds::DataGrid::ScrollTogether(dbgFoder_, dbgKontroll_);
     wireOwnGrids();
 }
 

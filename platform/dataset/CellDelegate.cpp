@@ -97,6 +97,8 @@ void CellDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, cons
 
 bool CellDelegate::eventFilter(QObject *object, QEvent *event)
 {
+    if (!grid_)
+        return false;
     auto *editor = qobject_cast<QWidget *>(object);
     if (!editor)
         return QStyledItemDelegate::eventFilter(object, event);
@@ -263,8 +265,8 @@ bool CellDelegate::commit(QWidget *editor)
     committed_ = true;
     QPointer<QWidget> alive(editor);
     const QScopedValueRollback<bool> writing(committing_, true);
-    // the view that owns the editor, not every view sharing this delegate (the frozen columns)
-    QMetaObject::invokeMethod(viewOf(editor), "commitData", Qt::DirectConnection, Q_ARG(QWidget *, editor));
+    // through the grid, which hands an editor of its frozen part to that part
+    grid_->commitCellEditor(editor);
     const bool ok = committed_ || !alive;
     refused_ = ok ? nullptr : editor;
     return ok;
@@ -272,29 +274,15 @@ bool CellDelegate::commit(QWidget *editor)
 
 void CellDelegate::close(QWidget *editor, EndEditHint hint)
 {
-    QAbstractItemView *view = viewOf(editor);
-    // Tab from a frozen column goes on in the whole grid
-    if (view != grid_ && (hint == EditNextItem || hint == EditPreviousItem)) {
-        if (open_.contains(editor))
-            QMetaObject::invokeMethod(view, "closeEditor", Qt::DirectConnection, Q_ARG(QWidget *, editor),
-                                      Q_ARG(QAbstractItemDelegate::EndEditHint, NoHint));
-        grid_->setFocus();
-        grid_->TabToInputCell(hint == EditNextItem);
-        return;
-    }
+    // every editor, frozen or not, closes through the grid's own rules (Tab's next
+    // input cell, Enter's move down); one the commit's own refresh of the grid took
+    // away leaves the focus in the grid
     if (open_.contains(editor))
-        QMetaObject::invokeMethod(view, "closeEditor", Qt::DirectConnection, Q_ARG(QWidget *, editor),
-                                  Q_ARG(QAbstractItemDelegate::EndEditHint, hint));
-    else if (!view->hasFocus() && view->isVisible())
-        view->setFocus();
+        grid_->closeCellEditor(editor, hint);
+    else if (!grid_->hasFocus() && grid_->isVisible())
+        grid_->setFocus();
 }
 
-QAbstractItemView *CellDelegate::viewOf(QWidget *editor) const
-{
-    for (QWidget *w = editor->parentWidget(); w; w = w->parentWidget())
-        if (auto *view = qobject_cast<QAbstractItemView *>(w))
-            return view;
-    return grid_;
-}
+QModelIndex CellDelegate::CellOf(QWidget *editor) const { return open_.value(editor); }
 
 } // namespace platform::ds

@@ -37,6 +37,9 @@ public:
 
     bool HasOpenEditor() const { return !open_.isEmpty(); }
 
+    // The grid is going: an editor losing the focus as Qt tears the widgets down writes nothing.
+    void Detach() { grid_ = nullptr; }
+
     // The cell of an open editor (invalid without one).
     QModelIndex OpenCell() const;
 
@@ -44,6 +47,9 @@ public:
     // and the editor closes, an unchanged one closes too; false when a text was
     // refused (reported, and the editor keeps it and takes the focus).
     bool EndOpenEditors() { return endEditors(true); }
+
+    // The cell of an open editor (invalid for one that is not open).
+    QModelIndex CellOf(QWidget *editor) const;
 
     // The open editor whose text was refused, or nullptr.
     QWidget *RefusedEditor() const;
@@ -67,10 +73,8 @@ private:
 
     bool commit(QWidget *editor);
 
-    // Closes the editor unless the commit's own refresh of the grid took it away.
+    // Closes the editor through the grid unless the commit's own refresh of the grid took it away.
     void close(QWidget *editor, EndEditHint hint);
-
-    QAbstractItemView *viewOf(QWidget *editor) const;
 
     DataGrid *grid_;
     mutable bool committed_ = true;

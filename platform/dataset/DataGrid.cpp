@@ -28,6 +28,7 @@
 #include <QSpinBox>
 #include <QStyledItemDelegate>
 #include <QTimer>
+#include <QWheelEvent>
 
 #include <memory>
 
@@ -306,10 +307,14 @@ DataGrid::DataGrid(QWidget *parent) : QTableView(parent), model_(new DataSetMode
     setMouseTracking(true);
     viewport()->setMouseTracking(true);
     header_->setMouseTracking(true);
+    horizontalScrollBar()->installEventFilter(this);
+    verticalScrollBar()->installEventFilter(this);
 }
 
 DataGrid::~DataGrid()
 {
+    if (auto *delegate = dynamic_cast<CellDelegate *>(itemDelegate()))
+        delegate->Detach();
     // the grid's own title row and the frozen part's
     for (GroupHeader *h : findChildren<GroupHeader *>())
         h->Detach();
@@ -586,16 +591,46 @@ bool DataGrid::numberCell(const QModelIndex &index) const
     return *known;
 }
 
+namespace {
+// Whether a window is shown or the focus moves while it lives.
+class WindowWatch : public QObject {
+public:
+    WindowWatch()
+    {
+        qApp->installEventFilter(this);
+        connect(qApp, &QApplication::focusChanged, this, [this] { Seen = true; });
+    }
+    ~WindowWatch() override { qApp->removeEventFilter(this); }
+    bool Seen = false;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show && watched->isWidgetType() && static_cast<QWidget *>(watched)->isWindow())
+            Seen = true;
+        return false;
+    }
+};
+} // namespace
+
+bool DataGrid::runDblClickAction()
+{
+    WindowWatch watch;
+    GuardDataAction([this] { OnDblClick(*this); });
+    return watch.Seen;
+}
+
 void DataGrid::doDblClickAction()
 {
     if (!OnDblClick)
         return;
     const QPointer<DataGrid> self(this);
-    GuardDataAction([this] { OnDblClick(*this); });
-    // the cell under the double-click was pressed for the action, not chosen for typing:
-    // a letter typed after the action's window closes must not replace its text
+    const bool opened = runDblClickAction();
+    // the cell under a double-click whose action opened a window was pressed for the
+    // action, not chosen for typing: a letter typed after that window closes must not
+    // replace its text. An action that did nothing to see leaves the cell as a click does.
     if (self)
-        self->typingHeld_ = true;
+        self->typingHeld_ = opened;
 }
 
 bool DataGrid::edit(const QModelIndex &index, EditTrigger trigger, QEvent *event)
@@ -894,21 +929,41 @@ bool DataGrid::HoldsRefusedText() const
     return delegate && delegate->RefusedEditor();
 }
 
-void DataGrid::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint)
+void DataGrid::commitData(QWidget *editor) { commitCellEditor(editor); }
+
+void DataGrid::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) { closeCellEditor(editor, hint); }
+
+void DataGrid::commitCellEditor(QWidget *editor)
 {
-    const QModelIndex at = currentIndex();
+    if (frozen_ && frozen_->Holds(editor))
+        frozen_->CommitOwnEditor(editor);
+    else
+        QTableView::commitData(editor);
+}
+
+void DataGrid::closeCellEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint)
+{
+    auto *delegate = dynamic_cast<CellDelegate *>(itemDelegate());
+    // the editor's own cell: a close that a move away from it asks for is no Enter on it
+    const QModelIndex cell = delegate ? delegate->CellOf(editor) : QModelIndex();
     const bool tab = (hint == QAbstractItemDelegate::EditNextItem || hint == QAbstractItemDelegate::EditPreviousItem)
                      && TakesInput();
-    QTableView::closeEditor(editor, tab ? QAbstractItemDelegate::NoHint : hint);
+    const auto own = tab ? QAbstractItemDelegate::NoHint : hint;
+    if (frozen_ && frozen_->Holds(editor))
+        frozen_->CloseOwnEditor(editor, own);
+    else
+        QTableView::closeEditor(editor, own);
     if (tab) {
+        if (isVisible() && !hasFocus())
+            setFocus();
         TabToInputCell(hint == QAbstractItemDelegate::EditNextItem);
         return;
     }
     // Enter commits the cell; the next value goes into the next row below that takes it
-    if (enterMovesDown_ && hint == QAbstractItemDelegate::SubmitModelCache && at.isValid())
-        for (int row = at.row() + 1; row < model_->rowCount(); ++row)
-            if (CellTakesInput(row, at.column())) {
-                setCurrentIndex(model_->index(row, at.column()));
+    if (enterMovesDown_ && hint == QAbstractItemDelegate::SubmitModelCache && cell.isValid() && currentIndex() == cell)
+        for (int row = cell.row() + 1; row < model_->rowCount(); ++row)
+            if (CellTakesInput(row, cell.column())) {
+                setCurrentIndex(model_->index(row, cell.column()));
                 break;
             }
 }
@@ -938,6 +993,19 @@ bool DataGrid::event(QEvent *event)
 bool DataGrid::eventFilter(QObject *watched, QEvent *event)
 {
     const auto type = event->type();
+    // a press on a scroll bar (an arrow, the track, the thumb) or the wheel over it is a
+    // scroll the user makes: an open edit ends first, and a refused text keeps the bar
+    // from moving at all (no held arrow repeating under the message)
+    if (isScrollBar(watched)
+        && (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick || type == QEvent::Wheel)) {
+        if (!endEditBeforeScroll()) {
+            event->accept();
+            return true;
+        }
+        if (type == QEvent::Wheel && watched == horizontalScrollBar() && wheelAcross(static_cast<QWheelEvent *>(event)))
+            return true;
+        return QTableView::eventFilter(watched, event);
+    }
     // the wheel over the frozen columns (or an editor of theirs) scrolls the grid, under the grid's rules
     if (frozen_ && watched == frozen_->viewport() && type == QEvent::Wheel) {
         QApplication::sendEvent(viewport(), event);
@@ -968,7 +1036,12 @@ bool DataGrid::eventFilter(QObject *watched, QEvent *event)
             const QPoint p = w->mapTo(this, me->position().toPoint());
             if (type == QEvent::MouseButtonPress) {
                 dragStart_ = p;
-                typingHeld_ = false;   // a press chooses the cell again
+                // a press on a cell chooses it again (not one on the empty room below the rows)
+                const bool onCell = (watched == viewport() && indexAt(me->position().toPoint()).isValid())
+                                    || (frozen_ && watched == frozen_->viewport()
+                                        && frozen_->indexAt(me->position().toPoint()).isValid());
+                if (onCell)
+                    typingHeld_ = false;
             }
             if (type == QEvent::MouseButtonRelease)
                 dragArmed_ = false;
@@ -1072,13 +1145,18 @@ void DataGrid::updateGeometries()
 
 void DataGrid::alignScrolledEdge()
 {
-    // by whole columns Qt lines the last column up with the right edge at the end of the
-    // scroll bar, which cuts the first column shown; it begins whole at the left instead
-    const QScrollBar *across = horizontalScrollBar();
-    if (across->maximum() <= 0 || across->value() != across->maximum())
+    // by whole columns the bar's value is the first column shown: the view takes it from
+    // the bar whatever moved either (a change of columns, rows or size). At the end of the
+    // bar Qt lines the last column up with the right edge, which cuts the first column
+    // shown; it begins whole at the left instead.
+    if (horizontalScrollMode() != ScrollPerItem)
         return;
+    const QScrollBar *across = horizontalScrollBar();
     const int before = header_->offset();
-    header_->setOffsetToSectionPosition(across->value());
+    if (across->maximum() <= 0)
+        header_->setOffset(0);
+    else
+        header_->setOffsetToSectionPosition(across->value());
     if (header_->offset() != before) {
         viewport()->update();
         header_->viewport()->update();
@@ -1090,7 +1168,7 @@ void DataGrid::scrollContentsBy(int dx, int dy)
 {
     if (revertingScroll_)
         return;   // the contents did not move: the bars only go back
-    if ((dx || dy) && !ownScroll_ && !layingOut_ && HoldsEditInProgress() && !endEditBeforeScroll()) {
+    if ((dx || dy) && !ownScroll_ && !layingOut_ && !following_ && !endEditBeforeScroll()) {
         // the text was refused: the bars go back and the editor stays where it is seen
         QScrollBar *across = horizontalScrollBar();
         QScrollBar *down = verticalScrollBar();
@@ -1111,17 +1189,103 @@ void DataGrid::scrollContentsBy(int dx, int dy)
     alignScrolledEdge();
     // a group caption stands over the part of its run that shows: the title row is painted
     // anew, not moved along with the columns
-    if (dx)
+    if (dx) {
         header_->viewport()->update();
+        movePartners();
+    }
 }
+
+namespace {
+// An edit being ended for a scroll in any grid: every other scroll the user makes meanwhile
+// (from under the refusal's message) waits.
+bool endingEditForScroll = false;
+} // namespace
 
 bool DataGrid::endEditBeforeScroll()
 {
-    // a refused text was told once: the grid waits until it is corrected or dropped
-    if (endingForScroll_ || HoldsRefusedText())
+    QList<DataGrid *> grids{this};
+    for (const QPointer<DataGrid> &partner : std::as_const(partners_))
+        if (partner)
+            grids << partner.data();
+    // a refused text was told once: the grids wait until it is corrected or dropped
+    for (DataGrid *grid : grids)
+        if (grid->HoldsRefusedText())
+            return false;
+    bool editing = false;
+    for (DataGrid *grid : grids)
+        editing = editing || grid->HoldsEditInProgress();
+    if (!editing)
+        return true;
+    if (endingEditForScroll)
         return false;
-    const QScopedValueRollback<bool> ending(endingForScroll_, true);
-    return EndEditInProgress();
+    const QScopedValueRollback<bool> ending(endingEditForScroll, true);
+    for (DataGrid *grid : grids)
+        if (grid->HoldsEditInProgress() && !grid->EndEditInProgress())
+            return false;
+    return true;
+}
+
+void DataGrid::ScrollTogether(DataGrid *a, DataGrid *b)
+{
+    if (!a || !b || a == b)
+        return;
+    if (!a->partners_.contains(b))
+        a->partners_ << b;
+    if (!b->partners_.contains(a))
+        b->partners_ << a;
+    a->movePartners();
+}
+
+void DataGrid::movePartners()
+{
+    if (following_)
+        return;   // moved by a partner: no echo back
+    const int value = horizontalScrollBar()->value();
+    for (const QPointer<DataGrid> &partner : std::as_const(partners_)) {
+        if (!partner || partner->horizontalScrollBar()->value() == value)
+            continue;
+        const QScopedValueRollback<bool> follow(partner->following_, true);
+        partner->horizontalScrollBar()->setValue(value);
+    }
+}
+
+bool DataGrid::isScrollBar(QObject *object) const
+{
+    return object == horizontalScrollBar() || object == verticalScrollBar();
+}
+
+void DataGrid::wheelEvent(QWheelEvent *e)
+{
+    // the edit ends first; a refused text keeps the grid where it is
+    if (!endEditBeforeScroll()) {
+        e->accept();
+        return;
+    }
+    if (!wheelAcross(e))
+        QTableView::wheelEvent(e);
+}
+
+bool DataGrid::wheelAcross(QWheelEvent *e)
+{
+    // beside frozen columns one notch moves one column: Qt's three lines a notch would
+    // take the amount just typed and its neighbours out of view at a light touch
+    if (!hasFrozen())
+        return false;
+    const QPoint delta = e->angleDelta();
+    int across = 0;
+    if (std::abs(delta.x()) > std::abs(delta.y()))
+        across = delta.x();
+    else if (e->modifiers() & Qt::AltModifier)
+        across = delta.y();
+    else
+        return false;
+    e->accept();
+    wheelAcross_ += e->inverted() ? -across : across;
+    const int columns = wheelAcross_ / QWheelEvent::DefaultDeltasPerStep;
+    wheelAcross_ -= columns * QWheelEvent::DefaultDeltasPerStep;
+    if (columns)
+        horizontalScrollBar()->setValue(horizontalScrollBar()->value() - columns);
+    return true;
 }
 
 void DataGrid::keepEditorInView()
@@ -1181,8 +1345,9 @@ void DataGrid::layoutSide()
 void DataGrid::updateFrozen()
 {
     const bool want = fixedCols_ > 0 && model_->columnCount() > fixedCols_;
-    // the scrolling part moves by whole columns: its first column shows whole beside the frozen ones
-    setHorizontalScrollMode(ScrollPerItem);
+    // beside frozen columns the scrolling part moves by whole columns, so that its first column
+    // shows whole beside them; a grid without them scrolls smoothly by pixels
+    setHorizontalScrollMode(want ? ScrollPerItem : ScrollPerPixel);
     if (!want) {
         if (frozen_) {
             frozen_->hide();
@@ -1203,6 +1368,10 @@ void DataGrid::updateFrozen()
         frozen_->setModel(model_);
         frozen_->setSelectionModel(selectionModel());
         frozen_->setItemDelegate(itemDelegate());
+        // the delegate's writes and closes reach the grid alone, which hands the frozen
+        // part's editors to it and then applies its own rules
+        disconnect(itemDelegate(), &QAbstractItemDelegate::commitData, frozen_, nullptr);
+        disconnect(itemDelegate(), &QAbstractItemDelegate::closeEditor, frozen_, nullptr);
         frozen_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         frozen_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         frozen_->setEditTriggers(editTriggers());
@@ -1216,20 +1385,17 @@ void DataGrid::updateFrozen()
         fh->setSectionResizeMode(QHeaderView::Fixed);
         // the frozen part follows the grid's rows (the wheel over it scrolls the grid); it
         // takes the grid's position as it stands, after a scroll the grid refused too
-        connect(verticalScrollBar(), &QAbstractSlider::valueChanged, this, [this] {
-            if (frozen_)
-                frozen_->verticalScrollBar()->setValue(verticalScrollBar()->value());
-        });
+        // (the connections go with the part they move when it is made anew)
+        FrozenColumnsView *part = frozen_;
+        const auto follow = [this, part] {
+            if (part->verticalScrollBar()->value() != verticalScrollBar()->value())
+                part->verticalScrollBar()->setValue(verticalScrollBar()->value());
+        };
+        connect(verticalScrollBar(), &QAbstractSlider::valueChanged, part, follow);
         // the frozen part's range follows its own layout, which may come later
         // than a scroll of the grid: it takes the grid's position once it can
-        connect(frozen_->verticalScrollBar(), &QAbstractSlider::rangeChanged, this, [this] {
-            if (frozen_ && frozen_->verticalScrollBar()->value() != verticalScrollBar()->value())
-                frozen_->verticalScrollBar()->setValue(verticalScrollBar()->value());
-        });
-        connect(verticalScrollBar(), &QAbstractSlider::rangeChanged, this, [this] {
-            if (frozen_ && frozen_->verticalScrollBar()->value() != verticalScrollBar()->value())
-                frozen_->verticalScrollBar()->setValue(verticalScrollBar()->value());
-        });
+        connect(part->verticalScrollBar(), &QAbstractSlider::rangeChanged, part, follow);
+        connect(verticalScrollBar(), &QAbstractSlider::rangeChanged, part, follow);
         connect(frozen_, &QAbstractItemView::doubleClicked, this, &DataGrid::doDblClickAction);
         viewport()->stackUnder(frozen_);
     }

@@ -73,6 +73,7 @@
 #include <QColor>
 #include <QFont>
 #include <QHeaderView>
+#include <QPointer>
 #include <QTableView>
 
 #include <functional>
@@ -296,10 +297,25 @@ public:
     // cell, and writes only an entry the user chose.
     void SetCellEditor(const QString &fieldName, std::function<QWidget *(QWidget *parent)> factory);
 
-    // Internal: for the delegate and the header.
+    // Grids that scroll together sideways (a window's amounts above the results
+    // of the same columns): a scroll of either moves the other to the same place,
+    // at once and without echo. A scroll the user makes ends an open edit in
+    // either grid first; a text refused then (told once) keeps both grids where
+    // they are.
+    static void ScrollTogether(DataGrid *a, DataGrid *b);
+
+    // Internal: for the delegate, the frozen part and the header.
     void calcCellAttributes(int row, int column, bool highlight, CellAttributes &attrs) const;
     void calcTitleAttributes(int column, TitleAttributes &attrs) const;
     QWidget *createCellEditor(const QString &fieldName, QWidget *parent) const;
+    // Writes an editor's text, in whichever part of the grid it is open.
+    void commitCellEditor(QWidget *editor);
+    // The one way every cell editor closes, frozen or not: the part that holds it
+    // lets it go, then the grid's rules follow (Tab and Shift+Tab to the next input
+    // cell, Enter's move down, the focus kept in the grid).
+    void closeCellEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint);
+    // An edit asked of either part, under the grid's rules.
+    bool editCell(const QModelIndex &index, EditTrigger trigger, QEvent *event) { return edit(index, trigger, event); }
 
 protected:
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
@@ -319,6 +335,8 @@ protected:
     // the move that asked for it (the grid selects one cell or row, the current one).
     void setSelection(const QRect &rect, QItemSelectionModel::SelectionFlags command) override;
     void keyPressEvent(QKeyEvent *e) override;
+    void wheelEvent(QWheelEvent *e) override;
+    void commitData(QWidget *editor) override;
     void closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) override;
     bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) override;
     void dragEnterEvent(QDragEnterEvent *e) override;
@@ -353,11 +371,20 @@ private:
     void layoutSide();
     // The height of the title row: the most either part's titles need.
     int titleRowHeight() const;
-    // At the end of the scroll bar the scrolling part still begins with a whole column.
+    // By whole columns the scrolling part shows the column the sideways bar stands at,
+    // beginning whole beside the frozen columns (also at the end of the bar).
     void alignScrolledEdge();
-    // A scroll the user makes while a cell editor is open: the edit ends
-    // first; false when its text was refused (now or before).
+    // A scroll the user makes: an open edit in this grid or a grid scrolling with it
+    // ends first; false when a text was refused (now, told once, or before).
     bool endEditBeforeScroll();
+    // The scroll bars that a scroll of the user's goes through.
+    bool isScrollBar(QObject *object) const;
+    // A sideways turn of the wheel in a grid with frozen columns: one column a notch.
+    bool wheelAcross(QWheelEvent *e);
+    // The grids scrolling together with this one follow its sideways position.
+    void movePartners();
+    // The double-click action, and whether it opened a window or moved the focus.
+    bool runDblClickAction();
     // The cell editor's cell back into view after the grid's size changed.
     void keepEditorInView();
     // The data column (logical) the frozen part shows at x (grid-widget
@@ -386,9 +413,11 @@ private:
     mutable QHash<QString, bool> numberEditors_;
     bool ownScroll_ = false;       // the grid scrolls a cell into view itself
     bool layingOut_ = false;       // a scroll that a change of size or rows makes
-    bool endingForScroll_ = false;
     bool revertingScroll_ = false;
     bool typingHeld_ = false;      // a double-click did its action: typing waits for a chosen cell
+    bool following_ = false;       // a grid scrolling together with this one moves it
+    int wheelAcross_ = 0;          // eighths of a degree of a sideways turn not yet a column
+    QList<QPointer<DataGrid>> partners_;
     bool dragArmed_ = false;
     bool dragRunning_ = false;
     QPoint dragStart_;

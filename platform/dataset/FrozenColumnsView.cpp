@@ -22,21 +22,31 @@ QModelIndex FrozenColumnsView::MoveFrom(CursorAction action, Qt::KeyboardModifie
     return QTableView::moveCursor(action, modifiers);
 }
 
-bool FrozenColumnsView::edit(const QModelIndex &index, EditTrigger trigger, QEvent *event)
-{
-    // a double-click that does the grid's action opens no editor
-    if (trigger == DoubleClicked && grid_->OnDblClick)
-        return false;
-    return QTableView::edit(index, trigger, event);
-}
+bool FrozenColumnsView::Holds(const QWidget *editor) const { return editor && viewport()->isAncestorOf(editor); }
 
-void FrozenColumnsView::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint)
+void FrozenColumnsView::CommitOwnEditor(QWidget *editor) { QTableView::commitData(editor); }
+
+void FrozenColumnsView::CloseOwnEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint)
 {
     // the focus goes back to the grid (without a focus of its own the view
     // would pass it on to the window's next control)
     setFocusPolicy(Qt::StrongFocus);
     QTableView::closeEditor(editor, hint);
     setFocusPolicy(Qt::NoFocus);
+}
+
+bool FrozenColumnsView::edit(const QModelIndex &index, EditTrigger trigger, QEvent *event)
+{
+    // under the grid's rules (a double-click with an action, a number cell's keys), which
+    // open the editor here through OpenEditor
+    return grid_->editCell(index, trigger, event);
+}
+
+void FrozenColumnsView::commitData(QWidget *editor) { grid_->commitCellEditor(editor); }
+
+void FrozenColumnsView::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint)
+{
+    grid_->closeCellEditor(editor, hint);
 }
 
 } // namespace platform::ds

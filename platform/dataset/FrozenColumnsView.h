@@ -1,8 +1,8 @@
 #pragma once
 // The frozen columns of a grid: a view of their own over the grid's rows and
 // selection, at the grid's left. It takes no focus of its own (a click on it
-// gives the grid the focus); its cell editors are the grid's, opened through
-// the grid.
+// gives the grid the focus); its cell editors are the grid's, opened, written
+// and closed through the grid and its rules.
 
 #include <QTableView>
 
@@ -18,10 +18,18 @@ public:
     bool OpenEditor(const QModelIndex &index, EditTrigger trigger, QEvent *event);
     // A move up or down from a frozen current cell, as this part lays its rows out.
     QModelIndex MoveFrom(CursorAction action, Qt::KeyboardModifiers modifiers);
+    // Whether an editor is one of this part's.
+    bool Holds(const QWidget *editor) const;
+    // The grid's write and close of an editor of this part (the grid's rules come after).
+    void CommitOwnEditor(QWidget *editor);
+    void CloseOwnEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint);
 
 protected:
+    // Edits asked of this part (a double-click) go through the grid's rules.
     bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) override;
-
+    // A write or close that Qt asks of this part (a move of the current cell away from an
+    // open editor) goes through the grid as every other.
+    void commitData(QWidget *editor) override;
     void closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) override;
 
 private:
