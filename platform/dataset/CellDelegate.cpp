@@ -5,6 +5,7 @@
 #include "platform/dataset/SpinCellEditor.h"
 
 #include <QAbstractItemView>
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -150,7 +151,10 @@ bool CellDelegate::eventFilter(QObject *object, QEvent *event)
         // text is not refused again under it
         if (editor == refused_ && (!QApplication::focusWidget() || QApplication::focusWidget()->window() != editor->window()))
             return false;
-        if (!commit(editor)) {
+        // a refused text was told once: leaving it unchanged (a press on the grid, its
+        // scroll bars or another control) is refused again without a word
+        const bool toldAlready = editor == refused_ && textOf(editor) == refusedText_;
+        if (toldAlready || !commit(editor)) {
             // the press that took the focus met the refusal: it does nothing
             // more (no other row, list line or button acts on it)
             if (static_cast<QFocusEvent *>(event)->reason() == Qt::MouseFocusReason)
@@ -269,6 +273,7 @@ bool CellDelegate::commit(QWidget *editor)
     grid_->commitCellEditor(editor);
     const bool ok = committed_ || !alive;
     refused_ = ok ? nullptr : editor;
+    refusedText_ = ok ? QString() : textOf(editor);
     return ok;
 }
 
@@ -281,6 +286,18 @@ void CellDelegate::close(QWidget *editor, EndEditHint hint)
         grid_->closeCellEditor(editor, hint);
     else if (!grid_->hasFocus() && grid_->isVisible())
         grid_->setFocus();
+}
+
+QString CellDelegate::textOf(QWidget *editor)
+{
+    if (auto *list = qobject_cast<QComboBox *>(editor))
+        return list->currentText();
+    if (auto *spin = qobject_cast<QAbstractSpinBox *>(editor))
+        return spin->text();
+    if (auto *line = qobject_cast<QLineEdit *>(editor))
+        return line->text();
+    const QByteArray property = editor->metaObject()->userProperty().name();
+    return editor->property(property.isEmpty() ? "text" : property.constData()).toString();
 }
 
 QModelIndex CellDelegate::CellOf(QWidget *editor) const { return open_.value(editor); }

@@ -73,6 +73,9 @@ private:
 
     bool commit(QWidget *editor);
 
+    // What an editor shows.
+    static QString textOf(QWidget *editor);
+
     // Closes the editor through the grid unless the commit's own refresh of the grid took it away.
     void close(QWidget *editor, EndEditHint hint);
 
@@ -80,6 +83,7 @@ private:
     mutable bool committed_ = true;
     bool committing_ = false;
     QPointer<QWidget> refused_;
+    QString refusedText_;   // the text refused_ held when it was refused
     mutable QHash<QObject *, QPersistentModelIndex> open_;
 };
 
