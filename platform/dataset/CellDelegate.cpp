@@ -151,9 +151,11 @@ bool CellDelegate::eventFilter(QObject *object, QEvent *event)
         // text is not refused again under it
         if (editor == refused_ && (!QApplication::focusWidget() || QApplication::focusWidget()->window() != editor->window()))
             return false;
-        // a refused text was told once: leaving it unchanged (a press on the grid, its
-        // scroll bars or another control) is refused again without a word
-        const bool toldAlready = editor == refused_ && textOf(editor) == refusedText_;
+        // a refused text was told once in its grid: a press on the grid or a grid that
+        // scrolls with it (a cell, a title, a scroll bar) leaving it unchanged is refused
+        // again without a word (a press on another control, an action of the window, is told)
+        const bool toldAlready = editor == refused_ && textOf(editor) == refusedText_
+                                 && grid_->ScrollsWith(QApplication::focusWidget());
         if (toldAlready || !commit(editor)) {
             // the press that took the focus met the refusal: it does nothing
             // more (no other row, list line or button acts on it)

@@ -1236,6 +1236,18 @@ void DataGrid::ScrollTogether(DataGrid *a, DataGrid *b)
     a->movePartners();
 }
 
+bool DataGrid::ScrollsWith(const QWidget *widget) const
+{
+    if (!widget)
+        return false;
+    if (widget == this)
+        return true;
+    for (const QPointer<DataGrid> &partner : partners_)
+        if (partner == widget)
+            return true;
+    return false;
+}
+
 void DataGrid::movePartners()
 {
     if (following_)

@@ -303,6 +303,8 @@ public:
     // either grid first; a text refused then (told once) keeps both grids where
     // they are.
     static void ScrollTogether(DataGrid *a, DataGrid *b);
+    // Whether a widget is this grid or a grid scrolling together with it.
+    bool ScrollsWith(const QWidget *widget) const;
 
     // Internal: for the delegate, the frozen part and the header.
     void calcCellAttributes(int row, int column, bool highlight, CellAttributes &attrs) const;
