@@ -18,8 +18,13 @@
 // begins where they end, so nothing of it ever lies under them, and it
 // scrolls sideways by whole columns: its first column always shows whole
 // beside the frozen ones (also at the end of the scroll bar, where the last
-// columns may leave room at the right). A cell of a frozen column opens its
-// editor in the frozen part. A move by key, click or the data set (a sort)
+// columns may leave room at the right), one notch of the wheel or one arrow
+// click moves one column, and the bar's place is always the first column
+// shown (after a change of columns, rows or size too). A grid without frozen
+// columns scrolls smoothly by pixels. A cell of a frozen column opens its
+// editor in the frozen part, by a key, F2, Tab or a double-click; every
+// editor, frozen or not, is written and closed through the grid and its rules
+// (Tab's next input cell, Enter's move down). A move by key, click or the data set (a sort)
 // brings the current cell into view; a key typed on a current cell that the
 // scroll bar took out of view brings it back before its editor opens, so a
 // typed value lands where it is seen.
@@ -27,12 +32,18 @@
 // An open cell editor never moves out of sight with its cell: a scroll the
 // user makes (the wheel or a sideways swipe, the scroll bars, a held scroll
 // arrow) first ends the edit as leaving the cell does; a text refused then
-// (told once) keeps the editor open and the grid where it was. A window made
-// smaller brings the cell being edited back into view.
+// (told once) keeps the editor open and the grid where it was; a press on the
+// grid or its scroll bars does nothing more until the text is corrected or
+// dropped, without another word. Grids that scroll together (ScrollTogether)
+// follow the same rule as one. A window made smaller brings the cell being
+// edited back into view; one made too small to show any of the cell ends the
+// edit as leaving the cell does.
 // A double-click in a grid with a double-click action (OnDblClick) does that
-// action only: it opens no cell editor, and the cell under it is not taken as
-// chosen for typing: a key typed afterwards opens no editor there until a
-// press on the grid or a move to another cell chooses one (F2 still opens it).
+// action only: it opens no cell editor. When the action opened a window, the
+// cell under it is not taken as chosen for typing: a key typed afterwards
+// opens no editor there until a press on a cell or a move to another cell
+// chooses one (F2 still opens it); an action that opened nothing leaves the
+// cell as a click does.
 //
 // A cell editor's text is written when it is committed (Enter, Tab, leaving
 // the cell, a press in its window on something that takes no focus such as
