@@ -28,11 +28,15 @@ void FrozenColumnsView::CommitOwnEditor(QWidget *editor) { QTableView::commitDat
 
 void FrozenColumnsView::CloseOwnEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint)
 {
-    // the focus goes back to the grid (without a focus of its own the view
-    // would pass it on to the window's next control)
-    setFocusPolicy(Qt::StrongFocus);
+    // the focus goes back to the grid before the editor goes (this part takes none of its
+    // own: it would pass it on to the window's next control). No focus policy is set here:
+    // set on this part it would pass on to the grid, its focus proxy, and leave the grid
+    // taking no click. The editor's leave is this close: it hears no focus loss of its own.
+    if (editor && editor->hasFocus()) {
+        editor->removeEventFilter(itemDelegate());
+        grid_->setFocus(Qt::OtherFocusReason);
+    }
     QTableView::closeEditor(editor, hint);
-    setFocusPolicy(Qt::NoFocus);
 }
 
 bool FrozenColumnsView::edit(const QModelIndex &index, EditTrigger trigger, QEvent *event)
