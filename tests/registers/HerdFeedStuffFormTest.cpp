@@ -875,22 +875,36 @@ TEST_F(HerdTable, ADoubleClickOnANameOpensOnlyItsWindow)
     EXPECT_TRUE(messages().isEmpty()) << messages().join(u'|').toStdString();
 }
 
-// A parameter's title dragged to the frozen edge of the herd's table lands first in the
-// scrolling part and the six frozen columns stay as they were; a title click on the frozen
-// "Namn" still sorts by the name.
+// A parameter's title dragged with the mouse over the frozen titles of the herd's table and
+// released there lands to the left in the scrolling part (the first place beside the frozen
+// columns when the table is at its start, as far as the drag reached when it was scrolled to
+// show the title): the six frozen columns stay as they were, in their order, with nothing cut
+// beside them; a title click on the frozen "Namn" still sorts by the name.
 TEST_F(HerdTable, AColumnMovedToTheFrozenEdgeLeavesTheFrozenColumnsAsTheyWere)
 {
     platform::ds::DataGrid *shown = showFullTable();
     ASSERT_TRUE(shown);
     platform::ds::DataGrid &g = *shown;
+    QHeaderView *header = g.horizontalHeader();
     const QStringList frozen = gridview::FrozenFields(g);
     ASSERT_EQ(frozen, (QStringList{u"FeedGroupID"_s, u"FeedCode"_s, u"SequenceNumber"_s, u"Name"_s, u"FeedTypeID"_s,
                                    u"RegionID"_s}));
-    const int moved = g.Model()->ColumnOfField(u"CFat"_s);
-    gridview::DragTitleToTheFrozenEdge(g, moved);
-    EXPECT_EQ(g.horizontalHeader()->visualIndex(moved), g.FixedCols());
-    EXPECT_EQ(gridview::FrozenFields(g), frozen);
-    EXPECT_EQ(gridview::PositionsWithACutColumn(g), QList<int>());
+    for (const bool scrolled : {false, true}) {
+        SCOPED_TRACE(scrolled ? "crude fat, scrolled into view" : "a parameter in view at the start");
+        const int moved = scrolled ? g.Model()->ColumnOfField(u"CFat"_s) : header->logicalIndex(g.FixedCols() + 2);
+        const int place = header->visualIndex(moved);
+        gridview::DragTitleOverTheFrozenTitles(g, moved);
+        if (scrolled) {
+            EXPECT_LT(header->visualIndex(moved), place) << "the drag moved nothing";
+            EXPECT_GE(header->visualIndex(moved), g.FixedCols());
+        } else {
+            EXPECT_EQ(header->visualIndex(moved), g.FixedCols());
+        }
+        EXPECT_EQ(gridview::FrozenFields(g), frozen);
+        EXPECT_FALSE(g.IsFrozenColumn(moved));
+        EXPECT_TRUE(g.ColumnShown(moved));
+        EXPECT_EQ(gridview::PositionsWithACutColumn(g), QList<int>());
+    }
     clickTitle(u"Name"_s);
     EXPECT_EQ(data->cdsHerdFeedStuffs.IndexName(), u"Name__IdxA"_s);
 }
