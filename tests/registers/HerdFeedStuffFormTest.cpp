@@ -826,8 +826,9 @@ TEST_F(HerdTable, AnOpenCellNeverSlidesOutOfSightAndNoCutColumnShowsBesideTheFro
 
 // A double-click on a feed's name opens "Fodermedelsuppgifter" and nothing else: no cell
 // editor is left open under it, and the name was pressed for the window, not chosen for
-// typing, so after "Stäng" a letter, an Alt+letter and a click on another row leave the name
-// as it was. A click on the name chooses it again: a letter then opens its editor.
+// typing, so after "Stäng" a letter, an Alt+letter (to the identity box and Tab back to the
+// grid, then a letter) and a click on another row leave the name as it was. A click on the
+// name chooses it again: a letter then opens its editor.
 TEST_F(HerdTable, ADoubleClickOnANameOpensOnlyItsWindow)
 {
     THerdFeedStuffForm &f = open();
@@ -858,8 +859,17 @@ TEST_F(HerdTable, ADoubleClickOnANameOpensOnlyItsWindow)
     ASSERT_EQ(QApplication::focusWidget(), &g);
     testsupport::TypeKeys(u"f"_s);
     EXPECT_FALSE(g.HoldsEditInProgress()) << "a letter after the window";
+    // Alt+F goes to the feed identity box and types nothing in the grid; Tab back to the grid
+    // leaves the name unchosen: a letter still opens no editor
     testsupport::PressKey(Qt::Key_F, Qt::AltModifier);
-    EXPECT_FALSE(g.HoldsEditInProgress());
+    EXPECT_FALSE(g.HoldsEditInProgress()) << "an Alt+letter after the window";
+    EXPECT_NE(QApplication::focusWidget(), &g);
+    for (int tabs = 0; tabs < 12 && QApplication::focusWidget() != &g; ++tabs)
+        testsupport::PressKey(Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), &g);
+    EXPECT_EQ(g.currentIndex(), cell);
+    testsupport::TypeKeys(u"f"_s);
+    EXPECT_FALSE(g.HoldsEditInProgress()) << "a letter after the Alt+letter and Tab back to the grid";
     ASSERT_TRUE(gotoFeed(u"001-0001-001"_s));
     testsupport::ClickCell(g, g.Model()->index(l.RecNo() - 1, g.Model()->ColumnOfField(u"Name"_s)));
     QApplication::processEvents();
