@@ -5,13 +5,15 @@
 // between them land in that column, none in a later one (the cull cows).
 // The second column, which the editor then begins itself (its start day and
 // defaults chained from the first), takes the typing after a click on one of
-// its closed cells at its first empty input cell, its end day.
+// its closed cells at its first empty input cell, its end day. A key typed on
+// a closed cell beeps and stores nothing.
 
 #include "QlmstHerd.h"
 
 #include "Qlmst/QlmstEdit.h"
 #include "app/shell/ShellSupport.h"
 #include "platform/dataset/DataGrid.h"
+#include "tests/support/Beeps.h"
 #include "tests/support/TypeKeys.h"
 
 #include <QApplication>
@@ -82,6 +84,22 @@ TEST(QlmstClickedRow, TypingAfterAClickOnAClosedCellStaysInTheColumnClicked)
                 EXPECT_NO_THROW(dlg.Core().BesTypK.CheckBrowseMode());
                 EXPECT_TRUE(herd.messages.texts().isEmpty()) << herd.messages.texts().join(u" | "_s).toStdString();
             };
+            // the end day of the first column, not begun, takes no input: a digit or a letter
+            // typed on it (reached by Right from the start day) beeps, opens no editor and
+            // stores nothing
+            clickCell(grid, 0, "ANDAGEKLVF");
+            testsupport::PressKey(Qt::Key_Right);
+            ASSERT_EQ(currentCell(grid), u"ANDAGEKLVT 0"_s);
+            ASSERT_FALSE(grid.CellTakesInput(0, grid.currentIndex().column()));
+            for (const QString &key : {u"5"_s, u"x"_s}) {
+                SCOPED_TRACE(key.toStdString());
+                const int beeps = testsupport::Beeps();
+                testsupport::TypeKeys(key);
+                EXPECT_EQ(testsupport::Beeps(), beeps + 1);
+                EXPECT_FALSE(grid.HoldsEditInProgress());
+                EXPECT_EQ(currentCell(grid), u"ANDAGEKLVT 0"_s);
+            }
+            EXPECT_TRUE(grid.GetDataSet()->BufferValue(0, *grid.SelectedField()).isNull());
             // from day 1 to day 100, 40 animals, levels 30, 38 and 46
             clickAndType(0, clicked, u"ANDAGEKLVF 0"_s, u"1\t100\t\t\t40\t\t\t\t30\t38\t46\t"_s);
             EXPECT_EQ(herd.col(1, 1, u"ANDAGEKLVF"_s).toInt(), 1);
@@ -105,4 +123,3 @@ TEST(QlmstClickedRow, TypingAfterAClickOnAClosedCellStaysInTheColumnClicked)
         platform::ds::SetDataErrorHandler(nullptr);
     }
 }
-

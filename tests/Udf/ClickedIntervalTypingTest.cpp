@@ -5,7 +5,8 @@
 // interval not begun yet, its end weight in one the editor began itself (date,
 // start weight and start age chained from a complete interval before it).
 // What is typed next with Tab lands in that interval. A click on a cell that
-// takes input, or on any cell of a complete interval, stays where it is.
+// takes input, or on any cell of a complete interval, stays where it is. A key
+// typed on a cell that takes no input beeps and stores nothing.
 
 #include "UdfHerd.h"
 
@@ -14,6 +15,7 @@
 #include "Udf/UdfEdit.h"
 #include "app/shell/ShellSupport.h"
 #include "platform/dataset/DataGrid.h"
+#include "tests/support/Beeps.h"
 #include "tests/support/TypeKeys.h"
 
 #include <QApplication>
@@ -95,6 +97,20 @@ TEST(UdfClickedInterval, AClickPutsTheTypingAtTheIntervalsFirstEmptyInputCell)
             EXPECT_EQ(currentField(*grid), c.current);
             EXPECT_EQ(grid->currentIndex().row(), c.row);
         }
+        // the complete interval's end age, clicked last, is derived and takes no input: a digit
+        // or a letter typed on it beeps, opens no editor and stores nothing
+        ASSERT_FALSE(grid->CellTakesInput(kComplete, grid->currentIndex().column()));
+        const QVariant age = k.BufferValue(kComplete, k.FieldByName(u"ANSLAALDER"_s));
+        for (const QString &key : {u"5"_s, u"x"_s}) {
+            SCOPED_TRACE(key.toStdString());
+            const int beeps = testsupport::Beeps();
+            testsupport::TypeKeys(key);
+            EXPECT_EQ(testsupport::Beeps(), beeps + 1);
+            EXPECT_FALSE(grid->HoldsEditInProgress());
+            EXPECT_EQ(currentField(*grid), u"ANSLAALDER"_s);
+            EXPECT_EQ(grid->currentIndex().row(), kComplete);
+        }
+        EXPECT_EQ(k.BufferValue(kComplete, k.FieldByName(u"ANSLAALDER"_s)), age);
         // the typing lands in the cell the click chose
         clickCell(*grid, kEmpty, u"DASTART"_s);
         testsupport::TypeKeys(u"700"_s);

@@ -826,8 +826,9 @@ TEST_F(HerdTable, AnOpenCellNeverSlidesOutOfSightAndNoCutColumnShowsBesideTheFro
 
 // A double-click on a feed's name opens "Fodermedelsuppgifter" and nothing else: no cell
 // editor is left open under it, and the name was pressed for the window, not chosen for
-// typing, so after "Stäng" a letter, an Alt+letter and a click on another row leave the name
-// as it was. A click on the name chooses it again: a letter then opens its editor.
+// typing, so after "Stäng" a letter, an Alt+letter (to the identity box and Tab back to the
+// grid, then a letter) and a click on another row leave the name as it was. A click on the
+// name chooses it again: a letter then opens its editor.
 TEST_F(HerdTable, ADoubleClickOnANameOpensOnlyItsWindow)
 {
     THerdFeedStuffForm &f = open();
@@ -858,8 +859,17 @@ TEST_F(HerdTable, ADoubleClickOnANameOpensOnlyItsWindow)
     ASSERT_EQ(QApplication::focusWidget(), &g);
     testsupport::TypeKeys(u"f"_s);
     EXPECT_FALSE(g.HoldsEditInProgress()) << "a letter after the window";
+    // Alt+F goes to the feed identity box and types nothing in the grid; Tab back to the grid
+    // leaves the name unchosen: a letter still opens no editor
     testsupport::PressKey(Qt::Key_F, Qt::AltModifier);
-    EXPECT_FALSE(g.HoldsEditInProgress());
+    EXPECT_FALSE(g.HoldsEditInProgress()) << "an Alt+letter after the window";
+    EXPECT_NE(QApplication::focusWidget(), &g);
+    for (int tabs = 0; tabs < 12 && QApplication::focusWidget() != &g; ++tabs)
+        testsupport::PressKey(Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), &g);
+    EXPECT_EQ(g.currentIndex(), cell);
+    testsupport::TypeKeys(u"f"_s);
+    EXPECT_FALSE(g.HoldsEditInProgress()) << "a letter after the Alt+letter and Tab back to the grid";
     ASSERT_TRUE(gotoFeed(u"001-0001-001"_s));
     testsupport::ClickCell(g, g.Model()->index(l.RecNo() - 1, g.Model()->ColumnOfField(u"Name"_s)));
     QApplication::processEvents();
@@ -875,22 +885,36 @@ TEST_F(HerdTable, ADoubleClickOnANameOpensOnlyItsWindow)
     EXPECT_TRUE(messages().isEmpty()) << messages().join(u'|').toStdString();
 }
 
-// A parameter's title dragged to the frozen edge of the herd's table lands first in the
-// scrolling part and the six frozen columns stay as they were; a title click on the frozen
-// "Namn" still sorts by the name.
+// A parameter's title dragged with the mouse over the frozen titles of the herd's table and
+// released there lands to the left in the scrolling part (the first place beside the frozen
+// columns when the table is at its start, as far as the drag reached when it was scrolled to
+// show the title): the six frozen columns stay as they were, in their order, with nothing cut
+// beside them; a title click on the frozen "Namn" still sorts by the name.
 TEST_F(HerdTable, AColumnMovedToTheFrozenEdgeLeavesTheFrozenColumnsAsTheyWere)
 {
     platform::ds::DataGrid *shown = showFullTable();
     ASSERT_TRUE(shown);
     platform::ds::DataGrid &g = *shown;
+    QHeaderView *header = g.horizontalHeader();
     const QStringList frozen = gridview::FrozenFields(g);
     ASSERT_EQ(frozen, (QStringList{u"FeedGroupID"_s, u"FeedCode"_s, u"SequenceNumber"_s, u"Name"_s, u"FeedTypeID"_s,
                                    u"RegionID"_s}));
-    const int moved = g.Model()->ColumnOfField(u"CFat"_s);
-    gridview::DragTitleToTheFrozenEdge(g, moved);
-    EXPECT_EQ(g.horizontalHeader()->visualIndex(moved), g.FixedCols());
-    EXPECT_EQ(gridview::FrozenFields(g), frozen);
-    EXPECT_EQ(gridview::PositionsWithACutColumn(g), QList<int>());
+    for (const bool scrolled : {false, true}) {
+        SCOPED_TRACE(scrolled ? "crude fat, scrolled into view" : "a parameter in view at the start");
+        const int moved = scrolled ? g.Model()->ColumnOfField(u"CFat"_s) : header->logicalIndex(g.FixedCols() + 2);
+        const int place = header->visualIndex(moved);
+        gridview::DragTitleOverTheFrozenTitles(g, moved);
+        if (scrolled) {
+            EXPECT_LT(header->visualIndex(moved), place) << "the drag moved nothing";
+            EXPECT_GE(header->visualIndex(moved), g.FixedCols());
+        } else {
+            EXPECT_EQ(header->visualIndex(moved), g.FixedCols());
+        }
+        EXPECT_EQ(gridview::FrozenFields(g), frozen);
+        EXPECT_FALSE(g.IsFrozenColumn(moved));
+        EXPECT_TRUE(g.ColumnShown(moved));
+        EXPECT_EQ(gridview::PositionsWithACutColumn(g), QList<int>());
+    }
     clickTitle(u"Name"_s);
     EXPECT_EQ(data->cdsHerdFeedStuffs.IndexName(), u"Name__IdxA"_s);
 }

@@ -153,10 +153,11 @@ TEST_F(NorForTable, EveryKeyMoveShowsTheCurrentCellBesideTheFrozenColumns)
     EXPECT_EQ(g.selectionModel()->selectedIndexes(), QModelIndexList{g.Model()->index(1, 1)});
 }
 
-// A parameter's title dragged to the frozen edge lands first in the scrolling part: the frozen
-// columns stay the same, in their order, with nothing cut beside them and every cell reachable
-// by the keys. A column moved into the first places (by the program) is frozen in its turn, and
-// the last frozen one scrolls: the grid's order, not the columns' numbers, decides.
+// A parameter's title dragged with the mouse over the frozen titles and released there lands
+// first in the scrolling part: the frozen columns stay the same, in their order, with nothing
+// cut beside them and every cell reachable by the keys. A column moved into the first places (by
+// the program) is frozen in its turn, and the last frozen one scrolls: the grid's order, not the
+// columns' numbers, decides.
 TEST_F(NorForTable, AColumnMovedToTheFrozenEdgeLeavesTheFrozenColumnsAsTheyWere)
 {
     form->resize(1000, 600);
@@ -168,7 +169,7 @@ TEST_F(NorForTable, AColumnMovedToTheFrozenEdgeLeavesTheFrozenColumnsAsTheyWere)
     ASSERT_EQ(frozen.size(), g.FixedCols());
     const int moved = header->logicalIndex(g.FixedCols() + 3);
     const QString movedField = g.ColumnField(moved)->FieldName();
-    gridview::DragTitleToTheFrozenEdge(g, moved);
+    gridview::DragTitleOverTheFrozenTitles(g, moved);
     EXPECT_EQ(header->visualIndex(moved), g.FixedCols());
     EXPECT_EQ(gridview::FrozenFields(g), frozen);
     EXPECT_EQ(gridview::PositionsWithACutColumn(g), QList<int>());

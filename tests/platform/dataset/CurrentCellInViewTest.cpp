@@ -6,7 +6,7 @@
 // whole where the frozen columns end; an open cell editor never moves out of
 // sight (a scroll ends the edit first, a refusal keeps the grid where it is);
 // a frozen cell is typed into where it shows; a double-click with an action
-// opens no editor.
+// opens no editor, and a key typed after it none until a cell is chosen again.
 #include <gtest/gtest.h>
 
 #include "CurrentCellShown.h"
@@ -337,10 +337,13 @@ TEST(CurrentCellInView, AFrozenCellIsTypedIntoWhereItShows)
 }
 
 // A double-click in a grid with a double-click action does the action only; without one it
-// opens the cell's editor as before.
+// opens the cell's editor as before. After the action the cell under it is not chosen for
+// typing: an Alt+letter (a window's shortcut) opens no editor and changes no cell, and leaves
+// the cell unchosen, so that a letter typed after it opens none either.
 TEST(CurrentCellInView, ADoubleClickWithAnActionOpensNoCellEditor)
 {
     for (const bool action : {true, false}) {
+        SCOPED_TRACE(action ? "with an action" : "without an action");
         FrozenFeeds f(true);
         int actions = 0;
         if (action)
@@ -348,7 +351,7 @@ TEST(CurrentCellInView, ADoubleClickWithAnActionOpensNoCellEditor)
         const struct {
             QTableView *view;
             int column;
-        } cells[] = {{f.frozen, kFeedNameCol}, {&f.grid, kV1}};
+        } cells[] = {{&f.grid, kV1}, {f.frozen, kFeedNameCol}};
         for (const auto &cell : cells) {
             SCOPED_TRACE(cell.column);
             f.grid.CancelEditing();
@@ -357,12 +360,17 @@ TEST(CurrentCellInView, ADoubleClickWithAnActionOpensNoCellEditor)
             QTest::mouseDClick(cell.view->viewport(), Qt::LeftButton, {}, at);
             QApplication::processEvents();
             EXPECT_EQ(f.grid.currentIndex(), f.cell(5, cell.column));
-            EXPECT_EQ(f.grid.HoldsEditInProgress(), !action) << action;
+            EXPECT_EQ(f.grid.HoldsEditInProgress(), !action);
         }
         EXPECT_EQ(actions, action ? 2 : 0);
-        // an Alt+letter after the action types nothing
+        if (!action)
+            continue;
+        // the name was double-clicked last: Alt+F, then "f" and Enter
         testsupport::PressKey(Qt::Key_F, Qt::AltModifier);
-        f.grid.CancelEditing();
+        EXPECT_FALSE(f.grid.HoldsEditInProgress()) << "an editor opened by the Alt+letter";
+        testsupport::TypeKeys("f");
+        EXPECT_FALSE(f.grid.HoldsEditInProgress()) << "the Alt+letter chose the cell for typing";
+        testsupport::TypeKeys("\n");
         ASSERT_TRUE(f.cds.Locate("NR", 6));
         EXPECT_EQ(f.cds.FieldByName("NAMN").AsString(), "Fodermedel 6");
     }

@@ -12,6 +12,7 @@
 #include <QHeaderView>
 #include <QScrollBar>
 #include <QTest>
+#include <QWindow>
 
 namespace gridview {
 
@@ -144,31 +145,44 @@ inline QStringList FrozenFields(const platform::ds::DataGrid &grid)
     return fields;
 }
 
-// A scrolling column's title dragged with the mouse, as the user drags it, to the left edge
-// of the scrolling part's titles (beside the frozen columns).
-inline void DragTitleToTheFrozenEdge(platform::ds::DataGrid &grid, int column)
+// A scrolling column's title dragged with the mouse as the user drags it, over the frozen
+// columns' titles: pressed in its middle, moved left a few pixels at a time across the scrolling
+// titles and on over the frozen part's, released over the middle of the first frozen title. The
+// events go to the window, as from the window system: the press holds the mouse, so the moves
+// and the release reach the title row it was pressed in, left of its edge.
+inline void DragTitleOverTheFrozenTitles(platform::ds::DataGrid &grid, int column)
 {
     QHeaderView *header = grid.horizontalHeader();
-    QWidget *titles = header->viewport();
+    QWidget *top = grid.window();
+    QWindow *window = top->windowHandle();
+    QTableView *frozen = FrozenPart(grid);
+    if (!window || !frozen)
+        return;
+    const QHeaderView *frozenTitles = frozen->horizontalHeader();
+    // the title brought into view first, as by the scroll bar
+    static_cast<QAbstractItemView &>(grid).scrollTo(grid.Model()->index(0, column));
+    QApplication::processEvents();
     const int y = header->height() - 4;
-    const QPoint from(header->sectionViewportPosition(column) + header->sectionSize(column) / 2, y);
-    auto send = [titles](QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {
-        QMouseEvent event(type, at, titles->mapToGlobal(at), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
-                          buttons, Qt::NoModifier);
-        QSpontaneKeyEvent::setSpontaneous(&event);
-        qApp->notify(titles, &event);
-    };
+    const QPoint from = header->viewport()->mapTo(
+        top, QPoint(header->sectionViewportPosition(column) + header->sectionSize(column) / 2, y));
+    const int first = frozenTitles->logicalIndex(0);
+    const QPoint to = frozenTitles->viewport()->mapTo(
+        top, QPoint(frozenTitles->sectionViewportPosition(first) + frozenTitles->sectionSize(first) / 2, y));
     // the pointer where the events say it is: the title row scrolls the grid by itself while
     // a title is dragged near its edge, as long as the pointer stays there
-    QCursor::setPos(titles->mapToGlobal(from));
-    send(QEvent::MouseButtonPress, from, Qt::LeftButton);
-    send(QEvent::MouseMove, from - QPoint(QApplication::startDragDistance() + 2, 0), Qt::LeftButton);
-    const QPoint to(3, y);
-    QCursor::setPos(titles->mapToGlobal(to));
-    send(QEvent::MouseMove, to, Qt::LeftButton);
-    send(QEvent::MouseButtonRelease, to, Qt::NoButton);
-    // the pointer moved on to the middle of the titles, where that scrolling stops
-    QCursor::setPos(titles->mapToGlobal(titles->rect().center()));
+    auto moveTo = [&](QPoint p) {
+        QCursor::setPos(window->mapToGlobal(p));
+        QTest::mouseMove(window, p);
+    };
+    QCursor::setPos(window->mapToGlobal(from));
+    QTest::mousePress(window, Qt::LeftButton, {}, from);
+    for (QPoint p = from - QPoint(QApplication::startDragDistance() + 2, 0); p.x() > to.x(); p.rx() -= 6)
+        moveTo(p);
+    moveTo(to);
+    QTest::qWait(100);
+    QTest::mouseRelease(window, Qt::LeftButton, {}, to);
+    // the pointer moved on to the middle of the scrolling titles, where that scrolling stops
+    QCursor::setPos(header->viewport()->mapToGlobal(header->viewport()->rect().center()));
     QTest::qWait(200);
 }
 

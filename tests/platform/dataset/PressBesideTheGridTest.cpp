@@ -20,10 +20,11 @@ using namespace platform::ds;
 
 namespace {
 
-constexpr int kLevel1 = 1, kLevel2 = 2;
+constexpr int kLevel1 = 1, kLevel2 = 2, kNote = 3;
 
-// A window of the program's kind: a title band, the amounts of one feed on two levels, and
-// the tabs of the open windows below, which take no focus.
+// A window of the program's kind: a title band, the amounts of one feed on two levels and a
+// note typed in the grid's own text editor, and the tabs of the open windows below, which take
+// no focus.
 struct AmountWindow {
     QStringList errors;
     ClientDataSet cds;
@@ -33,6 +34,7 @@ struct AmountWindow {
     DataGrid *grid = new DataGrid(&window);
     QTabBar *tabs = new QTabBar(&window);
     int tabClicks = 0;
+    int fieldChanges = 0;
 
     AmountWindow()
     {
@@ -42,11 +44,14 @@ struct AmountWindow {
             amount.SetMinValue(0);
             amount.SetMaxValue(99.99);
         }
+        cds.AddField("ANM", FieldType::String, 30);
         cds.CreateDataSet();
-        cds.AppendRecord({"Korn, krossat", 1.0, 2.0});
+        cds.AppendRecord({"Korn, krossat", 1.0, 2.0, "Egen skörd"});
         cds.First();
         grid->SetDataSource(&src);
-        grid->SetSelected({"BENAMN\t16\tFodermedel\tT\t", "VIGIVA1\t7\tNivå 1\tF\t", "VIGIVA2\t7\tNivå 2\tF\t"});
+        grid->SetSelected({"BENAMN\t16\tFodermedel\tT\t", "VIGIVA1\t7\tNivå 1\tF\t", "VIGIVA2\t7\tNivå 2\tF\t",
+                           "ANM\t12\tAnmärkning\tF\t"});
+        grid->OnFieldChanged = [this](DataGrid &, Field *) { ++fieldChanges; };
         for (const char *name : {"VIGIVA1", "VIGIVA2"})
             grid->SetCellEditor(name, [](QWidget *parent) {
                 auto *spin = new SpinCellEditor(parent);
@@ -139,29 +144,38 @@ TEST(PressBesideTheGrid, ARefusedAmountStaysOpenAndTheClickDoesNothingMore)
     EXPECT_EQ(w.errors.size(), 1);
 }
 
-// An editor opened by F2 with nothing typed in it closes at the press too, the stored amount
-// unchanged, and the next keys start a new edit from the grid.
+// An editor opened by F2 with nothing typed in it closes at the press too and writes nothing:
+// the record is not taken into editing (no change heard, nothing to save or cancel), and the
+// next keys start a new edit from the grid. Both kinds of editor: a spin box on an amount and
+// the grid's own text editor on the note.
 TEST(PressBesideTheGrid, AnEditorOpenedByF2WithoutTypingClosesAtThePress)
 {
-    for (const bool onTab : {true, false}) {
-        SCOPED_TRACE(onTab ? "the window's own tab" : "the title band");
-        AmountWindow w;
-        w.grid->setFocus();
-        w.grid->setCurrentIndex(w.grid->Model()->index(0, kLevel2));
-        testsupport::PressKey(Qt::Key_F2);
-        ASSERT_TRUE(w.openEditor());
-        if (onTab)
-            QTest::mouseClick(w.tabs, Qt::LeftButton, {}, w.tabs->tabRect(0).center());
-        else
-            QTest::mouseClick(w.band, Qt::LeftButton);
-        QApplication::processEvents();
-        EXPECT_FALSE(w.openEditor());
-        EXPECT_FALSE(w.grid->HoldsEditInProgress());
-        EXPECT_TRUE(w.grid->hasFocus());
-        EXPECT_EQ(w.amount("VIGIVA2"), 2.0);
-        testsupport::TypeKeys("4\n");
-        QApplication::processEvents();
-        EXPECT_EQ(w.amount("VIGIVA2"), 4.0);
-        EXPECT_TRUE(w.errors.isEmpty());
+    for (const int column : {kLevel2, kNote}) {
+        for (const bool onTab : {true, false}) {
+            SCOPED_TRACE(column == kNote ? "the note" : "level 2");
+            SCOPED_TRACE(onTab ? "the window's own tab" : "the title band");
+            AmountWindow w;
+            w.grid->setFocus();
+            w.grid->setCurrentIndex(w.grid->Model()->index(0, column));
+            testsupport::PressKey(Qt::Key_F2);
+            ASSERT_TRUE(w.openEditor());
+            if (onTab)
+                QTest::mouseClick(w.tabs, Qt::LeftButton, {}, w.tabs->tabRect(0).center());
+            else
+                QTest::mouseClick(w.band, Qt::LeftButton);
+            QApplication::processEvents();
+            EXPECT_FALSE(w.openEditor());
+            EXPECT_FALSE(w.grid->HoldsEditInProgress());
+            EXPECT_TRUE(w.grid->hasFocus());
+            EXPECT_EQ(w.cds.State(), DataSetState::Browse) << "a record taken into editing with nothing changed";
+            EXPECT_EQ(w.fieldChanges, 0);
+            EXPECT_EQ(w.amount("VIGIVA2"), 2.0);
+            EXPECT_EQ(w.cds.FieldByName("ANM").AsString(), "Egen skörd");
+            testsupport::TypeKeys("4\n");
+            QApplication::processEvents();
+            EXPECT_EQ(column == kNote ? w.cds.FieldByName("ANM").AsString() : QString::number(w.amount("VIGIVA2")), "4");
+            EXPECT_EQ(w.fieldChanges, 1);
+            EXPECT_TRUE(w.errors.isEmpty());
+        }
     }
 }
