@@ -42,7 +42,11 @@ QDate TextToDate(const QString &s)
         const qsizetype n = t.size();
         t = t.left(n - 4) + QLatin1Char('-') + t.mid(n - 4, 2) + QLatin1Char('-') + t.right(2);
     }
-    return DashedTextToDate(t);
+    try {
+        return DashedTextToDate(t);
+    } catch (const platform::EConvertError &) {
+        throw platform::EConvertError(QStringLiteral("'%1' is not a valid date").arg(s));
+    }
 }
 
 QDate DashedTextToDate(const QString &s)

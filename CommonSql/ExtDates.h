@@ -13,7 +13,8 @@ QString FormatShortDate(const QDate &date);
 QString FormatDateOrZeros(const QString &format, const QDate &date);
 // A typed date: six or more characters without "-" are digits ("yyyymmdd" or
 // "yymmdd"), anything else goes to DashedTextToDate. Raises
-// platform::EConvertError for a text that is no date.
+// platform::EConvertError for a text that is no date, quoting the text as
+// given ("'0000-00-00' is not a valid date", not the rebuilt "2000-00-00").
 QDate TextToDate(const QString &s);
 // A date typed with dashes: a text longer than 7 characters is rebuilt from
 // its first three fields with a two-digit year widened (below 50: 20xx, 50 to

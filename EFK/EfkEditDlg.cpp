@@ -365,10 +365,11 @@ QGroupBox *TEfkEditDlg::buildYoung()
         });
     endWeight->installEventFilter(
         new qlmst::TFocusFilter(endWeight, QEvent::FocusIn, [this] { core_->EndWeightEntered(); }));
-    startAge->installEventFilter(new qlmst::TFocusFilter(startAge, QEvent::FocusOut, [this] {
+    // once the typed start age is stored: a refused one stays in its field and chains nothing
+    startAge->OnExit = [this] {
         if (!closing_ && !core_->ReadOnly)
             run([this] { core_->ChainStartDates(); });
-    }));
+    };
     return box;
 }
 

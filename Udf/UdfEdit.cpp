@@ -200,10 +200,11 @@ void TUdFstEditDlg::buildHeader(QGroupBox *box)
                 core_->ApplyNorForLimits(field);
         }));
     }
-    startAge->installEventFilter(new qlmst::TFocusFilter(startAge, QEvent::FocusOut, [this] {
+    // once the typed start age is stored: a refused one stays in its field and recalculates nothing
+    startAge->OnExit = [this] {
         if (!core_->ReadOnly && !closing_)
             run([this] { core_->StartAgeExit(); });
-    }));
+    };
 }
 
 void TUdFstEditDlg::buildGrid(QGroupBox *box)

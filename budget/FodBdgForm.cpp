@@ -11,6 +11,7 @@
 #include "budget/AddFodBdg.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/FlagGuard.h"
+#include "platform/ui/LeaveCheck.h"
 #include "platform/ui/WaitCursor.h"
 
 #include <QAction>
@@ -235,10 +236,15 @@ QWidget *TFodBdgForm::buildProperties()
     dbeDtBer->setReadOnly(true);
     for (QLineEdit *e : {dbeDaFom, dbeDaTom})
         e->setMaximumWidth(90);
-    // Enter, or leaving an edit within the window, stores what was typed
+    // Enter, or leaving an edit, stores what was typed; a refused text keeps the edit
     for (QLineEdit *e : {dbeBeNamn, dbeDaFom, dbeDaTom}) {
         e->installEventFilter(this);
         connect(e, &QLineEdit::returnPressed, this, [this, e] { Guard([&] { storeHeaderEdit(*e); }); });
+        platform::ui::CheckOnLeave(e, [this, e] {
+            bool stored = false;
+            Guard([&] { stored = storeHeaderEdit(*e); });
+            return stored;
+        });
     }
 
     auto *props = new QGridLayout(pnlProperties);
@@ -864,19 +870,6 @@ bool TFodBdgForm::eventFilter(QObject *watched, QEvent *event)
             return true;
         }
     }
-    // A menu, a message or a dialog that takes the focus is no leave: what it
-    // does comes first, and a refused text is not refused again under it.
-    if (edit && event->type() == QEvent::FocusOut) {
-        const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
-        if (reason != Qt::PopupFocusReason && reason != Qt::MenuBarFocusReason && reason != Qt::ActiveWindowFocusReason) {
-            bool stored = false;
-            Guard([&] { stored = storeHeaderEdit(*edit); });
-            // the press that took the focus met the refusal: it does nothing
-            // more, so the budget list does not move over the typed text
-            if (!stored && reason == Qt::MouseFocusReason)
-                SwallowPressAfterRefusal();
-        }
-    }
     return shell::TShellChild::eventFilter(watched, event);
 }
 
@@ -884,8 +877,7 @@ bool TFodBdgForm::SetBudgetName(const QString &name)
 {
     switch (core_->SetBudgetName(name)) {
     case THeaderEdit::Refused:
-        dbeBeNamn->setFocus();
-        dbeBeNamn->selectAll();
+        platform::ui::KeepRefusedField(dbeBeNamn, Qt::OtherFocusReason);
         return false;
     case THeaderEdit::NotEditable: return false;
     case THeaderEdit::Stored: break;
@@ -897,10 +889,15 @@ bool TFodBdgForm::SetBudgetName(const QString &name)
 bool TFodBdgForm::SetBudgetDate(TPeriodEnd end, const QString &text)
 {
     QLineEdit *edit = end == TPeriodEnd::From ? dbeDaFom : dbeDaTom;
-    switch (core_->SetBudgetDate(end, text)) {
+    // a text that is no date is refused as a check refuses a date: told once, kept where it was typed
+    THeaderEdit result = THeaderEdit::Refused;
+    shell::DeliverGuarded([&] {
+        result = core_->SetBudgetDate(end, text);
+        return true;
+    });
+    switch (result) {
     case THeaderEdit::Refused:
-        edit->setFocus();
-        edit->selectAll();
+        platform::ui::KeepRefusedField(edit, Qt::OtherFocusReason);
         return false;
     case THeaderEdit::NotEditable: return false;
     case THeaderEdit::Stored: break;

@@ -1,6 +1,7 @@
 #include "platform/dataset/DataControls.h"
 
 #include "platform/core/Exceptions.h"
+#include "platform/ui/LeaveCheck.h"
 
 #include <QFocusEvent>
 #include <QKeyEvent>
@@ -92,9 +93,22 @@ bool FieldControl::writeInput()
     // nothing of a refused input is kept (an OnSetText that wrote other fields first)
     if (ds)
         ds->RestoreEditImage(before);
-    if (QWidget *w = widget())
-        w->setFocus();
+    platform::ui::KeepRefusedField(widget(), leaving_);
     return false;
+}
+
+bool FieldControl::leave(const QFocusEvent &event)
+{
+    if (!widget() || !platform::ui::IsLeave(*widget(), event))
+        return true;
+    bool written = false;
+    {
+        const QScopedValueRollback<Qt::FocusReason> leaving(leaving_, event.reason());
+        written = finishInput();
+    }
+    if (written && OnExit)
+        OnExit();
+    return written;
 }
 
 QString LabelCaption(const QString &text)
@@ -169,7 +183,7 @@ void DBMemo::writeValue()
 void DBMemo::focusOutEvent(QFocusEvent *e)
 {
     QPlainTextEdit::focusOutEvent(e);
-    finishInput();
+    leave(*e);
 }
 
 DBEdit::DBEdit(QWidget *parent) : QLineEdit(parent)
@@ -208,7 +222,9 @@ void DBEdit::focusInEvent(QFocusEvent *e)
 void DBEdit::focusOutEvent(QFocusEvent *e)
 {
     QLineEdit::focusOutEvent(e);
-    if (finishInput()) {
+    if (link_.IsModified() && !platform::ui::IsLeave(*this, *e))
+        return;   // the typed text waits for the focus to come back
+    if (leave(*e)) {
         showing_ = true;
         showValue();
         showing_ = false;
@@ -431,7 +447,7 @@ void DBDateEdit::writeValue()
 void DBDateEdit::focusOutEvent(QFocusEvent *e)
 {
     QDateEdit::focusOutEvent(e);
-    finishInput();
+    leave(*e);
 }
 
 void DBDateEdit::keyPressEvent(QKeyEvent *e)

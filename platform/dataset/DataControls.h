@@ -4,8 +4,12 @@
 // is finished or the record is posted. Typing puts the data set into edit
 // state when the data source's AutoEdit allows it. Errors of writing are
 // reported through ReportDataError and leave the focus on the control with
-// the input as typed; nothing of the refused input stays in the record, and
-// a posting the refusal stopped ends with a silent abort (EAbort). A field
+// the input as typed, selected; nothing of the refused input stays in the
+// record, and a posting the refusal stopped ends with a silent abort
+// (EAbort). Leaving a control keeps the rule of platform/ui/LeaveCheck.h: a
+// message or a menu taking the focus is no leave, and the press or Tab that
+// met a refusal does nothing more. OnExit runs after a leave whose input was
+// written (or none was typed), as the window's own handling of it. A field
 // without a label of its own takes the caption of the label that names its
 // control (QLabel::setBuddy) as its label, so that messages name it.
 
@@ -19,6 +23,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 
+#include <functional>
 #include <memory>
 
 namespace platform::ds {
@@ -44,6 +49,8 @@ public:
     // Escape and a dialog's way out (platform/ui/InputRules.h): the input typed
     // and not written yet is discarded unchecked and the field's value shown again.
     void DropPendingInput() override;
+    // After the user left the control and its input was written.
+    std::function<void()> OnExit;
 
 protected:
     FieldControl();
@@ -57,6 +64,9 @@ protected:
     bool beginChange();
     // The input is finished (focus leaves, Enter): write it now.
     bool finishInput();
+    // The focus went out (after the control's own handling of it): when the
+    // user left, the input is written, or refused and kept; then OnExit.
+    bool leave(const QFocusEvent &event);
     // Writes the input; a refusal is reported, taken back, and the focus returns.
     // While one write is under way (its refusal's box has taken the focus)
     // another is not started: the input is not written yet.
@@ -68,6 +78,7 @@ protected:
     bool readOnly_ = false;
     bool showing_ = false;
     bool writing_ = false;
+    Qt::FocusReason leaving_ = Qt::NoFocusReason;   // of the leave being written
 };
 
 class DBEdit : public QLineEdit, public FieldControl {

@@ -1,5 +1,7 @@
 #include "platform/ui/InputRules.h"
 
+#include "platform/ui/LeaveCheck.h"
+
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
@@ -255,7 +257,7 @@ bool HoldsDataControls(const QWidget *window)
     if (!window)
         return false;
     for (const QWidget *w : window->findChildren<QWidget *>())
-        if (w->window() == window && dynamic_cast<const PendingInput *>(w))
+        if (w->window() == window && (dynamic_cast<const PendingInput *>(w) || HasLeaveCheck(w)))
             return true;
     return false;
 }

@@ -24,7 +24,8 @@
 // also before the focus first moves by the keyboard.
 //
 // Escape in a dialog that holds data controls (controls that keep typed
-// input until it is written, see PendingInput) undoes the edit in progress
+// input until it is written, see PendingInput, and fields checked on leaving,
+// platform/ui/LeaveCheck.h) undoes the edit in progress
 // first: an open cell editor, a data control whose text differs from the
 // value it holds stored, or a plain text box typed in since it took the focus
 // (a search box) gets its value back at the first press, refused or not, with
@@ -69,7 +70,8 @@ inline const QString kCancelCaption = QStringLiteral("Avbryt");
 // Installs the rules on the running application (once; later calls do nothing).
 void InstallInputRules();
 
-// Whether `window` holds a control with pending input (PendingInput).
+// Whether `window` holds a control with pending input (PendingInput) or a
+// field checked on leaving (platform/ui/LeaveCheck.h).
 bool HoldsDataControls(const QWidget *window);
 // Drops the pending input of every such control in `window`.
 void DropPendingInput(QWidget *window);

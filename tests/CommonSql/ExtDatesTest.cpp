@@ -89,11 +89,14 @@ TEST(DateHelpers, TextToDate)
     for (const char *bad : {"20241301", "2023-02-29", "abcdefgh", "2024011", "991340", "202401011", "20240101 ",
                             "99999-01-01", "2024-01-01-05"})
         EXPECT_THROW(TextToDate(q(bad)), platform::EConvertError) << bad;
-    try {
-        TextToDate(q("20241301"));
-        FAIL();
-    } catch (const platform::EConvertError &e) {
-        EXPECT_TRUE(e.message().contains(q("is not a valid date"))) << e.message().toStdString();
+    // the message quotes the text as typed, not as rebuilt
+    for (const char *typed : {"20241301", "0000-00-00", "20x4-01-15"}) {
+        try {
+            TextToDate(q(typed));
+            ADD_FAILURE() << typed;
+        } catch (const platform::EConvertError &e) {
+            EXPECT_EQ(e.message(), q("'") + q(typed) + q("' is not a valid date"));
+        }
     }
     try {
         DashedTextToDate(q("20x4-01-15"));

@@ -178,3 +178,44 @@ TEST(EditorRefusal, EnterOnARefusedHeaderFieldShowsTheRefusalOnceWhileItsBoxTake
         EnterRefusedOnce(dlg, qobject_cast<QLineEdit *>(dlg.HeaderControl(field)), u"99999"_s, herd.messages);
     }
 }
+
+// A refused start age left by Tab: the refusal once (the recalculation that
+// leaving the start age starts waits for a stored age), the field keeps the
+// focus and the text, selected; the age typed over it then counts.
+TEST(EditorRefusal, AStartAgeRefusedOnLeavingIsToldOnceAndKeepsItsField)
+{
+    udftest::UdfHerd herd;
+    herd.addRation(1, u"Kvigor"_s);
+    ErrorHandler handler;
+    udf::TUdFstEditDlg dlg;
+    // heifers start at most 700 days old
+    dlg.Core().Limits = [](const QString &id, double &mn, double &mx) {
+        if (id != u"Age_start_H"_s)
+            return udftest::UdfHerd::limits()(id, mn, mx);
+        mn = 0, mx = 700;
+        return true;
+    };
+    dlg.SetIdUdFst(1);
+    ShowActive(dlg);
+    testsupport::FocusTakingMessages boxes;
+    auto *field = qobject_cast<QLineEdit *>(dlg.HeaderControl(u"ANDAGST"_s));
+    ASSERT_TRUE(field);
+    field->setFocus();
+    field->selectAll();
+    QTest::keyClicks(field, u"999"_s);
+    QTest::keyClick(field, Qt::Key_Tab);
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
+    ASSERT_EQ(herd.messages.count(), 1) << herd.messages.texts().join(u" | "_s).toStdString();
+    EXPECT_EQ(herd.messages.texts().first(),
+              u"999 är inte ett giltigt värde för fältet 'Startålder'. Tillåtna värden är mellan 0 och 700"_s);
+    EXPECT_EQ(QApplication::focusWidget(), field);
+    EXPECT_EQ(field->text(), u"999"_s);
+    EXPECT_EQ(field->selectedText(), u"999"_s);
+    QTest::keyClicks(QApplication::focusWidget(), u"90"_s);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
+    EXPECT_EQ(herd.messages.count(), 1) << herd.messages.texts().join(u" | "_s).toStdString();
+    EXPECT_EQ(dlg.Core().BesUdf.FieldByName(u"ANDAGST"_s).AsInteger(), 90);
+}

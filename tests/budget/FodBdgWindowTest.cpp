@@ -1461,6 +1461,45 @@ TEST_F(FodBdgWindow, ARefusedHeaderTextKeepsTheListAndEscapeGivesTheStoredValueB
     }
 }
 
+// A text that is no date typed over "Fr o m" and Tab: refused once, quoting
+// the text as typed; "Fr o m" keeps the focus and the text, selected, so the
+// date typed next replaces it there and "T o m" stays as it was.
+TEST_F(FodBdgWindow, ATabOverARefusedStartDateKeepsTheFocusAndTheCorrectionLandsThere)
+{
+    budget(1, QStringLiteral("2026-12-01"), QStringLiteral("2027-11-30"));
+    TFodBdgForm *w = openActive();
+    ASSERT_TRUE(w);
+    FocusTakingMessages box;
+    const auto stored = [&] {
+        return env.herdScalar(QStringLiteral("SELECT DAFOM || '|' || DATOM FROM rv_besfb WHERE IDFB = 1")).toString();
+    };
+    // keys go where the focus is, as the keyboard sends them
+    const auto keys = [](const QString &text) { QTest::keyClicks(QApplication::focusWidget(), text); };
+    const auto key = [](Qt::Key k, Qt::KeyboardModifiers m = {}) {
+        QTest::keyClick(QApplication::focusWidget(), k, m);
+        settle();
+    };
+    QTest::mouseClick(w->dbeDaFom, Qt::LeftButton);
+    key(Qt::Key_A, Qt::ControlModifier);
+    keys(QStringLiteral("0000-00-00"));
+    key(Qt::Key_Tab);
+    EXPECT_EQ(env.messages.texts(), QStringList{QStringLiteral("'0000-00-00' är inte ett giltigt datum")});
+    EXPECT_EQ(QApplication::focusWidget(), w->dbeDaFom);
+    EXPECT_EQ(w->dbeDaFom->text(), QStringLiteral("0000-00-00"));
+    EXPECT_EQ(w->dbeDaFom->selectedText(), QStringLiteral("0000-00-00"));
+    EXPECT_EQ(w->dbeDaTom->text(), QStringLiteral("2027-11-30"));
+    snapshot(*w, QStringLiteral("budget-refused-start-date"));
+    // the correction, typed as the user goes on
+    key(Qt::Key_A, Qt::ControlModifier);
+    keys(QStringLiteral("2027-01-01"));
+    key(Qt::Key_Tab);
+    EXPECT_EQ(env.messages.count(), 1) << env.messages.texts().join('|').toStdString();
+    EXPECT_EQ(stored(), QStringLiteral("2027-01-01|2027-11-30"));
+    EXPECT_EQ(w->dbeDaFom->text(), QStringLiteral("2027-01-01"));
+    EXPECT_EQ(w->dbeDaTom->text(), QStringLiteral("2027-11-30"));
+    EXPECT_EQ(QApplication::focusWidget(), w->dbeDaTom);
+}
+
 // Another feedstuff chosen on an inventory row: its dry matter, the stock in
 // kg dry matter from the amount, and the budget's supply from that stock.
 TEST_F(FodBdgWindow, AnotherFeedstuffOnAnInventoryRowConvertsItsStock)

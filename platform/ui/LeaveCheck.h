@@ -1,0 +1,55 @@
+#pragma once
+// The rule of a field whose text is checked as the user leaves it (a
+// data-aware edit, a date edit, a masked edit, a line edit a window checks on
+// leaving), outside a grid. A text the check refuses is told once, by the
+// check, quoting the text as typed; the field takes the focus back with that
+// text selected, so that what the user types next replaces it there; and the
+// key or press that tried to leave does nothing more: Tab moves nowhere, a
+// press on a button, a list line or a grid row does not act.
+//
+// A message, a dialog, a menu or a drop-down list taking the focus for a
+// while is no leave, nor is the program losing the focus to another
+// program: the focus comes back to the field and nothing is checked.
+// Escape and a dialog's Avbryt still get out (platform/ui/InputRules.h): a
+// dialog that holds a checked field counts as one holding data controls, so
+// a click on its Avbryt leaves the focus in the field and checks nothing.
+//
+//     platform::ui::CheckOnLeave(edtTotal, [this] { return totalLeft(); });
+//
+// A control that checks itself as its focus goes (the data-aware controls)
+// asks IsLeave and, on a refusal, calls KeepRefusedField.
+
+#include <QFocusEvent>
+
+#include <functional>
+
+class QWidget;
+
+namespace platform::ui {
+
+// Whether a focus-out of `field` is the user leaving it: not a pop-up, a
+// menu, a message or a dialog over the window, the program losing the focus,
+// nor the field's window closing. Another window of the program chosen
+// without a modal one is a leave.
+bool IsLeave(const QWidget &field, const QFocusEvent &event);
+
+// A field whose text was refused as the focus left it (`reason`: that of the
+// focus-out): it takes the focus back with its text selected, and a press
+// that was taking the focus elsewhere does nothing more.
+void KeepRefusedField(QWidget *field, Qt::FocusReason reason);
+
+// Checks the field each time the user leaves it: `check` tells a refusal
+// itself and returns false, and the field keeps the focus and the text
+// (KeepRefusedField). The check runs once per leave, also when a refusal's
+// message takes the focus. The field owns what is installed.
+void CheckOnLeave(QWidget *field, std::function<bool()> check);
+
+// Whether the field's text is checked on leaving by CheckOnLeave.
+bool HasLeaveCheck(const QWidget *field);
+
+// The mouse press now on its way to the widget it gave the focus to does
+// nothing more (a leave that press caused was refused: no row, list line or
+// button acts on it); gone by the next turn of the event loop if none comes.
+void SwallowPressAfterRefusal();
+
+} // namespace platform::ui
