@@ -23,6 +23,8 @@ CellDelegate::CellDelegate(DataGrid *grid) : QStyledItemDelegate(grid), grid_(gr
 void CellDelegate::initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const
 {
     QStyledItemDelegate::initStyleOption(option, index);
+    if (!grid_)
+        return;   // the grid is going
     CellAttributes attrs;
     attrs.Font = option->font;
     attrs.Text = option->palette.color(QPalette::Text);
@@ -64,6 +66,8 @@ void CellDelegate::destroyEditor(QWidget *editor, const QModelIndex &index) cons
 
 void CellDelegate::setEditorData(QWidget *editor, const QModelIndex &index) const
 {
+    if (!grid_)
+        return;
     Field *f = grid_->Model()->FieldAt(index.column());
     if (auto *spin = qobject_cast<SpinCellEditor *>(editor); spin && f) {
         // a text being typed is never replaced under the typist
@@ -93,6 +97,8 @@ void CellDelegate::setEditorData(QWidget *editor, const QModelIndex &index) cons
 
 void CellDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const
 {
+    if (!grid_)
+        return;
     committed_ = writeEditor(editor, model, index);
 }
 

@@ -18,6 +18,7 @@
 #include "tests/support/WheelNotch.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QScrollBar>
 #include <QTest>
 
@@ -346,8 +347,13 @@ TEST(CurrentCellInView, ADoubleClickWithAnActionOpensNoCellEditor)
         SCOPED_TRACE(action ? "with an action" : "without an action");
         FrozenFeeds f(true);
         int actions = 0;
+        QDialog details;   // the action's window, closed again before the keys
         if (action)
-            f.grid.OnDblClick = [&actions](DataGrid &) { ++actions; };
+            f.grid.OnDblClick = [&](DataGrid &) {
+                ++actions;
+                details.show();
+                details.hide();
+            };
         const struct {
             QTableView *view;
             int column;
