@@ -4,7 +4,9 @@
 #include "CommonSql/FormatSettings.h"
 #include "app/SpinNew.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLineEdit>
 
 #include <algorithm>
@@ -20,6 +22,7 @@ TAmountSpinEdit::TAmountSpinEdit(QWidget *parent, double maximum) : QWidget(pare
     edit_->setAlignment(Qt::AlignRight);
     edit_->setFrame(false);
     edit_->installEventFilter(new qlmst::TDigitKeyFilter(edit_, [] { return qlmst::TFieldKeys::RangedDecimals; }));
+    edit_->installEventFilter(this);
     spin_ = new TSpinButtonNew(this);
     spin_->setFixedWidth(14);
     spin_->FocusControl = edit_;
@@ -36,6 +39,26 @@ TAmountSpinEdit::TAmountSpinEdit(QWidget *parent, double maximum) : QWidget(pare
 QString TAmountSpinEdit::Text() const { return edit_->text(); }
 
 void TAmountSpinEdit::SetText(const QString &text) { edit_->setText(text); }
+
+void TAmountSpinEdit::ShowStored(const QString &text)
+{
+    if (!edit_->isModified())
+        edit_->setText(text);
+}
+
+bool TAmountSpinEdit::eventFilter(QObject *watched, QEvent *event)
+{
+    // the line edit would take Tab as a move of the focus past the grid's own handling
+    if (watched == edit_ && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if ((key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab)
+            && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+            QApplication::sendEvent(this, event);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
 
 void TAmountSpinEdit::Step(int by)
 {

@@ -1,0 +1,184 @@
+// The type-ration window's two grids at 1366 x 768, whose sideways scroll bars go
+// together: one notch or one arrow click moves one column in both, each bar stands where
+// its grid is, and a refused minimum keeps both grids where they are, told once, through
+// every way of scrolling and a resize, until Escape lets them scroll together again. The
+// feed-amount dialog, whose grid has no frozen columns, scrolls by pixels and keeps every
+// feed's name in view.
+
+#include "../platform/dataset/LinkedScroll.h"
+#include "RationWindowEnv.h"
+
+#include "Qlmst/QlmsmDlg.h"
+#include "Qlmst/QlmstForm.h"
+#include "app/DBGridNew.h"
+#include "platform/dataset/DataSetModel.h"
+
+#include <QApplication>
+#include <QScrollBar>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace qlmstlinked {
+
+class TypeRationLinkedGrids : public rationwindowtest::RationWindowEnv {
+protected:
+    void SetUp() override
+    {
+        RationWindowEnv::SetUp();
+        herd->herdExec(u"INSERT INTO rv_bestyp (IDQLMST, BENAMN, IDFSTGRP, KDRAS, IDDJGRP, KDFKIKO, VILVIKTSKO, "
+                       u"VILVIKTSFK, ANTDFKLVKO, ANTDFKLVFK, KDARKIV, KDAVKMJK, KDUFSYSKRF) "
+                       u"VALUES (1, 'Vinter', 1, 1, 0, 0, 650, 560, 21, 30, 0, 0, 0)"_s);
+        herd->herdExec(u"INSERT INTO rv_bestypk (IDQLMST, IDQLMSTK, KDAKTIV, IDFSTTYP, ANDAGEKLVF, ANDAGEKLVT, VIAVK1, "
+                       u"VIAVK2, VIAVK3, VIAVK21, PCFETT, PCPROT, VILEVVIKT, ANDAGEKLV, ANDRDAG, ANDJUR) "
+                       u"VALUES (1, 1, 1, 1, 1, 120, 25, 30, 35, 30, 4.2, 3.4, 650, 60, 20, 40)"_s);
+    }
+    // The window opened on "Vinter".
+    qlmst::TQlmstForm *openAtScreenSize()
+    {
+        return RationWindowEnv::openAtScreenSize<qlmst::TQlmstForm>(shell::TCmd::FuncQlmst, shell::wnd::Qlmst, 1);
+    }
+    // Amounts and bounds of every level of the first column, as stored.
+    std::string stored() { return storedAmounts(u"rv_besqlm"_s, u"IDQLMST = 1 AND IDQLMSTK = 1"_s, 21); }
+};
+
+// The row of the feed whose name holds `part`; -1 without one.
+int feedRow(const TDBGridNew &grid, const QString &part)
+{
+    const int name = grid.Model()->ColumnOfField(u"FeedDesc"_s);
+    for (int row = 0; row < grid.Model()->rowCount(); ++row)
+        if (grid.Model()->index(row, name).data().toString().contains(part))
+            return row;
+    return -1;
+}
+
+// One sideways notch of the touchpad or one click on a bar's arrow moves one column, in
+// both grids, whichever grid it is made over.
+TEST_F(TypeRationLinkedGrids, OneNotchOrOneArrowClickMovesOneColumnInBothGrids)
+{
+    qlmst::TQlmstForm *w = openAtScreenSize();
+    ASSERT_TRUE(w);
+    TDBGridNew *feed = w->FeedGrid(), *control = w->ControlGrid();
+    ASSERT_GE(feed->horizontalScrollBar()->maximum(), 4) << "the levels do not fit: the grids scroll sideways";
+    auto swipe = [](TDBGridNew *g, int notches) {
+        testsupport::SwipeNotch(g->viewport(), g->viewport()->rect().center(), notches);
+    };
+    const struct {
+        const char *what;
+        std::function<void()> act;
+        int columns;
+    } moves[] = {
+        {"a notch over the amounts", [&] { swipe(feed, -1); }, 1},
+        {"a notch over the controls", [&] { swipe(control, -1); }, 1},
+        {"a notch back over the amounts", [&] { swipe(feed, 1); }, -1},
+        {"a click on the amounts' right arrow", [&] { gridview::ClickArrow(feed->horizontalScrollBar()); }, 1},
+        {"a click on the controls' right arrow", [&] { gridview::ClickArrow(control->horizontalScrollBar()); }, 1},
+        {"a click on the controls' left arrow", [&] { gridview::ClickArrow(control->horizontalScrollBar(), false); }, -1},
+    };
+    for (const auto &move : moves) {
+        SCOPED_TRACE(move.what);
+        const int before = gridview::FirstScrolledColumn(*feed);
+        move.act();
+        QApplication::processEvents();
+        EXPECT_EQ(gridview::FirstScrolledColumn(*feed), before + move.columns) << gridview::Sideways(*feed);
+        EXPECT_EQ(gridview::LinkedApart(*feed, *control), "");
+    }
+}
+
+// Each bar stands where its grid's view is, and both grids show the same first column:
+// after a click in the track (which moves the view), a drag of the thumb, and a window
+// made smaller and larger again.
+TEST_F(TypeRationLinkedGrids, EachBarStandsWhereItsGridIs)
+{
+    qlmst::TQlmstForm *w = openAtScreenSize();
+    ASSERT_TRUE(w);
+    TDBGridNew *feed = w->FeedGrid(), *control = w->ControlGrid();
+    ASSERT_GT(feed->horizontalScrollBar()->maximum(), 0);
+    EXPECT_EQ(gridview::LinkedApart(*feed, *control), "");
+    feed->horizontalScrollBar()->triggerAction(QAbstractSlider::SliderPageStepAdd);
+    QApplication::processEvents();
+    EXPECT_GT(gridview::FirstScrolledColumn(*feed), 0) << "a click in the track moves the view";
+    for (const gridview::SidewaysMove &move : gridview::SidewaysMoves(*feed, *control, &frame())) {
+        SCOPED_TRACE(move.what);
+        move.act();
+        QApplication::processEvents();
+        EXPECT_EQ(gridview::LinkedApart(*feed, *control), "");
+    }
+}
+
+// "Quelmirastat - fodergivor" at 1366 x 768: its grid has no frozen columns and moves by
+// pixels, so that at every position of its bar, and after every click on its arrows and
+// every notch, each feed's name is in view.
+TEST_F(TypeRationLinkedGrids, TheFeedAmountDialogKeepsEveryFeedsNameInView)
+{
+    ASSERT_TRUE(openAtScreenSize());
+    bool ran = false;
+    steps.push_back([&](QDialog &d) {
+        auto &dlg = static_cast<qlmst::TQlmsmDlg &>(d);
+        dlg.show();
+        QApplication::processEvents();
+        TDBGridNew *grid = dlg.Grid();
+        QScrollBar *bar = grid->horizontalScrollBar();
+        const int name = grid->Model()->ColumnOfField(u"FeedDesc"_s);
+        EXPECT_EQ(grid->FixedCols(), 0);
+        EXPECT_EQ(grid->Model()->rowCount(), 4);
+        EXPECT_GT(bar->maximum(), 0) << "the columns do not fit: the grid scrolls sideways";
+        // the names that do not show where the user looks (none when every name is in view)
+        auto namesOutOfView = [&](const QString &after) {
+            QStringList out;
+            for (int row = 0; row < grid->Model()->rowCount(); ++row) {
+                const QRect cell = grid->visualRect(grid->Model()->index(row, name));
+                const QRect seen = cell.intersected(grid->viewport()->rect());
+                // what cannot show at all is what the columns are wider than the grid
+                const int hidden = grid->horizontalHeader()->length() - grid->viewport()->width();
+                if (seen.isEmpty() || seen.width() < cell.width() - std::max(hidden, 0))
+                    out << after + u": "_s + grid->Model()->index(row, name).data().toString() + u" shows "_s +
+                               QString::number(seen.width()) + u" of "_s + QString::number(cell.width()) + u" px"_s;
+            }
+            return out;
+        };
+        QStringList out;
+        for (int value = bar->minimum(); value <= bar->maximum(); ++value) {
+            bar->setValue(value);
+            QApplication::processEvents();
+            out << namesOutOfView(u"bar at "_s + QString::number(value));
+        }
+        bar->setValue(0);
+        for (int click = 1; click <= 3 && bar->value() < bar->maximum(); ++click) {
+            gridview::ClickArrow(bar);
+            QApplication::processEvents();
+            out << namesOutOfView(u"arrow click "_s + QString::number(click));
+        }
+        bar->setValue(0);
+        for (int notch = 1; notch <= 3 && bar->value() < bar->maximum(); ++notch) {
+            testsupport::SwipeNotch(grid->viewport(), grid->viewport()->rect().center());
+            QApplication::processEvents();
+            out << namesOutOfView(u"notch "_s + QString::number(notch));
+        }
+        EXPECT_EQ(out.join(u"\n"_s).toStdString(), "");
+        ran = true;
+        dlg.reject();
+        return dlg.result();
+    });
+    frame().FsmBtnClick();
+    EXPECT_TRUE(ran);
+}
+
+// "-5" typed in barley's level-1 "Min, kg", then every way of scrolling sideways and a
+// resize: the refusal is told once, both grids stay where they were, each bar where its
+// grid is, the refused text stays in its editor and nothing is stored; Escape stores
+// nothing, and then a notch moves both grids again.
+TEST_F(TypeRationLinkedGrids, ARefusedMinimumHoldsBothGridsUntilEscape)
+{
+    qlmst::TQlmstForm *w = openAtScreenSize();
+    ASSERT_TRUE(w);
+    TDBGridNew *feed = w->FeedGrid();
+    ASSERT_GT(feed->horizontalScrollBar()->maximum(), 0);
+    const int barley = feedRow(*feed, u"korn"_s);
+    ASSERT_GE(barley, 0);
+    EXPECT_EQ(refusedMinimumHeldUntilEscape(w, barley, [this] { return stored(); }), "");
+}
+
+} // namespace qlmstlinked

@@ -1,0 +1,140 @@
+// The young-stock window's two grids at 1366 x 768, whose sideways scroll bars go together:
+// one notch moves one column in both, each bar stands where its grid is after the editor's
+// OK and after a ration with more intervals is chosen, and a refused minimum keeps both grids
+// where they are, told once, until Escape.
+
+#include "../Qlmst/RationWindowEnv.h"
+#include "../platform/dataset/LinkedScroll.h"
+
+#include "Udf/Install.h"
+#include "Udf/UdfForm.h"
+#include "app/DBGridNew.h"
+#include "platform/dataset/DataSetModel.h"
+
+#include <QApplication>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace udflinked {
+
+class UdfLinkedGrids : public rationwindowtest::RationWindowEnv {
+protected:
+    void SetUp() override
+    {
+        RationWindowEnv::SetUp();
+        InstallUdf();
+        herd->herdExec(u"INSERT OR IGNORE INTO rv_besrasins (KDRAS, KDKOEN, VIFOEDVIKT, VIFVUXVIKT) VALUES (1, 2, 40, 650)"_s);
+        // "Kvigor 1" with two growth intervals, "Kvigor 2" with five
+        for (const auto &[id, intervals] : {std::pair{1, 2}, std::pair{2, 5}}) {
+            herd->herdExec(u"INSERT INTO rv_besudf (IDUDFST, BENAMN, KDUDFTYP, KDDJTYP, KDRAS, IDFSTGRP, KDLIV, "
+                           u"KDSTALLTYP, VISTVIKT, ANDAGST, VISLVIKT, ANMANSL, PRAVRAKN, KDARKIV) "
+                           u"VALUES (?, ?, 0, 2, 1, 1, 1, 0, 40, 0, 600, 26, 15, 0)"_s,
+                           {id, u"Kvigor "_s + QString::number(id)});
+            for (int k = 1; k <= intervals; ++k)
+                herd->herdExec(u"INSERT INTO rv_besudfk (IDUDFST, IDUDFSTK, KDAKTIV, FOM, TOM, VITILLVXTD, ANDJUR, "
+                               u"ANSTAALDER) VALUES (?, ?, 1, ?, ?, 800, 10, ?)"_s,
+                               {id, k, 50 + (k - 1) * 45, 94 + (k - 1) * 45, 60 + (k - 1) * 56});
+            for (int i = 0; i < feeds.size(); ++i)
+                herd->herdExec(u"INSERT INTO rv_besudff (IDUDFST, IDRADNR, IDFODNR) VALUES (?, ?, ?)"_s,
+                               {id, i + 1, feeds[i]});
+        }
+    }
+    // The window opened on `ration`.
+    udf::TUdFstForm *openAtScreenSize(int ration)
+    {
+        return RationWindowEnv::openAtScreenSize<udf::TUdFstForm>(shell::TCmd::FuncUdFst, shell::wnd::UdFst, ration);
+    }
+    // A click on a ration's name in the window's list.
+    static void chooseRation(udf::TUdFstForm *w, const QString &name)
+    {
+        TDBGridNew *list = w->SelectGrid();
+        for (int row = 0; row < list->Model()->rowCount(); ++row)
+            if (list->Model()->index(row, 0).data().toString() == name)
+                QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                                  list->visualRect(list->Model()->index(row, 0)).center());
+        QApplication::processEvents();
+    }
+    // The amounts and bounds of every interval of "Kvigor 2", as stored.
+    std::string stored() { return storedAmounts(u"rv_besudff"_s, u"IDUDFST = 2"_s, 5); }
+};
+
+// One sideways notch of the touchpad moves one column in both grids, whichever it is made over.
+TEST_F(UdfLinkedGrids, OneNotchMovesOneColumnInBothGrids)
+{
+    udf::TUdFstForm *w = openAtScreenSize(2);
+    ASSERT_TRUE(w);
+    TDBGridNew *feed = w->FeedGrid(), *control = w->ControlGrid();
+    ASSERT_GE(feed->horizontalScrollBar()->maximum(), 3) << "five intervals do not fit: the grids scroll sideways";
+    for (const auto &[over, notches] : {std::pair{feed, -1}, std::pair{control, -1}, std::pair{feed, 1}}) {
+        SCOPED_TRACE(over->objectName().toStdString() + " " + std::to_string(notches));
+        const int before = gridview::FirstScrolledColumn(*feed);
+        testsupport::SwipeNotch(over->viewport(), over->viewport()->rect().center(), notches);
+        QApplication::processEvents();
+        EXPECT_EQ(gridview::FirstScrolledColumn(*feed), before - notches) << gridview::Sideways(*feed);
+        EXPECT_EQ(gridview::LinkedApart(*feed, *control), "");
+    }
+}
+
+// After a ration with more intervals is chosen in the list and after the editor's OK, each
+// bar stands where its grid is (the first interval shown with the thumb at the start of the
+// bar) and a click in the track moves both grids a page on.
+TEST_F(UdfLinkedGrids, EachBarStandsWhereItsGridIsAfterARationChangeAndTheEditor)
+{
+    udf::TUdFstForm *w = openAtScreenSize(1);
+    ASSERT_TRUE(w);
+    TDBGridNew *feed = w->FeedGrid(), *control = w->ControlGrid();
+    QScrollBar *bar = feed->horizontalScrollBar();
+    const std::pair<const char *, std::function<void()>> changes[] = {
+        {"Kvigor 2 chosen in the list", [&] { chooseRation(w, u"Kvigor 2"_s); }},
+        {"the editor's OK",
+         [&] {
+             steps.push_back([](QDialog &d) {
+                 d.show();
+                 QTest::mouseClick(d.findChild<QPushButton *>(u"btnOK"_s), Qt::LeftButton);
+                 return d.result();
+             });
+             w->EditRecord(nullptr);
+             QApplication::processEvents();
+         }},
+        {"Kvigor 1 and Kvigor 2 again",
+         [&] {
+             chooseRation(w, u"Kvigor 1"_s);
+             chooseRation(w, u"Kvigor 2"_s);
+         }},
+    };
+    for (const auto &[what, change] : changes) {
+        SCOPED_TRACE(what);
+        change();
+        ASSERT_EQ(w->Core().RationId(), 2);
+        ASSERT_GT(bar->maximum(), 0);
+        EXPECT_EQ(gridview::LinkedApart(*feed, *control), "");
+        if (bar->value() == bar->maximum())
+            bar->setValue(0);
+        const int first = gridview::FirstScrolledColumn(*feed);
+        control->horizontalScrollBar()->triggerAction(QAbstractSlider::SliderPageStepAdd);
+        QApplication::processEvents();
+        EXPECT_EQ(gridview::FirstScrolledColumn(*feed), std::min(first + bar->pageStep(), bar->maximum()))
+            << gridview::Sideways(*feed);
+        EXPECT_EQ(gridview::LinkedApart(*feed, *control), "");
+    }
+}
+
+// "-5" typed in the first interval's "Min, kg", then every way of scrolling sideways and a
+// resize: the refusal is told once, both grids stay where they were, each bar where its grid
+// is, the refused text stays in its editor and nothing is stored; Escape stores nothing, and
+// then a notch moves both grids again.
+TEST_F(UdfLinkedGrids, ARefusedMinimumHoldsBothGridsUntilEscape)
+{
+    udf::TUdFstForm *w = openAtScreenSize(2);
+    ASSERT_TRUE(w);
+    TDBGridNew *feed = w->FeedGrid();
+    ASSERT_GT(feed->horizontalScrollBar()->maximum(), 0);
+    EXPECT_EQ(refusedMinimumHeldUntilEscape(w, 1, [this] { return stored(); }), "");
+}
+
+} // namespace udflinked

@@ -1,0 +1,206 @@
+#pragma once
+// Where a grid stands sideways, as the user sees it and as its scroll bar says; the two
+// grids of a window whose sideways scroll bars go together; and the ways a user moves
+// them: a swipe of the touchpad, a click on a bar's arrow or in its track, a drag of its
+// thumb, the window made smaller and larger again.
+
+#include "CellTyping.h"
+#include "CurrentCellShown.h"
+
+#include "platform/dataset/DataGrid.h"
+#include "tests/support/TypeKeys.h"
+#include "tests/support/WheelNotch.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QScrollBar>
+#include <QString>
+#include <QStringList>
+#include <QStyle>
+#include <QStyleOptionSlider>
+#include <QTest>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace gridview {
+
+// The first column the scrolling part shows at its left edge, counted among the columns
+// that can scroll (frozen columns left out): where a bar that moves by whole columns
+// stands. -1 without a column there.
+inline int FirstScrolledColumn(const platform::ds::DataGrid &grid)
+{
+    const QHeaderView *header = grid.horizontalHeader();
+    const int first = header->logicalIndexAt(0);
+    if (first < 0)
+        return -1;
+    int before = 0;
+    for (int v = 0; v < header->visualIndex(first); ++v)
+        if (!header->isSectionHidden(header->logicalIndex(v)))
+            ++before;
+    return before;
+}
+
+// The grid sideways in words: "bar 3 of 0..12 (page 5), first column 3 'Min, kg' at 0".
+inline std::string Sideways(const platform::ds::DataGrid &grid)
+{
+    const QScrollBar *bar = grid.horizontalScrollBar();
+    const int first = grid.horizontalHeader()->logicalIndexAt(0);
+    return QStringLiteral("bar %1 of %2..%3 (page %4), first column %5 '%6' at %7")
+        .arg(bar->value())
+        .arg(bar->minimum())
+        .arg(bar->maximum())
+        .arg(bar->pageStep())
+        .arg(FirstScrolledColumn(grid))
+        .arg(first < 0 ? QString() : grid.Model()->headerData(first, Qt::Horizontal).toString().simplified())
+        .arg(first < 0 ? 0 : grid.columnViewportPosition(first))
+        .toStdString();
+}
+
+// What is wrong with two grids whose bars go together and move by whole columns: empty
+// when each bar stands where its grid's view is (its value is the first column shown)
+// and both show the same first column.
+inline std::string LinkedApart(const platform::ds::DataGrid &a, const platform::ds::DataGrid &b)
+{
+    const int first = FirstScrolledColumn(a);
+    if (a.horizontalScrollBar()->value() == first && b.horizontalScrollBar()->value() == first
+        && FirstScrolledColumn(b) == first)
+        return std::string();
+    return a.objectName().toStdString() + " " + Sideways(a) + "; " + b.objectName().toStdString() + " " + Sideways(b);
+}
+
+// The part of a scroll bar the user presses (an arrow, the thumb), in the bar's coordinates.
+inline QRect ScrollBarPart(const QScrollBar *bar, QStyle::SubControl part)
+{
+    QStyleOptionSlider option;
+    option.initFrom(bar);
+    option.subControls = QStyle::SC_All;
+    option.orientation = bar->orientation();
+    option.minimum = bar->minimum();
+    option.maximum = bar->maximum();
+    option.sliderPosition = bar->sliderPosition();
+    option.sliderValue = bar->value();
+    option.singleStep = bar->singleStep();
+    option.pageStep = bar->pageStep();
+    option.upsideDown = bar->invertedAppearance();
+    if (bar->orientation() == Qt::Horizontal)
+        option.state |= QStyle::State_Horizontal;
+    return bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, part, bar);
+}
+
+// A click with the mouse on a bar's right (or left) arrow.
+inline void ClickArrow(QScrollBar *bar, bool right = true)
+{
+    QTest::mouseClick(bar, Qt::LeftButton, {},
+                      ScrollBarPart(bar, right ? QStyle::SC_ScrollBarAddLine : QStyle::SC_ScrollBarSubLine).center());
+}
+
+// The thumb dragged with the mouse to the right end of the bar.
+inline void DragThumbToTheEnd(QScrollBar *bar)
+{
+    const QPoint from = ScrollBarPart(bar, QStyle::SC_ScrollBarSlider).center();
+    const QPoint to(ScrollBarPart(bar, QStyle::SC_ScrollBarAddLine).left() - 1, from.y());
+    QTest::mousePress(bar, Qt::LeftButton, {}, from);
+    QMouseEvent move(QEvent::MouseMove, QPointF(to), bar->mapToGlobal(QPointF(to)), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(bar, &move);
+    QTest::mouseRelease(bar, Qt::LeftButton, {}, to);
+}
+
+// A way the user moves two linked grids sideways, or their window.
+struct SidewaysMove {
+    const char *what;
+    std::function<void()> act;
+};
+
+// Every way the user moves the grids `a` and `b` sideways: swipes over either, the arrows
+// (clicked or triggered as the bar's own action), a click in the track, the thumb dragged or
+// set by the bar, and the program's window (`frame`, with the grids' window maximised in it)
+// made smaller and larger again.
+inline std::vector<SidewaysMove> SidewaysMoves(platform::ds::DataGrid &a, platform::ds::DataGrid &b, QWidget *frame)
+{
+    auto swipe = [](platform::ds::DataGrid &g, int notches) {
+        testsupport::SwipeNotch(g.viewport(), g.viewport()->rect().center(), notches);
+    };
+    QScrollBar *barA = a.horizontalScrollBar(), *barB = b.horizontalScrollBar();
+    return {
+        {"a swipe over the upper grid", [&a, swipe] { swipe(a, -1); }},
+        {"another swipe over the upper grid", [&a, swipe] { swipe(a, -1); }},
+        {"a swipe over the lower grid", [&b, swipe] { swipe(b, -1); }},
+        {"a swipe back over the lower grid", [&b, swipe] { swipe(b, 1); }},
+        {"the upper bar's arrow action", [barA] { barA->triggerAction(QAbstractSlider::SliderSingleStepAdd); }},
+        {"the lower bar's arrow action", [barB] { barB->triggerAction(QAbstractSlider::SliderSingleStepAdd); }},
+        {"a click on the upper bar's right arrow", [barA] { ClickArrow(barA); }},
+        {"another click on the upper bar's right arrow", [barA] { ClickArrow(barA); }},
+        {"a click in the lower bar's track", [barB] { barB->triggerAction(QAbstractSlider::SliderPageStepAdd); }},
+        {"the upper thumb dragged to the end", [barA] { DragThumbToTheEnd(barA); }},
+        {"the lower bar set to its end", [barB] { barB->setValue(barB->maximum()); }},
+        {"the program's window made smaller", [frame] { frame->resize(1100, 650); }},
+        {"the program's window as large as the screen again", [frame] { frame->resize(1366, 768); }},
+    };
+}
+
+// A text typed into the current cell of `a` (its editor open, the text not written) that
+// the grid refuses, held through every move of SidewaysMoves and then dropped with Escape.
+// Empty when after each move the user has been told `refusal` once and only once, both
+// grids stand as LinkedApart wants, the cell shows with its editor open on `typed`, and
+// `stored` is as before; and when Escape then closes the editor, nothing is stored and a
+// notch moves both grids together. Else what went wrong, a line a step.
+inline std::string RefusalHeldUntilEscape(platform::ds::DataGrid &a, platform::ds::DataGrid &b, QWidget *frame,
+                                          const QString &typed, const QString &refusal,
+                                          const std::function<QStringList()> &told,
+                                          const std::function<std::string()> &stored)
+{
+    QWidget *editor = a.CellEditor(a.currentIndex());
+    if (!editor)
+        return "no editor open";
+    const std::string before = stored();
+    std::string wrong;
+    auto note = [&wrong](const std::string &step, const QStringList &what) {
+        if (!what.isEmpty())
+            wrong += step + ": " + what.join(QStringLiteral("; ")).toStdString() + "\n";
+    };
+    auto common = [&] {
+        QStringList what;
+        if (told() != QStringList{refusal})
+            what << QStringLiteral("told [") + told().join(QStringLiteral(" | ")) + QStringLiteral("]");
+        if (const std::string apart = LinkedApart(a, b); !apart.empty())
+            what << QString::fromStdString(apart);
+        if (stored() != before)
+            what << QStringLiteral("stored ") + QString::fromStdString(stored());
+        return what;
+    };
+    for (const SidewaysMove &move : SidewaysMoves(a, b, frame)) {
+        move.act();
+        QApplication::processEvents();
+        QStringList what = common();
+        if (!CurrentCellShown(a))
+            what << QStringLiteral("the cell out of view");
+        const bool open = a.CellEditor(a.currentIndex()) == editor;
+        if (!open)
+            what << QStringLiteral("the editor closed");
+        else if (celltyping::EditorText(editor) != typed)
+            what << QStringLiteral("the editor shows ") + celltyping::EditorText(editor);
+        note(move.what, what);
+        if (!open)
+            return wrong;
+    }
+    editor->setFocus();
+    testsupport::PressKey(Qt::Key_Escape);
+    QApplication::processEvents();
+    QStringList what = common();
+    if (a.HoldsEditInProgress())
+        what << QStringLiteral("the editor still open");
+    note("Escape", what);
+    const int first = FirstScrolledColumn(a);
+    testsupport::SwipeNotch(a.viewport(), a.viewport()->rect().center(), first > 0 ? 1 : -1);
+    QApplication::processEvents();
+    what = common();
+    if (FirstScrolledColumn(a) == first)
+        what << QStringLiteral("the notch moved nothing");
+    note("a notch after Escape", what);
+    return wrong;
+}
+
+} // namespace gridview
