@@ -6,13 +6,12 @@
 
 #include "app/MessageDlg.h"
 #include "app/shell/ShellSupport.h"
+#include "platform/ui/LeaveCheck.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
-#include <QFocusEvent>
 #include <QDialogButtonBox>
-#include <QEvent>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QLabel>
@@ -80,7 +79,6 @@ TUdfTillvBerDlg::TUdfTillvBerDlg(QWidget *parent) : QDialog(parent)
         e->setMaxLength(4);
         e->setAlignment(Qt::AlignRight);
         e->setFixedWidth(60);
-        e->installEventFilter(this);
         return e;
     };
     auto date = [this](const QString &name) {
@@ -90,7 +88,6 @@ TUdfTillvBerDlg::TUdfTillvBerDlg(QWidget *parent) : QDialog(parent)
         d->setCalendarPopup(true);
         d->setMinimumDate(QDate(1950, 1, 1));
         d->setDate(QDate::currentDate());
-        d->installEventFilter(this);
         return d;
     };
     edtStartVikt = number(u"edtStartVikt"_s);
@@ -103,39 +100,32 @@ TUdfTillvBerDlg::TUdfTillvBerDlg(QWidget *parent) : QDialog(parent)
     form->addRow(u"Tillväxt g/dag:"_s, edtTillvPerDag);
     form->addRow(u"Slutvikt kg:"_s, edtSlutVikt);
     form->addRow(u"Slutdatum:"_s, dtpSlutDatum);
+    // the end date's calendar pop-up taking the focus is no leave of the
+    // field: the date picked there counts when the field itself is left
+    const std::pair<QWidget *, int> left[] = {{edtTillvPerDag, 1}, {edtSlutVikt, 2}, {dtpSlutDatum, 3}};
+    for (const auto &[field, edited] : left)
+        platform::ui::CheckOnLeave(field, [this, edited = edited] { return FieldLeft(edited); });
 }
 
 void TUdfTillvBerDlg::SetStartWeight(int kg) { edtStartVikt->setText(QString::number(kg)); }
 
 void TUdfTillvBerDlg::SetStartDate(const QDate &date) { dtpStartDatum->setDate(date); }
 
-bool TUdfTillvBerDlg::eventFilter(QObject *watched, QEvent *event)
-{
-    // the end date's calendar pop-up taking the focus is no leave of the field:
-    // the date picked there counts when the field itself is left
-    if (event->type() == QEvent::FocusOut
-        && static_cast<QFocusEvent *>(event)->reason() != Qt::PopupFocusReason) {
-        if (watched == edtTillvPerDag)
-            FieldLeft(1);
-        else if (watched == edtSlutVikt)
-            FieldLeft(2);
-        else if (watched == dtpSlutDatum)
-            FieldLeft(3);
-    }
-    return QDialog::eventFilter(watched, event);
-}
-
-void TUdfTillvBerDlg::FieldLeft(int edited)
+bool TUdfTillvBerDlg::FieldLeft(int edited)
 {
     TGrowthValues v;
+    const QLineEdit *reading = nullptr;
     try {
+        reading = edtStartVikt;
         v.StartWeight = ReadWholeNumber(edtStartVikt->text(), u"Startvikt kg"_s);
+        reading = edtTillvPerDag;
         v.Growth = ReadWholeNumber(edtTillvPerDag->text(), u"Tillväxt g/dag"_s);
+        reading = edtSlutVikt;
         v.EndWeight = ReadWholeNumber(edtSlutVikt->text(), u"Slutvikt kg"_s);
     } catch (...) {
         lastEdited_ = edited;
         shell::ReportException(std::current_exception());
-        return;
+        return reading != (edited == 1 ? edtTillvPerDag : edited == 2 ? edtSlutVikt : nullptr);
     }
     v.StartDate = DayNumber(dtpStartDatum->date());
     v.EndDate = DayNumber(dtpSlutDatum->date());
@@ -147,6 +137,7 @@ void TUdfTillvBerDlg::FieldLeft(int edited)
     default: break;
     }
     lastEdited_ = v.LastEdited;
+    return true;
 }
 
 } // namespace udf

@@ -50,15 +50,13 @@ public:
     void SetStartWeight(int kg);
     void SetStartDate(const QDate &date);
     // Leaving growth (1), end weight (2) or end date (3). A field that does not
-    // hold a whole number shows its message and computes nothing.
-    void FieldLeft(int edited);
+    // hold a whole number shows its message and computes nothing; false when
+    // that is the field left, which then keeps its text to be corrected.
+    bool FieldLeft(int edited);
     int LastEdited() const { return lastEdited_; }
 
     QLineEdit *edtStartVikt = nullptr, *edtTillvPerDag = nullptr, *edtSlutVikt = nullptr;
     QDateEdit *dtpStartDatum = nullptr, *dtpSlutDatum = nullptr;
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     int lastEdited_ = 0;

@@ -16,6 +16,7 @@
 #include "registers/FeedInventory.h"
 #include "registers/FeedStuffGridSupport.h"
 #include "registers/HerdFeedStuffForm.h"
+#include "platform/ui/LeaveCheck.h"
 #include "platform/ui/WaitCursor.h"
 
 #include <QApplication>
@@ -216,19 +217,20 @@ void THerdFeedStuffEditForm::buildControls()
     feedForm->addRow(u"Fodergrupp:"_s, lblGroup);
     feedForm->addRow(u"Fodertyp:"_s, lblType);
     feedForm->addRow(u"Region:"_s, lblRegion);
-    connect(edtName, &QLineEdit::editingFinished, this, [this] {
+    checkedEdit(edtName, [this] {
         ClientDataSet &r = nf_.cdsHerdFeedStuff;
         if (!r.Active() || r.IsEmpty() || edtName->text() == r.FieldByName(u"Name"_s).AsString())
-            return;
+            return true;
         try {
             r.Edit();
             r.FieldByName(u"Name"_s).SetAsString(edtName->text());
             r.Post();
+            return true;
         } catch (...) {
             if (r.State() != DataSetState::Browse)
                 r.Cancel();
-            edtName->setText(r.FieldByName(u"Name"_s).AsString());
             shell::ReportException(std::current_exception());
+            return false;
         }
     });
 
@@ -275,10 +277,13 @@ void THerdFeedStuffEditForm::buildControls()
         dbePrice[i] = edit;
         const auto which = TPriceEdit(i);
         prices->addWidget(edit, i % 2 == 0 ? 1 : 2, i < 2 ? 1 : 2);
-        connect(edit, &QLineEdit::editingFinished, this, [this, which, edit] {
-            if (edit->isModified())
-                PriceExit(which, edit->text());
-            edit->setModified(false);
+        checkedEdit(edit, [this, which, edit] {
+            if (!edit->isModified())
+                return true;
+            const bool taken = PriceExit(which, edit->text());
+            if (taken)
+                edit->setModified(false);
+            return taken;
         });
     }
 
@@ -798,17 +803,15 @@ void THerdFeedStuffEditForm::PriceEnter(TPriceEdit edit) { entry_[int(edit)] = P
 bool THerdFeedStuffEditForm::PriceExit(TPriceEdit edit, const QString &typed)
 {
     if (EditorStoring)
-        return false;
-    QLineEdit *e = dbePrice[int(edit)];
+        return true;
     bool ok = false;
     const QVariant entered = typedNumber(typed, ok);
     if (!ok) {
         ShowMessageDlg(u"'"_s + typed + u"' är inte ett giltigt flyttal"_s, mtError, mbOKOnly);
-        e->setText(priceText(entry_[int(edit)], perKgDM(edit)));
         return false;
     }
     if (sameValue(entered, entry_[int(edit)]))
-        return false;
+        return true;
     const QVariant dmPct = cdsHerdParameterValue.Active()
                                ? cdsHerdParameterValue.Lookup(u"FeedStuffID;FSTParameterID"_s,
                                                               QVariantList{currentFeedStuffId(), u"DM_pct"_s}, u"Value"_s)
@@ -817,7 +820,6 @@ bool THerdFeedStuffEditForm::PriceExit(TPriceEdit edit, const QString &typed)
     QString parameterId, refusal;
     if (!PriceToStore(edit, entered, dmPct, store, parameterId, refusal, ShortFeedStuffId(formattedId()))) {
         ShowMessageDlg(refusal, mtInformation, mbOKOnly);
-        e->setText(priceText(entry_[int(edit)], perKgDM(edit)));
         return false;
     }
     try {
@@ -903,6 +905,15 @@ void THerdFeedStuffEditForm::ClearStorageDimensions()
 }
 
 // ---- window events ----------------------------------------------------------------------------------
+
+void THerdFeedStuffEditForm::checkedEdit(QLineEdit *edit, const std::function<bool()> &store)
+{
+    platform::ui::CheckOnLeave(edit, store);
+    connect(edit, &QLineEdit::returnPressed, this, [edit, store] {
+        if (!store())
+            platform::ui::KeepRefusedField(edit, Qt::OtherFocusReason);
+    });
+}
 
 void THerdFeedStuffEditForm::showEvent(QShowEvent *e)
 {

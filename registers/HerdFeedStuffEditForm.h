@@ -18,6 +18,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 class QComboBox;
@@ -75,7 +76,8 @@ public:
     // The price the edit shows (empty for a feedstuff without that price).
     QVariant PriceValue(TPriceEdit edit) const;
     void PriceEnter(TPriceEdit edit);
-    // Leaving a price edit with the typed text; false when nothing was stored.
+    // Leaving a price edit with the typed text: stored (or the same as
+    // before); false when it was refused, told with its message.
     bool PriceExit(TPriceEdit edit, const QString &typed);
     void ShowPrices();
 
@@ -119,6 +121,9 @@ protected:
 
 private:
     void buildControls();
+    // Enter in the edit, or leaving it, runs `store`, which tells a refusal
+    // itself and returns false: the edit then keeps the text, selected.
+    void checkedEdit(QLineEdit *edit, const std::function<bool()> &store);
     void restoreHooks();
     void showRecord();
     void storeParameter(const QVariant &value, const QString &parameterId);

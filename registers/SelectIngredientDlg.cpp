@@ -12,6 +12,7 @@
 #include "platform/core/Exceptions.h"
 #include "platform/core/FlagGuard.h"
 #include "platform/dataset/ControlsDisabled.h"
+#include "platform/ui/LeaveCheck.h"
 #include "platform/ui/MainWindowRef.h"
 #include "platform/ui/WaitCursor.h"
 #include "registers/FeedStuffGridSupport.h"
@@ -262,6 +263,17 @@ void TSelectIngredientDlg::buildControls()
     connect(cboFeedGroup, &QComboBox::currentIndexChanged, this, [this] { cboFeedGroupClick(); });
     for (QWidget *w : std::initializer_list<QWidget *>{edtGivaTsKo, edtGivaKo, edtFindNumber, dbgHerdFeedStuff})
         w->installEventFilter(this);
+    // a total is taken as its box is left; a refused one stays there to be corrected
+    for (QLineEdit *box : {edtGivaTsKo, edtGivaKo})
+        platform::ui::CheckOnLeave(box, [this, box] {
+            // only a typed total is taken: leaving an untouched box changes nothing
+            if (!box->isModified())
+                return true;
+            const bool taken = box == edtGivaTsKo ? edtGivaTsKoExit() : edtGivaKoExit();
+            if (taken)
+                box->setModified(false);
+            return taken;
+        });
 }
 
 void TSelectIngredientDlg::setParameterLabels()
@@ -665,31 +677,17 @@ void TSelectIngredientDlg::cboFeedGroupClick()
 
 // ---- total boxes -------------------------------------------------------------------------------------------
 
-void TSelectIngredientDlg::edtGivaTsKoExit()
+bool TSelectIngredientDlg::edtGivaTsKoExit()
 {
     DragSuppressed = true;
-    if (!arith_.GivaTsKoExit(edtGivaTsKo->text()))
-        QTimer::singleShot(0, edtGivaTsKo, [this] { edtGivaTsKo->setFocus(); });
+    return arith_.GivaTsKoExit(edtGivaTsKo->text());
 }
 
-void TSelectIngredientDlg::edtGivaKoExit()
-{
-    if (!arith_.GivaKoExit(edtGivaKo->text()))
-        QTimer::singleShot(0, edtGivaKo, [this] { edtGivaKo->setFocus(); });
-}
+bool TSelectIngredientDlg::edtGivaKoExit() { return arith_.GivaKoExit(edtGivaKo->text()); }
 
 bool TSelectIngredientDlg::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::FocusOut) {
-        // only a typed total is taken: leaving an untouched box changes nothing
-        if (watched == edtGivaTsKo && edtGivaTsKo->isModified()) {
-            edtGivaTsKo->setModified(false);
-            edtGivaTsKoExit();
-        } else if (watched == edtGivaKo && edtGivaKo->isModified()) {
-            edtGivaKo->setModified(false);
-            edtGivaKoExit();
-        }
-    } else if (event->type() == QEvent::KeyPress) {
+    if (event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent *>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
             if (watched == edtFindNumber) {

@@ -68,9 +68,9 @@ public:
     void edtFindNumberChange();
     void edtFindNameChange();
     void cboFeedGroupClick();
-    // ---- totals boxes (on leaving them) ----
-    void edtGivaTsKoExit();
-    void edtGivaKoExit();
+    // ---- totals boxes (on leaving them): false when the total was refused ----
+    bool edtGivaTsKoExit();
+    bool edtGivaKoExit();
     // ---- drags: the suppression set by a double click or the total box ----
     bool DragSuppressed = false;
     int DragOrigin = -1;

@@ -13,6 +13,11 @@
 namespace platform::ui {
 namespace {
 
+// Set while a refused field takes the focus back: the control the leave was
+// going to (which a message's closing may have given the focus) is not left
+// by the user.
+bool takingBack = false;
+
 // Takes the next mouse press, then lets go.
 class PressEater : public QObject {
 protected:
@@ -74,7 +79,7 @@ private:
 
 bool IsLeave(const QWidget &field, const QFocusEvent &event)
 {
-    if (!field.isVisible())
+    if (!field.isVisible() || takingBack)
         return false;
     switch (event.reason()) {
     case Qt::PopupFocusReason:
@@ -94,7 +99,10 @@ void KeepRefusedField(QWidget *field, Qt::FocusReason reason)
         return;
     if (reason == Qt::MouseFocusReason)
         SwallowPressAfterRefusal();
-    field->setFocus(Qt::OtherFocusReason);
+    {
+        const QScopedValueRollback<bool> back(takingBack, true);
+        field->setFocus(Qt::OtherFocusReason);
+    }
     selectText(field);
     // the field's own handling of the focus-out may follow the check and take
     // the selection away (a line edit left by Tab does)

@@ -29,8 +29,8 @@ namespace platform::ui {
 
 // Whether a focus-out of `field` is the user leaving it: not a pop-up, a
 // menu, a message or a dialog over the window, the program losing the focus,
-// nor the field's window closing. Another window of the program chosen
-// without a modal one is a leave.
+// the field's window closing, nor a refused field taking the focus back.
+// Another window of the program chosen without a modal one is a leave.
 bool IsLeave(const QWidget &field, const QFocusEvent &event);
 
 // A field whose text was refused as the focus left it (`reason`: that of the

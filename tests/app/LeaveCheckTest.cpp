@@ -1,8 +1,9 @@
 // Fields checked as the user leaves them, one of each kind, in a dialog: a
 // refused text is told once, quoting it as typed; the field keeps the focus
 // and the text, selected, and the Tab or the press that tried to leave does
-// nothing more. A message taking the focus is no leave, and Avbryt still gets
-// out without a check.
+// nothing more (the control it was going to is neither pressed nor checked).
+// A message taking the focus is no leave, and Avbryt still gets out without
+// a check.
 
 #include "CommonSql/ExtData.h"
 #include "app/NewCtrls.h"
@@ -79,6 +80,7 @@ struct FieldDialog {
     QLineEdit *next = nullptr;
     QPushButton *save = nullptr, *cancel = nullptr;
     int saved = 0;
+    int nextChecked = 0;   // the line edit after the field is checked on leaving too
 
     FieldDialog()
     {
@@ -108,6 +110,7 @@ struct FieldDialog {
         layout->addWidget(label);
         layout->addWidget(field);
         next = new QLineEdit(&dialog);
+        platform::ui::CheckOnLeave(next, [this] { return ++nextChecked; });
         save = new QPushButton(u"Spara"_qs, &dialog);
         cancel = new QPushButton(u"Avbryt"_qs, &dialog);
         save->setAutoDefault(false);
@@ -197,6 +200,7 @@ TEST(LeaveCheck, ARefusedTextKeepsItsFieldAndTheLeaveDoesNothingMore)
             EXPECT_EQ(textOf(field), kind.typed);
             EXPECT_EQ(selectedOf(field), kind.typed);
             EXPECT_EQ(d.saved, 0);
+            EXPECT_EQ(d.nextChecked, 0);   // the focus taken back is no leave of the control it was going to
             // a message of its own over the field is no leave
             platform::ui::MessageDlg(u"Observera"_qs, mtInformation, mbOKOnly);
             settleLeave();

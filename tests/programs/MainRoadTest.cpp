@@ -52,6 +52,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabBar>
+#include <QTest>
 #include <QToolButton>
 
 using namespace shell;
@@ -186,9 +187,9 @@ TEST(MainRoad, ANewUserPlansATypeRationAndPrintsIt)
         for (int edit : {0, 2}) {
             QLineEdit *price = registers::HerdFeedStuffEditForm->dbePrice[edit];
             price->setFocus();
-            price->setText(QString::number(kPrices[i]));
-            price->setModified(true);
-            emit price->editingFinished();
+            price->selectAll();
+            QTest::keyClicks(price, QString::number(kPrices[i]));
+            QTest::keyClick(price, Qt::Key_Return);
         }
     }
     registers::HerdFeedStuffEditForm->close();

@@ -6,6 +6,7 @@
 #include "tests/platform/dataset/CellTyping.h"
 #include "tests/platform/dataset/CurrentCellShown.h"
 #include "tests/app/QStringPrint.h"
+#include "tests/support/FocusTakingMessages.h"
 #include "tests/support/ScreenShows.h"
 
 #include "app/shell/ShellSupport.h"
@@ -577,6 +578,33 @@ TEST_F(MixtureWindow, ARefusedRecipeCellKeepsTheDialogAndItsRows)
     EXPECT_EQ(dlg.result(), 0);
     EXPECT_EQ(dlg.TempIngredient().RecordCount(), 2);
     EXPECT_EQ(dlg.MixtureName(), u"Ny blandning"_s);
+}
+
+// A total kg dry matter out of its range, and OK pressed with the mouse: the
+// range told once, OK does nothing, the box keeps the focus and the text,
+// selected; the total typed over it is taken as the box is left.
+TEST_F(MixtureWindow, ARefusedTotalKeepsItsBoxAndOkDoesNothing)
+{
+    TSelectIngredientDlg dlg(nullptr, *data);
+    showTwoIngredients(dlg);
+    dlg.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
+    testsupport::FocusTakingMessages boxes;
+    QLineEdit *total = dlg.edtGivaTsKo;
+    total->setFocus();
+    QTest::keyClick(total, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(total, u"150"_s);
+    QTest::mouseClick(dlg.btnOk, Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_EQ(messages(), QStringList{u"Giva kg TS/ko ska anges mellan 1 och 100"_s});
+    EXPECT_TRUE(dlg.isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), total);
+    EXPECT_EQ(total->selectedText(), u"150"_s);
+    QTest::keyClicks(QApplication::focusWidget(), u"18"_s);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QApplication::processEvents();
+    EXPECT_EQ(messages().size(), 1) << messages().join(u'|').toStdString();
+    EXPECT_EQ(total->text(), u"18,00"_s);
 }
 
 TEST_F(MixtureWindow, WriteRecipeDeletesUpdatesAndAppends)

@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTabBar>
+#include <QTest>
 #include <QScreen>
 
 using namespace registers;
@@ -118,9 +119,9 @@ TEST_F(NewUserFeeds, OpensBothTablesAddsAFeedStuffAndEditsAPrice)
 
     // a price per kg of feed
     editor.dbePrice[0]->setFocus();
-    editor.dbePrice[0]->setText(u"95"_s);
-    editor.dbePrice[0]->setModified(true);
-    emit editor.dbePrice[0]->editingFinished();
+    editor.dbePrice[0]->selectAll();
+    QTest::keyClicks(editor.dbePrice[0], u"95"_s);
+    QTest::keyClick(editor.dbePrice[0], Qt::Key_Return);
     const qint64 maize = data->cdsHerdFeedStuffs.FieldByName(u"FeedStuffID"_s).AsLargeInt();
     EXPECT_NEAR(storedValue(maize, u"Price_Kg"_s).toDouble(), 95, 1e-9);
     EXPECT_EQ(storedOrigin(maize, u"Price_Kg"_s), u"ENT"_s);

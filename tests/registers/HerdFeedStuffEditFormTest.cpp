@@ -8,6 +8,7 @@
 #include "platform/core/Exceptions.h"
 #include "registers/HerdFeedStuffEditForm.h"
 #include "registers/HerdFeedStuffForm.h"
+#include "tests/support/FocusTakingMessages.h"
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
@@ -255,4 +256,46 @@ TEST_F(Editor, TheSecondPageSetsAndStoresItsLookUpsHarvestDateVarietiesAndNotes)
     EXPECT_EQ(date->text(), u"2026-06-15"_s);
     EXPECT_EQ(editor->mmoNotes->toPlainText(), u"Vall i regn\nandra vallen"_s);
     testsupport::SaveScreenshot(editor, u"HerdFeedStuffEditOwnCrop"_s);
+}
+
+// A text refused as its edit is left by Tab: told once, quoting the text as
+// typed; the edit keeps the focus and the text, selected, and nothing is
+// stored; what is typed over it then counts.
+TEST_F(Editor, ARefusedPriceOrNameKeepsItsEdit)
+{
+    editor->show();
+    editor->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(editor));
+    testsupport::FocusTakingMessages boxes;
+    struct Case {
+        const char *what;
+        QLineEdit *edit;
+        QString typed, refusal, corrected;
+    };
+    const Case cases[] = {
+        {"price", editor->dbePrice[0], u"12x"_s, u"'12x' är inte ett giltigt flyttal"_s, u"12"_s},
+        {"name", editor->edtName, QString(), u"Fältet 'Name' måste ha ett värde"_s, u"Korn egen"_s},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        herd->messages.clear();
+        c.edit->setFocus();
+        QTest::keyClick(c.edit, Qt::Key_A, Qt::ControlModifier);
+        if (c.typed.isEmpty())
+            QTest::keyClick(c.edit, Qt::Key_Delete);
+        else
+            QTest::keyClicks(c.edit, c.typed);
+        QTest::keyClick(c.edit, Qt::Key_Tab);
+        QApplication::processEvents();
+        EXPECT_EQ(messages(), QStringList{c.refusal});
+        EXPECT_EQ(QApplication::focusWidget(), c.edit);
+        EXPECT_EQ(c.edit->text(), c.typed);
+        EXPECT_EQ(c.edit->selectedText(), c.typed);
+        QTest::keyClicks(QApplication::focusWidget(), c.corrected);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QApplication::processEvents();
+        EXPECT_EQ(messages().size(), 1) << messages().join(u'|').toStdString();
+    }
+    EXPECT_NEAR(storedValue(barley, u"Price_Kg"_s).toDouble(), 12, 1e-9);
+    EXPECT_EQ(data->cdsHerdFeedStuff.FieldByName(u"Name"_s).AsString(), u"Korn egen"_s);
 }
