@@ -85,9 +85,10 @@ TEST(QlmstClickedRow, TypingAfterAClickOnAClosedCellStaysInTheColumnClicked)
                 EXPECT_TRUE(herd.messages.texts().isEmpty()) << herd.messages.texts().join(u" | "_s).toStdString();
             };
             // the end day of the first column, not begun, takes no input: a digit or a letter
-            // typed on it (reached by Right from the start day) beeps, opens no editor and
-            // stores nothing
-            clickCell(grid, 0, "ANDAGEKLVF");
+            // typed on it (reached by Right from the start day, where the click puts the
+            // typing) beeps, opens no editor and stores nothing
+            clickCell(grid, 0, clicked);
+            ASSERT_EQ(currentCell(grid), u"ANDAGEKLVF 0"_s);
             testsupport::PressKey(Qt::Key_Right);
             ASSERT_EQ(currentCell(grid), u"ANDAGEKLVT 0"_s);
             ASSERT_FALSE(grid.CellTakesInput(0, grid.currentIndex().column()));
