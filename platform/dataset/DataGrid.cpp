@@ -5,6 +5,7 @@
 #include "platform/dataset/FrozenColumnsView.h"
 #include "platform/dataset/SpinCellEditor.h"
 #include "platform/ui/FormGeometry.h"
+#include "platform/ui/LeaveCheck.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -91,32 +92,7 @@ QString FormatColumnLine(const GridColumn &c)
 
 // ---------------------------------------------------------------------------
 
-namespace {
-
-// Takes the mouse press now on its way to the widget it gave the focus to;
-// gone by the next turn of the event loop if none comes.
-class PressAfterRefusal : public QObject {
-public:
-    static void Swallow()
-    {
-        auto *eater = new PressAfterRefusal;
-        qApp->installEventFilter(eater);
-        QTimer::singleShot(0, eater, &QObject::deleteLater);
-    }
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() != QEvent::MouseButtonPress && event->type() != QEvent::MouseButtonDblClick)
-            return false;
-        qApp->removeEventFilter(this);
-        return true;
-    }
-};
-
-} // namespace
-
-void SwallowPressAfterRefusal() { PressAfterRefusal::Swallow(); }
+void SwallowPressAfterRefusal() { platform::ui::SwallowPressAfterRefusal(); }
 
 // ---------------------------------------------------------------------------
 
