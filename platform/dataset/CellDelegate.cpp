@@ -274,6 +274,12 @@ bool CellDelegate::pending(QWidget *editor, const QPersistentModelIndex &index) 
 
 bool CellDelegate::commit(QWidget *editor)
 {
+    // an editor left as it stands writes nothing: the record is not taken into editing
+    if (!pending(editor, open_.value(editor))) {
+        refused_ = nullptr;
+        refusedText_.clear();
+        return true;
+    }
     committed_ = true;
     QPointer<QWidget> alive(editor);
     const QScopedValueRollback<bool> writing(committing_, true);

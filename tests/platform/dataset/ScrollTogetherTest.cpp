@@ -397,4 +397,42 @@ TEST(ScrollTogether, AFrozenPartMadeAnewLeavesNoConnectionBehind)
     EXPECT_EQ(gridview::FrozenPart(grid)->verticalScrollBar()->value(), 3);
 }
 
+// A name opened by F2 and left as it stands writes nothing, whichever way the editor is left:
+// the record stays in browse and no field change is heard.
+TEST(ScrollTogether, AnEditorLeftUnchangedWritesNothing)
+{
+    const struct {
+        const char *name;
+        std::function<void(DataGrid &)> leave;
+    } ways[] = {
+        {"Enter", [](DataGrid &) { testsupport::PressKey(Qt::Key_Return); }},
+        {"Tab", [](DataGrid &) { testsupport::PressKey(Qt::Key_Tab); }},
+        {"a click on another row", [](DataGrid &g) {
+             QTest::mouseClick(g.viewport(), Qt::LeftButton, {}, g.visualRect(g.Model()->index(4, kV1)).center());
+         }},
+    };
+    for (const auto &way : ways) {
+        SCOPED_TRACE(way.name);
+        Feeds feeds(6);
+        DataGrid grid;
+        setUp(grid, feeds, true);
+        grid.SetFixedCols(0);
+        int changes = 0;
+        grid.OnFieldChanged = [&changes](DataGrid &, Field *) { ++changes; };
+        grid.resize(grid.CharWidth() * 90 + 80, 300);
+        grid.show();
+        QApplication::setActiveWindow(&grid);
+        grid.setFocus();
+        QApplication::processEvents();
+        grid.setCurrentIndex(grid.Model()->index(1, kNameCol));
+        testsupport::PressKey(Qt::Key_F2);
+        ASSERT_TRUE(grid.HoldsEditInProgress());
+        way.leave(grid);
+        QApplication::processEvents();
+        EXPECT_EQ(feeds.cds.State(), DataSetState::Browse);
+        EXPECT_EQ(changes, 0);
+        EXPECT_EQ(feeds.name(2), "Fodermedel 2");
+    }
+}
+
 } // namespace scroll_together
