@@ -3,32 +3,23 @@
 #include "platform/core/Exceptions.h"
 #include "platform/dataset/CellDelegate.h"
 #include "platform/dataset/FrozenColumnsView.h"
-#include "platform/dataset/SpinCellEditor.h"
 #include "platform/ui/FormGeometry.h"
 #include "platform/ui/LeaveCheck.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>
-#include <QComboBox>
-#include <QDoubleSpinBox>
 #include <QDrag>
 #include <QDragMoveEvent>
 #include <QDropEvent>
 #include <QHash>
-#include <QMetaProperty>
 #include <QMimeData>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QKeyEvent>
-#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScopedValueRollback>
 #include <QScrollBar>
-#include <QSet>
-#include <QSpinBox>
-#include <QStyledItemDelegate>
-#include <QTimer>
 #include <QWheelEvent>
 
 #include <memory>
