@@ -3,6 +3,7 @@
 // OK and after a ration with more intervals is chosen, and a refused minimum keeps both grids
 // where they are, told once, until Escape.
 
+#include "YoungStockRation.h"
 #include "../Qlmst/RationWindowEnv.h"
 #include "../platform/dataset/LinkedScroll.h"
 
@@ -30,19 +31,8 @@ protected:
         InstallUdf();
         herd->herdExec(u"INSERT OR IGNORE INTO rv_besrasins (KDRAS, KDKOEN, VIFOEDVIKT, VIFVUXVIKT) VALUES (1, 2, 40, 650)"_s);
         // "Kvigor 1" with two growth intervals, "Kvigor 2" with five
-        for (const auto &[id, intervals] : {std::pair{1, 2}, std::pair{2, 5}}) {
-            herd->herdExec(u"INSERT INTO rv_besudf (IDUDFST, BENAMN, KDUDFTYP, KDDJTYP, KDRAS, IDFSTGRP, KDLIV, "
-                           u"KDSTALLTYP, VISTVIKT, ANDAGST, VISLVIKT, ANMANSL, PRAVRAKN, KDARKIV) "
-                           u"VALUES (?, ?, 0, 2, 1, 1, 1, 0, 40, 0, 600, 26, 15, 0)"_s,
-                           {id, u"Kvigor "_s + QString::number(id)});
-            for (int k = 1; k <= intervals; ++k)
-                herd->herdExec(u"INSERT INTO rv_besudfk (IDUDFST, IDUDFSTK, KDAKTIV, FOM, TOM, VITILLVXTD, ANDJUR, "
-                               u"ANSTAALDER) VALUES (?, ?, 1, ?, ?, 800, 10, ?)"_s,
-                               {id, k, 50 + (k - 1) * 45, 94 + (k - 1) * 45, 60 + (k - 1) * 56});
-            for (int i = 0; i < feeds.size(); ++i)
-                herd->herdExec(u"INSERT INTO rv_besudff (IDUDFST, IDRADNR, IDFODNR) VALUES (?, ?, ?)"_s,
-                               {id, i + 1, feeds[i]});
-        }
+        for (const auto &[id, intervals] : {std::pair{1, 2}, std::pair{2, 5}})
+            udftest::AddHeiferRation(*herd, id, intervals, feeds);
     }
     // The window opened on `ration`.
     udf::TUdFstForm *openAtScreenSize(int ration)

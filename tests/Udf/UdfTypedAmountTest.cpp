@@ -4,6 +4,7 @@
 // stops both with its message and stays in its cell. Scrolled sideways, a key
 // move always shows the current cell beside the frozen feed names.
 
+#include "YoungStockRation.h"
 #include "../platform/dataset/CellTyping.h"
 #include "../platform/dataset/CurrentCellShown.h"
 #include "../registers/FeedStuffEnv.h"
@@ -61,19 +62,8 @@ protected:
             herd->herdExec(u"INSERT INTO rv_besffod (IDPNR, IDFSTGRP, IDRADNR, IDFODNR) VALUES (?, 1, ?, ?)"_s,
                            {kPlan, i + 1, feeds[i]});
         herd->herdExec(u"INSERT OR IGNORE INTO rv_besrasins (KDRAS, KDKOEN, VIFOEDVIKT, VIFVUXVIKT) VALUES (1, 2, 40, 650)"_s);
-        for (int id : {1, 2}) {
-            herd->herdExec(u"INSERT INTO rv_besudf (IDUDFST, BENAMN, KDUDFTYP, KDDJTYP, KDRAS, IDFSTGRP, KDLIV, "
-                           u"KDSTALLTYP, VISTVIKT, ANDAGST, VISLVIKT, ANMANSL, PRAVRAKN, KDARKIV) "
-                           u"VALUES (?, ?, 0, 2, 1, 1, 1, 0, 40, 0, 600, 26, 15, 0)"_s,
-                           {id, u"Kvigor "_s + QString::number(id)});
-            for (int k = 1; k <= 2; ++k)
-                herd->herdExec(u"INSERT INTO rv_besudfk (IDUDFST, IDUDFSTK, KDAKTIV, FOM, TOM, VITILLVXTD, ANDJUR, "
-                               u"ANSTAALDER) VALUES (?, ?, 1, ?, ?, 800, 10, ?)"_s,
-                               {id, k, 50 + (k - 1) * 45, 94 + (k - 1) * 45, 60 + (k - 1) * 56});
-            for (int i = 0; i < feeds.size(); ++i)
-                herd->herdExec(u"INSERT INTO rv_besudff (IDUDFST, IDRADNR, IDFODNR) VALUES (?, ?, ?)"_s,
-                               {id, i + 1, feeds[i]});
-        }
+        for (int id : {1, 2})
+            udftest::AddHeiferRation(*herd, id, 2, feeds);
         // the first feed's amount of interval 2 is locked: the optimisation keeps what is typed
         herd->herdExec(u"UPDATE rv_besudff SET KDLAASGI2 = 1 WHERE IDRADNR = 1"_s);
         // the writes of that amount and the interval's calculation stamps, in their order
