@@ -7,6 +7,7 @@
 // frozen feed names. With QUELMIRA_SCREENSHOTS set to a folder the window and the
 // feed-amount dialog are saved there as pictures.
 
+#include "BaseFeedGroup.h"
 #include "../platform/dataset/CellTyping.h"
 #include "../platform/dataset/CurrentCellShown.h"
 #include "../registers/FeedStuffEnv.h"
@@ -118,12 +119,7 @@ protected:
             ASSERT_TRUE(q.exec());
         }
         ASSERT_TRUE(data->LoadHerdFeedStuffs(herd->g().HerdKey()));
-        herd->herdExec(u"UPDATE rv_besvar SET PROREECM = 450, SIFODGIVA = 0.5"_s);
-        herd->herdExec(u"INSERT INTO rv_besfgrp (IDPNR, IDFSTGRP, BENAMN, KDUFSYSKRF) VALUES (?, 1, 'Bas', 0)"_s, {kPlan});
-        for (int i = 0; i < feeds.size(); ++i)
-            herd->herdExec(u"INSERT INTO rv_besffod (IDPNR, IDFSTGRP, IDRADNR, IDFODNR, ANUTFDAG, ANUTFDAGQN, ANUTFDAGUD) "
-                           u"VALUES (?, 1, ?, ?, 1, 1, 1)"_s,
-                           {kPlan, i + 1, feeds[i]});
+        qlmsttest::AddBaseFeedGroup(*herd, kPlan, feeds);
     }
     void TearDown() override
     {

@@ -4,6 +4,7 @@
 // with all four, the type-ration window's folders installed, and a window opened on a
 // ration of its own, active and maximised in the frame as large as the screen.
 
+#include "BaseFeedGroup.h"
 #include "../platform/dataset/LinkedScroll.h"
 #include "../registers/FeedStuffEnv.h"
 
@@ -38,12 +39,7 @@ protected:
         add({u"010-0001"_s, u"001-0020"_s, u"004-0001"_s, u"013-0001"_s});
         for (data->cdsHerdFeedStuffs.First(); !data->cdsHerdFeedStuffs.Eof(); data->cdsHerdFeedStuffs.Next())
             feeds << data->cdsHerdFeedStuffs.FieldByName(u"FormattedFeedStuffID"_s).AsString();
-        herd->herdExec(u"UPDATE rv_besvar SET PROREECM = 450, SIFODGIVA = 0.5"_s);
-        herd->herdExec(u"INSERT INTO rv_besfgrp (IDPNR, IDFSTGRP, BENAMN, KDUFSYSKRF) VALUES (?, 1, 'Bas', 0)"_s, {kPlan});
-        for (int i = 0; i < feeds.size(); ++i)
-            herd->herdExec(u"INSERT INTO rv_besffod (IDPNR, IDFSTGRP, IDRADNR, IDFODNR, ANUTFDAG, ANUTFDAGQN, ANUTFDAGUD) "
-                           u"VALUES (?, 1, ?, ?, 1, 1, 1)"_s,
-                           {kPlan, i + 1, feeds[i]});
+        qlmsttest::AddBaseFeedGroup(*herd, kPlan, feeds);
     }
     void TearDown() override
     {
