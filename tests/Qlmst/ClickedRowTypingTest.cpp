@@ -13,10 +13,12 @@
 #include "Qlmst/QlmstEdit.h"
 #include "app/shell/ShellSupport.h"
 #include "platform/dataset/DataGrid.h"
+#include "platform/ui/FormGeometry.h"
 #include "tests/support/Beeps.h"
 #include "tests/support/TypeKeys.h"
 
 #include <QApplication>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -62,6 +64,11 @@ TEST(QlmstClickedRow, TypingAfterAClickOnAClosedCellStaysInTheColumnClicked)
 {
     // the cell clicked in the first column, then the closed cell clicked in the second
     const std::pair<const char *, const char *> clicks[] = {{"ANDAGEKLVT", "ANDAGEKLVF"}, {"IDFSTTYP", "IDFSTTYP"}};
+    // the editor fitted to the tester's 1366 x 768 screen as the program fits it, whichever
+    // test of this program made the main window (which installs the fitting) first
+    platform::ui::InstallDesignedGeometry();
+    platform::ui::SetScreenArea({0, 0, 1366, 768});
+    const auto screenBack = qScopeGuard([] { platform::ui::SetScreenArea({}); });
     for (const auto &[clicked, clickedInBegun] : clicks) {
         SCOPED_TRACE(clicked);
         QlmstHerd herd;
