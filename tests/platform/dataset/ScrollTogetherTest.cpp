@@ -374,16 +374,19 @@ TEST(ScrollTogether, ADoubleClickThatOpensNothingLeavesTheCellForTyping)
 // The frozen part made anew again and again leaves nothing connected to the grid's bar.
 TEST(ScrollTogether, AFrozenPartMadeAnewLeavesNoConnectionBehind)
 {
-    struct Peek : QScrollBar {
+    // the grid's own bar, of a kind that can count what follows it
+    struct CountingBar : QScrollBar {
         int followers() const { return receivers(SIGNAL(valueChanged(int))); }
     };
     Feeds feeds;
     DataGrid grid;
+    auto *bar = new CountingBar;
+    grid.setVerticalScrollBar(bar);
     setUp(grid, feeds);
     grid.resize(400, 150);
     grid.show();
     QApplication::processEvents();
-    const int before = static_cast<Peek *>(grid.verticalScrollBar())->followers();
+    const int before = bar->followers();
     for (int round = 0; round < 5; ++round) {
         grid.SetFixedCols(0);
         QApplication::processEvents();
@@ -391,7 +394,7 @@ TEST(ScrollTogether, AFrozenPartMadeAnewLeavesNoConnectionBehind)
         grid.SetFixedCols(2);
         QApplication::processEvents();
     }
-    EXPECT_EQ(static_cast<Peek *>(grid.verticalScrollBar())->followers(), before);
+    EXPECT_EQ(bar->followers(), before);
     grid.verticalScrollBar()->setValue(3);
     ASSERT_EQ(grid.verticalScrollBar()->value(), 3);
     EXPECT_EQ(gridview::FrozenPart(grid)->verticalScrollBar()->value(), 3);
