@@ -108,6 +108,19 @@ void TQlmstEditCore::applyFieldLimits()
     BesTyp.FieldByName(u"PCAVKFK"_s).SetDisplayLabel(u"Avk %"_s);
     BesTyp.FieldByName(u"PCFK"_s).SetDisplayLabel(u"Andel %"_s);
     BesTyp.FieldByName(u"BENAMN"_s).SetDisplayLabel(u"Namn"_s);
+    // the fields of the dry-cow and adaptation boxes stand under a column's
+    // caption beside a row's, so no one label names them: the caption with its row
+    const QList<QPair<QString, QString>> boxed = {
+        {u"VILVIKTSKO"_s, u"Vikt, kg (sinkor, äldre kor)"_s},
+        {u"VILVIKTSFK"_s, u"Vikt, kg (sinkor, 1:a kalvare)"_s},
+        {u"ANTDFKLVKO"_s, u"Start, dagar före kalvning (äldre kor)"_s},
+        {u"ANTDFKLVFK"_s, u"Start, dagar före kalvning (1:a kalvare)"_s},
+        {u"ANTDEKLVKO"_s, u"Slutgiva, dagar efter kalvning (äldre kor)"_s},
+        {u"ANTDEKLVFK"_s, u"Slutgiva, dagar efter kalvning (1:a kalvare)"_s},
+        {u"VITAVKKO"_s, u"Slutgiva, avkastningsnivå (äldre kor)"_s},
+        {u"VITAVKFK"_s, u"Slutgiva, avkastningsnivå (1:a kalvare)"_s}};
+    for (const auto &[field, label] : boxed)
+        BesTyp.FieldByName(field).SetDisplayLabel(label);
     for (const QString &f : {u"ANDAGEKLVF"_s, u"ANDAGEKLVT"_s, u"ANDAGEKLV"_s}) {
         TField &field = BesTypK.FieldByName(f);
         field.SetDisplayLabel(u"Dagar efter kalvning"_s);
