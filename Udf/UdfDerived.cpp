@@ -173,6 +173,18 @@ void ClearGrowthAndAnimals(QVariantMap &interval)
     interval.insert(u"ANDJUR"_s, QVariant());
 }
 
+QString IntervalSpanRefusal(const QString &typedField, const QVariant &from, const QVariant &to)
+{
+    const QVariantMap span = {{u"FOM"_s, from}, {u"TOM"_s, to}};
+    if (IsNull(span, u"FOM"_s) || IsNull(span, u"TOM"_s) || to.toInt() >= from.toInt())
+        return {};
+    const QString fom = u"'Fr o m' ("_s + QString::number(from.toInt()) + u')';
+    const QString tom = u"'T o m' ("_s + QString::number(to.toInt()) + u')';
+    if (typedField.compare(u"FOM"_s, Qt::CaseInsensitive) == 0)
+        return fom + u" får inte vara större än "_s + tom + u'.';
+    return tom + u" får inte vara mindre än "_s + fom + u'.';
+}
+
 std::optional<QVariant> PrevIntervalTom(const QVector<QVariantMap> &intervals, int k)
 {
     if (k <= 1)

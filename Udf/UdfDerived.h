@@ -76,6 +76,11 @@ QVariant EditorEndAge(const QVariant &basis, const QVariantMap &interval);
 bool IsIntervalComplete(const QVariant &basis, const QVariant &endAgeMonths, const QVariantMap &interval);
 void ClearGrowthAndAnimals(QVariantMap &interval);
 
+// An interval ends where it starts at the earliest: the refusal of a FOM or
+// TOM typed so that TOM lies below FOM ("'T o m' (620) får inte vara mindre
+// än 'Fr o m' (621)."); empty when the span holds or either end is empty.
+QString IntervalSpanRefusal(const QString &typedField, const QVariant &from, const QVariant &to);
+
 // The previous interval's TOM as the chaining reads it: nullopt when there is
 // no previous row (interval 1, or the row is missing), else its TOM (maybe null).
 std::optional<QVariant> PrevIntervalTom(const QVector<QVariantMap> &intervals, int k);

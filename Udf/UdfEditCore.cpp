@@ -152,6 +152,16 @@ void TUdFstEditCore::setUpFields()
     BesUdf.FieldByName(u"VISLVIKT"_s).SetDisplayLabel(HeaderLabel(u"VISLVIKT"_s));
     BesUdf.FieldByName(u"PRAVRAKN"_s).SetDisplayLabel(HeaderLabel(u"PRAVRAKN"_s));
     checkUniqueNames();
+    // an interval typed so that it ends before it starts is refused (the chaining writes its own rows)
+    for (const char *f : {"FOM", "TOM"})
+        BesUdfK.FieldByName(QLatin1String(f)).OnValidate = [this](TField &field) {
+            const bool from = field.FieldName().compare(u"FOM"_s, Qt::CaseInsensitive) == 0;
+            const QString refusal =
+                IntervalSpanRefusal(field.FieldName(), from ? field.Value() : BesUdfK.FieldByName(u"FOM"_s).Value(),
+                                    from ? BesUdfK.FieldByName(u"TOM"_s).Value() : field.Value());
+            if (!refusal.isEmpty())
+                throw platform::Exception(refusal);
+        };
 }
 
 void TUdFstEditCore::Activate()

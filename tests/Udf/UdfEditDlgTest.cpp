@@ -7,7 +7,9 @@
 #include "UdfHerd.h"
 
 #include "Udf/UdfEdit.h"
+#include "app/shell/ShellSupport.h"
 #include "platform/dataset/DataGrid.h"
+#include "platform/dataset/DataSetModel.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -106,4 +108,58 @@ TEST(UdfEditDialog, AfterABrokenChainNoIntervalGetsAnAgeCountedFromZero)
                                                                     << herd.interval(1, k, u"ANSTAALDER"_s).toInt();
         EXPECT_TRUE(herd.interval(1, k, u"DASTART"_s).isNull()) << "interval " << k;
     }
+}
+
+// An interval's end typed below its start, as a copied ration invites it:
+// interval 3 ends at 350 kg where interval 4 still starts at 400 (a set start
+// is not moved), then 399 typed as interval 4's end. Tab tells the refusal
+// once, naming both ends, and the text stays in its cell; OK tells it again
+// and the editor stays. A start typed above its end is refused alike. Escape
+// drops the text and OK stores the ration without it.
+TEST(UdfEditDialog, AnIntervalThatEndsBeforeItStartsIsRefusedAndNothingOfItStored)
+{
+    UdfHerd herd;
+    herd.addRation(1, u"Kvigor"_s);
+    herd.messages.clear();
+    shell::InstallDataErrorHandler();
+    const std::unique_ptr<udf::TUdFstEditDlg> editor = showEditor(1);
+    udf::TUdFstEditDlg &dlg = *editor;
+    platform::ds::DataGrid *grid = dlg.IntervalGrid();
+    QWidget *typed = celltyping::TypeIntoCell(grid, 2, u"TOM"_s, u"350"_s);
+    ASSERT_TRUE(typed);
+    QTest::keyClick(typed, Qt::Key_Tab);
+    ASSERT_EQ(herd.messages.count(), 0) << herd.messages.texts().join(u" | "_s).toStdString();
+
+    const struct {
+        int row;
+        const char *field;
+        QString text, refusal;
+    } cases[] = {
+        {3, "TOM", u"399"_s, u"'T o m' (399) får inte vara mindre än 'Fr o m' (400)."_s},
+        {4, "FOM", u"600"_s, u"'Fr o m' (600) får inte vara större än 'T o m' (599)."_s},
+    };
+    for (const auto &c : cases) {
+        herd.messages.clear();
+        const QString field = QLatin1String(c.field);
+        QWidget *cell = celltyping::TypeIntoCell(grid, c.row, field, c.text);
+        ASSERT_TRUE(cell) << c.field;
+        QTest::keyClick(cell, Qt::Key_Tab);
+        EXPECT_EQ(herd.messages.texts(), QStringList{c.refusal}) << c.field;
+        const QModelIndex index = grid->Model()->index(c.row, grid->Model()->ColumnOfField(field));
+        ASSERT_EQ(grid->CellEditor(index), cell) << c.field << ": the refused text's cell closed";
+        EXPECT_EQ(celltyping::EditorText(cell), c.text) << c.field;
+        QTest::mouseClick(dlg.Button(u"btnOK"_s), Qt::LeftButton);
+        EXPECT_TRUE(dlg.isVisible()) << c.field;
+        EXPECT_EQ(herd.messages.texts(), (QStringList{c.refusal, c.refusal})) << c.field;
+        QTest::keyClick(grid->CellEditor(index) ? grid->CellEditor(index) : grid, Qt::Key_Escape);
+        EXPECT_TRUE(dlg.isVisible()) << c.field;
+    }
+    herd.messages.clear();
+    QTest::mouseClick(dlg.Button(u"btnOK"_s), Qt::LeftButton);
+    EXPECT_EQ(dlg.result(), int(QDialog::Accepted)) << herd.messages.texts().join(u" | "_s).toStdString();
+    platform::ds::SetDataErrorHandler(nullptr);
+    EXPECT_EQ(herd.interval(1, 3, u"TOM"_s).toInt(), 350);
+    EXPECT_EQ(herd.interval(1, 4, u"FOM"_s).toInt(), 400);
+    EXPECT_EQ(herd.interval(1, 4, u"TOM"_s).toInt(), 499);
+    EXPECT_EQ(herd.interval(1, 5, u"FOM"_s).toInt(), 500);
 }
