@@ -8,6 +8,7 @@
 #include "CommonSql/DbDef.h"
 #include "CommonSql/DbErrors.h"
 #include "platform/core/Exceptions.h"
+#include "platform/core/FileReplace.h"
 #include "platform/core/Paths.h"
 #include "platform/dbf/DbfTable.h"
 #include "platform/sql/Faults.h"
@@ -16,6 +17,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSqlQuery>
 
 #include <algorithm>
@@ -62,6 +64,28 @@ bool ConvertOldTable(TSqlConnection &target, const QString &base, const QString 
                    rowFilterOf(base, source));
     completeConvertedRows(target, base);
     return true;
+}
+
+int RemoveCutRowLogs(const QString &ktoDataPath, const TDbGlobals &db)
+{
+    if (ktoDataPath.isEmpty())
+        return 0;
+    QStringList logs;
+    for (const QStringList *files : {&db.OldCommonFiles, &db.OldHerdFiles, &db.OldHerdSubFiles})
+        for (const QString &file : *files)
+            if (file.endsWith(QLatin1String(".DBF"), Qt::CaseInsensitive))
+                logs << RowLogName(TDbConversion::SqlTableName(file.left(file.size() - 4)));
+    int removed = platform::RemoveLeftReplacements(ktoDataPath, logs);
+    static const QRegularExpression herdId(QStringLiteral("^[0-9]{8}$"));
+    const QDir old(ktoDataPath);
+    for (const QString &name : old.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        if (!herdId.match(name).hasMatch())
+            continue;
+        const QString herd = old.filePath(name);
+        removed += platform::RemoveLeftReplacements(herd, logs);
+        removed += platform::RemoveLeftReplacements(MoskelFolder(herd), logs);
+    }
+    return removed;
 }
 
 TDbConversion::TDbConversion(TDbGlobals &db, const TRebuildSettings &settings, TConversionView &view)

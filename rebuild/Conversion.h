@@ -64,6 +64,12 @@ struct THerdRow {
 // the file or the SQL table cannot be read.
 bool ConvertOldTable(TSqlConnection &target, const QString &base, const QString &path);
 
+// The row logs whose writing a killed run cut short: their hidden new files
+// (platform/core/FileReplace.h) in the old data folder, in every herd folder
+// there (eight digits) and in its moskel folder are removed; no other file is
+// touched. Returns how many were removed.
+int RemoveCutRowLogs(const QString &ktoDataPath, const TDbGlobals &db);
+
 class TDbConversion {
 public:
     TDbConversion(TDbGlobals &db, const TRebuildSettings &settings, TConversionView &view);

@@ -234,7 +234,7 @@ TCopyResult TRowCopier::Refuse(const QString &logFolder, const TRowFilter &filte
 
 void TRowCopier::saveLog(const QString &logFolder, const TCopyResult &result) const
 {
-    const QString path = platform::paths::join(logFolder, table_ + QStringLiteral(".log"));
+    const QString path = platform::paths::join(logFolder, RowLogName(table_));
     if (result.Failed == 0) {
         QFile::remove(path);
         return;
@@ -245,6 +245,8 @@ void TRowCopier::saveLog(const QString &logFolder, const TCopyResult &result) co
         // the log is a help: the copy's result stands without it
     }
 }
+
+QString RowLogName(const QString &sqlTable) { return sqlTable + QStringLiteral(".log"); }
 
 bool CopyTableToSql(TSqlConnection &connection, const QString &sqlTable, platform::dbf::DbfTable &source,
                     const TSqlDbFlds &flds, const QString &logFolder, const TRowFilter &filter, TCopyResult *result)

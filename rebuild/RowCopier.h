@@ -85,6 +85,9 @@ private:
     std::unique_ptr<QSqlQuery> insert_;
 };
 
+// The name of an SQL table's row log: "<sql table>.log".
+QString RowLogName(const QString &sqlTable);
+
 // The copier in one call: true when it got through the source.
 bool CopyTableToSql(TSqlConnection &connection, const QString &sqlTable, platform::dbf::DbfTable &source,
                     const TSqlDbFlds &flds, const QString &logFolder, const TRowFilter &filter = {},

@@ -278,6 +278,8 @@ void TVelkatunSteps::RemoveLeftoverFiles()
     // the run's mark beside the databases, the settings file and its prepared copy
     for (const QString &folder : {databaseFolder(), QFileInfo(Globals->IniFileName).absolutePath()})
         platform::RemoveLeftReplacements(folder);
+    // the row logs in the old data, where only the run's own files are its to remove
+    RemoveCutRowLogs(SettingsOf(*Globals).KtoDataPath, *DbGlobals);
 }
 
 TCutRebuild TVelkatunSteps::SettleCutRun() { return SettleCutRebuildAtStart(*Globals, *DbGlobals); }

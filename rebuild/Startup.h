@@ -68,7 +68,8 @@ public:
     virtual bool OtherInstanceOnDatabases(const QString &name) = 0;
     virtual bool DatabasesLockExists(const QString &name) = 0;
     // The new files that replacements cut short by a killed process left
-    // beside the files this program replaces (platform/core/FileReplace.h).
+    // beside the files this program replaces (platform/core/FileReplace.h):
+    // its mark and settings, and its row logs in the old data.
     virtual void RemoveLeftoverFiles() = 0;
     // A run cut off before its end is settled (CommonSql/RebuildRun.h); the
     // settings are read again when it was finished.

@@ -198,13 +198,14 @@ void ReplaceFile(const QString &fileName, const QByteArray &bytes, MissingFolder
     file.commit();
 }
 
-int RemoveLeftReplacements(const QString &folder)
+int RemoveLeftReplacements(const QString &folder, const QStringList &names)
 {
-    static const QRegularExpression form(QStringLiteral("^\\..+\\.replace-[A-Za-z0-9]{%1}$").arg(kReplacementTagLength));
+    static const QRegularExpression form(QStringLiteral("^\\.(.+)\\.replace-[A-Za-z0-9]{%1}$").arg(kReplacementTagLength));
     int removed = 0;
     const QDir dir(folder);
     for (const QString &name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
-        if (!form.match(name).hasMatch())
+        const QRegularExpressionMatch match = form.match(name);
+        if (!match.hasMatch() || (!names.isEmpty() && !names.contains(match.captured(1))))
             continue;
         const QByteArray path = QFile::encodeName(dir.filePath(name));
         const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);

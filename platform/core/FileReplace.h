@@ -14,6 +14,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 namespace platform {
 
@@ -84,7 +85,8 @@ void ReplaceFile(const QString &fileName, const QByteArray &bytes, MissingFolder
 
 // Removes from the folder the new files that replacements cut short by a
 // killed process left (".<name>.replace-<six letters>"); a replacement still
-// running keeps its file. Returns how many were removed.
-int RemoveLeftReplacements(const QString &folder);
+// running keeps its file. With `names` given, only the replacements of the
+// files so named are removed. Returns how many were removed.
+int RemoveLeftReplacements(const QString &folder, const QStringList &names = {});
 
 } // namespace platform

@@ -497,6 +497,32 @@ TEST_F(CutConversion, ACutBeforeCommonIsUndoneAndToldByTheNextRun)
     expectNoHiddenFile();
 }
 
+// Killed while it wrote its row logs: the hidden new files of the logs stay
+// in the old data folder, a herd folder and its moskel folder. The next run
+// removes them, and no other file there, also none hidden alike.
+TEST_F(CutConversion, TheRowLogsACutRunWasWritingAreRemovedByTheNextRun)
+{
+    writeOldData(kto(), false);
+    const QString herd = kto() + QStringLiteral("/07001001");
+    const QStringList cut = {kto() + QStringLiteral("/rv_besreg.log"), herd + QStringLiteral("/rv_besupp.log"),
+                             herd + QStringLiteral("/MOSKEL/rv_bessend.log")};
+    const QStringList others = {herd + QStringLiteral("/MOSKEL/anteckningar.txt"), kto() + QStringLiteral("/BESREG.DBF")};
+    auto hidden = [](const QString &file) {
+        const QFileInfo info(file);
+        return info.dir().filePath(u'.' + info.fileName() + QStringLiteral(".replace-Xy12Zw"));
+    };
+    for (const QString &file : cut + others)
+        leaveCutReplacement(file);
+
+    const ChildRun run = runChild(root.path());
+    EXPECT_TRUE(run.lines.contains(QStringLiteral("exit 0"))) << run.all().toStdString();
+    EXPECT_EQ(version(), QStringLiteral("6.00"));
+    for (const QString &file : cut)
+        EXPECT_FALSE(QFile::exists(hidden(file))) << hidden(file).toStdString();
+    for (const QString &file : others)
+        EXPECT_TRUE(QFile::exists(hidden(file))) << hidden(file).toStdString();
+}
+
 // Killed in the renames that finish it, after the old herd register got its
 // new name: every table was converted, so the next start finishes the
 // renames; the settings file is the run's, with the rebuild version.
