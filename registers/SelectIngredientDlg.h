@@ -121,9 +121,4 @@ private:
     bool clearingFind_ = false;
 };
 
-// A mixture that could not be stored: the component's refusal shown with its
-// text cleaned of the technical words (CleanNorForError), any other error as
-// the program reports errors.
-void ShowMixtureStoreFailure(std::exception_ptr error);
-
 } // namespace registers
