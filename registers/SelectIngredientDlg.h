@@ -18,7 +18,6 @@
 
 #include <QDialog>
 
-#include <exception>
 #include <functional>
 
 class QComboBox;

@@ -582,7 +582,8 @@ TEST_F(MixtureWindow, ARefusedRecipeCellKeepsTheDialogAndItsRows)
 
 // A total kg dry matter out of its range, and OK pressed with the mouse: the
 // range told once, OK does nothing, the box keeps the focus and the text,
-// selected; the total typed over it is taken as the box is left.
+// selected; left again by Tab or Enter, it is told again, once each time;
+// the total typed over it is taken as the box is left.
 TEST_F(MixtureWindow, ARefusedTotalKeepsItsBoxAndOkDoesNothing)
 {
     TSelectIngredientDlg dlg(nullptr, *data);
