@@ -10,6 +10,12 @@
 // Every stored value goes through the data module to the NorFor engine and
 // is recalculated there; the window keeps nothing of its own but the values
 // on entry, against which it detects a change.
+//
+// A text typed in the name, a price or a control of the second page is the
+// user's until it is written (the edit left, Enter, the page switched, the
+// window closed) or dropped (Escape; closing over a text already refused and
+// told): another program taking the focus and a refresh of the feedstuff
+// shown leave it as typed. A refusal keeps the page and the window open.
 
 #include "app/DBGridNew.h"
 #include "norfor/NorForDataModule.h"
