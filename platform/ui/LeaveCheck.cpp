@@ -91,7 +91,6 @@ public:
     bool holdsToldRefusal() const { return refused_ && fieldText(static_cast<QWidget *>(parent())) == refusedText_; }
 
 protected:
-protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         if (watched != parent())
