@@ -103,6 +103,23 @@ struct Ingredient {
     double amount = 0;
 };
 
+// A number in a message as the user reads numbers: a decimal comma, the
+// thousands apart ("100 000", "0,25", "-5"), never an exponent.
+QString swedishNumber(double v)
+{
+    QString text = QString::number(v, 'f', 6);
+    while (text.endsWith(QLatin1Char('0')))
+        text.chop(1);
+    if (text.endsWith(QLatin1Char('.')))
+        text.chop(1);
+    const qsizetype point = text.indexOf(QLatin1Char('.'));
+    const qsizetype digitsStart = text.startsWith(QLatin1Char('-')) ? 1 : 0;
+    for (qsizetype i = (point < 0 ? text.size() : point) - 3; i > digitsStart; i -= 3)
+        text.insert(i, QChar(0x00A0));
+    text.replace(QLatin1Char('.'), QLatin1Char(','));
+    return text == QLatin1String("-0") ? QStringLiteral("0") : text;
+}
+
 } // namespace
 
 // ---- formatted ids ----
@@ -483,7 +500,8 @@ void HerdFeedStuffs::applyValues(qint64 herd, TDNDataSetTable &rows, QHash<qint6
         if (!lo.isNull() && !hi.isNull() && lo.toDouble() < hi.toDouble() && (v < lo.toDouble() || v > hi.toDouble()))
             throw ComponentError(QStringLiteral("ExceptionType:ParameterValueValidationFailed message=%1 (%2): värdet %3 "
                                                 "ligger utanför gränserna %4 - %5")
-                                     .arg(p.value(3).toString(), parameter, QString::number(v), lo.toString(), hi.toString()));
+                                     .arg(p.value(3).toString(), parameter, swedishNumber(v), swedishNumber(lo.toDouble()),
+                                          swedishNumber(hi.toDouble())));
         platform::ds::Field &originField = rows.FieldByName(QStringLiteral("OriginID"));
         QString origin = originField.AsString().trimmed().toUpper();
         const QVariant oldOrigin = originField.OldValue();

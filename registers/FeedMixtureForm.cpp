@@ -12,6 +12,7 @@
 #include "platform/core/FlagGuard.h"
 #include "platform/dataset/ControlsDisabled.h"
 #include "registers/AddFeedMixtureDlg.h"
+#include "registers/FeedStuffGridSupport.h"
 #include "registers/HerdFeedStuffEditForm.h"
 #include "registers/MixtureArithmetic.h"
 #include "registers/SelectIngredientDlg.h"
@@ -394,7 +395,7 @@ void TFeedMixtureForm::gotoMixture(const QVariant &id)
 void TFeedMixtureForm::showFailure(std::exception_ptr error)
 {
     if (error)
-        ShowMixtureStoreFailure(error);
+        ShowComponentFailure(error);
     else
         ShowMessageDlg(u"Blandningen kunde inte sparas i NorFor. Ingredienserna visas som de är sparade."_s,
                        mtError, mbOKOnly);

@@ -4,7 +4,10 @@
 #include "CommonSql/ExtData.h"
 #include "app/Globals.h"
 #include "app/GridUtils.h"
+#include "app/MessageDlg.h"
+#include "app/shell/ShellSupport.h"
 #include "norfor/NorForDataModule.h"
+#include "norforplan/ComponentError.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -42,6 +45,17 @@ int ParameterColumnWidth(const Field &field, const QString &shortName, const QSt
     if (pixelsPerChar <= 0)
         pixelsPerChar = std::max(1, fm.averageCharWidth());
     return std::max(1, int(std::lround(pixels / pixelsPerChar + 0.5)));
+}
+
+void ShowComponentFailure(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const norforplan::ComponentError &e) {
+        ShowMessageDlg(CleanNorForError(e.message()).trimmed(), mtError, mbOKOnly);
+    } catch (...) {
+        shell::ReportException(std::current_exception());   // silent for an abort
+    }
 }
 
 void BuildFeedStuffColumnList(const DataSet &list, ClientDataSet &params, ClientDataSet &paramTypes,

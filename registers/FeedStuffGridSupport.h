@@ -19,6 +19,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <exception>
+
 class QComboBox;
 class QFontMetrics;
 
@@ -26,6 +28,11 @@ namespace registers {
 
 // "*** Saknas ***": the hint of a thing that is not in its table.
 QString MissingHint();
+
+// A value, a feedstuff or a mixture that could not be stored: the component's
+// refusal shown with its text cleaned of the technical words
+// (CleanNorForError), any other error as the program reports errors.
+void ShowComponentFailure(std::exception_ptr error);
 
 // ---- column entries ----
 

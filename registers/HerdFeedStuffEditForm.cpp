@@ -26,9 +26,11 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QTimer>
@@ -200,7 +202,15 @@ void THerdFeedStuffEditForm::buildControls()
     tbsView = new QTabBar(this);
     tbsView->addTab(u"Analysvärden"_s);
     tbsView->addTab(u"Egen gröda, lagring, anteckningar"_s);
-    connect(tbsView, &QTabBar::currentChanged, this, [this](int tab) { tbsViewClick(tab); });
+    connect(tbsView, &QTabBar::currentChanged, this, [this](int tab) {
+        // the page goes only with the text typed on it written; a refusal keeps the page
+        if (!settleTypedText(false)) {
+            const QSignalBlocker still(tbsView);
+            tbsView->setCurrentIndex(shownPage_);
+            return;
+        }
+        tbsViewClick(tab);
+    });
 
     auto *feed = new QGroupBox(u"Fodermedel"_s, this);
     auto *feedForm = new QFormLayout(feed);
@@ -221,17 +231,23 @@ void THerdFeedStuffEditForm::buildControls()
         ClientDataSet &r = nf_.cdsHerdFeedStuff;
         if (!r.Active() || r.IsEmpty() || edtName->text() == r.FieldByName(u"Name"_s).AsString())
             return true;
+        // a refusal names the field by the label the user reads ("Namn")
+        Field &name = r.FieldByName(u"Name"_s);
+        const QString label = name.DisplayLabel();
+        name.SetDisplayLabel(BuddyCaption(edtName));
+        bool stored = false;
         try {
             r.Edit();
-            r.FieldByName(u"Name"_s).SetAsString(edtName->text());
+            name.SetAsString(edtName->text());
             r.Post();
-            return true;
+            stored = true;
         } catch (...) {
             if (r.State() != DataSetState::Browse)
                 r.Cancel();
             shell::ReportException(std::current_exception());
-            return false;
         }
+        name.SetDisplayLabel(label);
+        return stored;
     });
 
     grpAnalysis = new QGroupBox(u"Analys"_s, this);
@@ -424,6 +440,8 @@ void THerdFeedStuffEditForm::buildControls()
     (new QVBoxLayout(grpNotes))->addWidget(mmoNotes);
 
     closeButton_ = new QPushButton(u"Stäng"_s, this);
+    // a click on it is no leave of the field being typed in: the window's close settles that field
+    closeButton_->setFocusPolicy(Qt::TabFocus);
     connect(closeButton_, &QPushButton::clicked, this, &QWidget::close);
 
     auto *grid = new QGridLayout;
@@ -591,11 +609,18 @@ void THerdFeedStuffEditForm::showRecord()
     };
     lblId->setText(text(u"BvlFeedStuffID"_s));
     lblEdited->setText(text(u"LastEdited"_s));
-    edtName->setText(text(u"Name"_s));
+    // a text being typed for the feedstuff shown stays over a refresh of its record
+    const bool sameFeed = shownFeed_.isValid() && shownFeed_ == currentFeedStuffId();
+    shownFeed_ = currentFeedStuffId();
+    if (!sameFeed || !edtName->isModified())
+        edtName->setText(text(u"Name"_s));
     lblGroup->setText(text(u"FeedGroupName"_s));
     lblType->setText(text(u"FeedTypeName"_s));
     lblRegion->setText(text(u"RegionName"_s));
     dlcProcessing->setCurrentIndex(dlcProcessing->findData(entryProcessing_));
+    if (!sameFeed)
+        for (QLineEdit *e : dbePrice)
+            e->setModified(false);
     ShowPrices();
     if (inventory_ && dataMode_ == 0) {
         const QVariant dm = cdsHerdParameterValue.Active()
@@ -643,6 +668,7 @@ void THerdFeedStuffEditForm::UpdateLayout()
 
 void THerdFeedStuffEditForm::tbsViewClick(int tab)
 {
+    shownPage_ = tab;
     const bool first = tab == 0;
     for (QGroupBox *g : {grpAnalysis, grpPrice, grpProcessing, grpAlternatives, grpParameters})
         g->setVisible(first);
@@ -778,9 +804,9 @@ QVariant THerdFeedStuffEditForm::PriceValue(TPriceEdit edit) const
 void THerdFeedStuffEditForm::ShowPrices()
 {
     for (int i = 0; i < 4; ++i) {
-        const QVariant v = PriceValue(TPriceEdit(i));
-        dbePrice[i]->setText(priceText(v, perKgDM(TPriceEdit(i))));
-        dbePrice[i]->setModified(false);
+        // a price being typed stays as typed
+        if (!dbePrice[i]->isModified())
+            dbePrice[i]->setText(priceText(PriceValue(TPriceEdit(i)), perKgDM(TPriceEdit(i))));
         QFont font = dbePrice[i]->font();
         QColor color = Qt::black;
         const QVariant origin = cdsHerdParameterValue.Active()
@@ -825,9 +851,12 @@ bool THerdFeedStuffEditForm::PriceExit(TPriceEdit edit, const QString &typed)
     try {
         storeParameter(store, parameterId);
     } catch (...) {
-        shell::ReportException(std::current_exception());
+        ShowComponentFailure(std::current_exception());
         return false;
     }
+    // the price stored shows as the program writes it
+    dbePrice[int(edit)]->setModified(false);
+    ShowPrices();
     if (nf_.cdsHerdParameterValues.Active())
         nf_.cdsHerdParameterValues.First();
     return true;
@@ -909,6 +938,7 @@ void THerdFeedStuffEditForm::ClearStorageDimensions()
 void THerdFeedStuffEditForm::checkedEdit(QLineEdit *edit, const std::function<bool()> &store)
 {
     platform::ui::CheckOnLeave(edit, store);
+    edit->installEventFilter(this);
     connect(edit, &QLineEdit::returnPressed, this, [edit, store] {
         if (!store())
             platform::ui::KeepRefusedField(edit, Qt::OtherFocusReason);
@@ -921,8 +951,55 @@ void THerdFeedStuffEditForm::showEvent(QShowEvent *e)
     UpdateLayout();
 }
 
+void THerdFeedStuffEditForm::showStored(QLineEdit *edit)
+{
+    edit->setModified(false);
+    if (edit == edtName) {
+        const ClientDataSet &r = nf_.cdsHerdFeedStuff;
+        edit->setText(r.Active() && !r.IsEmpty() ? r.FieldByName(u"Name"_s).DisplayText() : QString());
+    } else {
+        ShowPrices();
+    }
+}
+
+QList<QLineEdit *> THerdFeedStuffEditForm::checkedEdits() const
+{
+    return {edtName, dbePrice[0], dbePrice[1], dbePrice[2], dbePrice[3]};
+}
+
+bool THerdFeedStuffEditForm::settleTypedText(bool dropTold)
+{
+    for (QLineEdit *edit : checkedEdits()) {
+        if (!edit->isModified())
+            continue;
+        if (dropTold && platform::ui::HoldsToldRefusal(edit))
+            showStored(edit);
+        else if (!platform::ui::RunLeaveCheck(edit))
+            return false;
+    }
+    // a data control of the second page, or a grid's open cell
+    for (QWidget *w = focusWidget(); w && w != this; w = w->parentWidget())
+        if (auto *input = dynamic_cast<platform::ui::PendingInput *>(w)) {
+            if (!input->HoldsEditInProgress())
+                return true;
+            if (auto *control = dynamic_cast<FieldControl *>(w); dropTold && control && control->HoldsToldRefusal()) {
+                control->DropPendingInput();
+                return true;
+            }
+            return input->EndEditInProgress();
+        }
+    return true;
+}
+
 bool THerdFeedStuffEditForm::eventFilter(QObject *watched, QEvent *event)
 {
+    // Escape drops the text being typed in a field: the stored value shows again
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape)
+        if (auto *edit = qobject_cast<QLineEdit *>(watched); edit && checkedEdits().contains(edit) && edit->isModified()) {
+            showStored(edit);
+            edit->selectAll();
+            return true;
+        }
     // leaving the inventory grid posts its pending row
     if (watched == dbgBesFodInv && event->type() == QEvent::FocusOut && !dbgBesFodInv->isAncestorOf(QApplication::focusWidget()))
         inventory_->PostPending();
@@ -931,6 +1008,12 @@ bool THerdFeedStuffEditForm::eventFilter(QObject *watched, QEvent *event)
 
 void THerdFeedStuffEditForm::closeEvent(QCloseEvent *e)
 {
+    // the text being typed goes first: written, or refused and told with the window kept;
+    // a text already refused and told is dropped by closing
+    if (!settleTypedText(true)) {
+        e->ignore();
+        return;
+    }
     try {
         inventory_->PostPending();
         StoreHeaderChanges();

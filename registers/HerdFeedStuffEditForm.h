@@ -10,6 +10,12 @@
 // Every stored value goes through the data module to the NorFor engine and
 // is recalculated there; the window keeps nothing of its own but the values
 // on entry, against which it detects a change.
+//
+// A text typed in the name, a price or a control of the second page is the
+// user's until it is written (the edit left, Enter, the page switched, the
+// window closed) or dropped (Escape; closing over a text already refused and
+// told): another program taking the focus and a refresh of the feedstuff
+// shown leave it as typed. A refusal keeps the page and the window open.
 
 #include "app/DBGridNew.h"
 #include "norfor/NorForDataModule.h"
@@ -124,6 +130,15 @@ private:
     // Enter in the edit, or leaving it, runs `store`, which tells a refusal
     // itself and returns false: the edit then keeps the text, selected.
     void checkedEdit(QLineEdit *edit, const std::function<bool()> &store);
+    // The name and the four prices: the edits checkedEdit made.
+    QList<QLineEdit *> checkedEdits() const;
+    // Drops the text typed in the edit: its stored value shows again.
+    void showStored(QLineEdit *edit);
+    // The text being typed in the window (a checked edit, a data control, a
+    // grid's open cell) is written as leaving it does; false when it was
+    // refused (told, and kept). `dropTold`: a text already refused and told is
+    // dropped instead (the window's way out).
+    bool settleTypedText(bool dropTold);
     void restoreHooks();
     void showRecord();
     void storeParameter(const QVariant &value, const QString &parameterId);
@@ -142,6 +157,8 @@ private:
     TNorForData::TDataChangeHook oldDataChange_;
     TNorForData::TDataSetHook oldHeaderEdit_, oldParameterEdit_;
     QVariant entry_[4];
+    QVariant shownFeed_;   // the feedstuff whose values the edits show
+    int shownPage_ = 0;
     QVariant entryProcessing_;
     platform::ds::ClientDataSet cdsHerdParameterValue, cdsProcessing;
     std::unique_ptr<platform::ds::SqlTable> besFFod_, besFGrp_;

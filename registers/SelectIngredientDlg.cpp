@@ -8,7 +8,6 @@
 #include "app/shell/HelpViewer.h"
 #include "app/shell/ShellSupport.h"
 #include "norfor/NorForDataModule.h"
-#include "norforplan/ComponentError.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/FlagGuard.h"
 #include "platform/dataset/ControlsDisabled.h"
@@ -700,7 +699,10 @@ bool TSelectIngredientDlg::eventFilter(QObject *watched, QEvent *event)
                 return true;
             }
             if (watched == edtGivaTsKo || watched == edtGivaKo) {
-                static_cast<QWidget *>(watched)->clearFocus();
+                // Enter takes the total as leaving the box does; a taken one lets the focus go
+                auto *box = static_cast<QWidget *>(watched);
+                if (platform::ui::RunLeaveCheck(box))
+                    box->clearFocus();
                 return true;
             }
         }
@@ -740,22 +742,11 @@ void TSelectIngredientDlg::btnOkClick()
             platform::ui::WaitCursor wait;
             Store();
         } catch (...) {
-            ShowMixtureStoreFailure(std::current_exception());
+            ShowComponentFailure(std::current_exception());
             return;
         }
     }
     accept();
-}
-
-void ShowMixtureStoreFailure(std::exception_ptr error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const norforplan::ComponentError &e) {
-        ShowMessageDlg(CleanNorForError(e.message()).trimmed(), mtError, mbOKOnly);
-    } catch (...) {
-        shell::ReportException(std::current_exception());   // silent for an abort
-    }
 }
 
 } // namespace registers

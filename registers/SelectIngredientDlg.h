@@ -18,7 +18,6 @@
 
 #include <QDialog>
 
-#include <exception>
 #include <functional>
 
 class QComboBox;
@@ -120,10 +119,5 @@ private:
     bool loadFailed_ = false;
     bool clearingFind_ = false;
 };
-
-// A mixture that could not be stored: the component's refusal shown with its
-// text cleaned of the technical words (CleanNorForError), any other error as
-// the program reports errors.
-void ShowMixtureStoreFailure(std::exception_ptr error);
 
 } // namespace registers

@@ -8,11 +8,20 @@
 #include <QLineEdit>
 #include <QScopedValueRollback>
 
+#include <utility>
+
 namespace platform::ds {
 
 FieldControl::FieldControl()
 {
     link_.OnDataChange = [this] {
+        // the record being edited refreshed (its controls enabled again, the
+        // program active again): the text being typed stays as typed
+        if (typed_ && link_.Editing()) {
+            link_.Modified();
+            return;
+        }
+        typed_ = false;
         showing_ = true;
         showValue();
         showing_ = false;
@@ -47,7 +56,21 @@ void FieldControl::SetReadOnly(bool on)
 void FieldControl::DropPendingInput()
 {
     if (link_.IsModified())
-        link_.Reset();
+        dropTyped();
+}
+
+void FieldControl::typed()
+{
+    typed_ = true;
+    refusalTold_ = false;
+    link_.Modified();
+}
+
+void FieldControl::dropTyped()
+{
+    typed_ = false;
+    refusalTold_ = false;
+    link_.Reset();
 }
 
 bool FieldControl::editable() const
@@ -76,7 +99,7 @@ bool FieldControl::finishInput()
         return true;
     const bool ok = writeInput();
     if (ok)
-        link_.Reset();
+        dropTyped();
     return ok;
 }
 
@@ -88,11 +111,16 @@ bool FieldControl::writeInput()
     labelField();
     DataSet *ds = link_.GetDataSet();
     const DataSet::EditImage before = ds ? ds->SaveEditImage() : DataSet::EditImage();
+    // the field's own change shows the value written
+    const bool wasTyped = std::exchange(typed_, false);
     if (GuardDataAction([this] { writeValue(); }))
         return true;
+    typed_ = wasTyped;
     // nothing of a refused input is kept (an OnSetText that wrote other fields first)
     if (ds)
         ds->RestoreEditImage(before);
+    link_.Modified();
+    refusalTold_ = true;
     platform::ui::KeepRefusedField(widget(), leaving_);
     return false;
 }
@@ -125,19 +153,23 @@ QString LabelCaption(const QString &text)
     return caption.trimmed();
 }
 
+QString BuddyCaption(const QWidget *control)
+{
+    if (control)
+        for (const QLabel *label : control->window()->findChildren<QLabel *>())
+            if (label->buddy() == control)
+                return LabelCaption(label->text());
+    return QString();
+}
+
 void FieldControl::labelField()
 {
     Field *f = GetField();
     QWidget *w = widget();
     if (!f || !w || f->DisplayLabel() != f->FieldName())
         return;
-    for (const QLabel *label : w->window()->findChildren<QLabel *>())
-        if (label->buddy() == w) {
-            const QString caption = LabelCaption(label->text());
-            if (!caption.isEmpty())
-                f->SetDisplayLabel(caption);
-            return;
-        }
+    if (const QString caption = BuddyCaption(w); !caption.isEmpty())
+        f->SetDisplayLabel(caption);
 }
 
 // ---------------------------------------------------------------------------
@@ -146,12 +178,16 @@ DBMemo::DBMemo(QWidget *parent) : QPlainTextEdit(parent)
 {
     connect(this, &QPlainTextEdit::textChanged, this, [this] {
         if (!showing_ && link_.Editing())
-            link_.Modified();
+            typed();
     });
 }
 
 void DBMemo::keyPressEvent(QKeyEvent *e)
 {
+    if (e->key() == Qt::Key_Escape && link_.IsModified()) {
+        dropTyped();
+        return;
+    }
     const bool changes = !e->text().isEmpty() || e->key() == Qt::Key_Backspace || e->key() == Qt::Key_Delete ||
                          e->matches(QKeySequence::Paste) || e->matches(QKeySequence::Cut);
     if (changes && !link_.Editing() && !beginChange())
@@ -190,7 +226,7 @@ DBEdit::DBEdit(QWidget *parent) : QLineEdit(parent)
 {
     connect(this, &QLineEdit::textEdited, this, [this] {
         if (link_.Editing())
-            link_.Modified();
+            typed();
     });
 }
 
@@ -234,7 +270,7 @@ void DBEdit::focusOutEvent(QFocusEvent *e)
 void DBEdit::keyPressEvent(QKeyEvent *e)
 {
     if (e->key() == Qt::Key_Escape && link_.IsModified()) {
-        link_.Reset();
+        dropTyped();
         return;
     }
     if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
@@ -294,7 +330,7 @@ void DBCheckBox::nextCheckState()
     if (!beginChange())
         return;
     setChecked(next);
-    link_.Modified();
+    typed();
     finishInput();
 }
 
@@ -315,7 +351,7 @@ DBComboBox::DBComboBox(QWidget *parent) : QComboBox(parent)
         setCurrentIndex(index);
         if (isEditable())
             setEditText(chosen);
-        link_.Modified();
+        typed();
         finishInput();
     });
 }
@@ -360,7 +396,7 @@ DBLookupComboBox::DBLookupComboBox(QWidget *parent)
         if (!beginChange())
             return;
         setCurrentIndex(index);
-        link_.Modified();
+        typed();
         finishInput();
     });
 }
@@ -427,7 +463,7 @@ DBDateEdit::DBDateEdit(QWidget *parent) : QDateEdit(parent)
         setDate(d);
         showing_ = false;
         null_ = d == minimumDate();
-        link_.Modified();
+        typed();
     });
 }
 
@@ -452,13 +488,17 @@ void DBDateEdit::focusOutEvent(QFocusEvent *e)
 
 void DBDateEdit::keyPressEvent(QKeyEvent *e)
 {
+    if (e->key() == Qt::Key_Escape && link_.IsModified()) {
+        dropTyped();
+        return;
+    }
     if ((e->key() == Qt::Key_Delete || e->key() == Qt::Key_Backspace) && lineEdit()->selectedText() == lineEdit()->text()) {
         if (beginChange()) {
             null_ = true;
             showing_ = true;
             setDate(minimumDate());
             showing_ = false;
-            link_.Modified();
+            typed();
             finishInput();
         }
         return;

@@ -8,7 +8,13 @@
 // record, and a posting the refusal stopped ends with a silent abort
 // (EAbort). Leaving a control keeps the rule of platform/ui/LeaveCheck.h: a
 // message or a menu taking the focus is no leave, and the press or Tab that
-// met a refusal does nothing more. OnExit runs after a leave whose input was
+// met a refusal does nothing more. Input kept over such a pause stays as
+// typed: no refresh of the record being edited shows the stored value over
+// it, and the next leave, Enter or posting writes it. A press in the window on
+// something that takes no focus (a page's tab) writes it as leaving the
+// control does (EndEditInProgress); a window's own close handling may drop
+// input already refused and told (HoldsToldRefusal, DropPendingInput) or
+// write it first. OnExit runs after a leave whose input was
 // written (or none was typed), as the window's own handling of it. A field
 // without a label of its own takes the caption of the label that names its
 // control (QLabel::setBuddy) as its label, so that messages name it.
@@ -31,6 +37,9 @@ namespace platform::ds {
 // The caption of a label as a message names it: "Mejeri&leverans kg:" reads
 // "Mejerileverans kg" (no key marks, no closing colon).
 QString LabelCaption(const QString &text);
+// The caption of the label that names `control` in its window (QLabel::setBuddy,
+// as a form layout's row label is), empty when none does.
+QString BuddyCaption(const QWidget *control);
 
 // The link and the shared behaviour of the controls.
 class FieldControl : public platform::ui::PendingInput {
@@ -49,6 +58,10 @@ public:
     // Escape and a dialog's way out (platform/ui/InputRules.h): the input typed
     // and not written yet is discarded unchecked and the field's value shown again.
     void DropPendingInput() override;
+    // Writes the input typed as leaving the control does; false when refused.
+    bool EndEditInProgress() override { return finishInput(); }
+    // The input typed is the one its last write refused (and told).
+    bool HoldsToldRefusal() const { return refusalTold_ && link_.IsModified(); }
     // After the user left the control and its input was written.
     std::function<void()> OnExit;
 
@@ -62,6 +75,10 @@ protected:
     virtual QWidget *widget() = 0;
     // The user changed the input: start editing (false when that is refused).
     bool beginChange();
+    // The user typed: the input differs from the field's value until written or dropped.
+    void typed();
+    // The input typed is discarded and the field's value shown again.
+    void dropTyped();
     // The input is finished (focus leaves, Enter): write it now.
     bool finishInput();
     // The focus went out (after the control's own handling of it): when the
@@ -78,6 +95,8 @@ protected:
     bool readOnly_ = false;
     bool showing_ = false;
     bool writing_ = false;
+    bool typed_ = false;         // input typed and not written or dropped
+    bool refusalTold_ = false;   // the input typed was refused as it stands
     Qt::FocusReason leaving_ = Qt::NoFocusReason;   // of the leave being written
 };
 

@@ -30,6 +30,22 @@ protected:
     }
 };
 
+// The text of a field as typed (a line edit, a spin or date box, an editable combo box, a text box).
+QString fieldText(const QWidget *field)
+{
+    if (auto *edit = qobject_cast<const QLineEdit *>(field))
+        return edit->text();
+    if (auto *spin = qobject_cast<const QAbstractSpinBox *>(field))
+        return spin->text();
+    if (auto *combo = qobject_cast<const QComboBox *>(field))
+        return combo->currentText();
+    if (auto *plain = qobject_cast<const QPlainTextEdit *>(field))
+        return plain->toPlainText();
+    if (auto *text = qobject_cast<const QTextEdit *>(field))
+        return text->toPlainText();
+    return QString();
+}
+
 void selectText(QWidget *field)
 {
     if (auto *edit = qobject_cast<QLineEdit *>(field))
@@ -51,35 +67,75 @@ public:
         field->installEventFilter(this);
     }
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
+    // Runs the check as the field is left; false when refused (told, and the field kept).
+    bool check(Qt::FocusReason reason)
     {
-        if (watched != parent() || event->type() != QEvent::FocusOut || checking_)
-            return false;
-        const auto *focus = static_cast<QFocusEvent *>(event);
-        const QPointer<QWidget> field = static_cast<QWidget *>(watched);
-        if (!IsLeave(*field, *focus))
-            return false;
+        if (checking_)
+            return false;   // the check's own message took the focus: the text is not taken yet
+        const QPointer<QWidget> field = static_cast<QWidget *>(parent());
         bool kept = false;
         {
             const QScopedValueRollback<bool> checking(checking_, true);
             kept = check_();
         }
-        if (!kept && field)
+        if (!field)
+            return kept;
+        refused_ = !kept;
+        refusedOnActivation_ = refused_ && reason == Qt::ActiveWindowFocusReason;
+        if (refused_) {
+            refusedText_ = fieldText(field);
+            KeepRefusedField(field, reason);
+        }
+        return kept;
+    }
+    bool holdsToldRefusal() const { return refused_ && fieldText(static_cast<QWidget *>(parent())) == refusedText_; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched != parent())
+            return false;
+        if (event->type() == QEvent::KeyPress || event->type() == QEvent::MouseButtonPress)
+            refusedOnActivation_ = false;
+        if (event->type() != QEvent::FocusOut || checking_)
+            return false;
+        const auto *focus = static_cast<QFocusEvent *>(event);
+        auto *field = static_cast<QWidget *>(watched);
+        if (!IsLeave(*field, *focus))
+            return false;
+        // the other window's activation coming late, after the refusal its choice
+        // met took the activation back: the same choice, told once
+        if (focus->reason() == Qt::ActiveWindowFocusReason && refusedOnActivation_ && holdsToldRefusal())
             KeepRefusedField(field, focus->reason());
+        else
+            check(focus->reason());
         return false;
     }
 
 private:
     std::function<bool()> check_;
     bool checking_ = false;
+    bool refused_ = false;
+    QString refusedText_;   // the text the last check refused
+    // refused as another window of the program was chosen, nothing done in the field since
+    bool refusedOnActivation_ = false;
 };
+
+LeaveCheckFilter *leaveCheckOf(const QWidget *field)
+{
+    if (field)
+        for (QObject *child : field->children())
+            if (auto *filter = dynamic_cast<LeaveCheckFilter *>(child))
+                return filter;
+    return nullptr;
+}
 
 } // namespace
 
 bool IsLeave(const QWidget &field, const QFocusEvent &event)
 {
-    if (!field.isVisible() || takingBack)
+    // a window hidden or closing has settled its fields in its own close handling
+    if (takingBack || !field.window()->isVisible())
         return false;
     switch (event.reason()) {
     case Qt::PopupFocusReason:
@@ -88,6 +144,10 @@ bool IsLeave(const QWidget &field, const QFocusEvent &event)
     case Qt::ActiveWindowFocusReason:
         // the window that takes the activation is already the active one
         return QApplication::activeWindow() && !QApplication::activeModalWidget() && !QApplication::activePopupWidget();
+    case Qt::OtherFocusReason:
+        // the focus taken away with nothing to go to: a window or control being
+        // destroyed, or the program clearing the focus, is not the user leaving
+        return QApplication::focusWidget() != nullptr;
     default:
         return true;
     }
@@ -101,6 +161,10 @@ void KeepRefusedField(QWidget *field, Qt::FocusReason reason)
         SwallowPressAfterRefusal();
     {
         const QScopedValueRollback<bool> back(takingBack, true);
+        // another window of the program chosen: the field's window takes the activation back
+        if (QWidget *window = field->window(); QApplication::activeWindow() && QApplication::activeWindow() != window
+                                                && !QApplication::activeModalWidget())
+            window->activateWindow();
         field->setFocus(Qt::OtherFocusReason);
     }
     selectText(field);
@@ -121,13 +185,18 @@ void SwallowPressAfterRefusal()
     QTimer::singleShot(0, eater, &QObject::deleteLater);
 }
 
-bool HasLeaveCheck(const QWidget *field)
+bool HasLeaveCheck(const QWidget *field) { return leaveCheckOf(field) != nullptr; }
+
+bool RunLeaveCheck(QWidget *field)
 {
-    if (field)
-        for (const QObject *child : field->children())
-            if (dynamic_cast<const LeaveCheckFilter *>(child))
-                return true;
-    return false;
+    LeaveCheckFilter *filter = leaveCheckOf(field);
+    return !filter || filter->check(Qt::OtherFocusReason);
+}
+
+bool HoldsToldRefusal(const QWidget *field)
+{
+    const LeaveCheckFilter *filter = leaveCheckOf(field);
+    return filter && filter->holdsToldRefusal();
 }
 
 } // namespace platform::ui

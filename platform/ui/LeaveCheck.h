@@ -9,7 +9,12 @@
 //
 // A message, a dialog, a menu or a drop-down list taking the focus for a
 // while is no leave, nor is the program losing the focus to another
-// program: the focus comes back to the field and nothing is checked.
+// program: the focus comes back to the field and nothing is checked. A
+// window or control being destroyed (or the program taking the focus away
+// with nothing to go to) is no leave either: no check runs on its way out.
+// A window that closes settles its fields in its own close handling
+// (RunLeaveCheck) before it goes; the focus leaving as it is hidden is no
+// leave. A field whose page is switched away within its window is left.
 // Escape and a dialog's Avbryt still get out (platform/ui/InputRules.h): a
 // dialog that holds a checked field counts as one holding data controls, so
 // a click on its Avbryt leaves the focus in the field and checks nothing.
@@ -29,13 +34,16 @@ namespace platform::ui {
 
 // Whether a focus-out of `field` is the user leaving it: not a pop-up, a
 // menu, a message or a dialog over the window, the program losing the focus,
-// the field's window closing, nor a refused field taking the focus back.
-// Another window of the program chosen without a modal one is a leave.
+// the field's window hidden or closing, the field or its window being
+// destroyed (the focus taken away with nothing to go to), nor a refused field
+// taking the focus back. Another window of the program chosen without a modal
+// one is a leave, and so is the field's page being switched away.
 bool IsLeave(const QWidget &field, const QFocusEvent &event);
 
 // A field whose text was refused as the focus left it (`reason`: that of the
 // focus-out): it takes the focus back with its text selected, and a press
-// that was taking the focus elsewhere does nothing more.
+// that was taking the focus elsewhere does nothing more. The field's window
+// takes the activation back when another window of the program had it.
 void KeepRefusedField(QWidget *field, Qt::FocusReason reason);
 
 // Checks the field each time the user leaves it: `check` tells a refusal
@@ -46,6 +54,16 @@ void CheckOnLeave(QWidget *field, std::function<bool()> check);
 
 // Whether the field's text is checked on leaving by CheckOnLeave.
 bool HasLeaveCheck(const QWidget *field);
+
+// Runs the field's check now, as leaving it does (Enter in the field, the
+// window's own close handling or page switch): true when the text is taken
+// (or the field has no check); a refusal is told by the check and the field
+// keeps the focus and the text, selected.
+bool RunLeaveCheck(QWidget *field);
+
+// Whether the field holds the very text its last check refused (and told):
+// a window's way out drops such a text instead of telling it again.
+bool HoldsToldRefusal(const QWidget *field);
 
 // The mouse press now on its way to the widget it gave the focus to does
 // nothing more (a leave that press caused was refused: no row, list line or

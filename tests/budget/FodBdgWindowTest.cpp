@@ -1556,3 +1556,25 @@ TEST_F(FodBdgWindow, ASpaceOnAnInventoryAmountLeavesItAsStored)
         }
     EXPECT_TRUE(env.messages.texts().isEmpty()) << env.messages.texts().join(QStringLiteral(" | ")).toStdString();
 }
+
+// The main window destroyed while it shows the budget window with a refused
+// "T o m" in the focus (as the end of a test does): no check runs on the
+// window going, nothing is told or stored, and nothing crashes.
+TEST_F(FodBdgWindow, AWindowDestroyedOverARefusedDateChecksNothing)
+{
+    budget(1, QStringLiteral("2027-01-01"), QStringLiteral("2027-12-31"));
+    TFodBdgForm *w = openActive();
+    ASSERT_TRUE(w);
+    FocusTakingMessages box;
+    w->dbeDaTom->setFocus();
+    w->dbeDaTom->selectAll();
+    QTest::keyClicks(w->dbeDaTom, QStringLiteral("2029-01-01"));
+    QTest::keyClick(w->dbeDaTom, Qt::Key_Tab);
+    settle();
+    ASSERT_EQ(env.messages.texts(), QStringList{QStringLiteral("Periodlängden får vara högst ett år!")});
+    ASSERT_EQ(QApplication::focusWidget(), w->dbeDaTom);
+    frame_.reset();
+    EXPECT_EQ(env.messages.count(), 1) << env.messages.texts().join('|').toStdString();
+    EXPECT_EQ(env.herdScalar(QStringLiteral("SELECT DATOM FROM rv_besfb WHERE IDFB = 1")).toString(),
+              QStringLiteral("2027-12-31"));
+}

@@ -582,7 +582,8 @@ TEST_F(MixtureWindow, ARefusedRecipeCellKeepsTheDialogAndItsRows)
 
 // A total kg dry matter out of its range, and OK pressed with the mouse: the
 // range told once, OK does nothing, the box keeps the focus and the text,
-// selected; the total typed over it is taken as the box is left.
+// selected; left again by Tab or Enter, it is told again, once each time;
+// the total typed over it is taken as the box is left.
 TEST_F(MixtureWindow, ARefusedTotalKeepsItsBoxAndOkDoesNothing)
 {
     TSelectIngredientDlg dlg(nullptr, *data);
@@ -600,10 +601,19 @@ TEST_F(MixtureWindow, ARefusedTotalKeepsItsBoxAndOkDoesNothing)
     EXPECT_TRUE(dlg.isVisible());
     EXPECT_EQ(QApplication::focusWidget(), total);
     EXPECT_EQ(total->selectedText(), u"150"_s);
+    // left a second time, by Tab and by Enter: told again once each time, and kept
+    for (const Qt::Key key : {Qt::Key_Tab, Qt::Key_Return}) {
+        const qsizetype told = messages().size();
+        QTest::keyClick(QApplication::focusWidget(), key);
+        QApplication::processEvents();
+        EXPECT_EQ(messages().size(), told + 1) << messages().join(u'|').toStdString();
+        EXPECT_EQ(QApplication::focusWidget(), total);
+        EXPECT_EQ(total->selectedText(), u"150"_s);
+    }
     QTest::keyClicks(QApplication::focusWidget(), u"18"_s);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     QApplication::processEvents();
-    EXPECT_EQ(messages().size(), 1) << messages().join(u'|').toStdString();
+    EXPECT_EQ(messages().size(), 3) << messages().join(u'|').toStdString();
     EXPECT_EQ(total->text(), u"18,00"_s);
 }
 

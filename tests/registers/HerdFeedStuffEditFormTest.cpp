@@ -16,6 +16,8 @@
 #include <QDateEdit>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabBar>
 #include <QSqlQuery>
 #include <QTest>
 
@@ -274,7 +276,7 @@ TEST_F(Editor, ARefusedPriceOrNameKeepsItsEdit)
     };
     const Case cases[] = {
         {"price", editor->dbePrice[0], u"12x"_s, u"'12x' är inte ett giltigt flyttal"_s, u"12"_s},
-        {"name", editor->edtName, QString(), u"Fältet 'Name' måste ha ett värde"_s, u"Korn egen"_s},
+        {"name", editor->edtName, QString(), u"Fältet 'Namn' måste ha ett värde"_s, u"Korn egen"_s},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -299,3 +301,220 @@ TEST_F(Editor, ARefusedPriceOrNameKeepsItsEdit)
     EXPECT_NEAR(storedValue(barley, u"Price_Kg"_s).toDouble(), 12, 1e-9);
     EXPECT_EQ(data->cdsHerdFeedStuff.FieldByName(u"Name"_s).AsString(), u"Korn egen"_s);
 }
+
+namespace {
+
+// The editor shown and active, with messages that take the focus as the real box does.
+class TypedEditor : public Editor {
+protected:
+    void SetUp() override
+    {
+        Editor::SetUp();
+        if (!HasFatalFailure())
+            showActive();
+    }
+    void showActive()
+    {
+        editor = HerdFeedStuffEditForm.data();
+        ASSERT_TRUE(editor);
+        editor->show();
+        editor->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(editor));
+    }
+    static void settle()
+    {
+        for (int i = 0; i < 5; ++i)
+            QApplication::processEvents();
+    }
+    // The text typed over the edit's own, without leaving it.
+    static void typeOver(QLineEdit *edit, const QString &text)
+    {
+        edit->setFocus();
+        QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+        if (text.isEmpty())
+            QTest::keyClick(edit, Qt::Key_Delete);
+        else
+            QTest::keyClicks(edit, text);
+    }
+    QPushButton *closeButton() const
+    {
+        for (QPushButton *b : editor->findChildren<QPushButton *>())
+            if (b->text() == u"Stäng"_s)
+                return b;
+        return nullptr;
+    }
+    // A click on "Stäng"; true when the editor went.
+    bool clickClose()
+    {
+        const QPointer<THerdFeedStuffEditForm> open = editor;
+        QTest::mouseClick(closeButton(), Qt::LeftButton);
+        settle();
+        return !open;
+    }
+    QString storedName() const { return data->cdsHerdFeedStuff.FieldByName(u"Name"_s).AsString(); }
+    testsupport::FocusTakingMessages boxes;
+};
+
+// A price or a name typed (no Tab), another program clicked and the editor
+// clicked again: the text is still there, the program's activation (its
+// table back on its feedstuff) puts nothing over it, and "Stäng" stores it.
+TEST_F(TypedEditor, ATextTypedBeforeAnotherProgramIsStoredByStang)
+{
+    const struct {
+        const char *what;
+        QLineEdit *(*edit)(THerdFeedStuffEditForm &);
+        QString typed;
+    } cases[] = {
+        {"Opt pris", [](THerdFeedStuffEditForm &e) { return e.dbePrice[0]; }, u"55"_s},
+        {"Namn", [](THerdFeedStuffEditForm &e) { return e.edtName; }, u"Korn egen"_s},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!HerdFeedStuffEditForm) {
+            table->EditFormClick();
+            showActive();
+        }
+        QLineEdit *edit = c.edit(*editor);
+        typeOver(edit, c.typed);
+        // another program takes the focus, then the editor is clicked again
+        QApplication::setActiveWindow(nullptr);
+        settle();
+        QApplication::setActiveWindow(editor);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(editor));
+        table->FormActivate(&frame());
+        settle();
+        EXPECT_EQ(edit->text(), c.typed);
+        EXPECT_EQ(QApplication::focusWidget(), edit);
+        EXPECT_TRUE(clickClose());
+        EXPECT_TRUE(messages().isEmpty()) << messages().join(u'|').toStdString();
+    }
+    EXPECT_NEAR(storedValue(barley, u"Price_Kg"_s).toDouble(), 55, 1e-9);
+    EXPECT_EQ(storedName(), u"Korn egen"_s);
+}
+
+// "12" typed in "Opt pris" (no Tab) and a click on the second page's tab: the
+// price is stored as leaving it stores it, and the page changes; "12x" then
+// refused by the tab's click keeps the first page and its edit.
+TEST_F(TypedEditor, APageSwitchedAwayStoresItsTypedPriceOrKeepsThePageOnARefusal)
+{
+    QTabBar *tabs = editor->tbsView;
+    QLineEdit *price = editor->dbePrice[0];
+    typeOver(price, u"12"_s);
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+    settle();
+    EXPECT_TRUE(messages().isEmpty()) << messages().join(u'|').toStdString();
+    EXPECT_NEAR(storedValue(barley, u"Price_Kg"_s).toDouble(), 12, 1e-9);
+    EXPECT_EQ(tabs->currentIndex(), 1);
+    EXPECT_FALSE(editor->grpPrice->isVisible());
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(0).center());
+    settle();
+    EXPECT_EQ(price->text(), u"12"_s);
+
+    typeOver(price, u"12x"_s);
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+    settle();
+    EXPECT_EQ(messages(), QStringList{u"'12x' är inte ett giltigt flyttal"_s});
+    EXPECT_EQ(tabs->currentIndex(), 0);
+    EXPECT_TRUE(editor->grpPrice->isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), price);
+    EXPECT_EQ(price->text(), u"12x"_s);
+    EXPECT_NEAR(storedValue(barley, u"Price_Kg"_s).toDouble(), 12, 1e-9);
+}
+
+// Closing with a text typed and not yet left: stored ("Stäng" or the window's
+// own close); refused, told once and the editor stays.
+TEST_F(TypedEditor, ClosingStoresTheTypedTextOrKeepsTheEditorOverARefusal)
+{
+    typeOver(editor->edtName, u"Korn egen"_s);
+    editor->close();
+    settle();
+    EXPECT_FALSE(HerdFeedStuffEditForm);
+    EXPECT_EQ(storedName(), u"Korn egen"_s);
+
+    table->EditFormClick();
+    showActive();
+    typeOver(editor->dbePrice[0], u"12x"_s);
+    EXPECT_FALSE(clickClose());
+    EXPECT_EQ(messages(), QStringList{u"'12x' är inte ett giltigt flyttal"_s});
+    EXPECT_EQ(QApplication::focusWidget(), editor->dbePrice[0]);
+    EXPECT_EQ(editor->dbePrice[0]->text(), u"12x"_s);
+}
+
+// "Namn" emptied and Tab: the message names "Namn"; Escape gives the stored
+// name back, and "Stäng" over the refused text closes without telling it
+// again, the old name kept. Escape over a typed price shows the stored one.
+TEST_F(TypedEditor, EscapeOrStangGetsOutOfARefusedNameWithTheOldNameKept)
+{
+    const QString old = storedName();
+    ASSERT_FALSE(old.isEmpty());
+    const QString refusal = u"Fältet 'Namn' måste ha ett värde"_s;
+    QLineEdit *name = editor->edtName;
+    typeOver(name, QString());
+    QTest::keyClick(name, Qt::Key_Tab);
+    settle();
+    EXPECT_EQ(messages(), QStringList{refusal});
+    ASSERT_EQ(QApplication::focusWidget(), name);
+    QTest::keyClick(name, Qt::Key_Escape);
+    settle();
+    EXPECT_EQ(name->text(), old);
+    QTest::keyClick(name, Qt::Key_Tab);
+    settle();
+    EXPECT_EQ(messages(), QStringList{refusal});
+
+    QLineEdit *price = editor->dbePrice[0];
+    const QString shown = price->text();
+    typeOver(price, u"77"_s);
+    QTest::keyClick(price, Qt::Key_Escape);
+    settle();
+    EXPECT_EQ(price->text(), shown);
+    QTest::keyClick(price, Qt::Key_Tab);
+    settle();
+    EXPECT_FALSE(storedValue(barley, u"Price_Kg"_s).isValid() && storedValue(barley, u"Price_Kg"_s).toDouble() == 77);
+
+    typeOver(name, QString());
+    QTest::keyClick(name, Qt::Key_Tab);
+    settle();
+    EXPECT_EQ(messages(), (QStringList{refusal, refusal}));
+    EXPECT_TRUE(clickClose());
+    EXPECT_EQ(messages().size(), 2) << messages().join(u'|').toStdString();
+    EXPECT_EQ(storedName(), old);
+}
+
+// A price the calculation component refuses is told in its cleaned words,
+// its limits written as the program writes numbers.
+TEST_F(TypedEditor, TheComponentsRefusalOfAPriceIsToldCleaned)
+{
+    QLineEdit *price = editor->dbePrice[0];
+    typeOver(price, u"-5"_s);
+    QTest::keyClick(price, Qt::Key_Tab);
+    settle();
+    ASSERT_EQ(messages().size(), 1);
+    EXPECT_EQ(messages().first(), u"Optimeringspris per kg foder (Price_Kg): värdet -5 ligger utanför gränserna 0 - 100"_s
+                                      + QChar(0x00A0) + u"000"_s);
+    EXPECT_EQ(QApplication::focusWidget(), price);
+    EXPECT_EQ(price->text(), u"-5"_s);
+}
+
+// A refused price when the main window is chosen: told once, and the editor
+// takes the activation back with the focus, so the next key goes there.
+TEST_F(TypedEditor, AnotherWindowOfTheProgramChosenChecksThePriceOnce)
+{
+    frame().show();
+    editor->show();
+    editor->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(editor));
+    QLineEdit *price = editor->dbePrice[0];
+    typeOver(price, u"12x"_s);
+    frame().activateWindow();
+    QTest::qWait(50);
+    settle();
+    EXPECT_EQ(messages(), QStringList{u"'12x' är inte ett giltigt flyttal"_s});
+    EXPECT_EQ(QApplication::activeWindow(), editor);
+    EXPECT_EQ(QApplication::focusWidget(), price);
+    EXPECT_EQ(price->text(), u"12x"_s);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_5);
+    EXPECT_EQ(price->text(), u"5"_s);
+    EXPECT_EQ(messages().size(), 1) << messages().join(u'|').toStdString();
+}
+
+} // namespace
