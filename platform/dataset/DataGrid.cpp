@@ -1258,8 +1258,10 @@ bool DataGrid::wheelAcross(QWheelEvent *e)
         across = delta.y();
     else
         return false;
+    // the delta is already in the direction the user set (natural scrolling included), as
+    // the rows and the bars take it
     e->accept();
-    wheelAcross_ += e->inverted() ? -across : across;
+    wheelAcross_ += across;
     const int columns = wheelAcross_ / QWheelEvent::DefaultDeltasPerStep;
     wheelAcross_ -= columns * QWheelEvent::DefaultDeltasPerStep;
     if (columns)
