@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "CellTyping.h"
+#include "LinkedScroll.h"
 
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/DataGrid.h"
@@ -17,7 +18,6 @@
 #include <QApplication>
 #include <QScrollBar>
 #include <QStyle>
-#include <QStyleOptionSlider>
 #include <QTest>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -98,20 +98,7 @@ void Turn(QWidget *target, QPoint angle, Qt::KeyboardModifiers modifiers = Qt::N
 }
 
 // The right arrow of a sideways bar, in the bar's coordinates.
-QPoint RightArrow(const QScrollBar *bar)
-{
-    QStyleOptionSlider option;
-    option.initFrom(bar);
-    option.orientation = Qt::Horizontal;
-    option.state |= QStyle::State_Horizontal;
-    option.minimum = bar->minimum();
-    option.maximum = bar->maximum();
-    option.sliderPosition = bar->sliderPosition();
-    option.sliderValue = bar->value();
-    option.singleStep = bar->singleStep();
-    option.pageStep = bar->pageStep();
-    return bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarAddLine, bar).center();
-}
+QPoint RightArrow(const QScrollBar *bar) { return gridview::ScrollBarPart(bar, QStyle::SC_ScrollBarAddLine).center(); }
 
 } // namespace
 
