@@ -116,6 +116,7 @@ TEST(WheelAndHold, EachWheelMovesOneColumnBesideFrozenColumnsAndALineWithoutThem
     } wheels[] = {
         {"a swipe over the cells", false, QPoint(-120, 0), Qt::NoModifier, false, 1},
         {"a swipe over the sideways bar", true, QPoint(-120, 0), Qt::NoModifier, false, 1},
+        {"a notch over the sideways bar", true, QPoint(0, -120), Qt::NoModifier, false, 1},
         {"a notch over the cells with Alt held", false, QPoint(0, -120), Qt::AltModifier, false, 1},
         {"a notch back over the cells with Alt held", false, QPoint(0, 120), Qt::AltModifier, false, -1},
         // the system turns the delta for natural scrolling and says so: the grid moves as the
