@@ -1,7 +1,8 @@
 // The wheel across a grid and a refused text held under the user's presses. Beside frozen
-// columns a swipe over the cells or over the sideways bar and a notch with Alt held each move
-// one column; without frozen columns a swipe moves a line's worth of pixels; a wheel set to the
-// natural direction moves as its delta says, as the rows and Qt's own bars do. A refused amount
+// columns a swipe over the cells, a swipe or a notch over the sideways bar and a notch with Alt
+// held each move one column; without frozen columns a swipe moves a line's worth of pixels; a
+// wheel set to the natural direction moves as its delta says, as the rows and Qt's own bars
+// do. A refused amount
 // keeps the grid still under a scroll arrow held down (its repeat included) and is told once; a
 // refused text changed to another wrong one is told again at the next click, quoting the new
 // text.
