@@ -969,7 +969,8 @@ bool DataGrid::eventFilter(QObject *watched, QEvent *event)
             event->accept();
             return true;
         }
-        if (type == QEvent::Wheel && watched == horizontalScrollBar() && wheelAcross(static_cast<QWheelEvent *>(event)))
+        if (type == QEvent::Wheel && watched == horizontalScrollBar()
+            && wheelAcross(static_cast<QWheelEvent *>(event), true))
             return true;
         return QTableView::eventFilter(watched, event);
     }
@@ -1244,7 +1245,7 @@ void DataGrid::wheelEvent(QWheelEvent *e)
         QTableView::wheelEvent(e);
 }
 
-bool DataGrid::wheelAcross(QWheelEvent *e)
+bool DataGrid::wheelAcross(QWheelEvent *e, bool overSidewaysBar)
 {
     // beside frozen columns one notch moves one column: Qt's three lines a notch would
     // take the amount just typed and its neighbours out of view at a light touch
@@ -1254,12 +1255,14 @@ bool DataGrid::wheelAcross(QWheelEvent *e)
     int across = 0;
     if (std::abs(delta.x()) > std::abs(delta.y()))
         across = delta.x();
-    else if (e->modifiers() & Qt::AltModifier)
+    else if (overSidewaysBar || (e->modifiers() & Qt::AltModifier))
         across = delta.y();
     else
         return false;
+    // the delta is already in the direction the user set (natural scrolling included), as
+    // the rows and the bars take it
     e->accept();
-    wheelAcross_ += e->inverted() ? -across : across;
+    wheelAcross_ += across;
     const int columns = wheelAcross_ / QWheelEvent::DefaultDeltasPerStep;
     wheelAcross_ -= columns * QWheelEvent::DefaultDeltasPerStep;
     if (columns)

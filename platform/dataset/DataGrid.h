@@ -392,8 +392,9 @@ private:
     bool endEditBeforeScroll();
     // The scroll bars that a scroll of the user's goes through.
     bool isScrollBar(QObject *object) const;
-    // A sideways turn of the wheel in a grid with frozen columns: one column a notch.
-    bool wheelAcross(QWheelEvent *e);
+    // A sideways turn of the wheel in a grid with frozen columns: one column a notch (any turn
+    // over the sideways bar is one).
+    bool wheelAcross(QWheelEvent *e, bool overSidewaysBar = false);
     // The grids scrolling together with this one follow its sideways position.
     void movePartners();
     // The double-click action, and whether it opened a window or moved the focus.

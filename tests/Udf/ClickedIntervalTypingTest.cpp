@@ -6,7 +6,8 @@
 // start weight and start age chained from a complete interval before it).
 // What is typed next with Tab lands in that interval. A click on a cell that
 // takes input, or on any cell of a complete interval, stays where it is. A key
-// typed on a cell that takes no input beeps and stores nothing.
+// typed on a cell that takes no input beeps and stores nothing. A click whose
+// move the data set refused puts nothing at the start of the row clicked.
 
 #include "UdfHerd.h"
 
@@ -14,6 +15,7 @@
 
 #include "Udf/UdfEdit.h"
 #include "app/shell/ShellSupport.h"
+#include "platform/core/Exceptions.h"
 #include "platform/dataset/DataGrid.h"
 #include "tests/support/Beeps.h"
 #include "tests/support/TypeKeys.h"
@@ -157,4 +159,43 @@ TEST(UdfClickedInterval, ValuesTypedAfterAClickOnABegunIntervalAreStoredInIt)
     for (int k = 7; k <= udf::kIntervals; ++k)
         for (const QString &field : {u"TOM"_s, u"VITILLVXTD"_s, u"ANDJUR"_s})
             EXPECT_TRUE(herd.interval(1, k, field).isNull()) << "interval " << k << " " << field.toStdString();
+}
+
+// The data set refuses every move: a click on a closed cell of the begun interval 6 leaves the
+// current cell in interval 3, in the clicked column, and the editor's rule (the typing at the
+// row's first empty input cell) does not act on a row the click did not reach; allowed, the same
+// click puts the typing at the interval's end weight.
+TEST(UdfClickedInterval, AClickWhoseMoveWasRefusedLeavesTheRowsStartAlone)
+{
+    UdfHerd herd;
+    herd.addRation(1, u"Kvigor"_s);
+    shell::InstallDataErrorHandler();
+    {
+        udf::TUdFstEditDlg dlg;
+        openEditor(dlg);
+        DataGrid *grid = intervalGrid(dlg);
+        ASSERT_TRUE(grid);
+        TDataSet &k = dlg.Core().BesUdfK;
+        clickCell(*grid, kComplete, u"TOM"_s);
+        ASSERT_EQ(currentField(*grid), u"TOM"_s);
+        ASSERT_EQ(grid->currentIndex().row(), kComplete);
+        int refused = 0;
+        k.BeforeScroll = [&refused](TDataSet &) {
+            ++refused;
+            throw platform::EAbort();
+        };
+        clickCell(*grid, kBegun, u"DASTART"_s);
+        QApplication::processEvents();
+        EXPECT_EQ(currentField(*grid), u"DASTART"_s);
+        EXPECT_EQ(grid->currentIndex().row(), kComplete);
+        EXPECT_GE(refused, 1);
+        k.BeforeScroll = nullptr;
+        EXPECT_EQ(k.RecNo(), kComplete + 1);
+        // the same click with the move allowed puts the typing at the interval's end weight
+        clickCell(*grid, kBegun, u"DASTART"_s);
+        EXPECT_EQ(currentField(*grid), u"TOM"_s);
+        EXPECT_EQ(grid->currentIndex().row(), kBegun);
+        dlg.reject();
+    }
+    platform::ds::SetDataErrorHandler(nullptr);
 }

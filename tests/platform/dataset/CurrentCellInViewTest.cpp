@@ -19,7 +19,9 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QLineEdit>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QTest>
 
 #include <functional>
@@ -339,8 +341,9 @@ TEST(CurrentCellInView, AFrozenCellIsTypedIntoWhereItShows)
 
 // A double-click in a grid with a double-click action does the action only; without one it
 // opens the cell's editor as before. After the action the cell under it is not chosen for
-// typing: an Alt+letter (a window's shortcut) opens no editor and changes no cell, and leaves
-// the cell unchosen, so that a letter typed after it opens none either.
+// typing: a letter opens no editor there, and an Alt+letter (the window's shortcut to another
+// control, the focus then brought back by Tab) opens none, changes no cell and leaves the cell
+// unchosen, so that a letter typed after it opens none either.
 TEST(CurrentCellInView, ADoubleClickWithAnActionOpensNoCellEditor)
 {
     for (const bool action : {true, false}) {
@@ -371,11 +374,28 @@ TEST(CurrentCellInView, ADoubleClickWithAnActionOpensNoCellEditor)
         EXPECT_EQ(actions, action ? 2 : 0);
         if (!action)
             continue;
-        // the name was double-clicked last: Alt+F, then "f" and Enter
-        testsupport::PressKey(Qt::Key_F, Qt::AltModifier);
-        EXPECT_FALSE(f.grid.HoldsEditInProgress()) << "an editor opened by the Alt+letter";
+        // the action's window closed, the grid's window is active again with the grid taking the
+        // keys; the name was double-clicked last: "f" opens nothing there
+        f.grid.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&f.grid));
+        ASSERT_EQ(QApplication::focusWidget(), &f.grid);
         testsupport::TypeKeys("f");
-        EXPECT_FALSE(f.grid.HoldsEditInProgress()) << "the Alt+letter chose the cell for typing";
+        ASSERT_FALSE(f.grid.HoldsEditInProgress()) << "a letter after the action";
+        // Alt+F, the window's shortcut to its search box, as in the program; Tab back to the
+        // grid, then "f" and Enter: the cell is still not chosen for typing
+        QLineEdit search(&f.grid);
+        search.setGeometry(0, f.grid.height() - 20, 60, 20);
+        search.show();
+        QShortcut toSearch(QKeySequence(Qt::ALT | Qt::Key_F), &f.grid);
+        QObject::connect(&toSearch, &QShortcut::activated, &search, [&search] { search.setFocus(Qt::ShortcutFocusReason); });
+        testsupport::PressKey(Qt::Key_F, Qt::AltModifier);
+        EXPECT_EQ(QApplication::focusWidget(), &search) << "the Alt+letter went to the grid";
+        EXPECT_FALSE(f.grid.HoldsEditInProgress()) << "an editor opened by the Alt+letter";
+        f.grid.setFocus(Qt::TabFocusReason);   // back as by Tab (the grid is the window here)
+        ASSERT_EQ(QApplication::focusWidget(), &f.grid);
+        EXPECT_EQ(f.grid.currentIndex(), f.cell(5, kFeedNameCol)) << "the Alt+letter changed the cell";
+        testsupport::TypeKeys("f");
+        EXPECT_FALSE(f.grid.HoldsEditInProgress()) << "the Alt+letter and the way back chose the cell for typing";
         testsupport::TypeKeys("\n");
         ASSERT_TRUE(f.cds.Locate("NR", 6));
         EXPECT_EQ(f.cds.FieldByName("NAMN").AsString(), "Fodermedel 6");

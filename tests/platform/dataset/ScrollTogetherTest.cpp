@@ -371,12 +371,16 @@ TEST(ScrollTogether, ADoubleClickThatOpensNothingLeavesTheCellForTyping)
     }
 }
 
-// The frozen part made anew again and again leaves nothing connected to the grid's bar.
+// The frozen part made anew again and again leaves nothing connected to the grid's bar (its
+// value or its range), and rows added and taken away afterwards move the frozen part along.
 TEST(ScrollTogether, AFrozenPartMadeAnewLeavesNoConnectionBehind)
 {
     // the grid's own bar, of a kind that can count what follows it
     struct CountingBar : QScrollBar {
-        int followers() const { return receivers(SIGNAL(valueChanged(int))); }
+        int followers() const
+        {
+            return receivers(SIGNAL(valueChanged(int))) + receivers(SIGNAL(rangeChanged(int, int)));
+        }
     };
     Feeds feeds;
     DataGrid grid;
@@ -398,6 +402,18 @@ TEST(ScrollTogether, AFrozenPartMadeAnewLeavesNoConnectionBehind)
     grid.verticalScrollBar()->setValue(3);
     ASSERT_EQ(grid.verticalScrollBar()->value(), 3);
     EXPECT_EQ(gridview::FrozenPart(grid)->verticalScrollBar()->value(), 3);
+    // rows change the bar's range: only the frozen part that shows follows it
+    for (int nr = 13; nr <= 20; ++nr)
+        feeds.cds.AppendRecord({nr, QStringLiteral("Fodermedel %1").arg(nr), 1.0, 2.0, 3.0, 4.0, 5.0, 6.0, 7.0, 8.0});
+    QApplication::processEvents();
+    grid.verticalScrollBar()->setValue(grid.verticalScrollBar()->maximum());
+    QApplication::processEvents();
+    EXPECT_EQ(gridview::FrozenPart(grid)->verticalScrollBar()->value(), grid.verticalScrollBar()->value());
+    feeds.cds.First();
+    while (feeds.cds.RecordCount() > 3)
+        feeds.cds.Delete();
+    QApplication::processEvents();
+    EXPECT_EQ(gridview::FrozenPart(grid)->verticalScrollBar()->value(), grid.verticalScrollBar()->value());
 }
 
 // A name opened by F2 and left as it stands writes nothing, whichever way the editor is left:
