@@ -97,7 +97,7 @@ protected:
             [this] { return herd->messages.texts(); }, stored);
     }
     // `typed` in the feed grid's `row`, in the amount ("Giva, kg") column furthest right that shows whole
-    // at 1366 x 768, held through the resizes of gridview::EditHeldThroughResizes (each box
+    // at 1366 x 768 with the grids scrolled halfway, held through the resizes of gridview::EditHeldThroughResizes (each box
     // taking the focus as the real one does), then `more` typed and Enter. A refused text
     // (`refused`) is told by Enter once, stays in its editor, and Escape then stores nothing;
     // a valid one is stored whole by Enter, as the grid shows it (`shown`), without a word.
@@ -110,7 +110,9 @@ protected:
         testsupport::FocusTakingMessages boxes;
         herd->messages.clear();
         platform::ds::DataGrid *feed = w->FeedGrid();
-        feed->horizontalScrollBar()->setValue(0);
+        // the grids scrolled halfway: the control grid laid out after the feed grid must still
+        // reach the column the feed grid goes to
+        feed->horizontalScrollBar()->setValue(feed->horizontalScrollBar()->maximum() / 2);
         const int column = gridview::LastWholeNumberColumn(*feed, row, u"VIGIVA"_s);
         if (column < 0)
             return "no amount column shows whole";
@@ -149,7 +151,7 @@ protected:
         return wrong;
     }
     // amountTypedThroughResizes with a refused "-5" and with "7", then "5" after the resizes
-    // (stored as 75), each from the window as large as the screen with the bars at their start.
+    // (stored as 75), each from the window as large as the screen.
     std::string amountsTypedThroughResizes(qlmst::TRationWindow *w, int row, const std::function<std::string()> &stored)
     {
         using namespace Qt::Literals::StringLiterals;

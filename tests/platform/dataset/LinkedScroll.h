@@ -227,17 +227,18 @@ inline int LastWholeNumberColumn(const platform::ds::DataGrid &grid, int row, co
 // and as large as the screen again.
 inline const std::vector<QSize> &ResizesWithAnOpenEdit()
 {
-    static const std::vector<QSize> sizes{{900, 600}, {520, 450}, {1366, 768}};
+    static const std::vector<QSize> sizes{{1100, 700}, {900, 600}, {520, 450}, {1366, 768}};
     return sizes;
 }
 
 // An editor open on `typed` in the current cell of `a`, held through the program's window
-// `frame` made each size of ResizesWithAnOpenEdit. Empty when after each size nothing has been
-// told, the same editor is open on `typed` with the focus, the cell shows, both grids stand as
-// LinkedApart wants, and `stored` is as before; else what went wrong, a line a size.
+// `frame` made each of `sizes`. Empty when after each size nothing has been told, the same
+// editor is open on `typed` with the focus, the cell shows, both grids stand as LinkedApart
+// wants, and `stored` is as before; else what went wrong, a line a size.
 inline std::string EditHeldThroughResizes(platform::ds::DataGrid &a, platform::ds::DataGrid &b, QWidget *frame,
                                           const QString &typed, const std::function<QStringList()> &told,
-                                          const std::function<std::string()> &stored)
+                                          const std::function<std::string()> &stored,
+                                          const std::vector<QSize> &sizes = ResizesWithAnOpenEdit())
 {
     const QPointer<QWidget> editor = a.CellEditor(a.currentIndex());
     if (!editor)
@@ -245,7 +246,7 @@ inline std::string EditHeldThroughResizes(platform::ds::DataGrid &a, platform::d
     const QStringList toldBefore = told();
     const std::string before = stored();
     std::string wrong;
-    for (const QSize &size : ResizesWithAnOpenEdit()) {
+    for (const QSize &size : sizes) {
         frame->resize(size);
         QApplication::processEvents();
         QStringList what;
