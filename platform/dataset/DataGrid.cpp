@@ -3,6 +3,7 @@
 #include "platform/core/Exceptions.h"
 #include "platform/dataset/CellDelegate.h"
 #include "platform/dataset/FrozenColumnsView.h"
+#include "platform/sql/Faults.h"
 #include "platform/ui/FormGeometry.h"
 #include "platform/ui/LeaveCheck.h"
 
@@ -23,6 +24,7 @@
 #include <QWheelEvent>
 
 #include <memory>
+#include <utility>
 
 namespace platform::ds {
 
@@ -257,8 +259,18 @@ DataGrid::DataGrid(QWidget *parent) : QTableView(parent), model_(new DataSetMode
     // a column moved in the title row may change which columns are frozen
     connect(header_, &QHeaderView::sectionMoved, this, [this] { updateFrozen(); });
     model_->AfterFieldSetThroughView = [this](Field *field) {
-        if (OnFieldChanged)
+        if (!OnFieldChanged)
+            return;
+        try {
             OnFieldChanged(*this, field);
+        } catch (const platform::EAbort &) {
+            throw;
+        } catch (const platform::Exception &e) {
+            // the disk or the database failed the write: no refusal of the text
+            writeFailed_ = dynamic_cast<const platform::EDatabaseError *>(&e)
+                           || platform::sql::faultOfText(e.message()) != platform::sql::StorageFault::None;
+            throw;
+        }
     };
     model_->CommitOpenEditor = [this] {
         auto *delegate = dynamic_cast<CellDelegate *>(itemDelegate());
@@ -893,6 +905,11 @@ QWidget *DataGrid::CellEditor(const QModelIndex &index) const
     if (QWidget *editor = indexWidget(index))
         return editor;
     return frozen_ ? frozen_->indexWidget(index) : nullptr;
+}
+
+bool DataGrid::TakeWriteFailure()
+{
+    return std::exchange(writeFailed_, false);
 }
 
 bool DataGrid::HoldsRefusedText() const

@@ -299,6 +299,10 @@ public:
     QWidget *CellEditor(const QModelIndex &index) const;
     // Whether a cell editor still holds a text the grid refused to write.
     bool HoldsRefusedText() const;
+    // Whether the last write of a cell's text failed for the disk or the database (an
+    // EDatabaseError or a storage fault from OnFieldChanged's storing, not a refusal of the
+    // text); asking forgets it.
+    bool TakeWriteFailure();
 
     // A typed key acts on its own cell only: there is no search that moves to
     // the next row whose text starts with it, so a key on a cell that cannot
@@ -446,6 +450,7 @@ private:
     int wantedAcross_ = -1;        // where a partner last moved this grid sideways (-1: its own place)
     int wheelAcross_ = 0;          // eighths of a degree of a sideways turn not yet a column
     QList<QPointer<DataGrid>> partners_;
+    bool writeFailed_ = false;     // a cell's write failed for the disk or the database
     bool pressHeld_ = false;       // a press held back over a refused text: its release acts nowhere
     bool dragArmed_ = false;
     bool dragRunning_ = false;
