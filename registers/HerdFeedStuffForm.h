@@ -6,7 +6,8 @@
 // ApplyFieldChange (or, with batch entry on, waits in the list for one
 // UpdateAndCalcFeedStuffs), deletes and inserts through the module's hooks,
 // which do the work through the NorFor component and cancel the list's own
-// operation by a silent abort.
+// operation by a silent abort. A cell whose store failed (a full disk) keeps
+// its text in the grid's editor; the same value is stored when it comes again.
 
 #include "registers/FeedStuffTableForm.h"
 

@@ -61,7 +61,11 @@
 // the text as typed, until it is corrected or cancelled with Escape, and a
 // posting it stopped ends with a silent abort; a message or a dialog taking
 // the focus for a while does not refuse it again. A refused value is not kept in
-// the row (the row itself, also one being inserted, stays).
+// the row (the row itself, also one being inserted, stays). A write that the
+// disk or the database failed (OnFieldChanged's storing raised EDatabaseError
+// or a storage fault) is told and is no refusal: the text stays in its editor,
+// and the next Enter, leave (a press on another row too) or posting writes it
+// again, telling the failure again if it fails again.
 // In an editable grid Tab and Shift+Tab (and Enter's move down, where the grid
 // has it) go to the next or previous cell that can be typed in, across rows,
 // past read-only and calculated cells and cells its OnCellEditable rules out,
