@@ -6,7 +6,8 @@
 // ApplyFieldChange (or, with batch entry on, waits in the list for one
 // UpdateAndCalcFeedStuffs), deletes and inserts through the module's hooks,
 // which do the work through the NorFor component and cancel the list's own
-// operation by a silent abort.
+// operation by a silent abort. A cell whose store failed (a full disk) keeps
+// its text in the grid's editor; the same value is stored when it comes again.
 
 #include "registers/FeedStuffTableForm.h"
 
@@ -102,6 +103,11 @@ private:
     int workingPeriod() const;
 
     platform::ds::ClientDataSet cdsProcessing;
+    // The feed and the field whose store last failed (a full disk, a database that could not be
+    // written): the value held in memory since is not the stored one, so the same value typed
+    // again is stored, not taken as unchanged.
+    QVariant unstoredFeed_;
+    QString unstoredField_;
     bool opened_ = false;
     bool filtering_ = false;
     bool closing_ = false;

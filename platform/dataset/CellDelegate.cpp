@@ -284,10 +284,14 @@ bool CellDelegate::commit(QWidget *editor)
     QPointer<QWidget> alive(editor);
     const QScopedValueRollback<bool> writing(committing_, true);
     // through the grid, which hands an editor of its frozen part to that part
+    grid_->TakeWriteFailure();
     grid_->commitCellEditor(editor);
     const bool ok = committed_ || !alive;
-    refused_ = ok ? nullptr : editor;
-    refusedText_ = ok ? QString() : textOf(editor);
+    // a write the disk or the database failed (told) is no refusal: the text stays in its
+    // editor, and the next Enter, leave or posting tries it again, told again if it fails again
+    const bool failed = !ok && grid_->TakeWriteFailure();
+    refused_ = ok || failed ? nullptr : editor;
+    refusedText_ = refused_ ? textOf(editor) : QString();
     return ok;
 }
 

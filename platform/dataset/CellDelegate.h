@@ -2,7 +2,9 @@
 // The grid's cell delegate: paints a cell through the grid's colour hooks and
 // makes, fills, writes and ends the cell editors of the grid and of its frozen
 // part. Commit keys and leaving the cell write the typed text first; a refused
-// text keeps its editor open with the text as typed.
+// text keeps its editor open with the text as typed. A write that the disk or
+// the database failed (told by the write) is no refusal: the text stays in its
+// editor and the next Enter, leave or posting writes it again.
 
 #include <QHash>
 #include <QPersistentModelIndex>

@@ -1,7 +1,8 @@
 // The type-ration window's two grids at 1366 x 768, whose sideways scroll bars go
 // together: one notch or one arrow click moves one column in both, each bar stands where
 // its grid is, and a refused minimum keeps both grids where they are, told once, through
-// every way of scrolling and a resize, until Escape lets them scroll together again. The
+// every way of scrolling and a resize, until Escape lets them scroll together again; an amount
+// typed stays in its editor and in view through every resize, and nothing is told. The
 // feed-amount dialog, whose grid has no frozen columns, scrolls by pixels and keeps every
 // feed's name in view.
 
@@ -14,6 +15,7 @@
 #include "platform/dataset/DataSetModel.h"
 
 #include <QApplication>
+#include <QHeaderView>
 #include <QScrollBar>
 #include <QTest>
 
@@ -179,6 +181,62 @@ TEST_F(TypeRationLinkedGrids, ARefusedMinimumHoldsBothGridsUntilEscape)
     const int barley = feedRow(*feed, u"korn"_s);
     ASSERT_GE(barley, 0);
     EXPECT_EQ(refusedMinimumHeldUntilEscape(w, barley, [this] { return stored(); }), "");
+}
+
+// An amount ("Giva, kg") typed in the column furthest right, then the program's window made
+// 900 x 600, 520 x 450 and as large as the screen again: no resize ends the edit or tells
+// anything, the cell stays in view with its editor and text, and the control grid stands at
+// the same column. A refused "-5" is told by the Enter that follows, once; "7", the resizes,
+// "5" and Enter store 75.
+TEST_F(TypeRationLinkedGrids, AnAmountTypedStaysInItsEditorAndInViewThroughEveryResize)
+{
+    qlmst::TQlmstForm *w = openAtScreenSize();
+    ASSERT_TRUE(w);
+    ASSERT_GT(w->FeedGrid()->horizontalScrollBar()->maximum(), 0);
+    EXPECT_EQ(amountsTypedThroughResizes(w, 0, [this] { return stored(); }), "");
+}
+
+// A click on the title of the last whole column, "-5" in barley's level-1 "Min, kg", a
+// sideways swipe (told once), then the same title clicked again: its press and its release act
+// nowhere, so the refusal is not told again, "-5" stays in its editor and the current cell
+// stays where it is typed in.
+TEST_F(TypeRationLinkedGrids, ATitleClickedOverARefusedAmountDoesNothing)
+{
+    qlmst::TQlmstForm *w = openAtScreenSize();
+    ASSERT_TRUE(w);
+    TDBGridNew *feed = w->FeedGrid();
+    const int barley = feedRow(*feed, u"korn"_s);
+    ASSERT_GE(barley, 0);
+    QHeaderView *titles = feed->horizontalHeader();
+    const int last = gridview::LastWholeNumberColumn(*feed, barley);
+    ASSERT_GE(last, 0);
+    auto clickTitle = [&] {
+        const QPoint at(titles->sectionViewportPosition(last) + titles->sectionSize(last) / 2,
+                        titles->viewport()->height() - 4);
+        QTest::mouseClick(titles->viewport(), Qt::LeftButton, {}, at);
+        QApplication::processEvents();
+    };
+    clickTitle();
+    EXPECT_EQ(feed->currentIndex().column(), last) << "the title's column was entered";
+
+    testsupport::FocusTakingMessages boxes;
+    herd->messages.clear();
+    QWidget *editor = celltyping::TypeIntoCell(feed, barley, u"VIMINGIV1"_s, u"-5"_s);
+    ASSERT_TRUE(editor);
+    const QModelIndex typedIn = feed->currentIndex();
+    testsupport::SwipeNotch(feed->viewport(), feed->viewport()->rect().center(), -1);
+    QApplication::processEvents();
+    const QStringList told = herd->messages.texts();
+    ASSERT_EQ(told.size(), 1);
+    clickTitle();
+    EXPECT_EQ(herd->messages.texts(), told);
+    EXPECT_EQ(feed->CellEditor(typedIn), editor);
+    EXPECT_EQ(celltyping::EditorText(editor), u"-5"_s);
+    EXPECT_EQ(feed->currentIndex(), typedIn);
+    editor->setFocus();
+    testsupport::PressKey(Qt::Key_Escape);
+    QApplication::processEvents();
+    EXPECT_FALSE(feed->HoldsEditInProgress());
 }
 
 } // namespace qlmstlinked
