@@ -423,6 +423,10 @@ void TEfkForm::buildGrids(QWidget *panel)
     }
     splitH_->addWidget(dbgFoder_);
     splitH_->addWidget(dbgKontroll_);
+    // the feed grid keeps its height as the window is laid out or resized, as the list and
+    // the properties keep their widths: a stored split comes back where it was left
+    splitH_->setStretchFactor(1, 1);
+    splitH_->setSizes({340, 340});
     layout->addWidget(splitH_);
     platform::ds::DataGrid::ScrollTogether(dbgFoder_, dbgKontroll_);
 
