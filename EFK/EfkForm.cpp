@@ -965,6 +965,8 @@ bool TEfkForm::FormCloseQuery()
 {
     try {
         PostGrids();
+    } catch (const platform::EAbort &) {
+        return false;   // a refused amount, told: the window stays open with the amount in its editor
     } catch (...) {
         shell::ReportException(std::current_exception());
     }

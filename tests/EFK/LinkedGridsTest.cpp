@@ -2,8 +2,9 @@
 // typed, and its two grids, whose sideways scroll bars go together, stay where they are
 // through every way of scrolling and a resize, told once, until Escape; the main window
 // made smaller and larger with an amount being typed leaves its editor open, in view and
-// told nothing; a press on either grid's scroll bar leaves the keys with the amount; the
-// split between the grids comes back where it was left at every start.
+// told nothing; a press on either grid's scroll bar leaves the keys with the amount; closing
+// the window writes an amount being typed or keeps a refused one open; the split between
+// the grids comes back where it was left at every start.
 
 #include "tests/platform/dataset/CellTyping.h"
 #include "tests/platform/dataset/LinkedScroll.h"
@@ -314,6 +315,42 @@ TEST_F(EfkLinkedGrids, TheSplitComesBackWhereItWasLeftAtEveryStart)
         closeWindow(w);
     }
     EXPECT_EQ(left.value(0), 250);
+}
+
+// The window closed with an amount being typed: a valid one is written before it goes; a
+// refused one is told once and the window stays with "-5" in its editor, nothing stored,
+// until Escape drops it and the window closes.
+TEST_F(EfkLinkedGrids, ClosingTheWindowSettlesTheAmountBeingTyped)
+{
+    testsupport::FocusTakingMessages boxes;
+    efk::TEfkForm *w = openAtScreenSize();
+    ASSERT_TRUE(w);
+    const std::string before = stored();
+    QWidget *editor = typeRefusedAmount(w->FeedGrid());
+    ASSERT_TRUE(editor);
+    closeWindow(w);
+    ASSERT_EQ(frame().FindChild(shell::wnd::Efk), w);
+    EXPECT_EQ(herd->messages.texts().join(u" | "_s).toStdString(), refusal.toStdString());
+    ASSERT_EQ(w->FeedGrid()->CellEditor(w->FeedGrid()->currentIndex()), editor);
+    EXPECT_EQ(celltyping::EditorText(editor).toStdString(), "-5");
+    EXPECT_EQ(stored(), before);
+    editor->setFocus();
+    testsupport::PressKey(Qt::Key_Escape);
+    closeWindow(w);
+    EXPECT_FALSE(frame().FindChild(shell::wnd::Efk));
+    EXPECT_EQ(stored(), before);
+
+    herd->messages.clear();
+    w = openAtScreenSize();
+    ASSERT_TRUE(w);
+    TDBGridNew *feed = w->FeedGrid();
+    feed->setFocus();
+    feed->setCurrentIndex(feed->Model()->index(2, feed->Model()->ColumnOfField(u"VIKONS1"_s)));
+    testsupport::TypeKeys(u"7"_s);
+    closeWindow(w);
+    EXPECT_FALSE(frame().FindChild(shell::wnd::Efk));
+    EXPECT_TRUE(herd->messages.texts().isEmpty()) << herd->messages.texts().join(u" | "_s).toStdString();
+    EXPECT_EQ(stored(), "32.0/-/- 48.0/-/- 7.0/-/1");
 }
 
 } // namespace efklinked
