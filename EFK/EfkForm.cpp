@@ -424,7 +424,8 @@ void TEfkForm::buildGrids(QWidget *panel)
     splitH_->addWidget(dbgFoder_);
     splitH_->addWidget(dbgKontroll_);
     // the feed grid keeps its height as the window is laid out or resized, as the list and
-    // the properties keep their widths: a stored split comes back where it was left
+    // the properties keep their widths: a stored split comes back where it was left (without
+    // one the two grids share the height about equally on a screen of 768 lines)
     splitH_->setStretchFactor(1, 1);
     splitH_->setSizes({340, 340});
     layout->addWidget(splitH_);
