@@ -626,7 +626,12 @@ bool DataGrid::edit(const QModelIndex &index, EditTrigger trigger, QEvent *event
     // a frozen cell is edited where it shows, in the frozen part
     if (index.isValid() && IsFrozenColumn(index.column()))
         return frozen_->OpenEditor(index, trigger, event);
-    return QTableView::edit(index, trigger, event);
+    if (!QTableView::edit(index, trigger, event))
+        return false;
+    // a grid too narrow for the cell beside its frozen columns makes room for it
+    if (fitSide())
+        keepEditorInView();
+    return true;
 }
 
 QWidget *DataGrid::createCellEditor(const QString &fieldName, QWidget *parent) const
@@ -920,6 +925,8 @@ void DataGrid::closeCellEditor(QWidget *editor, QAbstractItemDelegate::EndEditHi
         frozen_->CloseOwnEditor(editor, own);
     else
         QTableView::closeEditor(editor, own);
+    // the frozen columns take back what they gave the cell
+    fitSide();
     if (tab) {
         if (isVisible() && !hasFocus())
             setFocus();
@@ -966,6 +973,8 @@ bool DataGrid::eventFilter(QObject *watched, QEvent *event)
     if (isScrollBar(watched)
         && (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick || type == QEvent::Wheel)) {
         if (!endEditBeforeScroll()) {
+            if (type != QEvent::Wheel)
+                pressHeld_ = true;
             event->accept();
             return true;
         }
@@ -989,16 +998,35 @@ bool DataGrid::eventFilter(QObject *watched, QEvent *event)
             dragOverAt(static_cast<QDragMoveEvent *>(de), p);
         return true;
     }
-    if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease || type == QEvent::MouseMove) {
+    if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease || type == QEvent::MouseMove
+        || type == QEvent::MouseButtonDblClick) {
         auto *w = qobject_cast<QWidget *>(watched);
         auto *me = static_cast<QMouseEvent *>(event);
         // a refused cell text is corrected or cancelled before the grid moves on
         if (type == QEvent::MouseButtonPress)
             if (auto *delegate = dynamic_cast<CellDelegate *>(itemDelegate()))
                 if (QWidget *editor = delegate->RefusedEditor()) {
+                    pressHeld_ = true;
                     editor->setFocus();
                     return true;
                 }
+        if (type == QEvent::MouseButtonPress)
+            pressHeld_ = false;
+        // the rest of a press held back (its release, a double-click, a move with the button
+        // held), and any such part while a refused text is open (of a press whose leave was
+        // refused on its way in), acts nowhere: no title handling, no move of the current cell,
+        // no second word
+        const bool later = type == QEvent::MouseButtonRelease || type == QEvent::MouseButtonDblClick
+                           || (type == QEvent::MouseMove && me->buttons() != Qt::NoButton);
+        if (later && (pressHeld_ || HoldsRefusedText())) {
+            if (type == QEvent::MouseButtonRelease && me->buttons() == Qt::NoButton)
+                pressHeld_ = false;
+            dragArmed_ = false;
+            event->accept();
+            return true;
+        }
+        if (type == QEvent::MouseButtonDblClick)
+            return QTableView::eventFilter(watched, event);
         if (w) {
             const QPoint p = w->mapTo(this, me->position().toPoint());
             if (type == QEvent::MouseButtonPress) {
@@ -1101,6 +1129,7 @@ void DataGrid::updateGeometries()
     const int titles = titleRowHeight();
     header_->setFixedHeight(titles);
     QTableView::updateGeometries();
+    followWantedAcross();
     if (frozen_) {
         // the frozen part lies over the strip left of the scrolling part, titles and all
         frozen_->horizontalHeader()->setFixedHeight(titles);
@@ -1158,6 +1187,9 @@ void DataGrid::scrollContentsBy(int dx, int dy)
     // anew, not moved along with the columns
     if (dx) {
         header_->viewport()->update();
+        // a move of this grid's own (not a partner's) leads the grids scrolling with it
+        if (!following_)
+            wantedAcross_ = -1;
         movePartners();
     }
 }
@@ -1221,11 +1253,25 @@ void DataGrid::movePartners()
         return;   // moved by a partner: no echo back
     const int value = horizontalScrollBar()->value();
     for (const QPointer<DataGrid> &partner : std::as_const(partners_)) {
-        if (!partner || partner->horizontalScrollBar()->value() == value)
+        if (!partner)
+            continue;
+        // a partner not laid out anew yet (the grids of a window made smaller take their
+        // new sizes one after the other) may not reach the place yet: it goes there when it can
+        partner->wantedAcross_ = value;
+        if (partner->horizontalScrollBar()->value() == value)
             continue;
         const QScopedValueRollback<bool> follow(partner->following_, true);
         partner->horizontalScrollBar()->setValue(value);
     }
+}
+
+void DataGrid::followWantedAcross()
+{
+    QScrollBar *across = horizontalScrollBar();
+    if (wantedAcross_ < 0 || following_ || across->value() == std::min(wantedAcross_, across->maximum()))
+        return;
+    const QScopedValueRollback<bool> follow(following_, true);
+    across->setValue(wantedAcross_);
 }
 
 bool DataGrid::isScrollBar(QObject *object) const
@@ -1273,11 +1319,9 @@ void DataGrid::keepEditorInView()
     const QModelIndex cell = delegate ? delegate->OpenCell() : QModelIndex();
     if (!cell.isValid())
         return;
+    // only brought into view: a change of size is none of the user's leaves, so the edit
+    // stays open with its text (refused or not) and nothing is told from inside the layout
     scrollTo(cell);
-    // a part made too small to show the cell at all: the edit ends as leaving the cell does
-    const QTableView *part = IsFrozenColumn(cell.column()) ? static_cast<QTableView *>(frozen_) : this;
-    if (!part->viewport()->rect().intersects(part->visualRect(cell)))
-        EndEditInProgress();
 }
 
 void DataGrid::scrollTo(const QModelIndex &index, ScrollHint hint)
@@ -1308,12 +1352,36 @@ int DataGrid::frozenWidth() const
     return sum;
 }
 
+int DataGrid::frozenRoom() const
+{
+    // a grid too narrow to show the cell being typed in beside its frozen columns cuts the
+    // frozen ones at their right while the edit is open, so that the cell shows whole however
+    // small the window is made
+    const auto *delegate = dynamic_cast<CellDelegate *>(itemDelegate());
+    const QModelIndex cell = delegate ? delegate->OpenCell() : QModelIndex();
+    if (!cell.isValid() || IsFrozenColumn(cell.column()))
+        return frozenWidth();
+    const QScrollBar *down = verticalScrollBar();
+    const int inner = contentsRect().width() - (down->isVisibleTo(this) ? down->sizeHint().width() : 0)
+                      - (indicator_ ? kIndicatorWidth : 0);
+    return std::clamp(inner - columnWidth(cell.column()), 0, frozenWidth());
+}
+
+bool DataGrid::fitSide()
+{
+    if (!hasFrozen() || verticalHeader()->width() == (indicator_ ? kIndicatorWidth : 0) + frozenRoom())
+        return false;
+    layoutSide();
+    updateGeometries();
+    return true;
+}
+
 void DataGrid::layoutSide()
 {
     // the grid's own row titles make the room the frozen part lies over, so that the
     // scrolling part begins where the frozen columns end
     const bool frozen = hasFrozen();
-    verticalHeader()->setFixedWidth((indicator_ ? kIndicatorWidth : 0) + (frozen ? frozenWidth() : 0));
+    verticalHeader()->setFixedWidth((indicator_ ? kIndicatorWidth : 0) + (frozen ? frozenRoom() : 0));
     verticalHeader()->setVisible(indicator_ || frozen);
     if (frozen_) {
         frozen_->verticalHeader()->setFixedWidth(kIndicatorWidth);

@@ -34,10 +34,15 @@
 // arrow) first ends the edit as leaving the cell does; a text refused then
 // (told once) keeps the editor open and the grid where it was; a press on the
 // grid or its scroll bars does nothing more until the text is corrected or
-// dropped, without another word. Grids that scroll together (ScrollTogether)
-// follow the same rule as one. A window made smaller brings the cell being
-// edited back into view; one made too small to show any of the cell ends the
-// edit as leaving the cell does.
+// dropped, without another word: the rest of such a press (its release, a
+// double-click, a move with the button held) acts nowhere, on a title neither.
+// Grids that scroll together (ScrollTogether)
+// follow the same rule as one. A change of size is no leave: a grid made
+// smaller or larger keeps its open editor open with its text (refused or
+// not), tells nothing and brings the cell back into view, the frozen columns
+// giving it room at their right while the edit is open in a grid too narrow
+// for both; a grid scrolling together with it goes to the same column, also
+// when the grids take their new sizes one after the other.
 // A double-click in a grid with a double-click action (OnDblClick) does that
 // action only: it opens no cell editor. When the action opened a window, the
 // cell under it is not taken as chosen for typing: a key typed afterwards
@@ -380,6 +385,12 @@ private:
     bool hasFrozen() const;
     // Width of the frozen columns together.
     int frozenWidth() const;
+    // The width the frozen part takes: its columns', less what a grid too narrow for them
+    // and the cell being typed in cuts off at their right while the edit is open.
+    int frozenRoom() const;
+    // The frozen part takes the width frozenRoom gives it now (an editor opened or closed);
+    // whether its width changed.
+    bool fitSide();
     // The strip left of the scrolling part: the indicator and the frozen columns.
     void layoutSide();
     // The height of the title row: the most either part's titles need.
@@ -396,6 +407,9 @@ private:
     bool wheelAcross(QWheelEvent *e);
     // The grids scrolling together with this one follow its sideways position.
     void movePartners();
+    // The sideways position a partner moved this grid to, taken once this grid's range
+    // reaches it (after its own layout).
+    void followWantedAcross();
     // The double-click action, and whether it opened a window or moved the focus.
     bool runDblClickAction();
     // The cell editor's cell back into view after the grid's size changed.
@@ -429,8 +443,10 @@ private:
     bool revertingScroll_ = false;
     bool typingHeld_ = false;      // a double-click did its action: typing waits for a chosen cell
     bool following_ = false;       // a grid scrolling together with this one moves it
+    int wantedAcross_ = -1;        // where a partner last moved this grid sideways (-1: its own place)
     int wheelAcross_ = 0;          // eighths of a degree of a sideways turn not yet a column
     QList<QPointer<DataGrid>> partners_;
+    bool pressHeld_ = false;       // a press held back over a refused text: its release acts nowhere
     bool dragArmed_ = false;
     bool dragRunning_ = false;
     QPoint dragStart_;

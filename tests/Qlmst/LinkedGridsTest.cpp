@@ -1,7 +1,8 @@
 // The type-ration window's two grids at 1366 x 768, whose sideways scroll bars go
 // together: one notch or one arrow click moves one column in both, each bar stands where
 // its grid is, and a refused minimum keeps both grids where they are, told once, through
-// every way of scrolling and a resize, until Escape lets them scroll together again. The
+// every way of scrolling and a resize, until Escape lets them scroll together again; an amount
+// typed stays in its editor and in view through every resize, and nothing is told. The
 // feed-amount dialog, whose grid has no frozen columns, scrolls by pixels and keeps every
 // feed's name in view.
 
@@ -179,6 +180,19 @@ TEST_F(TypeRationLinkedGrids, ARefusedMinimumHoldsBothGridsUntilEscape)
     const int barley = feedRow(*feed, u"korn"_s);
     ASSERT_GE(barley, 0);
     EXPECT_EQ(refusedMinimumHeldUntilEscape(w, barley, [this] { return stored(); }), "");
+}
+
+// An amount ("Giva, kg") typed in the column furthest right, then the program's window made
+// 900 x 600, 520 x 450 and as large as the screen again: no resize ends the edit or tells
+// anything, the cell stays in view with its editor and text, and the control grid stands at
+// the same column. A refused "-5" is told by the Enter that follows, once; "7", the resizes,
+// "5" and Enter store 75.
+TEST_F(TypeRationLinkedGrids, AnAmountTypedStaysInItsEditorAndInViewThroughEveryResize)
+{
+    qlmst::TQlmstForm *w = openAtScreenSize();
+    ASSERT_TRUE(w);
+    ASSERT_GT(w->FeedGrid()->horizontalScrollBar()->maximum(), 0);
+    EXPECT_EQ(amountsTypedThroughResizes(w, 0, [this] { return stored(); }), "");
 }
 
 } // namespace qlmstlinked

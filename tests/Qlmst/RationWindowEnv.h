@@ -96,6 +96,78 @@ protected:
             u"-5 är inte ett giltigt värde för fältet 'Min, kg'. Tillåtna värden är mellan 0 och 99,99"_s,
             [this] { return herd->messages.texts(); }, stored);
     }
+    // `typed` in the feed grid's `row`, in the amount ("Giva, kg") column furthest right that shows whole
+    // at 1366 x 768, held through the resizes of gridview::EditHeldThroughResizes (each box
+    // taking the focus as the real one does), then `more` typed and Enter. A refused text
+    // (`refused`) is told by Enter once, stays in its editor, and Escape then stores nothing;
+    // a valid one is stored whole by Enter, as the grid shows it (`shown`), without a word.
+    // Empty when all went so; else what went wrong, a line a step.
+    std::string amountTypedThroughResizes(qlmst::TRationWindow *w, int row, const QString &typed, const QString &more,
+                                          bool refused, const QString &shown,
+                                          const std::function<std::string()> &stored)
+    {
+        using namespace Qt::Literals::StringLiterals;
+        testsupport::FocusTakingMessages boxes;
+        herd->messages.clear();
+        platform::ds::DataGrid *feed = w->FeedGrid();
+        feed->horizontalScrollBar()->setValue(0);
+        const int column = gridview::LastWholeNumberColumn(*feed, row, u"VIGIVA"_s);
+        if (column < 0)
+            return "no amount column shows whole";
+        const QString field = feed->ColumnField(column)->FieldName();
+        if (!celltyping::TypeIntoCell(feed, row, field, typed))
+            return "no editor opens in " + field.toStdString();
+        const std::string before = stored();
+        std::string wrong = gridview::EditHeldThroughResizes(
+            *feed, *w->ControlGrid(), &frame(), typed, [this] { return herd->messages.texts(); }, stored);
+        testsupport::TypeKeys(more + u"\n"_s);
+        QApplication::processEvents();
+        const QModelIndex cell = feed->Model()->index(row, column);
+        QWidget *editor = feed->CellEditor(cell);
+        const QStringList told = herd->messages.texts();
+        if (refused) {
+            if (told.size() != 1)
+                wrong += "Enter told [" + told.join(u" | "_s).toStdString() + "]\n";
+            if (!editor || celltyping::EditorText(editor) != typed + more)
+                wrong += "Enter closed the editor or changed its text\n";
+            testsupport::PressKey(Qt::Key_Escape);
+            QApplication::processEvents();
+            if (feed->HoldsEditInProgress())
+                wrong += "Escape left the editor open\n";
+            if (stored() != before)
+                wrong += "stored " + stored() + "\n";
+        } else {
+            if (!told.isEmpty())
+                wrong += "Enter told [" + told.join(u" | "_s).toStdString() + "]\n";
+            if (editor)
+                wrong += "Enter left the editor open on " + celltyping::EditorText(editor).toStdString() + "\n";
+            if (cell.data().toString() != shown)
+                wrong += "the cell shows " + cell.data().toString().toStdString() + "\n";
+            if (stored() == before)
+                wrong += "nothing stored\n";
+        }
+        return wrong;
+    }
+    // amountTypedThroughResizes with a refused "-5" and with "7", then "5" after the resizes
+    // (stored as 75), each from the window as large as the screen with the bars at their start.
+    std::string amountsTypedThroughResizes(qlmst::TRationWindow *w, int row, const std::function<std::string()> &stored)
+    {
+        using namespace Qt::Literals::StringLiterals;
+        const struct {
+            QString typed, more;
+            bool refused;
+            QString shown;
+        } cases[] = {{u"-5"_s, {}, true, {}}, {u"7"_s, u"5"_s, false, u"75,00"_s}};
+        std::string wrong;
+        for (const auto &c : cases) {
+            frame().resize(1366, 768);
+            QApplication::processEvents();
+            if (const std::string went = amountTypedThroughResizes(w, row, c.typed, c.more, c.refused, c.shown, stored);
+                !went.empty())
+                wrong += "\"" + c.typed.toStdString() + "\":\n" + went;
+        }
+        return wrong;
+    }
 };
 
 } // namespace rationwindowtest

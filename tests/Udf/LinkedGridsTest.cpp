@@ -1,7 +1,8 @@
 // The young-stock window's two grids at 1366 x 768, whose sideways scroll bars go together:
 // one notch moves one column in both, each bar stands where its grid is after the editor's
-// OK and after a ration with more intervals is chosen, and a refused minimum keeps both grids
-// where they are, told once, until Escape.
+// OK and after a ration with more intervals is chosen, a refused minimum keeps both grids
+// where they are, told once, until Escape, and an amount typed stays in its editor and in view
+// through every resize, nothing told.
 
 #include "YoungStockRation.h"
 #include "../Qlmst/RationWindowEnv.h"
@@ -125,6 +126,19 @@ TEST_F(UdfLinkedGrids, ARefusedMinimumHoldsBothGridsUntilEscape)
     TDBGridNew *feed = w->FeedGrid();
     ASSERT_GT(feed->horizontalScrollBar()->maximum(), 0);
     EXPECT_EQ(refusedMinimumHeldUntilEscape(w, 1, [this] { return stored(); }), "");
+}
+
+// An amount ("Giva, kg") typed in the column furthest right, then the program's window made
+// 900 x 600, 520 x 450 and as large as the screen again: no resize ends the edit or tells
+// anything, the cell stays in view with its editor and text, and the control grid stands at
+// the same column. A refused "-5" is told by the Enter that follows, once; "7", the resizes,
+// "5" and Enter store 75.
+TEST_F(UdfLinkedGrids, AnAmountTypedStaysInItsEditorAndInViewThroughEveryResize)
+{
+    udf::TUdFstForm *w = openAtScreenSize(2);
+    ASSERT_TRUE(w);
+    ASSERT_GT(w->FeedGrid()->horizontalScrollBar()->maximum(), 0);
+    EXPECT_EQ(amountsTypedThroughResizes(w, 1, [this] { return stored(); }), "");
 }
 
 } // namespace udflinked

@@ -282,7 +282,8 @@ TEST(CurrentCellInView, ARefusedTextStopsTheScrollAndIsToldOnce)
     SetDataErrorHandler(nullptr);
 }
 
-// The window made smaller while the last amount is typed in: the cell stays in view.
+// The window made smaller while the last amount is typed in, even narrower than the frozen
+// columns: the edit stays open and the cell in view.
 TEST(CurrentCellInView, AGridMadeSmallerKeepsTheCellBeingTypedInView)
 {
     FrozenFeeds f;
@@ -294,13 +295,20 @@ TEST(CurrentCellInView, AGridMadeSmallerKeepsTheCellBeingTypedInView)
     EXPECT_TRUE(f.editorShown());
     testsupport::TypeKeys("2\n");
     EXPECT_EQ(f.amounts(21), (QList<double>{1, 2, 3, 4, 5, 42}));
-    // made so small that no amount shows: the edit ends as leaving the cell does
+    // made narrower than the frozen columns: the edit stays open, nothing is written, and the
+    // frozen columns give the cell room beside them until the edit ends
     f.grid.setCurrentIndex(f.cell(20, kV6));
     testsupport::TypeKeys("7");
-    f.grid.resize(f.frozen->width() + 2 * f.grid.frameWidth(), f.grid.height());
+    const int frozenWidth = f.frozen->width();
+    f.grid.resize(frozenWidth + 2 * f.grid.frameWidth(), f.grid.height());
     QApplication::processEvents();
+    ASSERT_TRUE(f.grid.HoldsEditInProgress());
+    EXPECT_TRUE(f.editorShown());
+    EXPECT_LT(f.frozen->width(), frozenWidth);
+    testsupport::TypeKeys("5\n");
     EXPECT_FALSE(f.grid.HoldsEditInProgress());
-    EXPECT_EQ(f.amounts(21), (QList<double>{1, 2, 3, 4, 5, 7}));
+    EXPECT_EQ(f.frozen->width(), frozenWidth);
+    EXPECT_EQ(f.amounts(21), (QList<double>{1, 2, 3, 4, 5, 75}));
 }
 
 // A frozen cell that takes input opens its editor in the frozen part, where the user sees

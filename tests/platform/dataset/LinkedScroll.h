@@ -2,7 +2,7 @@
 // Where a grid stands sideways, as the user sees it and as its scroll bar says; the two
 // grids of a window whose sideways scroll bars go together; and the ways a user moves
 // them: a swipe of the touchpad, a click on a bar's arrow or in its track, a drag of its
-// thumb, the window made smaller and larger again.
+// thumb, the window made smaller and larger again (also with an edit open).
 
 #include "CellTyping.h"
 #include "CurrentCellShown.h"
@@ -13,6 +13,8 @@
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QPointer>
+#include <QSize>
 #include <QScrollBar>
 #include <QString>
 #include <QStringList>
@@ -200,6 +202,73 @@ inline std::string RefusalHeldUntilEscape(platform::ds::DataGrid &a, platform::d
     if (FirstScrolledColumn(a) == first)
         what << QStringLiteral("the notch moved nothing");
     note("a notch after Escape", what);
+    return wrong;
+}
+
+// The scrolling column furthest right that shows whole in `grid`, takes input in `row` and
+// holds a number in a field whose name begins with `prefix`; -1 without one.
+inline int LastWholeNumberColumn(const platform::ds::DataGrid &grid, int row, const QString &prefix = QString())
+{
+    const QHeaderView *header = grid.horizontalHeader();
+    for (int v = header->count() - 1; v >= 0; --v) {
+        const int column = header->logicalIndex(v);
+        const platform::ds::Field *field = grid.ColumnField(column);
+        if (header->isSectionHidden(column) || !grid.CellTakesInput(row, column) || !field
+            || !platform::ds::IsNumericType(field->DataType()) || !field->FieldName().startsWith(prefix))
+            continue;
+        const int left = grid.columnViewportPosition(column);
+        if (left >= 0 && left + grid.columnWidth(column) <= grid.viewport()->width())
+            return column;
+    }
+    return -1;
+}
+
+// The sizes a user drags the program's window to with an edit open: smaller, far smaller,
+// and as large as the screen again.
+inline const std::vector<QSize> &ResizesWithAnOpenEdit()
+{
+    static const std::vector<QSize> sizes{{900, 600}, {520, 450}, {1366, 768}};
+    return sizes;
+}
+
+// An editor open on `typed` in the current cell of `a`, held through the program's window
+// `frame` made each size of ResizesWithAnOpenEdit. Empty when after each size nothing has been
+// told, the same editor is open on `typed` with the focus, the cell shows, both grids stand as
+// LinkedApart wants, and `stored` is as before; else what went wrong, a line a size.
+inline std::string EditHeldThroughResizes(platform::ds::DataGrid &a, platform::ds::DataGrid &b, QWidget *frame,
+                                          const QString &typed, const std::function<QStringList()> &told,
+                                          const std::function<std::string()> &stored)
+{
+    const QPointer<QWidget> editor = a.CellEditor(a.currentIndex());
+    if (!editor)
+        return "no editor open";
+    const QStringList toldBefore = told();
+    const std::string before = stored();
+    std::string wrong;
+    for (const QSize &size : ResizesWithAnOpenEdit()) {
+        frame->resize(size);
+        QApplication::processEvents();
+        QStringList what;
+        if (told() != toldBefore)
+            what << QStringLiteral("told [") + told().join(QStringLiteral(" | ")) + QStringLiteral("]");
+        if (!editor || a.CellEditor(a.currentIndex()) != editor)
+            what << QStringLiteral("the editor closed");
+        else if (celltyping::EditorText(editor) != typed)
+            what << QStringLiteral("the editor shows ") + celltyping::EditorText(editor);
+        else if (QApplication::focusWidget() != editor && !editor->isAncestorOf(QApplication::focusWidget()))
+            what << QStringLiteral("the editor lost the keys");
+        if (!CurrentCellShown(a))
+            what << QStringLiteral("the cell out of view");
+        if (const std::string apart = LinkedApart(a, b); !apart.empty())
+            what << QString::fromStdString(apart);
+        if (stored() != before)
+            what << QStringLiteral("stored ") + QString::fromStdString(stored());
+        if (!what.isEmpty())
+            wrong += QStringLiteral("%1 x %2: ").arg(size.width()).arg(size.height()).toStdString()
+                     + what.join(QStringLiteral("; ")).toStdString() + "\n";
+        if (!editor)
+            break;
+    }
     return wrong;
 }
 
