@@ -34,8 +34,6 @@ TAmountSpinEdit::TAmountSpinEdit(QWidget *parent, double maximum) : QWidget(pare
     setAutoFillBackground(true);
     // a grid opens it only on a key that a number starts with
     setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-    if (parent)
-        parent->installEventFilter(this);
 }
 
 QString TAmountSpinEdit::Text() const { return edit_->text(); }
@@ -48,26 +46,8 @@ void TAmountSpinEdit::ShowStored(const QString &text)
         edit_->setText(text);
 }
 
-bool TAmountSpinEdit::event(QEvent *event)
-{
-    if (event->type() == QEvent::Move || event->type() == QEvent::Resize)
-        fitToShownPart();
-    return QWidget::event(event);
-}
-
-void TAmountSpinEdit::fitToShownPart()
-{
-    // the part of the cell beyond the right edge of the view the editor lies in is left empty
-    const QWidget *view = parentWidget();
-    const int beyond = view ? std::clamp(geometry().right() + 1 - view->width(), 0, width()) : 0;
-    if (layout()->contentsMargins().right() != beyond)
-        layout()->setContentsMargins(0, 0, beyond, 0);
-}
-
 bool TAmountSpinEdit::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == parentWidget() && event->type() == QEvent::Resize)
-        fitToShownPart();
     // the line edit would take Tab as a move of the focus past the grid's own handling
     if (watched == edit_ && event->type() == QEvent::KeyPress) {
         const auto *key = static_cast<QKeyEvent *>(event);

@@ -11,8 +11,6 @@
 // refused one, before it moves on.
 // Its input hints take numbers only, so a grid opens it only on a key that a
 // number starts with.
-// A cell cut by the edge of the grid's view (a window made narrow) keeps the
-// text being typed and the buttons in the part that shows.
 
 #include <QWidget>
 
@@ -36,12 +34,9 @@ public:
     QLineEdit *Edit() const { return edit_; }
 
 protected:
-    bool event(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void fitToShownPart();
-
     QLineEdit *edit_;
     TSpinButtonNew *spin_;
     double maximum_;
