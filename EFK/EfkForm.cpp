@@ -423,6 +423,11 @@ void TEfkForm::buildGrids(QWidget *panel)
     }
     splitH_->addWidget(dbgFoder_);
     splitH_->addWidget(dbgKontroll_);
+    // the feed grid keeps its height as the window is laid out or resized, as the list and
+    // the properties keep their widths: a stored split comes back where it was left (without
+    // one the two grids share the height about equally on a screen of 768 lines)
+    splitH_->setStretchFactor(1, 1);
+    splitH_->setSizes({340, 340});
     layout->addWidget(splitH_);
     platform::ds::DataGrid::ScrollTogether(dbgFoder_, dbgKontroll_);
 
@@ -961,6 +966,8 @@ bool TEfkForm::FormCloseQuery()
 {
     try {
         PostGrids();
+    } catch (const platform::EAbort &) {
+        return false;   // a refused amount, told: the window stays open with the amount in its editor
     } catch (...) {
         shell::ReportException(std::current_exception());
     }

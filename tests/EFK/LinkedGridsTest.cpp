@@ -1,6 +1,10 @@
 // The one-day check window at 1366 x 768: a refused category amount stays in its editor as
 // typed, and its two grids, whose sideways scroll bars go together, stay where they are
-// through every way of scrolling and a resize, told once, until Escape.
+// through every way of scrolling and a resize, told once, until Escape; the main window
+// made smaller and larger with an amount being typed leaves its editor open, in view and
+// told nothing; a press on either grid's scroll bar leaves the keys with the amount; closing
+// the window writes an amount being typed or keeps a refused one open; the split between
+// the grids comes back where it was left at every start.
 
 #include "tests/platform/dataset/CellTyping.h"
 #include "tests/platform/dataset/LinkedScroll.h"
@@ -16,7 +20,10 @@
 #include "tests/support/TypeKeys.h"
 
 #include <QApplication>
+#include <QLineEdit>
+#include <QPointer>
 #include <QScrollBar>
+#include <QSplitter>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -96,6 +103,30 @@ protected:
         testsupport::TypeKeys(u"-5"_s);
         return feed->CellEditor(cell);
     }
+    // Where the user sees the text being typed in `editor`: the whole line it is typed in lies
+    // within the scrolling part of `grid`, none of it beyond an edge.
+    static bool typingShown(TDBGridNew *grid, QWidget *editor)
+    {
+        auto *line = qobject_cast<QLineEdit *>(editor);
+        if (!line)
+            line = editor->findChild<QLineEdit *>();
+        if (!line || !line->isVisible() || line->width() <= 0)
+            return false;
+        const QRect at(line->mapTo(grid->viewport(), QPoint(0, 0)), line->size());
+        return grid->viewport()->rect().contains(at);
+    }
+    // The window and the split between its feed grid and its result grid.
+    QList<int> splitOf(efk::TEfkForm *w)
+    {
+        auto *split = qobject_cast<QSplitter *>(w->FeedGrid()->parentWidget());
+        return split ? split->sizes() : QList<int>();
+    }
+    void closeWindow(efk::TEfkForm *w)
+    {
+        frame().CloseChild(w);
+        for (int i = 0; i < 5; ++i)
+            QApplication::processEvents();
+    }
     const QString refusal = u"-5 är inte ett giltigt värde för fältet 'Kons, kg'. Tillåtna värden är mellan 0 och 999999,9"_s;
 };
 
@@ -146,6 +177,180 @@ TEST_F(EfkLinkedGrids, ARefusedAmountHoldsBothGridsUntilEscape)
     EXPECT_EQ(gridview::RefusalHeldUntilEscape(*feed, *result, &frame(), u"-5"_s, refusal,
                                                [this] { return herd->messages.texts(); }, [this] { return stored(); }),
               "");
+}
+
+// "-5" in an amount, then the main window made 900 x 600, 520 x 450 and as large as the
+// screen again: no resize tells anything or ends the edit; "-5" stays in its editor, both
+// grids at the same column, nothing stored; Escape drops it.
+TEST_F(EfkLinkedGrids, ARefusedAmountOutlivesTheMainWindowMadeSmallAndLargeAgain)
+{
+    efk::TEfkForm *w = openAtScreenSize();
+    ASSERT_TRUE(w);
+    TDBGridNew *feed = w->FeedGrid(), *result = w->ResultGrid();
+    const std::string before = stored();
+    testsupport::FocusTakingMessages boxes;
+    QWidget *editor = typeRefusedAmount(feed);
+    ASSERT_TRUE(editor);
+    const QPointer<QWidget> held(editor);
+    for (const QSize size : {QSize(900, 600), QSize(520, 450), QSize(1366, 768)}) {
+        SCOPED_TRACE(size.width());
+        frame().resize(size);
+        QApplication::processEvents();
+        EXPECT_EQ(herd->messages.texts().join(u" | "_s).toStdString(), "");
+        ASSERT_TRUE(held);
+        ASSERT_EQ(feed->CellEditor(feed->currentIndex()), editor);
+        EXPECT_EQ(celltyping::EditorText(editor).toStdString(), "-5");
+        EXPECT_EQ(gridview::LinkedApart(*feed, *result), "");
+        EXPECT_EQ(stored(), before);
+    }
+    EXPECT_TRUE(gridview::CurrentCellShown(*feed));
+    EXPECT_TRUE(typingShown(feed, editor));
+    editor->setFocus();
+    testsupport::PressKey(Qt::Key_Escape);
+    QApplication::processEvents();
+    EXPECT_FALSE(feed->HoldsEditInProgress());
+    EXPECT_EQ(stored(), before);
+}
+
+// "7" typed in an amount, the main window made 1100 x 700, "5", Enter: the amount's editor
+// stays open with what is typed where the user sees it, the result grid at the same
+// column, and 75 is stored.
+TEST_F(EfkLinkedGrids, AnAmountBeingTypedStaysInViewAsTheMainWindowIsResized)
+{
+    efk::TEfkForm *w = openAtScreenSize();
+    ASSERT_TRUE(w);
+    TDBGridNew *feed = w->FeedGrid(), *result = w->ResultGrid();
+    testsupport::FocusTakingMessages boxes;
+    const QModelIndex cell = feed->Model()->index(2, feed->Model()->ColumnOfField(u"VIKONS1"_s));
+    feed->setFocus();
+    feed->setCurrentIndex(cell);
+    testsupport::TypeKeys(u"7"_s);
+    QWidget *editor = feed->CellEditor(cell);
+    ASSERT_TRUE(editor);
+    frame().resize(1100, 700);
+    QApplication::processEvents();
+    ASSERT_EQ(feed->CellEditor(feed->currentIndex()), editor);
+    EXPECT_EQ(celltyping::EditorText(editor).toStdString(), "7");
+    EXPECT_TRUE(gridview::CurrentCellShown(*feed));
+    EXPECT_TRUE(typingShown(feed, editor));
+    EXPECT_EQ(gridview::LinkedApart(*feed, *result), "");
+    testsupport::TypeKeys(u"5"_s);
+    EXPECT_EQ(celltyping::EditorText(editor).toStdString(), "75");
+    EXPECT_TRUE(typingShown(feed, editor));
+    testsupport::PressKey(Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_TRUE(herd->messages.texts().isEmpty()) << herd->messages.texts().join(u" | "_s).toStdString();
+    EXPECT_FALSE(feed->HoldsEditInProgress());
+    w->PostGrids();
+    EXPECT_EQ(stored(), "32.0/-/- 48.0/-/- 75.0/-/1");
+}
+
+// With an amount's editor open, refused or not, a press on either grid's scroll bar (its
+// arrow, its track, its handle dragged) leaves the keys with the amount: a digit typed next
+// goes into the amount's editor, which the user sees.
+TEST_F(EfkLinkedGrids, APressOnEitherScrollBarLeavesTheKeysWithTheAmount)
+{
+    efk::TEfkForm *w = openAtScreenSize();
+    ASSERT_TRUE(w);
+    TDBGridNew *feed = w->FeedGrid(), *result = w->ResultGrid();
+    testsupport::FocusTakingMessages boxes;
+    const struct {
+        const char *what;
+        std::function<void(QScrollBar *)> press;
+    } presses[] = {
+        {"an arrow", [](QScrollBar *bar) { gridview::ClickArrow(bar); }},
+        {"the track", [](QScrollBar *bar) {
+             const QRect track = gridview::ScrollBarPart(bar, QStyle::SC_ScrollBarAddPage);
+             QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(track.right() - 2, track.center().y()));
+         }},
+        {"the handle", [](QScrollBar *bar) { gridview::DragThumbToTheEnd(bar); }},
+    };
+    const QModelIndex cell = feed->Model()->index(2, feed->Model()->ColumnOfField(u"VIKONS1"_s));
+    for (TDBGridNew *grid : {feed, result})
+        for (const auto &[what, press] : presses)
+            for (const QString typed : {u"-5"_s, u"7"_s}) {
+                SCOPED_TRACE(grid->objectName().toStdString() + ", " + what + ", " + typed.toStdString());
+                feed->horizontalScrollBar()->setValue(0);
+                feed->setFocus();
+                feed->setCurrentIndex(cell);
+                testsupport::TypeKeys(typed);
+                ASSERT_TRUE(feed->CellEditor(cell));
+                press(grid->horizontalScrollBar());
+                QApplication::processEvents();
+                testsupport::TypeKeys(u"3"_s);
+                QApplication::processEvents();
+                QWidget *editor = feed->CellEditor(cell);
+                ASSERT_TRUE(editor);
+                // a refused text waits for its correction; a written one makes room for the next
+                EXPECT_EQ(celltyping::EditorText(editor), typed == u"-5" ? u"-53"_s : u"3"_s);
+                EXPECT_TRUE(gridview::CurrentCellShown(*feed));
+                EXPECT_TRUE(typingShown(feed, editor));
+                testsupport::PressKey(Qt::Key_Escape);
+                testsupport::PressKey(Qt::Key_Escape);
+                QApplication::processEvents();
+                ASSERT_FALSE(feed->HoldsEditInProgress());
+                herd->messages.clear();
+            }
+}
+
+// The split between the feed grid and the result grid comes back where it was left, start
+// after start at the same size: as first laid out, and as the user moved it.
+TEST_F(EfkLinkedGrids, TheSplitComesBackWhereItWasLeftAtEveryStart)
+{
+    QList<int> left;
+    for (int start = 0; start < 5; ++start) {
+        SCOPED_TRACE(start);
+        efk::TEfkForm *w = openAtScreenSize();
+        ASSERT_TRUE(w);
+        const QList<int> split = splitOf(w);
+        ASSERT_EQ(split.size(), 2);
+        if (start > 0)
+            EXPECT_EQ(split, left);
+        if (start == 1) {
+            auto *splitter = qobject_cast<QSplitter *>(w->FeedGrid()->parentWidget());
+            splitter->setSizes({250, split[0] + split[1] - 250});
+            QApplication::processEvents();
+        }
+        left = splitOf(w);
+        closeWindow(w);
+    }
+    EXPECT_EQ(left.value(0), 250);
+}
+
+// The window closed with an amount being typed: a valid one is written before it goes; a
+// refused one is told once and the window stays with "-5" in its editor, nothing stored,
+// until Escape drops it and the window closes.
+TEST_F(EfkLinkedGrids, ClosingTheWindowSettlesTheAmountBeingTyped)
+{
+    testsupport::FocusTakingMessages boxes;
+    efk::TEfkForm *w = openAtScreenSize();
+    ASSERT_TRUE(w);
+    const std::string before = stored();
+    QWidget *editor = typeRefusedAmount(w->FeedGrid());
+    ASSERT_TRUE(editor);
+    closeWindow(w);
+    ASSERT_EQ(frame().FindChild(shell::wnd::Efk), w);
+    EXPECT_EQ(herd->messages.texts().join(u" | "_s).toStdString(), refusal.toStdString());
+    ASSERT_EQ(w->FeedGrid()->CellEditor(w->FeedGrid()->currentIndex()), editor);
+    EXPECT_EQ(celltyping::EditorText(editor).toStdString(), "-5");
+    EXPECT_EQ(stored(), before);
+    editor->setFocus();
+    testsupport::PressKey(Qt::Key_Escape);
+    closeWindow(w);
+    EXPECT_FALSE(frame().FindChild(shell::wnd::Efk));
+    EXPECT_EQ(stored(), before);
+
+    herd->messages.clear();
+    w = openAtScreenSize();
+    ASSERT_TRUE(w);
+    TDBGridNew *feed = w->FeedGrid();
+    feed->setFocus();
+    feed->setCurrentIndex(feed->Model()->index(2, feed->Model()->ColumnOfField(u"VIKONS1"_s)));
+    testsupport::TypeKeys(u"7"_s);
+    closeWindow(w);
+    EXPECT_FALSE(frame().FindChild(shell::wnd::Efk));
+    EXPECT_TRUE(herd->messages.texts().isEmpty()) << herd->messages.texts().join(u" | "_s).toStdString();
+    EXPECT_EQ(stored(), "32.0/-/- 48.0/-/- 7.0/-/1");
 }
 
 } // namespace efklinked
