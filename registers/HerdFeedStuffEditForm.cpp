@@ -670,13 +670,19 @@ void THerdFeedStuffEditForm::tbsViewClick(int tab)
 {
     shownPage_ = tab;
     const bool first = tab == 0;
-    for (QGroupBox *g : {grpAnalysis, grpPrice, grpProcessing, grpAlternatives, grpParameters})
-        g->setVisible(first);
     const bool ownCrop = !first && !fixed();
-    grpHarvest->setVisible(ownCrop);
-    grpStorage->setVisible(ownCrop);
-    grpInventory->setVisible(ownCrop);
-    grpNotes->setVisible(!first);
+    const QList<std::pair<QGroupBox *, bool>> shown{
+        {grpAnalysis, first},  {grpPrice, first},     {grpProcessing, first}, {grpAlternatives, first},
+        {grpParameters, first}, {grpHarvest, ownCrop}, {grpStorage, ownCrop},  {grpInventory, ownCrop},
+        {grpNotes, !first}};
+    // the page going away is hidden before the other shows: both at once would need more
+    // room than the screen has, and the window would grow to it and stay that tall
+    for (const auto &[group, on] : shown)
+        if (!on)
+            group->setVisible(false);
+    for (const auto &[group, on] : shown)
+        if (on)
+            group->setVisible(true);
     // the page's growing row: the parameters, or storage, harvest and inventory
     if (pageLayout_) {
         pageLayout_->setRowStretch(2, first ? 1 : 0);

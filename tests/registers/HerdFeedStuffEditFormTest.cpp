@@ -421,6 +421,23 @@ TEST_F(TypedEditor, APageSwitchedAwayStoresItsTypedPriceOrKeepsThePageOnARefusal
     EXPECT_NEAR(storedValue(barley, u"Price_Kg"_s).toDouble(), 12, 1e-9);
 }
 
+// The pages switched back and forth: the window keeps the height it had, on a
+// 1366 x 768 screen (it grew to the room both pages need together and stayed so,
+// its "Stäng" below the screen's edge).
+TEST_F(TypedEditor, SwitchingPagesKeepsTheWindowsHeight)
+{
+    QTabBar *tabs = editor->tbsView;
+    settle();
+    const int height = editor->height();
+    ASSERT_LE(editor->frameGeometry().height(), 768);
+    for (int page : {1, 0, 1, 0}) {
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(page).center());
+        settle();
+        EXPECT_EQ(editor->height(), height) << "page " << page;
+    }
+    EXPECT_TRUE(messages().isEmpty()) << messages().join(u'|').toStdString();
+}
+
 // Closing with a text typed and not yet left: stored ("Stäng" or the window's
 // own close); refused, told once and the editor stays.
 TEST_F(TypedEditor, ClosingStoresTheTypedTextOrKeepsTheEditorOverARefusal)
