@@ -162,8 +162,9 @@ void KeepRefusedField(QWidget *field, Qt::FocusReason reason)
     {
         const QScopedValueRollback<bool> back(takingBack, true);
         // another window of the program chosen: the field's window takes the activation back
-        if (QWidget *window = field->window(); QApplication::activeWindow() && QApplication::activeWindow() != window
-                                                && !QApplication::activeModalWidget())
+        // (also when the refusal's message, closing, left no window of the program active:
+        // the window system gives the activation back to the message's parent, not to the field)
+        if (QWidget *window = field->window(); QApplication::activeWindow() != window && !QApplication::activeModalWidget())
             window->activateWindow();
         field->setFocus(Qt::OtherFocusReason);
     }

@@ -6,6 +6,7 @@
 // OK drops nothing.
 
 #include "platform/ui/InputRules.h"
+#include "platform/ui/LeaveCheck.h"
 
 #include "tests/support/CloseButton.h"
 #include "tests/support/WheelNotch.h"
@@ -340,4 +341,26 @@ TEST(InputRules, TheControlWithTheFocusShowsItFromTheStart)
         edit->setFocus();
         EXPECT_NE(control->grab().toImage(), focused) << control->metaObject()->className();
     }
+}
+
+// A field refused as another window of the program was chosen, where the refusal's message,
+// closing, left no window of the program active (the window system handing the activation to
+// the message's parent, or to none): the field's window takes the activation back with the
+// focus, so that the next key goes into the field.
+TEST(LeaveRule, ARefusedFieldTakesItsWindowsActivationBackAlsoWhenNoWindowIsActive)
+{
+    QWidget editor, other;
+    auto *field = new QLineEdit(&editor);
+    (new QVBoxLayout(&editor))->addWidget(field);
+    (new QVBoxLayout(&other))->addWidget(new QLineEdit(&other));
+    editor.show();
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    QApplication::setActiveWindow(nullptr);
+    QApplication::processEvents();
+    ASSERT_EQ(QApplication::activeWindow(), nullptr);
+    platform::ui::KeepRefusedField(field, Qt::ActiveWindowFocusReason);
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&editor));
+    EXPECT_EQ(QApplication::focusWidget(), field);
 }
