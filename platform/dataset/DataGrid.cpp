@@ -21,6 +21,7 @@
 #include <QPainter>
 #include <QScopedValueRollback>
 #include <QScrollBar>
+#include <QTimer>
 #include <QWheelEvent>
 
 #include <memory>
@@ -989,12 +990,17 @@ bool DataGrid::eventFilter(QObject *watched, QEvent *event)
     // from moving at all (no held arrow repeating under the message)
     if (isScrollBar(watched)
         && (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick || type == QEvent::Wheel)) {
+        // a press on a scroll bar gives the keyboard to the grid below it; the grid scrolling
+        // with it whose cell was being typed in keeps it, so that the next key goes there
+        const QPointer<DataGrid> typedIn = type == QEvent::Wheel ? nullptr : std::exchange(focusFrom_, nullptr);
         if (!endEditBeforeScroll()) {
             if (type != QEvent::Wheel)
                 pressHeld_ = true;
             event->accept();
             return true;
         }
+        if (typedIn && hasFocus())
+            typedIn->setFocus(Qt::OtherFocusReason);
         if (type == QEvent::Wheel && watched == horizontalScrollBar()
             && wheelAcross(static_cast<QWheelEvent *>(event), true))
             return true;
@@ -1246,11 +1252,28 @@ void DataGrid::ScrollTogether(DataGrid *a, DataGrid *b)
 {
     if (!a || !b || a == b)
         return;
+    for (DataGrid *grid : {a, b})
+        if (grid->partners_.isEmpty())
+            connect(qApp, &QApplication::focusChanged, grid, [grid](QWidget *old, QWidget *now) { grid->focusTaken(old, now); });
     if (!a->partners_.contains(b))
         a->partners_ << b;
     if (!b->partners_.contains(a))
         b->partners_ << a;
     a->movePartners();
+}
+
+void DataGrid::focusTaken(QWidget *old, QWidget *now)
+{
+    if (now != this)
+        return;
+    DataGrid *from = nullptr;
+    for (QWidget *w = old; w && !from; w = w->parentWidget())
+        from = qobject_cast<DataGrid *>(w);
+    if (!from || from == this || !ScrollsWith(from))
+        return;
+    // kept for the press now on its way, if it is one on a scroll bar of this grid
+    focusFrom_ = from;
+    QTimer::singleShot(0, this, [this] { focusFrom_ = nullptr; });
 }
 
 bool DataGrid::ScrollsWith(const QWidget *widget) const

@@ -416,6 +416,8 @@ private:
     bool wheelAcross(QWheelEvent *e, bool overSidewaysBar = false);
     // The grids scrolling together with this one follow its sideways position.
     void movePartners();
+    // The keyboard moved to this grid (`now`) from a grid scrolling with it (`old` within it).
+    void focusTaken(QWidget *old, QWidget *now);
     // The sideways position a partner moved this grid to, taken once this grid's range
     // reaches it (after its own layout).
     void followWantedAcross();
@@ -455,6 +457,7 @@ private:
     int wantedAcross_ = -1;        // where a partner last moved this grid sideways (-1: its own place)
     int wheelAcross_ = 0;          // eighths of a degree of a sideways turn not yet a column
     QList<QPointer<DataGrid>> partners_;
+    QPointer<DataGrid> focusFrom_;  // a grid scrolling with this one that just gave it the keyboard
     bool writeFailed_ = false;     // a cell's write failed for the disk or the database
     bool pressHeld_ = false;       // a press held back over a refused text: its release acts nowhere
     bool dragArmed_ = false;
