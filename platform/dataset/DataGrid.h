@@ -37,7 +37,8 @@
 // dropped, without another word: the rest of such a press (its release, a
 // double-click, a move with the button held) acts nowhere, on a title neither.
 // Grids that scroll together (ScrollTogether)
-// follow the same rule as one. A change of size is no leave: a grid made
+// follow the same rule as one, and a press on the scroll bar of either leaves
+// the keyboard with the grid typed in (the next key opens its cell again). A change of size is no leave: a grid made
 // smaller or larger keeps its open editor open with its text (refused or
 // not), tells nothing and brings the cell back into view, the frozen columns
 // giving it room at their right while the edit is open in a grid too narrow
