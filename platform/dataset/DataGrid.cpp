@@ -1136,6 +1136,9 @@ void DataGrid::resizeEvent(QResizeEvent *e)
         fillLast();
         updateFrozen();
     }
+    // the frozen part's room for a cell being typed in follows the new size, in the grids
+    // scrolling together with this one too
+    fitSide();
     keepEditorInView();
 }
 
@@ -1385,38 +1388,85 @@ void DataGrid::scrollTo(const QModelIndex &index, ScrollHint hint)
     horizontalScrollBar()->setValue(across);
 }
 
-int DataGrid::frozenWidth() const
+QList<int> DataGrid::frozenWidths() const
 {
-    int sum = 0;
+    QList<int> widths;
     if (hasFrozen())
         for (int v = 0; v < fixedCols_ && v < model_->columnCount(); ++v)
             if (const int logical = header_->logicalIndex(v); !frozen_->isColumnHidden(logical))
-                sum += frozen_->columnWidth(logical);
+                widths << frozen_->columnWidth(logical);
+    return widths;
+}
+
+int DataGrid::frozenWidth() const
+{
+    int sum = 0;
+    for (const int width : frozenWidths())
+        sum += width;
     return sum;
+}
+
+QModelIndex DataGrid::openScrolledCell() const
+{
+    const auto *delegate = dynamic_cast<CellDelegate *>(itemDelegate());
+    const QModelIndex cell = delegate ? delegate->OpenCell() : QModelIndex();
+    return cell.isValid() && !IsFrozenColumn(cell.column()) ? cell : QModelIndex();
+}
+
+int DataGrid::frozenShown() const
+{
+    const QList<int> widths = frozenWidths();
+    const QModelIndex cell = openScrolledCell();
+    if (!cell.isValid()) {
+        // beside a grid scrolling together with this one that makes room for its cell, this
+        // grid shows as many frozen columns, so that the columns of both stay one above the other
+        for (const QPointer<DataGrid> &partner : partners_)
+            if (partner && partner->openScrolledCell().isValid())
+                return std::min<int>(widths.size(), partner->frozenShown());
+        return widths.size();
+    }
+    // a grid too narrow to show the cell being typed in beside its frozen columns shows only
+    // as many of them, whole and from the left, as leave room for the cell while the edit is
+    // open, so that the cell shows whole however small the window is made
+    const QScrollBar *down = verticalScrollBar();
+    const int inner = contentsRect().width() - (down->isVisibleTo(this) ? down->sizeHint().width() : 0)
+                      - (indicator_ ? kIndicatorWidth : 0);
+    int room = inner - columnWidth(cell.column());
+    int shown = 0;
+    for (const int width : widths) {
+        if (width > room)
+            break;
+        room -= width;
+        ++shown;
+    }
+    return shown;
 }
 
 int DataGrid::frozenRoom() const
 {
-    // a grid too narrow to show the cell being typed in beside its frozen columns cuts the
-    // frozen ones at their right while the edit is open, so that the cell shows whole however
-    // small the window is made
-    const auto *delegate = dynamic_cast<CellDelegate *>(itemDelegate());
-    const QModelIndex cell = delegate ? delegate->OpenCell() : QModelIndex();
-    if (!cell.isValid() || IsFrozenColumn(cell.column()))
-        return frozenWidth();
-    const QScrollBar *down = verticalScrollBar();
-    const int inner = contentsRect().width() - (down->isVisibleTo(this) ? down->sizeHint().width() : 0)
-                      - (indicator_ ? kIndicatorWidth : 0);
-    return std::clamp(inner - columnWidth(cell.column()), 0, frozenWidth());
+    const QList<int> widths = frozenWidths();
+    int room = 0;
+    for (int v = 0, shown = frozenShown(); v < shown && v < widths.size(); ++v)
+        room += widths[v];
+    return room;
 }
 
 bool DataGrid::fitSide()
 {
-    if (!hasFrozen() || verticalHeader()->width() == (indicator_ ? kIndicatorWidth : 0) + frozenRoom())
-        return false;
-    layoutSide();
-    updateGeometries();
-    return true;
+    bool changed = false;
+    if (hasFrozen() && verticalHeader()->width() != (indicator_ ? kIndicatorWidth : 0) + frozenRoom()) {
+        layoutSide();
+        updateGeometries();
+        changed = true;
+    }
+    // the grids scrolling together with this one give (or take back) the same room
+    if (!fittingPartners_) {
+        const QScopedValueRollback<bool> fitting(fittingPartners_, true);
+        for (const QPointer<DataGrid> &partner : std::as_const(partners_))
+            if (partner && !partner->fittingPartners_)
+                partner->fitSide();
+    }
+    return changed;
 }
 
 void DataGrid::layoutSide()

@@ -41,9 +41,11 @@
 // the keyboard with the grid typed in (the next key opens its cell again). A change of size is no leave: a grid made
 // smaller or larger keeps its open editor open with its text (refused or
 // not), tells nothing and brings the cell back into view, the frozen columns
-// giving it room at their right while the edit is open in a grid too narrow
-// for both; a grid scrolling together with it goes to the same column, also
-// when the grids take their new sizes one after the other.
+// giving it room while the edit is open in a grid too narrow for both: by
+// whole columns at their right, so that every column shown shows whole beside
+// the next; a grid scrolling together with it shows as many frozen columns and
+// goes to the same column, also when the grids take their new sizes one after
+// the other.
 // A double-click in a grid with a double-click action (OnDblClick) does that
 // action only: it opens no cell editor. When the action opened a window, the
 // cell under it is not taken as chosen for typing: a key typed afterwards
@@ -392,13 +394,20 @@ private:
     void updateIndicator();
     // Whether the frozen part is there and shown.
     bool hasFrozen() const;
+    // Widths of the frozen columns shown, in the grid's order.
+    QList<int> frozenWidths() const;
     // Width of the frozen columns together.
     int frozenWidth() const;
-    // The width the frozen part takes: its columns', less what a grid too narrow for them
-    // and the cell being typed in cuts off at their right while the edit is open.
+    // The cell of an editor open in the scrolling part; invalid without one.
+    QModelIndex openScrolledCell() const;
+    // How many frozen columns the frozen part shows, whole and from the left: all of them,
+    // or while a cell is being typed in (here or in a grid scrolling together with this one)
+    // as many as leave it room beside them in a grid too narrow for all.
+    int frozenShown() const;
+    // The width the frozen part takes: that of the frozen columns it shows.
     int frozenRoom() const;
-    // The frozen part takes the width frozenRoom gives it now (an editor opened or closed);
-    // whether its width changed.
+    // The frozen part takes the width frozenRoom gives it now (an editor opened or closed, a
+    // new size), in the grids scrolling together with this one too; whether its width changed.
     bool fitSide();
     // The strip left of the scrolling part: the indicator and the frozen columns.
     void layoutSide();
@@ -455,6 +464,7 @@ private:
     bool revertingScroll_ = false;
     bool typingHeld_ = false;      // a double-click did its action: typing waits for a chosen cell
     bool following_ = false;       // a grid scrolling together with this one moves it
+    bool fittingPartners_ = false; // the grids scrolling together with this one take its frozen room
     int wantedAcross_ = -1;        // where a partner last moved this grid sideways (-1: its own place)
     int wheelAcross_ = 0;          // eighths of a degree of a sideways turn not yet a column
     QList<QPointer<DataGrid>> partners_;

@@ -2,7 +2,8 @@
 // typed, and its two grids, whose sideways scroll bars go together, stay where they are
 // through every way of scrolling and a resize, told once, until Escape; the main window
 // made smaller and larger with an amount being typed leaves its editor open, in view and
-// told nothing; a press on either grid's scroll bar leaves the keys with the amount; closing
+// told nothing, every column shown whole beside the next and the result grid at the same
+// column under it; a press on either grid's scroll bar leaves the keys with the amount; closing
 // the window writes an amount being typed or keeps a refused one open; the split between
 // the grids comes back where it was left at every start.
 
@@ -179,9 +180,10 @@ TEST_F(EfkLinkedGrids, ARefusedAmountHoldsBothGridsUntilEscape)
               "");
 }
 
-// "-5" in an amount, then the main window made 900 x 600, 520 x 450 and as large as the
-// screen again: no resize tells anything or ends the edit; "-5" stays in its editor, both
-// grids at the same column, nothing stored; Escape drops it.
+// "-5" in an amount, then the main window made 1100 x 700, 900 x 600, 520 x 450 and as large
+// as the screen again: no resize tells anything or ends the edit; "-5" stays in its editor,
+// the cell in view, both grids at the same column with every column they show whole beside
+// the next, nothing stored; Escape drops it.
 TEST_F(EfkLinkedGrids, ARefusedAmountOutlivesTheMainWindowMadeSmallAndLargeAgain)
 {
     efk::TEfkForm *w = openAtScreenSize();
@@ -191,19 +193,9 @@ TEST_F(EfkLinkedGrids, ARefusedAmountOutlivesTheMainWindowMadeSmallAndLargeAgain
     testsupport::FocusTakingMessages boxes;
     QWidget *editor = typeRefusedAmount(feed);
     ASSERT_TRUE(editor);
-    const QPointer<QWidget> held(editor);
-    for (const QSize size : {QSize(900, 600), QSize(520, 450), QSize(1366, 768)}) {
-        SCOPED_TRACE(size.width());
-        frame().resize(size);
-        QApplication::processEvents();
-        EXPECT_EQ(herd->messages.texts().join(u" | "_s).toStdString(), "");
-        ASSERT_TRUE(held);
-        ASSERT_EQ(feed->CellEditor(feed->currentIndex()), editor);
-        EXPECT_EQ(celltyping::EditorText(editor).toStdString(), "-5");
-        EXPECT_EQ(gridview::LinkedApart(*feed, *result), "");
-        EXPECT_EQ(stored(), before);
-    }
-    EXPECT_TRUE(gridview::CurrentCellShown(*feed));
+    EXPECT_EQ(gridview::EditHeldThroughResizes(*feed, *result, &frame(), u"-5"_s,
+                                               [this] { return herd->messages.texts(); }, [this] { return stored(); }),
+              "");
     EXPECT_TRUE(typingShown(feed, editor));
     editor->setFocus();
     testsupport::PressKey(Qt::Key_Escape);
@@ -212,9 +204,11 @@ TEST_F(EfkLinkedGrids, ARefusedAmountOutlivesTheMainWindowMadeSmallAndLargeAgain
     EXPECT_EQ(stored(), before);
 }
 
-// "7" typed in an amount, the main window made 1100 x 700, "5", Enter: the amount's editor
-// stays open with what is typed where the user sees it, the result grid at the same
-// column, and 75 is stored.
+// "7" typed in an amount, the main window made 1100 x 700 and 900 x 600 (where the frozen
+// columns leave no room for the amount's column beside them) and 1100 x 700 again, "5",
+// Enter: the amount's editor stays open with what is typed where the user sees it, every
+// column shown whole beside the next, the result grid at the same column right under it,
+// and 75 is stored.
 TEST_F(EfkLinkedGrids, AnAmountBeingTypedStaysInViewAsTheMainWindowIsResized)
 {
     efk::TEfkForm *w = openAtScreenSize();
@@ -227,13 +221,11 @@ TEST_F(EfkLinkedGrids, AnAmountBeingTypedStaysInViewAsTheMainWindowIsResized)
     testsupport::TypeKeys(u"7"_s);
     QWidget *editor = feed->CellEditor(cell);
     ASSERT_TRUE(editor);
-    frame().resize(1100, 700);
-    QApplication::processEvents();
-    ASSERT_EQ(feed->CellEditor(feed->currentIndex()), editor);
-    EXPECT_EQ(celltyping::EditorText(editor).toStdString(), "7");
-    EXPECT_TRUE(gridview::CurrentCellShown(*feed));
+    EXPECT_EQ(gridview::EditHeldThroughResizes(*feed, *result, &frame(), u"7"_s,
+                                               [this] { return herd->messages.texts(); }, [this] { return stored(); },
+                                               {QSize(1100, 700), QSize(900, 600), QSize(1100, 700)}),
+              "");
     EXPECT_TRUE(typingShown(feed, editor));
-    EXPECT_EQ(gridview::LinkedApart(*feed, *result), "");
     testsupport::TypeKeys(u"5"_s);
     EXPECT_EQ(celltyping::EditorText(editor).toStdString(), "75");
     EXPECT_TRUE(typingShown(feed, editor));
@@ -241,6 +233,9 @@ TEST_F(EfkLinkedGrids, AnAmountBeingTypedStaysInViewAsTheMainWindowIsResized)
     QApplication::processEvents();
     EXPECT_TRUE(herd->messages.texts().isEmpty()) << herd->messages.texts().join(u" | "_s).toStdString();
     EXPECT_FALSE(feed->HoldsEditInProgress());
+    // the frozen columns show whole again, both grids alike
+    EXPECT_EQ(gridview::ColumnsMisdrawn(*feed), "");
+    EXPECT_EQ(gridview::LinkedApart(*feed, *result), "");
     w->PostGrids();
     EXPECT_EQ(stored(), "32.0/-/- 48.0/-/- 75.0/-/1");
 }
@@ -354,3 +349,4 @@ TEST_F(EfkLinkedGrids, ClosingTheWindowSettlesTheAmountBeingTyped)
 }
 
 } // namespace efklinked
+

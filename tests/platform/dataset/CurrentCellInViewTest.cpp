@@ -298,7 +298,7 @@ TEST(CurrentCellInView, AGridMadeSmallerKeepsTheCellBeingTypedInView)
     testsupport::TypeKeys("2\n");
     EXPECT_EQ(f.amounts(21), (QList<double>{1, 2, 3, 4, 5, 42}));
     // made narrower than the frozen columns: the edit stays open, nothing is written, and the
-    // frozen columns give the cell room beside them until the edit ends
+    // frozen columns give the cell room beside them by whole columns until the edit ends
     f.grid.setCurrentIndex(f.cell(20, kV6));
     testsupport::TypeKeys("7");
     const int frozenWidth = f.frozen->width();
@@ -307,9 +307,11 @@ TEST(CurrentCellInView, AGridMadeSmallerKeepsTheCellBeingTypedInView)
     ASSERT_TRUE(f.grid.HoldsEditInProgress());
     EXPECT_TRUE(f.editorShown());
     EXPECT_LT(f.frozen->width(), frozenWidth);
+    EXPECT_EQ(gridview::ColumnsMisdrawn(f.grid), "");
     testsupport::TypeKeys("5\n");
     EXPECT_FALSE(f.grid.HoldsEditInProgress());
     EXPECT_EQ(f.frozen->width(), frozenWidth);
+    EXPECT_EQ(gridview::ColumnsMisdrawn(f.grid), "");
     EXPECT_EQ(f.amounts(21), (QList<double>{1, 2, 3, 4, 5, 75}));
 }
 

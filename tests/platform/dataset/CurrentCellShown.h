@@ -1,7 +1,7 @@
 #pragma once
-// Whether the user sees a grid's current cell where the grid shows it, and a
-// walk across a grid with frozen columns by the arrow keys that looks at the
-// current cell after every key.
+// Whether the user sees a grid's current cell where the grid shows it, and its
+// columns whole beside each other; and a walk across a grid with frozen columns
+// by the arrow keys that looks at the current cell after every key.
 
 #include "platform/dataset/DataGrid.h"
 #include "tests/support/TypeKeys.h"
@@ -14,12 +14,97 @@
 #include <QTest>
 #include <QWindow>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 namespace gridview {
 
 // The grid's frozen columns (a view of their own over the scrolling part), or nullptr.
 inline QTableView *FrozenPart(const platform::ds::DataGrid &grid)
 {
     return grid.findChild<QTableView *>(QString(), Qt::FindDirectChildrenOnly);
+}
+
+// A column as the user sees it in a grid, in grid coordinates: where the whole column lies
+// (right end excluded) and the part of it that shows, in the frozen part or the scrolling one.
+struct SeenColumn {
+    int column = -1;
+    bool frozen = false;
+    int left = 0, right = 0;
+    int shownLeft = 0, shownRight = 0;
+};
+
+// The right edge of what a grid shows of its columns (grid coordinates): its frame or its
+// upright scroll bar.
+inline int ColumnsRightEdge(const platform::ds::DataGrid &grid)
+{
+    const QScrollBar *down = grid.verticalScrollBar();
+    return grid.contentsRect().right() + 1 - (down->isVisible() ? down->width() : 0);
+}
+
+// The columns the user sees in `grid`, left to right: the frozen part's as far as it reaches,
+// then the scrolling part's from where the frozen part ends, each cut by the grid's edges.
+inline std::vector<SeenColumn> SeenColumns(const platform::ds::DataGrid &grid)
+{
+    std::vector<SeenColumn> seen;
+    const int edge = ColumnsRightEdge(grid);
+    auto add = [&](const QTableView &view, bool frozen, int from, int to) {
+        const QHeaderView *titles = view.horizontalHeader();
+        for (int v = 0; v < titles->count(); ++v) {
+            const int c = titles->logicalIndex(v);
+            if (titles->isSectionHidden(c))
+                continue;
+            const int left = view.viewport()->mapTo(&grid, QPoint(titles->sectionViewportPosition(c), 0)).x();
+            const int right = left + titles->sectionSize(c);
+            const int shownLeft = std::max(left, from), shownRight = std::min(right, to);
+            if (shownLeft < shownRight)
+                seen.push_back({c, frozen, left, right, shownLeft, shownRight});
+        }
+    };
+    int scrolledFrom = grid.viewport()->x();
+    if (const QTableView *frozen = FrozenPart(grid); frozen && !frozen->isHidden()) {
+        const int from = frozen->viewport()->mapTo(&grid, QPoint(0, 0)).x();
+        add(*frozen, true, from, std::min({from + frozen->viewport()->width(), frozen->geometry().right() + 1, edge}));
+        scrolledFrom = std::max(scrolledFrom, frozen->geometry().right() + 1);
+    }
+    add(grid, false, scrolledFrom, std::min(grid.viewport()->x() + grid.viewport()->width(), edge));
+    return seen;
+}
+
+// What the user sees of `grid`'s columns in words: "'Namn' 2..250 | 'Kons, kg' 251..346 (of 251..400)".
+inline std::string SeenInWords(const platform::ds::DataGrid &grid)
+{
+    QStringList words;
+    for (const SeenColumn &c : SeenColumns(grid)) {
+        QString word = QStringLiteral("'%1' %2..%3")
+                           .arg(grid.Model()->headerData(c.column, Qt::Horizontal).toString().simplified())
+                           .arg(c.shownLeft)
+                           .arg(c.shownRight);
+        if (c.shownLeft != c.left || c.shownRight != c.right)
+            word += QStringLiteral(" (of %1..%2)").arg(c.left).arg(c.right);
+        words << word;
+    }
+    return words.join(QStringLiteral(" | ")).toStdString();
+}
+
+// What is wrong with the columns the user sees in `grid`: empty when each shows whole right
+// beside the one before it (the frozen ones, then the scrolling ones from where the frozen
+// part ends), none over another and none cut but the last one, by the grid's right edge.
+inline std::string ColumnsMisdrawn(const platform::ds::DataGrid &grid)
+{
+    const std::vector<SeenColumn> seen = SeenColumns(grid);
+    const int edge = ColumnsRightEdge(grid);
+    bool wrong = false;
+    for (size_t i = 0; i < seen.size(); ++i) {
+        const SeenColumn &c = seen[i];
+        const bool lastCutByTheEdge = i + 1 == seen.size() && c.shownRight == edge;
+        if (c.shownLeft != c.left || (c.shownRight != c.right && !lastCutByTheEdge))
+            wrong = true;
+        if (i > 0 && c.shownLeft != seen[i - 1].shownRight)
+            wrong = true;
+    }
+    return wrong ? grid.objectName().toStdString() + " shows " + SeenInWords(grid) : std::string();
 }
 
 // Whether the user sees the current cell where the grid shows it: at its left end, and at its

@@ -22,52 +22,62 @@
 #include <QStyleOptionSlider>
 #include <QTest>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
 
 namespace gridview {
 
-// The first column the scrolling part shows at its left edge, counted among the columns
-// that can scroll (frozen columns left out): where a bar that moves by whole columns
-// stands. -1 without a column there.
+// The first column the scrolling part shows (beside the frozen part), counted among the
+// columns that can scroll (frozen columns left out): where a bar that moves by whole columns
+// stands. -1 when the scrolling part shows no column.
 inline int FirstScrolledColumn(const platform::ds::DataGrid &grid)
 {
-    const QHeaderView *header = grid.horizontalHeader();
-    const int first = header->logicalIndexAt(0);
-    if (first < 0)
+    const std::vector<SeenColumn> seen = SeenColumns(grid);
+    const auto first = std::find_if(seen.begin(), seen.end(), [](const SeenColumn &c) { return !c.frozen; });
+    if (first == seen.end())
         return -1;
+    const QHeaderView *header = grid.horizontalHeader();
     int before = 0;
-    for (int v = 0; v < header->visualIndex(first); ++v)
+    for (int v = 0; v < header->visualIndex(first->column); ++v)
         if (!header->isSectionHidden(header->logicalIndex(v)))
             ++before;
     return before;
+}
+
+// Where the user sees the first column of the scrolling part begin (grid coordinates); -1
+// when the scrolling part shows no column.
+inline int ScrolledColumnsBeginAt(const platform::ds::DataGrid &grid)
+{
+    for (const SeenColumn &c : SeenColumns(grid))
+        if (!c.frozen)
+            return c.shownLeft;
+    return -1;
 }
 
 // The grid sideways in words: "bar 3 of 0..12 (page 5), first column 3 'Min, kg' at 0".
 inline std::string Sideways(const platform::ds::DataGrid &grid)
 {
     const QScrollBar *bar = grid.horizontalScrollBar();
-    const int first = grid.horizontalHeader()->logicalIndexAt(0);
-    return QStringLiteral("bar %1 of %2..%3 (page %4), first column %5 '%6' at %7")
-        .arg(bar->value())
-        .arg(bar->minimum())
-        .arg(bar->maximum())
-        .arg(bar->pageStep())
-        .arg(FirstScrolledColumn(grid))
-        .arg(first < 0 ? QString() : grid.Model()->headerData(first, Qt::Horizontal).toString().simplified())
-        .arg(first < 0 ? 0 : grid.columnViewportPosition(first))
-        .toStdString();
+    return QStringLiteral("bar %1 of %2..%3 (page %4), first column %5, columns: ")
+               .arg(bar->value())
+               .arg(bar->minimum())
+               .arg(bar->maximum())
+               .arg(bar->pageStep())
+               .arg(FirstScrolledColumn(grid))
+               .toStdString()
+           + SeenInWords(grid);
 }
 
 // What is wrong with two grids whose bars go together and move by whole columns: empty
 // when each bar stands where its grid's view is (its value is the first column shown)
-// and both show the same first column.
+// and both show the same first column at the same place, one above the other.
 inline std::string LinkedApart(const platform::ds::DataGrid &a, const platform::ds::DataGrid &b)
 {
     const int first = FirstScrolledColumn(a);
-    if (a.horizontalScrollBar()->value() == first && b.horizontalScrollBar()->value() == first
-        && FirstScrolledColumn(b) == first)
+    if (first >= 0 && a.horizontalScrollBar()->value() == first && b.horizontalScrollBar()->value() == first
+        && FirstScrolledColumn(b) == first && ScrolledColumnsBeginAt(a) == ScrolledColumnsBeginAt(b))
         return std::string();
     return a.objectName().toStdString() + " " + Sideways(a) + "; " + b.objectName().toStdString() + " " + Sideways(b);
 }
@@ -146,7 +156,8 @@ inline std::vector<SidewaysMove> SidewaysMoves(platform::ds::DataGrid &a, platfo
 // A text typed into the current cell of `a` (its editor open, the text not written) that
 // the grid refuses, held through every move of SidewaysMoves and then dropped with Escape.
 // Empty when after each move the user has been told `refusal` once and only once, both
-// grids stand as LinkedApart wants, the cell shows with its editor open on `typed`, and
+// grids stand as LinkedApart wants and show their columns whole beside each other
+// (ColumnsMisdrawn), the cell shows with its editor open on `typed`, and
 // `stored` is as before; and when Escape then closes the editor, nothing is stored and a
 // notch moves both grids together. Else what went wrong, a line a step.
 inline std::string RefusalHeldUntilEscape(platform::ds::DataGrid &a, platform::ds::DataGrid &b, QWidget *frame,
@@ -169,6 +180,9 @@ inline std::string RefusalHeldUntilEscape(platform::ds::DataGrid &a, platform::d
             what << QStringLiteral("told [") + told().join(QStringLiteral(" | ")) + QStringLiteral("]");
         if (const std::string apart = LinkedApart(a, b); !apart.empty())
             what << QString::fromStdString(apart);
+        for (const platform::ds::DataGrid *grid : {&a, &b})
+            if (const std::string misdrawn = ColumnsMisdrawn(*grid); !misdrawn.empty())
+                what << QString::fromStdString(misdrawn);
         if (stored() != before)
             what << QStringLiteral("stored ") + QString::fromStdString(stored());
         return what;
@@ -233,8 +247,9 @@ inline const std::vector<QSize> &ResizesWithAnOpenEdit()
 
 // An editor open on `typed` in the current cell of `a`, held through the program's window
 // `frame` made each of `sizes`. Empty when after each size nothing has been told, the same
-// editor is open on `typed` with the focus, the cell shows, both grids stand as LinkedApart
-// wants, and `stored` is as before; else what went wrong, a line a size.
+// editor is open on `typed` with the focus over its cell, the cell shows, both grids stand
+// as LinkedApart wants and show their columns whole beside each other (ColumnsMisdrawn),
+// and `stored` is as before; else what went wrong, a line a size.
 inline std::string EditHeldThroughResizes(platform::ds::DataGrid &a, platform::ds::DataGrid &b, QWidget *frame,
                                           const QString &typed, const std::function<QStringList()> &told,
                                           const std::function<std::string()> &stored,
@@ -258,10 +273,15 @@ inline std::string EditHeldThroughResizes(platform::ds::DataGrid &a, platform::d
             what << QStringLiteral("the editor shows ") + celltyping::EditorText(editor);
         else if (QApplication::focusWidget() != editor && !editor->isAncestorOf(QApplication::focusWidget()))
             what << QStringLiteral("the editor lost the keys");
+        else if (!a.visualRect(a.currentIndex()).contains(editor->geometry()))
+            what << QStringLiteral("the editor lies beside its cell");
         if (!CurrentCellShown(a))
             what << QStringLiteral("the cell out of view");
         if (const std::string apart = LinkedApart(a, b); !apart.empty())
             what << QString::fromStdString(apart);
+        for (const platform::ds::DataGrid *grid : {&a, &b})
+            if (const std::string misdrawn = ColumnsMisdrawn(*grid); !misdrawn.empty())
+                what << QString::fromStdString(misdrawn);
         if (stored() != before)
             what << QStringLiteral("stored ") + QString::fromStdString(stored());
         if (!what.isEmpty())

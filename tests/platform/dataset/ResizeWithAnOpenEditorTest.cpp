@@ -1,7 +1,9 @@
-// A window with two grids that scroll together, the last amount typed in the upper one, then the window made narrower, narrower than the frozen columns, and wide again: no
-// resize ends the edit or tells anything, the cell stays in view with its editor (the frozen
-// columns giving it room while the edit is open), and the lower grid stands at the same column
-// although the grids take their new sizes one after the other.
+// A window with two grids that scroll together, the last amount typed in the upper one, then
+// the window made narrower, narrower than the frozen columns, and wide again: no resize ends
+// the edit or tells anything, the cell stays in view with its editor (the frozen columns
+// giving it room by whole columns while the edit is open, in both grids alike), and the lower
+// grid stands at the same column although the grids take their new sizes one after the
+// other. An amount typed in a window already that narrow makes the same room in both.
 #include <gtest/gtest.h>
 
 #include "LinkedScroll.h"
@@ -53,6 +55,30 @@ struct Amounts {
     }
 };
 
+// Two such grids one above the other in a window, scrolling together, the window shown at
+// `width` x `height` and active.
+struct TwoGrids {
+    QWidget window;
+    Amounts upper{&window}, lower{&window};
+    TwoGrids(int width, int height)
+    {
+        auto *layout = new QVBoxLayout(&window);
+        layout->addWidget(upper.grid);
+        layout->addWidget(lower.grid);
+        DataGrid::ScrollTogether(upper.grid, lower.grid);
+        window.resize(width, height);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        QApplication::processEvents();
+    }
+};
+
+// The width of `chars` digits in the grids' font.
+int charsWide(int chars)
+{
+    return DataGrid().CharWidth() * chars;
+}
+
 } // namespace
 
 TEST(ResizeWithAnOpenEditor, KeepsTheEditAndTheGridsTogether)
@@ -66,17 +92,10 @@ TEST(ResizeWithAnOpenEditor, KeepsTheEditAndTheGridsTogether)
         SCOPED_TRACE(c.typed);
         platform::ui::ScriptedMessages messages;
         SetDataErrorHandler([](const QString &m) { platform::ui::MessageDlg(m, platform::ui::mtError, platform::ui::mbOKOnly); });
-        QWidget window;
-        Amounts upper(&window), lower(&window);
-        auto *layout = new QVBoxLayout(&window);
-        layout->addWidget(upper.grid);
-        layout->addWidget(lower.grid);
-        DataGrid::ScrollTogether(upper.grid, lower.grid);
-        const int cw = upper.grid->CharWidth();
-        window.resize(cw * 60 + 80, 420);
-        window.show();
-        QApplication::setActiveWindow(&window);
-        QApplication::processEvents();
+        const int cw = charsWide(1);
+        TwoGrids grids(cw * 60 + 80, 420);
+        QWidget &window = grids.window;
+        Amounts &upper = grids.upper, &lower = grids.lower;
         // the last amount typed into, the grids scrolled to their end: made narrower, the upper
         // grid goes further than the lower one could go before it took its own new size
         QScrollBar *across = upper.grid->horizontalScrollBar();
@@ -103,6 +122,33 @@ TEST(ResizeWithAnOpenEditor, KeepsTheEditAndTheGridsTogether)
         EXPECT_EQ(upper.held(), after.join(QLatin1Char(' ')).toStdString());
         SetDataErrorHandler(nullptr);
     }
+}
+
+// The window first made narrower than the frozen columns, then an amount typed: both grids
+// give it room beside the same whole frozen columns, at the same column, the one under the
+// other; Escape ends the edit and both show all their frozen columns again.
+TEST(ResizeWithAnOpenEditor, AnEditOpenedInANarrowWindowMakesRoomInBothGrids)
+{
+    platform::ui::ScriptedMessages messages;
+    TwoGrids grids(charsWide(20), 300);
+    Amounts &upper = grids.upper, &lower = grids.lower;
+    const int frozenWidth = gridview::FrozenPart(*lower.grid)->width();
+    ASSERT_GT(upper.grid->columnWidth(2), upper.grid->viewport()->width())
+        << "the window leaves room for an amount beside the frozen columns";
+    upper.grid->setFocus();
+    upper.grid->setCurrentIndex(upper.grid->Model()->index(0, 2));
+    testsupport::TypeKeys(QStringLiteral("7"));
+    ASSERT_TRUE(upper.grid->HoldsEditInProgress());
+    EXPECT_TRUE(gridview::CurrentCellShown(*upper.grid));
+    EXPECT_EQ(gridview::ColumnsMisdrawn(*upper.grid), "");
+    EXPECT_EQ(gridview::ColumnsMisdrawn(*lower.grid), "");
+    EXPECT_EQ(gridview::LinkedApart(*upper.grid, *lower.grid), "");
+    testsupport::PressKey(Qt::Key_Escape);
+    QApplication::processEvents();
+    EXPECT_FALSE(upper.grid->HoldsEditInProgress());
+    EXPECT_EQ(gridview::FrozenPart(*upper.grid)->width(), frozenWidth);
+    EXPECT_EQ(gridview::FrozenPart(*lower.grid)->width(), frozenWidth);
+    EXPECT_TRUE(messages.texts().isEmpty());
 }
 
 } // namespace resize_open_editor
