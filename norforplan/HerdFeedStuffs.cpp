@@ -497,11 +497,14 @@ void HerdFeedStuffs::applyValues(qint64 herd, TDNDataSetTable &rows, QHash<qint6
             throw ComponentError(QStringLiteral("ExceptionType:ParameterValueValidationFailed message=Ogiltigt värde för %1")
                                      .arg(parameter));
         const QVariant lo = p.value(1), hi = p.value(2);
-        if (!lo.isNull() && !hi.isNull() && lo.toDouble() < hi.toDouble() && (v < lo.toDouble() || v > hi.toDouble()))
-            throw ComponentError(QStringLiteral("ExceptionType:ParameterValueValidationFailed message=%1 (%2): värdet %3 "
-                                                "ligger utanför gränserna %4 - %5")
-                                     .arg(p.value(3).toString(), parameter, swedishNumber(v), swedishNumber(lo.toDouble()),
+        if (!lo.isNull() && !hi.isNull() && lo.toDouble() < hi.toDouble() && (v < lo.toDouble() || v > hi.toDouble())) {
+            // the parameter by the name the user reads; its id only where it has none
+            const QString name = p.value(3).toString().trimmed();
+            throw ComponentError(QStringLiteral("ExceptionType:ParameterValueValidationFailed message=%1: värdet %2 "
+                                                "ligger utanför gränserna %3 - %4")
+                                     .arg(name.isEmpty() ? parameter : name, swedishNumber(v), swedishNumber(lo.toDouble()),
                                           swedishNumber(hi.toDouble())));
+        }
         platform::ds::Field &originField = rows.FieldByName(QStringLiteral("OriginID"));
         QString origin = originField.AsString().trimmed().toUpper();
         const QVariant oldOrigin = originField.OldValue();

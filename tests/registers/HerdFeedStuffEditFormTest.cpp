@@ -506,7 +506,7 @@ TEST_F(TypedEditor, TheComponentsRefusalOfAPriceIsToldCleaned)
     QTest::keyClick(price, Qt::Key_Tab);
     settle();
     ASSERT_EQ(messages().size(), 1);
-    EXPECT_EQ(messages().first(), u"Optimeringspris per kg foder (Price_Kg): värdet -5 ligger utanför gränserna 0 - 100"_s
+    EXPECT_EQ(messages().first(), u"Optimeringspris per kg foder: värdet -5 ligger utanför gränserna 0 - 100"_s
                                       + QChar(0x00A0) + u"000"_s);
     EXPECT_EQ(QApplication::focusWidget(), price);
     EXPECT_EQ(price->text(), u"-5"_s);
