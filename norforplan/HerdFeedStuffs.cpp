@@ -4,6 +4,7 @@
 #include "norforplan/ComponentTexts.h"
 #include "norforplan/OfflineDatabase.h"
 #include "norforplan/OfflineSchema.h"
+#include "platform/dataset/Field.h"
 #include "platform/sql/Connection.h"
 #include "platform/sql/Transaction.h"
 
@@ -102,23 +103,6 @@ struct Ingredient {
     qint64 id = 0;
     double amount = 0;
 };
-
-// A number in a message as the user reads numbers: a decimal comma, the
-// thousands apart ("100 000", "0,25", "-5"), never an exponent.
-QString swedishNumber(double v)
-{
-    QString text = QString::number(v, 'f', 6);
-    while (text.endsWith(QLatin1Char('0')))
-        text.chop(1);
-    if (text.endsWith(QLatin1Char('.')))
-        text.chop(1);
-    const qsizetype point = text.indexOf(QLatin1Char('.'));
-    const qsizetype digitsStart = text.startsWith(QLatin1Char('-')) ? 1 : 0;
-    for (qsizetype i = (point < 0 ? text.size() : point) - 3; i > digitsStart; i -= 3)
-        text.insert(i, QChar(0x00A0));
-    text.replace(QLatin1Char('.'), QLatin1Char(','));
-    return text == QLatin1String("-0") ? QStringLiteral("0") : text;
-}
 
 } // namespace
 
@@ -498,12 +482,13 @@ void HerdFeedStuffs::applyValues(qint64 herd, TDNDataSetTable &rows, QHash<qint6
                                      .arg(parameter));
         const QVariant lo = p.value(1), hi = p.value(2);
         if (!lo.isNull() && !hi.isNull() && lo.toDouble() < hi.toDouble() && (v < lo.toDouble() || v > hi.toDouble())) {
-            // the parameter by the name the user reads; its id only where it has none
+            // the parameter by the name the user reads (its id only where it has none), the
+            // numbers as the program writes them ("100 000", never "1e+05")
             const QString name = p.value(3).toString().trimmed();
+            const auto number = [](double x) { return platform::ds::FormatFloat(QStringLiteral("#,##0.######"), x); };
             throw ComponentError(QStringLiteral("ExceptionType:ParameterValueValidationFailed message=%1: värdet %2 "
                                                 "ligger utanför gränserna %3 - %4")
-                                     .arg(name.isEmpty() ? parameter : name, swedishNumber(v), swedishNumber(lo.toDouble()),
-                                          swedishNumber(hi.toDouble())));
+                                     .arg(name.isEmpty() ? parameter : name, number(v), number(lo.toDouble()), number(hi.toDouble())));
         }
         platform::ds::Field &originField = rows.FieldByName(QStringLiteral("OriginID"));
         QString origin = originField.AsString().trimmed().toUpper();
