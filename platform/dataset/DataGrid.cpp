@@ -1398,14 +1398,6 @@ QList<int> DataGrid::frozenWidths() const
     return widths;
 }
 
-int DataGrid::frozenWidth() const
-{
-    int sum = 0;
-    for (const int width : frozenWidths())
-        sum += width;
-    return sum;
-}
-
 QModelIndex DataGrid::openScrolledCell() const
 {
     const auto *delegate = dynamic_cast<CellDelegate *>(itemDelegate());

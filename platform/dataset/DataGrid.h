@@ -396,8 +396,6 @@ private:
     bool hasFrozen() const;
     // Widths of the frozen columns shown, in the grid's order.
     QList<int> frozenWidths() const;
-    // Width of the frozen columns together.
-    int frozenWidth() const;
     // The cell of an editor open in the scrolling part; invalid without one.
     QModelIndex openScrolledCell() const;
     // How many frozen columns the frozen part shows, whole and from the left: all of them,
