@@ -83,6 +83,19 @@ inline std::string LinkedApart(const platform::ds::DataGrid &a, const platform::
 }
 
 // The part of a scroll bar the user presses (an arrow, the thumb), in the bar's coordinates.
+// What is wrong with two linked grids as the user sees them: apart (LinkedApart) or
+// either with a column drawn where it does not belong (ColumnsMisdrawn); empty when nothing.
+inline QStringList GridsWrong(const platform::ds::DataGrid &a, const platform::ds::DataGrid &b)
+{
+    QStringList what;
+    if (const std::string apart = LinkedApart(a, b); !apart.empty())
+        what << QString::fromStdString(apart);
+    for (const platform::ds::DataGrid *grid : {&a, &b})
+        if (const std::string misdrawn = ColumnsMisdrawn(*grid); !misdrawn.empty())
+            what << QString::fromStdString(misdrawn);
+    return what;
+}
+
 inline QRect ScrollBarPart(const QScrollBar *bar, QStyle::SubControl part)
 {
     QStyleOptionSlider option;
@@ -178,11 +191,7 @@ inline std::string RefusalHeldUntilEscape(platform::ds::DataGrid &a, platform::d
         QStringList what;
         if (told() != QStringList{refusal})
             what << QStringLiteral("told [") + told().join(QStringLiteral(" | ")) + QStringLiteral("]");
-        if (const std::string apart = LinkedApart(a, b); !apart.empty())
-            what << QString::fromStdString(apart);
-        for (const platform::ds::DataGrid *grid : {&a, &b})
-            if (const std::string misdrawn = ColumnsMisdrawn(*grid); !misdrawn.empty())
-                what << QString::fromStdString(misdrawn);
+        what << GridsWrong(a, b);
         if (stored() != before)
             what << QStringLiteral("stored ") + QString::fromStdString(stored());
         return what;
@@ -277,11 +286,7 @@ inline std::string EditHeldThroughResizes(platform::ds::DataGrid &a, platform::d
             what << QStringLiteral("the editor lies beside its cell");
         if (!CurrentCellShown(a))
             what << QStringLiteral("the cell out of view");
-        if (const std::string apart = LinkedApart(a, b); !apart.empty())
-            what << QString::fromStdString(apart);
-        for (const platform::ds::DataGrid *grid : {&a, &b})
-            if (const std::string misdrawn = ColumnsMisdrawn(*grid); !misdrawn.empty())
-                what << QString::fromStdString(misdrawn);
+        what << GridsWrong(a, b);
         if (stored() != before)
             what << QStringLiteral("stored ") + QString::fromStdString(stored());
         if (!what.isEmpty())
