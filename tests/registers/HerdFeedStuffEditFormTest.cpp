@@ -605,6 +605,22 @@ TEST_F(TypedEditor, EscapeOverARefusedPriceShowsTheStoredOne)
     EXPECT_DOUBLE_EQ(inDatabase(barley, u"Price_Kg"_s).toDouble(), 12);
 }
 
+// "-5" Tab (told), then "7" typed over it: the text is no longer the one told,
+// and "Stäng" stores it instead of dropping it.
+TEST_F(TypedEditor, APriceCorrectedAfterItsRefusalIsStoredByStang)
+{
+    QLineEdit *price = editor->dbePrice[0];
+    typeOver(price, u"-5"_s);
+    QTest::keyClick(price, Qt::Key_Tab);
+    settle();
+    ASSERT_EQ(messages().size(), 1);
+    ASSERT_EQ(QApplication::focusWidget(), price);
+    QTest::keyClicks(price, u"7"_s);
+    EXPECT_TRUE(clickClose());
+    EXPECT_EQ(messages().size(), 1) << messages().join(u'|').toStdString();
+    EXPECT_DOUBLE_EQ(inDatabase(barley, u"Price_Kg"_s).toDouble(), 7);
+}
+
 // A price or a name typed (no Tab) on a full disk and "Stäng": the disk's
 // failure told, the window stays with the text; tried again while the disk is
 // still full: told again, still there; with room again "Stäng" stores it and
@@ -634,7 +650,7 @@ TEST_F(TypedEditor, ATextStangCouldNotWriteOnAFullDiskIsWrittenByTheNextStang)
         {
             const testsupport::FileSizeLimit full(1);
             for (int tries = 1; tries <= 2; ++tries) {
-                EXPECT_FALSE(clickClose());
+                ASSERT_FALSE(clickClose());
                 ASSERT_EQ(messages().size(), tries) << messages().join(u'|').toStdString();
                 EXPECT_TRUE(isDiskFault(messages().last())) << messages().last().toStdString();
                 EXPECT_EQ(c.edit(*editor)->text(), c.typed);
