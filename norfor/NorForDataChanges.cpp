@@ -10,6 +10,7 @@
 #include "platform/core/Exceptions.h"
 
 #include <QDateTime>
+#include <QScopeGuard>
 
 #include <optional>
 
@@ -469,6 +470,12 @@ bool TNorForData::SetHerdParameterValue(const QVariant &value, qint64 feedStuffI
                                         const QString &formattedId)
 {
     TNorForLoading loading;
+    // a save that did not end leaves no unsaved value in memory (a save that ends reads every value anew)
+    bool saved = false;
+    const auto unsaved = qScopeGuard([&] {
+        if (!saved && cdsHerdParameterValue.Active())
+            cdsHerdParameterValue.CancelUpdates();
+    });
     storeParameterValue(feedStuffId, parameterId, value, true);
     // A pending edit of the current record goes along with this feedstuff in one save: saved on
     // its own first, the reload after it would discard the value just stored. An edited mixture
@@ -482,5 +489,6 @@ bool TNorForData::SetHerdParameterValue(const QVariant &value, qint64 feedStuffI
             toSend << qMakePair(cdsHerdFeedStuff.FieldByName(kFormattedId).AsString(), other);
     }
     toSend << qMakePair(formattedId, feedStuffId);
-    return sendAndReload(toSend);
+    saved = sendAndReload(toSend);
+    return saved;
 }

@@ -174,6 +174,9 @@ public:
 
     // ---- parameter edits and prices ----
     bool ApplyFieldChange(Field *field, bool mixture);
+    // Stores one value of a feedstuff and recalculates it. A value the component
+    // refuses or cannot store is not kept: the values in memory stay as stored,
+    // and no later save sends it along.
     bool SetHerdParameterValue(const QVariant &value, qint64 feedStuffId, const QString &parameterId,
                                const QString &formattedId);
 

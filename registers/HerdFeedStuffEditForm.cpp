@@ -5,19 +5,21 @@
 #include "CommonSql/SqlDataSets.h"
 #include "app/Globals.h"
 #include "app/MessageDlg.h"
+#include "app/NewCtrls.h"
 #include "app/shell/MainWindow.h"
 #include "app/shell/ShellSupport.h"
+#include "norforplan/ComponentError.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/FlagGuard.h"
 #include "platform/dataset/ControlsDisabled.h"
-#include "app/NewCtrls.h"
 #include "platform/dataset/DataControls.h"
+#include "platform/sql/Faults.h"
+#include "platform/ui/InputRules.h"
+#include "platform/ui/WaitCursor.h"
 #include "registers/EditPsDlg.h"
 #include "registers/FeedInventory.h"
 #include "registers/FeedStuffGridSupport.h"
 #include "registers/HerdFeedStuffForm.h"
-#include "platform/ui/LeaveCheck.h"
-#include "platform/ui/WaitCursor.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -26,10 +28,10 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalBlocker>
 #include <QStackedWidget>
 #include <QTabBar>
@@ -197,14 +199,48 @@ THerdFeedStuffEditForm::~THerdFeedStuffEditForm()
         HerdFeedStuffEditForm = nullptr;
 }
 
+void THerdFeedStuffEditForm::buildShownFields()
+{
+    shown_.AddField(u"Name"_s, FieldType::String, 50);
+    for (const char *price : kPriceParams)
+        shown_.AddField(QString::fromLatin1(price), FieldType::Float);
+    shown_.CreateDataSet();
+    shown_.FieldByName(u"Name"_s).OnSetText = [this](Field &name, const QString &typed) {
+        StoreName(typed);
+        name.SetAsString(typed);
+    };
+    for (int i = 0; i < 4; ++i) {
+        Field &price = shown_.FieldByName(QString::fromLatin1(kPriceParams[i]));
+        const auto which = TPriceEdit(i);
+        price.OnGetText = [perDm = perKgDM(which)](Field &f, QString &text, bool) { text = priceText(f.Value(), perDm); };
+        // the stored price shows after the store (ShowPrices)
+        price.OnSetText = [this, which](Field &, const QString &typed) { StorePrice(which, typed); };
+    }
+    shown_.AppendRecord({});
+    dsrShown_.SetDataSet(&shown_);
+}
+
+void THerdFeedStuffEditForm::showStored()
+{
+    if (!shown_.Active())
+        return;
+    if (shown_.State() == DataSetState::Browse)
+        shown_.Edit();
+    const ClientDataSet &r = nf_.cdsHerdFeedStuff;
+    shown_.FieldByName(u"Name"_s).SetValue(r.Active() && !r.IsEmpty() ? r.FieldByName(u"Name"_s).Value() : QVariant());
+    for (int i = 0; i < 4; ++i)
+        shown_.FieldByName(QString::fromLatin1(kPriceParams[i])).SetValue(PriceValue(TPriceEdit(i)));
+}
+
 void THerdFeedStuffEditForm::buildControls()
 {
+    buildShownFields();
     tbsView = new QTabBar(this);
     tbsView->addTab(u"Analysvärden"_s);
     tbsView->addTab(u"Egen gröda, lagring, anteckningar"_s);
     connect(tbsView, &QTabBar::currentChanged, this, [this](int tab) {
         // the page goes only with the text typed on it written; a refusal keeps the page
-        if (!settleTypedText(false)) {
+        if (!writeTypedText()) {
             const QSignalBlocker still(tbsView);
             tbsView->setCurrentIndex(shownPage_);
             return;
@@ -216,8 +252,10 @@ void THerdFeedStuffEditForm::buildControls()
     auto *feedForm = new QFormLayout(feed);
     lblId = new QLabel(feed);
     lblEdited = new QLabel(feed);
-    edtName = new QLineEdit(feed);
-    edtName->setMaxLength(50);
+    edtName = new DBEdit(feed);
+    edtName->setObjectName(u"Name"_s);
+    edtName->SetDataSource(&dsrShown_);
+    edtName->SetDataField(u"Name"_s);
     lblGroup = new QLabel(feed);
     lblType = new QLabel(feed);
     lblRegion = new QLabel(feed);
@@ -227,28 +265,6 @@ void THerdFeedStuffEditForm::buildControls()
     feedForm->addRow(u"Fodergrupp:"_s, lblGroup);
     feedForm->addRow(u"Fodertyp:"_s, lblType);
     feedForm->addRow(u"Region:"_s, lblRegion);
-    checkedEdit(edtName, [this] {
-        ClientDataSet &r = nf_.cdsHerdFeedStuff;
-        if (!r.Active() || r.IsEmpty() || edtName->text() == r.FieldByName(u"Name"_s).AsString())
-            return true;
-        // a refusal names the field by the label the user reads ("Namn")
-        Field &name = r.FieldByName(u"Name"_s);
-        const QString label = name.DisplayLabel();
-        name.SetDisplayLabel(BuddyCaption(edtName));
-        bool stored = false;
-        try {
-            r.Edit();
-            name.SetAsString(edtName->text());
-            r.Post();
-            stored = true;
-        } catch (...) {
-            if (r.State() != DataSetState::Browse)
-                r.Cancel();
-            shell::ReportException(std::current_exception());
-        }
-        name.SetDisplayLabel(label);
-        return stored;
-    });
 
     grpAnalysis = new QGroupBox(u"Analys"_s, this);
     auto *analysis = new QFormLayout(grpAnalysis);
@@ -287,20 +303,12 @@ void THerdFeedStuffEditForm::buildControls()
     prices->addWidget(new QLabel(u"Öre/kg foder:"_s, grpPrice), 1, 0);
     prices->addWidget(new QLabel(u"Öre/kg TS:"_s, grpPrice), 2, 0);
     for (int i = 0; i < 4; ++i) {
-        auto *edit = new QLineEdit(grpPrice);
-        edit->setAlignment(Qt::AlignRight);
+        auto *edit = new DBEdit(grpPrice);
         edit->setObjectName(QString::fromLatin1(kPriceParams[i]));
+        edit->SetDataSource(&dsrShown_);
+        edit->SetDataField(QString::fromLatin1(kPriceParams[i]));
         dbePrice[i] = edit;
-        const auto which = TPriceEdit(i);
         prices->addWidget(edit, i % 2 == 0 ? 1 : 2, i < 2 ? 1 : 2);
-        checkedEdit(edit, [this, which, edit] {
-            if (!edit->isModified())
-                return true;
-            const bool taken = PriceExit(which, edit->text());
-            if (taken)
-                edit->setModified(false);
-            return taken;
-        });
     }
 
     grpParameters = new QGroupBox(u"Analyser/parametrar"_s, this);
@@ -442,6 +450,7 @@ void THerdFeedStuffEditForm::buildControls()
     closeButton_ = new QPushButton(u"Stäng"_s, this);
     // a click on it is no leave of the field being typed in: the window's close settles that field
     closeButton_->setFocusPolicy(Qt::TabFocus);
+    platform::ui::MarkWayOut(closeButton_);
     connect(closeButton_, &QPushButton::clicked, this, &QWidget::close);
 
     auto *grid = new QGridLayout;
@@ -578,6 +587,9 @@ void THerdFeedStuffEditForm::FeedStuffLeaving(DataSet &)
 {
     if (EditorStoring)
         return;
+    // a text typed goes with the feedstuff it was typed for; a refusal keeps the feedstuff
+    if (!writeTypedText())
+        throw platform::EAbort();
     StoreHeaderChanges();
 }
 
@@ -588,8 +600,6 @@ void THerdFeedStuffEditForm::FeedStuffEntered(DataSet &)
     const QVariant id = currentFeedStuffId();
     if (nf_.cdsHerdFeedStuff.Active() && id.isValid())
         nf_.cdsHerdFeedStuff.Locate(kFeedStuffID, id);
-    for (int i = 0; i < 4; ++i)
-        entry_[i] = PriceValue(TPriceEdit(i));
     entryProcessing_ = nf_.cdsHerdFeedStuff.Active() && !nf_.cdsHerdFeedStuff.IsEmpty()
                            ? nf_.cdsHerdFeedStuff.FieldByName(u"ProcessingID"_s).Value()
                            : QVariant();
@@ -609,18 +619,10 @@ void THerdFeedStuffEditForm::showRecord()
     };
     lblId->setText(text(u"BvlFeedStuffID"_s));
     lblEdited->setText(text(u"LastEdited"_s));
-    // a text being typed for the feedstuff shown stays over a refresh of its record
-    const bool sameFeed = shownFeed_.isValid() && shownFeed_ == currentFeedStuffId();
-    shownFeed_ = currentFeedStuffId();
-    if (!sameFeed || !edtName->isModified())
-        edtName->setText(text(u"Name"_s));
     lblGroup->setText(text(u"FeedGroupName"_s));
     lblType->setText(text(u"FeedTypeName"_s));
     lblRegion->setText(text(u"RegionName"_s));
     dlcProcessing->setCurrentIndex(dlcProcessing->findData(entryProcessing_));
-    if (!sameFeed)
-        for (QLineEdit *e : dbePrice)
-            e->setModified(false);
     ShowPrices();
     if (inventory_ && dataMode_ == 0) {
         const QVariant dm = cdsHerdParameterValue.Active()
@@ -657,7 +659,7 @@ void THerdFeedStuffEditForm::StoreHeaderChanges()
 void THerdFeedStuffEditForm::UpdateLayout()
 {
     const bool isFixed = fixed();
-    for (QLineEdit *e : dbePrice)
+    for (DBEdit *e : dbePrice)
         e->setEnabled(!isFixed);
     dlcProcessing->setEnabled(!isFixed);
     dbgHerdParameterValues->SetReadOnly(isFixed);
@@ -771,8 +773,6 @@ void THerdFeedStuffEditForm::storeParameter(const QVariant &value, const QString
     cleanUp();
     if (auto *table = qobject_cast<THerdFeedStuffForm *>(parentWidget()))
         table->RefreshFilterList();
-    for (int i = 0; i < 4; ++i)
-        entry_[i] = PriceValue(TPriceEdit(i));
     ShowPrices();
 }
 
@@ -809,10 +809,8 @@ QVariant THerdFeedStuffEditForm::PriceValue(TPriceEdit edit) const
 
 void THerdFeedStuffEditForm::ShowPrices()
 {
+    showStored();
     for (int i = 0; i < 4; ++i) {
-        // a price being typed stays as typed
-        if (!dbePrice[i]->isModified())
-            dbePrice[i]->setText(priceText(PriceValue(TPriceEdit(i)), perKgDM(TPriceEdit(i))));
         QFont font = dbePrice[i]->font();
         QColor color = Qt::black;
         const QVariant origin = cdsHerdParameterValue.Active()
@@ -830,42 +828,53 @@ void THerdFeedStuffEditForm::ShowPrices()
     }
 }
 
-void THerdFeedStuffEditForm::PriceEnter(TPriceEdit edit) { entry_[int(edit)] = PriceValue(edit); }
-
-bool THerdFeedStuffEditForm::PriceExit(TPriceEdit edit, const QString &typed)
+void THerdFeedStuffEditForm::StorePrice(TPriceEdit edit, const QString &typed)
 {
     if (EditorStoring)
-        return true;
+        return;
     bool ok = false;
     const QVariant entered = typedNumber(typed, ok);
-    if (!ok) {
-        ShowMessageDlg(u"'"_s + typed + u"' är inte ett giltigt flyttal"_s, mtError, mbOKOnly);
-        return false;
-    }
-    if (sameValue(entered, entry_[int(edit)]))
-        return true;
+    if (!ok)
+        throw platform::EConvertError(u"'"_s + typed + u"' är inte ett giltigt flyttal"_s);
+    if (sameValue(entered, PriceValue(edit)))
+        return;
     const QVariant dmPct = cdsHerdParameterValue.Active()
                                ? cdsHerdParameterValue.Lookup(u"FeedStuffID;FSTParameterID"_s,
                                                               QVariantList{currentFeedStuffId(), u"DM_pct"_s}, u"Value"_s)
                                : QVariant();
     QVariant store;
     QString parameterId, refusal;
-    if (!PriceToStore(edit, entered, dmPct, store, parameterId, refusal, ShortFeedStuffId(formattedId()))) {
-        ShowMessageDlg(refusal, mtInformation, mbOKOnly);
-        return false;
-    }
+    if (!PriceToStore(edit, entered, dmPct, store, parameterId, refusal, ShortFeedStuffId(formattedId())))
+        throw platform::Exception(refusal);
     try {
         storeParameter(store, parameterId);
-    } catch (...) {
-        ShowComponentFailure(std::current_exception());
-        return false;
+    } catch (const norforplan::ComponentError &e) {
+        // a fault of the disk or the database passes as it came: no refusal of the price
+        if (platform::sql::faultOfText(e.message()) != platform::sql::StorageFault::None)
+            throw;
+        throw platform::Exception(CleanNorForError(e.message()).trimmed());
     }
-    // the price stored shows as the program writes it
-    dbePrice[int(edit)]->setModified(false);
-    ShowPrices();
     if (nf_.cdsHerdParameterValues.Active())
         nf_.cdsHerdParameterValues.First();
-    return true;
+}
+
+void THerdFeedStuffEditForm::StoreName(const QString &typed)
+{
+    ClientDataSet &r = nf_.cdsHerdFeedStuff;
+    if (!r.Active() || r.IsEmpty() || typed == r.FieldByName(u"Name"_s).AsString())
+        return;
+    // a refusal names the field by the label the user reads ("Namn")
+    Field &name = r.FieldByName(u"Name"_s);
+    const auto label = qScopeGuard([&name, was = name.DisplayLabel()] { name.SetDisplayLabel(was); });
+    name.SetDisplayLabel(BuddyCaption(edtName));
+    // nothing of a refused name stays in the record
+    const auto refused = qScopeGuard([&r] {
+        if (r.State() != DataSetState::Browse)
+            r.Cancel();
+    });
+    r.Edit();
+    name.SetAsString(typed);
+    r.Post();
 }
 
 // ---- processing and storage ---------------------------------------------------------------------
@@ -941,71 +950,45 @@ void THerdFeedStuffEditForm::ClearStorageDimensions()
 
 // ---- window events ----------------------------------------------------------------------------------
 
-void THerdFeedStuffEditForm::checkedEdit(QLineEdit *edit, const std::function<bool()> &store)
-{
-    platform::ui::CheckOnLeave(edit, store);
-    edit->installEventFilter(this);
-    connect(edit, &QLineEdit::returnPressed, this, [edit, store] {
-        if (!store())
-            platform::ui::KeepRefusedField(edit, Qt::OtherFocusReason);
-    });
-}
-
 void THerdFeedStuffEditForm::showEvent(QShowEvent *e)
 {
     QWidget::showEvent(e);
     UpdateLayout();
 }
 
-void THerdFeedStuffEditForm::showStored(QLineEdit *edit)
+bool THerdFeedStuffEditForm::writeTypedText()
 {
-    edit->setModified(false);
-    if (edit == edtName) {
-        const ClientDataSet &r = nf_.cdsHerdFeedStuff;
-        edit->setText(r.Active() && !r.IsEmpty() ? r.FieldByName(u"Name"_s).DisplayText() : QString());
-    } else {
-        ShowPrices();
-    }
+    return platform::ds::WriteFieldsTyped(this) && endGridEdit();
 }
 
-QList<QLineEdit *> THerdFeedStuffEditForm::checkedEdits() const
+bool THerdFeedStuffEditForm::endGridEdit()
 {
-    return {edtName, dbePrice[0], dbePrice[1], dbePrice[2], dbePrice[3]};
-}
-
-bool THerdFeedStuffEditForm::settleTypedText(bool dropTold)
-{
-    for (QLineEdit *edit : checkedEdits()) {
-        if (!edit->isModified())
-            continue;
-        if (dropTold && platform::ui::HoldsToldRefusal(edit))
-            showStored(edit);
-        else if (!platform::ui::RunLeaveCheck(edit))
-            return false;
-    }
-    // a data control of the second page, or a grid's open cell
     for (QWidget *w = focusWidget(); w && w != this; w = w->parentWidget())
-        if (auto *input = dynamic_cast<platform::ui::PendingInput *>(w)) {
-            if (!input->HoldsEditInProgress())
-                return true;
-            if (auto *control = dynamic_cast<FieldControl *>(w); dropTold && control && control->HoldsToldRefusal()) {
-                control->DropPendingInput();
-                return true;
-            }
-            return input->EndEditInProgress();
-        }
+        if (auto *input = dynamic_cast<platform::ui::PendingInput *>(w))
+            return dynamic_cast<FieldControl *>(w) || !input->HoldsEditInProgress() || input->EndEditInProgress();
+    return true;
+}
+
+bool THerdFeedStuffEditForm::SettleForClosing()
+{
+    if (!platform::ds::SettleFieldsForClosing(this) || !endGridEdit())
+        return false;
+    try {
+        inventory_->PostPending();
+        StoreHeaderChanges();
+    } catch (const platform::Exception &e) {
+        shell::ReportException(std::current_exception());
+        // the record could not be written for the disk or the database: the window stays and
+        // its next close writes it again
+        return platform::sql::faultOfText(e.message()) == platform::sql::StorageFault::None;
+    } catch (...) {
+        shell::ReportException(std::current_exception());
+    }
     return true;
 }
 
 bool THerdFeedStuffEditForm::eventFilter(QObject *watched, QEvent *event)
 {
-    // Escape drops the text being typed in a field: the stored value shows again
-    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape)
-        if (auto *edit = qobject_cast<QLineEdit *>(watched); edit && checkedEdits().contains(edit) && edit->isModified()) {
-            showStored(edit);
-            edit->selectAll();
-            return true;
-        }
     // leaving the inventory grid posts its pending row
     if (watched == dbgBesFodInv && event->type() == QEvent::FocusOut && !dbgBesFodInv->isAncestorOf(QApplication::focusWidget()))
         inventory_->PostPending();
@@ -1014,17 +997,9 @@ bool THerdFeedStuffEditForm::eventFilter(QObject *watched, QEvent *event)
 
 void THerdFeedStuffEditForm::closeEvent(QCloseEvent *e)
 {
-    // the text being typed goes first: written, or refused and told with the window kept;
-    // a text already refused and told is dropped by closing
-    if (!settleTypedText(true)) {
+    if (!SettleForClosing()) {
         e->ignore();
         return;
-    }
-    try {
-        inventory_->PostPending();
-        StoreHeaderChanges();
-    } catch (...) {
-        shell::ReportException(std::current_exception());
     }
     QWidget::closeEvent(e);
 }

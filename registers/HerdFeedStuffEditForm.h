@@ -11,15 +11,23 @@
 // is recalculated there; the window keeps nothing of its own but the values
 // on entry, against which it detects a change.
 //
-// A text typed in the name, a price or a control of the second page is the
-// user's until it is written (the edit left, Enter, the page switched, the
-// window closed) or dropped (Escape; closing over a text already refused and
-// told): another program taking the focus and a refresh of the feedstuff
-// shown leave it as typed. A refusal keeps the page and the window open.
+// The name, the prices and the controls of the second page are data-aware
+// controls (platform/dataset/DataControls.h) and keep their rules: a text typed
+// is the user's until it is written (the edit left, Enter, the page switched,
+// another feedstuff shown, the window closed) or dropped (Escape; closing over
+// a text already refused and told); another program taking the focus and a
+// refresh of the feedstuff shown leave it as typed. A refusal keeps the page,
+// the feedstuff and the window; so does a write the disk or the database
+// failed, which the next leave, Enter or close tries again. The name and the
+// prices are the fields of a one-row table of the window's own, filled from the
+// data module for the feedstuff shown; what is typed there goes through the
+// data module as the field's OnSetText (StoreName, StorePrice), so what the
+// fields show after a write, a refusal or a drop is what is stored.
 
 #include "app/DBGridNew.h"
 #include "norfor/NorForDataModule.h"
 #include "platform/dataset/ClientDataSet.h"
+#include "platform/dataset/DataControls.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -78,14 +86,25 @@ public:
     void UpdateLayout();
     void tbsViewClick(int tab);
 
-    // ---- prices ----
+    // ---- name and prices ----
     // The price the edit shows (empty for a feedstuff without that price).
     QVariant PriceValue(TPriceEdit edit) const;
-    void PriceEnter(TPriceEdit edit);
-    // Leaving a price edit with the typed text: stored (or the same as
-    // before); false when it was refused, told with its message.
-    bool PriceExit(TPriceEdit edit, const QString &typed);
+    // Stores a price typed in an edit for the feedstuff shown (nothing when it
+    // is the price stored). A text that is no number, a price per kg DM without
+    // a dry matter and the component's refusal throw their message; a failure
+    // of the disk or the database passes as it came (tried again later).
+    void StorePrice(TPriceEdit edit, const QString &typed);
+    // Writes a typed name into the feedstuff's record (sent to NorFor with the
+    // record, StoreHeaderChanges); a refusal throws, naming the field "Namn".
+    void StoreName(const QString &typed);
+    // The fields show the stored name and prices; a text being typed stays.
     void ShowPrices();
+    // The window's own close: every text typed is settled field by field (a
+    // refusal already told dropped, the rest written), a grid's open cell is
+    // written, and the feedstuff's record (a name already in it too) goes to
+    // NorFor. False when something was refused or a write failed: told once,
+    // and the window must stay with the text. Closing the window runs it.
+    bool SettleForClosing();
 
     // ---- parameter values ----
     // The value of the current parameter row was changed in the grid.
@@ -102,7 +121,7 @@ public:
     // The current feedstuff of the mode's list.
     platform::ds::ClientDataSet &ModeList() const;
 
-    QLineEdit *dbePrice[4] = {nullptr, nullptr, nullptr, nullptr};
+    platform::ds::DBEdit *dbePrice[4] = {nullptr, nullptr, nullptr, nullptr};
     TDBGridNew *dbgHerdParameterValues = nullptr;
     TDBGridNew *dbgFeedAlternatives = nullptr;
     TDBGridNew *dbgBesFodInv = nullptr;
@@ -113,7 +132,7 @@ public:
               *grpParameters = nullptr, *grpStorage = nullptr, *grpHarvest = nullptr, *grpInventory = nullptr,
               *grpNotes = nullptr;
     QLabel *lblId = nullptr, *lblGroup = nullptr, *lblType = nullptr, *lblRegion = nullptr, *lblEdited = nullptr;
-    QLineEdit *edtName = nullptr;
+    platform::ds::DBEdit *edtName = nullptr;
     // the second page's look-ups, harvest date and notes
     QComboBox *dlcStorageType = nullptr, *dlcSilageAdditive = nullptr, *dlcVariety1 = nullptr,
               *dlcVariety2 = nullptr, *dlcContractor = nullptr;
@@ -127,18 +146,15 @@ protected:
 
 private:
     void buildControls();
-    // Enter in the edit, or leaving it, runs `store`, which tells a refusal
-    // itself and returns false: the edit then keeps the text, selected.
-    void checkedEdit(QLineEdit *edit, const std::function<bool()> &store);
-    // The name and the four prices: the edits checkedEdit made.
-    QList<QLineEdit *> checkedEdits() const;
-    // Drops the text typed in the edit: its stored value shows again.
-    void showStored(QLineEdit *edit);
-    // The text being typed in the window (a checked edit, a data control, a
-    // grid's open cell) is written as leaving it does; false when it was
-    // refused (told, and kept). `dropTold`: a text already refused and told is
-    // dropped instead (the window's way out).
-    bool settleTypedText(bool dropTold);
+    // The name and price fields (shown_): built, and filled with what is stored
+    // for the feedstuff shown (a text being typed stays, as over every refresh).
+    void buildShownFields();
+    void showStored();
+    // The text being typed in the window (a data control, a grid's open cell)
+    // is written as leaving it does; false when it was refused (told, and kept).
+    bool writeTypedText();
+    // A grid's open cell in the focus: written; false when refused (told, kept).
+    bool endGridEdit();
     void restoreHooks();
     void showRecord();
     void storeParameter(const QVariant &value, const QString &parameterId);
@@ -156,8 +172,10 @@ private:
     TNorForData::TDataSetHook oldBeforeScroll_, oldAfterScroll_;
     TNorForData::TDataChangeHook oldDataChange_;
     TNorForData::TDataSetHook oldHeaderEdit_, oldParameterEdit_;
-    QVariant entry_[4];
-    QVariant shownFeed_;   // the feedstuff whose values the edits show
+    // the name and the four prices of the feedstuff shown, as stored; kept in edit
+    // state (never posted: a posting would write what is typed)
+    platform::ds::ClientDataSet shown_;
+    platform::ds::DataSource dsrShown_;
     int shownPage_ = 0;
     QVariant entryProcessing_;
     platform::ds::ClientDataSet cdsHerdParameterValue, cdsProcessing;

@@ -1,6 +1,7 @@
 #include "platform/dataset/DataControls.h"
 
 #include "platform/core/Exceptions.h"
+#include "platform/sql/Faults.h"
 #include "platform/ui/LeaveCheck.h"
 
 #include <QFocusEvent>
@@ -62,15 +63,26 @@ void FieldControl::DropPendingInput()
 void FieldControl::typed()
 {
     typed_ = true;
-    refusalTold_ = false;
+    told_ = Told::Nothing;
     link_.Modified();
 }
 
 void FieldControl::dropTyped()
 {
     typed_ = false;
-    refusalTold_ = false;
+    told_ = Told::Nothing;
     link_.Reset();
+}
+
+bool FieldControl::SettleForClosing()
+{
+    if (!link_.IsModified())
+        return true;
+    if (HoldsToldRefusal()) {
+        dropTyped();
+        return true;
+    }
+    return finishInput();
 }
 
 bool FieldControl::editable() const
@@ -113,14 +125,23 @@ bool FieldControl::writeInput()
     const DataSet::EditImage before = ds ? ds->SaveEditImage() : DataSet::EditImage();
     // the field's own change shows the value written
     const bool wasTyped = std::exchange(typed_, false);
-    if (GuardDataAction([this] { writeValue(); }))
+    Told met = Told::Nothing;
+    try {
+        writeValue();
         return true;
+    } catch (const EAbort &) {
+        met = Told::Refusal;   // told by the handler that aborted
+    } catch (const platform::Exception &e) {
+        ReportDataError(e.message());
+        met = platform::sql::faultOfText(e.message()) == platform::sql::StorageFault::None ? Told::Refusal
+                                                                                            : Told::WriteFailure;
+    }
     typed_ = wasTyped;
     // nothing of a refused input is kept (an OnSetText that wrote other fields first)
     if (ds)
         ds->RestoreEditImage(before);
     link_.Modified();
-    refusalTold_ = true;
+    told_ = met;
     platform::ui::KeepRefusedField(widget(), leaving_);
     return false;
 }
@@ -129,6 +150,9 @@ bool FieldControl::leave(const QFocusEvent &event)
 {
     if (!widget() || !platform::ui::IsLeave(*widget(), event))
         return true;
+    const bool toldHeld = told_ != Told::Nothing && link_.IsModified();
+    if (platform::ui::KeepsRefusalOnLateActivation(widget(), event, toldHeld))
+        return false;
     bool written = false;
     {
         const QScopedValueRollback<Qt::FocusReason> leaving(leaving_, event.reason());
@@ -160,6 +184,44 @@ QString BuddyCaption(const QWidget *control)
             if (label->buddy() == control)
                 return LabelCaption(label->text());
     return QString();
+}
+
+namespace {
+
+// The data-aware controls of a window, the one with the window's focus last.
+QList<FieldControl *> fieldControls(QWidget *window)
+{
+    QList<FieldControl *> controls;
+    FieldControl *focused = nullptr;
+    if (window)
+        for (QWidget *w : window->findChildren<QWidget *>())
+            if (auto *control = dynamic_cast<FieldControl *>(w)) {
+                if (w == window->focusWidget())
+                    focused = control;
+                else
+                    controls << control;
+            }
+    if (focused)
+        controls << focused;
+    return controls;
+}
+
+} // namespace
+
+bool WriteFieldsTyped(QWidget *window)
+{
+    for (FieldControl *control : fieldControls(window))
+        if (control->HoldsToldRefusal() || !control->EndEditInProgress())
+            return false;
+    return true;
+}
+
+bool SettleFieldsForClosing(QWidget *window)
+{
+    for (FieldControl *control : fieldControls(window))
+        if (!control->SettleForClosing())
+            return false;
+    return true;
 }
 
 void FieldControl::labelField()

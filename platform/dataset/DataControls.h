@@ -12,12 +12,25 @@
 // typed: no refresh of the record being edited shows the stored value over
 // it, and the next leave, Enter or posting writes it. A press in the window on
 // something that takes no focus (a page's tab) writes it as leaving the
-// control does (EndEditInProgress); a window's own close handling may drop
-// input already refused and told (HoldsToldRefusal, DropPendingInput) or
-// write it first. OnExit runs after a leave whose input was
+// control does (EndEditInProgress). OnExit runs after a leave whose input was
 // written (or none was typed), as the window's own handling of it. A field
 // without a label of its own takes the caption of the label that names its
 // control (QLabel::setBuddy) as its label, so that messages name it.
+//
+// The input typed goes through these states until it is written or dropped:
+//
+//     typed --write--> written (nothing typed: every refresh shows the field's value)
+//       |  \--refused--> refusal told      --a key--> typed
+//       |   \--failed--> write failure told --a key--> typed
+//       \--Escape--> dropped (the field's value shows again)
+//
+// A write is refused by the field (a conversion, a range, OnSetText or
+// OnValidate throwing, or a silent abort after its own message); it failed
+// when the disk or the database could not take it (platform/sql/Faults.h), which is
+// no refusal of the text: the next leave, Enter, posting or way out writes it
+// again. A window's way out (its close, a "Stäng" button) settles each of its
+// controls on its own (SettleFieldsForClosing): a refusal told is dropped, any
+// other input typed is written.
 
 #include "platform/dataset/DataSetModel.h"
 #include "platform/ui/InputRules.h"
@@ -41,6 +54,19 @@ QString LabelCaption(const QString &text);
 // as a form layout's row label is), empty when none does.
 QString BuddyCaption(const QWidget *control);
 
+// A window's page switched away, or the record its controls show about to
+// change: the input typed in each data-aware control of `window` is written as
+// leaving it does. False when a write was refused or failed (told, and the
+// control keeps the focus and its text); a refusal already told stays, without
+// a word again.
+bool WriteFieldsTyped(QWidget *window);
+// A window's way out (its close, a "Stäng" button): the input of each
+// data-aware control in `window` is settled on its own (FieldControl::
+// SettleForClosing), the control with the focus last; a refused or failed
+// write stops there, told once, the others still typed. True when nothing is
+// left to tell.
+bool SettleFieldsForClosing(QWidget *window);
+
 // The link and the shared behaviour of the controls.
 class FieldControl : public platform::ui::PendingInput {
 public:
@@ -60,8 +86,14 @@ public:
     void DropPendingInput() override;
     // Writes the input typed as leaving the control does; false when refused.
     bool EndEditInProgress() override { return finishInput(); }
-    // The input typed is the one its last write refused (and told).
-    bool HoldsToldRefusal() const { return refusalTold_ && link_.IsModified(); }
+    // The input typed is the one its last write refused (and told); a key since starts it anew.
+    bool HoldsToldRefusal() const { return told_ == Told::Refusal && link_.IsModified(); }
+    // The input typed is the one whose last write the disk or the database failed (told).
+    bool HoldsFailedWrite() const { return told_ == Told::WriteFailure && link_.IsModified(); }
+    // The window's way out for this control: a refusal told is dropped, any
+    // other input typed is written (a failed write tried again); false when the
+    // write was refused or failed (told, and the control keeps the focus and the text).
+    bool SettleForClosing();
     // After the user left the control and its input was written.
     std::function<void()> OnExit;
 
@@ -95,8 +127,10 @@ protected:
     bool readOnly_ = false;
     bool showing_ = false;
     bool writing_ = false;
-    bool typed_ = false;         // input typed and not written or dropped
-    bool refusalTold_ = false;   // the input typed was refused as it stands
+    bool typed_ = false;   // input typed and not written or dropped
+    // what the last write of the input, as it stands, met and told
+    enum class Told { Nothing, Refusal, WriteFailure };
+    Told told_ = Told::Nothing;
     Qt::FocusReason leaving_ = Qt::NoFocusReason;   // of the leave being written
 };
 

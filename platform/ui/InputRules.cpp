@@ -64,6 +64,10 @@ QDialog *dataDialogOf(const QWidget *w)
     return dialog && HoldsDataControls(dialog) ? dialog : nullptr;
 }
 
+const char *const kWayOut = "platformWayOut";
+
+bool isWayOut(const QAbstractButton *b) { return b->property(kWayOut).toBool(); }
+
 bool isCancelButton(const QAbstractButton *b)
 {
     if (auto *box = qobject_cast<const QDialogButtonBox *>(b->parentWidget()))
@@ -220,8 +224,9 @@ private:
         auto *controlWidget = dynamic_cast<QWidget *>(control);
         if (!controlWidget || controlWidget == w || controlWidget->isAncestorOf(w) || !control->HoldsEditInProgress())
             return false;
-        // a dialog's way out drops the edit unchecked as it is released
-        if (auto *b = qobject_cast<QAbstractButton *>(w); b && isCancelButton(b) && dataDialogOf(b))
+        // a dialog's way out drops the edit unchecked as it is released; a window's own
+        // way out settles it in its close handling
+        if (auto *b = qobject_cast<QAbstractButton *>(w); b && ((isCancelButton(b) && dataDialogOf(b)) || isWayOut(b)))
             return false;
         return !control->EndEditInProgress();
     }
@@ -250,6 +255,12 @@ void InstallInputRules()
         return;
     installed = new InputRuleFilter(qApp);
     qApp->installEventFilter(installed);
+}
+
+void MarkWayOut(QAbstractButton *button)
+{
+    if (button)
+        button->setProperty(kWayOut, true);
 }
 
 bool HoldsDataControls(const QWidget *window)

@@ -18,7 +18,9 @@
 // focus into another control does: a grid's open cell is written, or refused
 // with its message and kept, and then the press does nothing more. The keys
 // that follow start anew. The control's own presses (a grid's cells, titles
-// and scroll bars) and a dialog's "Avbryt" keep their rules.
+// and scroll bars), a dialog's "Avbryt" and a window's own way out (a "Stäng"
+// marked by MarkWayOut, whose click runs the window's close handling, which
+// settles the edit itself) keep their rules.
 //
 // Every window shows which control has the keyboard focus (its focus frame),
 // also before the focus first moves by the keyboard.
@@ -41,6 +43,7 @@
 
 #include <QString>
 
+class QAbstractButton;
 class QWidget;
 
 namespace platform::ui {
@@ -69,6 +72,11 @@ inline const QString kCancelCaption = QStringLiteral("Avbryt");
 
 // Installs the rules on the running application (once; later calls do nothing).
 void InstallInputRules();
+
+// Marks a button whose click closes its window through the window's own close
+// handling, which settles the edit in progress itself (written, told, or
+// dropped when already refused and told): a press on it ends no edit first.
+void MarkWayOut(QAbstractButton *button);
 
 // Whether `window` holds a control with pending input (PendingInput) or a
 // field checked on leaving (platform/ui/LeaveCheck.h).

@@ -30,6 +30,41 @@ protected:
     }
 };
 
+// Marks a field refused as another window of the program was chosen, until
+// the next key or press in it (or its next refusal for another reason).
+class ActivationRefusal : public QObject {
+public:
+    explicit ActivationRefusal(QWidget *field) : QObject(field) { field->installEventFilter(this); }
+    bool Live() const { return live_; }
+    void End()
+    {
+        if (!live_)
+            return;
+        live_ = false;
+        parent()->removeEventFilter(this);
+        deleteLater();
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::KeyPress || event->type() == QEvent::MouseButtonPress)
+            End();
+        return false;
+    }
+
+private:
+    bool live_ = true;
+};
+
+ActivationRefusal *activationRefusalOf(const QWidget *field)
+{
+    for (QObject *child : field->children())
+        if (auto *mark = dynamic_cast<ActivationRefusal *>(child); mark && mark->Live())
+            return mark;
+    return nullptr;
+}
+
 // The text of a field as typed (a line edit, a spin or date box, an editable combo box, a text box).
 QString fieldText(const QWidget *field)
 {
@@ -81,7 +116,6 @@ public:
         if (!field)
             return kept;
         refused_ = !kept;
-        refusedOnActivation_ = refused_ && reason == Qt::ActiveWindowFocusReason;
         if (refused_) {
             refusedText_ = fieldText(field);
             KeepRefusedField(field, reason);
@@ -93,22 +127,13 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (watched != parent())
-            return false;
-        if (event->type() == QEvent::KeyPress || event->type() == QEvent::MouseButtonPress)
-            refusedOnActivation_ = false;
-        if (event->type() != QEvent::FocusOut || checking_)
+        if (watched != parent() || event->type() != QEvent::FocusOut || checking_)
             return false;
         const auto *focus = static_cast<QFocusEvent *>(event);
         auto *field = static_cast<QWidget *>(watched);
-        if (!IsLeave(*field, *focus))
+        if (!IsLeave(*field, *focus) || KeepsRefusalOnLateActivation(field, *focus, holdsToldRefusal()))
             return false;
-        // the other window's activation coming late, after the refusal its choice
-        // met took the activation back: the same choice, told once
-        if (focus->reason() == Qt::ActiveWindowFocusReason && refusedOnActivation_ && holdsToldRefusal())
-            KeepRefusedField(field, focus->reason());
-        else
-            check(focus->reason());
+        check(focus->reason());
         return false;
     }
 
@@ -117,8 +142,6 @@ private:
     bool checking_ = false;
     bool refused_ = false;
     QString refusedText_;   // the text the last check refused
-    // refused as another window of the program was chosen, nothing done in the field since
-    bool refusedOnActivation_ = false;
 };
 
 LeaveCheckFilter *leaveCheckOf(const QWidget *field)
@@ -157,6 +180,12 @@ void KeepRefusedField(QWidget *field, Qt::FocusReason reason)
 {
     if (!field)
         return;
+    // a refusal that met another window's choice is remembered until the next key or press in the field
+    ActivationRefusal *mark = activationRefusalOf(field);
+    if (reason == Qt::ActiveWindowFocusReason && !mark)
+        new ActivationRefusal(field);
+    else if (reason != Qt::ActiveWindowFocusReason && mark)
+        mark->End();
     if (reason == Qt::MouseFocusReason)
         SwallowPressAfterRefusal();
     {
@@ -175,6 +204,14 @@ void KeepRefusedField(QWidget *field, Qt::FocusReason reason)
         if (field)
             selectText(field);
     });
+}
+
+bool KeepsRefusalOnLateActivation(QWidget *field, const QFocusEvent &event, bool refusalHeld)
+{
+    if (!field || event.reason() != Qt::ActiveWindowFocusReason || !refusalHeld || !activationRefusalOf(field))
+        return false;
+    KeepRefusedField(field, event.reason());
+    return true;
 }
 
 void CheckOnLeave(QWidget *field, std::function<bool()> check) { new LeaveCheckFilter(field, std::move(check)); }

@@ -22,7 +22,8 @@
 //     platform::ui::CheckOnLeave(edtTotal, [this] { return totalLeft(); });
 //
 // A control that checks itself as its focus goes (the data-aware controls)
-// asks IsLeave and, on a refusal, calls KeepRefusedField.
+// asks KeepsRefusalOnLateActivation and IsLeave and, on a refusal, calls
+// KeepRefusedField.
 
 #include <QFocusEvent>
 
@@ -64,6 +65,14 @@ bool RunLeaveCheck(QWidget *field);
 // Whether the field holds the very text its last check refused (and told):
 // a window's way out drops such a text instead of telling it again.
 bool HoldsToldRefusal(const QWidget *field);
+
+// A focus-out of a field whose last refusal met the choice of another window
+// of the program and still holds (`refusalHeld`: the text refused and told
+// stands) with nothing done in the field since: that window's activation
+// coming again, late, is the same choice. The field takes the activation and
+// the focus back (KeepRefusedField) and nothing is checked or told again; true
+// when it was so.
+bool KeepsRefusalOnLateActivation(QWidget *field, const QFocusEvent &event, bool refusalHeld);
 
 // The mouse press now on its way to the widget it gave the focus to does
 // nothing more (a leave that press caused was refused: no row, list line or

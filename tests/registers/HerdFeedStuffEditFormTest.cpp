@@ -6,6 +6,7 @@
 
 #include "CommonSql/ExtData.h"
 #include "platform/core/Exceptions.h"
+#include "platform/dataset/DataSetModel.h"
 #include "registers/HerdFeedStuffEditForm.h"
 #include "registers/HerdFeedStuffForm.h"
 #include "tests/support/FocusTakingMessages.h"
@@ -31,6 +32,8 @@ protected:
     void SetUp() override
     {
         FeedStuffEnv::SetUp();
+        // the program tells a data control's refusal with its message box
+        shell::InstallDataErrorHandler();
         herd->g().IdPnr = 202612;
         barley = add({u"010-0001"_s});
         water = add({u"012-0005"_s});
@@ -44,7 +47,17 @@ protected:
     {
         delete HerdFeedStuffEditForm.data();
         delete table.data();
+        platform::ds::SetDataErrorHandler(nullptr);
         FeedStuffEnv::TearDown();
+    }
+    // A value as the NorFor database holds it (not as the module has it in memory).
+    QVariant inDatabase(qint64 feedStuffId, const QString &param)
+    {
+        QSqlQuery q(data->NorForConnection());
+        q.prepare(u"SELECT Value FROM HerdParameterValue WHERE FeedStuffID = ? AND FSTParameterID = ?"_s);
+        q.addBindValue(feedStuffId);
+        q.addBindValue(param);
+        return q.exec() && q.next() ? q.value(0) : QVariant();
     }
     qint64 barley = 0, water = 0;
     QPointer<THerdFeedStuffForm> table;
@@ -56,7 +69,7 @@ TEST_F(Editor, APricePerKgDMIsStoredPerKgOfFeed)
     ASSERT_TRUE(data->SetHerdParameterValue(350, barley, u"DM"_s, u"010-0001-001"_s));
     ASSERT_TRUE(gotoFeed(u"010-0001-001"_s));
     ASSERT_NEAR(storedValue(barley, u"DM_pct"_s).toDouble(), 35, 1e-9);
-    EXPECT_TRUE(editor->PriceExit(TPriceEdit::PriceKgDM, u"300"_s));
+    EXPECT_NO_THROW(editor->StorePrice(TPriceEdit::PriceKgDM, u"300"_s));
     EXPECT_NEAR(storedValue(barley, u"Price_Kg"_s).toDouble(), 105, 1e-9);
     EXPECT_EQ(storedOrigin(barley, u"Price_Kg"_s), u"ENT"_s);
     EXPECT_EQ(storedOrigin(barley, u"Price_KgDM"_s), u"CAL"_s);
@@ -67,11 +80,15 @@ TEST_F(Editor, APricePerKgDMIsStoredPerKgOfFeed)
 TEST_F(Editor, WithoutDryMatterAPricePerKgDMIsRefusedAndThePriceStays)
 {
     ASSERT_TRUE(gotoFeed(u"012-0005-001"_s));
-    ASSERT_TRUE(editor->PriceExit(TPriceEdit::PriceActualKg, u"50"_s));
+    ASSERT_NO_THROW(editor->StorePrice(TPriceEdit::PriceActualKg, u"50"_s));
     ASSERT_NEAR(storedValue(water, u"PriceActual_Kg"_s).toDouble(), 50, 1e-9);
-    herd->messages.clear();
-    EXPECT_FALSE(editor->PriceExit(TPriceEdit::PriceActualKgDM, u"300"_s));
-    EXPECT_EQ(messages(), QStringList{u"Torrsubstanshalt saknas för fodermedel: 12-5-1, priset kan inte anges per kg TS!"_s});
+    QString told;
+    try {
+        editor->StorePrice(TPriceEdit::PriceActualKgDM, u"300"_s);
+    } catch (const platform::Exception &e) {
+        told = e.message();
+    }
+    EXPECT_EQ(told, u"Torrsubstanshalt saknas för fodermedel: 12-5-1, priset kan inte anges per kg TS!"_s);
     EXPECT_NEAR(storedValue(water, u"PriceActual_Kg"_s).toDouble(), 50, 1e-9);
     EXPECT_EQ(editor->dbePrice[3]->text(), QString());
     // the rule itself
@@ -88,12 +105,12 @@ TEST_F(Editor, WithoutDryMatterAPricePerKgDMIsRefusedAndThePriceStays)
 
 TEST_F(Editor, AFirstPriceLandsOnItsOwnFeedStuff)
 {
-    ASSERT_TRUE(editor->PriceExit(TPriceEdit::PriceKg, u"185"_s));
+    ASSERT_NO_THROW(editor->StorePrice(TPriceEdit::PriceKg, u"185"_s));
     ASSERT_TRUE(gotoFeed(u"012-0005-001"_s));
     // the water has no price: the edit shows none, not the barley's
     EXPECT_FALSE(editor->PriceValue(TPriceEdit::PriceKg).isValid());
     EXPECT_EQ(editor->dbePrice[0]->text(), QString());
-    ASSERT_TRUE(editor->PriceExit(TPriceEdit::PriceKg, u"2"_s));
+    ASSERT_NO_THROW(editor->StorePrice(TPriceEdit::PriceKg, u"2"_s));
     EXPECT_NEAR(storedValue(water, u"Price_Kg"_s).toDouble(), 2, 1e-9);
     EXPECT_NEAR(storedValue(barley, u"Price_Kg"_s).toDouble(), 185, 1e-9);
 }
@@ -365,8 +382,8 @@ TEST_F(TypedEditor, ATextTypedBeforeAnotherProgramIsStoredByStang)
         QLineEdit *(*edit)(THerdFeedStuffEditForm &);
         QString typed;
     } cases[] = {
-        {"Opt pris", [](THerdFeedStuffEditForm &e) { return e.dbePrice[0]; }, u"55"_s},
-        {"Namn", [](THerdFeedStuffEditForm &e) { return e.edtName; }, u"Korn egen"_s},
+        {"Opt pris", [](THerdFeedStuffEditForm &e) -> QLineEdit * { return e.dbePrice[0]; }, u"55"_s},
+        {"Namn", [](THerdFeedStuffEditForm &e) -> QLineEdit * { return e.edtName; }, u"Korn egen"_s},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -532,6 +549,195 @@ TEST_F(TypedEditor, AnotherWindowOfTheProgramChosenChecksThePriceOnce)
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_5);
     EXPECT_EQ(price->text(), u"5"_s);
     EXPECT_EQ(messages().size(), 1) << messages().join(u'|').toStdString();
+}
+
+// "-5" in "Opt pris" and Tab: refused by the component, told; "Stäng" drops it
+// without a word. Nothing of it stays: the editor opened again shows the price
+// stored, and a farm price typed then is stored by "Stäng" (no refused price
+// sent along with it).
+TEST_F(TypedEditor, ARefusedPriceDroppedByStangIsGoneAndBlocksNoOtherPrice)
+{
+    QLineEdit *price = editor->dbePrice[0];
+    typeOver(price, u"12"_s);
+    QTest::keyClick(price, Qt::Key_Tab);
+    settle();
+    ASSERT_DOUBLE_EQ(inDatabase(barley, u"Price_Kg"_s).toDouble(), 12);
+    typeOver(price, u"-5"_s);
+    QTest::keyClick(price, Qt::Key_Tab);
+    settle();
+    ASSERT_EQ(messages().size(), 1);
+    EXPECT_TRUE(messages().first().startsWith(u"Optimeringspris per kg foder: värdet -5"_s)) << messages().first().toStdString();
+    EXPECT_TRUE(clickClose());
+    EXPECT_EQ(messages().size(), 1) << messages().join(u'|').toStdString();
+
+    table->EditFormClick();
+    showActive();
+    EXPECT_EQ(editor->dbePrice[0]->text(), u"12"_s);
+    typeOver(editor->dbePrice[2], u"195"_s);
+    EXPECT_TRUE(clickClose());
+    EXPECT_EQ(messages().size(), 1) << messages().join(u'|').toStdString();
+    EXPECT_DOUBLE_EQ(inDatabase(barley, u"PriceActual_Kg"_s).toDouble(), 195);
+    EXPECT_DOUBLE_EQ(inDatabase(barley, u"Price_Kg"_s).toDouble(), 12);
+}
+
+// Escape over a refused price gives the stored price back, and so it does over
+// a text typed after the refusal.
+TEST_F(TypedEditor, EscapeOverARefusedPriceShowsTheStoredOne)
+{
+    QLineEdit *price = editor->dbePrice[0];
+    typeOver(price, u"12"_s);
+    QTest::keyClick(price, Qt::Key_Tab);
+    settle();
+    for (const QString &after : {QString(), u"7"_s}) {
+        SCOPED_TRACE(after.isEmpty() ? "the refused text" : "a text typed over it");
+        typeOver(price, u"-5"_s);
+        QTest::keyClick(price, Qt::Key_Tab);
+        settle();
+        ASSERT_EQ(QApplication::focusWidget(), price);
+        QTest::keyClicks(price, after);
+        QTest::keyClick(price, Qt::Key_Escape);
+        settle();
+        EXPECT_EQ(price->text(), u"12"_s);
+    }
+    QTest::keyClick(price, Qt::Key_Tab);
+    settle();
+    EXPECT_EQ(messages().size(), 2) << messages().join(u'|').toStdString();
+    EXPECT_DOUBLE_EQ(inDatabase(barley, u"Price_Kg"_s).toDouble(), 12);
+}
+
+// "-5" Tab (told), then "7" typed over it: the text is no longer the one told,
+// and "Stäng" stores it instead of dropping it.
+TEST_F(TypedEditor, APriceCorrectedAfterItsRefusalIsStoredByStang)
+{
+    QLineEdit *price = editor->dbePrice[0];
+    typeOver(price, u"-5"_s);
+    QTest::keyClick(price, Qt::Key_Tab);
+    settle();
+    ASSERT_EQ(messages().size(), 1);
+    ASSERT_EQ(QApplication::focusWidget(), price);
+    QTest::keyClicks(price, u"7"_s);
+    EXPECT_TRUE(clickClose());
+    EXPECT_EQ(messages().size(), 1) << messages().join(u'|').toStdString();
+    EXPECT_DOUBLE_EQ(inDatabase(barley, u"Price_Kg"_s).toDouble(), 7);
+}
+
+// A price or a name typed (no Tab) on a full disk and "Stäng": the disk's
+// failure told, the window stays with the text; tried again while the disk is
+// still full: told again, still there; with room again "Stäng" stores it and
+// closes without a word, and the editor opened again shows it.
+TEST_F(TypedEditor, ATextStangCouldNotWriteOnAFullDiskIsWrittenByTheNextStang)
+{
+    // a file-size limit is met as a write error, a full disk as a full disk: both told as the disk's fault
+    const auto isDiskFault = [](const QString &told) {
+        return told.startsWith(u"Disken är full."_s) || told.startsWith(u"Fel vid läsning från eller skrivning till disken."_s);
+    };
+    const struct {
+        const char *what;
+        QLineEdit *(*edit)(THerdFeedStuffEditForm &);
+        QString typed;
+    } cases[] = {
+        {"Opt pris", [](THerdFeedStuffEditForm &e) -> QLineEdit * { return e.dbePrice[0]; }, u"65"_s},
+        {"Namn", [](THerdFeedStuffEditForm &e) -> QLineEdit * { return e.edtName; }, u"Korn egen"_s},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        herd->messages.clear();
+        if (!HerdFeedStuffEditForm) {
+            table->EditFormClick();
+            showActive();
+        }
+        typeOver(c.edit(*editor), c.typed);
+        {
+            const testsupport::FileSizeLimit full(1);
+            for (int tries = 1; tries <= 2; ++tries) {
+                ASSERT_FALSE(clickClose());
+                ASSERT_EQ(messages().size(), tries) << messages().join(u'|').toStdString();
+                EXPECT_TRUE(isDiskFault(messages().last())) << messages().last().toStdString();
+                EXPECT_EQ(c.edit(*editor)->text(), c.typed);
+            }
+        }
+        EXPECT_TRUE(clickClose());
+        EXPECT_EQ(messages().size(), 2) << messages().join(u'|').toStdString();
+        table->EditFormClick();
+        showActive();
+        EXPECT_EQ(c.edit(*editor)->text(), c.typed);
+    }
+    EXPECT_DOUBLE_EQ(inDatabase(barley, u"Price_Kg"_s).toDouble(), 65);
+    QSqlQuery q(data->NorForConnection());
+    ASSERT_TRUE(q.exec(u"SELECT Name FROM HerdFeedStuff WHERE FormattedFeedStuffID = '010-0001-001'"_s));
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toString(), u"Korn egen"_s);
+}
+
+// "40" Tab stores the price; the same price changed to 45 in the herd table
+// then shows in the editor, and "Stäng" writes nothing of the 40 back.
+TEST_F(TypedEditor, APriceStoredFromTheEditorGivesWayToALaterChangeInTheTable)
+{
+    QLineEdit *price = editor->dbePrice[0];
+    typeOver(price, u"40"_s);
+    QTest::keyClick(price, Qt::Key_Tab);
+    settle();
+    ASSERT_DOUBLE_EQ(inDatabase(barley, u"Price_Kg"_s).toDouble(), 40);
+    table->Grid()->SetSelectedField(u"Price_Kg"_s);
+    data->cdsHerdFeedStuffs.Edit();
+    platform::ds::Field &listed = data->cdsHerdFeedStuffs.FieldByName(u"Price_Kg"_s);
+    listed.SetAsFloat(45);
+    table->dbgHerdFeedStuffFieldChanged(&listed);
+    settle();
+    ASSERT_DOUBLE_EQ(inDatabase(barley, u"Price_Kg"_s).toDouble(), 45);
+    EXPECT_EQ(price->text(), u"45"_s);
+    EXPECT_TRUE(clickClose());
+    EXPECT_DOUBLE_EQ(inDatabase(barley, u"Price_Kg"_s).toDouble(), 45);
+    EXPECT_TRUE(messages().isEmpty()) << messages().join(u'|').toStdString();
+}
+
+// "77" typed in the barley's "Opt pris" (no Tab) and the table moved to the
+// water: the 77 is stored on the barley, the editor shows the water's own
+// price, and closing stores nothing on the water.
+TEST_F(TypedEditor, APriceTypedForOneFeedStaysWithIt)
+{
+    typeOver(editor->dbePrice[0], u"77"_s);
+    ASSERT_TRUE(gotoFeed(u"012-0005-001"_s));
+    settle();
+    EXPECT_DOUBLE_EQ(inDatabase(barley, u"Price_Kg"_s).toDouble(), 77);
+    EXPECT_EQ(editor->dbePrice[0]->text(), QString());
+    EXPECT_TRUE(clickClose());
+    EXPECT_FALSE(inDatabase(water, u"Price_Kg"_s).isValid()) << inDatabase(water, u"Price_Kg"_s).toString().toStdString();
+    EXPECT_TRUE(messages().isEmpty()) << messages().join(u'|').toStdString();
+}
+
+// Enter over a refused price or name: told once, the text stays with the
+// focus, selected, so that the next key replaces it (the name of a feedstuff
+// in a correctable period closing may not change).
+TEST_F(TypedEditor, EnterOverARefusedPriceOrNameLeavesTheTextSelected)
+{
+    inRecentHistory(u"010-0001-001"_s);
+    data->UpdateInUse(data->cdsHerdFeedStuffs);
+    table->chkHistorical->setChecked(true);   // used only in history: listed when asked for
+    table->FilterClick(nullptr);
+    ASSERT_TRUE(gotoFeed(u"010-0001-001"_s));
+    settle();
+    const struct {
+        const char *what;
+        QLineEdit *edit;
+        QString typed, refusal;
+    } cases[] = {
+        {"Opt pris", editor->dbePrice[0], u"12x"_s, u"'12x' är inte ett giltigt flyttal"_s},
+        {"Namn", editor->edtName, u"Korn egen"_s,
+         u"Detta fodermedel ingår i ett eller flera periodavslut och kan inte ändras!"_s},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        herd->messages.clear();
+        typeOver(c.edit, c.typed);
+        QTest::keyClick(c.edit, Qt::Key_Return);
+        settle();
+        EXPECT_EQ(messages(), QStringList{c.refusal});
+        EXPECT_EQ(QApplication::focusWidget(), c.edit);
+        EXPECT_EQ(c.edit->text(), c.typed);
+        EXPECT_EQ(c.edit->selectedText(), c.typed);
+        QTest::keyClick(c.edit, Qt::Key_Escape);
+    }
 }
 
 } // namespace

@@ -2,8 +2,10 @@
 // or dropped: another program taking the focus and a refresh of the record
 // being edited leave it as typed, a press on a page's tab writes it as a
 // leave does (a refusal keeps the page), and a window being destroyed writes
-// nothing and tells nothing.
+// nothing and tells nothing. A window's way out drops only a refusal told as
+// it stands; a write the disk failed is no refusal and is written again.
 
+#include "platform/core/Exceptions.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/DataControls.h"
 #include "platform/dataset/DataSource.h"
@@ -16,6 +18,8 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QVBoxLayout>
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -168,6 +172,89 @@ TEST_F(HeldText, AWindowDestroyedWritesAndTellsNothing)
         if (table.State() != DataSetState::Browse)
             table.Cancel();
     }
+}
+
+// "12x" Tab in an amount: told once, kept. What the window's way out then does
+// depends on what became of the text: the refusal told as it stands is dropped
+// without a word (the stored amount shows); a text typed over it is written; a
+// refresh of the record meanwhile keeps the refused text as typed. Enter over a
+// refused text leaves it selected, as Tab does.
+TEST_F(HeldText, AWayOutDropsOnlyTheRefusalToldAsItStands)
+{
+    const struct {
+        const char *name;
+        std::function<void(QLineEdit *)> after;   // after the refusal, before the way out
+        QString shown;                             // the text then
+        int stored;                                // the amount after the way out
+    } cases[] = {
+        {"nothing", [](QLineEdit *) {}, QStringLiteral("12x"), 5},
+        {"a text typed over it", [](QLineEdit *e) { QTest::keyClicks(e, QStringLiteral("9")); }, QStringLiteral("9"), 9},
+        {"a refresh of the record", [this](QLineEdit *) {
+             table.DisableControls();
+             table.EnableControls();
+         }, QStringLiteral("12x"), 5},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (table.State() != DataSetState::Browse)
+            table.Cancel();
+        errors.clear();
+        QWidget window;
+        auto *amount = bound<DBEdit>(&window, "ANTAL");
+        auto *name = bound<DBEdit>(&window, "BENAMN");
+        auto *layout = new QVBoxLayout(&window);
+        layout->addWidget(amount);
+        layout->addWidget(name);
+        showActive(window);
+        typeOver(amount, QStringLiteral("12x"));
+        QTest::keyClick(amount, Qt::Key_Return);
+        settle();
+        ASSERT_EQ(errors.size(), 1);
+        EXPECT_EQ(QApplication::focusWidget(), amount);
+        EXPECT_EQ(amount->selectedText(), QStringLiteral("12x")) << "Enter over a refused text";
+        c.after(amount);
+        settle();
+        EXPECT_EQ(amount->text(), c.shown);
+        EXPECT_TRUE(SettleFieldsForClosing(&window));
+        EXPECT_EQ(errors.size(), 1) << errors.join('|').toStdString();
+        EXPECT_EQ(table.FieldByName("ANTAL").AsInteger(), c.stored);
+        EXPECT_EQ(amount->text(), QString::number(c.stored));
+    }
+}
+
+// "7" Tab in an amount the disk cannot take: told, kept with the focus, and
+// not taken for a refusal: the way out tries it again (told again while the
+// disk is full) and writes it once there is room, without a word.
+TEST_F(HeldText, AWriteTheDiskFailedIsWrittenAgainByTheWayOut)
+{
+    bool full = true;
+    const QString diskFull = QStringLiteral("database or disk is full");
+    table.FieldByName("ANTAL").OnSetText = [&](Field &f, const QString &text) {
+        if (full)
+            throw platform::Exception(diskFull);
+        f.SetAsString(text);
+    };
+    QWidget window;
+    auto *amount = bound<DBEdit>(&window, "ANTAL");
+    auto *name = bound<DBEdit>(&window, "BENAMN");
+    auto *layout = new QVBoxLayout(&window);
+    layout->addWidget(amount);
+    layout->addWidget(name);
+    showActive(window);
+    typeOver(amount, QStringLiteral("7"));
+    QTest::keyClick(amount, Qt::Key_Tab);
+    settle();
+    EXPECT_EQ(errors, QStringList{diskFull});
+    EXPECT_EQ(QApplication::focusWidget(), amount);
+    EXPECT_TRUE(amount->HoldsFailedWrite());
+    EXPECT_FALSE(amount->HoldsToldRefusal());
+    EXPECT_FALSE(SettleFieldsForClosing(&window));
+    EXPECT_EQ(errors.size(), 2);
+    EXPECT_EQ(amount->text(), QStringLiteral("7"));
+    full = false;
+    EXPECT_TRUE(SettleFieldsForClosing(&window));
+    EXPECT_EQ(errors.size(), 2) << errors.join('|').toStdString();
+    EXPECT_EQ(table.FieldByName("ANTAL").AsInteger(), 7);
 }
 
 } // namespace
