@@ -148,14 +148,17 @@ bool CellDelegate::eventFilter(QObject *object, QEvent *event)
         // the grid that owns the editor only (the frozen columns' view shares this
         // delegate but not the editor); a refused text is not refused again as its
         // window goes and waits in the cell for the return
+        // (a text whose write failed waits for the user's Enter, leave or posting:
+        // a menu opening or its window going is no new try, and tells nothing)
         if (QApplication::activePopupWidget() || !grid_->isVisible()) {
-            if (editor != refused_ && commit(editor))
+            if (editor != refused_ && editor != failed_ && commit(editor))
                 close(editor, NoHint);
             return false;
         }
         // a message or a dialog over the window is no leave either: a refused
-        // text is not refused again under it
-        if (editor == refused_ && (!QApplication::focusWidget() || QApplication::focusWidget()->window() != editor->window()))
+        // text is not refused again under it, a failed write not tried again
+        if ((editor == refused_ || editor == failed_)
+            && (!QApplication::focusWidget() || QApplication::focusWidget()->window() != editor->window()))
             return false;
         // a refused text was told once in its grid: a press on the grid or a grid that
         // scrolls with it (a cell, a title, a scroll bar) leaving it unchanged is refused
@@ -183,6 +186,7 @@ void CellDelegate::CancelOpenEditors()
         if (auto *editor = qobject_cast<QWidget *>(object); editor && open_.contains(object))
             close(editor, RevertModelCache);
     refused_ = nullptr;
+    failed_ = nullptr;
 }
 
 QModelIndex CellDelegate::OpenCell() const
@@ -278,6 +282,7 @@ bool CellDelegate::commit(QWidget *editor)
     if (!pending(editor, open_.value(editor))) {
         refused_ = nullptr;
         refusedText_.clear();
+        failed_ = nullptr;
         return true;
     }
     committed_ = true;
@@ -292,6 +297,7 @@ bool CellDelegate::commit(QWidget *editor)
     const bool failed = !ok && grid_->TakeWriteFailure();
     refused_ = ok || failed ? nullptr : editor;
     refusedText_ = refused_ ? textOf(editor) : QString();
+    failed_ = failed ? editor : nullptr;
     return ok;
 }
 
