@@ -156,9 +156,8 @@ bool CellDelegate::eventFilter(QObject *object, QEvent *event)
             return false;
         }
         // a message or a dialog over the window is no leave either: a refused
-        // text is not refused again under it, a failed write not tried again
-        if ((editor == refused_ || editor == failed_)
-            && (!QApplication::focusWidget() || QApplication::focusWidget()->window() != editor->window()))
+        // text is not refused again under it
+        if (editor == refused_ && (!QApplication::focusWidget() || QApplication::focusWidget()->window() != editor->window()))
             return false;
         // a refused text was told once in its grid: a press on the grid or a grid that
         // scrolls with it (a cell, a title, a scroll bar) leaving it unchanged is refused
