@@ -8,6 +8,7 @@
 #include "platform/sql/Sqlite.h"
 
 #include <QAtomicInteger>
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QMutex>
@@ -16,6 +17,9 @@
 #include <QSqlError>
 
 #include <sqlite3.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace platform::sql {
 
@@ -188,6 +192,21 @@ bool Connection::reopenIfWritable()
             return false;
     } catch (const EDatabaseError &) {
         return false;
+    }
+    // SQLite makes its -wal and -shm files with the rights of the database file:
+    // those made while it was write-protected stay so after it was mended, and
+    // a connection whose shared memory cannot be written writes nothing
+    const QByteArray mainFile = QFile::encodeName(filePath_);
+    struct stat main {};
+    if (::stat(mainFile.constData(), &main) != 0)
+        return false;
+    for (const char *suffix : {"-wal", "-shm"}) {
+        const QByteArray companion = mainFile + suffix;
+        struct stat st {};
+        if (::stat(companion.constData(), &st) != 0 || (main.st_mode & ~st.st_mode & 0222) == 0)
+            continue;
+        if (st.st_uid != ::geteuid() || ::chmod(companion.constData(), main.st_mode & 07777) != 0)
+            return false;
     }
     const QString file = filePath_;
     const QString name = databaseName_;

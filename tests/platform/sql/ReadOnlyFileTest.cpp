@@ -12,6 +12,8 @@
 #include "SqlTestUtil.h"
 #include "TestSupport.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -112,6 +114,12 @@ TEST(ReadOnlyFile, TheNextWriteAfterTheFileIsWritableAgainIsWritten)
         QSqlQuery q(held);
         ASSERT_TRUE(q.exec(QStringLiteral("SELECT v FROM t WHERE id = 2")) && q.next());
         EXPECT_EQ(q.value(0).toInt(), 20);
+        // what SQLite made beside the file while it was write-protected takes its
+        // rights again, so that every later connection writes too
+        for (const char *suffix : {"-wal", "-shm"})
+            if (QFileInfo::exists(file + QLatin1String(suffix)))
+                EXPECT_EQ(QFile::permissions(file + QLatin1String(suffix)), QFile::permissions(file)) << suffix;
+        EXPECT_TRUE(QFileInfo::exists(file + QStringLiteral("-shm")));
         // written to the file: another connection reads it
         Connection other;
         other.open(file);
