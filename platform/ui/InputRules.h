@@ -18,7 +18,8 @@
 // focus into another control does: a grid's open cell is written, or refused
 // with its message and kept, and then the press does nothing more. The keys
 // that follow start anew. The control's own presses (a grid's cells, titles
-// and scroll bars) and a dialog's "Avbryt" keep their rules.
+// and scroll bars) and a dialog's "Avbryt" keep their rules. A press on the
+// window's menu bar opens a menu and is no leave.
 //
 // Every window shows which control has the keyboard focus (its focus frame),
 // also before the focus first moves by the keyboard.
