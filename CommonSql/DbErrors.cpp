@@ -63,8 +63,18 @@ QString SwedishDatabaseError(StorageFault fault, const QString &database)
     case StorageFault::IoError:
         return QStringLiteral("Fel vid läsning från eller skrivning till disken.") + kCR
                + QStringLiteral("Kontrollera att disken har ledigt utrymme och fungerar, och försök igen.");
-    case StorageFault::ReadOnly:
-        return theDatabase(name) + QStringLiteral(" är skrivskyddad.") + kCR + rights;
+    case StorageFault::ReadOnly: {
+        // a write-protected file or folder, or rights the user lacks; the next try
+        // after the mend writes (a connection opened read-only opens again for writing)
+        const QString where = folder.isEmpty()
+                                  ? QStringLiteral("databasens fil och kontrollera att du har behörighet att skriva i den "
+                                                   "och i databasens mapp.")
+                                  : QStringLiteral("filen ") + QDir::toNativeSeparators(QFileInfo(database).absoluteFilePath())
+                                        + QStringLiteral(" och kontrollera att du har behörighet att skriva i den och i mappen ")
+                                        + folder + u'.';
+        return theDatabase(name) + QStringLiteral(" är skrivskyddad.") + kCR + QStringLiteral("Ta bort skrivskyddet från ")
+               + where + kCR + QStringLiteral("Försök sedan igen.");
+    }
     case StorageFault::Damaged:
         return theDatabase(name) + QStringLiteral(" är skadad och måste återställas från en säkerhetskopia.") + kCR + kCR
                + (name.isEmpty() ? QStringLiteral("Välj Arkiv - Återställning.") : RestoreAdvice(name));

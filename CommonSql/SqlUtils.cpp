@@ -459,7 +459,8 @@ bool CreateGetPrimaryKeysProc(TSqlConnection *connection, const QStringList &vie
     try {
         if (!connection || !connection->handle())
             throw EDatabaseError(QStringLiteral("No database connection."));
-        sql::registerPrimaryKeys(connection->handle(), viewKeys);
+        // kept by the connection: one opened again for writing answers the same
+        connection->setViewKeys(viewKeys);
         return true;
     } catch (const platform::Exception &) {
         if (passOnErrors)

@@ -28,8 +28,18 @@ bool LatestPeriodCalculated() { return Globals && Globals->LatestPeriodCalculate
 bool HasLactationCurves() { return Globals && Globals->HasLactationCurves(); }
 void UpdateHerdAnimalGroup()
 {
-    if (Globals)
+    if (!Globals)
+        return;
+    try {
         Globals->UpdateHerdAnimalGroup();
+    } catch (const platform::Exception &e) {
+        // A herd opened for reading only (a write-protected file, a full disk)
+        // keeps its group as stored: the herd choice goes on, and the fault is
+        // told where the user's own work is written (an edit).
+        if (platform::sql::faultOfText(e.message()) == platform::sql::StorageFault::None)
+            throw;
+        SHELL_TRACE(u"UpdateHerdAnimalGroup: "_s + e.message());
+    }
 }
 
 QDateTime LastSync(int association, int herd)

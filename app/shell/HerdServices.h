@@ -47,6 +47,8 @@ bool HerdExists(int association, int herd);
 int FirstStartedPeriod();
 bool LatestPeriodCalculated();
 bool HasLactationCurves();
+// The herd's own animal group in line with the herd's data; a storage fault
+// (a read-only or full disk) leaves it as stored without a word.
 void UpdateHerdAnimalGroup();
 
 // The herd register row's last synchronisation (null when never).

@@ -148,8 +148,10 @@ bool CellDelegate::eventFilter(QObject *object, QEvent *event)
         // the grid that owns the editor only (the frozen columns' view shares this
         // delegate but not the editor); a refused text is not refused again as its
         // window goes and waits in the cell for the return
+        // (a text whose write failed waits for the user's Enter, leave or posting:
+        // a menu opening or its window going is no new try, and tells nothing)
         if (QApplication::activePopupWidget() || !grid_->isVisible()) {
-            if (editor != refused_ && commit(editor))
+            if (editor != refused_ && editor != failed_ && commit(editor))
                 close(editor, NoHint);
             return false;
         }
@@ -183,6 +185,7 @@ void CellDelegate::CancelOpenEditors()
         if (auto *editor = qobject_cast<QWidget *>(object); editor && open_.contains(object))
             close(editor, RevertModelCache);
     refused_ = nullptr;
+    failed_ = nullptr;
 }
 
 QModelIndex CellDelegate::OpenCell() const
@@ -278,6 +281,7 @@ bool CellDelegate::commit(QWidget *editor)
     if (!pending(editor, open_.value(editor))) {
         refused_ = nullptr;
         refusedText_.clear();
+        failed_ = nullptr;
         return true;
     }
     committed_ = true;
@@ -292,6 +296,7 @@ bool CellDelegate::commit(QWidget *editor)
     const bool failed = !ok && grid_->TakeWriteFailure();
     refused_ = ok || failed ? nullptr : editor;
     refusedText_ = refused_ ? textOf(editor) : QString();
+    failed_ = failed ? editor : nullptr;
     return ok;
 }
 

@@ -4,7 +4,8 @@
 // part. Commit keys and leaving the cell write the typed text first; a refused
 // text keeps its editor open with the text as typed. A write that the disk or
 // the database failed (told by the write) is no refusal: the text stays in its
-// editor and the next Enter, leave or posting writes it again.
+// editor and the next Enter, leave or posting writes it again; a menu opening,
+// another window taking the focus or the grid's window going is no new try.
 
 #include <QHash>
 #include <QPersistentModelIndex>
@@ -56,6 +57,9 @@ public:
     // The open editor whose text was refused, or nullptr.
     QWidget *RefusedEditor() const;
 
+    // The open editor whose last write the disk or the database failed, or nullptr.
+    QWidget *FailedEditor() const { return failed_ && open_.contains(failed_.data()) ? failed_.data() : nullptr; }
+
     // A posting of the data set: an open editor's changed text is written as
     // Enter writes it and the editor closes; false when the text was refused
     // (reported, and the editor keeps the text and takes the focus). Inside
@@ -86,6 +90,7 @@ private:
     bool committing_ = false;
     QPointer<QWidget> refused_;
     QString refusedText_;   // the text refused_ held when it was refused
+    QPointer<QWidget> failed_;   // the open editor whose last write failed (told)
     mutable QHash<QObject *, QPersistentModelIndex> open_;
 };
 

@@ -919,6 +919,12 @@ bool DataGrid::HoldsRefusedText() const
     return delegate && delegate->RefusedEditor();
 }
 
+bool DataGrid::HoldsFailedWrite() const
+{
+    auto *delegate = dynamic_cast<CellDelegate *>(itemDelegate());
+    return delegate && delegate->FailedEditor();
+}
+
 void DataGrid::commitData(QWidget *editor) { commitCellEditor(editor); }
 
 void DataGrid::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) { closeCellEditor(editor, hint); }

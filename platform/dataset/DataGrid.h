@@ -306,6 +306,9 @@ public:
     QWidget *CellEditor(const QModelIndex &index) const;
     // Whether a cell editor still holds a text the grid refused to write.
     bool HoldsRefusedText() const;
+    // Whether a cell editor holds a text whose write the disk or the database failed
+    // (told): it waits for the next Enter, leave of the cell or posting.
+    bool HoldsFailedWrite() const;
     // Whether the last write of a cell's text failed for the disk or the database (an
     // EDatabaseError or a storage fault from OnFieldChanged's storing, not a refusal of the
     // text); asking forgets it.

@@ -2,6 +2,7 @@
 
 #include "platform/core/Exceptions.h"
 #include "platform/dataset/DataSource.h"
+#include "platform/sql/Connection.h"
 #include "platform/sql/Statements.h"
 
 #include <QMutex>
@@ -27,6 +28,16 @@ sqlite3 *handleOf(const QSqlDatabase &db)
     if (qstrcmp(h.typeName(), "sqlite3*") != 0)
         throw EDatabaseError(QStringLiteral("Not an SQLite connection."));
     return *static_cast<sqlite3 *const *>(h.data());
+}
+
+// The handle a write goes through: a connection opened read-only for its file
+// is opened again for writing first, once the file can be written again.
+sqlite3 *writeHandleOf(const QSqlDatabase &db)
+{
+    sqlite3 *h = handleOf(db);
+    if (platform::sql::reopenForWritingIfWritable(db.connectionName(), h))
+        h = handleOf(db);
+    return h;
 }
 
 QString quoteIdent(const QString &name)
@@ -643,7 +654,7 @@ void SqlDataSet::doPostRow(Row *current, Row &buffer)
     const QString table = updatingTable();
     if (infoTable_.compare(table, Qt::CaseInsensitive) != 0)
         const_cast<SqlDataSet *>(this)->readTableInfo(table);
-    sqlite3 *h = handleOf(db_);
+    sqlite3 *h = writeHandleOf(db_);
     const QStringList key = writeKey();
     auto keyClause = [&](const Row *row, QVariantList &bind) {
         if (key.isEmpty()) {
@@ -753,7 +764,7 @@ void SqlDataSet::doDeleteRow(Row *row)
     const QString table = updatingTable();
     if (infoTable_.compare(table, Qt::CaseInsensitive) != 0)
         readTableInfo(table);
-    sqlite3 *h = handleOf(db_);
+    sqlite3 *h = writeHandleOf(db_);
     const QStringList key = writeKey();
     QVariantList bind;
     QStringList parts;
@@ -938,7 +949,7 @@ int SqlQuery::ExecSQL()
         Close();
     QVariantList bind;
     const QString sql = selectSql(bind);
-    sqlite3 *h = handleOf(db_);
+    sqlite3 *h = writeHandleOf(db_);
     Statement st(db_, h, sql);
     st.bind(bind);
     while (st.step()) {

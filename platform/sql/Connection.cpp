@@ -2,11 +2,13 @@
 #include "platform/sql/Statements.h"
 
 #include "platform/core/Exceptions.h"
+#include "platform/sql/Admin.h"
 #include "platform/sql/Instance.h"
 #include "platform/sql/Monitor.h"
 #include "platform/sql/Sqlite.h"
 
 #include <QAtomicInteger>
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QMutex>
@@ -15,6 +17,9 @@
 #include <QSqlError>
 
 #include <sqlite3.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace platform::sql {
 
@@ -31,6 +36,15 @@ QString canonicalKey(const QString &path)
     const QFileInfo fi(path);
     const QString c = fi.canonicalFilePath();
     return c.isEmpty() ? fi.absoluteFilePath() : c;
+}
+
+// The connections of this process by their Qt connection names, for the
+// layers that hold only the Qt connection (tables, queries, transactions).
+QMutex liveMutex;
+QHash<QString, Connection *> &liveConnections()
+{
+    static QHash<QString, Connection *> connections;
+    return connections;
 }
 
 void registerOpen(const QString &path, int delta)
@@ -79,14 +93,33 @@ QString quoteIdentifier(const QString &name)
     return QLatin1Char('"') + name + QLatin1Char('"');
 }
 
+bool reopenForWritingIfWritable(const QString &connectionName, sqlite3 *handle)
+{
+    // the common case, a writable connection, asks nothing more
+    if (!handle || sqlite3_db_readonly(handle, "main") != 1)
+        return false;
+    Connection *connection = nullptr;
+    {
+        QMutexLocker lock(&liveMutex);
+        connection = liveConnections().value(connectionName);
+    }
+    return connection && connection->handle() == handle && connection->reopenIfWritable();
+}
+
 Connection::Connection()
 {
     static QAtomicInteger<quint64> counter;
     connectionName_ = QStringLiteral("qlm_sql_%1").arg(++counter);
+    QMutexLocker lock(&liveMutex);
+    liveConnections().insert(connectionName_, this);
 }
 
 Connection::~Connection()
 {
+    {
+        QMutexLocker lock(&liveMutex);
+        liveConnections().remove(connectionName_);
+    }
     close();
     if (QSqlDatabase::contains(connectionName_))
         QSqlDatabase::removeDatabase(connectionName_);
@@ -98,6 +131,12 @@ void Connection::open(const Instance &instance, const QString &database)
 }
 
 void Connection::open(const QString &filePath, const QString &databaseName)
+{
+    viewKeys_.clear();
+    openFile(filePath, databaseName);
+}
+
+void Connection::openFile(const QString &filePath, const QString &databaseName)
 {
     close();
     if (!QFileInfo::exists(filePath))
@@ -117,8 +156,71 @@ void Connection::open(const QString &filePath, const QString &databaseName)
         close();
         throw;
     }
+    // Qt asks SQLite for a connection that reads and writes; SQLite gives a
+    // read-only one where the file cannot be written
+    readOnlyFile_ = sqlite3_db_readonly(handle(), "main") == 1;
     keepStatements(connectionName_, handle());
     applyMonitor();
+}
+
+void Connection::setViewKeys(const QStringList &viewKeys)
+{
+    sqlite3 *h = handle();
+    if (!h)
+        throw EDatabaseError(QStringLiteral("No database connection."));
+    registerPrimaryKeys(h, viewKeys);
+    viewKeys_ = viewKeys;
+}
+
+bool Connection::reopenIfWritable()
+{
+    sqlite3 *h = handle();
+    if (!readOnlyFile_ || !h)
+        return false;
+    // work under way on the connection is never cut: a transaction (a read
+    // one too) or a statement still giving rows
+    if (sqlite3_get_autocommit(h) == 0)
+        return false;
+    for (sqlite3_stmt *st = sqlite3_next_stmt(h, nullptr); st; st = sqlite3_next_stmt(h, st))
+        if (sqlite3_stmt_busy(st))
+            return false;
+    // the file (and what SQLite writes beside it) takes writes again: a private
+    // connection opened for writing is not made read-only
+    try {
+        RawDb probe(filePath_, RawDb::ReadWrite, false);
+        if (sqlite3_db_readonly(probe.handle(), "main") != 0)
+            return false;
+    } catch (const EDatabaseError &) {
+        return false;
+    }
+    // SQLite makes its -wal and -shm files with the rights of the database file:
+    // those made while it was write-protected stay so after it was mended, and
+    // a connection whose shared memory cannot be written writes nothing
+    const QByteArray mainFile = QFile::encodeName(filePath_);
+    struct stat main {};
+    if (::stat(mainFile.constData(), &main) != 0)
+        return false;
+    for (const char *suffix : {"-wal", "-shm"}) {
+        const QByteArray companion = mainFile + suffix;
+        struct stat st {};
+        if (::stat(companion.constData(), &st) != 0 || (main.st_mode & ~st.st_mode & 0222) == 0)
+            continue;
+        if (st.st_uid != ::geteuid() || ::chmod(companion.constData(), main.st_mode & 07777) != 0)
+            return false;
+    }
+    const QString file = filePath_;
+    const QString name = databaseName_;
+    const QStringList keys = viewKeys_;
+    try {
+        openFile(file, name);
+    } catch (const EDatabaseError &) {
+        // as it was, if it opens at all; the caller's write then meets its own fault
+        openFile(file, name);
+        return false;
+    }
+    if (!keys.isEmpty())
+        setViewKeys(keys);
+    return !readOnlyFile_;
 }
 
 void Connection::close()
@@ -164,7 +266,11 @@ sqlite3 *requireHandle(const Connection &c)
 }
 } // namespace
 
-void Connection::startTransaction() { execRaw(requireHandle(*this), QStringLiteral("BEGIN")); }
+void Connection::startTransaction()
+{
+    reopenIfWritable();
+    execRaw(requireHandle(*this), QStringLiteral("BEGIN"));
+}
 
 void Connection::commit() { execRaw(requireHandle(*this), QStringLiteral("COMMIT")); }
 
@@ -172,6 +278,7 @@ void Connection::rollback() { execRaw(requireHandle(*this), QStringLiteral("ROLL
 
 void Connection::setSavepoint(const QString &name)
 {
+    reopenIfWritable();
     execRaw(requireHandle(*this), QStringLiteral("SAVEPOINT ") + quoteIdentifier(name));
 }
 
@@ -190,6 +297,7 @@ void Connection::releaseSavepoint(const QString &name)
 
 QSqlQuery Connection::query(const QString &sql, const QVariantList &values)
 {
+    reopenIfWritable();
     requireHandle(*this);
     QSqlQuery q(database());
     q.setForwardOnly(true);

@@ -11,6 +11,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <QVariantList>
 
@@ -65,17 +66,45 @@ public:
     void setMonitor(SqlMonitor *monitor);
     SqlMonitor *monitor() const { return monitor_; }
 
+    // GetPrimaryKeys(name) with the fixed keys of these views (Admin.h), kept
+    // on this connection until it opens another database.
+    void setViewKeys(const QStringList &viewKeys);
+
+    // A file that could not be written when the connection opened it (its
+    // rights, a write-protected file) gives a read-only connection: SQLite
+    // opens it so without a word, and it stays so after the file was made
+    // writable. True while the connection is read-only for that cause.
+    bool readOnlyFile() const { return readOnlyFile_; }
+    // Opens such a connection again for writing once its file can be
+    // written: only between units of work (outside a transaction, no
+    // statement running), so that nothing on it is cut. Tables and queries
+    // on database() keep working on the new connection. True when it was
+    // opened again and takes writes now; false when nothing was done (a
+    // writable connection, a file still read-only, work under way).
+    bool reopenIfWritable();
+
 private:
     void applyMonitor();
+    void openFile(const QString &filePath, const QString &databaseName);
 
     QString connectionName_;
     QString databaseName_;
     QString filePath_;
     SqlMonitor *monitor_ = nullptr;
+    QStringList viewKeys_;
+    bool readOnlyFile_ = false;
 };
 
 // True when a Connection of this process has the file open.
 bool isDatabaseFileOpen(const QString &filePath);
+
+// Before a write begins on a Qt connection (by its name and SQLite handle):
+// a Connection opened read-only because its file could not be written is
+// opened again for writing when the file can be written now
+// (Connection::reopenIfWritable). Nothing for any other connection; costs one
+// look at the handle when it is writable. True when it was opened again, so
+// that the caller takes the handle anew.
+bool reopenForWritingIfWritable(const QString &connectionName, sqlite3 *handle);
 
 // Quotes an identifier that code or a caller names ("rv_besreg", a savepoint):
 // letters, digits and "_" only, else EDatabaseError. Never for outside text.

@@ -41,6 +41,9 @@ Transaction::Transaction(const QSqlDatabase &database, Nested nested, Begin begi
 {
     sqlite3 *h = requireHandle(db_);
     if (sqlite3_get_autocommit(h) != 0) {
+        // a connection opened read-only for its file takes writes again once the file does
+        if (reopenForWritingIfWritable(db_.connectionName(), h))
+            h = requireHandle(db_);
         execRaw(h, begin == Begin::Immediate ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN"));
         own_ = open_ = true;
     } else if (nested == Nested::Savepoint) {

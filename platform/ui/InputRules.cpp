@@ -11,6 +11,7 @@
 #include <QDialogButtonBox>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QScrollBar>
@@ -219,6 +220,10 @@ private:
         QWidget *focus = QApplication::focusWidget();
         if (!focus || QApplication::activePopupWidget() || w->window() != focus->window() || w == focus
             || focus->isAncestorOf(w))
+            return false;
+        // a press on the window's menu bar opens a menu, which is no leave: the
+        // command chosen there posts what it needs
+        if (qobject_cast<QMenuBar *>(w))
             return false;
         PendingInput *control = pendingInputAt(focus, focus->window());
         auto *controlWidget = dynamic_cast<QWidget *>(control);

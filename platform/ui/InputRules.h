@@ -20,7 +20,8 @@
 // that follow start anew. The control's own presses (a grid's cells, titles
 // and scroll bars), a dialog's "Avbryt" and a window's own way out (a "Stäng"
 // marked by MarkWayOut, whose click runs the window's close handling, which
-// settles the edit itself) keep their rules.
+// settles the edit itself) keep their rules. A press on the window's menu bar
+// opens a menu and is no leave.
 //
 // Every window shows which control has the keyboard focus (its focus frame),
 // also before the focus first moves by the keyboard.

@@ -174,9 +174,13 @@ TEST(DbErrors, NamedDatabaseGetsItsRestoreCommandAndFolder)
                     .endsWith(QStringLiteral("Välj Arkiv - Återställning - Aktuell besättning...")));
     EXPECT_TRUE(SwedishDatabaseError(StorageFault::Damaged, QStringLiteral("master")).endsWith(QStringLiteral("Systemdata...")));
     EXPECT_EQ(SwedishDatabaseError(StorageFault::ReadOnly, folder + QStringLiteral("/SE001234.sqlite")),
-              QStringLiteral("Databasen SE001234 är skrivskyddad.\r"
-                             "Kontrollera att du har behörighet att skriva i mappen ")
-                  + folder + u'.');
+              QStringLiteral("Databasen SE001234 är skrivskyddad.\rTa bort skrivskyddet från filen ") + folder
+                  + QStringLiteral("/SE001234.sqlite och kontrollera att du har behörighet att skriva i den och i mappen ")
+                  + folder + QStringLiteral(".\rFörsök sedan igen."));
+    // unnamed, as SQLite's own text reaches the box from a write
+    EXPECT_EQ(SwedishDatabaseError(StorageFault::ReadOnly),
+              QStringLiteral("Databasen är skrivskyddad.\rTa bort skrivskyddet från databasens fil och kontrollera att du "
+                             "har behörighet att skriva i den och i databasens mapp.\rFörsök sedan igen."));
 }
 
 // SQLite calls a full disk a write error where it grows its shared-memory

@@ -10,6 +10,11 @@
 #include "app/shell/HerdServices.h"
 #include "app/shell/MainWindow.h"
 #include "app/shell/ShellHooks.h"
+#include "app/shell/ShellSupport.h"
+#include "platform/dataset/DataGrid.h"
+#include "platform/dataset/DataSetModel.h"
+#include "platform/dataset/SqlDataSet.h"
+#include "tests/support/ReadOnlyFile.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/IniFile.h"
 #include "platform/ui/ScriptedMessages.h"
@@ -20,6 +25,11 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPointer>
+#include <QScopeGuard>
+#include <QVBoxLayout>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
@@ -585,4 +595,99 @@ TEST_F(Herds, AFailingMixtureRebuildAfterASynchronisationIsShown)
     EXPECT_EQ(forced, QList<bool>{true});
     ASSERT_EQ(messages.count(), 1);
     EXPECT_TRUE(messages.at(0).text.startsWith(u"Databasen är skadad"_s)) << messages.at(0).text.toStdString();
+}
+
+// A herd whose database file was write-protected when it was opened: an amount
+// typed in a data window's grid is told and waits in its editor. The menu, the
+// herd chooser and its Avbryt (and OK on the same herd) work meanwhile, without
+// a word; once the file is writable again, the next Enter stores the amount.
+TEST_F(Herds, TheChooserWorksOnAReadOnlyHerdWhileAFailedWriteWaitsThatTheNextEnterStoresOnceWritable)
+{
+    createHerd(u"7-123"_s, u"Testgården"_s);
+    ASSERT_TRUE(env.db.CurBesConnected());
+    TSqlConnection &herdDb = *env.db.CurBesConnection;
+    herdDb.exec(u"CREATE TABLE amounts (id INTEGER PRIMARY KEY, v INTEGER)"_s);
+    herdDb.exec(u"INSERT INTO amounts VALUES (1, 10)"_s);
+    const QString file = herdDb.filePath();
+    testsupport::ReadOnlyFile readOnly(file);
+    if (!readOnly.held())
+        GTEST_SKIP() << "no file here refuses writing to this process";
+    // opened as the program opens the chosen herd at its start
+    herdDb.open(file, herdDb.databaseName());
+    ASSERT_TRUE(herdDb.readOnlyFile());
+
+    platform::ds::SqlTable amounts(herdDb.database(), u"amounts"_s);
+    amounts.Open();
+    TDataSource source(&amounts);
+    platform::ds::DataGrid *grid = nullptr;
+    RegisterChildWindow(wnd::Qlmst, [&](TMainForm &f) {
+        auto *child = new FakeChild(f, wnd::Qlmst, 1, kTypeRationCaps, 0, nullptr, u"Quelmirastat"_s);
+        grid = new platform::ds::DataGrid(child);
+        grid->SetDataSource(&source);
+        grid->SetSelected({u"id\t4\tNr\tT\t"_s, u"v\t8\tAntal djur\tF\t"_s});
+        grid->OnFieldChanged = [&](platform::ds::DataGrid &, platform::ds::Field *) { amounts.Post(); };
+        (new QVBoxLayout(child))->addWidget(grid);
+        return child;
+    });
+    frame->OpenChildWindow(wnd::Qlmst);
+    ProcessPendingMessages();
+    ASSERT_TRUE(grid);
+    // the window goes before its table
+    const auto closeWindow = qScopeGuard([&] {
+        frame->CloseHerdWindows();
+        ProcessPendingMessages();
+    });
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));
+    InstallDataErrorHandler();
+    const auto restoreHandler = qScopeGuard([] { platform::ds::SetDataErrorHandler(nullptr); });
+    const auto stored = [&] {
+        platform::sql::Connection other;
+        other.open(file);
+        return other.scalar(u"SELECT v FROM amounts WHERE id = 1"_s).toInt();
+    };
+
+    messages.clear();
+    const QModelIndex cell = grid->Model()->index(0, grid->Model()->ColumnOfField(u"v"_s));
+    grid->setFocus();
+    grid->setCurrentIndex(cell);
+    grid->edit(cell);
+    QPointer<QWidget> editor = grid->CellEditor(cell);
+    ASSERT_TRUE(editor);
+    editor->setFocus();
+    QTest::keyClicks(editor, u"35"_s);
+    QTest::keyClick(editor, Qt::Key_Return);
+    ProcessPendingMessages();
+    ASSERT_EQ(messages.count(), 1);
+    EXPECT_TRUE(messages.at(0).text.startsWith(u"Databasen är skrivskyddad."_s)) << messages.at(0).text.toStdString();
+    ASSERT_TRUE(editor);
+
+    // Arkiv opens its menu
+    QMenuBar *bar = frame->menuBar();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(frame->Menu(TMenu::Arkiv)->menuAction()).center());
+    ProcessPendingMessages();
+    EXPECT_TRUE(frame->Menu(TMenu::Arkiv)->isVisible());
+    frame->Menu(TMenu::Arkiv)->close();
+    // the chooser's Avbryt, then OK on the same herd
+    for (const bool ok : {false, true}) {
+        script.shown.clear();
+        chooseHerd(7, 123, ok);
+        EXPECT_EQ(script.shown, QStringList{u"Besättningsval"_s}) << ok;
+        EXPECT_FALSE(QApplication::activeModalWidget()) << ok;
+        EXPECT_EQ(Globals->IDBESNR, 123);
+    }
+    EXPECT_EQ(messages.count(), 1) << messages.texts().join(u'|').toStdString();
+    ASSERT_TRUE(editor);
+    EXPECT_TRUE(grid->HoldsFailedWrite());
+    EXPECT_EQ(stored(), 10);
+
+    readOnly.makeWritable();
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));
+    editor->setFocus();
+    QTest::keyClick(editor, Qt::Key_Return);
+    ProcessPendingMessages();
+    EXPECT_EQ(messages.count(), 1) << messages.texts().join(u'|').toStdString();
+    EXPECT_FALSE(grid->HoldsEditInProgress());
+    EXPECT_EQ(stored(), 35);
 }
