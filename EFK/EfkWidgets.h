@@ -34,6 +34,7 @@ public:
     QLineEdit *Edit() const { return edit_; }
 
 protected:
+    bool event(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:

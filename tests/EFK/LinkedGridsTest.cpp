@@ -288,6 +288,85 @@ TEST_F(EfkLinkedGrids, APressOnEitherScrollBarLeavesTheKeysWithTheAmount)
             }
 }
 
+// "-5" in an amount, then the title "Rest, kg" clicked twice: the first click tells the refusal,
+// the second nothing more; neither moves the current cell or closes the editor, and the next
+// digit goes on the amount being typed.
+TEST_F(EfkLinkedGrids, ATitleClickedTwiceOverARefusedAmountIsToldOnceAndMovesNothing)
+{
+    efk::TEfkForm *w = openAtScreenSize();
+    ASSERT_TRUE(w);
+    TDBGridNew *feed = w->FeedGrid();
+    const std::string before = stored();
+    testsupport::FocusTakingMessages boxes;
+    QWidget *editor = typeRefusedAmount(feed);
+    ASSERT_TRUE(editor);
+    const QModelIndex typedIn = feed->currentIndex();
+    const int rest = feed->Model()->ColumnOfField(u"VIREST"_s);
+    ASSERT_GE(rest, 0);
+    for (int click = 1; click <= 2; ++click) {
+        SCOPED_TRACE(click);
+        // the title as the user sees it, in whichever part of the grid shows it
+        const QRect title = feed->CellRect(feed->horizontalHeader()->visualIndex(rest) + (feed->ShowIndicator() ? 1 : 0), 0);
+        ASSERT_TRUE(title.isValid());
+        const QPoint at(title.center().x(), title.bottom() - 4);
+        QWidget *under = feed->childAt(at);
+        ASSERT_TRUE(under);
+        QTest::mouseClick(under, Qt::LeftButton, {}, under->mapFrom(feed, at));
+        QApplication::processEvents();
+        EXPECT_EQ(herd->messages.texts().join(u" | "_s).toStdString(), refusal.toStdString());
+        ASSERT_EQ(feed->CellEditor(typedIn), editor);
+        EXPECT_EQ(celltyping::EditorText(editor).toStdString(), "-5");
+        EXPECT_EQ(feed->currentIndex(), typedIn);
+    }
+    testsupport::TypeKeys(u"1"_s);
+    EXPECT_EQ(celltyping::EditorText(editor).toStdString(), "-51");
+    testsupport::PressKey(Qt::Key_Escape);
+    QApplication::processEvents();
+    EXPECT_FALSE(feed->HoldsEditInProgress());
+    EXPECT_EQ(stored(), before);
+}
+
+// "-5" Enter (told), "1", then a press on either grid's scroll bar (an arrow, the handle
+// dragged): whatever the press tells, the keys stay with the amount, "2" goes on it.
+TEST_F(EfkLinkedGrids, KeysStayWithARefusedAmountAfterAPressOnEitherScrollBar)
+{
+    efk::TEfkForm *w = openAtScreenSize();
+    ASSERT_TRUE(w);
+    TDBGridNew *feed = w->FeedGrid(), *result = w->ResultGrid();
+    const std::string before = stored();
+    testsupport::FocusTakingMessages boxes;
+    const struct {
+        const char *what;
+        std::function<void(QScrollBar *)> press;
+    } presses[] = {
+        {"an arrow", [](QScrollBar *bar) { gridview::ClickArrow(bar); }},
+        {"the handle", [](QScrollBar *bar) { gridview::DragThumbToTheEnd(bar); }},
+    };
+    for (TDBGridNew *grid : {feed, result})
+        for (const auto &[what, press] : presses) {
+            SCOPED_TRACE(grid->objectName().toStdString() + ", " + what);
+            QWidget *editor = typeRefusedAmount(feed);
+            ASSERT_TRUE(editor);
+            testsupport::PressKey(Qt::Key_Return);
+            QApplication::processEvents();
+            ASSERT_EQ(herd->messages.texts().join(u" | "_s).toStdString(), refusal.toStdString());
+            testsupport::TypeKeys(u"1"_s);
+            ASSERT_EQ(celltyping::EditorText(editor).toStdString(), "-51");
+            press(grid->horizontalScrollBar());
+            QApplication::processEvents();
+            testsupport::TypeKeys(u"2"_s);
+            QApplication::processEvents();
+            ASSERT_EQ(feed->CellEditor(feed->currentIndex()), editor);
+            EXPECT_EQ(celltyping::EditorText(editor).toStdString(), "-512");
+            EXPECT_TRUE(typingShown(feed, editor));
+            testsupport::PressKey(Qt::Key_Escape);
+            QApplication::processEvents();
+            ASSERT_FALSE(feed->HoldsEditInProgress());
+            EXPECT_EQ(stored(), before);
+            herd->messages.clear();
+        }
+}
+
 // The split between the feed grid and the result grid comes back where it was left, start
 // after start at the same size: as first laid out, and as the user moved it.
 TEST_F(EfkLinkedGrids, TheSplitComesBackWhereItWasLeftAtEveryStart)
