@@ -288,42 +288,56 @@ TEST_F(EfkLinkedGrids, APressOnEitherScrollBarLeavesTheKeysWithTheAmount)
             }
 }
 
-// "-5" in an amount, then the title "Rest, kg" clicked twice: the first click tells the refusal,
-// the second nothing more; neither moves the current cell or closes the editor, and the next
-// digit goes on the amount being typed.
-TEST_F(EfkLinkedGrids, ATitleClickedTwiceOverARefusedAmountIsToldOnceAndMovesNothing)
+// "-5" in an amount, then the title "Rest, kg" clicked twice, or an arrow or page key pressed
+// twice: the first tells the refusal, the second nothing more; neither moves the current cell
+// or closes the editor, and the next digit goes on the amount being typed.
+TEST_F(EfkLinkedGrids, ATitleClickOrAKeyOverARefusedAmountIsToldOnceAndMovesNothing)
 {
     efk::TEfkForm *w = openAtScreenSize();
     ASSERT_TRUE(w);
     TDBGridNew *feed = w->FeedGrid();
     const std::string before = stored();
     testsupport::FocusTakingMessages boxes;
-    QWidget *editor = typeRefusedAmount(feed);
-    ASSERT_TRUE(editor);
-    const QModelIndex typedIn = feed->currentIndex();
     const int rest = feed->Model()->ColumnOfField(u"VIREST"_s);
     ASSERT_GE(rest, 0);
-    for (int click = 1; click <= 2; ++click) {
-        SCOPED_TRACE(click);
+    const auto clickRestTitle = [&] {
         // the title as the user sees it, in whichever part of the grid shows it
         const QRect title = feed->CellRect(feed->horizontalHeader()->visualIndex(rest) + (feed->ShowIndicator() ? 1 : 0), 0);
-        ASSERT_TRUE(title.isValid());
         const QPoint at(title.center().x(), title.bottom() - 4);
         QWidget *under = feed->childAt(at);
         ASSERT_TRUE(under);
         QTest::mouseClick(under, Qt::LeftButton, {}, under->mapFrom(feed, at));
+    };
+    const struct {
+        const char *what;
+        std::function<void()> act;
+    } leaves[] = {
+        {"a click on the title \"Rest, kg\"", clickRestTitle},
+        {"Up", [] { testsupport::PressKey(Qt::Key_Up); }},
+        {"Down", [] { testsupport::PressKey(Qt::Key_Down); }},
+        {"Page Down", [] { testsupport::PressKey(Qt::Key_PageDown); }},
+    };
+    for (const auto &[what, act] : leaves) {
+        herd->messages.clear();
+        QWidget *editor = typeRefusedAmount(feed);
+        ASSERT_TRUE(editor);
+        const QModelIndex typedIn = feed->currentIndex();
+        for (int time = 1; time <= 2; ++time) {
+            SCOPED_TRACE(std::string(what) + ", time " + std::to_string(time));
+            act();
+            QApplication::processEvents();
+            EXPECT_EQ(herd->messages.texts().join(u" | "_s).toStdString(), refusal.toStdString());
+            ASSERT_EQ(feed->CellEditor(typedIn), editor);
+            EXPECT_EQ(celltyping::EditorText(editor).toStdString(), "-5");
+            EXPECT_EQ(feed->currentIndex(), typedIn);
+        }
+        testsupport::TypeKeys(u"1"_s);
+        EXPECT_EQ(celltyping::EditorText(editor).toStdString(), "-51") << what;
+        testsupport::PressKey(Qt::Key_Escape);
         QApplication::processEvents();
-        EXPECT_EQ(herd->messages.texts().join(u" | "_s).toStdString(), refusal.toStdString());
-        ASSERT_EQ(feed->CellEditor(typedIn), editor);
-        EXPECT_EQ(celltyping::EditorText(editor).toStdString(), "-5");
-        EXPECT_EQ(feed->currentIndex(), typedIn);
+        EXPECT_FALSE(feed->HoldsEditInProgress()) << what;
+        EXPECT_EQ(stored(), before);
     }
-    testsupport::TypeKeys(u"1"_s);
-    EXPECT_EQ(celltyping::EditorText(editor).toStdString(), "-51");
-    testsupport::PressKey(Qt::Key_Escape);
-    QApplication::processEvents();
-    EXPECT_FALSE(feed->HoldsEditInProgress());
-    EXPECT_EQ(stored(), before);
 }
 
 // "-5" Enter (told), "1", then a press on either grid's scroll bar (an arrow, the handle
@@ -428,4 +442,3 @@ TEST_F(EfkLinkedGrids, ClosingTheWindowSettlesTheAmountBeingTyped)
 }
 
 } // namespace efklinked
-
