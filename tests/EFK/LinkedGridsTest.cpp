@@ -3,9 +3,10 @@
 // through every way of scrolling and a resize, told once, until Escape; the main window
 // made smaller and larger with an amount being typed leaves its editor open, in view and
 // told nothing, every column shown whole beside the next and the result grid at the same
-// column under it; a press on either grid's scroll bar leaves the keys with the amount; closing
+// column under it; a press on either grid's scroll bar leaves the keys with the amount, and a
+// title click or an arrow key over a refused amount moves nothing and is told once; closing
 // the window writes an amount being typed or keeps a refused one open; the split between
-// the grids comes back where it was left at every start.
+// the grids is about even without a stored one and comes back where it was left at every start.
 
 #include "tests/platform/dataset/CellTyping.h"
 #include "tests/platform/dataset/LinkedScroll.h"
@@ -403,6 +404,20 @@ TEST_F(EfkLinkedGrids, TheSplitComesBackWhereItWasLeftAtEveryStart)
         closeWindow(w);
     }
     EXPECT_EQ(left.value(0), 250);
+}
+
+// Without a split stored for the herd, the window at 1366 x 768 opens with the feed grid and
+// the result grid sharing the height about equally.
+TEST_F(EfkLinkedGrids, WithoutAStoredSplitTheGridsShareTheHeight)
+{
+    ASSERT_TRUE(herd->herdScalar(u"SELECT EFKSPLITH FROM rv_besvar"_s).isNull());
+    efk::TEfkForm *w = openAtScreenSize();
+    ASSERT_TRUE(w);
+    const QList<int> split = splitOf(w);
+    ASSERT_EQ(split.size(), 2);
+    const int total = split[0] + split[1];
+    ASSERT_GT(total, 400) << "the grids have the window's height";
+    EXPECT_LE(std::abs(split[0] - split[1]), total / 10) << split[0] << " / " << split[1];
 }
 
 // The window closed with an amount being typed: a valid one is written before it goes; a
