@@ -48,8 +48,10 @@ void TAmountSpinEdit::ShowStored(const QString &text)
 
 bool TAmountSpinEdit::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched != edit_)
+        return QWidget::eventFilter(watched, event);
     // the line edit would take Tab as a move of the focus past the grid's own handling
-    if (watched == edit_ && event->type() == QEvent::KeyPress) {
+    if (event->type() == QEvent::KeyPress) {
         const auto *key = static_cast<QKeyEvent *>(event);
         if ((key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab)
             && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
@@ -57,7 +59,21 @@ bool TAmountSpinEdit::eventFilter(QObject *watched, QEvent *event)
             return true;
         }
     }
+    // the line edit holds the focus for the editor: its leave is the editor's, which the grid
+    // judges (a press on a cell, a title or a scroll bar writes the amount or holds a refused
+    // one, which then keeps the focus, and the press does nothing more)
+    if (event->type() == QEvent::FocusOut && QApplication::sendEvent(this, event))
+        return true;
     return QWidget::eventFilter(watched, event);
+}
+
+bool TAmountSpinEdit::event(QEvent *event)
+{
+    // the line edit's leave handed on (the editor itself never holds the focus): taken when the
+    // grid keeps the focus in the editor, else the line edit goes on with its own handling
+    if (event->type() == QEvent::FocusOut)
+        return false;
+    return QWidget::event(event);
 }
 
 void TAmountSpinEdit::Step(int by)

@@ -8,7 +8,10 @@
 // the stored value again (the cells are shown anew as the row goes into edit
 // for the write, also of a text the field then refuses), as in the grid's own
 // editors. Tab and Shift+Tab go to the grid, which writes the text, or keeps a
-// refused one, before it moves on.
+// refused one, before it moves on. The line edit holds the focus for the editor,
+// and its leave is the editor's: the grid judges it as it judges any cell
+// editor's (a press on a cell, a title or a scroll bar writes the text, or finds
+// a refused one, which keeps the focus and the keys while the press acts nowhere).
 // Its input hints take numbers only, so a grid opens it only on a key that a
 // number starts with.
 
@@ -34,6 +37,7 @@ public:
     QLineEdit *Edit() const { return edit_; }
 
 protected:
+    bool event(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:

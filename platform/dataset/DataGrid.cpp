@@ -734,6 +734,15 @@ QModelIndex DataGrid::moveCursor(CursorAction cursorAction, Qt::KeyboardModifier
     // Tab and Shift+Tab in an editable grid: the next cell that can be typed in, or none
     if ((cursorAction == MoveNext || cursorAction == MovePrevious) && TakesInput())
         return at.isValid() ? nextInputCell(at.row(), at.column(), cursorAction == MoveNext) : QModelIndex();
+    // a key that an open editor passes on (an arrow, a page key) leaves its cell as a press on
+    // another cell does: the text is written first, and a refused one (told once) keeps the
+    // cell, its editor and the keys
+    if (HoldsEditInProgress() && (HoldsRefusedText() || !EndEditInProgress())) {
+        if (auto *delegate = dynamic_cast<CellDelegate *>(itemDelegate()))
+            if (QWidget *editor = delegate->RefusedEditor())
+                editor->setFocus();
+        return at;
+    }
     if (!hasFrozen() || !at.isValid())
         return QTableView::moveCursor(cursorAction, modifiers);
     // across the frozen and the scrolling part in the grid's column order (the

@@ -54,7 +54,8 @@
 // cell as a click does.
 //
 // A cell editor's text is written when it is committed (Enter, Tab, leaving
-// the cell, a press in its window on something that takes no focus such as
+// the cell: a press on another cell, or an arrow or page key that the editor
+// passes on, which moves nothing over a refused text; a press in its window on something that takes no focus such as
 // a window tab: EndEditInProgress; not when another window takes the
 // activation) and, the same way,
 // before any posting of the data set

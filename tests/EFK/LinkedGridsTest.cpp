@@ -3,9 +3,10 @@
 // through every way of scrolling and a resize, told once, until Escape; the main window
 // made smaller and larger with an amount being typed leaves its editor open, in view and
 // told nothing, every column shown whole beside the next and the result grid at the same
-// column under it; a press on either grid's scroll bar leaves the keys with the amount; closing
+// column under it; a press on either grid's scroll bar leaves the keys with the amount, and a
+// title click or an arrow key over a refused amount moves nothing and is told once; closing
 // the window writes an amount being typed or keeps a refused one open; the split between
-// the grids comes back where it was left at every start.
+// the grids is about even without a stored one and comes back where it was left at every start.
 
 #include "tests/platform/dataset/CellTyping.h"
 #include "tests/platform/dataset/LinkedScroll.h"
@@ -288,6 +289,99 @@ TEST_F(EfkLinkedGrids, APressOnEitherScrollBarLeavesTheKeysWithTheAmount)
             }
 }
 
+// "-5" in an amount, then the title "Rest, kg" clicked twice, or an arrow or page key pressed
+// twice: the first tells the refusal, the second nothing more; neither moves the current cell
+// or closes the editor, and the next digit goes on the amount being typed.
+TEST_F(EfkLinkedGrids, ATitleClickOrAKeyOverARefusedAmountIsToldOnceAndMovesNothing)
+{
+    efk::TEfkForm *w = openAtScreenSize();
+    ASSERT_TRUE(w);
+    TDBGridNew *feed = w->FeedGrid();
+    const std::string before = stored();
+    testsupport::FocusTakingMessages boxes;
+    const int rest = feed->Model()->ColumnOfField(u"VIREST"_s);
+    ASSERT_GE(rest, 0);
+    const auto clickRestTitle = [&] {
+        // the title as the user sees it, in whichever part of the grid shows it
+        const QRect title = feed->CellRect(feed->horizontalHeader()->visualIndex(rest) + (feed->ShowIndicator() ? 1 : 0), 0);
+        const QPoint at(title.center().x(), title.bottom() - 4);
+        QWidget *under = feed->childAt(at);
+        ASSERT_TRUE(under);
+        QTest::mouseClick(under, Qt::LeftButton, {}, under->mapFrom(feed, at));
+    };
+    const struct {
+        const char *what;
+        std::function<void()> act;
+    } leaves[] = {
+        {"a click on the title \"Rest, kg\"", clickRestTitle},
+        {"Up", [] { testsupport::PressKey(Qt::Key_Up); }},
+        {"Down", [] { testsupport::PressKey(Qt::Key_Down); }},
+        {"Page Down", [] { testsupport::PressKey(Qt::Key_PageDown); }},
+    };
+    for (const auto &[what, act] : leaves) {
+        herd->messages.clear();
+        QWidget *editor = typeRefusedAmount(feed);
+        ASSERT_TRUE(editor);
+        const QModelIndex typedIn = feed->currentIndex();
+        for (int time = 1; time <= 2; ++time) {
+            SCOPED_TRACE(std::string(what) + ", time " + std::to_string(time));
+            act();
+            QApplication::processEvents();
+            EXPECT_EQ(herd->messages.texts().join(u" | "_s).toStdString(), refusal.toStdString());
+            ASSERT_EQ(feed->CellEditor(typedIn), editor);
+            EXPECT_EQ(celltyping::EditorText(editor).toStdString(), "-5");
+            EXPECT_EQ(feed->currentIndex(), typedIn);
+        }
+        testsupport::TypeKeys(u"1"_s);
+        EXPECT_EQ(celltyping::EditorText(editor).toStdString(), "-51") << what;
+        testsupport::PressKey(Qt::Key_Escape);
+        QApplication::processEvents();
+        EXPECT_FALSE(feed->HoldsEditInProgress()) << what;
+        EXPECT_EQ(stored(), before);
+    }
+}
+
+// "-5" Enter (told), "1", then a press on either grid's scroll bar (an arrow, the handle
+// dragged): whatever the press tells, the keys stay with the amount, "2" goes on it.
+TEST_F(EfkLinkedGrids, KeysStayWithARefusedAmountAfterAPressOnEitherScrollBar)
+{
+    efk::TEfkForm *w = openAtScreenSize();
+    ASSERT_TRUE(w);
+    TDBGridNew *feed = w->FeedGrid(), *result = w->ResultGrid();
+    const std::string before = stored();
+    testsupport::FocusTakingMessages boxes;
+    const struct {
+        const char *what;
+        std::function<void(QScrollBar *)> press;
+    } presses[] = {
+        {"an arrow", [](QScrollBar *bar) { gridview::ClickArrow(bar); }},
+        {"the handle", [](QScrollBar *bar) { gridview::DragThumbToTheEnd(bar); }},
+    };
+    for (TDBGridNew *grid : {feed, result})
+        for (const auto &[what, press] : presses) {
+            SCOPED_TRACE(grid->objectName().toStdString() + ", " + what);
+            QWidget *editor = typeRefusedAmount(feed);
+            ASSERT_TRUE(editor);
+            testsupport::PressKey(Qt::Key_Return);
+            QApplication::processEvents();
+            ASSERT_EQ(herd->messages.texts().join(u" | "_s).toStdString(), refusal.toStdString());
+            testsupport::TypeKeys(u"1"_s);
+            ASSERT_EQ(celltyping::EditorText(editor).toStdString(), "-51");
+            press(grid->horizontalScrollBar());
+            QApplication::processEvents();
+            testsupport::TypeKeys(u"2"_s);
+            QApplication::processEvents();
+            ASSERT_EQ(feed->CellEditor(feed->currentIndex()), editor);
+            EXPECT_EQ(celltyping::EditorText(editor).toStdString(), "-512");
+            EXPECT_TRUE(typingShown(feed, editor));
+            testsupport::PressKey(Qt::Key_Escape);
+            QApplication::processEvents();
+            ASSERT_FALSE(feed->HoldsEditInProgress());
+            EXPECT_EQ(stored(), before);
+            herd->messages.clear();
+        }
+}
+
 // The split between the feed grid and the result grid comes back where it was left, start
 // after start at the same size: as first laid out, and as the user moved it.
 TEST_F(EfkLinkedGrids, TheSplitComesBackWhereItWasLeftAtEveryStart)
@@ -310,6 +404,20 @@ TEST_F(EfkLinkedGrids, TheSplitComesBackWhereItWasLeftAtEveryStart)
         closeWindow(w);
     }
     EXPECT_EQ(left.value(0), 250);
+}
+
+// Without a split stored for the herd, the window at 1366 x 768 opens with the feed grid and
+// the result grid sharing the height about equally.
+TEST_F(EfkLinkedGrids, WithoutAStoredSplitTheGridsShareTheHeight)
+{
+    ASSERT_TRUE(herd->herdScalar(u"SELECT EFKSPLITH FROM rv_besvar"_s).isNull());
+    efk::TEfkForm *w = openAtScreenSize();
+    ASSERT_TRUE(w);
+    const QList<int> split = splitOf(w);
+    ASSERT_EQ(split.size(), 2);
+    const int total = split[0] + split[1];
+    ASSERT_GT(total, 400) << "the grids have the window's height";
+    EXPECT_LE(std::abs(split[0] - split[1]), total / 10) << split[0] << " / " << split[1];
 }
 
 // The window closed with an amount being typed: a valid one is written before it goes; a
@@ -349,4 +457,3 @@ TEST_F(EfkLinkedGrids, ClosingTheWindowSettlesTheAmountBeingTyped)
 }
 
 } // namespace efklinked
-

@@ -196,6 +196,56 @@ TEST_F(TypeRationLinkedGrids, AnAmountTypedStaysInItsEditorAndInViewThroughEvery
     EXPECT_EQ(amountsTypedThroughResizes(w, 0, [this] { return stored(); }), "");
 }
 
+// With an amount's editor open, refused or not, a press on either grid's scroll bar (its
+// arrow, its track, its handle dragged) leaves the keys with the amount: a digit typed next
+// goes into barley's "Min, kg", whose editor the user sees.
+TEST_F(TypeRationLinkedGrids, APressOnEitherScrollBarLeavesTheKeysWithTheAmount)
+{
+    qlmst::TQlmstForm *w = openAtScreenSize();
+    ASSERT_TRUE(w);
+    TDBGridNew *feed = w->FeedGrid(), *control = w->ControlGrid();
+    ASSERT_GT(feed->horizontalScrollBar()->maximum(), 0);
+    const int barley = feedRow(*feed, u"korn"_s);
+    ASSERT_GE(barley, 0);
+    testsupport::FocusTakingMessages boxes;
+    const struct {
+        const char *what;
+        std::function<void(QScrollBar *)> press;
+    } presses[] = {
+        {"an arrow", [](QScrollBar *bar) { gridview::ClickArrow(bar); }},
+        {"the track", [](QScrollBar *bar) {
+             const QRect track = gridview::ScrollBarPart(bar, QStyle::SC_ScrollBarAddPage);
+             QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(track.right() - 2, track.center().y()));
+         }},
+        {"the handle", [](QScrollBar *bar) { gridview::DragThumbToTheEnd(bar); }},
+    };
+    const QModelIndex cell = feed->Model()->index(barley, feed->Model()->ColumnOfField(u"VIMINGIV1"_s));
+    for (TDBGridNew *grid : {feed, control})
+        for (const auto &[what, press] : presses)
+            for (const QString typed : {u"-5"_s, u"7"_s}) {
+                SCOPED_TRACE(grid->objectName().toStdString() + ", " + what + ", " + typed.toStdString());
+                feed->horizontalScrollBar()->setValue(0);
+                feed->setFocus();
+                feed->setCurrentIndex(cell);
+                testsupport::TypeKeys(typed);
+                ASSERT_TRUE(feed->CellEditor(cell));
+                press(grid->horizontalScrollBar());
+                QApplication::processEvents();
+                testsupport::TypeKeys(u"3"_s);
+                QApplication::processEvents();
+                QWidget *editor = feed->CellEditor(cell);
+                ASSERT_TRUE(editor);
+                // a refused text waits for its correction; a written one makes room for the next
+                EXPECT_EQ(celltyping::EditorText(editor), typed == u"-5" ? u"-53"_s : u"3"_s);
+                EXPECT_TRUE(gridview::CurrentCellShown(*feed));
+                testsupport::PressKey(Qt::Key_Escape);
+                testsupport::PressKey(Qt::Key_Escape);
+                QApplication::processEvents();
+                ASSERT_FALSE(feed->HoldsEditInProgress());
+                herd->messages.clear();
+            }
+}
+
 // A click on the title of the last whole column, "-5" in barley's level-1 "Min, kg", a
 // sideways swipe (told once), then the same title clicked again: its press and its release act
 // nowhere, so the refusal is not told again, "-5" stays in its editor and the current cell

@@ -12,6 +12,7 @@
 #include "platform/dataset/DataGrid.h"
 #include "platform/dataset/SpinCellEditor.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QLineEdit>
 #include <QMenu>
@@ -263,5 +264,41 @@ TEST(GridKeys, ClosingOverARefusedCellWarnsOfNoEditorOfAnotherView)
             d.reset();
             EXPECT_TRUE(QtWarnings::seen().filter("does not belong to this view").isEmpty())
                 << QtWarnings::seen().join('\n').toStdString();
+        }
+}
+
+// An arrow or a page key in the grid's own editor leaves the cell as a press on another cell
+// does: a valid text is written and the cell moves; a refused one is told once (the key pressed
+// again tells nothing more) and keeps its cell, its editor and the keys.
+TEST(GridKeys, AnArrowOrPageKeyInAnEditorWritesItsTextOrHoldsARefusedOne)
+{
+    const struct {
+        Qt::Key key;
+        int to;   // the row a written text moves to
+    } keys[] = {{Qt::Key_Up, 0}, {Qt::Key_Down, 2}, {Qt::Key_PageUp, 0}, {Qt::Key_PageDown, 3}};
+    for (const auto &[key, to] : keys)
+        for (const char *typed : {"x", "5"}) {
+            SCOPED_TRACE(testing::Message() << "key " << key << ", " << typed);
+            LockedFeeds d;
+            QWidget *editor = celltyping::TypeIntoCell(d.grid, 1, "ANDAG", typed);
+            ASSERT_TRUE(editor);
+            const bool refused = QByteArray(typed) == "x";
+            for (int press = 1; press <= (refused ? 2 : 1); ++press) {
+                QTest::keyClick(QApplication::focusWidget(), key);
+                QApplication::processEvents();
+            }
+            if (refused) {
+                EXPECT_EQ(d.errors.size(), 1) << d.errors.join('|').toStdString();
+                EXPECT_EQ(d.grid->currentIndex(), d.cell(1, kFeedDays));
+                ASSERT_EQ(d.grid->CellEditor(d.cell(1, kFeedDays)), editor);
+                QTest::keyClicks(QApplication::focusWidget(), "1");
+                EXPECT_EQ(celltyping::EditorText(editor), "x1");
+                EXPECT_EQ(d.cds.BufferValue(1, d.cds.FieldByName("ANDAG")).toInt(), 2);
+            } else {
+                EXPECT_TRUE(d.errors.isEmpty()) << d.errors.join('|').toStdString();
+                EXPECT_FALSE(d.editorOpen());
+                EXPECT_EQ(d.grid->currentIndex(), d.cell(to, kFeedDays));
+                EXPECT_EQ(d.cds.BufferValue(1, d.cds.FieldByName("ANDAG")).toInt(), 5);
+            }
         }
 }

@@ -3,7 +3,8 @@
 // held each move one column; without frozen columns a swipe moves a line's worth of pixels; a
 // wheel set to the natural direction moves as its delta says, as the rows and Qt's own bars
 // do. A refused amount
-// keeps the grid still under a scroll arrow held down (its repeat included) and is told once; a
+// keeps the grid and its bar still under a scroll arrow held down (its repeat included), also
+// while the keys are in another window, and is told once; a
 // refused text changed to another wrong one is told again at the next click, quoting the new
 // text.
 #include <gtest/gtest.h>
@@ -17,6 +18,7 @@
 #include "tests/support/TypeKeys.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QScrollBar>
 #include <QStyle>
 #include <QTest>
@@ -156,40 +158,60 @@ TEST(WheelAndHold, EachWheelMovesOneColumnBesideFrozenColumnsAndALineWithoutThem
 }
 
 // "500" typed in an amount (refused by Enter already, or not yet), then the sideways bar's right
-// arrow held down long enough for its repeat to run and let go: nothing scrolls, the refusal is
-// told once, the text stays.
+// arrow held down long enough for its repeat to run and let go, with the keys in the amount or
+// in another window of the program (the press then reaches the bar with the amount's editor
+// keeping the focus in its own window): the bar never moves, not even for a moment, nothing
+// scrolls, the refusal is told once, the text stays.
 TEST(WheelAndHold, AnArrowHeldDownOverARefusedTextScrollsNothing)
 {
-    for (const bool enter : {true, false}) {
-        SCOPED_TRACE(enter ? "refused by Enter first" : "refused by the press on the arrow");
-        FeedWindow w(2);
-        QScrollBar *bar = w.across();
-        w.grid->setCurrentIndex(w.grid->Model()->index(2, kV1));
-        testsupport::TypeKeys(enter ? "500\n" : "500");
-        QApplication::processEvents();
-        QWidget *editor = w.grid->CellEditor(w.grid->currentIndex());
-        ASSERT_TRUE(editor);
-        const int firstShown = w.grid->columnAt(0);
-        QList<int> barUnderTheBox;
-        w.messages.whileShown = [&] { barUnderTheBox << bar->value(); };
-        QTest::mousePress(bar, Qt::LeftButton, {}, RightArrow(bar));
-        QTest::qWait(600);
-        QTest::mouseRelease(bar, Qt::LeftButton, {}, RightArrow(bar));
-        QApplication::processEvents();
-        EXPECT_EQ(bar->value(), 0);
-        EXPECT_EQ(w.grid->columnAt(0), firstShown);
-        EXPECT_EQ(w.messages.count(), 1) << w.messages.texts().join(u'|').toStdString();
-        EXPECT_EQ(barUnderTheBox, enter ? QList<int>() : QList<int>{0}) << "the bar moved under the message";
-        EXPECT_EQ(w.grid->CellEditor(w.grid->currentIndex()), editor);
-        EXPECT_EQ(celltyping::EditorText(editor), "500");
-        EXPECT_EQ(w.stored(2, 1), 1.0);
-        // the arrow moves the grid again once the text is dropped
-        editor->setFocus();
-        testsupport::PressKey(Qt::Key_Escape);
-        QTest::mouseClick(bar, Qt::LeftButton, {}, RightArrow(bar));
-        QApplication::processEvents();
-        EXPECT_EQ(bar->value(), 1);
-    }
+    for (const bool enter : {true, false})
+        for (const bool elsewhere : {false, true}) {
+            SCOPED_TRACE(std::string(enter ? "refused by Enter first" : "refused by the press on the arrow")
+                         + (elsewhere ? ", the keys in another window" : ""));
+            FeedWindow w(2);
+            QScrollBar *bar = w.across();
+            w.grid->setCurrentIndex(w.grid->Model()->index(2, kV1));
+            testsupport::TypeKeys(enter ? "500\n" : "500");
+            QApplication::processEvents();
+            QWidget *editor = w.grid->CellEditor(w.grid->currentIndex());
+            ASSERT_TRUE(editor);
+            QWidget other;
+            if (elsewhere) {
+                auto *box = new QLineEdit(&other);
+                other.show();
+                other.activateWindow();
+                ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+                box->setFocus();
+            }
+            const int firstShown = w.grid->columnAt(0);
+            QList<int> barUnderTheBox, barTook;
+            w.messages.whileShown = [&] { barUnderTheBox << bar->value(); };
+            const QMetaObject::Connection watch =
+                QObject::connect(bar, &QScrollBar::valueChanged, [&barTook](int value) { barTook << value; });
+            QTest::mousePress(bar, Qt::LeftButton, {}, RightArrow(bar));
+            QTest::qWait(600);
+            QTest::mouseRelease(bar, Qt::LeftButton, {}, RightArrow(bar));
+            QApplication::processEvents();
+            QObject::disconnect(watch);
+            EXPECT_EQ(barTook, QList<int>()) << "the bar moved under the held arrow";
+            EXPECT_EQ(bar->value(), 0);
+            EXPECT_EQ(w.grid->columnAt(0), firstShown);
+            EXPECT_EQ(w.messages.count(), 1) << w.messages.texts().join(u'|').toStdString();
+            EXPECT_EQ(barUnderTheBox, enter ? QList<int>() : QList<int>{0}) << "the bar moved under the message";
+            EXPECT_EQ(w.grid->CellEditor(w.grid->currentIndex()), editor);
+            EXPECT_EQ(celltyping::EditorText(editor), "500");
+            EXPECT_EQ(w.stored(2, 1), 1.0);
+            // the arrow moves the grid again once the text is dropped
+            if (elsewhere) {
+                w.window.activateWindow();
+                ASSERT_TRUE(QTest::qWaitForWindowActive(&w.window));
+            }
+            editor->setFocus();
+            testsupport::PressKey(Qt::Key_Escape);
+            QTest::mouseClick(bar, Qt::LeftButton, {}, RightArrow(bar));
+            QApplication::processEvents();
+            EXPECT_EQ(bar->value(), 1);
+        }
 }
 
 // "500" refused, then changed to "700", another wrong text: a click on another cell of the grid
