@@ -156,12 +156,17 @@ TEST(WheelAndHold, EachWheelMovesOneColumnBesideFrozenColumnsAndALineWithoutThem
 }
 
 // "500" typed in an amount (refused by Enter already, or not yet), then the sideways bar's right
-// arrow held down long enough for its repeat to run and let go: nothing scrolls, the refusal is
-// told once, the text stays.
+// arrow held down long enough for its repeat to run and let go: nothing scrolls, not even the
+// bar for a moment, the refusal is told once, the text stays. In the window in front the press
+// first takes the keyboard from the amount (to the grid below the bar), which is that leave's
+// refusal; pressed in a window behind another one, it reaches the bar with the amount still
+// holding the keyboard of its window, and the bar refuses to move by itself.
 TEST(WheelAndHold, AnArrowHeldDownOverARefusedTextScrollsNothing)
 {
+    for (const bool inFront : {true, false})
     for (const bool enter : {true, false}) {
         SCOPED_TRACE(enter ? "refused by Enter first" : "refused by the press on the arrow");
+        SCOPED_TRACE(inFront ? "the window in front" : "the window behind another one");
         FeedWindow w(2);
         QScrollBar *bar = w.across();
         w.grid->setCurrentIndex(w.grid->Model()->index(2, kV1));
@@ -169,14 +174,22 @@ TEST(WheelAndHold, AnArrowHeldDownOverARefusedTextScrollsNothing)
         QApplication::processEvents();
         QWidget *editor = w.grid->CellEditor(w.grid->currentIndex());
         ASSERT_TRUE(editor);
+        QWidget other;
+        if (!inFront) {
+            other.show();
+            other.activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+        }
         const int firstShown = w.grid->columnAt(0);
-        QList<int> barUnderTheBox;
+        QList<int> barUnderTheBox, barMoves;
         w.messages.whileShown = [&] { barUnderTheBox << bar->value(); };
+        QObject::connect(bar, &QAbstractSlider::valueChanged, bar, [&](int value) { barMoves << value; });
         QTest::mousePress(bar, Qt::LeftButton, {}, RightArrow(bar));
         QTest::qWait(600);
         QTest::mouseRelease(bar, Qt::LeftButton, {}, RightArrow(bar));
         QApplication::processEvents();
         EXPECT_EQ(bar->value(), 0);
+        EXPECT_EQ(barMoves, QList<int>());
         EXPECT_EQ(w.grid->columnAt(0), firstShown);
         EXPECT_EQ(w.messages.count(), 1) << w.messages.texts().join(u'|').toStdString();
         EXPECT_EQ(barUnderTheBox, enter ? QList<int>() : QList<int>{0}) << "the bar moved under the message";
@@ -184,6 +197,8 @@ TEST(WheelAndHold, AnArrowHeldDownOverARefusedTextScrollsNothing)
         EXPECT_EQ(celltyping::EditorText(editor), "500");
         EXPECT_EQ(w.stored(2, 1), 1.0);
         // the arrow moves the grid again once the text is dropped
+        w.window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&w.window));
         editor->setFocus();
         testsupport::PressKey(Qt::Key_Escape);
         QTest::mouseClick(bar, Qt::LeftButton, {}, RightArrow(bar));
