@@ -97,6 +97,13 @@ int TReportForm::RunJob()
         Timer1->start();
         throw;
     }
+    if (nothingPrinted_) {
+        // the form has told why nothing is printed: its status window goes at once, so that no
+        // modal window lingers in front of the print centre and takes the user's next click
+        printing_.reset();
+        done(ResultAborted);
+        return ResultAborted;
+    }
     r.SetStatusFormat(aborted_ ? QStringLiteral("\\rRapporten avbruten!") : QStringLiteral("\\rRapporten klar!"));
     r.UpdateStatus();
     Timer1->start();

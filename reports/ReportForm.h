@@ -3,7 +3,8 @@
 // window ("Utskriftstatus", label "Skrivarstatus", a Cancel button) with a
 // printer output and a report-file output set up alike, which prints the whole
 // report on its first activation, closes itself by its timer and returns 1
-// when the job ran to its end or 2 when the user aborted it; and the output
+// when the job ran to its end or 2 when the user aborted it (a form that
+// printed nothing after its own message closes at once with 2); and the output
 // phase after a job (PDF beside the report file or saved where the user says,
 // or the preview), which ends by deleting the report file.
 
@@ -110,8 +111,8 @@ public:
     int RunJob();
     bool JobAborted() const { return aborted_; }
     // A form that stops after its own message (nothing to print, a missing
-    // object) calls this: the window then closes with ResultAborted, so that
-    // no "Rapportfil saknas!", preview or empty PDF follows.
+    // object) calls this: the window then closes at once with ResultAborted,
+    // so that no "Rapportfil saknas!", preview or empty PDF follows.
     void SetNothingPrinted() { aborted_ = true; nothingPrinted_ = true; }
     bool NothingPrinted() const { return nothingPrinted_; }
     // The Cancel button: aborts the job.

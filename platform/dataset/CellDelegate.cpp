@@ -210,10 +210,10 @@ bool CellDelegate::endEditors(bool unchangedToo)
         auto *editor = qobject_cast<QWidget *>(object);
         if (!editor || !open_.contains(object))
             continue;
-        const bool changed = pending(editor, open_.value(object));
-        if (!changed && !unchangedToo)
+        if (!unchangedToo && !pending(editor, open_.value(object)))
             continue;
-        if (changed && !commit(editor)) {
+        // an unchanged editor writes nothing by commit's own rule
+        if (!commit(editor)) {
             editor->setFocus();
             return false;
         }

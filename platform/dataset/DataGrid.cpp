@@ -252,6 +252,7 @@ DataGrid::DataGrid(QWidget *parent) : QTableView(parent), model_(new DataSetMode
     header_->setSectionsMovable(false);
     connect(model_, &DataSetModel::currentRowChanged, this, &DataGrid::syncToDataSet);
     connect(model_, &QAbstractItemModel::modelReset, this, [this] {
+        typedColumn_ = usersAcross_ = -1;
         applyColumnWidths();
         updateFrozen();
         syncToDataSet(model_->CurrentRow());
@@ -321,6 +322,7 @@ void DataGrid::ApplySelected()
 
 void DataGrid::SetColumns(const QList<GridColumn> &columns)
 {
+    typedColumn_ = usersAcross_ = -1;
     model_->SetColumns(columns);
     applyColumnWidths();
     updateFrozen();
@@ -643,7 +645,7 @@ bool DataGrid::edit(const QModelIndex &index, EditTrigger trigger, QEvent *event
         return false;
     // a grid too narrow for the cell beside its frozen columns makes room for it
     if (fitSide())
-        keepEditorInView();
+        keepInView();
     return true;
 }
 
@@ -705,6 +707,12 @@ void DataGrid::restoreSelection(int column)
 
 void DataGrid::currentChanged(const QModelIndex &current, const QModelIndex &previous)
 {
+    // a move out of the column just typed in: the frozen columns come back before the new
+    // current cell is brought into view beside them
+    if (typedColumn_ >= 0 && (!current.isValid() || current.column() != typedColumn_)) {
+        typedColumn_ = -1;
+        fitSide();
+    }
     QTableView::currentChanged(current, previous);
     if (syncing_ || !current.isValid())
         return;
@@ -958,8 +966,14 @@ void DataGrid::closeCellEditor(QWidget *editor, QAbstractItemDelegate::EndEditHi
         frozen_->CloseOwnEditor(editor, own);
     else
         QTableView::closeEditor(editor, own);
-    // the frozen columns take back what they gave the cell
+    // the frozen columns take back what they gave the cell, except while the cell whose text
+    // was just written stays current: what was typed is read in its own cell, whole
+    typedColumn_ = hint != QAbstractItemDelegate::RevertModelCache && cell.isValid() && currentIndex() == cell
+                       && !IsFrozenColumn(cell.column())
+                       ? cell.column()
+                       : -1;
     fitSide();
+    keepInView();
     if (tab) {
         if (isVisible() && !hasFocus())
             setFocus();
@@ -1154,7 +1168,7 @@ void DataGrid::resizeEvent(QResizeEvent *e)
     // the frozen part's room for a cell being typed in follows the new size, in the grids
     // scrolling together with this one too
     fitSide();
-    keepEditorInView();
+    keepInView();
 }
 
 int DataGrid::titleRowHeight() const
@@ -1206,7 +1220,7 @@ void DataGrid::scrollContentsBy(int dx, int dy)
 {
     if (revertingScroll_)
         return;   // the contents did not move: the bars only go back
-    if ((dx || dy) && !ownScroll_ && !layingOut_ && !following_ && !endEditBeforeScroll()) {
+    if ((dx || dy) && !ownScroll_ && !layingOut_ && !following_ && !keeping_ && !endEditBeforeScroll()) {
         // the text was refused: the bars go back and the editor stays where it is seen
         QScrollBar *across = horizontalScrollBar();
         QScrollBar *down = verticalScrollBar();
@@ -1233,7 +1247,29 @@ void DataGrid::scrollContentsBy(int dx, int dy)
         if (!following_)
             wantedAcross_ = -1;
         movePartners();
+        // the user's own move (the layout's are not) is the place the grids stand at from now on
+        if (!following_ && !layingOut_ && !keeping_)
+            takeUsersPlace();
     }
+}
+
+void DataGrid::takeUsersPlace()
+{
+    QList<DataGrid *> grids{this};
+    for (const QPointer<DataGrid> &partner : std::as_const(partners_))
+        if (partner)
+            grids << partner.data();
+    bool refit = false;
+    for (DataGrid *grid : grids) {
+        grid->usersAcross_ = -1;
+        if (grid->typedColumn_ >= 0) {
+            grid->typedColumn_ = -1;
+            refit = true;
+        }
+    }
+    // the frozen columns given to a cell just typed come back (in the partners too)
+    if (refit)
+        fitSide();
 }
 
 namespace {
@@ -1374,15 +1410,36 @@ bool DataGrid::wheelAcross(QWheelEvent *e, bool overSidewaysBar)
     return true;
 }
 
-void DataGrid::keepEditorInView()
+void DataGrid::keepInView()
 {
+    // the cell being typed in (frozen or not), else the one just typed, else, while the layout
+    // holds the grid away from the user's place, the current cell
     auto *delegate = dynamic_cast<CellDelegate *>(itemDelegate());
-    const QModelIndex cell = delegate ? delegate->OpenCell() : QModelIndex();
+    QModelIndex cell = delegate ? delegate->OpenCell() : QModelIndex();
     if (!cell.isValid())
+        cell = roomCell();
+    if (!cell.isValid() && usersAcross_ >= 0)
+        cell = currentIndex();
+    if (!cell.isValid() && usersAcross_ < 0)
         return;
-    // only brought into view: a change of size is none of the user's leaves, so the edit
-    // stays open with its text (refused or not) and nothing is told from inside the layout
-    scrollTo(cell);
+    // only moved into view: a change of size is none of the user's leaves, so an edit stays
+    // open with its text (refused or not) and nothing is told from inside the layout
+    QScrollBar *across = horizontalScrollBar();
+    const int from = across->value();
+    {
+        const QScopedValueRollback<bool> keeping(keeping_, true);
+        if (usersAcross_ >= 0)
+            across->setValue(usersAcross_);
+        if (cell.isValid())
+            scrollTo(cell);
+    }
+    // the user's place is kept while the grid stands elsewhere, and forgotten once it is back
+    // there (or as near as the bar reaches)
+    const int at = across->value();
+    if (usersAcross_ >= 0 && at == std::min(usersAcross_, across->maximum()))
+        usersAcross_ = -1;
+    else if (usersAcross_ < 0 && at != from)
+        usersAcross_ = from;
 }
 
 void DataGrid::scrollTo(const QModelIndex &index, ScrollHint hint)
@@ -1420,15 +1477,24 @@ QModelIndex DataGrid::openScrolledCell() const
     return cell.isValid() && !IsFrozenColumn(cell.column()) ? cell : QModelIndex();
 }
 
+QModelIndex DataGrid::roomCell() const
+{
+    if (const QModelIndex open = openScrolledCell(); open.isValid())
+        return open;
+    const QModelIndex at = currentIndex();
+    return typedColumn_ >= 0 && at.isValid() && at.column() == typedColumn_ && !IsFrozenColumn(at.column()) ? at
+                                                                                                           : QModelIndex();
+}
+
 int DataGrid::frozenShown() const
 {
     const QList<int> widths = frozenWidths();
-    const QModelIndex cell = openScrolledCell();
+    const QModelIndex cell = roomCell();
     if (!cell.isValid()) {
         // beside a grid scrolling together with this one that makes room for its cell, this
         // grid shows as many frozen columns, so that the columns of both stay one above the other
         for (const QPointer<DataGrid> &partner : partners_)
-            if (partner && partner->openScrolledCell().isValid())
+            if (partner && partner->roomCell().isValid())
                 return std::min<int>(widths.size(), partner->frozenShown());
         return widths.size();
     }

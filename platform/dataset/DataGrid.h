@@ -45,7 +45,14 @@
 // whole columns at their right, so that every column shown shows whole beside
 // the next; a grid scrolling together with it shows as many frozen columns and
 // goes to the same column, also when the grids take their new sizes one after
-// the other.
+// the other. A text written there (not one dropped by Escape) is read in its
+// own cell: the frozen columns keep giving its column that room while the
+// current cell stays in it, and come all back at a move to another column or
+// a scroll the user makes. Where a change of size or of that room moved the
+// grid away from the place the user had scrolled to, the grid goes back
+// towards that place at the next change, as far as the cell being typed in
+// (or just typed, or else the current one) stays whole in view: a window made
+// larger again shows what the user had in view, every column it has room for.
 // A double-click in a grid with a double-click action (OnDblClick) does that
 // action only: it opens no cell editor. When the action opened a window, the
 // cell under it is not taken as chosen for typing: a key typed afterwards
@@ -402,9 +409,13 @@ private:
     QList<int> frozenWidths() const;
     // The cell of an editor open in the scrolling part; invalid without one.
     QModelIndex openScrolledCell() const;
+    // The scrolling cell the frozen part gives room to: the one being typed in, else the
+    // current cell while it stays in the column whose typed text was just written (so that
+    // what was typed can be read in its cell); invalid without one.
+    QModelIndex roomCell() const;
     // How many frozen columns the frozen part shows, whole and from the left: all of them,
-    // or while a cell is being typed in (here or in a grid scrolling together with this one)
-    // as many as leave it room beside them in a grid too narrow for all.
+    // or beside the cell they give room to (roomCell, here or in a grid scrolling together
+    // with this one) as many as leave it room in a grid too narrow for all.
     int frozenShown() const;
     // The width the frozen part takes: that of the frozen columns it shows.
     int frozenRoom() const;
@@ -435,8 +446,14 @@ private:
     void followWantedAcross();
     // The double-click action, and whether it opened a window or moved the focus.
     bool runDblClickAction();
-    // The cell editor's cell back into view after the grid's size changed.
-    void keepEditorInView();
+    // After a change of size or of the frozen part's room (an edit opened or ended): the grid
+    // goes sideways to the place nearest the user's own that shows the cell the frozen part
+    // gives room to whole (after the layout took it away from the user's place, the current
+    // cell), so that a grid made larger again comes back to where the user had it.
+    void keepInView();
+    // A scroll the user made here or in a grid scrolling with this one: the place the grid
+    // stands at is the user's, and the frozen part gives no room to a cell just typed.
+    void takeUsersPlace();
     // The data column (logical) the frozen part shows at x (grid-widget
     // coordinates); -1 where it shows none.
     int frozenColumnAt(int x) const;
@@ -468,6 +485,9 @@ private:
     bool following_ = false;       // a grid scrolling together with this one moves it
     bool fittingPartners_ = false; // the grids scrolling together with this one take its frozen room
     int wantedAcross_ = -1;        // where a partner last moved this grid sideways (-1: its own place)
+    int usersAcross_ = -1;         // the user's sideways place while the layout holds the grid elsewhere (-1: none)
+    int typedColumn_ = -1;         // the column whose typed text was just written, while current
+    bool keeping_ = false;         // the layout keeps a cell in view (keepInView)
     int wheelAcross_ = 0;          // eighths of a degree of a sideways turn not yet a column
     QList<QPointer<DataGrid>> partners_;
     QPointer<DataGrid> focusFrom_;  // a grid scrolling with this one that just gave it the keyboard

@@ -241,6 +241,42 @@ TEST_F(EfkLinkedGrids, AnAmountBeingTypedStaysInViewAsTheMainWindowIsResized)
     EXPECT_EQ(stored(), "32.0/-/- 48.0/-/- 75.0/-/1");
 }
 
+// The main window at 1100 x 700, where the protein concentrate's "Kons, kg" of "Äldre kor" does
+// not fit whole beside the four frozen columns: "5" Enter writes it and what was typed stays
+// whole in its own cell, the result grid at the same column under it, every column whole
+// beside the next; a move to another column brings every frozen column back in both grids.
+TEST_F(EfkLinkedGrids, TheAmountJustTypedStaysWholeInViewInANarrowedWindow)
+{
+    efk::TEfkForm *w = openAtScreenSize();
+    ASSERT_TRUE(w);
+    TDBGridNew *feed = w->FeedGrid(), *result = w->ResultGrid();
+    testsupport::FocusTakingMessages boxes;
+    frame().resize(1100, 700);
+    QApplication::processEvents();
+    const QModelIndex cell = feed->Model()->index(2, feed->Model()->ColumnOfField(u"VIKONS1"_s));
+    feed->setFocus();
+    feed->setCurrentIndex(cell);
+    QApplication::processEvents();
+    const int frozenWidth = gridview::FrozenPart(*feed)->width();
+    ASSERT_FALSE(gridview::ColumnShownWhole(*feed, cell.column())) << "the amount fits beside the frozen columns";
+    testsupport::TypeKeys(u"5\n"_s);
+    QApplication::processEvents();
+    EXPECT_TRUE(herd->messages.texts().isEmpty()) << herd->messages.texts().join(u" | "_s).toStdString();
+    EXPECT_FALSE(feed->HoldsEditInProgress());
+    ASSERT_EQ(feed->currentIndex(), cell);
+    EXPECT_EQ(cell.data().toString(), u"5,0"_s);
+    EXPECT_TRUE(gridview::ColumnShownWhole(*feed, cell.column())) << gridview::Sideways(*feed);
+    EXPECT_EQ(gridview::GridsWrong(*feed, *result), QStringList());
+    testsupport::PressKey(Qt::Key_Home);
+    QApplication::processEvents();
+    EXPECT_NE(feed->currentIndex().column(), cell.column());
+    for (TDBGridNew *grid : {feed, result})
+        EXPECT_EQ(gridview::FrozenPart(*grid)->width(), frozenWidth) << gridview::Sideways(*grid);
+    EXPECT_EQ(gridview::GridsWrong(*feed, *result), QStringList());
+    w->PostGrids();
+    EXPECT_EQ(stored(), "32.0/-/- 48.0/-/- 5.0/-/1");
+}
+
 // With an amount's editor open, refused or not, a press on either grid's scroll bar (its
 // arrow, its track, its handle dragged) leaves the keys with the amount: a digit typed next
 // goes into the amount's editor, which the user sees.

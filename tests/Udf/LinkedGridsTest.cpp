@@ -14,6 +14,7 @@
 #include "platform/dataset/DataSetModel.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
@@ -139,6 +140,57 @@ TEST_F(UdfLinkedGrids, AnAmountTypedStaysInItsEditorAndInViewThroughEveryResize)
     ASSERT_TRUE(w);
     ASSERT_GT(w->FeedGrid()->horizontalScrollBar()->maximum(), 0);
     EXPECT_EQ(amountsTypedThroughResizes(w, 1, [this] { return stored(); }), "");
+}
+
+// An amount in the first interval's "Max, kg" of the first feed, refused by Enter ("-5", told
+// once) or being typed ("7"), then the program's window made 520 x 450, where the grids move to
+// keep the amount in view, and as large as the screen again: both grids come back to the first
+// interval, its "Giva, kg" and "Värde" whole beside the frozen column, the amount still in its
+// editor and nothing more told; Escape then leaves them there.
+TEST_F(UdfLinkedGrids, GrownAgainBothGridsComeBackToTheFirstInterval)
+{
+    udf::TUdFstForm *w = openAtScreenSize(2);
+    ASSERT_TRUE(w);
+    TDBGridNew *feed = w->FeedGrid(), *control = w->ControlGrid();
+    testsupport::FocusTakingMessages boxes;
+    const struct {
+        QString keys, shown;
+        int told;
+    } cases[] = {{u"-5\n"_s, u"-5"_s, 1}, {u"7"_s, u"7"_s, 0}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.keys.toStdString());
+        herd->messages.clear();
+        ASSERT_EQ(feed->horizontalScrollBar()->value(), 0);
+        feed->setFocus();
+        feed->setCurrentIndex(feed->Model()->index(0, feed->Model()->ColumnOfField(u"VIMAXGIV1"_s)));
+        testsupport::TypeKeys(c.keys);
+        QApplication::processEvents();
+        const QPointer<QWidget> editor = feed->CellEditor(feed->currentIndex());
+        ASSERT_TRUE(editor);
+        frame().resize(520, 450);
+        QApplication::processEvents();
+        ASSERT_GT(feed->horizontalScrollBar()->value(), 0) << "the amount needs the grids moved at 520 x 450";
+        frame().resize(1366, 768);
+        QApplication::processEvents();
+        auto atTheFirstInterval = [&](const char *when) {
+            SCOPED_TRACE(when);
+            for (TDBGridNew *grid : {feed, control}) {
+                EXPECT_EQ(gridview::FirstScrolledColumn(*grid), 0) << gridview::Sideways(*grid);
+                const int first = grid->horizontalHeader()->logicalIndex(grid->FixedCols());
+                EXPECT_TRUE(gridview::ColumnShownWhole(*grid, first)) << gridview::Sideways(*grid);
+            }
+            EXPECT_EQ(gridview::GridsWrong(*feed, *control), QStringList());
+        };
+        atTheFirstInterval("grown again");
+        ASSERT_EQ(feed->CellEditor(feed->currentIndex()), editor.data());
+        EXPECT_EQ(celltyping::EditorText(editor), c.shown);
+        EXPECT_EQ(herd->messages.count(), c.told) << herd->messages.texts().join(u" | "_s).toStdString();
+        editor->setFocus();
+        testsupport::PressKey(Qt::Key_Escape);
+        QApplication::processEvents();
+        EXPECT_FALSE(feed->HoldsEditInProgress());
+        atTheFirstInterval("after Escape");
+    }
 }
 
 } // namespace udflinked

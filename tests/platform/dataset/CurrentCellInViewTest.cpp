@@ -285,7 +285,8 @@ TEST(CurrentCellInView, ARefusedTextStopsTheScrollAndIsToldOnce)
 }
 
 // The window made smaller while the last amount is typed in, even narrower than the frozen
-// columns: the edit stays open and the cell in view.
+// columns: the edit stays open and the cell in view; written, it stays whole in view as long
+// as it is current, and a move to another column brings every frozen column back.
 TEST(CurrentCellInView, AGridMadeSmallerKeepsTheCellBeingTypedInView)
 {
     FrozenFeeds f;
@@ -310,9 +311,15 @@ TEST(CurrentCellInView, AGridMadeSmallerKeepsTheCellBeingTypedInView)
     EXPECT_EQ(gridview::ColumnsMisdrawn(f.grid), "");
     testsupport::TypeKeys("5\n");
     EXPECT_FALSE(f.grid.HoldsEditInProgress());
-    EXPECT_EQ(f.frozen->width(), frozenWidth);
+    EXPECT_EQ(f.grid.currentIndex(), f.cell(20, kV6));
+    EXPECT_TRUE(gridview::CurrentCellShown(f.grid)) << gridview::SeenInWords(f.grid);
     EXPECT_EQ(gridview::ColumnsMisdrawn(f.grid), "");
     EXPECT_EQ(f.amounts(21), (QList<double>{1, 2, 3, 4, 5, 75}));
+    testsupport::PressKey(Qt::Key_Home);
+    QApplication::processEvents();
+    EXPECT_EQ(f.grid.currentIndex().column(), kFeedNrCol);
+    EXPECT_EQ(f.frozen->width(), frozenWidth);
+    EXPECT_EQ(gridview::ColumnsMisdrawn(f.grid), "");
 }
 
 // A frozen cell that takes input opens its editor in the frozen part, where the user sees

@@ -72,6 +72,15 @@ inline std::vector<SeenColumn> SeenColumns(const platform::ds::DataGrid &grid)
     return seen;
 }
 
+// Whether the user sees the whole of a column of `grid`, from its left edge to its right one.
+inline bool ColumnShownWhole(const platform::ds::DataGrid &grid, int column)
+{
+    for (const SeenColumn &c : SeenColumns(grid))
+        if (c.column == column)
+            return c.shownLeft == c.left && c.shownRight == c.right;
+    return false;
+}
+
 // What the user sees of `grid`'s columns in words: "'Namn' 2..250 | 'Kons, kg' 251..346 (of 251..400)".
 inline std::string SeenInWords(const platform::ds::DataGrid &grid)
 {

@@ -8,6 +8,8 @@
 // the data set's row, and a digit typed next goes into that row.
 #include <gtest/gtest.h>
 
+#include "CellTyping.h"
+
 #include "platform/core/Exceptions.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/DataGrid.h"
@@ -159,6 +161,47 @@ TEST(GridHoldAndRefusal, AfterARefusedClickATypedDigitGoesIntoTheDataSetsRow)
         EXPECT_EQ(f.stored(1, c.field), c.typed);
         EXPECT_EQ(f.stored(4, c.field), c.clickedRowValue);
         f.cds.BeforeScroll = nullptr;
+    }
+}
+
+// "500" refused by Enter in an amount of a feed list whose double-click opens the feed's window,
+// then a double-click on another feed's amount, pressed before: in the window in front (whose
+// press takes the keyboard from the amount, a leave refused again) and in a window behind
+// another one (whose press reaches the grid with the amount still holding the keyboard of its
+// window), the feed's window does not open, the current cell stays on the refused amount with
+// "500" in its editor, nothing more is told and nothing is stored.
+TEST(GridHoldAndRefusal, ADoubleClickOverARefusedTextDoesNothing)
+{
+    for (const bool inFront : {true, false}) {
+        SCOPED_TRACE(inFront ? "the window in front" : "the window behind another one");
+        FeedList f(true);
+        f.cds.FieldByName("V1").SetMaxValue(100);
+        QStringList told;
+        SetDataErrorHandler([&told](const QString &m) { told << m; });
+        const QModelIndex other = f.cell(4, kV2);
+        testsupport::ClickCell(*f.grid, other);
+        f.grid->setCurrentIndex(f.cell(2, kV1));
+        testsupport::TypeKeys(QStringLiteral("500\n"));
+        QApplication::processEvents();
+        ASSERT_EQ(told.size(), 1);
+        QWidget *editor = f.grid->CellEditor(f.cell(2, kV1));
+        ASSERT_TRUE(editor);
+        QWidget front;
+        if (!inFront) {
+            front.show();
+            front.activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&front));
+        }
+        const testsupport::CellSpot spot = testsupport::CellShownAt(*f.grid, other);
+        QTest::mouseDClick(spot.viewport, Qt::LeftButton, {}, spot.center);
+        QApplication::processEvents();
+        EXPECT_FALSE(f.details) << "the feed's window opened";
+        EXPECT_EQ(f.current(), std::pair(2, kV1));
+        EXPECT_EQ(f.grid->CellEditor(f.cell(2, kV1)), editor);
+        EXPECT_EQ(celltyping::EditorText(editor), "500");
+        EXPECT_EQ(told.size(), 1) << told.join(u'|').toStdString();
+        EXPECT_EQ(f.cds.BufferValue(2, f.cds.FieldByName("V1")).toDouble(), 1.0);
+        SetDataErrorHandler(nullptr);
     }
 }
 

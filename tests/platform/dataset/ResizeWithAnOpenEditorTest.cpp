@@ -104,4 +104,45 @@ TEST(ResizeWithAnOpenEditor, AnEditOpenedInANarrowWindowMakesRoomInBothGrids)
     EXPECT_TRUE(messages.texts().isEmpty());
 }
 
+// The grids scrolled by the user to the third amount, the last amount shown typed in, the
+// window made so narrow that the grids move on to keep it in view, and as wide as before again:
+// both grids come back to the third amount, the edit open all along; Escape leaves them there.
+TEST(ResizeWithAnOpenEditor, GrownAgainTheGridsComeBackToWhereTheUserHadThem)
+{
+    platform::ui::ScriptedMessages messages;
+    const int cw = charsWide(1);
+    TwoGrids grids(cw * 60 + 80, 420);
+    DataGrid *upper = grids.upper.grid, *lower = grids.lower.grid;
+    QScrollBar *across = upper->horizontalScrollBar();
+    ASSERT_GT(across->maximum(), 2);
+    across->setValue(2);
+    QApplication::processEvents();
+    const int whole = gridview::LastWholeNumberColumn(*upper, 0);
+    upper->setFocus();
+    upper->setCurrentIndex(upper->Model()->index(0, whole));
+    testsupport::TypeKeys(QStringLiteral("7"));
+    QWidget *editor = upper->CellEditor(upper->currentIndex());
+    ASSERT_TRUE(editor);
+    grids.window.resize(cw * 20, 300);
+    QApplication::processEvents();
+    ASSERT_GT(across->value(), 2) << "the narrow grids keep the amount in view where they stood";
+    grids.window.resize(cw * 60 + 80, 420);
+    QApplication::processEvents();
+    for (const char *when : {"grown again", "after Escape"}) {
+        SCOPED_TRACE(when);
+        EXPECT_EQ(across->value(), 2) << gridview::Sideways(*upper);
+        EXPECT_EQ(gridview::GridsWrong(*upper, *lower), QStringList());
+        EXPECT_TRUE(gridview::CurrentCellShown(*upper));
+        if (upper->HoldsEditInProgress()) {
+            EXPECT_EQ(upper->CellEditor(upper->currentIndex()), editor);
+            EXPECT_EQ(celltyping::EditorText(editor), "7");
+            testsupport::PressKey(Qt::Key_Escape);
+            QApplication::processEvents();
+        }
+    }
+    EXPECT_FALSE(upper->HoldsEditInProgress());
+    EXPECT_EQ(grids.upper.held(), "1 2 3 4 5 6 7 8 9 10");
+    EXPECT_TRUE(messages.texts().isEmpty());
+}
+
 } // namespace resize_open_editor

@@ -8,6 +8,8 @@
 #include "platform/dataset/SqlDataSet.h"
 #include "platform/ui/QtTranslations.h"
 #include "app/shell/ShellSupport.h"
+#include "platform/ui/ScriptedMessages.h"
+#include "reports/centre/RationListCommon.h"
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -24,8 +26,10 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QPointer>
 #include <QTabBar>
 #include <QTest>
+#include <QTimer>
 
 using namespace Qt::StringLiterals;
 using pctest::PrintCentreEnv;
@@ -370,6 +374,89 @@ TEST(PrintCentralJob, ACancelledSaveOrAnAbortedJobMakesNothing)
     EXPECT_EQ(dlg->LastJobResult, TReportForm::ResultAborted);
     EXPECT_TRUE(env.infos.isEmpty());
     EXPECT_FALSE(QFile::exists(env.saveAs));
+}
+
+namespace {
+
+// A report form that stops after its own message, as a list without columns or rows does.
+class StopsAfterItsMessage : public TReportForm {
+public:
+    StopsAfterItsMessage(const QString &file, QWidget *owner, QString text) : TReportForm(file, owner), text_(std::move(text))
+    {
+    }
+
+protected:
+    void BindReport(platform::report::BaseReport &) override { StopWithMessage(*this, text_); }
+
+private:
+    QString text_;
+};
+
+// Each message answered as scripted, and then at once, as the event loop goes on, the user's
+// next click, on `next`: through its window, as the window system brings it (a window behind
+// a modal one takes none).
+struct ClickAfterTheBox : platform::ui::ScriptedMessages {
+    QPointer<QPushButton> next;
+    int present(const platform::ui::MessageRequest &request) override
+    {
+        const int result = ScriptedMessages::present(request);
+        if (next)
+            QTimer::singleShot(0, next.data(), [button = next] {
+                if (!button)
+                    return;
+                QWidget *top = button->window();
+                QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {}, button->mapTo(top, button->rect().center()));
+            });
+        return result;
+    }
+};
+
+// The dialogs the print centre opens, each closed at once as with Avbryt; their titles.
+struct DialogsOpened {
+    QStringList titles;
+    shell::TDialogExecutor before =
+        shell::SetDialogExecutor([this](QDialog &d) {
+            titles << d.windowTitle();
+            return int(QDialog::Rejected);
+        });
+    ~DialogsOpened() { shell::SetDialogExecutor(before); }
+};
+
+} // namespace
+
+// A ration list's job that tells "Inga kolumner valda!" or "Inga rader valda!" in its status
+// window, the message answered, and right after it a click on "Kolumner..." or "Rader..": that
+// first click opens its dialog (the job's status window no longer holds the print centre).
+TEST(PrintCentralJob, TheFirstClickAfterANothingChosenMessageActs)
+{
+    const struct {
+        QString told;
+        bool columns;
+    } cases[] = {{u"Inga kolumner valda!"_s, true}, {u"Inga rader valda!"_s, false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.told.toStdString());
+        PrintCentreEnv env(false);
+        shell::RegisterReportForm(8, 0, [&env, told = c.told](QWidget *owner, const TReportJobChoices &choices) -> TReportForm * {
+            auto *form = new StopsAfterItsMessage(env.reportFile(), owner, told);
+            form->Choices = choices;
+            return form;
+        });
+        auto dlg = env.open();
+        dlg->ExecReportForm = nullptr;   // the form's own modal status window, as in the program
+        choose(*dlg, 8, 0);
+        PrintCentreEnv::setOption(*dlg, u"LGRANSKA"_s, true);
+        dlg->show();
+        dlg->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(dlg.get()));
+        DialogsOpened dialogs;
+        ClickAfterTheBox boxes;
+        boxes.next = c.columns ? dlg->ColBtn : dlg->RowBtn;
+        QTest::mouseClick(dlg->OKBtn, Qt::LeftButton);
+        QApplication::processEvents();
+        EXPECT_EQ(boxes.texts(), QStringList{c.told});
+        EXPECT_EQ(dialogs.titles.size(), 1) << "dialogs opened: " << dialogs.titles.join(u" | "_s).toStdString();
+        EXPECT_EQ(dlg->LastJobResult, TReportForm::ResultAborted);
+    }
 }
 
 TEST(PrintCentralJob, NoPrinterStopsOnlyAJobForThePrinter)
