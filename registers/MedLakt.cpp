@@ -12,6 +12,7 @@
 #include "platform/dataset/DataControls.h"
 #include "platform/dataset/DataSource.h"
 #include "platform/dataset/SqlDataSet.h"
+#include "platform/ui/LeaveCheck.h"
 #include "platform/ui/WaitCursor.h"
 #include "registers/Laktk.h"
 #include "registers/Scaler.h"
@@ -433,7 +434,11 @@ void TMedLaktForm::buildForm()
             e->setProperty("lakRow", r);
             e->setProperty("lakMonth", m);
             e->installEventFilter(this);
-            e->OnExit = [this, r, m](TMaskEditNew &) { EditLaktExit(TLaktRow(r), m); };
+            // the window's closing hides it: its close handling has taken the month then
+            e->OnExit = [this, r, m](TMaskEditNew &edit) {
+                if (!platform::ui::InHiddenWindow(edit))
+                    EditLaktExit(TLaktRow(r), m);
+            };
             Edit[size_t(r)][size_t(m)] = e;
         }
         auto *spin = new TSpinButtonNew(GroupBox1);
@@ -583,8 +588,23 @@ bool TMedLaktForm::SaveCurves()
     return ok;
 }
 
+bool TMedLaktForm::settleTypedMonth()
+{
+    const QWidget *focus = focusWidget();
+    for (int r = 0; r < 3; ++r)
+        for (int m = 1; m <= 15; ++m)
+            if (TMaskEditNew *e = Edit[size_t(r)][size_t(m)]; e == focus && e->text() != EnterText) {
+                const bool taken = EditLaktExit(TLaktRow(r), m);
+                EnterText = e->text();
+                return taken;
+            }
+    return true;
+}
+
 bool TMedLaktForm::FormCloseQuery()
 {
+    if (!settleTypedMonth())
+        return false;
     // saved here whatever other windows are open; the frame's deactivation of
     // an only child then has nothing more to do
     if (!FirstActivate && !SaveCurves())
@@ -663,17 +683,18 @@ void TMedLaktForm::EditLaktEnter(TLaktRow row, int month)
     setLabelColour(CurMan, true);
 }
 
-void TMedLaktForm::EditLaktExit(TLaktRow row, int month)
+bool TMedLaktForm::EditLaktExit(TLaktRow row, int month)
 {
     TMaskEditNew *e = Edit[size_t(row)][size_t(month)];
-    bool changed = false;
-    e->setText(Curves.ExitEdit(row, CurKalvNr, month, e->text(), EnterText, changed));
+    bool changed = false, refused = false;
+    e->setText(Curves.ExitEdit(row, CurKalvNr, month, e->text(), EnterText, changed, &refused));
     setLabelColour(month, false);
     if (changed) {
         GrayPanels(CurKalvNr, true);
         UpdateMMgd(CurKalvNr);
         Chart1(true);
     }
+    return !refused;
 }
 
 void TMedLaktForm::SpinClick(TLaktRow row, bool up)

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QScopedValueRollback>
@@ -132,10 +133,20 @@ LeaveCheckFilter *leaveCheckOf(const QWidget *field)
 
 } // namespace
 
+bool InHiddenWindow(const QWidget &field)
+{
+    // an MDI window's content is hidden first as the window closes, while its
+    // frame in the area and the main window around it are still shown
+    const QWidget *w = &field;
+    while (!w->isWindow() && !qobject_cast<const QMdiSubWindow *>(w->parentWidget()))
+        w = w->parentWidget();
+    return !w->isVisible();
+}
+
 bool IsLeave(const QWidget &field, const QFocusEvent &event)
 {
     // a window hidden or closing has settled its fields in its own close handling
-    if (takingBack || !field.window()->isVisible())
+    if (takingBack || InHiddenWindow(field))
         return false;
     switch (event.reason()) {
     case Qt::PopupFocusReason:

@@ -14,7 +14,8 @@
 // with nothing to go to) is no leave either: no check runs on its way out.
 // A window that closes settles its fields in its own close handling
 // (RunLeaveCheck) before it goes; the focus leaving as it is hidden is no
-// leave. A field whose page is switched away within its window is left.
+// leave. A data window inside the main window (an MDI window) counts as a
+// window of its own here: its closing hides it while the main window stays. A field whose page is switched away within its window is left.
 // Escape and a dialog's Avbryt still get out (platform/ui/InputRules.h): a
 // dialog that holds a checked field counts as one holding data controls, so
 // a click on its Avbryt leaves the focus in the field and checks nothing.
@@ -31,6 +32,11 @@
 class QWidget;
 
 namespace platform::ui {
+
+// Whether the window the field belongs to (its MDI window inside the main
+// window, else its own top-level window) is hidden or being hidden, as when
+// it closes: nothing of the field is left by the user then.
+bool InHiddenWindow(const QWidget &field);
 
 // Whether a focus-out of `field` is the user leaving it: not a pop-up, a
 // menu, a message or a dialog over the window, the program losing the focus,
