@@ -10,9 +10,13 @@
 #include "app/shell/HerdServices.h"
 #include "app/shell/MainWindow.h"
 #include "app/shell/ShellHooks.h"
+#include "app/shell/ShellSupport.h"
+#include "platform/dataset/DataGrid.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/IniFile.h"
 #include "platform/ui/ScriptedMessages.h"
+#include "tests/platform/dataset/CellTyping.h"
+#include "tests/support/FocusTakingMessages.h"
 
 #include <gtest/gtest.h>
 
@@ -20,9 +24,12 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
+#include <QVBoxLayout>
 
 using namespace shell;
 using namespace shelltest;
@@ -331,6 +338,102 @@ TEST_F(Herds, AHerdWindowThatRefusesToCloseStopsTheSwitch)
     EXPECT_EQ(env.db.CurBesConnection->databaseName(), u"SE000456"_s);
     EXPECT_FALSE(norFor.log.contains(u"feedstuffs 7000123"_s));
     EXPECT_EQ(frame->StatusPanel(3)->text(), u"7-456 Andra"_s);
+}
+
+namespace {
+
+// A herd window with a grid of one amount (0 to 99) per row: what a cell
+// stores is recorded as "<window> <amount>".
+class GridChild : public FakeChild {
+public:
+    GridChild(TMainForm &f, const QString &cls, QStringList &stored) : FakeChild(f, cls, 1, 0x0200, 0, nullptr, cls)
+    {
+        table.AddField("GIVA", platform::ds::FieldType::Float);
+        table.CreateDataSet();
+        table.AppendRecord({4.5});
+        table.FieldByName("GIVA").SetMinValue(0);
+        table.FieldByName("GIVA").SetMaxValue(99);
+        table.First();
+        grid = new platform::ds::DataGrid(this);
+        grid->SetDataSource(&source);
+        grid->SetSelected({"GIVA\t8\tGiva\tF\t"});
+        grid->OnFieldChanged = [&stored, cls](platform::ds::DataGrid &, platform::ds::Field *f) {
+            stored << cls + u' ' + f->AsString();
+        };
+        (new QVBoxLayout(this))->addWidget(grid);
+    }
+    platform::ds::ClientDataSet table;
+    platform::ds::DataSource source{&table};
+    platform::ds::DataGrid *grid = nullptr;
+};
+
+} // namespace
+
+// A herd switch with an amount typed in a herd window's grid, its editor open:
+// the amount is written before any window closes. One the grid refuses is told
+// once and holds the switch before anything closes: every herd window stays,
+// the window with the amount in front and the text in its editor; Escape gives
+// it up, and the switch then goes through.
+TEST_F(Herds, ASwitchWritesWhatAHerdWindowsGridHoldsTypedOrIsHeldByARefusal)
+{
+    createHerd(u"7-123"_s, u"Första"_s);
+    createHerd(u"7-456"_s, u"Andra"_s);
+    InstallDataErrorHandler();
+    struct HandlerBack {
+        ~HandlerBack() { platform::ds::SetDataErrorHandler(nullptr); }
+    } handlerBack;
+    QStringList stored;
+    RegisterChildWindow(wnd::Efk, [](TMainForm &f) { return new FakeChild(f, wnd::Efk, 1, 0x0200, 0, nullptr, wnd::Efk); });
+    RegisterChildWindow(wnd::Qlmst, [&stored](TMainForm &f) { return new GridChild(f, wnd::Qlmst, stored); });
+    const auto openWindows = [&] {
+        frame->OpenChildWindow(wnd::Efk);
+        auto *window = static_cast<GridChild *>(frame->OpenChildWindow(wnd::Qlmst));
+        ProcessPendingMessages();
+        return window;
+    };
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));
+    testsupport::FocusTakingMessages box;
+    messages.clear();
+
+    // "12" typed, then Besättningsval and the other herd: written, and the windows go
+    GridChild *window = openWindows();
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(celltyping::TypeIntoCell(window->grid, 0, u"GIVA"_s, u"12"_s));
+    chooseHerd(7, 123);
+    ProcessPendingMessages();
+    EXPECT_EQ(stored, QStringList{u"TQlmstForm 12"_s});
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(u'|').toStdString();
+    EXPECT_TRUE(frame->Children().isEmpty());
+    EXPECT_EQ(Globals->IDBESNR, 123);
+
+    // "150" typed: the refusal once, the herd kept, nothing closed, the text in front
+    window = openWindows();
+    ASSERT_TRUE(window);
+    const QPointer<QWidget> editor = celltyping::TypeIntoCell(window->grid, 0, u"GIVA"_s, u"150"_s);
+    ASSERT_TRUE(editor);
+    stored.clear();
+    messages.pressEnter();
+    chooseHerd(7, 456);
+    ProcessPendingMessages();
+    EXPECT_EQ(messages.texts(),
+              QStringList{u"150 är inte ett giltigt värde för fältet 'Giva'. Tillåtna värden är mellan 0 och 99"_s});
+    EXPECT_EQ(Globals->IDBESNR, 123);
+    EXPECT_EQ(frame->Children().size(), 2);
+    EXPECT_EQ(frame->ActiveChild(), window);
+    ASSERT_TRUE(editor);
+    EXPECT_EQ(celltyping::EditorText(editor), u"150"_s);
+    EXPECT_EQ(QApplication::focusWidget(), editor);
+    EXPECT_TRUE(stored.isEmpty()) << stored.join(u'|').toStdString();
+
+    // Escape gives it up: the switch goes through without a word
+    QTest::keyClick(editor, Qt::Key_Escape);
+    messages.clear();
+    chooseHerd(7, 456);
+    ProcessPendingMessages();
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(u'|').toStdString();
+    EXPECT_TRUE(frame->Children().isEmpty());
+    EXPECT_EQ(Globals->IDBESNR, 456);
 }
 
 TEST_F(Herds, ChangeKeepsTheHerdNumber)
