@@ -12,7 +12,6 @@
 #include "platform/dataset/DataControls.h"
 #include "platform/dataset/DataSource.h"
 #include "platform/dataset/SqlDataSet.h"
-#include "platform/ui/LeaveCheck.h"
 #include "platform/ui/WaitCursor.h"
 #include "registers/Laktk.h"
 #include "registers/Scaler.h"
@@ -434,11 +433,7 @@ void TMedLaktForm::buildForm()
             e->setProperty("lakRow", r);
             e->setProperty("lakMonth", m);
             e->installEventFilter(this);
-            // the window's closing hides it: its close handling has taken the month then
-            e->OnExit = [this, r, m](TMaskEditNew &edit) {
-                if (!platform::ui::InHiddenWindow(edit))
-                    EditLaktExit(TLaktRow(r), m);
-            };
+            e->OnExit = [this, r, m](TMaskEditNew &) { EditLaktExit(TLaktRow(r), m); };
             Edit[size_t(r)][size_t(m)] = e;
         }
         auto *spin = new TSpinButtonNew(GroupBox1);

@@ -122,6 +122,18 @@ private:
     bool refusedOnActivation_ = false;
 };
 
+// Whether the window the field belongs to (its MDI window inside the main
+// window, else its own window) is hidden or being hidden, as when it closes.
+bool inHiddenWindow(const QWidget &field)
+{
+    // an MDI window's content is hidden first as the window closes, while its
+    // frame in the area and the main window around it are still shown
+    const QWidget *w = &field;
+    while (!w->isWindow() && !qobject_cast<const QMdiSubWindow *>(w->parentWidget()))
+        w = w->parentWidget();
+    return !w->isVisible();
+}
+
 LeaveCheckFilter *leaveCheckOf(const QWidget *field)
 {
     if (field)
@@ -133,20 +145,10 @@ LeaveCheckFilter *leaveCheckOf(const QWidget *field)
 
 } // namespace
 
-bool InHiddenWindow(const QWidget &field)
-{
-    // an MDI window's content is hidden first as the window closes, while its
-    // frame in the area and the main window around it are still shown
-    const QWidget *w = &field;
-    while (!w->isWindow() && !qobject_cast<const QMdiSubWindow *>(w->parentWidget()))
-        w = w->parentWidget();
-    return !w->isVisible();
-}
-
 bool IsLeave(const QWidget &field, const QFocusEvent &event)
 {
     // a window hidden or closing has settled its fields in its own close handling
-    if (takingBack || InHiddenWindow(field))
+    if (takingBack || inHiddenWindow(field))
         return false;
     switch (event.reason()) {
     case Qt::PopupFocusReason:

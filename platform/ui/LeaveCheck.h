@@ -33,11 +33,6 @@ class QWidget;
 
 namespace platform::ui {
 
-// Whether the window the field belongs to (its MDI window inside the main
-// window, else its own top-level window) is hidden or being hidden, as when
-// it closes: nothing of the field is left by the user then.
-bool InHiddenWindow(const QWidget &field);
-
 // Whether a focus-out of `field` is the user leaving it: not a pop-up, a
 // menu, a message or a dialog over the window, the program losing the focus,
 // the field's window hidden or closing, the field or its window being
