@@ -340,35 +340,6 @@ TEST_F(Herds, AHerdWindowThatRefusesToCloseStopsTheSwitch)
     EXPECT_EQ(frame->StatusPanel(3)->text(), u"7-456 Andra"_s);
 }
 
-namespace {
-
-// A herd window with a grid of one amount (0 to 99) per row: what a cell
-// stores is recorded as "<window> <amount>".
-class GridChild : public FakeChild {
-public:
-    GridChild(TMainForm &f, const QString &cls, QStringList &stored) : FakeChild(f, cls, 1, 0x0200, 0, nullptr, cls)
-    {
-        table.AddField("GIVA", platform::ds::FieldType::Float);
-        table.CreateDataSet();
-        table.AppendRecord({4.5});
-        table.FieldByName("GIVA").SetMinValue(0);
-        table.FieldByName("GIVA").SetMaxValue(99);
-        table.First();
-        grid = new platform::ds::DataGrid(this);
-        grid->SetDataSource(&source);
-        grid->SetSelected({"GIVA\t8\tGiva\tF\t"});
-        grid->OnFieldChanged = [&stored, cls](platform::ds::DataGrid &, platform::ds::Field *f) {
-            stored << cls + u' ' + f->AsString();
-        };
-        (new QVBoxLayout(this))->addWidget(grid);
-    }
-    platform::ds::ClientDataSet table;
-    platform::ds::DataSource source{&table};
-    platform::ds::DataGrid *grid = nullptr;
-};
-
-} // namespace
-
 // A herd switch with an amount typed in a herd window's grid, its editor open:
 // the amount is written before any window closes. One the grid refuses is told
 // once and holds the switch before anything closes: every herd window stays,
@@ -434,6 +405,65 @@ TEST_F(Herds, ASwitchWritesWhatAHerdWindowsGridHoldsTypedOrIsHeldByARefusal)
     EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(u'|').toStdString();
     EXPECT_TRUE(frame->Children().isEmpty());
     EXPECT_EQ(Globals->IDBESNR, 456);
+}
+
+// A write the database failed, waiting in a herd window's grid: the chooser
+// opens and Avbryt leaves it at once, without a word; the other herd chosen
+// tries the write again through the window, tells its failure once and holds
+// the switch, the chooser gone and the text in front; Escape gives it up.
+TEST_F(Herds, AFailedWriteWaitingInAGridLetsTheChooserGoAndHoldsTheSwitchOnce)
+{
+    createHerd(u"7-123"_s, u"Första"_s);
+    createHerd(u"7-456"_s, u"Andra"_s);
+    InstallDataErrorHandler();
+    struct HandlerBack {
+        ~HandlerBack() { platform::ds::SetDataErrorHandler(nullptr); }
+    } handlerBack;
+    QStringList stored;
+    RegisterChildWindow(wnd::Qlmst, [&stored](TMainForm &f) { return new GridChild(f, wnd::Qlmst, stored); });
+    auto *window = static_cast<GridChild *>(frame->OpenChildWindow(wnd::Qlmst));
+    ASSERT_TRUE(window);
+    ProcessPendingMessages();
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));
+    testsupport::FocusTakingMessages box;
+    window->failWrites = true;
+    const QPointer<QWidget> editor = celltyping::TypeIntoCell(window->grid, 0, u"GIVA"_s, u"12"_s);
+    ASSERT_TRUE(editor);
+    messages.pressEnter();
+    QTest::keyClick(editor, Qt::Key_Return);
+    ProcessPendingMessages();
+    ASSERT_EQ(messages.count(), 1);
+    const QStringList failure = messages.texts();
+    ASSERT_TRUE(editor);
+
+    messages.clear();
+    script.then(Reject);
+    frame->FileBesValItemClick();
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(u'|').toStdString();
+    EXPECT_EQ(script.unscripted, 0);
+    EXPECT_EQ(Globals->IDBESNR, 456);
+
+    const int tried = window->writes;
+    messages.pressEnter();
+    chooseHerd(7, 123);
+    ProcessPendingMessages();
+    EXPECT_EQ(messages.texts(), failure);
+    EXPECT_EQ(window->writes, tried + 1);
+    EXPECT_EQ(Globals->IDBESNR, 456);
+    EXPECT_EQ(frame->ActiveChild(), window);
+    ASSERT_TRUE(editor);
+    EXPECT_EQ(celltyping::EditorText(editor), u"12"_s);
+    EXPECT_EQ(QApplication::focusWidget(), editor);
+    EXPECT_FALSE(QApplication::activeModalWidget());
+
+    QTest::keyClick(editor, Qt::Key_Escape);
+    messages.clear();
+    chooseHerd(7, 123);
+    ProcessPendingMessages();
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(u'|').toStdString();
+    EXPECT_EQ(Globals->IDBESNR, 123);
+    EXPECT_TRUE(stored.isEmpty()) << stored.join(u'|').toStdString();
 }
 
 TEST_F(Herds, ChangeKeepsTheHerdNumber)
