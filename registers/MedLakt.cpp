@@ -30,6 +30,7 @@
 #include <QMdiArea>
 #include <QTabBar>
 #include <QMenu>
+#include <QScopedValueRollback>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
@@ -680,9 +681,15 @@ void TMedLaktForm::EditLaktEnter(TLaktRow row, int month)
 
 bool TMedLaktForm::EditLaktExit(TLaktRow row, int month)
 {
+    // the range message taking the focus from the edit is no second leave of it
+    if (exiting_)
+        return true;
+    const QScopedValueRollback<bool> exiting(exiting_, true);
     TMaskEditNew *e = Edit[size_t(row)][size_t(month)];
+    // the text on entry as it is now: the focus coming back after the range message enters the edit anew
+    const QString entered = EnterText;
     bool changed = false, refused = false;
-    e->setText(Curves.ExitEdit(row, CurKalvNr, month, e->text(), EnterText, changed, &refused));
+    e->setText(Curves.ExitEdit(row, CurKalvNr, month, e->text(), entered, changed, &refused));
     setLabelColour(month, false);
     if (changed) {
         GrayPanels(CurKalvNr, true);

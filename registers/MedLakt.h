@@ -165,6 +165,7 @@ private:
     // The month edit with the focus, left as the user leaves it when its text
     // was changed; false when that text was refused (told).
     bool settleTypedMonth();
+    bool exiting_ = false;   // a month edit's leave is being taken
     bool closingSaved_ = false;
     bool unsaved_ = false;   // the last save failed: the curves in memory are the user's
 };

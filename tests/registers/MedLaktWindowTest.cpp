@@ -17,6 +17,7 @@
 #include "app/shell/MainWindow.h"
 #include "platform/dataset/SqlDataSet.h"
 #include "platform/ui/ScriptedMessages.h"
+#include "tests/support/FocusTakingMessages.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -296,9 +297,12 @@ TEST_F(CurveUser, AMonthTypedAsTheWindowClosesIsSavedOrToldOnceByTheClose)
     ASSERT_TRUE(w);
     frame->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));
+    // the message takes the focus from the edit, as the real box does
+    testsupport::FocusTakingMessages box;
     TMaskEditNew *edit = w->Edit[0][3];
     const QString stored = u"SELECT KGMLKMAN3 FROM rv_beslaktk WHERE KDDJUR = 1 AND KDBER = 1"_s;
     const double before = env.HerdScalar(stored).toDouble();
+    const QString shown = edit->text();
     const auto typeAndClose = [&](const QString &typed) {
         messages.clear();
         edit->setFocus();
@@ -312,6 +316,7 @@ TEST_F(CurveUser, AMonthTypedAsTheWindowClosesIsSavedOrToldOnceByTheClose)
               QStringList{u"120 är inte ett giltigt värde för fältet 'Mjölk kg'. Giltigt område är 0,0 till 99,9"_s});
     ASSERT_TRUE(w);
     EXPECT_EQ(curveWindow(), w);
+    EXPECT_EQ(edit->text(), shown) << "the month's value on entry, as the refusal puts it back";
     EXPECT_DOUBLE_EQ(env.HerdScalar(stored).toDouble(), before);
     typeAndClose(u"35,5"_s);
     EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(u'|').toStdString();
