@@ -687,11 +687,13 @@ void TFodBdgForm::FormDeactivate(QObject *sender)
     Frame().ClearActiveDataSource();
 }
 
-bool TFodBdgForm::FormCloseQuery()
+bool TFodBdgForm::SettleBeforeClose()
 {
     // pending edits are saved; one that cannot be saved keeps the window open with its error shown
     try {
         PostHeaderEdits();
+        if (!shell::EndTypedInput(*this))
+            return false;
         if (core_->uteBesFb.Active())
             core_->uteBesFb.CheckBrowseMode();
         for (TActiveGrid grid : {TActiveGrid::PlanQlmst, TActiveGrid::PlanUdFst, TActiveGrid::Inventory})
@@ -700,6 +702,13 @@ bool TFodBdgForm::FormCloseQuery()
         shell::ReportException(std::current_exception());
         return false;
     }
+    return true;
+}
+
+bool TFodBdgForm::FormCloseQuery()
+{
+    if (!SettleBeforeClose())
+        return false;
     core_->Closing = true;
     RunOrTrace(QStringLiteral("Window layout not saved (") + windowTitle() + QLatin1Char(')'), [this] { saveLayout(); },
                TRACE_LOCATION);
@@ -847,13 +856,6 @@ void TFodBdgForm::PostHeaderEdits()
     for (QLineEdit *e : {dbeBeNamn, dbeDaFom, dbeDaTom})
         if (!storeHeaderEdit(*e))
             throw platform::EAbort();
-}
-
-void TFodBdgForm::DropHeaderEdits()
-{
-    const auto edits = {dbeBeNamn, dbeDaFom, dbeDaTom};
-    if (std::any_of(edits.begin(), edits.end(), [](const QLineEdit *e) { return e->isModified(); }))
-        refreshHeaderEdits();
 }
 
 bool TFodBdgForm::eventFilter(QObject *watched, QEvent *event)

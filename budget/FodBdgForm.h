@@ -72,12 +72,13 @@ public:
     void FormActivate(QObject *sender) override;
     void FormDeactivate(QObject *sender) override;
     bool FormCloseQuery() override;
+    // The header edits, the budget row and the three grids posted, as closing posts them.
+    bool SettleBeforeClose() override;
     void Recalculate() override;
     void CommitActiveGrid() override;
     // The name and period as typed, stored before the frame's commands; a
     // refused text stays in its edit (EAbort).
     void PostHeaderEdits() override;
-    void DropHeaderEdits() override;
     void NewRecord() override;
     void DeleteRecord() override;
     QVariant CurrentValue(const QString &name) const override;

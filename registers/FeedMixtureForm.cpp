@@ -272,6 +272,8 @@ void TFeedMixtureForm::FormDeactivate(QObject *)
 
 bool TFeedMixtureForm::FormCloseQuery()
 {
+    if (!closeDetailWindows())
+        return false;
     unhook();
     return TFeedStuffTableForm::FormCloseQuery();
 }

@@ -92,8 +92,21 @@ QVariant TFeedStuffTableForm::CurrentValue(const QString &name) const
     return {};
 }
 
+bool TFeedStuffTableForm::closeDetailWindows()
+{
+    for (QWidget *w : findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+        if (w->windowType() == Qt::Tool && !w->close()) {
+            w->raise();
+            w->activateWindow();
+            return false;
+        }
+    return true;
+}
+
 bool TFeedStuffTableForm::FormCloseQuery()
 {
+    if (!closeDetailWindows())
+        return false;
     Frame().RemoveTab(this);
     Frame().ChildClosing(this);
     return true;

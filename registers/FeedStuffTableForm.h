@@ -36,7 +36,9 @@ public:
     QString FilterText;
 
     QVariant CurrentValue(const QString &name) const override;
-    // Closing: the tab goes and the frame hears of it.
+    // Closing: the table's detail window closes first, through its own close
+    // handling (the table stays when it does); then the tab goes and the
+    // frame hears of it.
     bool FormCloseQuery() override;
 
     // ---- column sets ----
@@ -80,6 +82,10 @@ protected:
     // Background of an editable fixed cell (the herd table's name).
     virtual void extraCellColors(platform::ds::Field *, bool, platform::ds::CellAttributes &) {}
 
+    // Closes the detail windows the table owns (its stay-on-top tool windows)
+    // through their own close handling; false when one stays (it told why),
+    // which is then in front.
+    bool closeDetailWindows();
     // The lookup clones and the grid's hooks; false when the reference tables are not open.
     bool makeClones();
     void wireGrid();

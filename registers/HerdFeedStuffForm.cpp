@@ -287,6 +287,9 @@ bool THerdFeedStuffForm::FormCloseQuery()
     EndBatchEntry();
     if (BatchPending)
         return false;
+    // the detail editor settles what it holds in its own close before the list's slots go
+    if (!closeDetailWindows())
+        return false;
     closing_ = true;
     // the list's slots are free as soon as the window is closed
     unhook();

@@ -30,6 +30,7 @@
 #include <QMdiArea>
 #include <QTabBar>
 #include <QMenu>
+#include <QScopedValueRollback>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
@@ -583,8 +584,23 @@ bool TMedLaktForm::SaveCurves()
     return ok;
 }
 
+bool TMedLaktForm::settleTypedMonth()
+{
+    const QWidget *focus = focusWidget();
+    for (int r = 0; r < 3; ++r)
+        for (int m = 1; m <= 15; ++m)
+            if (TMaskEditNew *e = Edit[size_t(r)][size_t(m)]; e == focus && e->text() != EnterText) {
+                const bool taken = EditLaktExit(TLaktRow(r), m);
+                EnterText = e->text();
+                return taken;
+            }
+    return true;
+}
+
 bool TMedLaktForm::FormCloseQuery()
 {
+    if (!settleTypedMonth())
+        return false;
     // saved here whatever other windows are open; the frame's deactivation of
     // an only child then has nothing more to do
     if (!FirstActivate && !SaveCurves())
@@ -663,17 +679,24 @@ void TMedLaktForm::EditLaktEnter(TLaktRow row, int month)
     setLabelColour(CurMan, true);
 }
 
-void TMedLaktForm::EditLaktExit(TLaktRow row, int month)
+bool TMedLaktForm::EditLaktExit(TLaktRow row, int month)
 {
+    // the range message taking the focus from the edit is no second leave of it
+    if (exiting_)
+        return true;
+    const QScopedValueRollback<bool> exiting(exiting_, true);
     TMaskEditNew *e = Edit[size_t(row)][size_t(month)];
-    bool changed = false;
-    e->setText(Curves.ExitEdit(row, CurKalvNr, month, e->text(), EnterText, changed));
+    // the text on entry as it is now: the focus coming back after the range message enters the edit anew
+    const QString entered = EnterText;
+    bool changed = false, refused = false;
+    e->setText(Curves.ExitEdit(row, CurKalvNr, month, e->text(), entered, changed, &refused));
     setLabelColour(month, false);
     if (changed) {
         GrayPanels(CurKalvNr, true);
         UpdateMMgd(CurKalvNr);
         Chart1(true);
     }
+    return !refused;
 }
 
 void TMedLaktForm::SpinClick(TLaktRow row, bool up)

@@ -113,7 +113,9 @@ public:
 
     void FormActivate(QObject *sender) override;
     void FormDeactivate(QObject *sender) override;
+    // The month being typed in is taken as leaving it takes it, before the curves are saved.
     bool FormCloseQuery() override;
+    bool SettleBeforeClose() override { return settleTypedMonth(); }
     void RecalculateCurves() override;
 
     void RadioGroup1Click(int index);
@@ -127,9 +129,10 @@ public:
     // memory, kept over the next activation and keeping the window from closing.
     bool SaveCurves();
 
-    // Month edits: entering and leaving (the handlers of the edits).
+    // Month edits: entering and leaving (the handlers of the edits); false
+    // when the text left was refused (told, and the value on entry shown again).
     void EditLaktEnter(TLaktRow row, int month);
-    void EditLaktExit(TLaktRow row, int month);
+    bool EditLaktExit(TLaktRow row, int month);
     void SpinClick(TLaktRow row, bool up);
 
     TLaktCurves Curves;
@@ -159,6 +162,10 @@ protected:
 private:
     void buildForm();
     void setLabelColour(int month, bool red);
+    // The month edit with the focus, left as the user leaves it when its text
+    // was changed; false when that text was refused (told).
+    bool settleTypedMonth();
+    bool exiting_ = false;   // a month edit's leave is being taken
     bool closingSaved_ = false;
     bool unsaved_ = false;   // the last save failed: the curves in memory are the user's
 };

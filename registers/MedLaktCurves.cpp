@@ -287,12 +287,16 @@ QString TLaktCurves::FormatValue(TLaktRow row, double v) { return FloatToTextFix
 QString TLaktCurves::Text(TLaktRow row, int p, int m) const { return FormatValue(row, Value(row, p, m)); }
 
 QString TLaktCurves::ExitEdit(TLaktRow row, int p, int m, const QString &text, const QString &enterText,
-                              bool &changed)
+                              bool &changed, bool *refused)
 {
     changed = false;
+    if (refused)
+        *refused = false;
     const QString typed = text.trimmed().isEmpty() ? u"0"_s : text.trimmed();
     double v = 0;
     if (!TryTextToFloat(typed, v) || v < 0 || v > Maximum(row)) {
+        if (refused)
+            *refused = true;
         ShowFloatRangeMessage(typed, RowName(row), Precision(row), 0, Maximum(row), Decimals(row), QMetaType::Double);
         return enterText;
     }

@@ -89,8 +89,10 @@ public:
     // text counts as "0"; a value below 0, above the row's limit or no number
     // shows the range message and gives back `enterText`. Otherwise the value
     // is taken and the text in the row's format is returned; `changed` tells
-    // whether it differs from `enterText` (the group is then marked changed).
-    QString ExitEdit(TLaktRow row, int p, int m, const QString &text, const QString &enterText, bool &changed);
+    // whether it differs from `enterText` (the group is then marked changed),
+    // `refused` (when given) whether the range message was shown.
+    QString ExitEdit(TLaktRow row, int p, int m, const QString &text, const QString &enterText, bool &changed,
+                     bool *refused = nullptr);
     // A spin-button step of `delta` on the month, held to the row's limits.
     void Spin(TLaktRow row, int p, int m, double delta);
 

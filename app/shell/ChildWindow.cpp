@@ -1,10 +1,13 @@
 #include "app/shell/ChildWindow.h"
 
 #include "app/shell/MainWindow.h"
+#include "app/shell/ShellSupport.h"
+#include "platform/ui/InputRules.h"
 
 #include <QCloseEvent>
 #include <QHash>
 #include <QMdiSubWindow>
+#include <QPointer>
 
 namespace shell {
 
@@ -19,6 +22,33 @@ TShellChild::~TShellChild() = default;
 void TShellChild::ReloadStored() { frame_.RefreshActiveData(); }
 
 QMdiSubWindow *TShellChild::SubWindow() const { return qobject_cast<QMdiSubWindow *>(parentWidget()); }
+
+bool TShellChild::SettleBeforeClose()
+{
+    try {
+        PostHeaderEdits();
+        PostGrids();
+    } catch (...) {
+        ReportException(std::current_exception());   // a refusal was told already (EAbort)
+        return false;
+    }
+    return EndTypedInput(*this);
+}
+
+bool EndTypedInput(QWidget &window)
+{
+    // ending one edit may close other editors: the controls are gathered first
+    QList<QPointer<QWidget>> controls;
+    for (QWidget *w : window.findChildren<QWidget *>())
+        if (w->window() == window.window() && dynamic_cast<platform::ui::PendingInput *>(w))
+            controls << w;
+    for (const QPointer<QWidget> &w : controls) {
+        auto *input = w ? dynamic_cast<platform::ui::PendingInput *>(w.data()) : nullptr;
+        if (input && input->HoldsEditInProgress() && !input->EndEditInProgress())
+            return false;
+    }
+    return true;
+}
 
 void TShellChild::closeEvent(QCloseEvent *event)
 {

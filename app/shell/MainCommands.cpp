@@ -20,7 +20,6 @@
 #include "platform/core/Fpu.h"
 #include "platform/core/IniFile.h"
 #include "platform/core/Paths.h"
-#include "platform/dataset/DataGrid.h"
 #include "platform/ui/FormGeometry.h"
 #include "platform/ui/WaitCursor.h"
 
@@ -711,63 +710,36 @@ void TMainForm::FirstActivation()
 // ---------------------------------------------------------------------------
 // Shutdown
 
-namespace {
-
-// The cell being edited writes its text as leaving it would; a refused text is
-// shown here, once, and stays in its editor. While another application has the
-// focus, the frame's last focused widget stands for the focus.
-void CommitFocusedCell(QWidget &frame)
-{
-    QWidget *focus = QApplication::focusWidget() ? QApplication::focusWidget() : frame.focusWidget();
-    for (QWidget *w = focus; w; w = w->parentWidget()) {
-        if (auto *grid = qobject_cast<platform::ds::DataGrid *>(w)) {
-            if (grid->Model()->CommitOpenEditor)
-                grid->Model()->CommitOpenEditor();
-            return;
-        }
-    }
-}
-
-} // namespace
-
 bool TMainForm::FormCloseQuery()
 {
-    if (!CanLeaveActiveChild())
+    // what every window holds typed is settled before the question, not under
+    // it: a refusal or a failed write is told once by its window, which stays
+    // in front with its text, and the program stays without a question
+    if (!SettleOpenWindows(false) || !CanLeaveActiveChild())
         return false;
-    // a typed cell or header text is settled before the question, not under
-    // it: No keeps a refused text where it was typed, Yes closes without it
-    CommitFocusedCell(*this);
-    if (TShellChild *child = ActiveChild()) {
-        try {
-            child->PostHeaderEdits();
-        } catch (...) {
-            ReportException(std::current_exception());   // a refusal was shown already (EAbort)
-        }
-    }
     return ShellMessage(u" Avsluta Quelmira ? "_s, smConfirmation, sbYesNo) == srYes;
 }
 
-void TMainForm::FormClose()
+bool TMainForm::FormClose()
 {
-    // the question settled what the cells could store: what a cell refused is
-    // dropped as Escape drops it, and the windows close without it; the row it
-    // was typed into is cancelled as Escape on the row does, so that closing
-    // posts nothing of it
-    for (platform::ds::DataGrid *grid : findChildren<platform::ds::DataGrid *>()) {
-        const bool refused = grid->HoldsRefusedText();
-        grid->CancelEditing();
-        platform::ds::DataSet *ds = refused ? grid->GetDataSet() : nullptr;
-        if (ds && (ds->State() == platform::ds::DataSetState::Insert || ds->State() == platform::ds::DataSetState::Edit))
-            platform::ds::GuardDataAction([ds] { ds->Cancel(); });
-    }
-    for (TShellChild *child : Children())
-        platform::ds::GuardDataAction([child] { child->DropHeaderEdits(); });
+    // each window closes through its own close handling: the stay-on-top
+    // editors and the notes first, then the data windows, the active one first
+    for (const QPointer<QWidget> &window : {herdFeedEditor_, norForView_, QPointer<QWidget>(memo_.data())})
+        if (window && !window->close()) {
+            window->raise();
+            window->activateWindow();
+            return false;
+        }
+    ProcessPendingMessages();
     while (TShellChild *child = ActiveChild() ? ActiveChild() : (Children().isEmpty() ? nullptr : Children().last())) {
-        const int before = int(Children().size());
+        const QPointer<TShellChild> closing = child;
         CloseChild(child);
         ProcessPendingMessages();
-        if (Children().size() >= before)
-            break;   // a window that refuses to close is left; the program ends all the same
+        if (closing && !closing->Closing()) {
+            // it told why it stays: the program stays with it
+            showHeldChild(*closing);
+            return false;
+        }
     }
     if (DbGlobals) {
         DbGlobals->CloseCommon();
@@ -776,6 +748,7 @@ void TMainForm::FormClose()
     QuitHelp();
     if (DbGlobals)
         DbGlobals->BackupOnExit(statusBar());
+    return true;
 }
 
 void TMainForm::closeEvent(QCloseEvent *event)
@@ -789,7 +762,11 @@ void TMainForm::closeEvent(QCloseEvent *event)
         return;
     }
     closing_ = true;
-    FormClose();
+    if (!FormClose()) {
+        closing_ = false;
+        event->ignore();
+        return;
+    }
     event->accept();
 }
 

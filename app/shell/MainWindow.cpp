@@ -905,6 +905,8 @@ void TMainForm::CloseChild(TShellChild *child)
 
 bool TMainForm::CloseHerdWindows()
 {
+    if (!SettleOpenWindows(true))
+        return false;
     try {
         if (memo_) {
             memo_->close();
@@ -917,6 +919,11 @@ bool TMainForm::CloseHerdWindows()
             if (child && child->Tag() == 1) {
                 CloseChild(child);
                 ProcessPendingMessages();
+                if (child && !child->Closing()) {
+                    // it told why it stays: the others stay with it
+                    showHeldChild(*child);
+                    return false;
+                }
             }
         }
         return !HerdWindowsOpen();
@@ -924,6 +931,69 @@ bool TMainForm::CloseHerdWindows()
         UpdateTabSet(nullptr);
         return false;
     }
+}
+
+namespace {
+
+// Runs the window's own close handling without closing it (its close event,
+// accepted or ignored): whether the window would close.
+bool settlesAsClosing(QWidget &window)
+{
+    QCloseEvent close;
+    QCoreApplication::sendEvent(&window, &close);
+    return close.isAccepted();
+}
+
+void bringToFront(QWidget &window)
+{
+    window.show();
+    window.raise();
+    window.activateWindow();
+}
+
+} // namespace
+
+bool TMainForm::SettleOpenWindows(bool herdOnly)
+{
+    // the editors stay on top of every window: what they hold goes first
+    for (const QPointer<QWidget> &editor : {herdFeedEditor_, herdOnly ? QPointer<QWidget>() : norForView_})
+        if (editor && !settlesAsClosing(*editor)) {
+            if (editor)
+                bringToFront(*editor);
+            return false;
+        }
+    if (memo_ && !EndTypedInput(*memo_)) {
+        if (memo_)
+            bringToFront(*memo_);
+        return false;
+    }
+    QList<QPointer<TShellChild>> children;
+    for (TShellChild *child : Children())
+        if (!herdOnly || child->Tag() == 1)
+            children << child;
+    if (TShellChild *active = ActiveChild(); active && children.removeOne(active))
+        children.prepend(active);
+    for (const QPointer<TShellChild> &child : children)
+        if (child && !child->SettleBeforeClose()) {
+            if (child)
+                showHeldChild(*child);
+            return false;
+        }
+    return true;
+}
+
+void TMainForm::showHeldChild(TShellChild &child)
+{
+    // the refusal gave the focus back to its text, in this window or in the child
+    const QPointer<QWidget> text = focusWidget();
+    if (QMdiSubWindow *sub = child.SubWindow(); sub && mdi_->currentSubWindow() != sub) {
+        sub->showMaximized();
+        mdi_->setActiveSubWindow(sub);
+    }
+    raise();
+    activateWindow();
+    if (text && child.isAncestorOf(text))
+        text->setFocus(Qt::OtherFocusReason);
 }
 
 void TMainForm::CloseNorForFeedStuffView()

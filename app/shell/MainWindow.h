@@ -78,7 +78,19 @@ public:
     bool IsNorForFeedStuffFormOpen() const { return IsFormOpen(wnd::NorForFeed); }
     bool HerdWindowsOpen() const;
     void CloseChild(TShellChild *child);
+    // Closes the notes window and the herd's data windows (tag 1), each
+    // through its own close handling, after every one of them settled what
+    // it holds typed (SettleOpenWindows): false when one did not settle or
+    // would not close, told by that window, which is then in front.
     bool CloseHerdWindows();
+    // Every open window's own close settling, before any window closes (the
+    // program's end; with `herdOnly` a herd switch: the editor over the herd's
+    // tables, the notes and the herd's data windows): the stay-on-top editors
+    // first, then the notes window, the active data window and the others.
+    // What a window's close would write is written; the first refusal or
+    // failed write is told once, by its window, and that window comes in
+    // front with its text. False then, and nothing closes.
+    bool SettleOpenWindows(bool herdOnly);
     // The detail windows of the feedstuff tables register themselves here
     // while they exist (nullptr when they go).
     void SetNorForFeedStuffView(QWidget *window) { norForView_ = window; }
@@ -234,8 +246,13 @@ public:
     bool FirstActivationDone() const { return !firstActivationPending_; }
     // The program was ended during the first activation.
     bool ApplicationEnded() const { return applicationEnded_; }
+    // The close query: every window settled (SettleOpenWindows), the active
+    // child's leave check, then the question.
     bool FormCloseQuery();
-    void FormClose();
+    // Closes the windows, each through its own close handling, then the
+    // databases, help and the exit backup; false when a window would not
+    // close (it told why and is in front): the program stays.
+    bool FormClose();
     void RestorePlacement();
     void SavePlacement();
 
@@ -285,6 +302,9 @@ private:
     void reloadAfterSynchronisation(bool norForWindowActive);
     bool loadNorForBasicData();
     void endApplication();
+    // Brings a data window that held back a close in front, the focus on the
+    // text it holds.
+    void showHeldChild(TShellChild &child);
     QString chooseFile(const TFileRequest &request);
 
     QMdiArea *mdi_ = nullptr;

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QScopedValueRollback>
@@ -144,6 +145,18 @@ private:
     QString refusedText_;   // the text the last check refused
 };
 
+// Whether the window the field belongs to (its MDI window inside the main
+// window, else its own window) is hidden or being hidden, as when it closes.
+bool inHiddenWindow(const QWidget &field)
+{
+    // an MDI window's content is hidden first as the window closes, while its
+    // frame in the area and the main window around it are still shown
+    const QWidget *w = &field;
+    while (!w->isWindow() && !qobject_cast<const QMdiSubWindow *>(w->parentWidget()))
+        w = w->parentWidget();
+    return !w->isVisible();
+}
+
 LeaveCheckFilter *leaveCheckOf(const QWidget *field)
 {
     if (field)
@@ -158,7 +171,7 @@ LeaveCheckFilter *leaveCheckOf(const QWidget *field)
 bool IsLeave(const QWidget &field, const QFocusEvent &event)
 {
     // a window hidden or closing has settled its fields in its own close handling
-    if (takingBack || !field.window()->isVisible())
+    if (takingBack || inHiddenWindow(field))
         return false;
     switch (event.reason()) {
     case Qt::PopupFocusReason:

@@ -14,7 +14,8 @@
 // with nothing to go to) is no leave either: no check runs on its way out.
 // A window that closes settles its fields in its own close handling
 // (RunLeaveCheck) before it goes; the focus leaving as it is hidden is no
-// leave. A field whose page is switched away within its window is left.
+// leave. A data window inside the main window (an MDI window) counts as a
+// window of its own here: its closing hides it while the main window stays. A field whose page is switched away within its window is left.
 // Escape and a dialog's Avbryt still get out (platform/ui/InputRules.h): a
 // dialog that holds a checked field counts as one holding data controls, so
 // a click on its Avbryt leaves the focus in the field and checks nothing.

@@ -643,7 +643,7 @@ TEST_F(QlmstWindow, ATypedAmountCountsBeforeF11AndAColumnChange)
     EXPECT_DOUBLE_EQ(amount(1).toDouble(), 4.5);
 }
 
-TEST_F(QlmstWindow, ARefusedAmountIsToldOnceAtTheProgramsEnd)
+TEST_F(QlmstWindow, ARefusedAmountIsToldOnceAndHoldsTheProgramsEnd)
 {
     TMainForm &f = frame();
     qlmst::TQlmstForm *w = openShownWindow();
@@ -655,13 +655,28 @@ TEST_F(QlmstWindow, ARefusedAmountIsToldOnceAtTheProgramsEnd)
     const QString stored = scalar(amount).toString();
     const QString refusal = u"150 är inte ett giltigt värde för fältet 'Giva, kg'. Tillåtna värden är mellan 0 och 99,99"_s;
     testsupport::FocusTakingMessages box;
-    // "150" typed, then Arkiv > Avsluta: the refusal once, then the question; Yes ends the program without it
-    ASSERT_TRUE(celltyping::TypeIntoCell(w->FeedGrid(), 0, u"VIGIVA2"_s, u"150"_s));
-    herd->messages.pressEnter().answer(platform::ui::mrYes);
+    // "150" typed, then Arkiv > Avsluta: the refusal once, and the program stays without a
+    // question, the amount in its editor
+    const QPointer<QWidget> editor = celltyping::TypeIntoCell(w->FeedGrid(), 0, u"VIGIVA2"_s, u"150"_s);
+    ASSERT_TRUE(editor);
+    herd->messages.pressEnter();
     f.Action(TCmd::FileExit)->trigger();
     for (int i = 0; i < 5; ++i)
         QApplication::processEvents();
-    EXPECT_EQ(messages(), (QStringList{refusal, u" Avsluta Quelmira ? "_s}));
+    EXPECT_EQ(messages(), QStringList{refusal});
+    EXPECT_TRUE(f.isVisible());
+    ASSERT_TRUE(editor);
+    EXPECT_EQ(w->FeedGrid()->indexWidget(w->FeedGrid()->currentIndex()), editor);
+    EXPECT_EQ(celltyping::EditorText(editor), u"150"_s);
+    EXPECT_EQ(QApplication::focusWidget(), editor);
+    // Escape gives it up; then the question alone, and Yes ends the program without it
+    QTest::keyClick(editor, Qt::Key_Escape);
+    herd->messages.clear();
+    herd->messages.answer(platform::ui::mrYes);
+    f.Action(TCmd::FileExit)->trigger();
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
+    EXPECT_EQ(messages(), QStringList{u" Avsluta Quelmira ? "_s});
     EXPECT_FALSE(f.isVisible());
     EXPECT_TRUE(f.Children().isEmpty());
     ASSERT_TRUE(herd->db.OpenCommon(false));

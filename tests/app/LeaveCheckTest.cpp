@@ -18,6 +18,9 @@
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QTest>
 #include <QVBoxLayout>
@@ -213,5 +216,79 @@ TEST(LeaveCheck, ARefusedTextKeepsItsFieldAndTheLeaveDoesNothingMore)
             EXPECT_EQ(d.dialog.result(), QDialog::Rejected);
             EXPECT_EQ(messages.count(), 2) << messages.texts().join('|').toStdString();
         }
+    platform::ds::SetDataErrorHandler(nullptr);
+}
+
+// A field of a data window inside the main window (an MDI window): closing
+// that window is no leave of the field, though the main window around it
+// stays shown. The window's own close handling settles the field; nothing is
+// checked or told as the window hides and the focus goes to the other window.
+TEST(LeaveCheck, AnMdiWindowClosingIsNoLeaveOfItsFields)
+{
+    platform::ds::SetDataErrorHandler([](const QString &text) {
+        platform::ui::MessageDlg(TranslateFieldMessage(text), platform::ui::mtError, mbOKOnly);
+    });
+    ClientDataSet table;
+    table.AddField("ANTAL", FieldType::Integer);
+    table.CreateDataSet();
+    table.AppendRecord({5});
+    DataSource source(&table);
+    int checked = 0;
+    const struct {
+        const char *name;
+        std::function<QLineEdit *(QWidget *)> make;
+        QString typed;
+    } kinds[] = {
+        {"data-aware edit",
+         [&](QWidget *parent) {
+             auto *e = new DBEdit(parent);
+             e->SetDataSource(&source);
+             e->SetDataField("ANTAL");
+             return e;
+         },
+         u"12x"_qs},
+        {"line edit checked on leaving",
+         [&](QWidget *parent) {
+             auto *e = new QLineEdit(parent);
+             platform::ui::CheckOnLeave(e, [&checked, e] { return ++checked && wholeNumber(e->text()); });
+             return e;
+         },
+         u"7"_qs},
+    };
+    for (const auto &kind : kinds) {
+        SCOPED_TRACE(kind.name);
+        platform::ui::ScriptedMessages messages;
+        testsupport::FocusTakingMessages box;
+        checked = 0;
+        QMainWindow main;
+        auto *area = new QMdiArea(&main);
+        main.setCentralWidget(area);
+        auto *other = new QWidget;
+        new QLineEdit(other);
+        area->addSubWindow(other)->setAttribute(Qt::WA_DeleteOnClose);
+        auto *content = new QWidget;
+        (new QVBoxLayout(content))->addWidget(kind.make(content));
+        QMdiSubWindow *window = area->addSubWindow(content);
+        window->setAttribute(Qt::WA_DeleteOnClose);
+        main.show();
+        main.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+        area->setActiveSubWindow(window);
+        auto *field = content->findChild<QLineEdit *>();
+        field->setFocus();
+        settleLeave();
+        ASSERT_EQ(QApplication::focusWidget(), field);
+        QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(field, kind.typed);
+        const QPointer<QMdiSubWindow> closing = window;
+        window->close();
+        settleLeave();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_FALSE(closing);
+        EXPECT_TRUE(main.isVisible());
+        EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
+        EXPECT_EQ(checked, 0);
+        EXPECT_EQ(table.FieldByName("ANTAL").AsInteger(), 5);
+    }
     platform::ds::SetDataErrorHandler(nullptr);
 }

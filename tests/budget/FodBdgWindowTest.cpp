@@ -1012,9 +1012,10 @@ const char *const kClosingScenario = "QUELMIRA_BUDGET_CLOSING_SCENARIO";
 } // namespace
 
 // The program's end as the user meets it with something the budget window
-// cannot store: the test program runs itself once per scenario, as the program
-// runs, and the process must end normally, every window and its data going
-// after the databases closed.
+// cannot store: told once, the program held until the user gives it up. The
+// test program runs itself once per scenario, as the program runs, and the
+// process must end normally, every window and its data going after the
+// databases closed.
 TEST_F(FodBdgWindow, TheProgramEndsNormallyOverWhatTheBudgetWindowCannotStore)
 {
     const QString scenario = qEnvironmentVariable(kClosingScenario);
@@ -1044,43 +1045,54 @@ TEST_F(FodBdgWindow, TheProgramEndsNormallyOverWhatTheBudgetWindowCannotStore)
     const QString stored = F + QStringLiteral(" 2027-03-10 50000.0");
     ASSERT_EQ(env.herdScalar(rows).toString(), stored);
     const QString refusal = QStringLiteral("-5 är inte ett giltigt värde för fältet 'Mängd kg'. Giltigt område är 0 till 99999999");
-    QStringList told;
+    const QString question = QStringLiteral(" Avsluta Quelmira ? ");
+    QString told;
     {
         FocusTakingMessages box;
         if (scenario == QLatin1String("refused amount in a new row")) {
-            // a new row with its feedstuff and "-5" typed in "Mängd kg": Yes drops the text and
-            // the row with it, with nothing more to say
+            // a new row with its feedstuff and "-5" typed in "Mängd kg"
             const int row = newRow(w->dbgFodInv);
             pick(w->dbgFodInv, row, QStringLiteral("FeedDesc"), QStringLiteral("1-1-1"));
             ASSERT_TRUE(celltyping::TypeIntoCell(w->dbgFodInv, row, QStringLiteral("VIFOD"), QStringLiteral("-5")));
             ASSERT_TRUE(env.messages.texts().isEmpty()) << env.messages.texts().join('|').toStdString();
-            env.messages.pressEnter().answer(mrYes);
-            told = {refusal, QStringLiteral(" Avsluta Quelmira ? ")};
+            told = refusal;
         } else if (scenario == QLatin1String("refused amount")) {
-            // "-5" in "Mängd kg", refused; then Arkiv > Avsluta: the refusal once, then the question
+            // "-5" in "Mängd kg", refused by Enter
             QWidget *editor = celltyping::TypeIntoCell(w->dbgFodInv, 0, QStringLiteral("VIFOD"), QStringLiteral("-5"));
             ASSERT_TRUE(editor);
             QTest::keyClick(editor, Qt::Key_Return);
             settle();
             ASSERT_EQ(env.messages.count(), 1);
             env.messages.clear();
-            env.messages.pressEnter().answer(mrYes);
-            told = {refusal, QStringLiteral(" Avsluta Quelmira ? ")};
+            told = refusal;
         } else {
-            // a second inventory of the feedstuff on the same day, still in its row: Yes, then the
-            // window says it cannot save it, and the program ends all the same
+            // a second inventory of the feedstuff on the same day, still in its row
             const int row = newRow(w->dbgFodInv);
             pick(w->dbgFodInv, row, QStringLiteral("FeedDesc"), QStringLiteral("1-1-1"));
             ASSERT_TRUE(typeCell(w->dbgFodInv, row, QStringLiteral("DAINV"), QStringLiteral("2027-03-10")));
             ASSERT_TRUE(typeCell(w->dbgFodInv, row, QStringLiteral("VIFODKGTS"), QStringLiteral("100")));
             ASSERT_TRUE(env.messages.texts().isEmpty()) << env.messages.texts().join('|').toStdString();
-            env.messages.answer(mrYes);
-            told = {QStringLiteral(" Avsluta Quelmira ? "), QStringLiteral("Felaktigt datum!")};
+            told = QStringLiteral("Felaktigt datum!");
         }
+        // Arkiv > Avsluta: what the window cannot store is told once, and the program stays
+        // without its question
+        env.messages.pressEnter();
+        frame().Action(shell::TCmd::FileExit)->trigger();
+        settle();
+        EXPECT_EQ(env.messages.texts(), QStringList{told});
+        EXPECT_TRUE(frame().isVisible());
+        EXPECT_TRUE(env.db.CurBesConnected());
+        // Escape gives it up (the text, then the row); then the question alone, and Yes ends the program
+        for (int i = 0; i < 2 && QApplication::focusWidget(); ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+            settle();
+        }
+        env.messages.clear();
+        env.messages.answer(mrYes);
         frame().Action(shell::TCmd::FileExit)->trigger();
         settle();
     }
-    EXPECT_EQ(env.messages.texts(), told);
+    EXPECT_EQ(env.messages.texts(), QStringList{question});
     EXPECT_FALSE(frame().isVisible());
     EXPECT_FALSE(env.db.CurBesConnected());
     frame_.reset();
@@ -1088,7 +1100,7 @@ TEST_F(FodBdgWindow, TheProgramEndsNormallyOverWhatTheBudgetWindowCannotStore)
     EXPECT_EQ(env.herdScalar(rows).toString(), stored);
 }
 
-TEST_F(FodBdgWindow, ARefusedAmountIsToldOnceAtTheProgramsEndAndNoKeepsIt)
+TEST_F(FodBdgWindow, ARefusedAmountIsToldOnceAtTheProgramsEndAndKeptInItsCell)
 {
     TFodBdgForm *w = openWithInventory();
     ASSERT_TRUE(w);
@@ -1096,24 +1108,23 @@ TEST_F(FodBdgWindow, ARefusedAmountIsToldOnceAtTheProgramsEndAndNoKeepsIt)
     const QString refusal = QStringLiteral("-5 är inte ett giltigt värde för fältet 'Mängd kg'. Giltigt område är 0 till 99999999");
     const QString question = QStringLiteral(" Avsluta Quelmira ? ");
     const QString amount = QStringLiteral("SELECT VIFOD FROM rv_besfodinv");
-    // typed, not yet committed: Arkiv > Avsluta refuses it first, then asks; No keeps it in its cell
+    // typed, not yet committed: Arkiv > Avsluta refuses it once, and the program stays without
+    // its question, the text in its cell; once more: again one refusal
     const QPointer<QWidget> editor = celltyping::TypeIntoCell(w->dbgFodInv, 0, QStringLiteral("VIFOD"), QStringLiteral("-5"));
     ASSERT_TRUE(editor);
-    env.messages.pressEnter().answer(mrNo);
-    frame().Action(shell::TCmd::FileExit)->trigger();
-    settle();
-    EXPECT_EQ(env.messages.texts(), (QStringList{refusal, question}));
-    EXPECT_TRUE(frame().isVisible());
-    ASSERT_TRUE(editor);
-    EXPECT_EQ(w->dbgFodInv->indexWidget(w->dbgFodInv->currentIndex()), editor);
-    EXPECT_EQ(qobject_cast<QLineEdit *>(editor.data())->text(), QStringLiteral("-5"));
-    EXPECT_DOUBLE_EQ(env.herdScalar(amount).toDouble(), 50000.0);
-    // once more: again one refusal, under no question
-    env.messages.clear();
-    env.messages.pressEnter().answer(mrNo);
-    frame().Action(shell::TCmd::FileExit)->trigger();
-    settle();
-    EXPECT_EQ(env.messages.texts(), (QStringList{refusal, question}));
+    for (int time = 1; time <= 2; ++time) {
+        env.messages.clear();
+        env.messages.pressEnter();
+        frame().Action(shell::TCmd::FileExit)->trigger();
+        settle();
+        EXPECT_EQ(env.messages.texts(), QStringList{refusal}) << time;
+        EXPECT_TRUE(frame().isVisible());
+        ASSERT_TRUE(editor);
+        EXPECT_EQ(w->dbgFodInv->indexWidget(w->dbgFodInv->currentIndex()), editor);
+        EXPECT_EQ(celltyping::EditorText(editor), QStringLiteral("-5"));
+        EXPECT_EQ(QApplication::focusWidget(), editor);
+        EXPECT_DOUBLE_EQ(env.herdScalar(amount).toDouble(), 50000.0);
+    }
     // Escape takes it back; the program then ends with the question alone
     QTest::keyClick(editor, Qt::Key_Escape);
     settle();
@@ -1129,7 +1140,7 @@ TEST_F(FodBdgWindow, ARefusedAmountIsToldOnceAtTheProgramsEndAndNoKeepsIt)
     EXPECT_DOUBLE_EQ(env.herdScalar(amount).toDouble(), 50000.0);
 }
 
-TEST_F(FodBdgWindow, APeriodTypedInTheHeaderIsStoredOnLeavingAndRefusedOnceOnClosing)
+TEST_F(FodBdgWindow, APeriodTypedInTheHeaderIsStoredOnLeavingAndRefusedOnceOnClosingAndOnQuitting)
 {
     budget(1, QStringLiteral("2027-01-01"), QStringLiteral("2027-12-31"));
     TFodBdgForm *w = openActive();
@@ -1163,21 +1174,26 @@ TEST_F(FodBdgWindow, APeriodTypedInTheHeaderIsStoredOnLeavingAndRefusedOnceOnClo
     EXPECT_EQ(env.messages.texts(), QStringList{refusal});
     EXPECT_EQ(frame().ActiveChild(), w);
     EXPECT_EQ(w->dbeDaTom->text(), QStringLiteral("2029-01-01"));
-    // the program's end (Alt+F4) refuses it once before its question, as a cell's text is
-    // refused: No keeps the text where it was typed, Yes ends the program without it
+    // the program's end (Alt+F4) refuses it once, as a cell's text is refused, and the
+    // program stays without its question, the text where it was typed; each time the same
     const QString question = QStringLiteral(" Avsluta Quelmira ? ");
-    for (const int answer : {mrNo, mrYes}) {
+    for (int time = 1; time <= 2; ++time) {
         env.messages.clear();
-        env.messages.pressEnter().answer(answer);
+        env.messages.pressEnter();
         QTest::keyClick(w->dbeDaTom, Qt::Key_F4, Qt::AltModifier);
         settle();
-        EXPECT_EQ(env.messages.texts(), (QStringList{refusal, question}));
-        if (answer == mrNo) {
-            EXPECT_TRUE(frame().isVisible());
-            EXPECT_EQ(w->dbeDaTom->text(), QStringLiteral("2029-01-01"));
-            EXPECT_EQ(QApplication::focusWidget(), w->dbeDaTom);
-        }
+        EXPECT_EQ(env.messages.texts(), QStringList{refusal}) << time;
+        EXPECT_TRUE(frame().isVisible());
+        EXPECT_EQ(w->dbeDaTom->text(), QStringLiteral("2029-01-01"));
+        EXPECT_EQ(QApplication::focusWidget(), w->dbeDaTom);
     }
+    // Escape gives it up: then the question alone, and Yes ends the program without it
+    QTest::keyClick(w->dbeDaTom, Qt::Key_Escape);
+    env.messages.clear();
+    env.messages.answer(mrYes);
+    QTest::keyClick(w->dbeDaTom, Qt::Key_F4, Qt::AltModifier);
+    settle();
+    EXPECT_EQ(env.messages.texts(), QStringList{question});
     EXPECT_FALSE(frame().isVisible());
     frame_.reset();
     reopenDatabases();

@@ -17,11 +17,13 @@
 #include "app/shell/MainWindow.h"
 #include "platform/dataset/SqlDataSet.h"
 #include "platform/ui/ScriptedMessages.h"
+#include "tests/support/FocusTakingMessages.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTest>
@@ -281,6 +283,45 @@ TEST_F(CurveUser, AMonthValueOutsideItsRangeIsRefusedAndNeverStored)
     EXPECT_DOUBLE_EQ(stored("KGMLKMAN4"), milk4);
     EXPECT_DOUBLE_EQ(stored("PCFETT4"), fat4);
     EXPECT_DOUBLE_EQ(stored("PCPROT4"), protein4);
+}
+
+// A month typed and not left as the window is closed: the window's close takes
+// it as leaving the edit takes it, before the curves are saved. A value the
+// month refuses is told once, by the close, which keeps the window; nothing is
+// checked or told as the window hides.
+TEST_F(CurveUser, AMonthTypedAsTheWindowClosesIsSavedOrToldOnceByTheClose)
+{
+    script.then(Accept);
+    frame->FuncMedLaktItemClick();
+    const QPointer<TMedLaktForm> w = curveWindow();
+    ASSERT_TRUE(w);
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));
+    // the message takes the focus from the edit, as the real box does
+    testsupport::FocusTakingMessages box;
+    TMaskEditNew *edit = w->Edit[0][3];
+    const QString stored = u"SELECT KGMLKMAN3 FROM rv_beslaktk WHERE KDDJUR = 1 AND KDBER = 1"_s;
+    const double before = env.HerdScalar(stored).toDouble();
+    const QString shown = edit->text();
+    const auto typeAndClose = [&](const QString &typed) {
+        messages.clear();
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, typed);
+        frame->CloseChild(w);
+        ProcessPendingMessages();
+    };
+    typeAndClose(u"120"_s);
+    EXPECT_EQ(messages.texts(),
+              QStringList{u"120 är inte ett giltigt värde för fältet 'Mjölk kg'. Giltigt område är 0,0 till 99,9"_s});
+    ASSERT_TRUE(w);
+    EXPECT_EQ(curveWindow(), w);
+    EXPECT_EQ(edit->text(), shown) << "the month's value on entry, as the refusal puts it back";
+    EXPECT_DOUBLE_EQ(env.HerdScalar(stored).toDouble(), before);
+    typeAndClose(u"35,5"_s);
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(u'|').toStdString();
+    EXPECT_FALSE(w);
+    EXPECT_DOUBLE_EQ(env.HerdScalar(stored).toDouble(), 35.5);
 }
 
 TEST_F(CurveUser, AddAGroupAndSaveAndLoadABreedSet)

@@ -18,6 +18,8 @@
 #include "platform/core/Exceptions.h"
 #include "platform/core/IniFile.h"
 #include "platform/ui/ScriptedMessages.h"
+#include "tests/platform/dataset/CellTyping.h"
+#include "tests/support/FocusTakingMessages.h"
 
 #include <gtest/gtest.h>
 
@@ -25,14 +27,16 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
 #include <QScopeGuard>
-#include <QVBoxLayout>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
+#include <QVBoxLayout>
 
 using namespace shell;
 using namespace shelltest;
@@ -341,6 +345,132 @@ TEST_F(Herds, AHerdWindowThatRefusesToCloseStopsTheSwitch)
     EXPECT_EQ(env.db.CurBesConnection->databaseName(), u"SE000456"_s);
     EXPECT_FALSE(norFor.log.contains(u"feedstuffs 7000123"_s));
     EXPECT_EQ(frame->StatusPanel(3)->text(), u"7-456 Andra"_s);
+}
+
+// A herd switch with an amount typed in a herd window's grid, its editor open:
+// the amount is written before any window closes. One the grid refuses is told
+// once and holds the switch before anything closes: every herd window stays,
+// the window with the amount in front and the text in its editor; Escape gives
+// it up, and the switch then goes through.
+TEST_F(Herds, ASwitchWritesWhatAHerdWindowsGridHoldsTypedOrIsHeldByARefusal)
+{
+    createHerd(u"7-123"_s, u"Första"_s);
+    createHerd(u"7-456"_s, u"Andra"_s);
+    InstallDataErrorHandler();
+    struct HandlerBack {
+        ~HandlerBack() { platform::ds::SetDataErrorHandler(nullptr); }
+    } handlerBack;
+    QStringList stored;
+    RegisterChildWindow(wnd::Efk, [](TMainForm &f) { return new FakeChild(f, wnd::Efk, 1, 0x0200, 0, nullptr, wnd::Efk); });
+    RegisterChildWindow(wnd::Qlmst, [&stored](TMainForm &f) { return new GridChild(f, wnd::Qlmst, stored); });
+    const auto openWindows = [&] {
+        frame->OpenChildWindow(wnd::Efk);
+        auto *window = static_cast<GridChild *>(frame->OpenChildWindow(wnd::Qlmst));
+        ProcessPendingMessages();
+        return window;
+    };
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));
+    testsupport::FocusTakingMessages box;
+    messages.clear();
+
+    // "12" typed, then Besättningsval and the other herd: written, and the windows go
+    GridChild *window = openWindows();
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(celltyping::TypeIntoCell(window->grid, 0, u"GIVA"_s, u"12"_s));
+    chooseHerd(7, 123);
+    ProcessPendingMessages();
+    EXPECT_EQ(stored, QStringList{u"TQlmstForm 12"_s});
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(u'|').toStdString();
+    EXPECT_TRUE(frame->Children().isEmpty());
+    EXPECT_EQ(Globals->IDBESNR, 123);
+
+    // "150" typed: the refusal once, the herd kept, nothing closed, the text in front
+    window = openWindows();
+    ASSERT_TRUE(window);
+    const QPointer<QWidget> editor = celltyping::TypeIntoCell(window->grid, 0, u"GIVA"_s, u"150"_s);
+    ASSERT_TRUE(editor);
+    stored.clear();
+    messages.pressEnter();
+    chooseHerd(7, 456);
+    ProcessPendingMessages();
+    EXPECT_EQ(messages.texts(),
+              QStringList{u"150 är inte ett giltigt värde för fältet 'Giva'. Tillåtna värden är mellan 0 och 99"_s});
+    EXPECT_EQ(Globals->IDBESNR, 123);
+    EXPECT_EQ(frame->Children().size(), 2);
+    EXPECT_EQ(frame->ActiveChild(), window);
+    ASSERT_TRUE(editor);
+    EXPECT_EQ(celltyping::EditorText(editor), u"150"_s);
+    EXPECT_EQ(QApplication::focusWidget(), editor);
+    EXPECT_TRUE(stored.isEmpty()) << stored.join(u'|').toStdString();
+
+    // Escape gives it up: the switch goes through without a word
+    QTest::keyClick(editor, Qt::Key_Escape);
+    messages.clear();
+    chooseHerd(7, 456);
+    ProcessPendingMessages();
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(u'|').toStdString();
+    EXPECT_TRUE(frame->Children().isEmpty());
+    EXPECT_EQ(Globals->IDBESNR, 456);
+}
+
+// A write the database failed, waiting in a herd window's grid: the chooser
+// opens and Avbryt leaves it at once, without a word; the other herd chosen
+// tries the write again through the window, tells its failure once and holds
+// the switch, the chooser gone and the text in front; Escape gives it up.
+TEST_F(Herds, AFailedWriteWaitingInAGridLetsTheChooserGoAndHoldsTheSwitchOnce)
+{
+    createHerd(u"7-123"_s, u"Första"_s);
+    createHerd(u"7-456"_s, u"Andra"_s);
+    InstallDataErrorHandler();
+    struct HandlerBack {
+        ~HandlerBack() { platform::ds::SetDataErrorHandler(nullptr); }
+    } handlerBack;
+    QStringList stored;
+    RegisterChildWindow(wnd::Qlmst, [&stored](TMainForm &f) { return new GridChild(f, wnd::Qlmst, stored); });
+    auto *window = static_cast<GridChild *>(frame->OpenChildWindow(wnd::Qlmst));
+    ASSERT_TRUE(window);
+    ProcessPendingMessages();
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));
+    testsupport::FocusTakingMessages box;
+    window->failWrites = true;
+    const QPointer<QWidget> editor = celltyping::TypeIntoCell(window->grid, 0, u"GIVA"_s, u"12"_s);
+    ASSERT_TRUE(editor);
+    messages.pressEnter();
+    QTest::keyClick(editor, Qt::Key_Return);
+    ProcessPendingMessages();
+    ASSERT_EQ(messages.count(), 1);
+    const QStringList failure = messages.texts();
+    ASSERT_TRUE(editor);
+
+    messages.clear();
+    script.then(Reject);
+    frame->FileBesValItemClick();
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(u'|').toStdString();
+    EXPECT_EQ(script.unscripted, 0);
+    EXPECT_EQ(Globals->IDBESNR, 456);
+
+    const int tried = window->writes;
+    messages.pressEnter();
+    chooseHerd(7, 123);
+    ProcessPendingMessages();
+    EXPECT_EQ(messages.texts(), failure);
+    EXPECT_EQ(window->writes, tried + 1);
+    EXPECT_EQ(Globals->IDBESNR, 456);
+    EXPECT_EQ(frame->ActiveChild(), window);
+    ASSERT_TRUE(editor);
+    EXPECT_EQ(celltyping::EditorText(editor), u"12"_s);
+    EXPECT_EQ(QApplication::focusWidget(), editor);
+    EXPECT_FALSE(QApplication::activeModalWidget());
+
+    QTest::keyClick(editor, Qt::Key_Escape);
+    messages.clear();
+    chooseHerd(7, 123);
+    ProcessPendingMessages();
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(u'|').toStdString();
+    EXPECT_EQ(Globals->IDBESNR, 123);
+    EXPECT_TRUE(stored.isEmpty()) << stored.join(u'|').toStdString();
 }
 
 TEST_F(Herds, ChangeKeepsTheHerdNumber)

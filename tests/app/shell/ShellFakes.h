@@ -8,10 +8,13 @@
 #include "app/shell/MainWindow.h"
 #include "CommonSql/DbDef.h"
 #include "TestSupport.h"
+#include "platform/core/Exceptions.h"
+#include "platform/dataset/DataGrid.h"
 
 #include <QSqlQuery>
 
 #include <QStringList>
+#include <QVBoxLayout>
 
 #include <functional>
 
@@ -140,6 +143,38 @@ private:
     std::uint16_t caps_;
     std::uint8_t flags_;
     TDataSource *source_;
+};
+
+// A herd window with a grid of one amount (0 to 99) per row: what a cell
+// stores is recorded as "<window> <amount>"; with `failWrites` the database
+// fails every write (a read-only file).
+class GridChild : public FakeChild {
+public:
+    GridChild(shell::TMainForm &f, const QString &cls, QStringList &stored)
+        : FakeChild(f, cls, 1, 0x0200, 0, nullptr, cls)
+    {
+        table.AddField("GIVA", platform::ds::FieldType::Float);
+        table.CreateDataSet();
+        table.AppendRecord({4.5});
+        table.FieldByName("GIVA").SetMinValue(0);
+        table.FieldByName("GIVA").SetMaxValue(99);
+        table.First();
+        grid = new platform::ds::DataGrid(this);
+        grid->SetDataSource(&source);
+        grid->SetSelected({"GIVA\t8\tGiva\tF\t"});
+        grid->OnFieldChanged = [this, &stored, cls](platform::ds::DataGrid &, platform::ds::Field *f) {
+            ++writes;
+            if (failWrites)
+                throw platform::EDatabaseError(u"attempt to write a readonly database"_s);
+            stored << cls + u' ' + f->AsString();
+        };
+        (new QVBoxLayout(this))->addWidget(grid);
+    }
+    platform::ds::ClientDataSet table;
+    platform::ds::DataSource source{&table};
+    platform::ds::DataGrid *grid = nullptr;
+    bool failWrites = false;
+    int writes = 0;   // the writes tried
 };
 
 } // namespace shelltest

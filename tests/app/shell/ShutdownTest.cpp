@@ -7,11 +7,16 @@
 #include "app/shell/MainWindow.h"
 #include "platform/core/IniFile.h"
 #include "platform/ui/FormGeometry.h"
+#include "app/shell/ShellSupport.h"
 #include "platform/ui/ScriptedMessages.h"
+#include "tests/platform/dataset/CellTyping.h"
+#include "tests/support/FocusTakingMessages.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QPointer>
+#include <QTest>
 
 using namespace shell;
 using namespace shelltest;
@@ -184,4 +189,57 @@ TEST_F(Shutdown, AMaximisedRunKeepsTheMaximisedBounds)
     EXPECT_EQ(ini.ReadInteger(u"Fönster"_s, u"Width"_s, 0), shown.width());
     EXPECT_EQ(ini.ReadInteger(u"Fönster"_s, u"Height"_s, 0), shown.height());
     EXPECT_EQ(ini.ReadInteger(u"Fönster"_s, u"Top"_s, -1), shown.top());
+}
+
+// A write the database failed, waiting in a window's grid: Arkiv > Avsluta
+// tries it again through the window, tells its failure once and holds the
+// program without the question, the text in front. Once the database takes
+// writes again, Avsluta writes it, asks, and Ja ends the program.
+TEST_F(Shutdown, AFailedWriteWaitingInAGridIsTriedAgainAndToldOnce)
+{
+    InstallDataErrorHandler();
+    struct HandlerBack {
+        ~HandlerBack() { platform::ds::SetDataErrorHandler(nullptr); }
+    } handlerBack;
+    QStringList stored;
+    RegisterChildWindow(wnd::UdFst, [&stored](TMainForm &f) { return new GridChild(f, wnd::UdFst, stored); });
+    auto *window = static_cast<GridChild *>(frame->OpenChildWindow(wnd::UdFst));
+    ASSERT_TRUE(window);
+    ProcessPendingMessages();
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));
+    testsupport::FocusTakingMessages box;
+    window->failWrites = true;
+    const QPointer<QWidget> editor = celltyping::TypeIntoCell(window->grid, 0, u"GIVA"_s, u"12"_s);
+    ASSERT_TRUE(editor);
+    messages.pressEnter();
+    QTest::keyClick(editor, Qt::Key_Return);
+    ProcessPendingMessages();
+    ASSERT_EQ(messages.count(), 1);
+    const QStringList failure = messages.texts();
+
+    for (int time = 1; time <= 2; ++time) {
+        messages.clear();
+        messages.pressEnter();
+        const int tried = window->writes;
+        frame->Action(TCmd::FileExit)->trigger();
+        ProcessPendingMessages();
+        EXPECT_EQ(messages.texts(), failure) << time;
+        EXPECT_EQ(window->writes, tried + 1);
+        EXPECT_TRUE(frame->isVisible());
+        EXPECT_EQ(frame->ActiveChild(), window);
+        ASSERT_TRUE(editor);
+        EXPECT_EQ(celltyping::EditorText(editor), u"12"_s);
+        EXPECT_EQ(QApplication::focusWidget(), editor);
+    }
+    EXPECT_TRUE(closed.isEmpty()) << closed.join(u'|').toStdString();
+
+    window->failWrites = false;
+    messages.clear();
+    messages.answer(platform::ui::mrYes);
+    frame->Action(TCmd::FileExit)->trigger();
+    ProcessPendingMessages();
+    EXPECT_EQ(messages.texts(), QStringList{u" Avsluta Quelmira ? "_s});
+    EXPECT_EQ(stored, QStringList{u"TUdFstForm 12"_s});
+    EXPECT_FALSE(frame->isVisible());
 }
