@@ -6,6 +6,8 @@
 #include "tests/app/QStringPrint.h"
 
 #include "app/shell/ChildWindow.h"
+#include "app/shell/ShellSupport.h"
+#include "platform/dataset/DataSetModel.h"
 #include "registers/HerdFeedStuffEditForm.h"
 #include "registers/HerdFeedStuffForm.h"
 #include "registers/Install.h"
@@ -30,12 +32,15 @@ protected:
         FeedStuffEnv::SetUp();
         herd->g().IdPnr = 202612;
         InstallRegisters();
+        // refusals of the editor's fields are told as the program tells them
+        shell::InstallDataErrorHandler();
         barley = add({u"010-0001"_s});
         start();
     }
     void TearDown() override
     {
         main.reset();
+        platform::ds::SetDataErrorHandler(nullptr);
         shell::ClearWindowRegistry();
         FeedStuffEnv::TearDown();
     }
@@ -102,9 +107,9 @@ TEST_F(QuitOverTheEditor, ATypedPriceOrNameIsWrittenAndTheProgramEnds)
         QString typed;
         bool tab;
     } cases[] = {
-        {"Opt pris", [](THerdFeedStuffEditForm &e) { return e.dbePrice[0]; }, u"74"_s, false},
-        {"Namn", [](THerdFeedStuffEditForm &e) { return e.edtName; }, u"Korn egen"_s, false},
-        {"Namn, Tab", [](THerdFeedStuffEditForm &e) { return e.edtName; }, u"Korn tabbad"_s, true},
+        {"Opt pris", [](THerdFeedStuffEditForm &e) -> QLineEdit * { return e.dbePrice[0]; }, u"74"_s, false},
+        {"Namn", [](THerdFeedStuffEditForm &e) -> QLineEdit * { return e.edtName; }, u"Korn egen"_s, false},
+        {"Namn, Tab", [](THerdFeedStuffEditForm &e) -> QLineEdit * { return e.edtName; }, u"Korn tabbad"_s, true},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
