@@ -11,6 +11,7 @@
 #include "budget/AddFodBdg.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/FlagGuard.h"
+#include "platform/ui/InputRules.h"
 #include "platform/ui/LeaveCheck.h"
 #include "platform/ui/WaitCursor.h"
 
@@ -692,7 +693,7 @@ bool TFodBdgForm::SettleBeforeClose()
     // pending edits are saved; one that cannot be saved keeps the window open with its error shown
     try {
         PostHeaderEdits();
-        if (!shell::EndTypedInput(*this))
+        if (!platform::ui::EndPendingInput(this))
             return false;
         if (core_->uteBesFb.Active())
             core_->uteBesFb.CheckBrowseMode();

@@ -7,7 +7,6 @@
 #include <QCloseEvent>
 #include <QHash>
 #include <QMdiSubWindow>
-#include <QPointer>
 
 namespace shell {
 
@@ -32,22 +31,7 @@ bool TShellChild::SettleBeforeClose()
         ReportException(std::current_exception());   // a refusal was told already (EAbort)
         return false;
     }
-    return EndTypedInput(*this);
-}
-
-bool EndTypedInput(QWidget &window)
-{
-    // ending one edit may close other editors: the controls are gathered first
-    QList<QPointer<QWidget>> controls;
-    for (QWidget *w : window.findChildren<QWidget *>())
-        if (w->window() == window.window() && dynamic_cast<platform::ui::PendingInput *>(w))
-            controls << w;
-    for (const QPointer<QWidget> &w : controls) {
-        auto *input = w ? dynamic_cast<platform::ui::PendingInput *>(w.data()) : nullptr;
-        if (input && input->HoldsEditInProgress() && !input->EndEditInProgress())
-            return false;
-    }
-    return true;
+    return platform::ui::EndPendingInput(this);
 }
 
 void TShellChild::closeEvent(QCloseEvent *event)

@@ -69,7 +69,7 @@ public:
     // program's end and a herd switch settle every window this way before
     // any of them closes. The default posts the header edits and the grids
     // and ends every cell editor and data control holding typed input
-    // (EndTypedInput). False when something was refused or not written: told
+    // (platform::ui::EndPendingInput). False when something was refused or not written: told
     // once, the text kept where it was typed.
     virtual bool SettleBeforeClose();
     virtual void CommitActiveGrid() {}                   // feed budget
@@ -131,12 +131,6 @@ using TDialogRunner = std::function<int(TMainForm &, QVariantMap &io)>;
 // A report form of a (group, report): created for one job with the print
 // centre as owner, its Choices taken from the job; nullptr when it cannot run.
 using TReportFormFactory = std::function<TReportForm *(QWidget *owner, const TReportJobChoices &choices)>;
-
-// Ends the edit in progress of every control of `window` that holds typed
-// input (a grid's open cell editor, a data control), as leaving the control
-// does; false at the first one refused or not written (told, and the text
-// kept in it). Windows of their own inside it (a tool window) are not part of it.
-bool EndTypedInput(QWidget &window);
 
 void RegisterChildWindow(const QString &className, TChildFactory factory);
 // Report forms by report group and report number (each report folder's install function).

@@ -9,6 +9,7 @@
 #include "app/shell/ShellHooks.h"
 #include "platform/ui/FormGeometry.h"
 #include "platform/ui/IconTheme.h"
+#include "platform/ui/InputRules.h"
 #include "platform/ui/MainWindowRef.h"
 #include "platform/ui/MessageSeam.h"
 #include "app/shell/AboutDlg.h"
@@ -962,7 +963,7 @@ bool TMainForm::SettleOpenWindows(bool herdOnly)
                 bringToFront(*editor);
             return false;
         }
-    if (memo_ && !EndTypedInput(*memo_)) {
+    if (memo_ && !platform::ui::EndPendingInput(memo_)) {
         if (memo_)
             bringToFront(*memo_);
         return false;

@@ -278,18 +278,37 @@ bool HoldsDataControls(const QWidget *window)
     return false;
 }
 
+namespace {
+
+// The controls of `window` that hold pending input, gathered before any of
+// them acts: ending or dropping one edit may close a grid's cell editors.
+QList<QPointer<QWidget>> pendingInputsOf(QWidget *window)
+{
+    QList<QPointer<QWidget>> controls;
+    if (window)
+        for (QWidget *w : window->findChildren<QWidget *>())
+            if (w->window() == window->window() && dynamic_cast<PendingInput *>(w))
+                controls << w;
+    return controls;
+}
+
+} // namespace
+
 void DropPendingInput(QWidget *window)
 {
-    if (!window)
-        return;
-    // a drop may close a grid's cell editors: the controls are gathered first
-    QList<QPointer<QWidget>> controls;
-    for (QWidget *w : window->findChildren<QWidget *>())
-        if (w->window() == window && dynamic_cast<PendingInput *>(w))
-            controls << w;
-    for (const QPointer<QWidget> &w : controls)
+    for (const QPointer<QWidget> &w : pendingInputsOf(window))
         if (w)
             dynamic_cast<PendingInput *>(w.data())->DropPendingInput();
+}
+
+bool EndPendingInput(QWidget *window)
+{
+    for (const QPointer<QWidget> &w : pendingInputsOf(window)) {
+        auto *input = w ? dynamic_cast<PendingInput *>(w.data()) : nullptr;
+        if (input && input->HoldsEditInProgress() && !input->EndEditInProgress())
+            return false;
+    }
+    return true;
 }
 
 } // namespace platform::ui

@@ -84,5 +84,11 @@ void MarkWayOut(QAbstractButton *button);
 bool HoldsDataControls(const QWidget *window);
 // Drops the pending input of every such control in `window`.
 void DropPendingInput(QWidget *window);
+// Ends the edit in progress of every control of `window` that holds typed
+// input (a grid's open cell editor, a data control), as leaving the control
+// does; false at the first one refused or not written (told, and the text
+// kept in it). Windows of their own inside it (a tool window) are not part of
+// it; for a window inside another (an MDI window) its controls are its own.
+bool EndPendingInput(QWidget *window);
 
 } // namespace platform::ui
