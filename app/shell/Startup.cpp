@@ -101,11 +101,13 @@ TDatabaseFolderUse ClaimDatabaseFolder(const QString &folder)
     return TDatabaseFolderUse::Ours;
 }
 
-void RemoveLeftoverFiles(const QString &databaseFolder, const QStringList &folders)
+void RemoveLeftoverFiles(const QString &databaseFolder, const QStringList &folders, const QString &backupFolder)
 {
     platform::sql::removeLeftRestoreFiles(databaseFolder);
+    if (!backupFolder.isEmpty())
+        platform::sql::removeLeftBackupFiles(backupFolder);
     QStringList done;
-    for (const QString &folder : QStringList{databaseFolder} + folders) {
+    for (const QString &folder : QStringList{databaseFolder, backupFolder} + folders) {
         const QString clean = QDir::cleanPath(folder);
         if (folder.isEmpty() || done.contains(clean))
             continue;
@@ -285,12 +287,13 @@ public:
     {
         // every folder the program replaces files in
         shell::RemoveLeftoverFiles(DatabaseFolder(),
-                                   {Globals->DataPath(), Globals->KommDataPath(), Globals->BackupPath(),
-                                    Globals->BackupServiceDataPath(), Globals->BackupServiceLocalDataPath(),
+                                   {Globals->DataPath(), Globals->KommDataPath(), Globals->BackupServiceDataPath(),
+                                    Globals->BackupServiceLocalDataPath(),
                                     QFileInfo(Globals->IniFileName).absolutePath(),
                                     QFileInfo(Globals->InstIniFileName).absolutePath(),
                                     QFileInfo(Globals->StatIniFileName()).absolutePath(), platform::paths::configDir(),
-                                    platform::paths::cacheDir(), platform::paths::xmlDumpDir()});
+                                    platform::paths::cacheDir(), platform::paths::xmlDumpDir()},
+                                   Globals->BackupPath());
     }
     TCutRebuild SettleCutRebuild() override { return SettleCutRebuildAtStart(*Globals, *DbGlobals, madeByStart_); }
     QString RebuildProgramFile() override { return DbGlobals->RebuildProgramFile(); }

@@ -56,9 +56,10 @@ enum class TDatabaseFolderUse { Ours, OtherCopy, RebuildRunning, Unusable };
 TDatabaseFolderUse ClaimDatabaseFolder(const QString &folder);
 
 // Removes what killed runs left: cut-short restores in the folder of the
-// databases and cut-short file replacements there and in the other folders.
-// Only while this program holds the folder of the databases.
-void RemoveLeftoverFiles(const QString &databaseFolder, const QStringList &folders);
+// databases, cut-short backups in the backup folder and cut-short file
+// replacements in all of them and in the other folders. Only while this
+// program holds the folder of the databases.
+void RemoveLeftoverFiles(const QString &databaseFolder, const QStringList &folders, const QString &backupFolder = {});
 
 enum class TStartupMsgKind { Information, Error };
 

@@ -189,35 +189,6 @@ private:
     bool kept_ = false;
 };
 
-// Removes what interrupted backups left in the folder: the temporary files
-// and their companions that no running backup holds. Other files stay, and a
-// file that cannot be removed does not stop the backup.
-void removeLeftTemporaryFiles(const QString &folder)
-{
-    const QDir dir(folder);
-    QSet<QString> bases;
-    for (const QString &name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
-        const QString base = temporaryBaseName(name);
-        if (!base.isEmpty())
-            bases.insert(base);
-    }
-    for (const QString &base : std::as_const(bases)) {
-        const QString path = dir.filePath(base);
-        const int fd = openNoFollow(path, O_RDONLY);
-        if (fd < 0 && errno != ENOENT)
-            continue;   // not ours to judge (a link, no access)
-        if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-            ::close(fd);
-            continue;   // a running backup's
-        }
-        for (const QString &f : companionFiles(path))
-            QFile::remove(f);
-        QFile::remove(path);
-        if (fd >= 0)
-            ::close(fd);
-    }
-}
-
 // ---- a restore that replaces the file
 
 // The name a damaged database keeps beside its folder's databases: its own
@@ -343,7 +314,7 @@ void backupDatabase(const QString &databaseFile, const QString &backupFile, cons
     if (!QFileInfo(folder).isDir())
         throw EDatabaseError(cannotWrite(QStringLiteral("Kan inte skriva säkerhetskopian "), backupFile, backupFile,
                                          QFileInfo::exists(folder) ? ENOTDIR : ENOENT));
-    removeLeftTemporaryFiles(folder);
+    removeLeftBackupFiles(folder);
     // Declared before the connections, so that it outlives them: closing its
     // descriptor before SQLite's would drop SQLite's locks on the file.
     TemporaryBackupFile tmp(folder);
@@ -398,6 +369,45 @@ bool isDamagedBackup(const QString &backupFile)
     f.close();
     const bool database = start == header || (start.size() == header.size() && start.count('\0') == start.size());
     return database && checkDatabaseFile(backupFile).condition == DatabaseCondition::Damaged;
+}
+
+int removeLeftBackupFiles(const QString &folder)
+{
+    const QDir dir(folder);
+    QSet<QString> bases;
+    for (const QString &name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        const QString base = temporaryBaseName(name);
+        if (!base.isEmpty())
+            bases.insert(base);
+    }
+    int removed = 0;
+    const auto remove = [&removed](const QString &file) {
+        if (QFile::remove(file))
+            ++removed;
+    };
+    for (const QString &base : std::as_const(bases)) {
+        const QString path = dir.filePath(base);
+        const int fd = openNoFollow(path, O_RDONLY);
+        if (fd < 0 && errno != ENOENT)
+            continue;   // not ours to judge (a link, no access)
+        if (fd >= 0) {
+            // a running backup's (its lock), or no copy of ours: a backup's file
+            // is empty until SQLite writes it, then begins as a database
+            static const QByteArray header("SQLite format 3", 16);   // with its closing zero byte
+            QByteArray start(header.size(), '\0');
+            const ssize_t n = ::flock(fd, LOCK_EX | LOCK_NB) == 0 ? ::pread(fd, start.data(), start.size(), 0) : -1;
+            if (n != 0 && !(n == header.size() && start == header)) {
+                ::close(fd);
+                continue;
+            }
+        }
+        for (const QString &f : companionFiles(path))
+            remove(f);
+        remove(path);
+        if (fd >= 0)
+            ::close(fd);
+    }
+    return removed;
 }
 
 int removeLeftRestoreFiles(const QString &folder)

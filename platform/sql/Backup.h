@@ -56,6 +56,14 @@ QString restoreDatabase(const QString &backupFile, const QString &databaseFile);
 // there was no file). Undone when a file cannot be moved. Throws EDatabaseError.
 QString setDamagedDatabaseAside(const QString &databaseFile);
 
+// Removes from a backup folder what backups cut short by a killed process
+// left: the temporary files ".bak-" + six letters (empty, or a database copy
+// begun) with their -journal, -wal and -shm files, unless a running backup
+// holds them. Other files stay, a file of that name with other content too.
+// Every backup does it first in its folder; the program at start in its own.
+// Returns how many files were removed.
+int removeLeftBackupFiles(const QString &folder);
+
 // Removes from a folder of databases what restores cut short by a killed
 // process left: the hidden copies ".<name>.sqlite.restore-" + six characters
 // with their -journal, -wal and -shm files. Other files stay. Only for a

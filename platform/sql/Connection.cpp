@@ -15,8 +15,11 @@
 #include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlError>
+#include <QThread>
 
 #include <sqlite3.h>
+
+#include <atomic>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -45,6 +48,26 @@ QHash<QString, Connection *> &liveConnections()
 {
     static QHash<QString, Connection *> connections;
     return connections;
+}
+
+// How many open connections of this process are held read-only for their
+// file: while none is, a write asks nothing more.
+std::atomic<int> heldReadOnly{0};
+
+// The -wal and -shm files SQLite keeps beside a database in WAL mode.
+constexpr const char *kCompanions[] = {"-wal", "-shm"};
+
+// A -wal or -shm file that is there and that this process may not write:
+// SQLite opens it read-only, and a connection on it writes nothing.
+bool companionWriteProtected(const QString &filePath)
+{
+    const QByteArray mainFile = QFile::encodeName(filePath);
+    for (const char *suffix : kCompanions) {
+        const QByteArray companion = mainFile + suffix;
+        if (::access(companion.constData(), F_OK) == 0 && ::access(companion.constData(), W_OK) != 0)
+            return true;
+    }
+    return false;
 }
 
 void registerOpen(const QString &path, int delta)
@@ -95,8 +118,8 @@ QString quoteIdentifier(const QString &name)
 
 bool reopenForWritingIfWritable(const QString &connectionName, sqlite3 *handle)
 {
-    // the common case, a writable connection, asks nothing more
-    if (!handle || sqlite3_db_readonly(handle, "main") != 1)
+    // the common case, no connection held read-only, asks nothing more
+    if (!handle || heldReadOnly.load() == 0)
         return false;
     Connection *connection = nullptr;
     {
@@ -106,7 +129,7 @@ bool reopenForWritingIfWritable(const QString &connectionName, sqlite3 *handle)
     return connection && connection->handle() == handle && connection->reopenIfWritable();
 }
 
-Connection::Connection()
+Connection::Connection() : thread_(QThread::currentThread())
 {
     static QAtomicInteger<quint64> counter;
     connectionName_ = QStringLiteral("qlm_sql_%1").arg(++counter);
@@ -156,9 +179,19 @@ void Connection::openFile(const QString &filePath, const QString &databaseName)
         close();
         throw;
     }
+    fileKey_ = canonicalKey(filePath_);
     // Qt asks SQLite for a connection that reads and writes; SQLite gives a
-    // read-only one where the file cannot be written
-    readOnlyFile_ = sqlite3_db_readonly(handle(), "main") == 1;
+    // read-only one where the file or its -wal or -shm cannot be written, and
+    // one whose shared memory is read-only beside a connection of this
+    // process that opened it so
+    bool readOnly = sqlite3_db_readonly(handle(), "main") == 1 || companionWriteProtected(filePath_);
+    if (!readOnly) {
+        QMutexLocker lock(&liveMutex);
+        for (const Connection *c : std::as_const(liveConnections()))
+            if (c != this && c->readOnlyFile_ && c->fileKey_ == fileKey_)
+                readOnly = true;
+    }
+    setReadOnlyFile(readOnly);
     keepStatements(connectionName_, handle());
     applyMonitor();
 }
@@ -172,17 +205,44 @@ void Connection::setViewKeys(const QStringList &viewKeys)
     viewKeys_ = viewKeys;
 }
 
-bool Connection::reopenIfWritable()
+void Connection::setReadOnlyFile(bool readOnly)
+{
+    if (readOnly == readOnlyFile_)
+        return;
+    readOnlyFile_ = readOnly;
+    heldReadOnly += readOnly ? 1 : -1;
+}
+
+bool Connection::idle() const
 {
     sqlite3 *h = handle();
-    if (!readOnlyFile_ || !h)
-        return false;
-    // work under way on the connection is never cut: a transaction (a read
-    // one too) or a statement still giving rows
+    if (!h)
+        return true;
+    // a transaction (a read one too) or a statement still giving rows
     if (sqlite3_get_autocommit(h) == 0)
         return false;
     for (sqlite3_stmt *st = sqlite3_next_stmt(h, nullptr); st; st = sqlite3_next_stmt(h, st))
         if (sqlite3_stmt_busy(st))
+            return false;
+    return true;
+}
+
+bool Connection::reopenIfWritable()
+{
+    if (!readOnlyFile_ || !handle())
+        return false;
+    // Every connection of this process held read-only on the file closes
+    // before any opens again: SQLite lets go of the file's shared memory only
+    // when the last of them has. Work under way on any of them is never cut.
+    QList<Connection *> held;
+    {
+        QMutexLocker lock(&liveMutex);
+        for (Connection *c : std::as_const(liveConnections()))
+            if (c->readOnlyFile_ && c->fileKey_ == fileKey_)
+                held << c;
+    }
+    for (const Connection *c : std::as_const(held))
+        if (c->thread_ != QThread::currentThread() || !c->idle())
             return false;
     // the file (and what SQLite writes beside it) takes writes again: a private
     // connection opened for writing is not made read-only
@@ -200,7 +260,7 @@ bool Connection::reopenIfWritable()
     struct stat main {};
     if (::stat(mainFile.constData(), &main) != 0)
         return false;
-    for (const char *suffix : {"-wal", "-shm"}) {
+    for (const char *suffix : kCompanions) {
         const QByteArray companion = mainFile + suffix;
         struct stat st {};
         if (::stat(companion.constData(), &st) != 0 || (main.st_mode & ~st.st_mode & 0222) == 0)
@@ -208,18 +268,35 @@ bool Connection::reopenIfWritable()
         if (st.st_uid != ::geteuid() || ::chmod(companion.constData(), main.st_mode & 07777) != 0)
             return false;
     }
-    const QString file = filePath_;
-    const QString name = databaseName_;
-    const QStringList keys = viewKeys_;
-    try {
-        openFile(file, name);
-    } catch (const EDatabaseError &) {
-        // as it was, if it opens at all; the caller's write then meets its own fault
-        openFile(file, name);
+    if (companionWriteProtected(filePath_))
         return false;
+    struct Opening {
+        Connection *connection;
+        QString file;
+        QString name;
+        QStringList keys;
+    };
+    QList<Opening> openings;
+    for (Connection *c : std::as_const(held)) {
+        openings.append({c, c->filePath_, c->databaseName_, c->viewKeys_});
+        c->close();
     }
-    if (!keys.isEmpty())
-        setViewKeys(keys);
+    for (const Opening &o : std::as_const(openings)) {
+        try {
+            o.connection->openFile(o.file, o.name);
+        } catch (const EDatabaseError &) {
+            // as it was, if it opens at all; the caller's write then meets its own fault
+            try {
+                o.connection->openFile(o.file, o.name);
+            } catch (const EDatabaseError &) {
+                if (o.connection == this)
+                    throw;
+                continue;   // closed: its next use says so
+            }
+        }
+        if (!o.keys.isEmpty())
+            o.connection->setViewKeys(o.keys);
+    }
     return !readOnlyFile_;
 }
 
@@ -234,6 +311,8 @@ void Connection::close()
         db.close();
         registerOpen(filePath_, -1);
     }
+    setReadOnlyFile(false);
+    fileKey_.clear();
 }
 
 bool Connection::isOpen() const

@@ -73,26 +73,38 @@ public:
     // A file that could not be written when the connection opened it (its
     // rights, a write-protected file) gives a read-only connection: SQLite
     // opens it so without a word, and it stays so after the file was made
-    // writable. True while the connection is read-only for that cause.
+    // writable. The same holds for a connection whose -wal or -shm file could
+    // not be written, and for one opened beside such a connection of this
+    // process: SQLite shares one shared memory per file among a process's
+    // connections, read-only for all of them while one that opened it so is
+    // open. True while the connection is read-only for one of those causes.
     bool readOnlyFile() const { return readOnlyFile_; }
     // Opens such a connection again for writing once its file can be
-    // written: only between units of work (outside a transaction, no
-    // statement running), so that nothing on it is cut. Tables and queries
-    // on database() keep working on the new connection. True when it was
-    // opened again and takes writes now; false when nothing was done (a
-    // writable connection, a file still read-only, work under way).
+    // written, together with every other connection of this process held
+    // read-only on the same file (the shared memory opens anew only when all
+    // of them have closed it): only between units of work (outside a
+    // transaction, no statement running, on any of them), so that nothing is
+    // cut. Tables and queries on database() keep working on the new
+    // connection. True when it was opened again and takes writes now; false
+    // when nothing was done (a writable connection, a file still read-only,
+    // work under way).
     bool reopenIfWritable();
 
 private:
     void applyMonitor();
     void openFile(const QString &filePath, const QString &databaseName);
+    void setReadOnlyFile(bool readOnly);
+    // Nothing under way on the connection that closing it would cut.
+    bool idle() const;
 
     QString connectionName_;
     QString databaseName_;
     QString filePath_;
+    QString fileKey_;   // the open file's canonical path
     SqlMonitor *monitor_ = nullptr;
     QStringList viewKeys_;
     bool readOnlyFile_ = false;
+    const void *thread_ = nullptr;   // the thread that made it, the only one that may close it
 };
 
 // True when a Connection of this process has the file open.
@@ -102,7 +114,7 @@ bool isDatabaseFileOpen(const QString &filePath);
 // a Connection opened read-only because its file could not be written is
 // opened again for writing when the file can be written now
 // (Connection::reopenIfWritable). Nothing for any other connection; costs one
-// look at the handle when it is writable. True when it was opened again, so
+// look at a counter while no connection of the process is held read-only. True when it was opened again, so
 // that the caller takes the handle anew.
 bool reopenForWritingIfWritable(const QString &connectionName, sqlite3 *handle);
 

@@ -7,6 +7,8 @@
 #include "norforplan/ComXmlClient.h"
 #include "norforplan/ServerStore.h"
 #include "platform/core/Exceptions.h"
+#include "platform/sql/Connection.h"
+#include "ReadOnlyFile.h"
 
 using namespace nfdtest;
 using namespace platform::ds;
@@ -546,4 +548,49 @@ TEST_F(HerdChangesTest, APriceIsStoredWhereverTheValueListStands)
         EXPECT_DOUBLE_EQ(values.FieldByName(QStringLiteral("Value")).AsFloat(), -25);
     }
     EXPECT_EQ(messages.count(), 0);
+}
+
+// The offline database write-protected when the program started (its file and
+// the -wal and -shm that a check at start left beside it): an entered price is
+// refused as read-only. Once the files are writable again, the next one is
+// stored through the component, and the program's own connection to the
+// database takes writes as well.
+TEST_F(HerdChangesTest, APriceRefusedOnAWriteProtectedDatabaseIsStoredOnceTheFileIsWritable)
+{
+    herdFeed(1, QStringLiteral("010-0001-001"), QStringLiteral("Korn"), false,
+             {{QStringLiteral("DM"), 400}, {QStringLiteral("Price_Kg"), 100}});
+    loadHerd();   // the component has used the database before
+    data.reset();
+    const QString file = QDir(settings.DBHost).filePath(QStringLiteral("NorForOffline.sqlite"));
+    testsupport::ReadOnlyFile readOnly(file);
+    if (!readOnly.held())
+        GTEST_SKIP() << "no file here refuses writing to this process";
+    {
+        platform::sql::Connection check;
+        check.open(file);
+        ASSERT_EQ(check.scalar(QStringLiteral("SELECT count(*) FROM HerdFeedStuff")).toInt(), 1);
+    }
+    testsupport::ReadOnlyFile readOnlyWal(file + QStringLiteral("-wal"));
+    testsupport::ReadOnlyFile readOnlyShm(file + QStringLiteral("-shm"));
+    data = std::make_unique<TNorForData>(settings);
+    loadHerd();
+    // the failure the herd table tells
+    QString failure;
+    try {
+        data->SetHerdParameterValue(200.0, 1, QStringLiteral("Price_Kg"), QStringLiteral("010-0001-001"));
+    } catch (const platform::Exception &e) {
+        failure = e.message();
+    }
+    EXPECT_EQ(platform::sql::faultOfText(failure), platform::sql::StorageFault::ReadOnly) << failure.toStdString();
+
+    readOnly.makeWritable();
+    readOnlyWal.makeWritable();
+    readOnlyShm.makeWritable();
+    EXPECT_TRUE(data->SetHerdParameterValue(200.0, 1, QStringLiteral("Price_Kg"), QStringLiteral("010-0001-001")));
+    EXPECT_EQ(messages.count(), 0) << messages.texts().join(u'|').toStdString();
+    EXPECT_DOUBLE_EQ(stored(1, QStringLiteral("Price_Kg")).toDouble(), 200);
+    platform::sql::Connection &own = data->NorForDatabase().sqlConnection();
+    EXPECT_FALSE(own.readOnlyFile());
+    EXPECT_NO_THROW(own.exec(QStringLiteral("UPDATE HerdFeedStuff SET Name = ? WHERE FeedStuffID = 1"), {QStringLiteral("Korn B")}));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT Name FROM HerdFeedStuff WHERE FeedStuffID = 1")).toString(), QStringLiteral("Korn B"));
 }

@@ -26,6 +26,7 @@
 #include <QThread>
 
 #include <csignal>
+#include <sys/file.h>
 
 using namespace shell;
 using namespace Qt::Literals::StringLiterals;
@@ -306,6 +307,44 @@ TEST(Startup, ALeftoverSweepLeavesARunningReplacementAlone)
     ASSERT_TRUE(read.open(QIODevice::ReadOnly));
     EXPECT_EQ(read.readAll(), QByteArray("a=2\n"));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{u"quelmira.ini"_s});
+}
+
+// A quit backup killed while it wrote leaves its hidden temporary file in the
+// backup folder, empty when it was killed at once, else a database copy begun
+// with its journal: the next start removes them. A running backup's file (its
+// lock), a file of that name with other content and one in another folder stay.
+TEST(Startup, TheNextStartRemovesWhatAKilledBackupLeftInTheBackupFolder)
+{
+    testsupport::TempDir dir;
+    const QString databases = dir.file(u"databases"_s), data = dir.file(u"Data"_s), backups = dir.file(u"Data/Backup"_s);
+    QDir().mkpath(databases);
+    QDir().mkpath(backups);
+    const auto plant = [](const QString &file, const QByteArray &content) {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << file.toStdString();
+        f.write(content);
+    };
+    const QByteArray copy("SQLite format 3\0 begun", 22);
+    const QStringList left{backups + u"/.bak-QwErTy"_s, backups + u"/.bak-AbCdEf"_s, backups + u"/.bak-AbCdEf-journal"_s};
+    const QStringList kept{backups + u"/.bak-RuNnIn"_s, backups + u"/.bak-UsErsS"_s,
+                           backups + u"/QN 07001234 20230101 120000.bak"_s, data + u"/.bak-qwerty"_s};
+    plant(left.at(0), {});
+    plant(left.at(1), copy);
+    plant(left.at(2), "journal");
+    plant(kept.at(0), copy);
+    plant(kept.at(1), "the user's own notes");
+    plant(kept.at(2), copy);
+    plant(kept.at(3), {});
+    QFile running(kept.at(0));
+    ASSERT_TRUE(running.open(QIODevice::ReadOnly));
+    ASSERT_EQ(::flock(running.handle(), LOCK_EX | LOCK_NB), 0);
+
+    RemoveLeftoverFiles(databases, {data}, backups);
+
+    for (const QString &f : left)
+        EXPECT_FALSE(QFileInfo::exists(f)) << f.toStdString();
+    for (const QString &f : kept)
+        EXPECT_TRUE(QFileInfo::exists(f)) << f.toStdString();
 }
 
 TEST(SingleInstance, SecondStartBringsTheRunningCopyToTheFront)

@@ -174,3 +174,69 @@ TEST(ReadOnlyFile, WorkUnderWayIsNotCutByOpeningAgain)
         EXPECT_EQ(valueOf(c, 1).toInt(), 35);
     }
 }
+
+// SQLite shares a file's shared memory (-shm) among the connections of a
+// process: opened read-only by one of them, it stays read-only for every
+// connection of the file, one opened later beside it too, even after the file
+// and its -wal and -shm were made writable. Once they are, the next write on
+// any of them is written, without cutting work under way on another, and every
+// connection of the file takes writes again.
+TEST(ReadOnlyFile, EveryConnectionOfTheFileTakesWritesOnceTheFileAndItsCompanionsAreWritable)
+{
+    testsupport::TempDir dir;
+    const QString file = makeDatabase(dir);
+    testsupport::ReadOnlyFile readOnly(file);
+    if (!readOnly.held())
+        GTEST_SKIP() << "no file here refuses writing to this process";
+    // a check at start reads the file and leaves its -wal and -shm, made with
+    // the file's rights, as a connection that may not write it does
+    {
+        Connection check;
+        check.open(file);
+        ASSERT_EQ(valueOf(check, 1).toInt(), 10);
+    }
+    ASSERT_TRUE(QFileInfo::exists(file + QStringLiteral("-shm")));
+    testsupport::ReadOnlyFile readOnlyWal(file + QStringLiteral("-wal"));
+    testsupport::ReadOnlyFile readOnlyShm(file + QStringLiteral("-shm"));
+    ASSERT_TRUE(readOnlyShm.held());
+    const auto write = [](Connection &c, int v) {
+        return faultOfWrite([&] { c.exec(QStringLiteral("UPDATE t SET v = ? WHERE id = 1"), {v}); });
+    };
+    // the program's connection and the component's, as they hold the file
+    Connection program;
+    program.open(file, QStringLiteral("NorForOffline"));
+    program.setViewKeys({QStringLiteral("vt|id")});
+    const QSqlDatabase held = program.database();
+    Connection component;
+    component.open(file);
+    ASSERT_EQ(valueOf(program, 1).toInt(), 10);
+    ASSERT_EQ(valueOf(component, 2).toInt(), 20);
+    EXPECT_EQ(write(component, 30), StorageFault::ReadOnly);
+    // a statement of the program's giving rows meanwhile
+    QSqlQuery reading = program.query(QStringLiteral("SELECT id FROM t ORDER BY id"));
+    ASSERT_TRUE(reading.next());
+
+    readOnly.makeWritable();
+    readOnlyWal.makeWritable();
+    readOnlyShm.makeWritable();
+    // a connection of the component opened now, for its next call
+    Connection call;
+    call.open(file);
+    EXPECT_TRUE(call.readOnlyFile());
+    // the program's statement is not cut: refused as before
+    EXPECT_EQ(write(call, 31), StorageFault::ReadOnly);
+    ASSERT_TRUE(reading.next());
+    EXPECT_EQ(reading.value(0).toInt(), 2);
+    reading.finish();
+
+    EXPECT_EQ(write(call, 32), StorageFault::None);
+    int v = 33;
+    for (Connection *c : {&call, &component, &program}) {
+        EXPECT_FALSE(c->readOnlyFile());
+        EXPECT_EQ(write(*c, v), StorageFault::None);
+        EXPECT_EQ(valueOf(call, 1).toInt(), v);
+        ++v;
+    }
+    EXPECT_EQ(primaryKeyFields(held, QStringLiteral("vt")), QStringLiteral("id"));
+    EXPECT_EQ(program.databaseName(), QStringLiteral("NorForOffline"));
+}
