@@ -20,6 +20,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QSqlQuery>
 
 namespace sql = platform::sql;
 
@@ -64,6 +65,30 @@ QString updateFailureText(const QString &databaseName, const QString &failure, T
         sql::faultOfFailure(failure, connection && connection->isOpen() ? connection->handle() : nullptr), databaseName);
     return QStringLiteral("Fel vid uppdatering av databas: ") + databaseName + CR2
            + (cause.isEmpty() ? QStringLiteral("Kontakta Kundsupport!") : cause);
+}
+// A herd database that its structure update could not bring to the
+// program's version is not opened. Where the storage stopped the update (a
+// write-protected file, a full disk), which the user can mend, the herd is
+// named with where to open it then; empty for other databases.
+QString herdNotOpenedText(TSqlConnection *common, const QString &databaseName)
+{
+    bool numeric = false;
+    const int herd = databaseName.mid(2).toInt(&numeric);
+    if (!databaseName.startsWith(QLatin1String("SE")) || !numeric || !common || !common->isOpen())
+        return {};
+    try {
+        QSqlQuery q = common->query(QStringLiteral("SELECT idfornr, bebesnamn FROM rv_besreg WHERE idbesnr = ? "
+                                                   "ORDER BY kdappl1 DESC, idfornr"),
+                                    {herd});
+        if (!q.next())
+            return {};
+        return CR2 + QStringLiteral("Besättningen ") + TDbGlobals::HerdNumberText(q.value(0).toInt(), herd)
+               + QLatin1Char(' ') + q.value(1).toString()
+               + QStringLiteral(" har inte öppnats.\rÖppna den med Arkiv - Besättningsval... när felet ovan är åtgärdat.");
+    } catch (const platform::Exception &e) {
+        DB_TRACE(QStringLiteral("herdNotOpenedText: ") + e.message());
+        return {};
+    }
 }
 } // namespace
 
@@ -358,7 +383,9 @@ bool TDbGlobals::OpenDatabase(TSqlConnectionPtr &connection, bool &versionError,
         }
     } catch (const platform::Exception &e) {
         DB_TRACE(QStringLiteral("OpenDatabase: ") + e.message());
-        const QString text = updateFailureText(databaseName, e.message(), connection.get());
+        QString text = updateFailureText(databaseName, e.message(), connection.get());
+        if (sql::faultOfFailure(e.message(), connection->isOpen() ? connection->handle() : nullptr) != sql::StorageFault::None)
+            text += herdNotOpenedText(CommonConnection.get(), databaseName);
         connection->close();
         result = false;
         DbHost().MessageDlg(text, dmkError, dmbOK);

@@ -1,5 +1,6 @@
 #include "CommonSql/DbDef.h"
 #include "DbTestHost.h"
+#include "ReadOnlyFile.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/VersionInfo.h"
 #include "platform/sql/Admin.h"
@@ -284,6 +285,38 @@ TEST(HerdLifecycle, OpeningOlderAndBrokenHerdDatabases)
     ASSERT_EQ(t.messages.size(), 1);
     EXPECT_TRUE(t.messages[0].startsWith(QStringLiteral("dlg 1: Fel vid öppning av databas: SE000001\r\r"))) << t.messages[0].toStdString();
     EXPECT_FALSE(t.messages[0].contains(QStringLiteral("Återställning"))) << t.messages[0].toStdString();
+}
+
+// A herd converted from the old data is at an older structure version, which
+// its first opening brings up to date: a write. With its file write-protected
+// the herd is not opened; the one box tells why in the read-only words and
+// names the herd with where to open it once mended, which it then does.
+TEST(HerdLifecycle, AnOlderHerdWhoseFileIsWriteProtectedIsNamedInTheBoxAndOpensOnceWritable)
+{
+    Lifecycle t;
+    ASSERT_TRUE(t.db.OpenCommon(false));
+    ASSERT_TRUE(t.db.AddBesSQLDatabase(t.db.CommonConnection, t.db.CurBesConnection, 7, 1, QStringLiteral("Ekgården"), true));
+    t.db.CurBesConnection->exec(QStringLiteral("UPDATE dbversion SET version = '6.00'"));
+    const QString file = t.db.CurBesConnection->filePath();
+    ASSERT_TRUE(t.db.CloseCurBes());
+    testsupport::ReadOnlyFile readOnly(file);
+    if (!readOnly.held())
+        GTEST_SKIP() << "no file here refuses writing to this process";
+    t.messages.clear();
+    EXPECT_FALSE(t.db.OpenCurBes(QStringLiteral("SE000001"), true));
+    EXPECT_FALSE(t.db.CurBesConnected());
+    EXPECT_EQ(t.messages,
+              QStringList{QStringLiteral(
+                  "dlg 1: Fel vid uppdatering av databas: SE000001\r\rDatabasen SE000001 är skrivskyddad.\r"
+                  "Ta bort skrivskyddet från databasens fil och kontrollera att du har behörighet att skriva i den och i "
+                  "databasens mapp.\rFörsök sedan igen.\r\rBesättningen 7-1 Ekgården har inte öppnats.\r"
+                  "Öppna den med Arkiv - Besättningsval... när felet ovan är åtgärdat.")});
+
+    readOnly.makeWritable();
+    t.messages.clear();
+    EXPECT_TRUE(t.db.OpenCurBes(QStringLiteral("SE000001"), true));
+    EXPECT_EQ(GetDbVersion(t.db.CurBesConnection.get()), QStringLiteral("6.40"));
+    EXPECT_TRUE(t.messages.isEmpty()) << t.messages.join(u'|').toStdString();
 }
 
 TEST(HerdLifecycle, MonitorFollowsTheSetting)
