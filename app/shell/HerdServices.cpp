@@ -8,6 +8,8 @@
 #include <QSqlQuery>
 #include <QVariant>
 
+#include <functional>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace shell::herd {
@@ -19,6 +21,21 @@ TSqlConnection *common()
                ? DbGlobals->CommonConnection.get()
                : nullptr;
 }
+
+// Book-keeping that opening a herd writes: where the storage refuses it (a
+// write-protected file, a full disk) the herd keeps what was stored and the
+// herd choice goes on; the fault is told where the user's own work is
+// written (an edit).
+void keepStoredOnStorageFault(const QString &what, const std::function<void()> &write)
+{
+    try {
+        write();
+    } catch (const platform::Exception &e) {
+        if (platform::sql::faultOfText(e.message()) == platform::sql::StorageFault::None)
+            throw;
+        SHELL_TRACE(what + u": "_s + e.message());
+    }
+}
 } // namespace
 
 int CountHerds() { return Globals ? Globals->CountHerds() : 0; }
@@ -28,18 +45,14 @@ bool LatestPeriodCalculated() { return Globals && Globals->LatestPeriodCalculate
 bool HasLactationCurves() { return Globals && Globals->HasLactationCurves(); }
 void UpdateHerdAnimalGroup()
 {
-    if (!Globals)
-        return;
-    try {
-        Globals->UpdateHerdAnimalGroup();
-    } catch (const platform::Exception &e) {
-        // A herd opened for reading only (a write-protected file, a full disk)
-        // keeps its group as stored: the herd choice goes on, and the fault is
-        // told where the user's own work is written (an edit).
-        if (platform::sql::faultOfText(e.message()) == platform::sql::StorageFault::None)
-            throw;
-        SHELL_TRACE(u"UpdateHerdAnimalGroup: "_s + e.message());
-    }
+    if (Globals)
+        keepStoredOnStorageFault(u"UpdateHerdAnimalGroup"_s, [] { Globals->UpdateHerdAnimalGroup(); });
+}
+
+void UpdateImportState(TGlobals &g)
+{
+    keepStoredOnStorageFault(u"UpdateHerdImportState"_s,
+                             [&g] { g.UpdateHerdImportState(g.IDFORNR, g.IDBESNR, g.DAPROVMJK); });
 }
 
 QDateTime LastSync(int association, int herd)

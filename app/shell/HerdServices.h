@@ -37,8 +37,9 @@ inline bool WriteCalcFlags(TGlobals &g) { return g.WriteCalcFlags(); }
 inline void ReadReportChoices(TGlobals &g) { g.ReadReportChoices(); }
 inline bool ReadListIndexes(TGlobals &g) { return g.ReadListIndexes(); }
 // The current herd's import flag and test date in the register, from the
-// current period's test-milking date.
-inline void UpdateImportState(TGlobals &g) { g.UpdateHerdImportState(g.IDFORNR, g.IDBESNR, g.DAPROVMJK); }
+// current period's test-milking date; a storage fault (a read-only or full
+// disk) leaves them as stored without a word.
+void UpdateImportState(TGlobals &g);
 
 // The questions that do not depend on the settings object's state go through
 // the program's one object.

@@ -6,6 +6,7 @@
 
 #include "app/shell/EditActions.h"
 #include "app/shell/MainWindow.h"
+#include "CommonSql/DbErrors.h"
 #include "platform/sql/Instance.h"
 #include "platform/ui/QtTranslations.h"
 #include "platform/ui/ScriptedMessages.h"
@@ -283,6 +284,34 @@ TEST_F(BackupRestore, ARestoreOnAFullDiskLeavesTheHerdAndSaysWhyOnce)
     EXPECT_TRUE(env.db.CurBesConnected());
     EXPECT_EQ(frame->StatusPanel(3)->text(), u"7-123 Testgården"_s);
     EXPECT_TRUE(frame->Action(TCmd::InstFst)->isEnabled());
+}
+
+// On a full disk the herd opens again, but the register's book-keeping of its
+// opening cannot be written either: the one box is still the restore's own,
+// with the full-disk words, and the herd is open as it was.
+TEST_F(BackupRestore, ARestoreOnAFullDiskIsToldAsTheRestoresFailureWhateverTheHerdsOpeningMeets)
+{
+    fillHerd();
+    const QString backup = olderBackup();
+    answer = [&](const TMainForm::TFileRequest &) { return backup; };
+    messages.answer(platform::ui::mrYes);
+    RegisterDialog(wnd::Synchronize, [](TMainForm &, QVariantMap &) { return int(QDialog::Rejected); });
+    // the register takes no write, as on a disk without room
+    env.db.CommonConnection->exec(u"CREATE TRIGGER full BEFORE UPDATE ON rv_besreg "
+                                  u"BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END"_s);
+    ASSERT_TRUE(env.db.CloseCurBes());
+    {
+        const testsupport::FileSizeLimit full(QFileInfo(herdFile()).size() / 4);
+        frame->FileRestoreHerdItemClick();
+    }
+    ASSERT_EQ(messages.count(), 2) << messages.texts().join(u'|').toStdString();
+    // the limit on the file's size is the disk's room here, which SQLite may call a write error
+    const QString head = u"Fel vid återställning!\r\r"_s;
+    EXPECT_TRUE(messages.at(1).text == head + SwedishDatabaseError(platform::sql::StorageFault::DiskFull)
+                || messages.at(1).text == head + SwedishDatabaseError(platform::sql::StorageFault::IoError))
+        << messages.at(1).text.toStdString();
+    EXPECT_TRUE(env.db.CurBesConnected());
+    EXPECT_EQ(frame->StatusPanel(3)->text(), u"7-123 Testgården"_s);
 }
 
 // A disk with no room at all stops the restore and the herd's opening again:
