@@ -81,6 +81,10 @@ QString SwedishDatabaseError(StorageFault fault, const QString &database)
     case StorageFault::CannotOpen:
         return theDatabase(name) + QStringLiteral(" kan inte öppnas.") + kCR
                + QStringLiteral("Kontrollera att filen finns och att disken har ledigt utrymme.") + kCR + rights;
+    case StorageFault::Locked:
+        // another program holds the file past the busy time-out; a moment later it takes the write
+        return theDatabase(name) + QStringLiteral(" används just nu av ett annat program.") + kCR
+               + QStringLiteral("Vänta en stund och försök sedan igen.");
     }
     return QString();
 }

@@ -5,6 +5,7 @@
 #include "platform/core/Exceptions.h"
 #include "platform/core/FlagGuard.h"
 #include "platform/sql/Transaction.h"
+#include "platform/sql/Sqlite.h"
 
 #include <QDateTime>
 #include <QSet>
@@ -179,7 +180,7 @@ void TFodBdgCalc::RefreshIngredients()
     {
         QSqlQuery q(norFor_);
         if (!q.exec(QStringLiteral("SELECT FeedStuffID, FormattedFeedStuffID FROM HerdFeedStuff")))
-            throw platform::EDatabaseError(q.lastError().text());
+            throw platform::EDatabaseError(platform::sql::queryFailureText(q));
         while (q.next())
             formatted[q.value(0).toLongLong()] = q.value(1).toString();
     }

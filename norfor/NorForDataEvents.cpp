@@ -387,7 +387,7 @@ void TNorForData::CheckRequiredFields(DataSet &ds)
         if (!empty)
             continue;
         f->FocusControl();
-        throw platform::EDatabaseError(QStringLiteral("Fältet '%1' måste ha ett värde").arg(f->DisplayName()));
+        throw platform::ERequiredField(QStringLiteral("Fältet '%1' måste ha ett värde").arg(f->DisplayName()));
     }
 }
 

@@ -6,6 +6,7 @@
 #include "app/MessageDlg.h"
 #include "app/GaugeDlg.h"
 #include "platform/core/Exceptions.h"
+#include "platform/sql/Sqlite.h"
 
 #include <QGuiApplication>
 #include <QHash>
@@ -417,7 +418,7 @@ void TNorForData::UpdateInUse(ClientDataSet &target)
         "WHERE hfs1.HerdID = ? ORDER BY hfs1.FeedStuffID"));
     q.addBindValue(HerdId);
     if (!q.exec())
-        throw platform::EDatabaseError(q.lastError().text());
+        throw platform::EDatabaseError(platform::sql::queryFailureText(q));
     struct Row {
         qint64 id;
         QString own;

@@ -10,6 +10,7 @@
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/sql/Connection.h"
 #include "platform/sql/Version.h"
+#include "platform/sql/Sqlite.h"
 
 #include <QHash>
 #include <QSqlError>
@@ -28,11 +29,11 @@ QSqlQuery run(const QSqlDatabase &db, const QString &sql, const QVariantList &va
 {
     QSqlQuery q(db);
     if (!q.prepare(sql))
-        throw platform::EDatabaseError(q.lastError().text());
+        throw platform::EDatabaseError(platform::sql::queryFailureText(q));
     for (const QVariant &v : values)
         q.addBindValue(v);
     if (!q.exec())
-        throw platform::EDatabaseError(q.lastError().text());
+        throw platform::EDatabaseError(platform::sql::queryFailureText(q));
     return q;
 }
 
@@ -322,13 +323,13 @@ bool CalcMixtureRoughage(const QSqlDatabase &norFor, const QString &formattedId,
         "SELECT COUNT(*), SUM(RoughagePct * MixFactor), SUM(Price_kg * RoughagePct * MixFactor / 100) FROM Result");
     QSqlQuery q(norFor);
     if (!q.prepare(sql))
-        throw platform::EDatabaseError(q.lastError().text());
+        throw platform::EDatabaseError(platform::sql::queryFailureText(q));
     q.bindValue(QStringLiteral(":HerdId"), herdKey);
     q.bindValue(QStringLiteral(":FormattedFeedStuffID"), formattedId);
     q.bindValue(QStringLiteral(":HerdId2"), herdKey);
     q.bindValue(QStringLiteral(":FormattedFeedStuffID2"), formattedId);
     if (!q.exec())
-        throw platform::EDatabaseError(q.lastError().text());
+        throw platform::EDatabaseError(platform::sql::queryFailureText(q));
     if (!q.next() || q.value(0).toInt() == 0)
         return false;
     share = q.value(1).toDouble();

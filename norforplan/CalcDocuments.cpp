@@ -7,6 +7,7 @@
 #include "norforplan/engine/EngineError.h"
 #include "norfor/xml/DNXmlText.h"
 #include "platform/dataset/Field.h"
+#include "platform/sql/Sqlite.h"
 
 #include <QHash>
 #include <QSet>
@@ -251,14 +252,14 @@ QSqlQuery prepared(OfflineDatabase &db, const QString &sql)
 {
     QSqlQuery q(db.connection());
     if (!q.prepare(sql))
-        throw platform::EDatabaseError(q.lastError().text());
+        throw platform::EDatabaseError(platform::sql::queryFailureText(q));
     return q;
 }
 
 void run(QSqlQuery &q)
 {
     if (!q.exec())
-        throw platform::EDatabaseError(q.lastError().text());
+        throw platform::EDatabaseError(platform::sql::queryFailureText(q));
 }
 
 } // namespace

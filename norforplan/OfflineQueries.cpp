@@ -2,6 +2,7 @@
 
 #include "norforplan/OfflineSchema.h"
 #include "platform/core/Exceptions.h"
+#include "platform/sql/Sqlite.h"
 
 #include <QSqlError>
 
@@ -83,7 +84,7 @@ QStringList setParameterIds(QSqlDatabase db, const QString &setName)
                              "WHERE s.SetName = ? ORDER BY p.SortOrder, s.FSTParameterID"));
     q.addBindValue(setName.trimmed());
     if (!q.exec())
-        throw platform::EDatabaseError(q.lastError().text());
+        throw platform::EDatabaseError(platform::sql::queryFailureText(q));
     while (q.next()) {
         const QString id = q.value(0).toString();
         // The reference loader admits only plain ids; anything else never becomes a column.
@@ -97,11 +98,11 @@ QSqlQuery runStatement(QSqlDatabase db, const SqlStatement &statement)
 {
     QSqlQuery q(db);
     if (!q.prepare(statement.sql))
-        throw platform::EDatabaseError(q.lastError().text());
+        throw platform::EDatabaseError(platform::sql::queryFailureText(q));
     for (const QVariant &v : statement.values)
         q.addBindValue(v);
     if (!q.exec())
-        throw platform::EDatabaseError(q.lastError().text());
+        throw platform::EDatabaseError(platform::sql::queryFailureText(q));
     return q;
 }
 

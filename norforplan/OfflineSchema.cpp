@@ -2,6 +2,7 @@
 
 #include "platform/core/Exceptions.h"
 #include "platform/sql/Transaction.h"
+#include "platform/sql/Sqlite.h"
 
 #include <QRegularExpression>
 #include <QSqlError>
@@ -191,7 +192,7 @@ QString columnSql(const ColumnDef &c)
 void exec(QSqlQuery &q, const QString &sql)
 {
     if (!q.exec(sql))
-        throw platform::EDatabaseError(q.lastError().text());
+        throw platform::EDatabaseError(platform::sql::queryFailureText(q));
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "platform/core/Exceptions.h"
 #include "platform/core/Paths.h"
 #include "platform/sql/Transaction.h"
+#include "platform/sql/Sqlite.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -76,14 +77,14 @@ QVariant convertCell(const TsvFile &f, int row, const ColumnDef &c, const QStrin
 void exec(QSqlQuery &q)
 {
     if (!q.exec())
-        throw platform::EDatabaseError(q.lastError().text());
+        throw platform::EDatabaseError(platform::sql::queryFailureText(q));
 }
 
 void execSql(QSqlDatabase db, const QString &sql)
 {
     QSqlQuery q(db);
     if (!q.exec(sql))
-        throw platform::EDatabaseError(q.lastError().text());
+        throw platform::EDatabaseError(platform::sql::queryFailureText(q));
 }
 
 QSqlQuery prepareInsert(QSqlDatabase db, const QString &table, const QStringList &cols)
@@ -98,7 +99,7 @@ QSqlQuery prepareInsert(QSqlDatabase db, const QString &table, const QStringList
     if (!q.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                        .arg(quotedIdentifier(table), quoted.join(QLatin1String(", ")),
                             marks.join(QLatin1String(", ")))))
-        throw platform::EDatabaseError(q.lastError().text());
+        throw platform::EDatabaseError(platform::sql::queryFailureText(q));
     return q;
 }
 
@@ -136,7 +137,7 @@ QHash<QString, ParameterInfo> loadedParameters(QSqlDatabase db)
     QHash<QString, ParameterInfo> map;
     QSqlQuery q(db);
     if (!q.exec(QStringLiteral("SELECT FSTParameterID, ParameterCalculation FROM FSTParameter")))
-        throw platform::EDatabaseError(q.lastError().text());
+        throw platform::EDatabaseError(platform::sql::queryFailureText(q));
     while (q.next())
         map.insert(q.value(0).toString(),
                    {q.value(1).toString().trimmed().isEmpty() ? QStringLiteral("STD") : QStringLiteral("CAL")});

@@ -850,7 +850,7 @@ void THerdFeedStuffEditForm::StorePrice(TPriceEdit edit, const QString &typed)
         storeParameter(store, parameterId);
     } catch (const norforplan::ComponentError &e) {
         // a fault of the disk or the database passes as it came: no refusal of the price
-        if (platform::sql::faultOfText(e.message()) != platform::sql::StorageFault::None)
+        if (platform::sql::isWriteFailure(e))
             throw;
         throw platform::Exception(CleanNorForError(e.message()).trimmed());
     }
@@ -980,7 +980,7 @@ bool THerdFeedStuffEditForm::SettleForClosing()
         shell::ReportException(std::current_exception());
         // the record could not be written for the disk or the database: the window stays and
         // its next close writes it again
-        return platform::sql::faultOfText(e.message()) == platform::sql::StorageFault::None;
+        return !platform::sql::isWriteFailure(e);
     } catch (...) {
         shell::ReportException(std::current_exception());
     }

@@ -32,6 +32,10 @@ public:
 };
 
 class EDatabaseError : public Exception { using Exception::Exception; };
+// A required field left empty ("Field 'X' must have a value"): a database error
+// by its words that refuses the value as it stands; the database took no harm
+// and nothing typed is lost by dropping an empty text.
+class ERequiredField : public EDatabaseError { using EDatabaseError::EDatabaseError; };
 class ERangeError : public Exception { using Exception::Exception; };
 class EConvertError : public Exception { using Exception::Exception; };
 class EFOpenError : public Exception { using Exception::Exception; };

@@ -133,8 +133,7 @@ bool FieldControl::writeInput()
         met = Told::Refusal;   // told by the handler that aborted
     } catch (const platform::Exception &e) {
         ReportDataError(e.message());
-        met = platform::sql::faultOfText(e.message()) == platform::sql::StorageFault::None ? Told::Refusal
-                                                                                            : Told::WriteFailure;
+        met = platform::sql::isWriteFailure(e) ? Told::WriteFailure : Told::Refusal;
     }
     typed_ = wasTyped;
     // nothing of a refused input is kept (an OnSetText that wrote other fields first)

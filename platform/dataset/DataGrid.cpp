@@ -269,8 +269,7 @@ DataGrid::DataGrid(QWidget *parent) : QTableView(parent), model_(new DataSetMode
             throw;
         } catch (const platform::Exception &e) {
             // the disk or the database failed the write: no refusal of the text
-            writeFailed_ = dynamic_cast<const platform::EDatabaseError *>(&e)
-                           || platform::sql::faultOfText(e.message()) != platform::sql::StorageFault::None;
+            writeFailed_ = platform::sql::isWriteFailure(e);
             throw;
         }
     };

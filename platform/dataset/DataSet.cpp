@@ -223,6 +223,12 @@ void DataSet::databaseError(const QString &text) const
     throw EDatabaseError(Name.isEmpty() ? text : Name + QStringLiteral(": ") + text);
 }
 
+void DataSet::requiredFieldError(const Field &field) const
+{
+    const QString text = QStringLiteral("Field '%1' must have a value").arg(field.DisplayName());
+    throw ERequiredField(Name.isEmpty() ? text : Name + QStringLiteral(": ") + text);
+}
+
 void DataSet::checkActive() const
 {
     if (state_ == DataSetState::Inactive)
@@ -1616,7 +1622,7 @@ void DataSet::postInternal()
     for (Field *f : fields_) {
         if (f->kind_ == FieldKind::Data && f->required_ && !f->readOnly_ && f->type_ != FieldType::AutoInc
             && isNullValue(editRow_->values.value(f->slot_)))
-            databaseError(QStringLiteral("Field '%1' must have a value").arg(f->DisplayName()));
+            requiredFieldError(*f);
     }
     const bool inserting = state_ == DataSetState::Insert;
     Row *target = inserting ? nullptr : editTarget_;

@@ -379,6 +379,8 @@ protected:
 
     // raises EDatabaseError with the component name before the text
     [[noreturn]] void databaseError(const QString &text) const;
+    // raises ERequiredField for an empty required field, named the same way
+    [[noreturn]] void requiredFieldError(const Field &field) const;
     void checkActive() const;
     void dataEvent(DataEvent event, Field *field = nullptr, int info = 0);
     // Detail data sets post or cancel their pending edits before the cursor

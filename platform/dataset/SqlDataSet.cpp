@@ -3,6 +3,7 @@
 #include "platform/core/Exceptions.h"
 #include "platform/dataset/DataSource.h"
 #include "platform/sql/Connection.h"
+#include "platform/sql/Faults.h"
 #include "platform/sql/Statements.h"
 
 #include <QMutex>
@@ -135,7 +136,7 @@ public:
             return QVariant();
         }
     }
-    [[noreturn]] void fail() const { throw EDatabaseError(QString::fromUtf8(sqlite3_errmsg(db_))); }
+    [[noreturn]] void fail() const { throw EDatabaseError(platform::sql::failureText(db_)); }
 
 private:
     sqlite3 *db_;

@@ -3,6 +3,7 @@
 
 #include "platform/core/Exceptions.h"
 #include "platform/sql/Admin.h"
+#include "platform/sql/Faults.h"
 #include "platform/sql/Instance.h"
 #include "platform/sql/Monitor.h"
 #include "platform/sql/Sqlite.h"
@@ -92,13 +93,13 @@ int traceStatement(unsigned type, void *ctx, void *, void *x)
     return 0;
 }
 
-[[noreturn]] void throwQueryError(const QSqlQuery &q, const QString &sql)
+[[noreturn]] void throwQueryError(const QSqlQuery &q, const QString &sql, sqlite3 *handle)
 {
     const QSqlError e = q.lastError();
     QString text = e.databaseText();
     if (text.isEmpty())
         text = e.text();
-    throw EDatabaseError(text.isEmpty() ? QStringLiteral("SQL error in: %1").arg(sql) : text);
+    throw EDatabaseError(text.isEmpty() ? QStringLiteral("SQL error in: %1").arg(sql) : namingFullDisk(text, handle));
 }
 } // namespace
 
@@ -381,11 +382,11 @@ QSqlQuery Connection::query(const QString &sql, const QVariantList &values)
     QSqlQuery q(database());
     q.setForwardOnly(true);
     if (!q.prepare(sql))
-        throwQueryError(q, sql);
+        throwQueryError(q, sql, handle());
     for (const QVariant &v : values)
         q.addBindValue(v);
     if (!q.exec())
-        throwQueryError(q, sql);
+        throwQueryError(q, sql, handle());
     return q;
 }
 

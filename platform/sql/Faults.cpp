@@ -1,5 +1,7 @@
 #include "platform/sql/Faults.h"
 
+#include "platform/core/Exceptions.h"
+
 #include <QSqlError>
 
 #include <sqlite3.h>
@@ -21,6 +23,7 @@ constexpr FaultText kFaultTexts[] = {
     {StorageFault::DiskFull, SQLITE_FULL},      {StorageFault::IoError, SQLITE_IOERR},
     {StorageFault::ReadOnly, SQLITE_READONLY},  {StorageFault::Damaged, SQLITE_CORRUPT},
     {StorageFault::Damaged, SQLITE_NOTADB},     {StorageFault::CannotOpen, SQLITE_CANTOPEN},
+    {StorageFault::Locked, SQLITE_BUSY},        {StorageFault::Locked, SQLITE_LOCKED},
 };
 
 } // namespace
@@ -67,6 +70,27 @@ StorageFault faultOfFailure(const QString &message, sqlite3 *handle)
     case EFBIG: return StorageFault::DiskFull;
     default: return fault;
     }
+}
+
+QString namingFullDisk(const QString &message, sqlite3 *handle)
+{
+    if (faultOfText(message) != StorageFault::IoError || faultOfFailure(message, handle) != StorageFault::DiskFull)
+        return message;
+    QString named = message;
+    return named.replace(QLatin1String(sqlite3_errstr(SQLITE_IOERR)), QLatin1String(sqlite3_errstr(SQLITE_FULL)),
+                         Qt::CaseInsensitive);
+}
+
+QString failureText(sqlite3 *handle)
+{
+    return handle ? namingFullDisk(QString::fromUtf8(sqlite3_errmsg(handle)), handle) : QString();
+}
+
+bool isWriteFailure(const platform::Exception &error)
+{
+    if (dynamic_cast<const EAbort *>(&error) || dynamic_cast<const ERequiredField *>(&error))
+        return false;
+    return dynamic_cast<const EDatabaseError *>(&error) || faultOfText(error.message()) != StorageFault::None;
 }
 
 } // namespace platform::sql

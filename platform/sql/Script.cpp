@@ -1,6 +1,7 @@
 #include "platform/sql/Script.h"
 
 #include "platform/sql/Connection.h"
+#include "platform/sql/Faults.h"
 #include "platform/sql/Sqlite.h"
 #include "platform/sql/Version.h"
 
@@ -136,7 +137,7 @@ int runBatch(sqlite3 *db, const ScriptBatch &batch)
         };
         const QString text = QString::fromUtf8(start, int((tail > start ? tail : end) - start)).trimmed();
         if (rc != SQLITE_OK) {
-            const QString err = QString::fromUtf8(sqlite3_errmsg(db));
+            const QString err = failureText(db);
             sqlite3_finalize(stmt);
             throw ScriptError(err, text, lineOf(start));
         }
@@ -150,7 +151,7 @@ int runBatch(sqlite3 *db, const ScriptBatch &batch)
         while ((step = sqlite3_step(stmt)) == SQLITE_ROW) {
         }
         if (step != SQLITE_DONE) {
-            const QString err = QString::fromUtf8(sqlite3_errmsg(db));
+            const QString err = failureText(db);
             sqlite3_finalize(stmt);
             throw ScriptError(err, text, lineOf(start));
         }

@@ -3,10 +3,13 @@
 #include "platform/core/Exceptions.h"
 #include "platform/core/SwedishCollation.h"
 #include "platform/sql/Admin.h"
+#include "platform/sql/Faults.h"
 
 #include <QDir>
 #include <QSqlDatabase>
 #include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QVariant>
 
 #include <sqlite3.h>
@@ -30,25 +33,37 @@ int svCiCollation(void *, int lenA, const void *a, int lenB, const void *b)
 
 [[noreturn]] void throwSqliteError(sqlite3 *db, const QString &what)
 {
-    const QString text = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("no connection");
+    const QString text = db ? failureText(db) : QStringLiteral("no connection");
     throw EDatabaseError(what.isEmpty() ? text : what + QStringLiteral(": ") + text);
 }
 
-sqlite3 *sqliteHandle(const QSqlDatabase &db)
+namespace {
+sqlite3 *handleOfDriver(const QSqlDriver *driver)
 {
-    if (!db.isOpen() || !db.driver())
+    if (!driver)
         return nullptr;
-    const QVariant v = db.driver()->handle();
+    const QVariant v = driver->handle();
     if (!v.isValid() || qstrcmp(v.typeName(), "sqlite3*") != 0)
         return nullptr;
     return *static_cast<sqlite3 *const *>(v.constData());
+}
+} // namespace
+
+sqlite3 *sqliteHandle(const QSqlDatabase &db)
+{
+    return db.isOpen() ? handleOfDriver(db.driver()) : nullptr;
+}
+
+QString queryFailureText(const QSqlQuery &query)
+{
+    return namingFullDisk(query.lastError().text(), handleOfDriver(query.driver()));
 }
 
 void execRaw(sqlite3 *db, const QString &sql)
 {
     char *err = nullptr;
     if (sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &err) != SQLITE_OK) {
-        const QString text = err ? QString::fromUtf8(err) : QString::fromUtf8(sqlite3_errmsg(db));
+        const QString text = err ? namingFullDisk(QString::fromUtf8(err), db) : failureText(db);
         sqlite3_free(err);
         throw EDatabaseError(text);
     }
@@ -78,7 +93,7 @@ RawDb::RawDb(const QString &file, Mode mode, bool wal)
     case Create: flags |= SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE; break;
     }
     if (sqlite3_open_v2(file.toUtf8().constData(), &db_, flags, nullptr) != SQLITE_OK) {
-        const QString text = db_ ? QString::fromUtf8(sqlite3_errmsg(db_)) : QStringLiteral("out of memory");
+        const QString text = db_ ? failureText(db_) : QStringLiteral("out of memory");
         sqlite3_close_v2(db_);
         db_ = nullptr;
         // SQLite's text names the fault, which the callers word in Swedish (Faults.h)

@@ -6,6 +6,7 @@
 #include <QString>
 
 class QSqlDatabase;
+class QSqlQuery;
 struct sqlite3;
 
 namespace platform::sql {
@@ -31,6 +32,11 @@ void execRaw(sqlite3 *db, const QString &sql);
 // The SQLite handle under an open Qt SQLite connection; nullptr when it is
 // closed or not SQLite.
 sqlite3 *sqliteHandle(const QSqlDatabase &db);
+
+// The text of the error a Qt query met, as its error gives it, a full disk
+// that SQLite called a disk I/O error named as a full disk (namingFullDisk,
+// Faults.h). Asked at once after the failure, while the connection keeps its cause.
+QString queryFailureText(const QSqlQuery &query);
 
 // A private connection (no Qt), closed when the object goes.
 class RawDb {

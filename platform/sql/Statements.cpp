@@ -1,6 +1,7 @@
 #include "platform/sql/Statements.h"
 
 #include "platform/core/Exceptions.h"
+#include "platform/sql/Faults.h"
 
 #include <QHash>
 #include <QMutex>
@@ -62,7 +63,7 @@ PreparedStatement::PreparedStatement(const QString &connectionName, sqlite3 *han
     if (sqlite3_prepare_v2(handle_, utf8.constData(), int(utf8.size()), &st_, nullptr) != SQLITE_OK) {
         sqlite3_finalize(st_);
         st_ = nullptr;
-        throw EDatabaseError(QString::fromUtf8(sqlite3_errmsg(handle_)));
+        throw EDatabaseError(failureText(handle_));
     }
 }
 

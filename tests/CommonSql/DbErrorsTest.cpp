@@ -1,7 +1,8 @@
 // The storage faults a user meets reach him in Swedish with what to do. Each
 // fault is made for real: a full database (SQLite's page limit, which fails
 // as ENOSPC does), a file-size limit (EFBIG, a write error to SQLite), a
-// read-only connection, zero-filled pages, a folder that does not exist.
+// read-only connection, zero-filled pages, a folder that does not exist, a
+// write transaction another connection holds on the file.
 
 #include "CommonSql/DbErrors.h"
 #include "CommonSql/ExtData.h"
@@ -13,6 +14,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlError>
+#include <QSqlQuery>
 #include <QStorageInfo>
 
 #include <gtest/gtest.h>
@@ -77,11 +79,13 @@ TEST(DbErrors, EveryStorageFaultReadsInSwedishWithWhatToDo)
          }},
         {"write error", StorageFault::IoError, "disk I/O error", "Fel vid läsning från eller skrivning till disken",
          [](const testsupport::TempDir &dir) {
-             // a file-size limit: the write beyond it fails with EFBIG
+             // a file-size limit: the write beyond it fails with EFBIG, which Qt's
+             // driver words as SQLite does, without the system's cause
              platform::sql::Connection c;
              c.open(makeDatabase(dir, QStringLiteral("SE000001")));
              const testsupport::FileSizeLimit full(QFileInfo(c.filePath()).size() + 1000);
-             return errorOf([&] { c.exec(kInsertMuch); });
+             QSqlQuery q(c.database());
+             return q.exec(kInsertMuch) ? QString() : q.lastError().text();
          }},
         {"read-only", StorageFault::ReadOnly, "attempt to write a readonly database", "Databasen är skrivskyddad",
          [](const testsupport::TempDir &dir) {
@@ -106,6 +110,17 @@ TEST(DbErrors, EveryStorageFaultReadsInSwedishWithWhatToDo)
                  platform::sql::RawDb db(dir.file(QStringLiteral("missing/SE000001.sqlite")), platform::sql::RawDb::ReadWrite);
              });
          }},
+        {"locked", StorageFault::Locked, "database is locked", "Databasen används just nu av ett annat program",
+         [](const testsupport::TempDir &dir) {
+             // another program's write transaction, held past a short busy time-out
+             const QString file = makeDatabase(dir, QStringLiteral("SE000001"));
+             platform::sql::RawDb other(file, platform::sql::RawDb::ReadWrite);
+             platform::sql::execRaw(other.handle(), QStringLiteral("BEGIN IMMEDIATE"));
+             platform::sql::Connection c;
+             c.open(file);
+             c.exec(QStringLiteral("PRAGMA busy_timeout = 20"));
+             return errorOf([&] { c.exec(QStringLiteral("DELETE FROM t")); });
+         }},
     };
     for (const FaultCase &c : cases) {
         SCOPED_TRACE(c.name);
@@ -121,20 +136,36 @@ TEST(DbErrors, EveryStorageFaultReadsInSwedishWithWhatToDo)
 }
 
 // SQLite calls a write beyond a file-size limit a disk I/O error; the
-// connection keeps the system's cause, which makes it a full disk.
+// connection keeps the system's cause, which makes it a full disk. The error
+// raised on the connection names the full disk itself, so that the message
+// box, far from the connection, says "Disken är full" (a full disk met where
+// SQLite grows its shared-memory file, at a herd's opening, is met the same way).
 TEST(DbErrors, AWriteBeyondAFileSizeLimitIsAFullDiskOnItsConnection)
 {
     testsupport::TempDir dir;
     platform::sql::Connection c;
     c.open(makeDatabase(dir, QStringLiteral("SE000001")));
-    QString message;
-    {
-        const testsupport::FileSizeLimit full(QFileInfo(c.filePath()).size() + 1000);
-        message = errorOf([&] { c.exec(kInsertMuch); });
+    const QString ioError = QString::fromUtf8(sqlite3_errstr(SQLITE_IOERR));
+    const struct {
+        const char *way;
+        std::function<void()> write;
+    } ways[] = {
+        {"a query", [&] { c.exec(kInsertMuch); }},
+        {"statements without results", [&] { platform::sql::execRaw(c.handle(), kInsertMuch); }},
+    };
+    for (const auto &way : ways) {
+        SCOPED_TRACE(way.way);
+        QString message;
+        {
+            const testsupport::FileSizeLimit full(QFileInfo(c.filePath()).size() + 1000);
+            message = errorOf(way.write);
+        }
+        EXPECT_EQ(platform::sql::faultOfText(message), StorageFault::DiskFull) << message.toStdString();
+        EXPECT_TRUE(TranslateDbErrorText(message).startsWith(QStringLiteral("Disken är full."))) << message.toStdString();
+        EXPECT_EQ(platform::sql::faultOfFailure(ioError, c.handle()), StorageFault::DiskFull);
     }
-    ASSERT_EQ(platform::sql::faultOfText(message), StorageFault::IoError) << message.toStdString();
-    EXPECT_EQ(platform::sql::faultOfFailure(message, c.handle()), StorageFault::DiskFull);
-    EXPECT_EQ(platform::sql::faultOfFailure(message, nullptr), StorageFault::IoError);
+    EXPECT_EQ(platform::sql::faultOfFailure(ioError, nullptr), StorageFault::IoError);
+    EXPECT_EQ(platform::sql::namingFullDisk(ioError, nullptr), ioError);
     EXPECT_EQ(platform::sql::faultOfFailure(QStringLiteral("UNIQUE constraint failed: t.id"), c.handle()), StorageFault::None);
 }
 
@@ -148,7 +179,7 @@ TEST(DbErrors, ResultCodesAndQtErrorsGiveTheSameFaults)
         {SQLITE_IOERR_FSYNC, StorageFault::IoError},    {SQLITE_READONLY_DBMOVED, StorageFault::ReadOnly},
         {SQLITE_CORRUPT, StorageFault::Damaged},        {SQLITE_NOTADB, StorageFault::Damaged},
         {SQLITE_CANTOPEN_ISDIR, StorageFault::CannotOpen}, {SQLITE_CONSTRAINT_UNIQUE, StorageFault::None},
-        {SQLITE_BUSY, StorageFault::None},
+        {SQLITE_BUSY, StorageFault::Locked},            {SQLITE_LOCKED_SHAREDCACHE, StorageFault::Locked},
     };
     for (const auto &c : codes) {
         EXPECT_EQ(platform::sql::faultOfResultCode(c.code), c.fault) << c.code;

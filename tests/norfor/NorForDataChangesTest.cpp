@@ -347,7 +347,8 @@ TEST_F(HerdChangesTest, AFullDiskIsNoDenialOfTheHerd)
     }
     EXPECT_TRUE(data->HerdCheckFailed);
     ASSERT_EQ(messages.count(), 1);
-    EXPECT_TRUE(messages.at(0).text.startsWith(QStringLiteral("Fel vid läsning från eller skrivning till disken.")))
+    // SQLite's write error on a disk without room is told as the full disk it is
+    EXPECT_TRUE(messages.at(0).text.startsWith(QStringLiteral("Disken är full.")))
         << messages.at(0).text.toStdString();
     EXPECT_EQ(messages.at(0).kind, platform::ui::mtError);
     // with room again the right is there

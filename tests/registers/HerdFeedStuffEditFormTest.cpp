@@ -9,6 +9,7 @@
 #include "platform/dataset/DataSetModel.h"
 #include "registers/HerdFeedStuffEditForm.h"
 #include "registers/HerdFeedStuffForm.h"
+#include "platform/sql/Sqlite.h"
 #include "tests/support/FocusTakingMessages.h"
 #include "tests/support/TestSupport.h"
 
@@ -621,16 +622,14 @@ TEST_F(TypedEditor, APriceCorrectedAfterItsRefusalIsStoredByStang)
     EXPECT_DOUBLE_EQ(inDatabase(barley, u"Price_Kg"_s).toDouble(), 7);
 }
 
-// A price or a name typed (no Tab) on a full disk and "Stäng": the disk's
-// failure told, the window stays with the text; tried again while the disk is
-// still full: told again, still there; with room again "Stäng" stores it and
-// closes without a word, and the editor opened again shows it.
+// A price or a name typed (no Tab) on a full disk and "Stäng": the full disk
+// told in its own words, the window stays with the text; tried again while the
+// disk is still full: told again, still there; with room again "Stäng" stores
+// it and closes without a word, and the editor opened again shows it.
 TEST_F(TypedEditor, ATextStangCouldNotWriteOnAFullDiskIsWrittenByTheNextStang)
 {
-    // a file-size limit is met as a write error, a full disk as a full disk: both told as the disk's fault
-    const auto isDiskFault = [](const QString &told) {
-        return told.startsWith(u"Disken är full."_s) || told.startsWith(u"Fel vid läsning från eller skrivning till disken."_s);
-    };
+    // SQLite calls a write beyond the file-size limit a write error; the system's cause is a full disk
+    const auto isDiskFault = [](const QString &told) { return told.startsWith(u"Disken är full."_s); };
     const struct {
         const char *what;
         QLineEdit *(*edit)(THerdFeedStuffEditForm &);
@@ -667,6 +666,32 @@ TEST_F(TypedEditor, ATextStangCouldNotWriteOnAFullDiskIsWrittenByTheNextStang)
     ASSERT_TRUE(q.exec(u"SELECT Name FROM HerdFeedStuff WHERE FormattedFeedStuffID = '010-0001-001'"_s));
     ASSERT_TRUE(q.next());
     EXPECT_EQ(q.value(0).toString(), u"Korn egen"_s);
+}
+
+// A price typed (no Tab) while another program holds the NorFor database and
+// "Stäng": told that another program uses the database, the window stays with
+// the text, and so at the next "Stäng"; once the other program lets go,
+// "Stäng" stores it and closes without a word.
+TEST_F(TypedEditor, APriceStangMetWithAnotherProgramsLockIsStoredOnceTheLockIsGone)
+{
+    QSqlQuery shortWait(data->NorForConnection());
+    ASSERT_TRUE(shortWait.exec(u"PRAGMA busy_timeout = 50"_s));
+    auto lock = std::make_unique<platform::sql::RawDb>(data->NorForConnection().databaseName(),
+                                                       platform::sql::RawDb::ReadWrite);
+    platform::sql::execRaw(lock->handle(), u"BEGIN IMMEDIATE"_s);
+    QLineEdit *price = editor->dbePrice[0];
+    typeOver(price, u"65"_s);
+    for (int tries = 1; tries <= 2; ++tries) {
+        ASSERT_FALSE(clickClose());
+        ASSERT_EQ(messages().size(), tries) << messages().join(u'|').toStdString();
+        EXPECT_TRUE(messages().last().startsWith(u"Databasen används just nu av ett annat program."_s))
+            << messages().last().toStdString();
+        EXPECT_EQ(price->text(), u"65"_s);
+    }
+    lock.reset();
+    EXPECT_TRUE(clickClose());
+    EXPECT_EQ(messages().size(), 2) << messages().join(u'|').toStdString();
+    EXPECT_DOUBLE_EQ(inDatabase(barley, u"Price_Kg"_s).toDouble(), 65);
 }
 
 // "40" Tab stores the price; the same price changed to 45 in the herd table

@@ -61,6 +61,8 @@ TEST_F(HerdTableFailedWrite, APriceTypedOnAFullDiskIsWrittenOnceThereIsRoom)
         testsupport::PressKey(Qt::Key_Return);
         QApplication::processEvents();
         ASSERT_EQ(messages().size(), 1);
+        // told in the words of a full disk, though SQLite calls the write beyond the limit a write error
+        EXPECT_TRUE(messages().first().startsWith(u"Disken är full."_s)) << messages().first().toStdString();
         ASSERT_TRUE(editor);
         EXPECT_EQ(celltyping::EditorText(editor), u"63"_s);
         // tried again while the disk is still full: told again, still kept

@@ -14,6 +14,7 @@
 #include "platform/dataset/DataGrid.h"
 #include "platform/dataset/DataSetModel.h"
 #include "platform/dataset/SqlDataSet.h"
+#include "platform/sql/Instance.h"
 #include "tests/support/ReadOnlyFile.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/IniFile.h"
@@ -632,6 +633,27 @@ TEST_F(Herds, AHerdTheFullDiskKeepsClosedAtStartIsToldOnceAndNotNamed)
     ASSERT_TRUE(env.db.CurBesConnected());
     EXPECT_EQ(env.HerdScalar(u"SELECT version FROM dbversion"_s).toString(), env.host.settings.DatabaseVersion);
     EXPECT_EQ(frame->StatusPanel(3)->text(), u"7-456 Andra"_s);
+}
+
+// A herd switch onto a disk without room: opening the herd's database makes
+// its shared-memory file, which SQLite calls a write error; the box tells the
+// full disk in its own words.
+TEST_F(Herds, ASwitchOntoAFullDiskTellsTheFullDisk)
+{
+    createHerd(u"7-456"_s, u"Andra"_s);
+    createHerd(u"7-123"_s, u"Första"_s);
+    ASSERT_FALSE(QFileInfo::exists(platform::sql::Instance(env.host.settings.DbHostName).databaseFile(u"SE000456"_s)
+                                   + u"-shm"_s));
+    messages.clear();
+    {
+        const testsupport::FileSizeLimit full(1);
+        chooseHerd(7, 456);
+    }
+    const QStringList told = messages.texts();
+    ASSERT_FALSE(told.isEmpty());
+    EXPECT_TRUE(told.constFirst().startsWith(u"Fel vid öppning av databas: SE000456\r\rDisken är full."_s))
+        << told.join(u" | "_s).toStdString();
+    EXPECT_FALSE(told.join(u' ').contains(u"Fel vid läsning"_s)) << told.join(u" | "_s).toStdString();
 }
 
 TEST_F(Herds, OpeningReadsTheListSortKeysAndTheImportState)

@@ -5,9 +5,15 @@
 // window taking the focus is no try and tells nothing.
 // A refusal is held too, told once in its grid and not tried again by a press
 // there. The grid stands over a real SQLite file on a platform connection.
+// The grid and a data-aware control tell a failure from a refusal by one rule:
+// a database error, a full disk, a failing disk, a read-only file and a file
+// another program holds locked (a second connection's write transaction, past
+// the busy time-out) are failures; a silent abort, a required field left empty
+// and every other error refuse the text.
 #include <gtest/gtest.h>
 
 #include "platform/core/Exceptions.h"
+#include "platform/dataset/DataControls.h"
 #include "platform/dataset/DataGrid.h"
 #include "platform/dataset/DataSetModel.h"
 #include "platform/dataset/SqlDataSet.h"
@@ -35,7 +41,8 @@ using namespace platform::ds;
 namespace failedwrite {
 
 // Three rows of amounts in a herd-like database; the grid stores what is typed
-// at once, as the program's ration grids do.
+// at once, as the program's ration grids do, and so does a data-aware control
+// beside it through its field's OnSetText, as the feedstuff editor's fields do.
 struct AmountGrid {
     AmountGrid()
     {
@@ -53,6 +60,8 @@ struct AmountGrid {
     void show()
     {
         connection.open(file, QStringLiteral("SE001234"));
+        // another program's lock is met at once instead of after the program's ten seconds
+        connection.exec(QStringLiteral("PRAGMA busy_timeout = 50"));
         table = std::make_unique<SqlTable>(connection.database(), QStringLiteral("t"));
         table->SetIndexFieldNames(QStringLiteral("id"));
         table->Open();
@@ -71,7 +80,12 @@ struct AmountGrid {
         menu->addAction(QStringLiteral("Besättningsval..."));
         layout->setMenuBar(menuBar);
         layout->addWidget(grid);
-        window.resize(400, 250);
+        amount = new DBEdit(&window);
+        amount->SetDataSource(source.get());
+        amount->SetDataField(QStringLiteral("v"));
+        layout->addWidget(amount);
+        layout->addWidget(new QLineEdit(&window));
+        window.resize(400, 300);
         window.show();
         window.activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
@@ -89,6 +103,28 @@ struct AmountGrid {
         QTest::keyClick(QApplication::focusWidget(), key);
         QApplication::processEvents();
     }
+    // "35" typed into the first row's amount in the grid and Enter; the editor.
+    QWidget *enterInGrid()
+    {
+        QWidget *editor = celltyping::TypeIntoCell(grid, 0, "v", QStringLiteral("35"));
+        if (editor)
+            press(Qt::Key_Return);
+        return editor;
+    }
+    // "35" typed into the control (the first row's amount) and Tab; it stores at once.
+    void tabInControl()
+    {
+        table->FieldByName(QStringLiteral("v")).OnSetText = [this](Field &f, const QString &text) {
+            if (onFieldChanged)
+                onFieldChanged();
+            f.SetAsString(text);
+            f.GetDataSet().Post();
+        };
+        amount->setFocus();
+        QTest::keyClick(amount, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(amount, QStringLiteral("35"));
+        press(Qt::Key_Tab);
+    }
 
     testsupport::TempDir dir;
     QString file;
@@ -99,7 +135,8 @@ struct AmountGrid {
     DataGrid *grid = nullptr;
     QMenuBar *menuBar = nullptr;
     QMenu *menu = nullptr;
-    std::function<void()> onFieldChanged;
+    DBEdit *amount = nullptr;
+    std::function<void()> onFieldChanged;   // what the write meets before it stores
     QStringList told;
 };
 
@@ -211,6 +248,110 @@ TEST(FailedWrite, AFailedWriteWaitsThroughAMenuAndADialogAndIsStoredOnceTheFileI
     EXPECT_FALSE(g.grid->HoldsEditInProgress());
     EXPECT_EQ(g.stored(1), 35);
     EXPECT_EQ(g.grid->Model()->data(g.cell(0)).toString(), QStringLiteral("35"));
+}
+
+// Another program holding the file: a write transaction open on a connection of its own.
+class OtherProgramsLock {
+public:
+    explicit OtherProgramsLock(const QString &file) : db_(file, platform::sql::RawDb::ReadWrite)
+    {
+        platform::sql::execRaw(db_.handle(), QStringLiteral("BEGIN IMMEDIATE"));
+    }
+    void release() { platform::sql::execRaw(db_.handle(), QStringLiteral("ROLLBACK")); }
+
+private:
+    platform::sql::RawDb db_;
+};
+
+// Each error a write can meet, thrown by the grid's storing and by the
+// control's: both hold it as the same kind, a failure tried again or a refusal.
+TEST(FailedWrite, TheGridAndTheDataControlsTellAFailureFromARefusalAlike)
+{
+    const struct {
+        const char *name;
+        std::function<void()> fail;
+        bool failure;
+    } cases[] = {
+        {"a silent abort", [] { throw platform::EAbort(); }, false},
+        {"a refusal", [] { throw platform::Exception(QStringLiteral("Antal djur: värdet 35 ligger utanför gränserna 0 - 30")); }, false},
+        {"a number refused", [] { throw platform::EConvertError(QStringLiteral("'35' är inte ett giltigt värde")); }, false},
+        {"a required field left empty", [] { throw platform::ERequiredField(QStringLiteral("Field 'Antal djur' must have a value")); }, false},
+        {"a database error", [] { throw platform::EDatabaseError(QStringLiteral("no such table: t")); }, true},
+        {"a full disk", [] { throw platform::Exception(QStringLiteral("database or disk is full")); }, true},
+        {"a failing disk", [] { throw platform::Exception(QStringLiteral("disk I/O error")); }, true},
+        {"a read-only file", [] { throw platform::Exception(QStringLiteral("attempt to write a readonly database")); }, true},
+        {"a lock", [] { throw platform::Exception(QStringLiteral("ExceptionType:Systemerror errorDescription=database is locked")); }, true},
+        {"a table's lock", [] { throw platform::Exception(QStringLiteral("database table is locked")); }, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            AmountGrid a;
+            a.onFieldChanged = c.fail;
+            a.show();
+            QPointer<QWidget> editor = a.enterInGrid();
+            ASSERT_TRUE(editor);
+            EXPECT_EQ(a.grid->HoldsFailedWrite(), c.failure);
+            EXPECT_EQ(a.grid->HoldsRefusedText(), !c.failure);
+            EXPECT_EQ(celltyping::EditorText(editor), QStringLiteral("35"));
+        }
+        {
+            AmountGrid a;
+            a.onFieldChanged = c.fail;
+            a.show();
+            a.tabInControl();
+            EXPECT_EQ(QApplication::focusWidget(), a.amount);
+            EXPECT_EQ(a.amount->text(), QStringLiteral("35"));
+            EXPECT_EQ(a.amount->HoldsFailedWrite(), c.failure);
+            EXPECT_EQ(a.amount->HoldsToldRefusal(), !c.failure);
+            // the way out drops only a refusal told; a failure is tried (and told) again
+            EXPECT_EQ(SettleFieldsForClosing(&a.window), !c.failure);
+            EXPECT_EQ(a.amount->text(), c.failure ? QStringLiteral("35") : QStringLiteral("10"));
+        }
+    }
+}
+
+// "35" Tab in the control while another program holds the file: told, kept
+// with the focus; the window's way out tries it again and tells it again
+// while the lock stays, and writes it without a word once the lock is gone.
+// The grid's Enter the same way.
+TEST(FailedWrite, AWriteMetByAnotherProgramsLockIsHeldToldAndWrittenOnceTheLockIsGone)
+{
+    {
+        SCOPED_TRACE("a data-aware control");
+        AmountGrid a;
+        a.show();
+        OtherProgramsLock lock(a.file);
+        a.tabInControl();
+        ASSERT_EQ(a.told.size(), 1);
+        EXPECT_EQ(platform::sql::faultOfText(a.told.at(0)), platform::sql::StorageFault::Locked) << a.told.at(0).toStdString();
+        EXPECT_EQ(QApplication::focusWidget(), a.amount);
+        EXPECT_TRUE(a.amount->HoldsFailedWrite());
+        EXPECT_FALSE(SettleFieldsForClosing(&a.window));
+        EXPECT_EQ(a.told.size(), 2);
+        EXPECT_EQ(a.amount->text(), QStringLiteral("35"));
+        EXPECT_EQ(a.stored(1), 10);
+        lock.release();
+        EXPECT_TRUE(SettleFieldsForClosing(&a.window));
+        EXPECT_EQ(a.told.size(), 2) << a.told.join(u" | ").toStdString();
+        EXPECT_EQ(a.stored(1), 35);
+    }
+    {
+        SCOPED_TRACE("a grid's cell");
+        AmountGrid a;
+        a.show();
+        OtherProgramsLock lock(a.file);
+        QPointer<QWidget> editor = a.enterInGrid();
+        ASSERT_TRUE(editor);
+        ASSERT_EQ(a.told.size(), 1);
+        EXPECT_TRUE(a.grid->HoldsFailedWrite());
+        lock.release();
+        editor->setFocus();
+        a.press(Qt::Key_Return);
+        EXPECT_EQ(a.told.size(), 1) << a.told.join(u" | ").toStdString();
+        EXPECT_FALSE(a.grid->HoldsEditInProgress());
+        EXPECT_EQ(a.stored(1), 35);
+    }
 }
 
 } // namespace failedwrite
