@@ -2,6 +2,9 @@
 
 #include "platform/dataset/DataGrid.h"
 
+#include <QKeyEvent>
+#include <QScopedValueRollback>
+
 namespace platform::ds {
 
 FrozenColumnsView::FrozenColumnsView(DataGrid *grid) : QTableView(grid), grid_(grid)
@@ -46,11 +49,35 @@ bool FrozenColumnsView::edit(const QModelIndex &index, EditTrigger trigger, QEve
     return grid_->editCell(index, trigger, event);
 }
 
-void FrozenColumnsView::commitData(QWidget *editor) { grid_->commitCellEditor(editor); }
+void FrozenColumnsView::keyPressEvent(QKeyEvent *event)
+{
+    // this part takes no focus: a key here comes from one of its editors, and goes on to the
+    // grid, this part's parent, whose rules take it as they take one from the grid's own editors
+    event->ignore();
+}
+
+void FrozenColumnsView::currentChanged(const QModelIndex &current, const QModelIndex &previous)
+{
+    // the editor left behind ends under the grid's rules first; what Qt then does on a move (write
+    // the editor it finds and close it) is none of this part's: it would write a refused text
+    // again, tell it again and drop it
+    // (a refused text told already waits in its editor)
+    if (previous.isValid() && indexWidget(previous) && !grid_->HoldsRefusedText())
+        grid_->EndEditInProgress();
+    const QScopedValueRollback<bool> moving(moving_, true);
+    QTableView::currentChanged(current, previous);
+}
+
+void FrozenColumnsView::commitData(QWidget *editor)
+{
+    if (!moving_)
+        grid_->commitCellEditor(editor);
+}
 
 void FrozenColumnsView::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint)
 {
-    grid_->closeCellEditor(editor, hint);
+    if (!moving_)
+        grid_->closeCellEditor(editor, hint);
 }
 
 } // namespace platform::ds

@@ -2,7 +2,8 @@
 // The frozen columns of a grid: a view of their own over the grid's rows and
 // selection, at the grid's left. It takes no focus of its own (a click on it
 // gives the grid the focus); its cell editors are the grid's, opened, written
-// and closed through the grid and its rules.
+// and closed through the grid and its rules, and the keys they pass on and a
+// move of the current cell away from them are the grid's too.
 
 #include <QTableView>
 
@@ -27,13 +28,20 @@ public:
 protected:
     // Edits asked of this part (a double-click) go through the grid's rules.
     bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) override;
-    // A write or close that Qt asks of this part (a move of the current cell away from an
-    // open editor) goes through the grid as every other.
+    // A key an editor of this part passes on (an arrow, a page key) is the grid's, under its
+    // rules: the text is written before the current cell moves, and a refused one moves nothing.
+    void keyPressEvent(QKeyEvent *event) override;
+    // A move of the current cell away from an open editor of this part ends the editor through
+    // the grid's rules (written, or refused, told once and kept), never by Qt's own write and
+    // close of the editor at a move.
+    void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
+    // A write or close asked of this part goes through the grid as every other.
     void commitData(QWidget *editor) override;
     void closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) override;
 
 private:
     DataGrid *grid_;
+    bool moving_ = false;   // Qt's handling of a move of the current cell runs
 };
 
 } // namespace platform::ds

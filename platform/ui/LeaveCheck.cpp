@@ -157,6 +157,47 @@ bool inHiddenWindow(const QWidget &field)
     return !w->isVisible();
 }
 
+// A field the program losing the focus took the focus from, without a leave. A press while
+// the program is inactive moves the window's focus to the control pressed without a word to the
+// field (the window system activates the window after the press): when the window comes back
+// with the focus elsewhere, that was the user leaving the field, and the field hears it then as
+// the focus-out it missed. Back in the field, nothing was left.
+class LeaveWhileInactive : public QObject {
+public:
+    explicit LeaveWhileInactive(QWidget *field) : QObject(field)
+    {
+        connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) { focusBack(now); });
+    }
+    static void Watch(QWidget *field)
+    {
+        for (QObject *child : field->children())
+            if (auto *watch = dynamic_cast<LeaveWhileInactive *>(child); watch && !watch->done_)
+                return;
+        new LeaveWhileInactive(field);
+    }
+
+private:
+    void focusBack(QWidget *now)
+    {
+        auto *field = static_cast<QWidget *>(parent());
+        if (!now || done_)
+            return;
+        const bool ownWindow = now->window() == field->window();
+        // a message or a pop-up over the window is no choice of the user's: the watch waits on
+        if (!ownWindow && (QApplication::activeModalWidget() || QApplication::activePopupWidget()))
+            return;
+        done_ = true;
+        deleteLater();
+        if (now == field || field->isAncestorOf(now))
+            return;
+        // another control of the window (as a press there leaves it), or another window of the program
+        QFocusEvent out(QEvent::FocusOut, ownWindow ? Qt::OtherFocusReason : Qt::ActiveWindowFocusReason);
+        QApplication::sendEvent(field, &out);
+    }
+
+    bool done_ = false;
+};
+
 LeaveCheckFilter *leaveCheckOf(const QWidget *field)
 {
     if (field)
@@ -168,7 +209,7 @@ LeaveCheckFilter *leaveCheckOf(const QWidget *field)
 
 } // namespace
 
-bool IsLeave(const QWidget &field, const QFocusEvent &event)
+bool IsLeave(QWidget &field, const QFocusEvent &event)
 {
     // a window hidden or closing has settled its fields in its own close handling
     if (takingBack || inHiddenWindow(field))
@@ -178,8 +219,13 @@ bool IsLeave(const QWidget &field, const QFocusEvent &event)
     case Qt::MenuBarFocusReason:
         return false;
     case Qt::ActiveWindowFocusReason:
+        // the program losing the focus to another program: the leave, if any, comes with its return
+        if (!QApplication::activeWindow()) {
+            LeaveWhileInactive::Watch(&field);
+            return false;
+        }
         // the window that takes the activation is already the active one
-        return QApplication::activeWindow() && !QApplication::activeModalWidget() && !QApplication::activePopupWidget();
+        return !QApplication::activeModalWidget() && !QApplication::activePopupWidget();
     case Qt::OtherFocusReason:
         // the focus taken away with nothing to go to: a window or control being
         // destroyed, or the program clearing the focus, is not the user leaving

@@ -9,7 +9,9 @@
 //
 // A message, a dialog, a menu or a drop-down list taking the focus for a
 // while is no leave, nor is the program losing the focus to another
-// program: the focus comes back to the field and nothing is checked. A
+// program: the focus comes back to the field and nothing is checked (a
+// press on another control of the field's window while the program was
+// inactive is a leave, checked as the window is active again). A
 // window or control being destroyed (or the program taking the focus away
 // with nothing to go to) is no leave either: no check runs on its way out.
 // A window that closes settles its fields in its own close handling
@@ -39,8 +41,12 @@ namespace platform::ui {
 // the field's window hidden or closing, the field or its window being
 // destroyed (the focus taken away with nothing to go to), nor a refused field
 // taking the focus back. Another window of the program chosen without a modal
-// one is a leave, and so is the field's page being switched away.
-bool IsLeave(const QWidget &field, const QFocusEvent &event);
+// one is a leave, and so is the field's page being switched away. A field the
+// program losing the focus left is watched until the program comes back: where
+// its window then gives the focus to another control (a press there while the
+// program was inactive) or another window of the program takes it, the field
+// gets the focus-out of that leave then.
+bool IsLeave(QWidget &field, const QFocusEvent &event);
 
 // A field whose text was refused as the focus left it (`reason`: that of the
 // focus-out): it takes the focus back with its text selected, and a press

@@ -18,6 +18,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QHeaderView>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -99,6 +100,18 @@ protected:
         herdList.Next();
         dlg.AddIngredient();
         herd->messages.clear();
+    }
+
+    // The dialog active and `text` typed over the total kg dry matter, the box not left: the box.
+    static QLineEdit *typeTotal(TSelectIngredientDlg &dlg, const QString &text)
+    {
+        dlg.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&dlg));
+        QLineEdit *total = dlg.edtGivaTsKo;
+        total->setFocus();
+        QTest::keyClick(total, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(total, text);
+        return total;
     }
 
     TFeedMixtureForm *form = nullptr;
@@ -588,13 +601,8 @@ TEST_F(MixtureWindow, ARefusedTotalKeepsItsBoxAndOkDoesNothing)
 {
     TSelectIngredientDlg dlg(nullptr, *data);
     showTwoIngredients(dlg);
-    dlg.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
     testsupport::FocusTakingMessages boxes;
-    QLineEdit *total = dlg.edtGivaTsKo;
-    total->setFocus();
-    QTest::keyClick(total, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClicks(total, u"150"_s);
+    QLineEdit *total = typeTotal(dlg, u"150"_s);
     QTest::mouseClick(dlg.btnOk, Qt::LeftButton);
     QApplication::processEvents();
     EXPECT_EQ(messages(), QStringList{u"Giva kg TS/ko ska anges mellan 1 och 100"_s});
@@ -615,6 +623,73 @@ TEST_F(MixtureWindow, ARefusedTotalKeepsItsBoxAndOkDoesNothing)
     QApplication::processEvents();
     EXPECT_EQ(messages().size(), 3) << messages().join(u'|').toStdString();
     EXPECT_EQ(total->text(), u"18,00"_s);
+}
+
+// A total typed (no Tab), another program chosen, and the editor chosen again by a press on its
+// ingredient grid: the press, made while the program was inactive, is the box's leave, heard as
+// the window is active again. A total in range is taken as when typed and left (the amounts
+// scaled to it) and OK applies it; one out of range is told once and kept in its box.
+TEST_F(MixtureWindow, ATotalLeftByAPressWhileAnotherProgramHadTheFocusIsTaken)
+{
+    enum class Back { EmptyPart, Ingredient, Title };
+    const struct {
+        const char *name;
+        Back back;
+        QString typed;
+    } cases[] = {{"the grid's empty part", Back::EmptyPart, u"4,5"_s},
+                 {"an ingredient's row", Back::Ingredient, u"4,5"_s},
+                 {"a column title", Back::Title, u"4,5"_s},
+                 {"the grid's empty part, out of range", Back::EmptyPart, u"150"_s}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TSelectIngredientDlg dlg(nullptr, *data);
+        showTwoIngredients(dlg);
+        // 1 and 3 kg dry matter: 4 kg in all
+        ClientDataSet &rows = dlg.TempIngredient();
+        double kg = 1;
+        for (rows.First(); !rows.Eof(); rows.Next(), kg += 2) {
+            rows.Edit();
+            rows.FieldByName(u"MixtureDMRation"_s).SetValue(kg);
+            dlg.Arithmetic().FieldChanged(rows.FindField(u"MixtureDMRation"_s));
+            rows.Post();
+        }
+        ASSERT_EQ(dlg.edtGivaTsKo->text(), u"4,00"_s);
+        testsupport::FocusTakingMessages boxes;
+        QLineEdit *total = typeTotal(dlg, c.typed);
+        // another program takes the focus
+        QApplication::setActiveWindow(nullptr);
+        QApplication::processEvents();
+        // the press comes before the window is active again, as the window system delivers it
+        DataGrid *grid = dlg.dbgTempIngredient;
+        QWidget *target = c.back == Back::Title ? grid->horizontalHeader()->viewport() : grid->viewport();
+        const QPoint at = c.back == Back::EmptyPart ? QPoint(grid->viewport()->width() / 2, grid->viewport()->height() - 4)
+                          : c.back == Back::Ingredient ? grid->visualRect(grid->Model()->index(1, 1)).center()
+                                                       : QPoint(grid->horizontalHeader()->sectionViewportPosition(1) + 4, 4);
+        ASSERT_TRUE(c.back != Back::EmptyPart || !grid->indexAt(at).isValid());
+        QTest::mousePress(target, Qt::LeftButton, {}, at);
+        QApplication::setActiveWindow(&dlg);
+        QApplication::processEvents();
+        QTest::mouseRelease(target, Qt::LeftButton, {}, at);
+        QApplication::processEvents();
+        if (c.typed == u"150"_s) {
+            EXPECT_EQ(messages(), QStringList{u"Giva kg TS/ko ska anges mellan 1 och 100"_s});
+            EXPECT_EQ(QApplication::focusWidget(), total);
+            EXPECT_EQ(total->text(), u"150"_s);
+            continue;
+        }
+        EXPECT_EQ(messages(), QStringList());
+        QTest::mouseClick(dlg.btnOk, Qt::LeftButton);
+        QApplication::processEvents();
+        EXPECT_EQ(dlg.result(), QDialog::Accepted) << messages().join(u'|').toStdString();
+        EXPECT_EQ(total->text(), u"4,50"_s);
+        // the amounts scaled to the total
+        QList<double> amounts;
+        for (rows.First(); !rows.Eof(); rows.Next())
+            amounts << rows.FieldByName(u"MixtureDMRation"_s).AsFloat();
+        ASSERT_EQ(amounts.size(), 2);
+        EXPECT_NEAR(amounts[0], 1.125, 1e-6);
+        EXPECT_NEAR(amounts[1], 3.375, 1e-6);
+    }
 }
 
 TEST_F(MixtureWindow, WriteRecipeDeletesUpdatesAndAppends)

@@ -5,6 +5,8 @@
 #include "FeedStuffEnv.h"
 #include "../platform/dataset/CurrentCellShown.h"
 #include "tests/app/QStringPrint.h"
+#include "tests/platform/dataset/CellTyping.h"
+#include "tests/support/FocusTakingMessages.h"
 #include "tests/support/GridCells.h"
 
 #include "app/StrlistShdlg.h"
@@ -218,6 +220,47 @@ TEST_F(HerdTable, ACorrectableClosingKeepsNameAndAnalysesButNotPricesAndDM)
         if (data->cdsHerdFeedStuffs.State() != platform::ds::DataSetState::Browse)
             data->cdsHerdFeedStuffs.Cancel();
     }
+}
+
+// Barley in a correctable closing, its frozen name typed over: Enter tells the refusal once, and
+// every arrow or page key after it, pressed twice, tells nothing more, moves nothing and keeps
+// the name typed in its editor; Escape drops it.
+TEST_F(HerdTable, ARefusedFrozenNameHoldsTheArrowAndPageKeys)
+{
+    inRecentHistory(u"010-0001-001"_s);
+    data->UpdateInUse(data->cdsHerdFeedStuffs);
+    platform::ds::DataGrid *g = showFullTable();
+    ASSERT_TRUE(g);
+    form->chkHistorical->setChecked(true);
+    form->FilterClick(nullptr);
+    ASSERT_GE(data->cdsHerdFeedStuffs.RecordCount(), 2);
+    ASSERT_TRUE(gotoFeed(u"010-0001-001"_s));
+    const int row = data->cdsHerdFeedStuffs.RecNo() - 1;
+    const QModelIndex name = g->Model()->index(row, g->Model()->ColumnOfField(u"Name"_s));
+    ASSERT_TRUE(g->IsFrozenColumn(name.column()));
+    testsupport::FocusTakingMessages boxes;
+    QWidget *editor = celltyping::TypeIntoCell(g, row, u"Name"_s, u"Korn A"_s);
+    ASSERT_TRUE(editor);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QApplication::processEvents();
+    const QStringList refusal{u"Detta fodermedel ingår i ett eller flera periodavslut och kan inte ändras!"_s};
+    ASSERT_EQ(messages(), refusal);
+    for (const Qt::Key key : {Qt::Key_Up, Qt::Key_Down, Qt::Key_PageUp, Qt::Key_PageDown})
+        for (int press = 1; press <= 2; ++press) {
+            SCOPED_TRACE(testing::Message() << "key " << key << ", press " << press);
+            QTest::keyClick(QApplication::focusWidget(), key);
+            QApplication::processEvents();
+            EXPECT_EQ(messages(), refusal);
+            EXPECT_EQ(g->currentIndex(), name);
+            EXPECT_EQ(data->cdsHerdFeedStuffs.FieldByName(u"FormattedFeedStuffID"_s).AsString(), u"010-0001-001"_s);
+            ASSERT_EQ(g->CellEditor(name), editor);
+            EXPECT_EQ(celltyping::EditorText(editor), u"Korn A"_s);
+        }
+    QTest::keyClick(editor, Qt::Key_Escape);
+    QApplication::processEvents();
+    EXPECT_FALSE(g->HoldsEditInProgress());
+    EXPECT_EQ(messages(), refusal);
+    EXPECT_NE(data->cdsHerdFeedStuffs.FieldByName(u"Name"_s).AsString(), u"Korn A"_s);
 }
 
 TEST_F(HerdTable, DeleteMessagesFollowTheUsage)

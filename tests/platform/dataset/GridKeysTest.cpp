@@ -8,9 +8,13 @@
 
 #include "CellTyping.h"
 
+#include "platform/core/Exceptions.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/DataGrid.h"
 #include "platform/dataset/SpinCellEditor.h"
+#include "platform/ui/ScriptedMessages.h"
+#include "tests/support/FocusTakingMessages.h"
+#include "tests/support/TypeKeys.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -299,6 +303,104 @@ TEST(GridKeys, AnArrowOrPageKeyInAnEditorWritesItsTextOrHoldsARefusedOne)
                 EXPECT_FALSE(d.editorOpen());
                 EXPECT_EQ(d.grid->currentIndex(), d.cell(to, kFeedDays));
                 EXPECT_EQ(d.cds.BufferValue(1, d.cds.FieldByName("ANDAG")).toInt(), 5);
+            }
+        }
+}
+
+namespace {
+
+// Feeds with a number and a name frozen at the left and two amounts beside them; the name of a
+// feed in a closed period cannot be changed: the data set's edit of its row is refused with a
+// message box (that takes the focus, as the real one does).
+struct FrozenNames {
+    platform::ui::ScriptedMessages answers;
+    testsupport::FocusTakingMessages boxes;
+    ClientDataSet cds;
+    DataSource src{&cds};
+    QDialog dialog;
+    DataGrid *grid = new DataGrid(&dialog);
+    static constexpr int kClosedRow = 3;
+
+    FrozenNames()
+    {
+        cds.AddField("NR", FieldType::Integer);
+        cds.AddField("NAMN", FieldType::String, 40);
+        cds.AddField("V1", FieldType::Float);
+        cds.AddField("V2", FieldType::Float);
+        cds.CreateDataSet();
+        for (int r = 0; r < 7; ++r)
+            cds.AppendRecord({r + 1, QStringLiteral("Fodermedel %1").arg(r + 1), 1.0, 2.0});
+        cds.First();
+        cds.BeforeEdit = [this](DataSet &) {
+            if (cds.FieldByName("NR").AsInteger() == kClosedRow + 1) {
+                platform::ui::MessageDlg(
+                    QStringLiteral("Detta fodermedel ingår i ett eller flera periodavslut och kan inte ändras!"),
+                    platform::ui::mtInformation, platform::ui::mbOKOnly);
+                throw platform::EAbort();
+            }
+        };
+        grid->SetDataSource(&src);
+        grid->SetSelected({"NR\t4\tNr\tT\t", "NAMN\t20\tNamn\tF\t", "V1\t8\tNivå 1\tF\t", "V2\t8\tNivå 2\tF\t"});
+        grid->SetFixedCols(2);
+        auto *layout = new QVBoxLayout(&dialog);
+        layout->addWidget(grid);
+        dialog.resize(420, 260);
+        dialog.show();
+        dialog.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    }
+    QModelIndex name(int row) const { return grid->Model()->index(row, grid->Model()->ColumnOfField("NAMN")); }
+    QString stored(int row) { return cds.BufferValue(row, cds.FieldByName("NAMN")).toString(); }
+};
+
+} // namespace
+
+// The frozen name's editor passes its arrow and page keys to the grid's rule as the scrolling
+// part's editors do: over a refused name every key says nothing more, moves nothing and keeps the
+// editor with the text; a name that can be written is written and the current cell moves.
+TEST(GridKeys, AnArrowOrPageKeyInAFrozenEditorKeepsTheGridsRule)
+{
+    constexpr int kClosed = FrozenNames::kClosedRow, kFree = kClosed + 1;
+    const struct {
+        Qt::Key key;
+        int to;   // the row a written name moves to from the free feed's
+    } keys[] = {{Qt::Key_Up, kFree - 1}, {Qt::Key_Down, kFree + 1}, {Qt::Key_PageUp, 0}, {Qt::Key_PageDown, 6}};
+    for (const auto &[key, to] : keys)
+        for (const int from : {kClosed, kFree}) {
+            SCOPED_TRACE(testing::Message() << "key " << key << " on row " << from);
+            FrozenNames d;
+            ASSERT_TRUE(d.grid->IsFrozenColumn(d.name(from).column()));
+            QWidget *editor = celltyping::TypeIntoCell(d.grid, from, "NAMN", "Korn A");
+            ASSERT_TRUE(editor);
+            const bool refused = from == kClosed;
+            if (refused) {
+                testsupport::PressKey(Qt::Key_Return);
+                QApplication::processEvents();
+                ASSERT_EQ(d.answers.count(), 1);
+            }
+            for (int press = 1; press <= (refused ? 2 : 1); ++press) {
+                testsupport::PressKey(key);
+                QApplication::processEvents();
+            }
+            if (refused) {
+                EXPECT_EQ(d.answers.count(), 1) << d.answers.texts().join('|').toStdString();
+                EXPECT_EQ(d.grid->currentIndex(), d.name(from));
+                EXPECT_EQ(d.cds.RecNo(), from + 1);
+                ASSERT_EQ(d.grid->CellEditor(d.name(from)), editor);
+                EXPECT_EQ(celltyping::EditorText(editor), "Korn A");
+                EXPECT_EQ(QApplication::focusWidget(), editor);
+                // Escape drops it, with nothing more said
+                testsupport::PressKey(Qt::Key_Escape);
+                QApplication::processEvents();
+                EXPECT_FALSE(d.grid->HoldsEditInProgress());
+                EXPECT_EQ(d.answers.count(), 1);
+                EXPECT_EQ(d.stored(from), QStringLiteral("Fodermedel %1").arg(from + 1));
+            } else {
+                EXPECT_EQ(d.answers.count(), 0) << d.answers.texts().join('|').toStdString();
+                EXPECT_FALSE(d.grid->HoldsEditInProgress());
+                EXPECT_EQ(d.stored(from), "Korn A");
+                EXPECT_EQ(d.grid->currentIndex(), d.name(to));
+                EXPECT_EQ(d.cds.RecNo(), to + 1);
             }
         }
 }

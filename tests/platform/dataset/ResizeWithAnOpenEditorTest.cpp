@@ -32,6 +32,28 @@ int charsWide(int chars)
     return DataGrid().CharWidth() * chars;
 }
 
+// The window as wide as sixty digits and more, where the user scrolls the grids to the third
+// amount.
+constexpr int kUsersPlace = 2;
+QSize wideWindow() { return QSize(charsWide(60) + 80, 420); }
+
+// The grids at the user's place, "7" typed (not written) into the last amount shown whole
+// there, and the window made `narrow` digits wide, so that the grids move on to keep the amount
+// in view; the editor, or nullptr when the grids did not move.
+QWidget *typeThenNarrow(TwoGrids &grids, int narrow)
+{
+    DataGrid *upper = grids.upper.grid;
+    QScrollBar *across = upper->horizontalScrollBar();
+    across->setValue(kUsersPlace);
+    QApplication::processEvents();
+    upper->setFocus();
+    upper->setCurrentIndex(upper->Model()->index(0, gridview::LastWholeNumberColumn(*upper, 0)));
+    testsupport::TypeKeys(QStringLiteral("7"));
+    grids.window.resize(charsWide(narrow), 300);
+    QApplication::processEvents();
+    return across->value() > kUsersPlace ? upper->CellEditor(upper->currentIndex()) : nullptr;
+}
+
 } // namespace
 
 TEST(ResizeWithAnOpenEditor, KeepsTheEditAndTheGridsTogether)
@@ -142,6 +164,52 @@ TEST(ResizeWithAnOpenEditor, GrownAgainTheGridsComeBackToWhereTheUserHadThem)
     }
     EXPECT_FALSE(upper->HoldsEditInProgress());
     EXPECT_EQ(grids.upper.held(), "1 2 3 4 5 6 7 8 9 10");
+    EXPECT_TRUE(messages.texts().isEmpty());
+}
+
+// The grids moved on from the user's place by a narrow window while an amount is typed; the edit
+// dropped, and the user scrolls them to the first amount: that is the user's place now, and the
+// window made as wide as before leaves them there.
+TEST(ResizeWithAnOpenEditor, AScrollOfTheUsersOwnIsThePlaceTheGridsComeBackTo)
+{
+    platform::ui::ScriptedMessages messages;
+    TwoGrids grids(wideWindow().width(), wideWindow().height());
+    DataGrid *upper = grids.upper.grid;
+    ASSERT_TRUE(typeThenNarrow(grids, 36));
+    testsupport::PressKey(Qt::Key_Escape);
+    QScrollBar *across = upper->horizontalScrollBar();
+    across->triggerAction(QAbstractSlider::SliderToMinimum);
+    QApplication::processEvents();
+    ASSERT_EQ(across->value(), 0);
+    grids.window.resize(wideWindow());
+    QApplication::processEvents();
+    EXPECT_EQ(across->value(), 0) << gridview::Sideways(*upper);
+    EXPECT_EQ(gridview::GridsWrong(*upper, *grids.lower.grid).join(u'\n').toStdString(), "");
+    EXPECT_TRUE(messages.texts().isEmpty());
+}
+
+// An amount typed and written in a window too narrow for it beside the frozen columns, which
+// give it room while it is current; a scroll the user makes then gives every frozen column back,
+// in both grids.
+TEST(ResizeWithAnOpenEditor, AScrollOfTheUsersOwnGivesTheFrozenColumnsBackToAnAmountJustTyped)
+{
+    platform::ui::ScriptedMessages messages;
+    TwoGrids grids(charsWide(20), 300);
+    DataGrid *upper = grids.upper.grid, *lower = grids.lower.grid;
+    const int frozenWidth = gridview::FrozenPart(*lower)->width();
+    upper->setFocus();
+    upper->setCurrentIndex(upper->Model()->index(0, 2));
+    testsupport::TypeKeys(QStringLiteral("7\n"));
+    ASSERT_FALSE(upper->HoldsEditInProgress());
+    ASSERT_EQ(grids.upper.held(), "7 2 3 4 5 6 7 8 9 10");
+    ASSERT_LT(gridview::FrozenPart(*upper)->width(), frozenWidth) << "the amount just typed has no room of its own";
+    QScrollBar *across = upper->horizontalScrollBar();
+    ASSERT_LT(across->value(), across->maximum());
+    across->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    QApplication::processEvents();
+    EXPECT_EQ(gridview::FrozenPart(*upper)->width(), frozenWidth);
+    EXPECT_EQ(gridview::FrozenPart(*lower)->width(), frozenWidth);
+    EXPECT_EQ(lower->horizontalScrollBar()->value(), across->value());
     EXPECT_TRUE(messages.texts().isEmpty());
 }
 
