@@ -34,6 +34,8 @@ bool TShellChild::SettleBeforeClose()
     return platform::ui::EndPendingInput(this);
 }
 
+bool TShellMemo::SettleBeforeClose() { return platform::ui::EndPendingInput(this); }
+
 void TShellChild::closeEvent(QCloseEvent *event)
 {
     if (!closing_ && !FormCloseQuery()) {

@@ -121,6 +121,11 @@ public:
     virtual int PageTab() const = 0;
     virtual void SetTabs(int textTab, int pageTab) = 0;
     virtual void SetStayOnTop(bool onTop) = 0;
+    // What closing the window would write, written while it stays open (the
+    // program's end and a herd switch, before any window closes): false when
+    // it was refused or not written, told once, the text kept in the window.
+    // The default ends the typed input of its controls.
+    virtual bool SettleBeforeClose();
 };
 
 using TChildFactory = std::function<TShellChild *(TMainForm &)>;

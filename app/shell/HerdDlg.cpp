@@ -489,6 +489,17 @@ void TKlientDlg::done(int result)
         herd::SelectHerd(*Globals, 0, 0, QString(), {}, true, false);
         frame_.UpdateStatusPanels(7);
     };
+    const int association = h ? h->association : 0, herdNumber = h ? h->herd : 0;
+    const QString chosenText = TDbGlobals::HerdNumberText(association, herdNumber);
+    const QString currentText = TDbGlobals::HerdNumberText(Globals->IDFORNR, Globals->IDBESNR);
+    // A herd window that keeps its typed text (refused, or not written) stops
+    // the switch: the current herd stays, and so does the choice written.
+    auto holdSwitch = [&] {
+        if (Globals->IDFORNR > 0 && Globals->IDBESNR > 0)
+            GotoHerd(Globals->IDFORNR, Globals->IDBESNR);
+        frame_.UpdateStatusPanels(7);
+        QDialog::done(QDialog::Rejected);
+    };
     if (ok) {
         if (!authorized(h->association, h->herd, u"Du är inte behörig till vald besättning!"_s)) {
             const bool current = Globals->IDFORNR > 0 && Globals->IDBESNR > 0;
@@ -497,22 +508,19 @@ void TKlientDlg::done(int result)
             QDialog::done(result);
             return;
         }
+        // what the herd's windows hold typed is settled before anything of the switch is written
+        if (chosenText != currentText && !frame_.SettleOpenWindows(true)) {
+            holdSwitch();
+            return;
+        }
         Globals->WriteSettings();
     }
-    const int association = h ? h->association : 0, herdNumber = h ? h->herd : 0;
-    const QString chosenText = TDbGlobals::HerdNumberText(association, herdNumber);
-    const QString currentText = TDbGlobals::HerdNumberText(Globals->IDFORNR, Globals->IDBESNR);
     if (h && chosenText != currentText) {
         frame_.HerdSwitching = true;
         const bool closed = frame_.CloseHerdWindows();
         frame_.HerdSwitching = false;
         if (!closed) {
-            // A herd window refused to close and keeps its edits: the switch
-            // stops and the current herd stays.
-            if (Globals->IDFORNR > 0 && Globals->IDBESNR > 0)
-                GotoHerd(Globals->IDFORNR, Globals->IDBESNR);
-            frame_.UpdateStatusPanels(7);
-            QDialog::done(QDialog::Rejected);
+            holdSwitch();
             return;
         }
     }

@@ -21,6 +21,8 @@
 #include "platform/core/Fpu.h"
 #include "platform/ui/WaitCursor.h"
 
+#include <algorithm>
+
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -35,6 +37,7 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScopedValueRollback>
 #include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QTabBar>
@@ -565,13 +568,33 @@ bool TMainForm::isMenuKey(QObject *receiver, const QKeyEvent &key) const
 
 bool TMainForm::isHeldWindowSwitch(QObject *receiver, const QKeyEvent &key)
 {
-    // the key's first receiver only: its way up through the parents asks no more
     auto *widget = qobject_cast<QWidget *>(receiver);
-    if (!widget || widget != QApplication::focusWidget() || widget->window() != this || destroying_)
+    if (!widget || destroying_)
         return false;
+    if (key.key() == Qt::Key_Control) {
+        // a new press of Ctrl starts a new choice of window
+        switchRefused_ = false;
+        return false;
+    }
     if (!(key.modifiers() & Qt::ControlModifier) || (key.key() != Qt::Key_Tab && key.key() != Qt::Key_Backtab))
         return false;
-    return Children().size() > 1 && !PostActiveChildEdits();
+    // the keys that come while a refusal is told, or after it with Ctrl still
+    // down, switch nothing and tell nothing again
+    if (switchChecking_ || switchRefused_)
+        return true;
+    // the key's first receiver only: its way up through the parents asks no more
+    if (widget != QApplication::focusWidget() || widget->window() != this || Children().size() < 2)
+        return false;
+    const QScopedValueRollback<bool> checking(switchChecking_, true);
+    switchRefused_ = activeChildHoldsInput();
+    return switchRefused_;
+}
+
+bool TMainForm::activeChildHoldsInput()
+{
+    // what the window posts before a command, then what its grids' cells and
+    // its data controls hold typed, as leaving them for another window would
+    return !PostActiveChildEdits() || (ActiveChild() && !platform::ui::EndPendingInput(ActiveChild()));
 }
 
 bool TMainForm::isHeldWindowClick(QObject *receiver, const QMouseEvent &press)
@@ -584,7 +607,7 @@ bool TMainForm::isHeldWindowClick(QObject *receiver, const QMouseEvent &press)
     while (w && !qobject_cast<QMdiSubWindow *>(w))
         w = w->parentWidget();
     auto *sub = static_cast<QMdiSubWindow *>(w);
-    return sub && sub->mdiArea() == mdi_ && sub != mdi_->currentSubWindow() && !PostActiveChildEdits();
+    return sub && sub->mdiArea() == mdi_ && sub != mdi_->currentSubWindow() && activeChildHoldsInput();
 }
 
 void TMainForm::RunCommand(TCmd cmd)
@@ -952,35 +975,79 @@ void bringToFront(QWidget &window)
     window.activateWindow();
 }
 
+// Whether a control of the window holds typed input not written yet.
+bool holdsTypedInput(QWidget &window)
+{
+    const QList<QWidget *> controls = window.findChildren<QWidget *>();
+    return std::any_of(controls.begin(), controls.end(), [](QWidget *w) {
+        auto *input = dynamic_cast<platform::ui::PendingInput *>(w);
+        return input && input->HoldsEditInProgress();
+    });
+}
+
+// The way out told with what holds a quit or a herd switch, in the same box.
+const QString kQuitHeld = u"Quelmira avslutas inte. Rätta värdet, eller tryck Esc i fältet för att lämna det osparat."_s;
+const QString kSwitchHeld =
+    u"Besättningen byts inte. Rätta värdet, eller tryck Esc i fältet för att lämna det osparat."_s;
+// A window held without a word of its own (its refusal told before).
+const QString kHeldUntold = u"Ett inskrivet värde kan inte sparas."_s;
+
 } // namespace
 
 bool TMainForm::SettleOpenWindows(bool herdOnly)
+{
+    QPointer<QWidget> held;
+    {
+        // what cannot be written is told in one box that also says that the
+        // program (or the herd) stays and how the text is left unsaved
+        const platform::ui::MessageNote note(herdOnly ? kSwitchHeld : kQuitHeld);
+        held = settleWindows(herdOnly);
+        if (!held)
+            return true;
+        if (note.Told() == 0)
+            ShellMessage(kHeldUntold, smInformation);
+    }
+    if (held)
+        showHeldWindow(*held);
+    return false;
+}
+
+QWidget *TMainForm::settleWindows(bool herdOnly)
 {
     // the editors stay on top of every window: what they hold goes first
     for (const QPointer<QWidget> &editor : {herdFeedEditor_, herdOnly ? QPointer<QWidget>() : norForView_})
         if (editor && !settlesAsClosing(*editor)) {
             if (editor)
                 bringToFront(*editor);
-            return false;
+            return editor;
         }
-    if (memo_ && !platform::ui::EndPendingInput(memo_)) {
-        if (memo_)
-            bringToFront(*memo_);
-        return false;
-    }
+    if (memo_ && !memo_->SettleBeforeClose())
+        return memo_;
     QList<QPointer<TShellChild>> children;
     for (TShellChild *child : Children())
         if (!herdOnly || child->Tag() == 1)
             children << child;
     if (TShellChild *active = ActiveChild(); active && children.removeOne(active))
         children.prepend(active);
-    for (const QPointer<TShellChild> &child : children)
-        if (child && !child->SettleBeforeClose()) {
-            if (child)
-                showHeldChild(*child);
-            return false;
-        }
-    return true;
+    for (const QPointer<TShellChild> &child : children) {
+        // a window behind holding typed input comes in front first: its text
+        // is tried, and told when it cannot be written, where the user sees it
+        if (child && child != ActiveChild() && holdsTypedInput(*child))
+            showHeldChild(*child);
+        if (child && !child->SettleBeforeClose())
+            return child;
+    }
+    return nullptr;
+}
+
+void TMainForm::showHeldWindow(QWidget &window)
+{
+    if (auto *child = qobject_cast<TShellChild *>(&window)) {
+        showHeldChild(*child);
+        return;
+    }
+    bringToFront(window);
+    platform::ui::FocusHeldInput(&window);
 }
 
 void TMainForm::showHeldChild(TShellChild &child)
@@ -993,7 +1060,8 @@ void TMainForm::showHeldChild(TShellChild &child)
     }
     raise();
     activateWindow();
-    if (text && child.isAncestorOf(text))
+    // the field that holds the text takes the keys, so that Escape there drops it
+    if (!platform::ui::FocusHeldInput(&child) && text && child.isAncestorOf(text))
         text->setFocus(Qt::OtherFocusReason);
 }
 

@@ -88,8 +88,10 @@ public:
     // tables, the notes and the herd's data windows): the stay-on-top editors
     // first, then the notes window, the active data window and the others.
     // What a window's close would write is written; the first refusal or
-    // failed write is told once, by its window, and that window comes in
-    // front with its text. False then, and nothing closes.
+    // failed write is told once, by its window, in a box that also says that
+    // the program (or the herd) stays and that Escape in the field leaves
+    // the text unsaved; that window comes in front with the focus in the
+    // field. False then, and nothing closes.
     bool SettleOpenWindows(bool herdOnly);
     // The detail windows of the feedstuff tables register themselves here
     // while they exist (nullptr when they go).
@@ -291,6 +293,12 @@ private:
     // Ctrl+Tab or Ctrl+Shift+Tab to another window that a refused text in the
     // active one holds back (the refusal shown once).
     bool isHeldWindowSwitch(QObject *receiver, const QKeyEvent &key);
+    // Whether the active child holds a text that keeps the user in it: its
+    // posting before a command or what its cells and data controls hold typed
+    // was refused or not written (told once).
+    bool activeChildHoldsInput();
+    bool switchChecking_ = false;   // a Ctrl+Tab's check is running (its refusal being told)
+    bool switchRefused_ = false;    // the last Ctrl+Tab of this press of Ctrl was refused
     // A mouse press into another window of the MDI area that a refused text
     // in the active one holds back.
     bool isHeldWindowClick(QObject *receiver, const QMouseEvent &press);
@@ -305,6 +313,12 @@ private:
     // Brings a data window that held back a close in front, the focus on the
     // text it holds.
     void showHeldChild(TShellChild &child);
+    // Every open window settled (SettleOpenWindows); the first window that
+    // held what it holds typed, or nullptr.
+    QWidget *settleWindows(bool herdOnly);
+    // Brings the window that held a quit or a herd switch in front, the
+    // focus in the field that holds the text.
+    void showHeldWindow(QWidget &window);
     QString chooseFile(const TFileRequest &request);
 
     QMdiArea *mdi_ = nullptr;

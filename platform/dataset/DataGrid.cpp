@@ -909,6 +909,16 @@ bool DataGrid::EndEditInProgress()
     return true;
 }
 
+QWidget *DataGrid::HeldField()
+{
+    auto *delegate = dynamic_cast<CellDelegate *>(itemDelegate());
+    if (!delegate)
+        return nullptr;
+    if (QWidget *editor = delegate->RefusedEditor() ? delegate->RefusedEditor() : delegate->FailedEditor())
+        return editor;
+    return CellEditor(delegate->OpenCell());
+}
+
 void DataGrid::CancelEditing()
 {
     if (auto *delegate = dynamic_cast<CellDelegate *>(itemDelegate()))

@@ -310,6 +310,8 @@ public:
     // written and the editor closes, the grid keeping the focus; false when
     // the text was refused (reported; the editor keeps it and the focus).
     bool EndEditInProgress() override;
+    // The open cell editor: the refused one, else the one whose write failed, else the open one.
+    QWidget *HeldField() override;
     // The open editor of a cell, in whichever part of the grid shows it; nullptr without one.
     QWidget *CellEditor(const QModelIndex &index) const;
     // Whether a cell editor still holds a text the grid refused to write.

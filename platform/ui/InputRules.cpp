@@ -253,6 +253,8 @@ private:
 
 } // namespace
 
+QWidget *PendingInput::HeldField() { return dynamic_cast<QWidget *>(this); }
+
 void InstallInputRules()
 {
     static QPointer<InputRuleFilter> installed;
@@ -309,6 +311,21 @@ bool EndPendingInput(QWidget *window)
             return false;
     }
     return true;
+}
+
+bool FocusHeldInput(QWidget *window)
+{
+    for (const QPointer<QWidget> &w : pendingInputsOf(window)) {
+        auto *input = w ? dynamic_cast<PendingInput *>(w.data()) : nullptr;
+        QWidget *field = input && input->HoldsEditInProgress() ? input->HeldField() : nullptr;
+        if (!field)
+            continue;
+        if (QWidget *top = field->window(); QApplication::activeWindow() != top)
+            top->activateWindow();
+        field->setFocus(Qt::OtherFocusReason);
+        return true;
+    }
+    return false;
 }
 
 } // namespace platform::ui

@@ -66,6 +66,9 @@ public:
     // message and kept); false when it was refused. A control that keeps its
     // input until it is left by the focus does nothing here.
     virtual bool EndEditInProgress() { return true; }
+    // The widget that shows the input held (a grid's open cell editor), where
+    // the focus goes for the user to correct it or drop it by Escape.
+    virtual QWidget *HeldField();
 };
 
 // The caption of the button that cancels a dialog.
@@ -90,5 +93,10 @@ void DropPendingInput(QWidget *window);
 // kept in it). Windows of their own inside it (a tool window) are not part of
 // it; for a window inside another (an MDI window) its controls are its own.
 bool EndPendingInput(QWidget *window);
+// A quit or a herd switch held by input of `window` that could not be
+// written: the focus goes into the field that holds it (HeldField), its window
+// activated, so that the user's next key acts there and Escape drops it at
+// once. False when no control of `window` holds input.
+bool FocusHeldInput(QWidget *window);
 
 } // namespace platform::ui

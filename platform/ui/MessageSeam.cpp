@@ -139,7 +139,24 @@ MessagePresenter *setMessagePresenter(MessagePresenter *presenter)
 
 MessagePresenter *messagePresenter() { return installed() ? installed() : &widgetPresenter(); }
 
-int presentMessage(const MessageRequest &request) { return messagePresenter()->present(request); }
+namespace {
+MessageNote *livingNote = nullptr;
+} // namespace
+
+MessageNote::MessageNote(QString note) : note_(std::move(note)), outer_(livingNote) { livingNote = this; }
+
+MessageNote::~MessageNote() { livingNote = outer_; }
+
+int presentMessage(const MessageRequest &request)
+{
+    if (!livingNote)
+        return messagePresenter()->present(request);
+    for (MessageNote *note = livingNote; note; note = note->outer_)
+        ++note->told_;
+    MessageRequest noted = request;
+    noted.text += QStringLiteral("\r\r") + livingNote->note_;
+    return messagePresenter()->present(noted);
+}
 
 void fillButtons(MessageRequest &request, const QString (&captions)[kMsgDlgButtonCount])
 {

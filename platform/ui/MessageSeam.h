@@ -97,6 +97,28 @@ private:
     QPointer<QWidget> window_;
 };
 
+// While an object of this class lives, every message passed through the seam
+// ends with its note, a paragraph of its own, and is counted: the program
+// holding a quit or a herd switch over a text it cannot write says so in the
+// very box that tells why, with the way out. Objects nest; the innermost note
+// is the one added.
+class MessageNote {
+public:
+    explicit MessageNote(QString note);
+    ~MessageNote();
+    MessageNote(const MessageNote &) = delete;
+    MessageNote &operator=(const MessageNote &) = delete;
+
+    // The messages presented while this object lived.
+    int Told() const { return told_; }
+
+private:
+    friend int presentMessage(const MessageRequest &request);
+    QString note_;
+    int told_ = 0;
+    MessageNote *outer_ = nullptr;
+};
+
 // Shows a request and answers with the result number of the button pressed.
 class MessagePresenter {
 public:
@@ -109,7 +131,7 @@ public:
 MessagePresenter *setMessagePresenter(MessagePresenter *presenter);
 MessagePresenter *messagePresenter();
 
-// Passes a request through the seam.
+// Passes a request through the seam (with the living MessageNote's note).
 int presentMessage(const MessageRequest &request);
 
 // Fills the button list, default and escape results of a request from its set

@@ -7,6 +7,8 @@
 #include "platform/dataset/DataSource.h"
 #include "platform/dataset/SqlDataSet.h"
 #include "platform/sql/Connection.h"
+#include "app/shell/ShellSupport.h"
+#include "platform/ui/InputRules.h"
 #include "platform/ui/MessageSeam.h"
 
 #include <QApplication>
@@ -99,18 +101,30 @@ TMemoForm::TMemoForm(TGlobals &globals, platform::sql::Connection &herd, QWidget
     ShowPage(0);
     ApplyFontSize();
 
+    // a text whose write failed stays in view: the page or tab stays with it
     connect(tclMemo, &QTabWidget::currentChanged, this, [this](int page) {
         if (switching_)
             return;
+        if (!writeRow()) {
+            ShowPage(page_);
+            return;
+        }
         ShowPage(page);
         ApplyFontSize();
     });
     connect(tbsPrePageMemo, &QTabBar::currentChanged, this, [this](int tab) {
         if (switching_)
             return;
+        if (!writeRow()) {
+            ShowPrePage(prePage_);
+            return;
+        }
         ShowPrePage(tab);
         ApplyFontSize();
     });
+    // a text typed anew is tried again by the next leave of the window
+    for (DBMemo *memo : Memos)
+        connect(memo, &QPlainTextEdit::textChanged, this, [this] { writeFailureTold_ = false; });
     connect(dbcFontSize, &QComboBox::activated, this, [this] { dbcFontSizeChange(); });
     connect(sbnClose, &QToolButton::clicked, this, &QWidget::close);
     connect(sbnDate, &QToolButton::clicked, this, &TMemoForm::sbnDateClick);
@@ -179,9 +193,37 @@ void TMemoForm::ApplyFontSize()
     table_->Edit();
 }
 
+bool TMemoForm::writeRow()
+{
+    if (!table_ || !table_->Active())
+        return true;
+    if (!platform::ui::EndPendingInput(this))
+        return false;
+    try {
+        table_->CheckBrowseMode();
+    } catch (...) {
+        shell::ReportException(std::current_exception());
+        writeFailureTold_ = true;
+        return false;
+    }
+    writeFailureTold_ = false;
+    return true;
+}
+
+bool TMemoForm::SettleBeforeClose()
+{
+    if (writeRow())
+        return true;
+    ShownMemo()->setFocus(Qt::OtherFocusReason);
+    return false;
+}
+
 void TMemoForm::dbcFontSizeChange()
 {
-    postPending();
+    if (!writeRow()) {
+        dbcFontSize->setCurrentText(QString::number(ShownMemo()->font().pointSize()));
+        return;
+    }
     table_->Edit();
     table_->FieldByName(kSizeColumns[memoIndex()]).SetAsInteger(dbcFontSize->currentText().toInt());
     table_->Post();
@@ -225,18 +267,32 @@ void TMemoForm::showEvent(QShowEvent *event)
 
 void TMemoForm::changeEvent(QEvent *event)
 {
-    if (event->type() == QEvent::ActivationChange) {
-        postPending();
-        // Others may have written the row meanwhile.
-        if (isActiveWindow() && table_->Active())
-            table_->Refresh();
+    if (event->type() == QEvent::ActivationChange && table_->Active()) {
+        if (isActiveWindow()) {
+            // others may have written the row meanwhile; a text whose write
+            // failed stays as typed
+            if (!table_->Modified()) {
+                postPending();
+                table_->Refresh();
+            }
+        } else if (!QApplication::activeModalWidget() && !writeFailureTold_) {
+            // the window left for another one: the text is written (a message
+            // or a dialog over the program is no leave, and a failed write is
+            // tried again by the next try of the user's, not by every leave)
+            writeRow();
+        }
     }
     shell::TShellMemo::changeEvent(event);
 }
 
 void TMemoForm::closeEvent(QCloseEvent *event)
 {
-    postPending();
+    // the text is written before the window goes; a failed write keeps it open with the text
+    if (!writeRow()) {
+        ShownMemo()->setFocus(Qt::OtherFocusReason);
+        event->ignore();
+        return;
+    }
     try {
         platform::IniFile ini(globals_.IniFileName, platform::IniFile::Mode::WriteThrough);
         const QRect g = geometry();
@@ -250,6 +306,18 @@ void TMemoForm::closeEvent(QCloseEvent *event)
     if (auto *loop = qobject_cast<QEventLoop *>(property("modalLoop").value<QObject *>()))
         loop->quit();
     event->accept();
+}
+
+void TMemoForm::keyPressEvent(QKeyEvent *event)
+{
+    // Escape gives up a text whose write failed: the stored text shows again
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && table_->Active()
+        && table_->Modified()) {
+        table_->Cancel();
+        writeFailureTold_ = false;
+        return;
+    }
+    shell::TShellMemo::keyPressEvent(event);
 }
 
 void TMemoForm::keyReleaseEvent(QKeyEvent *event)

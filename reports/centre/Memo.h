@@ -56,6 +56,10 @@ public:
     int PageTab() const override { return page_; }
     void SetTabs(int textTab, int pageTab) override;
     void SetStayOnTop(bool onTop) override;
+    // The program's end and a herd switch: the text typed is written to the
+    // herd's row now, a failed write tried again; false when the disk or the
+    // database could not take it (told once, the text kept in the window).
+    bool SettleBeforeClose() override;
 
     QTabWidget *tclMemo = nullptr;
     QTabBar *tbsPrePageMemo = nullptr;
@@ -65,16 +69,23 @@ public:
 protected:
     void changeEvent(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
     void keyReleaseEvent(QKeyEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
 private:
     int memoIndex() const;
     void postPending();
+    // Posts the row the texts are typed into; false when the write failed
+    // (told, the text kept in the row being edited and shown).
+    bool writeRow();
     TGlobals &globals_;
     std::unique_ptr<platform::ds::SqlTable> table_;
     std::unique_ptr<platform::ds::DataSource> source_;
     int page_ = 0;
     int prePage_ = 0;
     bool switching_ = false;
+    // The row's last write failed and was told; a leave of the window is no
+    // new try (a key in a text, the window's close or the program's end is).
+    bool writeFailureTold_ = false;
 };

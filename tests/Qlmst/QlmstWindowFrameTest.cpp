@@ -655,20 +655,26 @@ TEST_F(QlmstWindow, ARefusedAmountIsToldOnceAndHoldsTheProgramsEnd)
     const QString stored = scalar(amount).toString();
     const QString refusal = u"150 är inte ett giltigt värde för fältet 'Giva, kg'. Tillåtna värden är mellan 0 och 99,99"_s;
     testsupport::FocusTakingMessages box;
-    // "150" typed, then Arkiv > Avsluta: the refusal once, and the program stays without a
-    // question, the amount in its editor
+    // "150" typed, then Arkiv > Avsluta twice: each time the refusal once, in a box that
+    // says the program stays and how the text is left, and the program stays without a
+    // question, the amount in its editor with the keys
     const QPointer<QWidget> editor = celltyping::TypeIntoCell(w->FeedGrid(), 0, u"VIGIVA2"_s, u"150"_s);
     ASSERT_TRUE(editor);
-    herd->messages.pressEnter();
-    f.Action(TCmd::FileExit)->trigger();
-    for (int i = 0; i < 5; ++i)
-        QApplication::processEvents();
-    EXPECT_EQ(messages(), QStringList{refusal});
-    EXPECT_TRUE(f.isVisible());
-    ASSERT_TRUE(editor);
-    EXPECT_EQ(w->FeedGrid()->indexWidget(w->FeedGrid()->currentIndex()), editor);
-    EXPECT_EQ(celltyping::EditorText(editor), u"150"_s);
-    EXPECT_EQ(QApplication::focusWidget(), editor);
+    for (int time = 1; time <= 2; ++time) {
+        SCOPED_TRACE(time);
+        herd->messages.clear();
+        herd->messages.pressEnter();
+        f.Action(TCmd::FileExit)->trigger();
+        for (int i = 0; i < 5; ++i)
+            QApplication::processEvents();
+        EXPECT_EQ(messages(), QStringList{refusal + u"\r\rQuelmira avslutas inte. Rätta värdet, eller tryck Esc i "
+                                                    u"fältet för att lämna det osparat."_s});
+        EXPECT_TRUE(f.isVisible());
+        ASSERT_TRUE(editor);
+        EXPECT_EQ(w->FeedGrid()->indexWidget(w->FeedGrid()->currentIndex()), editor);
+        EXPECT_EQ(celltyping::EditorText(editor), u"150"_s);
+        EXPECT_EQ(QApplication::focusWidget(), editor);
+    }
     // Escape gives it up; then the question alone, and Yes ends the program without it
     QTest::keyClick(editor, Qt::Key_Escape);
     herd->messages.clear();

@@ -69,6 +69,14 @@ protected:
         ClearWindowRegistry();
     }
     TMedLaktForm *curveWindow() const { return qobject_cast<TMedLaktForm *>(frame->FindChild(wnd::MedLakt)); }
+    // The window opened on standard curves in the active frame; nullptr when it did not open.
+    TMedLaktForm *shownCurveWindow()
+    {
+        script.then(Accept);
+        frame->FuncMedLaktItemClick();
+        frame->activateWindow();
+        return QTest::qWaitForWindowActive(frame.get()) ? curveWindow() : nullptr;
+    }
     // The window on standard curves, 33,3 kg typed into month 2 of the first
     // calvers, and a save on leaving it that the database refuses ("disk full").
     TMedLaktForm *typedMonthAndAFailedSave()
@@ -291,12 +299,8 @@ TEST_F(CurveUser, AMonthValueOutsideItsRangeIsRefusedAndNeverStored)
 // checked or told as the window hides.
 TEST_F(CurveUser, AMonthTypedAsTheWindowClosesIsSavedOrToldOnceByTheClose)
 {
-    script.then(Accept);
-    frame->FuncMedLaktItemClick();
-    const QPointer<TMedLaktForm> w = curveWindow();
+    const QPointer<TMedLaktForm> w = shownCurveWindow();
     ASSERT_TRUE(w);
-    frame->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));
     // the message takes the focus from the edit, as the real box does
     testsupport::FocusTakingMessages box;
     TMaskEditNew *edit = w->Edit[0][3];
@@ -322,6 +326,40 @@ TEST_F(CurveUser, AMonthTypedAsTheWindowClosesIsSavedOrToldOnceByTheClose)
     EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(u'|').toStdString();
     EXPECT_FALSE(w);
     EXPECT_DOUBLE_EQ(env.HerdScalar(stored).toDouble(), 35.5);
+}
+
+// A month typed (no Tab) and then Arkiv > Avsluta: the month is taken into the
+// curves before the question comes, so that the question asks about what the
+// window shows; answered Nej, the window stays with it. A refused month is told
+// once, in the box that says the program stays, and no question comes.
+TEST_F(CurveUser, TheQuitTakesTheMonthBeingTypedBeforeItsQuestion)
+{
+    const QPointer<TMedLaktForm> w = shownCurveWindow();
+    ASSERT_TRUE(w);
+    testsupport::FocusTakingMessages box;
+    TMaskEditNew *edit = w->Edit[0][3];
+    const auto typeAndQuit = [&](const QString &typed) {
+        messages.clear();
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, typed);
+        messages.answer(platform::ui::mrNo);
+        frame->Action(TCmd::FileExit)->trigger();
+        ProcessPendingMessages();
+    };
+    typeAndQuit(u"35,5"_s);
+    EXPECT_EQ(messages.texts(), QStringList{u" Avsluta Quelmira ? "_s});
+    EXPECT_DOUBLE_EQ(w->Curves.Value(TLaktRow::Milk, w->CurKalvNr, 3), 35.5);
+    EXPECT_TRUE(frame->isVisible());
+
+    typeAndQuit(u"120"_s);
+    ASSERT_EQ(messages.count(), 1) << messages.texts().join(u'|').toStdString();
+    EXPECT_TRUE(messages.at(0).text.startsWith(u"120 är inte ett giltigt värde för fältet 'Mjölk kg'."_s));
+    EXPECT_TRUE(messages.at(0).text.contains(u"Quelmira avslutas inte."_s)) << messages.at(0).text.toStdString();
+    messages.clear();
+    EXPECT_DOUBLE_EQ(w->Curves.Value(TLaktRow::Milk, w->CurKalvNr, 3), 35.5);
+    EXPECT_TRUE(frame->isVisible());
+    EXPECT_EQ(frame->ActiveChild(), w.data());
 }
 
 TEST_F(CurveUser, AddAGroupAndSaveAndLoadABreedSet)

@@ -139,9 +139,9 @@ TEST_F(QuitOverTheEditor, ATypedPriceOrNameIsWrittenAndTheProgramEnds)
     }
 }
 
-// "12x" typed in "Opt pris" (no Tab): Arkiv > Avsluta tells the refusal once and
-// the program stays without its question, the editor in front with the text in
-// its field. Avsluta again: the editor's close gives up the text it told (as
+// "12x" typed in "Opt pris" (no Tab): Arkiv > Avsluta tells the refusal once, with
+// the way out, and the program stays without its question, the editor in front
+// with the text in its field. Avsluta again: the editor's close gives up the text it told (as
 // its "Stäng" does), and the question alone comes; Ja ends the program with the
 // stored price.
 TEST_F(QuitOverTheEditor, ARefusedPriceIsToldOnceAndHoldsTheProgram)
@@ -153,7 +153,8 @@ TEST_F(QuitOverTheEditor, ARefusedPriceIsToldOnceAndHoldsTheProgram)
     herd->messages.pressEnter();
     main->Action(shell::TCmd::FileExit)->trigger();
     settle();
-    EXPECT_EQ(herd->messages.texts(), QStringList{u"'12x' är inte ett giltigt flyttal"_s});
+    EXPECT_EQ(herd->messages.texts(), QStringList{u"'12x' är inte ett giltigt flyttal\r\rQuelmira avslutas inte. "
+                                                  u"Rätta värdet, eller tryck Esc i fältet för att lämna det osparat."_s});
     EXPECT_TRUE(main->isVisible());
     ASSERT_TRUE(editor);
     EXPECT_TRUE(editor->isVisible());

@@ -44,6 +44,10 @@ using namespace shelltest;
 
 namespace {
 
+// The way out a held herd switch tells, in the box that says why.
+const QString kSwitchHeld =
+    u"\r\rBesättningen byts inte. Rätta värdet, eller tryck Esc i fältet för att lämna det osparat."_s;
+
 // The rights check of the NorFor data module: every herd but the denied ones.
 class FakeNorFor : public TShellNorFor {
 public:
@@ -395,8 +399,8 @@ TEST_F(Herds, ASwitchWritesWhatAHerdWindowsGridHoldsTypedOrIsHeldByARefusal)
     messages.pressEnter();
     chooseHerd(7, 456);
     ProcessPendingMessages();
-    EXPECT_EQ(messages.texts(),
-              QStringList{u"150 är inte ett giltigt värde för fältet 'Giva'. Tillåtna värden är mellan 0 och 99"_s});
+    EXPECT_EQ(messages.texts(), QStringList{u"150 är inte ett giltigt värde för fältet 'Giva'. Tillåtna värden är "
+                                            u"mellan 0 och 99"_s + kSwitchHeld});
     EXPECT_EQ(Globals->IDBESNR, 123);
     EXPECT_EQ(frame->Children().size(), 2);
     EXPECT_EQ(frame->ActiveChild(), window);
@@ -456,7 +460,7 @@ TEST_F(Herds, AFailedWriteWaitingInAGridLetsTheChooserGoAndHoldsTheSwitchOnce)
     messages.pressEnter();
     chooseHerd(7, 123);
     ProcessPendingMessages();
-    EXPECT_EQ(messages.texts(), failure);
+    EXPECT_EQ(messages.texts(), QStringList{failure.first() + kSwitchHeld});
     EXPECT_EQ(window->writes, tried + 1);
     EXPECT_EQ(Globals->IDBESNR, 456);
     EXPECT_EQ(frame->ActiveChild(), window);

@@ -15,6 +15,8 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPointer>
 #include <QTest>
 
@@ -191,10 +193,12 @@ TEST_F(Shutdown, AMaximisedRunKeepsTheMaximisedBounds)
     EXPECT_EQ(ini.ReadInteger(u"Fönster"_s, u"Top"_s, -1), shown.top());
 }
 
-// A write the database failed, waiting in a window's grid: Arkiv > Avsluta
-// tries it again through the window, tells its failure once and holds the
-// program without the question, the text in front. Once the database takes
-// writes again, Avsluta writes it, asks, and Ja ends the program.
+// A write the database failed, waiting in a window's grid while another
+// window is in front: Arkiv > Avsluta tries it again through the window, tells
+// its failure once, in a box that says the program stays and how the text is
+// left, and holds the program without the question, that window in front with
+// the keys in the text. Once the database takes writes again, Avsluta writes
+// it, asks, and Ja ends the program.
 TEST_F(Shutdown, AFailedWriteWaitingInAGridIsTriedAgainAndToldOnce)
 {
     InstallDataErrorHandler();
@@ -216,7 +220,11 @@ TEST_F(Shutdown, AFailedWriteWaitingInAGridIsTriedAgainAndToldOnce)
     QTest::keyClick(editor, Qt::Key_Return);
     ProcessPendingMessages();
     ASSERT_EQ(messages.count(), 1);
-    const QStringList failure = messages.texts();
+    const QStringList held{messages.at(0).text + u"\r\rQuelmira avslutas inte. Rätta värdet, eller tryck Esc i fältet "
+                                                 u"för att lämna det osparat."_s};
+    frame->MdiArea()->setActiveSubWindow(frame->FindChild(wnd::Efk)->SubWindow());
+    ProcessPendingMessages();
+    ASSERT_EQ(frame->ActiveChildClass(), wnd::Efk);
 
     for (int time = 1; time <= 2; ++time) {
         messages.clear();
@@ -224,7 +232,7 @@ TEST_F(Shutdown, AFailedWriteWaitingInAGridIsTriedAgainAndToldOnce)
         const int tried = window->writes;
         frame->Action(TCmd::FileExit)->trigger();
         ProcessPendingMessages();
-        EXPECT_EQ(messages.texts(), failure) << time;
+        EXPECT_EQ(messages.texts(), held) << time;
         EXPECT_EQ(window->writes, tried + 1);
         EXPECT_TRUE(frame->isVisible());
         EXPECT_EQ(frame->ActiveChild(), window);
