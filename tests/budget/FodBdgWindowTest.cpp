@@ -52,6 +52,10 @@ using platform::ds::DataGrid;
 
 namespace {
 
+// The way out a held quit tells, in the box that says why.
+const QString kQuitHeld =
+    QStringLiteral("\r\rQuelmira avslutas inte. Rätta värdet, eller tryck Esc i fältet för att lämna det osparat.");
+
 // With QUELMIRA_SCREENSHOTS set to a folder the widget is saved there as a picture.
 void snapshot(QWidget &widget, const QString &name) { testsupport::SaveScreenshot(&widget, name); }
 
@@ -1074,12 +1078,12 @@ TEST_F(FodBdgWindow, TheProgramEndsNormallyOverWhatTheBudgetWindowCannotStore)
             ASSERT_TRUE(env.messages.texts().isEmpty()) << env.messages.texts().join('|').toStdString();
             told = QStringLiteral("Felaktigt datum!");
         }
-        // Arkiv > Avsluta: what the window cannot store is told once, and the program stays
-        // without its question
+        // Arkiv > Avsluta: what the window cannot store is told once, with the way out, and
+        // the program stays without its question
         env.messages.pressEnter();
         frame().Action(shell::TCmd::FileExit)->trigger();
         settle();
-        EXPECT_EQ(env.messages.texts(), QStringList{told});
+        EXPECT_EQ(env.messages.texts(), QStringList{told + kQuitHeld});
         EXPECT_TRUE(frame().isVisible());
         EXPECT_TRUE(env.db.CurBesConnected());
         // Escape gives it up (the text, then the row); then the question alone, and Yes ends the program
@@ -1117,7 +1121,7 @@ TEST_F(FodBdgWindow, ARefusedAmountIsToldOnceAtTheProgramsEndAndKeptInItsCell)
         env.messages.pressEnter();
         frame().Action(shell::TCmd::FileExit)->trigger();
         settle();
-        EXPECT_EQ(env.messages.texts(), QStringList{refusal}) << time;
+        EXPECT_EQ(env.messages.texts(), QStringList{refusal + kQuitHeld}) << time;
         EXPECT_TRUE(frame().isVisible());
         ASSERT_TRUE(editor);
         EXPECT_EQ(w->dbgFodInv->indexWidget(w->dbgFodInv->currentIndex()), editor);
@@ -1182,7 +1186,7 @@ TEST_F(FodBdgWindow, APeriodTypedInTheHeaderIsStoredOnLeavingAndRefusedOnceOnClo
         env.messages.pressEnter();
         QTest::keyClick(w->dbeDaTom, Qt::Key_F4, Qt::AltModifier);
         settle();
-        EXPECT_EQ(env.messages.texts(), QStringList{refusal}) << time;
+        EXPECT_EQ(env.messages.texts(), QStringList{refusal + kQuitHeld}) << time;
         EXPECT_TRUE(frame().isVisible());
         EXPECT_EQ(w->dbeDaTom->text(), QStringLiteral("2029-01-01"));
         EXPECT_EQ(QApplication::focusWidget(), w->dbeDaTom);
