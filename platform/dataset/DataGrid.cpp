@@ -981,8 +981,9 @@ void DataGrid::closeCellEditor(QWidget *editor, QAbstractItemDelegate::EndEditHi
                        && !IsFrozenColumn(cell.column())
                        ? cell.column()
                        : -1;
+    // (the frozen part taking back its room resizes the scrolling part, whose resize brings the
+    // grid back towards the user's place: resizeEvent)
     fitSide();
-    keepInView();
     if (tab) {
         if (isVisible() && !hasFocus())
             setFocus();
@@ -1168,6 +1169,8 @@ void DataGrid::dropAt(QDropEvent *e, QPoint p)
 
 void DataGrid::resizeEvent(QResizeEvent *e)
 {
+    // the grid's own size, or that of its scrolling part, which the frozen part's room changes as
+    // an edit opens or ends
     {
         const QScopedValueRollback<bool> laying(layingOut_, true);
         QTableView::resizeEvent(e);

@@ -8,10 +8,12 @@
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/DataGrid.h"
 #include "platform/dataset/SpinCellEditor.h"
+#include "platform/ui/InputRules.h"
 #include "tests/support/TypeKeys.h"
 
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTabBar>
 #include <QTest>
 #include <QVBoxLayout>
@@ -22,14 +24,15 @@ namespace {
 
 constexpr int kLevel1 = 1, kLevel2 = 2, kNote = 3;
 
-// A window of the program's kind: a title band, the amounts of one feed on two levels and a
-// note typed in the grid's own text editor, and the tabs of the open windows below, which take
-// no focus.
+// A window of the program's kind: a search box, a title band, the amounts of one feed on two
+// levels and a note typed in the grid's own text editor, and the tabs of the open windows below,
+// which take no focus.
 struct AmountWindow {
     QStringList errors;
     ClientDataSet cds;
     DataSource src{&cds};
     QWidget window;
+    QLineEdit *search = new QLineEdit(&window);
     QLabel *band = new QLabel(QStringLiteral("Fodergivor"), &window);
     DataGrid *grid = new DataGrid(&window);
     QTabBar *tabs = new QTabBar(&window);
@@ -64,6 +67,7 @@ struct AmountWindow {
         tabs->addTab(QStringLiteral("Besättningens fodermedelstabell"));
         QObject::connect(tabs, &QTabBar::tabBarClicked, tabs, [this] { ++tabClicks; });
         auto *layout = new QVBoxLayout(&window);
+        layout->addWidget(search);
         layout->addWidget(band);
         layout->addWidget(grid, 1);
         layout->addWidget(tabs);
@@ -147,22 +151,38 @@ TEST(PressBesideTheGrid, ARefusedAmountStaysOpenAndTheClickDoesNothingMore)
 // An editor opened by F2 with nothing typed in it closes at the press too and writes nothing:
 // the record is not taken into editing (no change heard, nothing to save or cancel), and the
 // next keys start a new edit from the grid. Both kinds of editor: a spin box on an amount and
-// the grid's own text editor on the note.
+// the grid's own text editor on the note. The same when the window's typed input is ended from
+// another window in front of it (as the program's end settles a window behind): the editor
+// closes although the grid gets no focus event there, and the grid has the keys when its window
+// comes back.
 TEST(PressBesideTheGrid, AnEditorOpenedByF2WithoutTypingClosesAtThePress)
 {
+    enum class Way { Tab, Band, FromAnotherWindow };
     for (const int column : {kLevel2, kNote}) {
-        for (const bool onTab : {true, false}) {
+        for (const Way way : {Way::Tab, Way::Band, Way::FromAnotherWindow}) {
             SCOPED_TRACE(column == kNote ? "the note" : "level 2");
-            SCOPED_TRACE(onTab ? "the window's own tab" : "the title band");
+            SCOPED_TRACE(way == Way::Tab ? "the window's own tab" : way == Way::Band ? "the title band" : "from another window");
             AmountWindow w;
             w.grid->setFocus();
             w.grid->setCurrentIndex(w.grid->Model()->index(0, column));
             testsupport::PressKey(Qt::Key_F2);
             ASSERT_TRUE(w.openEditor());
-            if (onTab)
+            if (way == Way::Tab) {
                 QTest::mouseClick(w.tabs, Qt::LeftButton, {}, w.tabs->tabRect(0).center());
-            else
+            } else if (way == Way::Band) {
                 QTest::mouseClick(w.band, Qt::LeftButton);
+            } else {
+                QWidget other;
+                other.resize(200, 100);
+                other.show();
+                QApplication::setActiveWindow(&other);
+                QApplication::processEvents();
+                ASSERT_TRUE(w.openEditor()) << "another window taking the activation is no leave";
+                EXPECT_TRUE(platform::ui::EndPendingInput(&w.window));
+                EXPECT_FALSE(w.openEditor());
+                other.hide();
+                QApplication::setActiveWindow(&w.window);
+            }
             QApplication::processEvents();
             EXPECT_FALSE(w.openEditor());
             EXPECT_FALSE(w.grid->HoldsEditInProgress());
@@ -176,6 +196,7 @@ TEST(PressBesideTheGrid, AnEditorOpenedByF2WithoutTypingClosesAtThePress)
             EXPECT_EQ(column == kNote ? w.cds.FieldByName("ANM").AsString() : QString::number(w.amount("VIGIVA2")), "4");
             EXPECT_EQ(w.fieldChanges, 1);
             EXPECT_TRUE(w.errors.isEmpty());
+            EXPECT_TRUE(w.search->text().isEmpty());
         }
     }
 }

@@ -213,4 +213,25 @@ TEST(ResizeWithAnOpenEditor, AScrollOfTheUsersOwnGivesTheFrozenColumnsBackToAnAm
     EXPECT_TRUE(messages.texts().isEmpty());
 }
 
+// The grids moved on from the user's place by a narrow window while an amount is typed; the edit
+// ended there by Escape: every frozen column comes back and the grids stand where the amount shows
+// whole beside them, and the window made as wide as before takes them back to the user's place.
+TEST(ResizeWithAnOpenEditor, AnEditsEndKeepsTheAmountWholeAndTheUsersPlaceForTheWindowGrownAgain)
+{
+    platform::ui::ScriptedMessages messages;
+    TwoGrids grids(wideWindow().width(), wideWindow().height());
+    DataGrid *upper = grids.upper.grid;
+    const int frozenWidth = gridview::FrozenPart(*upper)->width();
+    ASSERT_TRUE(typeThenNarrow(grids, 38));
+    testsupport::PressKey(Qt::Key_Escape);
+    QApplication::processEvents();
+    EXPECT_EQ(gridview::FrozenPart(*upper)->width(), frozenWidth);
+    EXPECT_TRUE(gridview::CurrentCellShown(*upper)) << gridview::Sideways(*upper);
+    EXPECT_EQ(gridview::GridsWrong(*upper, *grids.lower.grid).join(u'\n').toStdString(), "");
+    grids.window.resize(wideWindow());
+    QApplication::processEvents();
+    EXPECT_EQ(upper->horizontalScrollBar()->value(), kUsersPlace) << gridview::Sideways(*upper);
+    EXPECT_TRUE(messages.texts().isEmpty());
+}
+
 } // namespace resize_open_editor
