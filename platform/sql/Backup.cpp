@@ -390,16 +390,9 @@ int removeLeftBackupFiles(const QString &folder)
         const int fd = openNoFollow(path, O_RDONLY);
         if (fd < 0 && errno != ENOENT)
             continue;   // not ours to judge (a link, no access)
-        if (fd >= 0) {
-            // a running backup's (its lock), or no copy of ours: a backup's file
-            // is empty until SQLite writes it, then begins as a database
-            static const QByteArray header("SQLite format 3", 16);   // with its closing zero byte
-            QByteArray start(header.size(), '\0');
-            const ssize_t n = ::flock(fd, LOCK_EX | LOCK_NB) == 0 ? ::pread(fd, start.data(), start.size(), 0) : -1;
-            if (n != 0 && !(n == header.size() && start == header)) {
-                ::close(fd);
-                continue;
-            }
+        if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            ::close(fd);
+            continue;   // a running backup's
         }
         for (const QString &f : companionFiles(path))
             remove(f);

@@ -57,9 +57,8 @@ QString restoreDatabase(const QString &backupFile, const QString &databaseFile);
 QString setDamagedDatabaseAside(const QString &databaseFile);
 
 // Removes from a backup folder what backups cut short by a killed process
-// left: the temporary files ".bak-" + six letters (empty, or a database copy
-// begun) with their -journal, -wal and -shm files, unless a running backup
-// holds them. Other files stay, a file of that name with other content too.
+// left: the temporary files ".bak-" + six letters with their -journal, -wal
+// and -shm files, unless a running backup holds them. Other files stay.
 // Every backup does it first in its folder; the program at start in its own.
 // Returns how many files were removed.
 int removeLeftBackupFiles(const QString &folder);

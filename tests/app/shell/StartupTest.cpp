@@ -326,15 +326,13 @@ TEST(Startup, TheNextStartRemovesWhatAKilledBackupLeftInTheBackupFolder)
     };
     const QByteArray copy("SQLite format 3\0 begun", 22);
     const QStringList left{backups + u"/.bak-QwErTy"_s, backups + u"/.bak-AbCdEf"_s, backups + u"/.bak-AbCdEf-journal"_s};
-    const QStringList kept{backups + u"/.bak-RuNnIn"_s, backups + u"/.bak-UsErsS"_s,
-                           backups + u"/QN 07001234 20230101 120000.bak"_s, data + u"/.bak-qwerty"_s};
+    const QStringList kept{backups + u"/.bak-RuNnIn"_s, backups + u"/QN 07001234 20230101 120000.bak"_s, data + u"/.bak-qwerty"_s};
     plant(left.at(0), {});
     plant(left.at(1), copy);
     plant(left.at(2), "journal");
     plant(kept.at(0), copy);
-    plant(kept.at(1), "the user's own notes");
-    plant(kept.at(2), copy);
-    plant(kept.at(3), {});
+    plant(kept.at(1), copy);
+    plant(kept.at(2), {});
     QFile running(kept.at(0));
     ASSERT_TRUE(running.open(QIODevice::ReadOnly));
     ASSERT_EQ(::flock(running.handle(), LOCK_EX | LOCK_NB), 0);
