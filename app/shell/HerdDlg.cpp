@@ -500,17 +500,22 @@ void TKlientDlg::done(int result)
         frame_.UpdateStatusPanels(7);
         QDialog::done(QDialog::Rejected);
     };
+    if (ok && chosenText != currentText) {
+        // What the herd's windows hold typed is settled before anything of the
+        // switch is tried or written, and the chooser goes first: a held text is
+        // told once, over its own window, which then has the keys.
+        hide();
+        if (!frame_.SettleOpenWindows(true)) {
+            holdSwitch();
+            return;
+        }
+    }
     if (ok) {
         if (!authorized(h->association, h->herd, u"Du är inte behörig till vald besättning!"_s)) {
             const bool current = Globals->IDFORNR > 0 && Globals->IDBESNR > 0;
             if (!current || !GotoHerd(Globals->IDFORNR, Globals->IDBESNR))
                 dropCurrentHerd();
             QDialog::done(result);
-            return;
-        }
-        // what the herd's windows hold typed is settled before anything of the switch is written
-        if (chosenText != currentText && !frame_.SettleOpenWindows(true)) {
-            holdSwitch();
             return;
         }
         Globals->WriteSettings();

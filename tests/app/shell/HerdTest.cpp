@@ -422,7 +422,8 @@ TEST_F(Herds, ASwitchWritesWhatAHerdWindowsGridHoldsTypedOrIsHeldByARefusal)
 // A write the database failed, waiting in a herd window's grid: the chooser
 // opens and Avbryt leaves it at once, without a word; the other herd chosen
 // tries the write again through the window, tells its failure once and holds
-// the switch, the chooser gone and the text in front; Escape gives it up.
+// the switch before the herd's rights are asked for, the chooser gone and the
+// text in front; Escape gives it up.
 TEST_F(Herds, AFailedWriteWaitingInAGridLetsTheChooserGoAndHoldsTheSwitchOnce)
 {
     createHerd(u"7-123"_s, u"Första"_s);
@@ -456,11 +457,16 @@ TEST_F(Herds, AFailedWriteWaitingInAGridLetsTheChooserGoAndHoldsTheSwitchOnce)
     EXPECT_EQ(script.unscripted, 0);
     EXPECT_EQ(Globals->IDBESNR, 456);
 
+    // the held text comes before the rights check, which the same disk would stop with a box of its own
     const int tried = window->writes;
+    norFor.log.clear();
+    norFor.diskFailed = true;
     messages.pressEnter();
     chooseHerd(7, 123);
     ProcessPendingMessages();
+    norFor.diskFailed = false;
     EXPECT_EQ(messages.texts(), QStringList{failure.first() + kSwitchHeld});
+    EXPECT_TRUE(norFor.log.isEmpty()) << norFor.log.join(u'|').toStdString();
     EXPECT_EQ(window->writes, tried + 1);
     EXPECT_EQ(Globals->IDBESNR, 456);
     EXPECT_EQ(frame->ActiveChild(), window);

@@ -36,6 +36,8 @@ protected:
         ASSERT_TRUE(env.AddHerd(7, 123, u"Första"_s));
         ASSERT_TRUE(env.AddHerd(7, 456, u"Andra"_s));
         ASSERT_TRUE(Globals->OpenHerd(7, 123, false));
+        // the settings file holds the open herd, as the program's opening of a herd leaves it
+        ASSERT_TRUE(Globals->WriteSettings());
         ClearWindowRegistry();
         InstallPrintCentre();
         frame = std::make_unique<TMainForm>();
@@ -111,14 +113,8 @@ TEST_F(NotesHeld, AHerdSwitchOnAFullDiskIsHeldWithOneBoxAndEscapeGivesTheTextUp)
         });
         frame->FileBesValItemClick();
         ProcessPendingMessages();
-        // the chooser's own choice, written to the settings file, is told apart as that file's failure
-        QStringList aboutTheText = messages.texts().filter(u"Besättningen byts inte."_s);
-        EXPECT_EQ(aboutTheText.size(), 1) << messages.texts().join(u'|').toStdString();
-        EXPECT_TRUE(messages.texts().filter(u"Kan inte spara filen"_s, Qt::CaseSensitive).size()
-                    + aboutTheText.size() == messages.count()) << messages.texts().join(u'|').toStdString();
-        EXPECT_TRUE(frame->isVisible());
-        ASSERT_TRUE(notes);
-        EXPECT_EQ(notes->ShownMemo()->toPlainText(), kTyped);
+        // the chooser writes nothing of a switch it does not make: the one box is about the text
+        expectOneHeldBox(u"Besättningen byts inte."_s);
         EXPECT_EQ(Globals->IDBESNR, 123);
     }
     EXPECT_TRUE(stored().isEmpty());
