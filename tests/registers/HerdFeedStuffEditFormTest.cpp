@@ -9,6 +9,7 @@
 #include "platform/dataset/DataSetModel.h"
 #include "registers/HerdFeedStuffEditForm.h"
 #include "registers/HerdFeedStuffForm.h"
+#include "tests/platform/dataset/CellTyping.h"
 #include "tests/support/FocusTakingMessages.h"
 #include "tests/support/TestSupport.h"
 
@@ -26,6 +27,9 @@ using namespace registers;
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
+
+// "12x" typed in "Opt pris", as its refusal names it
+const QString kNotANumber = u"'12x' är inte ett giltigt flyttalsvärde för fältet 'Opt pris, öre/kg foder'"_s;
 
 class Editor : public regtest::FeedStuffEnv {
 protected:
@@ -292,7 +296,7 @@ TEST_F(Editor, ARefusedPriceOrNameKeepsItsEdit)
         QString typed, refusal, corrected;
     };
     const Case cases[] = {
-        {"price", editor->dbePrice[0], u"12x"_s, u"'12x' är inte ett giltigt flyttal"_s, u"12"_s},
+        {"price", editor->dbePrice[0], u"12x"_s, kNotANumber, u"12"_s},
         {"name", editor->edtName, QString(), u"Fältet 'Namn' måste ha ett värde"_s, u"Korn egen"_s},
     };
     for (const Case &c : cases) {
@@ -430,7 +434,7 @@ TEST_F(TypedEditor, APageSwitchedAwayStoresItsTypedPriceOrKeepsThePageOnARefusal
     typeOver(price, u"12x"_s);
     QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
     settle();
-    EXPECT_EQ(messages(), QStringList{u"'12x' är inte ett giltigt flyttal"_s});
+    EXPECT_EQ(messages(), QStringList{kNotANumber});
     EXPECT_EQ(tabs->currentIndex(), 0);
     EXPECT_TRUE(editor->grpPrice->isVisible());
     EXPECT_EQ(QApplication::focusWidget(), price);
@@ -469,7 +473,7 @@ TEST_F(TypedEditor, ClosingStoresTheTypedTextOrKeepsTheEditorOverARefusal)
     showActive();
     typeOver(editor->dbePrice[0], u"12x"_s);
     EXPECT_FALSE(clickClose());
-    EXPECT_EQ(messages(), QStringList{u"'12x' är inte ett giltigt flyttal"_s});
+    EXPECT_EQ(messages(), QStringList{kNotANumber});
     EXPECT_EQ(QApplication::focusWidget(), editor->dbePrice[0]);
     EXPECT_EQ(editor->dbePrice[0]->text(), u"12x"_s);
 }
@@ -542,7 +546,7 @@ TEST_F(TypedEditor, AnotherWindowOfTheProgramChosenChecksThePriceOnce)
     frame().activateWindow();
     QTest::qWait(50);
     settle();
-    EXPECT_EQ(messages(), QStringList{u"'12x' är inte ett giltigt flyttal"_s});
+    EXPECT_EQ(messages(), QStringList{kNotANumber});
     EXPECT_EQ(QApplication::activeWindow(), editor);
     EXPECT_EQ(QApplication::focusWidget(), price);
     EXPECT_EQ(price->text(), u"12x"_s);
@@ -722,7 +726,7 @@ TEST_F(TypedEditor, EnterOverARefusedPriceOrNameLeavesTheTextSelected)
         QLineEdit *edit;
         QString typed, refusal;
     } cases[] = {
-        {"Opt pris", editor->dbePrice[0], u"12x"_s, u"'12x' är inte ett giltigt flyttal"_s},
+        {"Opt pris", editor->dbePrice[0], u"12x"_s, kNotANumber},
         {"Namn", editor->edtName, u"Korn egen"_s,
          u"Detta fodermedel ingår i ett eller flera periodavslut och kan inte ändras!"_s},
     };
@@ -738,6 +742,108 @@ TEST_F(TypedEditor, EnterOverARefusedPriceOrNameLeavesTheTextSelected)
         EXPECT_EQ(c.edit->selectedText(), c.typed);
         QTest::keyClick(c.edit, Qt::Key_Escape);
     }
+}
+
+// A cell of the editor's own grids typed and left open (an analysis value on the
+// first page, an inventory amount on the second): "Stäng" and the window's close
+// write it before the editor goes.
+TEST_F(TypedEditor, TheWayOutWritesACellOfTheEditorsOwnGrids)
+{
+    const struct {
+        const char *what;
+        bool inventory;
+        bool byStang;
+        QString typed;
+    } cases[] = {{"an analysis value, Stäng", false, true, u"123"_s},
+                 {"an analysis value, the window's close", false, false, u"124"_s},
+                 {"an inventory amount, Stäng", true, true, u"1000"_s},
+                 {"an inventory amount, the window's close", true, false, u"2000"_s}};
+    int day = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!HerdFeedStuffEditForm) {
+            table->EditFormClick();
+            showActive();
+        }
+        platform::ds::DataGrid *grid = nullptr;
+        QString field;
+        int row = 0;
+        if (c.inventory) {
+            editor->tbsView->setCurrentIndex(1);
+            settle();
+            platform::ds::SqlTable &rows = editor->Inventory().Table();
+            editor->Inventory().NewRow();
+            rows.FieldByName(u"DAINV"_s).SetAsDate(QDate(2026, 11, 1).addDays(++day));
+            grid = editor->dbgBesFodInv;
+            field = u"VIFOD"_s;
+            row = grid->Model()->CurrentRow();
+        } else {
+            platform::ds::ClientDataSet &values = data->cdsHerdParameterValues;
+            ASSERT_TRUE(values.Locate(u"FSTParameterID"_s, u"CP"_s));
+            grid = editor->dbgHerdParameterValues;
+            field = u"Value"_s;
+            row = values.RecNo() - 1;
+        }
+        const QPointer<QWidget> cell = celltyping::TypeIntoCell(grid, row, field, c.typed);
+        ASSERT_TRUE(cell);
+        if (c.byStang)
+            EXPECT_TRUE(clickClose());
+        else
+            editor->close();
+        settle();
+        EXPECT_FALSE(HerdFeedStuffEditForm);
+        EXPECT_TRUE(messages().isEmpty()) << messages().join(u'|').toStdString();
+        if (c.inventory)
+            EXPECT_EQ(herd->herdScalar(u"SELECT VIFOD FROM rv_besfodinv WHERE IDFODNR = '010-0001-001' AND DAINV = ?"_s,
+                                       {QDate(2026, 11, 1).addDays(day)})
+                          .toDouble(),
+                      c.typed.toDouble());
+        else
+            EXPECT_DOUBLE_EQ(inDatabase(barley, u"CP"_s).toDouble(), c.typed.toDouble());
+    }
+}
+
+// "Kg TS/m³" typed on the second page (no Tab) and the way out: the field's text
+// goes into the feed's record before the record is sent, so it is stored ("Stäng",
+// the window's close, and the settling of a quit, which keeps the editor open).
+TEST_F(TypedEditor, TheWayOutWritesTheFieldsBeforeTheRecordIsSent)
+{
+    enum class Way { Stang, Close, Settle };
+    const struct {
+        const char *what;
+        Way way;
+        QString typed;
+    } cases[] = {{"Stäng", Way::Stang, u"210"_s},
+                 {"the window's close", Way::Close, u"220"_s},
+                 {"the quit's settling", Way::Settle, u"230"_s}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!HerdFeedStuffEditForm) {
+            table->EditFormClick();
+            showActive();
+        }
+        editor->tbsView->setCurrentIndex(1);
+        settle();
+        auto *kgDm = editor->findChild<QLineEdit *>(u"KgDryMatterPerM3"_s);
+        ASSERT_TRUE(kgDm);
+        typeOver(kgDm, c.typed);
+        if (c.way == Way::Stang)
+            EXPECT_TRUE(clickClose());
+        else if (c.way == Way::Close)
+            editor->close();
+        else
+            EXPECT_TRUE(editor->SettleTypedInput());
+        settle();
+        EXPECT_TRUE(messages().isEmpty()) << messages().join(u'|').toStdString();
+        QSqlQuery q(data->NorForConnection());
+        ASSERT_TRUE(q.exec(u"SELECT KgDryMatterPerM3 FROM HerdFeedStuff WHERE FormattedFeedStuffID = '010-0001-001'"_s));
+        ASSERT_TRUE(q.next());
+        EXPECT_DOUBLE_EQ(q.value(0).toDouble(), c.typed.toDouble());
+    }
+    // the settling left the editor as it was: its page, its feed
+    ASSERT_TRUE(HerdFeedStuffEditForm);
+    EXPECT_EQ(editor->tbsView->currentIndex(), 1);
+    EXPECT_EQ(data->cdsHerdFeedStuff.FieldByName(u"FormattedFeedStuffID"_s).AsString(), u"010-0001-001"_s);
 }
 
 } // namespace
