@@ -745,8 +745,9 @@ TEST_F(TypedEditor, EnterOverARefusedPriceOrNameLeavesTheTextSelected)
 }
 
 // A cell of the editor's own grids typed and left open (an analysis value on the
-// first page, an inventory amount on the second): "Stäng" and the window's close
-// write it before the editor goes.
+// first page, an inventory amount on the second), and another program chosen:
+// "Stäng" and the window's close write it before the editor goes. A value the
+// cell refuses is told once and keeps the editor with the cell and its text.
 TEST_F(TypedEditor, TheWayOutWritesACellOfTheEditorsOwnGrids)
 {
     const struct {
@@ -754,7 +755,8 @@ TEST_F(TypedEditor, TheWayOutWritesACellOfTheEditorsOwnGrids)
         bool inventory;
         bool byStang;
         QString typed;
-    } cases[] = {{"an analysis value, Stäng", false, true, u"123"_s},
+    } cases[] = {{"a refused analysis value, Stäng", false, true, u"-5"_s},
+                 {"an analysis value, Stäng", false, true, u"123"_s},
                  {"an analysis value, the window's close", false, false, u"124"_s},
                  {"an inventory amount, Stäng", true, true, u"1000"_s},
                  {"an inventory amount, the window's close", true, false, u"2000"_s}};
@@ -786,6 +788,22 @@ TEST_F(TypedEditor, TheWayOutWritesACellOfTheEditorsOwnGrids)
         }
         const QPointer<QWidget> cell = celltyping::TypeIntoCell(grid, row, field, c.typed);
         ASSERT_TRUE(cell);
+        QApplication::setActiveWindow(nullptr);
+        settle();
+        ASSERT_TRUE(cell);
+        if (c.typed.startsWith(u'-')) {
+            EXPECT_FALSE(clickClose());
+            EXPECT_EQ(messages().size(), 1) << messages().join(u'|').toStdString();
+            ASSERT_TRUE(HerdFeedStuffEditForm);
+            ASSERT_TRUE(cell);
+            EXPECT_EQ(celltyping::EditorText(cell), c.typed);
+            EXPECT_NE(inDatabase(barley, u"CP"_s).toDouble(), -5);
+            QTest::keyClick(cell, Qt::Key_Escape);
+            settle();
+            herd->messages.clear();
+            EXPECT_TRUE(clickClose());
+            continue;
+        }
         if (c.byStang)
             EXPECT_TRUE(clickClose());
         else
@@ -803,8 +821,8 @@ TEST_F(TypedEditor, TheWayOutWritesACellOfTheEditorsOwnGrids)
     }
 }
 
-// "Kg TS/m³" typed on the second page (no Tab) and the way out: the field's text
-// goes into the feed's record before the record is sent, so it is stored ("Stäng",
+// A name typed (no Tab) and the way out: the name goes into the feed's record
+// before the record is sent to NorFor, so the NorFor database holds it ("Stäng",
 // the window's close, and the settling of a quit, which keeps the editor open).
 TEST_F(TypedEditor, TheWayOutWritesTheFieldsBeforeTheRecordIsSent)
 {
@@ -813,20 +831,16 @@ TEST_F(TypedEditor, TheWayOutWritesTheFieldsBeforeTheRecordIsSent)
         const char *what;
         Way way;
         QString typed;
-    } cases[] = {{"Stäng", Way::Stang, u"210"_s},
-                 {"the window's close", Way::Close, u"220"_s},
-                 {"the quit's settling", Way::Settle, u"230"_s}};
+    } cases[] = {{"Stäng", Way::Stang, u"Korn ett"_s},
+                 {"the window's close", Way::Close, u"Korn två"_s},
+                 {"the quit's settling", Way::Settle, u"Korn tre"_s}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         if (!HerdFeedStuffEditForm) {
             table->EditFormClick();
             showActive();
         }
-        editor->tbsView->setCurrentIndex(1);
-        settle();
-        auto *kgDm = editor->findChild<QLineEdit *>(u"KgDryMatterPerM3"_s);
-        ASSERT_TRUE(kgDm);
-        typeOver(kgDm, c.typed);
+        typeOver(editor->edtName, c.typed);
         if (c.way == Way::Stang)
             EXPECT_TRUE(clickClose());
         else if (c.way == Way::Close)
@@ -836,13 +850,13 @@ TEST_F(TypedEditor, TheWayOutWritesTheFieldsBeforeTheRecordIsSent)
         settle();
         EXPECT_TRUE(messages().isEmpty()) << messages().join(u'|').toStdString();
         QSqlQuery q(data->NorForConnection());
-        ASSERT_TRUE(q.exec(u"SELECT KgDryMatterPerM3 FROM HerdFeedStuff WHERE FormattedFeedStuffID = '010-0001-001'"_s));
+        ASSERT_TRUE(q.exec(u"SELECT Name FROM HerdFeedStuff WHERE FormattedFeedStuffID = '010-0001-001'"_s));
         ASSERT_TRUE(q.next());
-        EXPECT_DOUBLE_EQ(q.value(0).toDouble(), c.typed.toDouble());
+        EXPECT_EQ(q.value(0).toString(), c.typed);
     }
-    // the settling left the editor as it was: its page, its feed
+    // the settling left the editor as it was, on its feed
     ASSERT_TRUE(HerdFeedStuffEditForm);
-    EXPECT_EQ(editor->tbsView->currentIndex(), 1);
+    EXPECT_EQ(editor->edtName->text(), u"Korn tre"_s);
     EXPECT_EQ(data->cdsHerdFeedStuff.FieldByName(u"FormattedFeedStuffID"_s).AsString(), u"010-0001-001"_s);
 }
 

@@ -495,26 +495,46 @@ TEST_F(QuitOverTheEditorWithAMixture, ATableRowRefusedForTheEditorsTextSaysWhyOn
 
 // The editor opened from the mixture window on its mixture, a name typed (no
 // Tab), the mixture window closed: the editor goes through its own close, which
-// stores the name on the mixture.
+// stores the name on the mixture; an emptied name is refused there, told once,
+// and keeps the editor and the mixture window open with it.
 TEST_F(QuitOverTheEditorWithAMixture, TheMixtureWindowClosesItsEditorThroughTheEditorsOwnClose)
 {
+    const struct {
+        const char *what;
+        QString typed;
+        bool refused;
+    } cases[] = {{"an emptied name", QString(), true}, {"a name", u"Blandning vinter"_s, false}};
     editor->close();
     settle();
     ASSERT_FALSE(editor);
     const QPointer<TFeedMixtureForm> mixtures = qobject_cast<TFeedMixtureForm *>(main->OpenChildWindow(shell::wnd::Mix));
     ASSERT_TRUE(mixtures);
     settle();
-    mixtures->EditFormClick();
-    editor = HerdFeedStuffEditForm.data();
-    ASSERT_TRUE(editor);
-    ASSERT_EQ(editor->DataMode(), 1);
-    typeOver(editor->edtName, u"Blandning vinter"_s);
-    main->CloseChild(mixtures);
-    shell::ProcessPendingMessages();
-    EXPECT_FALSE(mixtures);
-    EXPECT_FALSE(editor);
-    EXPECT_TRUE(herd->messages.texts().isEmpty()) << herd->messages.texts().join(u'|').toStdString();
-    EXPECT_EQ(nameOf(mixture), u"Blandning vinter"_s);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        herd->messages.clear();
+        if (!editor) {
+            mixtures->EditFormClick();
+            editor = HerdFeedStuffEditForm.data();
+            ASSERT_TRUE(editor);
+        }
+        ASSERT_EQ(editor->DataMode(), 1);
+        typeOver(editor->edtName, c.typed);
+        main->CloseChild(mixtures);
+        shell::ProcessPendingMessages();
+        if (c.refused) {
+            EXPECT_EQ(herd->messages.texts(), QStringList{u"Fältet 'Namn' måste ha ett värde"_s});
+            ASSERT_TRUE(mixtures);
+            ASSERT_TRUE(editor);
+            EXPECT_EQ(editor->edtName->text(), c.typed);
+            EXPECT_EQ(nameOf(mixture), u"Blandning"_s);
+        } else {
+            EXPECT_FALSE(mixtures);
+            EXPECT_FALSE(editor);
+            EXPECT_TRUE(herd->messages.texts().isEmpty()) << herd->messages.texts().join(u'|').toStdString();
+            EXPECT_EQ(nameOf(mixture), c.typed);
+        }
+    }
 }
 
 } // namespace
