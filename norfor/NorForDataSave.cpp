@@ -157,6 +157,12 @@ void TNorForData::reloadHerd(bool rebuildValues)
         return;
     TNorForLoading loading;
     TControlsOff controls(cdsHerdFeedStuffs);
+    // Each list keeps its place by a locate, which takes the record along to that list's
+    // feedstuff (the mixture list's comes last): the record is put back on the feedstuff it
+    // was on, so that a detail window over it goes on writing to the feedstuff it shows.
+    const QVariant recordId = cdsHerdFeedStuff.Active() && !cdsHerdFeedStuff.IsEmpty()
+                                  ? cdsHerdFeedStuff.FieldByName(kFeedStuffID).Value()
+                                  : QVariant();
     if (cdsHerdFeedStuff.Active()) {
         cdsHerdFeedStuff.MergeChangeLog();
         cdsHerdFeedStuff.Refresh();
@@ -187,6 +193,9 @@ void TNorForData::reloadHerd(bool rebuildValues)
         LoadIngredients(cdsFeedMixtures.FieldByName(kFeedStuffID).Value());
     else if (cdsIngredientFeedStuffs.Active())
         LoadIngredients(QVariant());   // empty, and naming no mixture
+    if (recordId.isValid() && cdsHerdFeedStuff.Active() && !cdsHerdFeedStuff.IsEmpty()
+        && cdsHerdFeedStuff.FieldByName(kFeedStuffID).Value() != recordId)
+        cdsHerdFeedStuff.Locate(kFeedStuffID, recordId);
 }
 
 void TNorForData::BuildParameterDiffGram(qint64 feedStuffId)

@@ -606,9 +606,17 @@ void TFeedMixtureForm::EditFormClick()
     platform::ds::ControlsDisabled held(l);
     l.CheckBrowseMode();
     if (HerdFeedStuffEditForm) {
-        HerdFeedStuffEditForm->show();
-        HerdFeedStuffEditForm->SetDataMode(1);
-        HerdFeedStuffEditForm->raise();
+        THerdFeedStuffEditForm &editor = *HerdFeedStuffEditForm;
+        editor.show();
+        // the text typed for the feed the editor shows goes with that feed first; a refusal
+        // (told) keeps the editor on it
+        bool settled = false;
+        shell::DeliverGuarded([&] { return settled = editor.SettleForAnotherFeed(); });
+        if (settled)
+            editor.SetDataMode(1);
+        editor.raise();
+        if (!settled)
+            editor.activateWindow();
     } else {
         auto *editor = new THerdFeedStuffEditForm(this, nf_);
         editor->SetDataMode(1);

@@ -87,6 +87,50 @@ bool sameValue(const QVariant &a, const QVariant &b)
     return std::abs(a.toDouble() - b.toDouble()) < 1e-9;
 }
 
+// The user's presses and keys, counted once each however far the event travels: a press by
+// its time (the same from its window to the widget and the widget's parents), a key where the
+// focus receives it first. A refusal told again
+// for a feed change is told once per press or key, whatever moves the one press asks for.
+class UserActions : public QObject {
+public:
+    static quint64 Current()
+    {
+        static UserActions *counter = [] {
+            auto *c = new UserActions(qApp);
+            qApp->installEventFilter(c);
+            return c;
+        }();
+        return counter->count_;
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+            // a press passed from its window to a widget and on to the widget's parents keeps its time
+            if (const quint64 at = static_cast<QInputEvent *>(event)->timestamp(); at != pressedAt_ || at == 0) {
+                pressedAt_ = at;
+                ++count_;
+            }
+            break;
+        case QEvent::KeyPress:
+            if (watched == QApplication::focusWidget())
+                ++count_;
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    using QObject::QObject;
+    quint64 count_ = 1;
+    quint64 pressedAt_ = 0;
+};
+
 QString priceText(const QVariant &v, bool perDm)
 {
     if (!v.isValid() || v.isNull())
@@ -209,8 +253,12 @@ void THerdFeedStuffEditForm::buildShownFields()
         StoreName(typed);
         name.SetAsString(typed);
     };
+    // a price's messages name it by its column and row: "Opt pris, öre/kg foder"
+    const QString labels[4] = {u"Opt pris, öre/kg foder"_s, u"Opt pris, öre/kg TS"_s, u"Gårdspris, öre/kg foder"_s,
+                               u"Gårdspris, öre/kg TS"_s};
     for (int i = 0; i < 4; ++i) {
         Field &price = shown_.FieldByName(QString::fromLatin1(kPriceParams[i]));
+        price.SetDisplayLabel(labels[i]);
         const auto which = TPriceEdit(i);
         price.OnGetText = [perDm = perKgDM(which)](Field &f, QString &text, bool) { text = priceText(f.Value(), perDm); };
         // the stored price shows after the store (ShowPrices)
@@ -588,9 +636,32 @@ void THerdFeedStuffEditForm::FeedStuffLeaving(DataSet &)
     if (EditorStoring)
         return;
     // a text typed goes with the feedstuff it was typed for; a refusal keeps the feedstuff
-    if (!writeTypedText())
+    if (!SettleForAnotherFeed())
         throw platform::EAbort();
+}
+
+bool THerdFeedStuffEditForm::SettleForAnotherFeed()
+{
+    const quint64 action = UserActions::Current();
+    const bool tellAgain = action != toldForAction_;
+    if (!writeTypedText(tellAgain)) {
+        if (tellAgain)
+            toldForAction_ = action;
+        return false;
+    }
     StoreHeaderChanges();
+    return true;
+}
+
+void THerdFeedStuffEditForm::StorePendingChanges()
+{
+    if (EditorStoring || !writeTypedText())
+        return;
+    try {
+        StoreHeaderChanges();
+    } catch (...) {
+        shell::ReportException(std::current_exception());
+    }
 }
 
 void THerdFeedStuffEditForm::FeedStuffEntered(DataSet &)
@@ -640,6 +711,14 @@ void THerdFeedStuffEditForm::showRecord()
         besFGrp_->RefilterRecords();
 }
 
+void THerdFeedStuffEditForm::recordOnShownFeed()
+{
+    ClientDataSet &r = nf_.cdsHerdFeedStuff;
+    const QVariant id = currentFeedStuffId();
+    if (r.Active() && !r.IsEmpty() && id.isValid() && r.FieldByName(kFeedStuffID).Value() != id)
+        r.Locate(kFeedStuffID, id);
+}
+
 void THerdFeedStuffEditForm::StoreHeaderChanges()
 {
     static bool running = false;
@@ -647,6 +726,7 @@ void THerdFeedStuffEditForm::StoreHeaderChanges()
         return;
     platform::FlagGuard guard(running);
     platform::ui::WaitCursor wait;
+    recordOnShownFeed();
     ClientDataSet &r = nf_.cdsHerdFeedStuff;
     if (r.Active() && !r.IsEmpty()) {
         if (r.State() != DataSetState::Browse)
@@ -696,7 +776,11 @@ void THerdFeedStuffEditForm::tbsViewClick(int tab)
 
 void THerdFeedStuffEditForm::CheckHeaderEdit(DataSet &ds)
 {
-    if (QWidget *focus = QApplication::focusWidget(); focus && focus->property("Tag").toInt() == 1)
+    // a field of this window edits the feed it shows
+    QWidget *focus = QApplication::focusWidget();
+    if (focus && isAncestorOf(focus))
+        recordOnShownFeed();
+    if (focus && focus->property("Tag").toInt() == 1)
         return;
     if (!nf_.CanChangeFeedStuff(ds.FieldByName(kFeedStuffID).Value(), 2))
         throw platform::EAbort();
@@ -755,6 +839,7 @@ void THerdFeedStuffEditForm::storeParameter(const QVariant &value, const QString
         list.EnableControls();
         nf_.cdsHerdParameterValues.EnableControls();
     };
+    recordOnShownFeed();
     nf_.cdsHerdFeedStuff.DisableControls();
     list.DisableControls();
     nf_.cdsHerdParameterValues.DisableControls();
@@ -835,7 +920,8 @@ void THerdFeedStuffEditForm::StorePrice(TPriceEdit edit, const QString &typed)
     bool ok = false;
     const QVariant entered = typedNumber(typed, ok);
     if (!ok)
-        throw platform::EConvertError(u"'"_s + typed + u"' är inte ett giltigt flyttal"_s);
+        throw platform::EConvertError(u"'%1' är inte ett giltigt flyttalsvärde för fältet '%2'"_s.arg(
+            typed, shown_.FieldByName(QString::fromLatin1(kPriceParams[int(edit)])).DisplayLabel()));
     if (sameValue(entered, PriceValue(edit)))
         return;
     const QVariant dmPct = cdsHerdParameterValue.Active()
@@ -860,6 +946,7 @@ void THerdFeedStuffEditForm::StorePrice(TPriceEdit edit, const QString &typed)
 
 void THerdFeedStuffEditForm::StoreName(const QString &typed)
 {
+    recordOnShownFeed();
     ClientDataSet &r = nf_.cdsHerdFeedStuff;
     if (!r.Active() || r.IsEmpty() || typed == r.FieldByName(u"Name"_s).AsString())
         return;
@@ -879,10 +966,15 @@ void THerdFeedStuffEditForm::StoreName(const QString &typed)
 
 // ---- processing and storage ---------------------------------------------------------------------
 
-void THerdFeedStuffEditForm::dlcProcessingDropDown() { entryProcessing_ = nf_.cdsHerdFeedStuff.FieldByName(u"ProcessingID"_s).Value(); }
+void THerdFeedStuffEditForm::dlcProcessingDropDown()
+{
+    recordOnShownFeed();
+    entryProcessing_ = nf_.cdsHerdFeedStuff.FieldByName(u"ProcessingID"_s).Value();
+}
 
 void THerdFeedStuffEditForm::dlcProcessingCloseUp(const QVariant &processingId)
 {
+    recordOnShownFeed();
     ClientDataSet &r = nf_.cdsHerdFeedStuff;
     if (!r.Active() || r.IsEmpty() || sameValue(processingId, entryProcessing_))
         return;
@@ -916,6 +1008,7 @@ void THerdFeedStuffEditForm::dlcProcessingCloseUp(const QVariant &processingId)
 
 void THerdFeedStuffEditForm::ComputeStorageVolume()
 {
+    recordOnShownFeed();
     ClientDataSet &r = nf_.cdsHerdFeedStuff;
     if (!r.Active() || r.IsEmpty())
         return;
@@ -935,6 +1028,7 @@ void THerdFeedStuffEditForm::ComputeStorageVolume()
 
 void THerdFeedStuffEditForm::ClearStorageDimensions()
 {
+    recordOnShownFeed();
     ClientDataSet &r = nf_.cdsHerdFeedStuff;
     if (!r.Active() || r.IsEmpty())
         return;
@@ -956,9 +1050,36 @@ void THerdFeedStuffEditForm::showEvent(QShowEvent *e)
     UpdateLayout();
 }
 
-bool THerdFeedStuffEditForm::writeTypedText()
+void THerdFeedStuffEditForm::changeEvent(QEvent *e)
 {
-    return platform::ds::WriteFieldsTyped(this) && endGridEdit();
+    QWidget::changeEvent(e);
+    // back in the editor: its second page shows the feed it shows, whatever list moved meanwhile
+    if (e->type() == QEvent::ActivationChange && isActiveWindow())
+        GuardDataAction([this] { recordOnShownFeed(); });
+}
+
+bool THerdFeedStuffEditForm::writeTypedText(bool tellToldAgain)
+{
+    if (!tellToldAgain)
+        return platform::ds::WriteFieldsTyped(this) && endGridEdit();
+    // every control holding input (the data controls, the grids' open cells), the one with the
+    // focus last: a refusal is told again and keeps the focus in its control
+    QList<QPointer<QWidget>> inputs;
+    QPointer<QWidget> focused;
+    for (QWidget *w : findChildren<QWidget *>())
+        if (dynamic_cast<platform::ui::PendingInput *>(w)) {
+            if (focusWidget() && (w == focusWidget() || w->isAncestorOf(focusWidget())))
+                focused = w;
+            else
+                inputs << w;
+        }
+    inputs << focused;
+    for (const QPointer<QWidget> &w : inputs) {
+        auto *input = w ? dynamic_cast<platform::ui::PendingInput *>(w.data()) : nullptr;
+        if (input && input->HoldsEditInProgress() && !input->EndEditInProgress())
+            return false;
+    }
+    return true;
 }
 
 bool THerdFeedStuffEditForm::endGridEdit()
@@ -969,23 +1090,29 @@ bool THerdFeedStuffEditForm::endGridEdit()
     return true;
 }
 
-bool THerdFeedStuffEditForm::SettleForClosing()
+bool THerdFeedStuffEditForm::storeRecord()
 {
-    if (!platform::ds::SettleFieldsForClosing(this) || !endGridEdit())
-        return false;
     try {
         inventory_->PostPending();
         StoreHeaderChanges();
     } catch (const platform::Exception &e) {
         shell::ReportException(std::current_exception());
         // the record could not be written for the disk or the database: the window stays and
-        // its next close writes it again
+        // its next try writes it again
         return !platform::sql::isWriteFailure(e);
     } catch (...) {
         shell::ReportException(std::current_exception());
     }
     return true;
 }
+
+bool THerdFeedStuffEditForm::SettleForClosing()
+{
+    // the fields first: what they write goes with the record
+    return platform::ds::SettleFieldsForClosing(this) && endGridEdit() && storeRecord();
+}
+
+bool THerdFeedStuffEditForm::SettleTypedInput() { return writeTypedText(true) && storeRecord(); }
 
 bool THerdFeedStuffEditForm::eventFilter(QObject *watched, QEvent *event)
 {

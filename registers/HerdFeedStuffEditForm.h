@@ -25,6 +25,7 @@
 // fields show after a write, a refusal or a drop is what is stored.
 
 #include "app/DBGridNew.h"
+#include "app/shell/ChildWindow.h"
 #include "norfor/NorForDataModule.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/DataControls.h"
@@ -64,7 +65,7 @@ enum class TPriceEdit { PriceKg, PriceKgDM, PriceActualKg, PriceActualKgDM };
 bool PriceToStore(TPriceEdit edit, const QVariant &entered, const QVariant &dmPct, QVariant &store,
                   QString &parameterId, QString &refusal, const QString &identity);
 
-class THerdFeedStuffEditForm : public QWidget {
+class THerdFeedStuffEditForm : public QWidget, public shell::TSettlingWindow {
     Q_OBJECT
 public:
     THerdFeedStuffEditForm(QWidget *owner, TNorForData &norFor);
@@ -105,6 +106,22 @@ public:
     // NorFor. False when something was refused or a write failed: told once,
     // and the window must stay with the text. Closing the window runs it.
     bool SettleForClosing();
+    // The program's end and a herd switch, before anything closes: every text
+    // typed (a grid's open cell too) is written as leaving it does, a failed
+    // write tried again, and the record goes to NorFor. A text refused is told
+    // again, in one box, and kept with the focus, so that Escape there drops
+    // it. The editor stays as it was: its feed, its page, its current cells.
+    // False when something is not written.
+    bool SettleTypedInput() override;
+    // Before the editor is given another feed (the table's row, the mixture
+    // window's "Redigera"): what is typed for the feed shown is written and the
+    // record sent. A text refused keeps the editor on its feed (false); one
+    // already told is told again, once per press or key of the user's, so that
+    // a row that does not change says why.
+    bool SettleForAnotherFeed();
+    // What the editor holds is written for the feed shown, without a word again
+    // over a refusal already told (the herd table becoming active).
+    void StorePendingChanges();
 
     // ---- parameter values ----
     // The value of the current parameter row was changed in the grid.
@@ -142,6 +159,7 @@ public:
 protected:
     void closeEvent(QCloseEvent *e) override;
     void showEvent(QShowEvent *e) override;
+    void changeEvent(QEvent *e) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -152,9 +170,18 @@ private:
     void showStored();
     // The text being typed in the window (a data control, a grid's open cell)
     // is written as leaving it does; false when it was refused (told, and kept).
-    bool writeTypedText();
+    // A refusal told before stays without a word unless `tellToldAgain`.
+    bool writeTypedText(bool tellToldAgain = false);
+    // The inventory's pending row and the feed's record written and sent; a
+    // failure told. False when the disk or the database failed (tried again
+    // by the next try); a refusal of the record itself is told and passes.
+    bool storeRecord();
     // A grid's open cell in the focus: written; false when refused (told, kept).
     bool endGridEdit();
+    // The feed's record is the data module's, which follows whichever list scrolled last
+    // (the mixture window's too): it is put back on the feed the editor shows before the
+    // editor reads or writes it.
+    void recordOnShownFeed();
     void restoreHooks();
     void showRecord();
     void storeParameter(const QVariant &value, const QString &parameterId);
@@ -185,6 +212,8 @@ private:
     QTimer *cancelEditor_ = nullptr;
     QPushButton *closeButton_ = nullptr;
     QGridLayout *pageLayout_ = nullptr;
+    // the user's press or key during which a refusal was last told for a feed change
+    quint64 toldForAction_ = 0;
 };
 
 // The open editor (null when none).

@@ -258,7 +258,9 @@ void THerdFeedStuffForm::FormActivate(QObject *)
         calc->setToolTip(u"Uppdatera"_s);
         calc->setStatusTip(u"Uppdatera"_s);
     }
-    nf_.cdsHerdFeedStuffsBeforeScroll(nf_.cdsHerdFeedStuffs);
+    // an open detail editor on this list stores what it holds (the list stays where it is)
+    if (HerdFeedStuffEditForm && HerdFeedStuffEditForm->DataMode() == 0)
+        HerdFeedStuffEditForm->StorePendingChanges();
     SetFilterText(FilterText);
     nf_.cdsHerdFeedStuffs.DisableControls();
     grid_->SetSelectedField(u"FeedGroupID"_s);

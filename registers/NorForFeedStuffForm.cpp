@@ -9,6 +9,7 @@
 #include "platform/core/Exceptions.h"
 #include "platform/core/FlagGuard.h"
 #include "platform/dataset/ControlsDisabled.h"
+#include "platform/ui/InputRules.h"
 #include "platform/ui/WaitCursor.h"
 
 #include <QAction>
@@ -292,6 +293,8 @@ TNorForFeedStuffViewForm::TNorForFeedStuffViewForm(QWidget *owner, TNorForData &
         frame->SetNorForFeedStuffView(this);
     FeedStuffScrolled();
 }
+
+bool TNorForFeedStuffViewForm::SettleTypedInput() { return platform::ui::EndPendingInput(this); }
 
 TNorForFeedStuffViewForm::~TNorForFeedStuffViewForm()
 {

@@ -6,6 +6,7 @@
 // parameter values of the current feedstuff and follows the table through
 // the list's after-scroll slot, which it gives back when it goes.
 
+#include "app/shell/ChildWindow.h"
 #include "registers/FeedStuffTableForm.h"
 
 #include <QPointer>
@@ -56,11 +57,15 @@ private:
     bool activatedOnce_ = false;
 };
 
-class TNorForFeedStuffViewForm : public QWidget {
+class TNorForFeedStuffViewForm : public QWidget, public shell::TSettlingWindow {
     Q_OBJECT
 public:
     TNorForFeedStuffViewForm(QWidget *owner, TNorForData &norFor);
     ~TNorForFeedStuffViewForm() override;
+
+    // Nothing is typed here (the window only shows); a control holding input
+    // would end it as leaving it does.
+    bool SettleTypedInput() override;
 
     bool ShowSelection() const { return showSelection_; }
     void SetShowSelection(bool show);

@@ -112,6 +112,21 @@ private:
     bool closing_ = false;
 };
 
+// A window of its own that stays on top of the frame's windows and holds typed
+// input outside them (the feedstuff detail editor, the NorFor feedstuff's
+// detail window). The program's end and a herd switch ask it to settle before
+// any window closes; settling is not closing: the window stays exactly as it
+// was (its record, its page, its current cell).
+class TSettlingWindow {
+public:
+    virtual ~TSettlingWindow() = default;
+    // Writes what the window holds typed, as leaving it would: a write the disk
+    // or the database failed is tried again at each call, and a text refused
+    // is told again, in one box, and kept, with the focus in its field so that
+    // Escape there drops it. False when something is still not written.
+    virtual bool SettleTypedInput() = 0;
+};
+
 // The notes window (not an MDI child).
 class TShellMemo : public QWidget {
     Q_OBJECT

@@ -959,15 +959,6 @@ bool TMainForm::CloseHerdWindows()
 
 namespace {
 
-// Runs the window's own close handling without closing it (its close event,
-// accepted or ignored): whether the window would close.
-bool settlesAsClosing(QWidget &window)
-{
-    QCloseEvent close;
-    QCoreApplication::sendEvent(&window, &close);
-    return close.isAccepted();
-}
-
 void bringToFront(QWidget &window)
 {
     window.show();
@@ -1016,7 +1007,7 @@ QWidget *TMainForm::settleWindows(bool herdOnly)
 {
     // the editors stay on top of every window: what they hold goes first
     for (const QPointer<QWidget> &editor : {herdFeedEditor_, herdOnly ? QPointer<QWidget>() : norForView_})
-        if (editor && !settlesAsClosing(*editor)) {
+        if (auto *settling = dynamic_cast<TSettlingWindow *>(editor.data()); settling && !settling->SettleTypedInput()) {
             if (editor)
                 bringToFront(*editor);
             return editor;

@@ -86,7 +86,8 @@ public:
     // Every open window's own close settling, before any window closes (the
     // program's end; with `herdOnly` a herd switch: the editor over the herd's
     // tables, the notes and the herd's data windows): the stay-on-top editors
-    // first, then the notes window, the active data window and the others.
+    // first (each asked to settle as a TSettlingWindow, which closes nothing),
+    // then the notes window, the active data window and the others.
     // What a window's close would write is written; the first refusal or
     // failed write is told once, by its window, in a box that also says that
     // the program (or the herd) stays and that Escape in the field leaves

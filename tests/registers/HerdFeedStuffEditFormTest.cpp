@@ -10,6 +10,7 @@
 #include "registers/HerdFeedStuffEditForm.h"
 #include "registers/HerdFeedStuffForm.h"
 #include "platform/sql/Sqlite.h"
+#include "tests/platform/dataset/CellTyping.h"
 #include "tests/support/FocusTakingMessages.h"
 #include "tests/support/TestSupport.h"
 
@@ -27,6 +28,9 @@ using namespace registers;
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
+
+// "12x" typed in "Opt pris", as its refusal names it
+const QString kNotANumber = u"'12x' är inte ett giltigt flyttalsvärde för fältet 'Opt pris, öre/kg foder'"_s;
 
 class Editor : public regtest::FeedStuffEnv {
 protected:
@@ -293,7 +297,7 @@ TEST_F(Editor, ARefusedPriceOrNameKeepsItsEdit)
         QString typed, refusal, corrected;
     };
     const Case cases[] = {
-        {"price", editor->dbePrice[0], u"12x"_s, u"'12x' är inte ett giltigt flyttal"_s, u"12"_s},
+        {"price", editor->dbePrice[0], u"12x"_s, kNotANumber, u"12"_s},
         {"name", editor->edtName, QString(), u"Fältet 'Namn' måste ha ett värde"_s, u"Korn egen"_s},
     };
     for (const Case &c : cases) {
@@ -431,7 +435,7 @@ TEST_F(TypedEditor, APageSwitchedAwayStoresItsTypedPriceOrKeepsThePageOnARefusal
     typeOver(price, u"12x"_s);
     QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
     settle();
-    EXPECT_EQ(messages(), QStringList{u"'12x' är inte ett giltigt flyttal"_s});
+    EXPECT_EQ(messages(), QStringList{kNotANumber});
     EXPECT_EQ(tabs->currentIndex(), 0);
     EXPECT_TRUE(editor->grpPrice->isVisible());
     EXPECT_EQ(QApplication::focusWidget(), price);
@@ -470,7 +474,7 @@ TEST_F(TypedEditor, ClosingStoresTheTypedTextOrKeepsTheEditorOverARefusal)
     showActive();
     typeOver(editor->dbePrice[0], u"12x"_s);
     EXPECT_FALSE(clickClose());
-    EXPECT_EQ(messages(), QStringList{u"'12x' är inte ett giltigt flyttal"_s});
+    EXPECT_EQ(messages(), QStringList{kNotANumber});
     EXPECT_EQ(QApplication::focusWidget(), editor->dbePrice[0]);
     EXPECT_EQ(editor->dbePrice[0]->text(), u"12x"_s);
 }
@@ -543,7 +547,7 @@ TEST_F(TypedEditor, AnotherWindowOfTheProgramChosenChecksThePriceOnce)
     frame().activateWindow();
     QTest::qWait(50);
     settle();
-    EXPECT_EQ(messages(), QStringList{u"'12x' är inte ett giltigt flyttal"_s});
+    EXPECT_EQ(messages(), QStringList{kNotANumber});
     EXPECT_EQ(QApplication::activeWindow(), editor);
     EXPECT_EQ(QApplication::focusWidget(), price);
     EXPECT_EQ(price->text(), u"12x"_s);
@@ -747,7 +751,7 @@ TEST_F(TypedEditor, EnterOverARefusedPriceOrNameLeavesTheTextSelected)
         QLineEdit *edit;
         QString typed, refusal;
     } cases[] = {
-        {"Opt pris", editor->dbePrice[0], u"12x"_s, u"'12x' är inte ett giltigt flyttal"_s},
+        {"Opt pris", editor->dbePrice[0], u"12x"_s, kNotANumber},
         {"Namn", editor->edtName, u"Korn egen"_s,
          u"Detta fodermedel ingår i ett eller flera periodavslut och kan inte ändras!"_s},
     };
@@ -763,6 +767,122 @@ TEST_F(TypedEditor, EnterOverARefusedPriceOrNameLeavesTheTextSelected)
         EXPECT_EQ(c.edit->selectedText(), c.typed);
         QTest::keyClick(c.edit, Qt::Key_Escape);
     }
+}
+
+// A cell of the editor's own grids typed and left open (an analysis value on the
+// first page, an inventory amount on the second), and another program chosen:
+// "Stäng" and the window's close write it before the editor goes. A value the
+// cell refuses is told once and keeps the editor with the cell and its text.
+TEST_F(TypedEditor, TheWayOutWritesACellOfTheEditorsOwnGrids)
+{
+    const struct {
+        const char *what;
+        bool inventory;
+        bool byStang;
+        QString typed;
+    } cases[] = {{"a refused analysis value, Stäng", false, true, u"-5"_s},
+                 {"an analysis value, Stäng", false, true, u"123"_s},
+                 {"an analysis value, the window's close", false, false, u"124"_s},
+                 {"an inventory amount, Stäng", true, true, u"1000"_s},
+                 {"an inventory amount, the window's close", true, false, u"2000"_s}};
+    int day = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!HerdFeedStuffEditForm) {
+            table->EditFormClick();
+            showActive();
+        }
+        platform::ds::DataGrid *grid = nullptr;
+        QString field;
+        int row = 0;
+        if (c.inventory) {
+            editor->tbsView->setCurrentIndex(1);
+            settle();
+            platform::ds::SqlTable &rows = editor->Inventory().Table();
+            editor->Inventory().NewRow();
+            rows.FieldByName(u"DAINV"_s).SetAsDate(QDate(2026, 11, 1).addDays(++day));
+            grid = editor->dbgBesFodInv;
+            field = u"VIFOD"_s;
+            row = grid->Model()->CurrentRow();
+        } else {
+            platform::ds::ClientDataSet &values = data->cdsHerdParameterValues;
+            ASSERT_TRUE(values.Locate(u"FSTParameterID"_s, u"CP"_s));
+            grid = editor->dbgHerdParameterValues;
+            field = u"Value"_s;
+            row = values.RecNo() - 1;
+        }
+        const QPointer<QWidget> cell = celltyping::TypeIntoCell(grid, row, field, c.typed);
+        ASSERT_TRUE(cell);
+        QApplication::setActiveWindow(nullptr);
+        settle();
+        ASSERT_TRUE(cell);
+        if (c.typed.startsWith(u'-')) {
+            EXPECT_FALSE(clickClose());
+            EXPECT_EQ(messages().size(), 1) << messages().join(u'|').toStdString();
+            ASSERT_TRUE(HerdFeedStuffEditForm);
+            ASSERT_TRUE(cell);
+            EXPECT_EQ(celltyping::EditorText(cell), c.typed);
+            EXPECT_NE(inDatabase(barley, u"CP"_s).toDouble(), -5);
+            QTest::keyClick(cell, Qt::Key_Escape);
+            settle();
+            herd->messages.clear();
+            EXPECT_TRUE(clickClose());
+            continue;
+        }
+        if (c.byStang)
+            EXPECT_TRUE(clickClose());
+        else
+            editor->close();
+        settle();
+        EXPECT_FALSE(HerdFeedStuffEditForm);
+        EXPECT_TRUE(messages().isEmpty()) << messages().join(u'|').toStdString();
+        if (c.inventory)
+            EXPECT_EQ(herd->herdScalar(u"SELECT VIFOD FROM rv_besfodinv WHERE IDFODNR = '010-0001-001' AND DAINV = ?"_s,
+                                       {QDate(2026, 11, 1).addDays(day)})
+                          .toDouble(),
+                      c.typed.toDouble());
+        else
+            EXPECT_DOUBLE_EQ(inDatabase(barley, u"CP"_s).toDouble(), c.typed.toDouble());
+    }
+}
+
+// A name typed (no Tab) and the way out: the name goes into the feed's record
+// before the record is sent to NorFor, so the NorFor database holds it ("Stäng",
+// the window's close, and the settling of a quit, which keeps the editor open).
+TEST_F(TypedEditor, TheWayOutWritesTheFieldsBeforeTheRecordIsSent)
+{
+    enum class Way { Stang, Close, Settle };
+    const struct {
+        const char *what;
+        Way way;
+        QString typed;
+    } cases[] = {{"Stäng", Way::Stang, u"Korn ett"_s},
+                 {"the window's close", Way::Close, u"Korn två"_s},
+                 {"the quit's settling", Way::Settle, u"Korn tre"_s}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!HerdFeedStuffEditForm) {
+            table->EditFormClick();
+            showActive();
+        }
+        typeOver(editor->edtName, c.typed);
+        if (c.way == Way::Stang)
+            EXPECT_TRUE(clickClose());
+        else if (c.way == Way::Close)
+            editor->close();
+        else
+            EXPECT_TRUE(editor->SettleTypedInput());
+        settle();
+        EXPECT_TRUE(messages().isEmpty()) << messages().join(u'|').toStdString();
+        QSqlQuery q(data->NorForConnection());
+        ASSERT_TRUE(q.exec(u"SELECT Name FROM HerdFeedStuff WHERE FormattedFeedStuffID = '010-0001-001'"_s));
+        ASSERT_TRUE(q.next());
+        EXPECT_EQ(q.value(0).toString(), c.typed);
+    }
+    // the settling left the editor as it was, on its feed
+    ASSERT_TRUE(HerdFeedStuffEditForm);
+    EXPECT_EQ(editor->edtName->text(), u"Korn tre"_s);
+    EXPECT_EQ(data->cdsHerdFeedStuff.FieldByName(u"FormattedFeedStuffID"_s).AsString(), u"010-0001-001"_s);
 }
 
 } // namespace

@@ -9,21 +9,32 @@
 #include "app/shell/ShellSupport.h"
 #include "platform/dataset/DataSetModel.h"
 #include "registers/HerdFeedStuffEditForm.h"
+#include "registers/FeedMixtureForm.h"
 #include "registers/HerdFeedStuffForm.h"
 #include "registers/Install.h"
+#include "norfor/xml/DNDataSet.h"
 #include "tests/platform/dataset/CellTyping.h"
 #include "tests/support/FocusTakingMessages.h"
 #include "tests/support/QtWarnings.h"
+#include "tests/support/GridCells.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QSqlQuery>
+#include <QTabBar>
 #include <QTest>
 
 using namespace registers;
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
+
+// "12x" typed in "Opt pris", as its refusal names it
+const QString kNotANumber = u"'12x' är inte ett giltigt flyttalsvärde för fältet 'Opt pris, öre/kg foder'"_s;
+// the sentence a quit held by a text adds to the box that tells it
+const QString kQuitHeld = u"\r\rQuelmira avslutas inte. Rätta värdet, eller tryck Esc i fältet för att lämna det osparat."_s;
 
 class QuitOverTheEditor : public regtest::FeedStuffEnv {
 protected:
@@ -34,9 +45,11 @@ protected:
         InstallRegisters();
         // refusals of the editor's fields are told as the program tells them
         shell::InstallDataErrorHandler();
-        barley = add({u"010-0001"_s});
-        start();
+        addFeeds();
+        if (!HasFatalFailure())
+            start();
     }
+    virtual void addFeeds() { barley = add({u"010-0001"_s}); }
     void TearDown() override
     {
         main.reset();
@@ -45,7 +58,7 @@ protected:
         FeedStuffEnv::TearDown();
     }
     // The main window shown with the herd table and the editor on barley.
-    void start()
+    virtual void start()
     {
         main = std::make_unique<shell::TMainForm>();
         main->resize(1100, 700);
@@ -71,7 +84,10 @@ protected:
     {
         edit->setFocus();
         QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClicks(edit, text);
+        if (text.isEmpty())
+            QTest::keyClick(edit, Qt::Key_Delete);
+        else
+            QTest::keyClicks(edit, text);
     }
     // Arkiv > Avsluta, the question answered `answer` (when it comes).
     void quit(int answer = platform::ui::mrYes)
@@ -139,29 +155,37 @@ TEST_F(QuitOverTheEditor, ATypedPriceOrNameIsWrittenAndTheProgramEnds)
     }
 }
 
-// "12x" typed in "Opt pris" (no Tab): Arkiv > Avsluta tells the refusal once, with
-// the way out, and the program stays without its question, the editor in front
-// with the text in its field. Avsluta again: the editor's close gives up the text it told (as
-// its "Stäng" does), and the question alone comes; Ja ends the program with the
+// "12x" typed in "Opt pris" (no Tab): each Arkiv > Avsluta tells the refusal
+// once and the program stays without its question, the editor in front with the
+// text kept in its field, on its feed and page. Escape there drops the text at
+// once; Avsluta then asks its question alone, and Ja ends the program with the
 // stored price.
-TEST_F(QuitOverTheEditor, ARefusedPriceIsToldOnceAndHoldsTheProgram)
+TEST_F(QuitOverTheEditor, ARefusedPriceIsToldAtEachQuitAndKeptUntilEscape)
 {
     testsupport::FocusTakingMessages box;
     const QVariant before = storedValue(barley, u"Price_Kg"_s);
+    const QString shown = editor->dbePrice[0]->text();
     QLineEdit *price = editor->dbePrice[0];
     typeOver(price, u"12x"_s);
-    herd->messages.pressEnter();
-    main->Action(shell::TCmd::FileExit)->trigger();
-    settle();
-    EXPECT_EQ(herd->messages.texts(), QStringList{u"'12x' är inte ett giltigt flyttal\r\rQuelmira avslutas inte. "
-                                                  u"Rätta värdet, eller tryck Esc i fältet för att lämna det osparat."_s});
-    EXPECT_TRUE(main->isVisible());
-    ASSERT_TRUE(editor);
-    EXPECT_TRUE(editor->isVisible());
-    EXPECT_EQ(QApplication::activeWindow(), editor.data());
-    EXPECT_EQ(QApplication::focusWidget(), price);
-    EXPECT_EQ(price->text(), u"12x"_s);
-    EXPECT_TRUE(table);
+    for (int tries = 1; tries <= 2; ++tries) {
+        SCOPED_TRACE(tries);
+        herd->messages.clear();
+        herd->messages.pressEnter();
+        main->Action(shell::TCmd::FileExit)->trigger();
+        settle();
+        EXPECT_EQ(herd->messages.texts(), QStringList{kNotANumber + kQuitHeld});
+        EXPECT_TRUE(main->isVisible());
+        ASSERT_TRUE(editor);
+        EXPECT_TRUE(editor->isVisible());
+        EXPECT_EQ(QApplication::activeWindow(), editor.data());
+        EXPECT_EQ(QApplication::focusWidget(), price);
+        EXPECT_EQ(price->text(), u"12x"_s);
+        EXPECT_EQ(editor->lblId->text(), data->cdsHerdFeedStuff.FieldByName(u"BvlFeedStuffID"_s).DisplayText());
+        EXPECT_EQ(editor->tbsView->currentIndex(), 0);
+        EXPECT_TRUE(table);
+    }
+    QTest::keyClick(price, Qt::Key_Escape);
+    EXPECT_EQ(price->text(), shown);
 
     herd->messages.clear();
     quit();
@@ -200,7 +224,7 @@ TEST_F(QuitOverTheEditor, TheTableClosesItsEditorThroughTheEditorsOwnClose)
     herd->messages.pressEnter();
     main->CloseChild(table);
     shell::ProcessPendingMessages();
-    EXPECT_EQ(herd->messages.texts(), QStringList{u"'12x' är inte ett giltigt flyttal"_s});
+    EXPECT_EQ(herd->messages.texts(), QStringList{kNotANumber});
     EXPECT_TRUE(table);
     ASSERT_TRUE(editor);
     EXPECT_EQ(QApplication::activeWindow(), editor.data());
@@ -245,6 +269,274 @@ TEST_F(QuitOverTheEditor, ATextTypedInTheTablesGridIsWrittenAsTheProgramEnds)
     }
     EXPECT_NEAR(storedPrice(), 63, 1e-9);
     EXPECT_EQ(storedName(), u"Korn x"_s);
+}
+
+// The herd with a second feed and a mixture listed after barley: the mixture is
+// the table's last row.
+class QuitOverTheEditorWithAMixture : public QuitOverTheEditor {
+protected:
+    void addFeeds() override
+    {
+        barley = add({u"010-0001"_s});
+        protein = add({u"012-0005"_s});
+        ASSERT_TRUE(data->LoadRecipe(QString()));
+        TDNDataSetTable *ingredients = data->DotNetDataSetRecipe.GetTable(u"Ingredient"_s);
+        ASSERT_TRUE(ingredients);
+        ingredients->Append();
+        ingredients->FieldByName(u"FeedMixtureID"_s).SetAsInteger(-1);
+        ingredients->FieldByName(u"FeedStuffID"_s).SetAsInteger(int(barley));
+        ingredients->FieldByName(u"FormattedFeedStuffID"_s).SetAsString(u"010-0001-001"_s);
+        ingredients->FieldByName(u"Amount"_s).SetAsFloat(5);
+        ingredients->FieldByName(u"MixOrder"_s).SetAsInteger(1);
+        ingredients->Post();
+        ASSERT_TRUE(data->NewMixture(99, 10, u"Blandning"_s));
+        mixture = data->cdsFeedMixtures.FieldByName(u"FeedStuffID"_s).AsLargeInt();
+    }
+    QString nameOf(qint64 id)
+    {
+        platform::ds::ClientDataSet all;
+        all.CloneCursor(data->cdsHerdFeedStuffs, true);
+        return all.Lookup(u"FeedStuffID"_s, id, u"Name"_s).toString();
+    }
+    // barley's storage and notes, stored before the editor opens on it
+    void start() override
+    {
+        platform::ds::ClientDataSet &r = data->cdsHerdFeedStuff;
+        ASSERT_TRUE(r.Locate(u"FeedStuffID"_s, barley));
+        r.Edit();
+        r.FieldByName(u"StorageVolume"_s).SetAsFloat(120);
+        r.FieldByName(u"StorageLength"_s).SetAsFloat(10);
+        r.FieldByName(u"AdvisorComment"_s).SetAsString(u"Silo 2"_s);
+        r.Post();
+        ASSERT_TRUE(data->ApplyFieldChange(nullptr, false));
+        QuitOverTheEditor::start();
+    }
+    void openEditorOnBarley()
+    {
+        ASSERT_TRUE(gotoFeed(u"010-0001-001"_s));
+        table->EditFormClick();
+        editor = HerdFeedStuffEditForm.data();
+        ASSERT_TRUE(editor);
+    }
+    QLineEdit *storageEdit(const QString &field) const { return editor->findChild<QLineEdit *>(field); }
+    // What the second page shows of barley's storage and notes (the page shown for it).
+    QString secondPage()
+    {
+        editor->tbsView->setCurrentIndex(1);
+        settle();
+        return storageEdit(u"StorageVolume"_s)->text() + u'|' + storageEdit(u"StorageLength"_s)->text() + u'|'
+               + editor->mmoNotes->toPlainText();
+    }
+    // A field of a feed's record as the NorFor database holds it.
+    QVariant inDatabase(qint64 feedStuffId, const QString &field)
+    {
+        QSqlQuery q(data->NorForConnection());
+        q.prepare(u"SELECT %1 FROM HerdFeedStuff WHERE FeedStuffID = ?"_s.arg(field));
+        q.addBindValue(feedStuffId);
+        return q.exec() && q.next() ? q.value(0) : QVariant();
+    }
+    qint64 protein = 0, mixture = 0;
+};
+
+// "Korn A" typed in "Namn" (no Tab) and a quit that does not end: answered Nej,
+// or held by a refusal of the herd table's after the editor's record was
+// written ("-5" in the table's "Opt pris"). The editor stays with barley: "Korn
+// B" typed then and Stäng rename barley and no other feed, the second page shows
+// barley's storage and notes as stored, and a height typed there is barley's.
+TEST_F(QuitOverTheEditorWithAMixture, AQuitThatDoesNotEndLeavesTheEditorOnItsFeed)
+{
+    const struct {
+        const char *way;
+        bool heldByTheTable;
+    } cases[] = {{"answered Nej", false}, {"held by the table's refusal", true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.way);
+        if (!editor)
+            openEditorOnBarley();
+        const QString proteinName = nameOf(protein);
+        const QString pageTwo = secondPage();
+        ASSERT_FALSE(pageTwo.isEmpty());
+        herd->messages.clear();
+        typeOver(editor->edtName, u"Korn A"_s);
+        if (c.heldByTheTable) {
+            testsupport::FocusTakingMessages box;
+            table->SetShowSelection(false);
+            settle();
+            platform::ds::DataGrid *grid = table->Grid();
+            const QPointer<QWidget> cell =
+                celltyping::TypeIntoCell(grid, grid->currentIndex().row(), u"Price_Kg"_s, u"-5"_s);
+            ASSERT_TRUE(cell);
+            herd->messages.pressEnter();
+            main->Action(shell::TCmd::FileExit)->trigger();
+            settle();
+            ASSERT_EQ(herd->messages.count(), 1) << herd->messages.texts().join(u'|').toStdString();
+            EXPECT_TRUE(herd->messages.texts().first().contains(u"-5"_s)) << herd->messages.texts().first().toStdString();
+            ASSERT_TRUE(cell);
+            QTest::keyClick(cell, Qt::Key_Escape);
+            settle();
+        } else {
+            quit(platform::ui::mrNo);
+            EXPECT_EQ(herd->messages.texts(), QStringList{kQuestion});
+        }
+        EXPECT_TRUE(main->isVisible());
+        ASSERT_TRUE(editor);
+        EXPECT_EQ(nameOf(barley), u"Korn A"_s);
+        EXPECT_EQ(secondPage(), pageTwo);
+        editor->tbsView->setCurrentIndex(0);
+        typeOver(editor->edtName, u"Korn B"_s);
+        editor->tbsView->setCurrentIndex(1);
+        typeOver(storageEdit(u"StorageHeight"_s), u"2"_s);
+        editor->close();
+        settle();
+        EXPECT_FALSE(editor);
+        EXPECT_EQ(nameOf(barley), u"Korn B"_s);
+        EXPECT_EQ(nameOf(protein), proteinName);
+        EXPECT_EQ(nameOf(mixture), u"Blandning"_s);
+        EXPECT_EQ(inDatabase(barley, u"StorageHeight"_s), QVariant(2.0));
+        EXPECT_TRUE(inDatabase(mixture, u"StorageHeight"_s).isNull());
+    }
+}
+
+// A name typed in "Namn" (no Tab) and the mixture window's "Redigera": the name
+// is stored on barley before the editor shows the mixture. An emptied name is
+// refused instead, told once, and the editor stays on barley with it.
+TEST_F(QuitOverTheEditorWithAMixture, TheMixtureWindowsRedigeraSettlesTheNameForItsFeedFirst)
+{
+    const struct {
+        const char *what;
+        QString typed;
+        bool refused;
+    } cases[] = {{"a name", u"Korn A"_s, false}, {"an emptied name", QString(), true}};
+    const QString barleyId = editor->lblId->text();
+    auto *mixtures = qobject_cast<TFeedMixtureForm *>(main->OpenChildWindow(shell::wnd::Mix));
+    ASSERT_TRUE(mixtures);
+    settle();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!editor || editor->DataMode() != 0) {
+            delete editor.data();
+            table->EditFormClick();
+            editor = HerdFeedStuffEditForm.data();
+            ASSERT_TRUE(editor);
+        }
+        const QString before = nameOf(barley);
+        herd->messages.clear();
+        typeOver(editor->edtName, c.typed);
+        mixtures->EditFormClick();
+        settle();
+        ASSERT_TRUE(editor);
+        if (c.refused) {
+            EXPECT_EQ(herd->messages.texts(), QStringList{u"Fältet 'Namn' måste ha ett värde"_s});
+            EXPECT_EQ(editor->DataMode(), 0);
+            EXPECT_EQ(editor->edtName->text(), c.typed);
+            EXPECT_EQ(editor->lblId->text(), barleyId);
+            EXPECT_EQ(nameOf(barley), before);
+        } else {
+            EXPECT_TRUE(herd->messages.texts().isEmpty()) << herd->messages.texts().join(u'|').toStdString();
+            EXPECT_EQ(nameOf(barley), c.typed);
+            EXPECT_EQ(editor->DataMode(), 1);
+            EXPECT_EQ(editor->edtName->text(), u"Blandning"_s);
+        }
+        EXPECT_EQ(nameOf(mixture), u"Blandning"_s);
+    }
+}
+
+// "12x" refused in "Opt pris" and told; a press on another feed's row of the herd
+// table: the table stays on barley and says why, once for the press, also when
+// the press is dragged across rows; the editor keeps barley and the text, with
+// the focus, so that Escape drops it. Nothing is written.
+TEST_F(QuitOverTheEditorWithAMixture, ATableRowRefusedForTheEditorsTextSaysWhyOncePerPress)
+{
+    testsupport::FocusTakingMessages box;
+    QApplication::setActiveWindow(editor);
+    settle();
+    const QString barleyId = editor->lblId->text();
+    const QVariant before = storedValue(barley, u"Price_Kg"_s);
+    QLineEdit *price = editor->dbePrice[0];
+    typeOver(price, u"12x"_s);
+    QTest::keyClick(price, Qt::Key_Tab);
+    settle();
+    ASSERT_EQ(herd->messages.texts(), QStringList{kNotANumber});
+    platform::ds::DataGrid &grid = *table->Grid();
+    const auto spotOf = [&](qint64 id) {
+        platform::ds::ClientDataSet &l = data->cdsHerdFeedStuffs;
+        for (int row = 0; row < l.BufferRowCount(); ++row)
+            if (l.BufferValue(row, l.FieldByName(u"FeedStuffID"_s)).toLongLong() == id)
+                return testsupport::CellShownAt(grid, grid.Model()->index(row, grid.Model()->ColumnOfField(u"Name"_s)));
+        return testsupport::CellSpot();
+    };
+    for (int press = 1; press <= 2; ++press) {
+        SCOPED_TRACE(press == 1 ? "a click" : "a press dragged to the mixture");
+        const testsupport::CellSpot protein = spotOf(this->protein);
+        ASSERT_TRUE(protein.viewport);
+        QTest::mousePress(protein.viewport, Qt::LeftButton, {}, protein.center);
+        settle();
+        if (press == 2) {
+            const testsupport::CellSpot last = spotOf(mixture);
+            QTest::mouseMove(last.viewport, last.center);
+            settle();
+            QTest::mouseRelease(last.viewport, Qt::LeftButton, {}, last.center);
+        } else {
+            QTest::mouseRelease(protein.viewport, Qt::LeftButton, {}, protein.center);
+        }
+        settle();
+        EXPECT_EQ(herd->messages.texts(), QStringList(press + 1, kNotANumber));
+        EXPECT_EQ(data->cdsHerdFeedStuffs.FieldByName(u"FeedStuffID"_s).AsLargeInt(), barley);
+        EXPECT_EQ(editor->lblId->text(), barleyId);
+        EXPECT_EQ(QApplication::focusWidget(), price);
+        EXPECT_EQ(price->text(), u"12x"_s);
+    }
+    QTest::keyClick(price, Qt::Key_Escape);
+    EXPECT_EQ(storedValue(barley, u"Price_Kg"_s), before);
+    const testsupport::CellSpot protein = spotOf(this->protein);
+    QTest::mouseClick(protein.viewport, Qt::LeftButton, {}, protein.center);
+    settle();
+    EXPECT_EQ(data->cdsHerdFeedStuffs.FieldByName(u"FeedStuffID"_s).AsLargeInt(), this->protein);
+    EXPECT_EQ(herd->messages.count(), 3) << herd->messages.texts().join(u'|').toStdString();
+}
+
+// The editor opened from the mixture window on its mixture, a name typed (no
+// Tab), the mixture window closed: the editor goes through its own close, which
+// stores the name on the mixture; an emptied name is refused there, told once,
+// and keeps the editor and the mixture window open with it.
+TEST_F(QuitOverTheEditorWithAMixture, TheMixtureWindowClosesItsEditorThroughTheEditorsOwnClose)
+{
+    const struct {
+        const char *what;
+        QString typed;
+        bool refused;
+    } cases[] = {{"an emptied name", QString(), true}, {"a name", u"Blandning vinter"_s, false}};
+    editor->close();
+    settle();
+    ASSERT_FALSE(editor);
+    const QPointer<TFeedMixtureForm> mixtures = qobject_cast<TFeedMixtureForm *>(main->OpenChildWindow(shell::wnd::Mix));
+    ASSERT_TRUE(mixtures);
+    settle();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        herd->messages.clear();
+        if (!editor) {
+            mixtures->EditFormClick();
+            editor = HerdFeedStuffEditForm.data();
+            ASSERT_TRUE(editor);
+        }
+        ASSERT_EQ(editor->DataMode(), 1);
+        typeOver(editor->edtName, c.typed);
+        main->CloseChild(mixtures);
+        shell::ProcessPendingMessages();
+        if (c.refused) {
+            EXPECT_EQ(herd->messages.texts(), QStringList{u"Fältet 'Namn' måste ha ett värde"_s});
+            ASSERT_TRUE(mixtures);
+            ASSERT_TRUE(editor);
+            EXPECT_EQ(editor->edtName->text(), c.typed);
+            EXPECT_EQ(nameOf(mixture), u"Blandning"_s);
+        } else {
+            EXPECT_FALSE(mixtures);
+            EXPECT_FALSE(editor);
+            EXPECT_TRUE(herd->messages.texts().isEmpty()) << herd->messages.texts().join(u'|').toStdString();
+            EXPECT_EQ(nameOf(mixture), c.typed);
+        }
+    }
 }
 
 } // namespace
