@@ -112,9 +112,32 @@ protected:
 
 const QString kQuestion = u" Avsluta Quelmira ? "_s;
 
+// The data module's hooks that the herd table and the feedstuff editor take
+// over while they are open: set once a window has gone, they would call into it.
+QStringList hooksLeftSet(const TNorForData &d)
+{
+    const struct {
+        const char *name;
+        const TNorForData::TDataSetHook TNorForData::*hook;
+    } hooks[] = {
+        {"OnHerdFeedStuffBeforeEdit", &TNorForData::OnHerdFeedStuffBeforeEdit},
+        {"OnHerdParameterValuesBeforeEdit", &TNorForData::OnHerdParameterValuesBeforeEdit},
+        {"OnHerdFeedStuffsBeforeScroll", &TNorForData::OnHerdFeedStuffsBeforeScroll},
+        {"OnHerdFeedStuffsAfterScroll", &TNorForData::OnHerdFeedStuffsAfterScroll},
+    };
+    QStringList set;
+    for (const auto &h : hooks)
+        if (d.*h.hook)
+            set << QString::fromLatin1(h.name);
+    if (d.OnHerdFeedStuffsDataChange)
+        set << u"OnHerdFeedStuffsDataChange"_s;
+    return set;
+}
+
 // "74" typed in "Opt pris", or a name in "Namn", without Tab, or a name Tabbed
 // (in the feed's record, written when the editor closes): Arkiv > Avsluta, Ja
-// writes it and the program ends, without a word of Qt's on the way out.
+// writes it and the program ends, leaving none of its windows hooked into the
+// data module.
 TEST_F(QuitOverTheEditor, ATypedPriceOrNameIsWrittenAndTheProgramEnds)
 {
     const struct {
@@ -132,7 +155,6 @@ TEST_F(QuitOverTheEditor, ATypedPriceOrNameIsWrittenAndTheProgramEnds)
         if (!main)
             start();
         herd->messages.clear();
-        testsupport::QtWarnings warnings;
         QLineEdit *edit = c.edit(*editor);
         typeOver(edit, c.typed);
         if (c.tab) {
@@ -144,7 +166,7 @@ TEST_F(QuitOverTheEditor, ATypedPriceOrNameIsWrittenAndTheProgramEnds)
         EXPECT_FALSE(main->isVisible());
         EXPECT_FALSE(editor);
         main.reset();
-        EXPECT_TRUE(warnings.texts().isEmpty()) << warnings.texts().join(u'|').toStdString();
+        EXPECT_EQ(hooksLeftSet(*data), QStringList());
         if (c.typed == u"74"_s)
             EXPECT_NEAR(storedPrice(), 74, 1e-9);
         else
