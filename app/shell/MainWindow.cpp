@@ -977,9 +977,9 @@ bool holdsTypedInput(QWidget &window)
 }
 
 // The way out told with what holds a quit or a herd switch, in the same box.
-const QString kQuitHeld = u"Quelmira avslutas inte. Rätta värdet, eller tryck Esc i fältet för att lämna det osparat."_s;
+const QString kQuitHeld = u"Quelmira avslutas inte förrän värdet är sparat. Tryck Esc i fältet för att lämna det osparat."_s;
 const QString kSwitchHeld =
-    u"Besättningen byts inte. Rätta värdet, eller tryck Esc i fältet för att lämna det osparat."_s;
+    u"Besättningen byts inte förrän värdet är sparat. Tryck Esc i fältet för att lämna det osparat."_s;
 // A window held without a word of its own (its refusal told before).
 const QString kHeldUntold = u"Ett inskrivet värde kan inte sparas."_s;
 

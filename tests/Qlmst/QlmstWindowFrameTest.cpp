@@ -667,7 +667,7 @@ TEST_F(QlmstWindow, ARefusedAmountIsToldOnceAndHoldsTheProgramsEnd)
         f.Action(TCmd::FileExit)->trigger();
         for (int i = 0; i < 5; ++i)
             QApplication::processEvents();
-        EXPECT_EQ(messages(), QStringList{refusal + u"\r\rQuelmira avslutas inte. Rätta värdet, eller tryck Esc i "
+        EXPECT_EQ(messages(), QStringList{refusal + u"\r\rQuelmira avslutas inte förrän värdet är sparat. Tryck Esc i "
                                                     u"fältet för att lämna det osparat."_s});
         EXPECT_TRUE(f.isVisible());
         ASSERT_TRUE(editor);

@@ -54,7 +54,7 @@ namespace {
 
 // The way out a held quit tells, in the box that says why.
 const QString kQuitHeld =
-    QStringLiteral("\r\rQuelmira avslutas inte. Rätta värdet, eller tryck Esc i fältet för att lämna det osparat.");
+    QStringLiteral("\r\rQuelmira avslutas inte förrän värdet är sparat. Tryck Esc i fältet för att lämna det osparat.");
 
 // With QUELMIRA_SCREENSHOTS set to a folder the widget is saved there as a picture.
 void snapshot(QWidget &widget, const QString &name) { testsupport::SaveScreenshot(&widget, name); }

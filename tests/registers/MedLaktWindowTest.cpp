@@ -355,7 +355,7 @@ TEST_F(CurveUser, TheQuitTakesTheMonthBeingTypedBeforeItsQuestion)
     typeAndQuit(u"120"_s);
     ASSERT_EQ(messages.count(), 1) << messages.texts().join(u'|').toStdString();
     EXPECT_TRUE(messages.at(0).text.startsWith(u"120 är inte ett giltigt värde för fältet 'Mjölk kg'."_s));
-    EXPECT_TRUE(messages.at(0).text.contains(u"Quelmira avslutas inte."_s)) << messages.at(0).text.toStdString();
+    EXPECT_TRUE(messages.at(0).text.contains(u"Quelmira avslutas inte förrän värdet är sparat."_s)) << messages.at(0).text.toStdString();
     messages.clear();
     EXPECT_DOUBLE_EQ(w->Curves.Value(TLaktRow::Milk, w->CurKalvNr, 3), 35.5);
     EXPECT_TRUE(frame->isVisible());

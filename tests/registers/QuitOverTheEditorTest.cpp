@@ -34,7 +34,7 @@ namespace {
 // "12x" typed in "Opt pris", as its refusal names it
 const QString kNotANumber = u"'12x' är inte ett giltigt flyttalsvärde för fältet 'Opt pris, öre/kg foder'"_s;
 // the sentence a quit held by a text adds to the box that tells it
-const QString kQuitHeld = u"\r\rQuelmira avslutas inte. Rätta värdet, eller tryck Esc i fältet för att lämna det osparat."_s;
+const QString kQuitHeld = u"\r\rQuelmira avslutas inte förrän värdet är sparat. Tryck Esc i fältet för att lämna det osparat."_s;
 
 class QuitOverTheEditor : public regtest::FeedStuffEnv {
 protected:

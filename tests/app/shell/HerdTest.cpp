@@ -46,7 +46,7 @@ namespace {
 
 // The way out a held herd switch tells, in the box that says why.
 const QString kSwitchHeld =
-    u"\r\rBesättningen byts inte. Rätta värdet, eller tryck Esc i fältet för att lämna det osparat."_s;
+    u"\r\rBesättningen byts inte förrän värdet är sparat. Tryck Esc i fältet för att lämna det osparat."_s;
 
 // The rights check of the NorFor data module: every herd but the denied ones.
 class FakeNorFor : public TShellNorFor {

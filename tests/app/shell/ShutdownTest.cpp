@@ -220,7 +220,7 @@ TEST_F(Shutdown, AFailedWriteWaitingInAGridIsTriedAgainAndToldOnce)
     QTest::keyClick(editor, Qt::Key_Return);
     ProcessPendingMessages();
     ASSERT_EQ(messages.count(), 1);
-    const QStringList held{messages.at(0).text + u"\r\rQuelmira avslutas inte. Rätta värdet, eller tryck Esc i fältet "
+    const QStringList held{messages.at(0).text + u"\r\rQuelmira avslutas inte förrän värdet är sparat. Tryck Esc i fältet "
                                                  u"för att lämna det osparat."_s};
     frame->MdiArea()->setActiveSubWindow(frame->FindChild(wnd::Efk)->SubWindow());
     ProcessPendingMessages();

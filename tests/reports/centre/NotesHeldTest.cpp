@@ -62,7 +62,7 @@ protected:
         ASSERT_EQ(messages.count(), 1) << messages.texts().join(u'|').toStdString();
         const QString text = messages.at(0).text;
         EXPECT_TRUE(text.contains(u"disken"_s, Qt::CaseInsensitive)) << text.toStdString();
-        EXPECT_TRUE(text.endsWith(held + u" Rätta värdet, eller tryck Esc i fältet för att lämna det osparat."_s))
+        EXPECT_TRUE(text.endsWith(held + u" Tryck Esc i fältet för att lämna det osparat."_s))
             << text.toStdString();
         EXPECT_TRUE(frame->isVisible());
         ASSERT_TRUE(notes);
@@ -90,7 +90,7 @@ TEST_F(NotesHeld, EveryQuitOnAFullDiskHoldsTheTextUntilTheDiskHasRoom)
             messages.clear();
             frame->Action(TCmd::FileExit)->trigger();
             ProcessPendingMessages();
-            expectOneHeldBox(u"Quelmira avslutas inte."_s);
+            expectOneHeldBox(u"Quelmira avslutas inte förrän värdet är sparat."_s);
         }
     }
     EXPECT_TRUE(stored().isEmpty());
@@ -114,7 +114,7 @@ TEST_F(NotesHeld, AHerdSwitchOnAFullDiskIsHeldWithOneBoxAndEscapeGivesTheTextUp)
         frame->FileBesValItemClick();
         ProcessPendingMessages();
         // the chooser writes nothing of a switch it does not make: the one box is about the text
-        expectOneHeldBox(u"Besättningen byts inte."_s);
+        expectOneHeldBox(u"Besättningen byts inte förrän värdet är sparat."_s);
         EXPECT_EQ(Globals->IDBESNR, 123);
     }
     EXPECT_TRUE(stored().isEmpty());
