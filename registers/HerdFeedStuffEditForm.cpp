@@ -1062,24 +1062,9 @@ bool THerdFeedStuffEditForm::writeTypedText(bool tellToldAgain)
 {
     if (!tellToldAgain)
         return platform::ds::WriteFieldsTyped(this) && endGridEdit();
-    // every control holding input (the data controls, the grids' open cells), the one with the
-    // focus last: a refusal is told again and keeps the focus in its control
-    QList<QPointer<QWidget>> inputs;
-    QPointer<QWidget> focused;
-    for (QWidget *w : findChildren<QWidget *>())
-        if (dynamic_cast<platform::ui::PendingInput *>(w)) {
-            if (focusWidget() && (w == focusWidget() || w->isAncestorOf(focusWidget())))
-                focused = w;
-            else
-                inputs << w;
-        }
-    inputs << focused;
-    for (const QPointer<QWidget> &w : inputs) {
-        auto *input = w ? dynamic_cast<platform::ui::PendingInput *>(w.data()) : nullptr;
-        if (input && input->HoldsEditInProgress() && !input->EndEditInProgress())
-            return false;
-    }
-    return true;
+    // every control holding input (the data controls, the grids' open cells): a refusal is told
+    // again and keeps the focus in its control
+    return platform::ui::EndPendingInput(this);
 }
 
 bool THerdFeedStuffEditForm::endGridEdit()

@@ -114,8 +114,8 @@ bool isDatabaseFileOpen(const QString &filePath);
 // a Connection opened read-only because its file could not be written is
 // opened again for writing when the file can be written now
 // (Connection::reopenIfWritable). Nothing for any other connection; costs one
-// look at a counter while no connection of the process is held read-only. True when it was opened again, so
-// that the caller takes the handle anew.
+// look at a counter while no connection of the process is held read-only.
+// True when it was opened again, so that the caller takes the handle anew.
 bool reopenForWritingIfWritable(const QString &connectionName, sqlite3 *handle);
 
 // Quotes an identifier that code or a caller names ("rv_besreg", a savepoint):

@@ -18,6 +18,8 @@
 #include <QTabBar>
 #include <QWheelEvent>
 
+#include <algorithm>
+
 namespace platform::ui {
 namespace {
 
@@ -305,7 +307,13 @@ void DropPendingInput(QWidget *window)
 
 bool EndPendingInput(QWidget *window)
 {
-    for (const QPointer<QWidget> &w : pendingInputsOf(window)) {
+    // the control the user is in goes last: a refusal of its text is told where the focus is
+    QList<QPointer<QWidget>> controls = pendingInputsOf(window);
+    if (QWidget *focus = QApplication::focusWidget())
+        std::stable_partition(controls.begin(), controls.end(), [focus](const QPointer<QWidget> &w) {
+            return !w || (w != focus && !w->isAncestorOf(focus));
+        });
+    for (const QPointer<QWidget> &w : std::as_const(controls)) {
         auto *input = w ? dynamic_cast<PendingInput *>(w.data()) : nullptr;
         if (input && input->HoldsEditInProgress() && !input->EndEditInProgress())
             return false;

@@ -89,8 +89,8 @@ bool HoldsDataControls(const QWidget *window);
 void DropPendingInput(QWidget *window);
 // Ends the edit in progress of every control of `window` that holds typed
 // input (a grid's open cell editor, a data control), as leaving the control
-// does; false at the first one refused or not written (told, and the text
-// kept in it). Windows of their own inside it (a tool window) are not part of
+// does, the one holding the focus last; false at the first one refused or not
+// written (told, and the text kept in it). Windows of their own inside it (a tool window) are not part of
 // it; for a window inside another (an MDI window) its controls are its own.
 bool EndPendingInput(QWidget *window);
 // A quit or a herd switch held by input of `window` that could not be
