@@ -3,6 +3,7 @@
 #include "app/Globals.h"
 #include "app/shell/HelpViewer.h"
 #include "app/shell/HerdServices.h"
+#include "app/shell/ChildWindow.h"
 #include "app/shell/MainWindow.h"
 #include "app/shell/ShellHooks.h"
 #include "app/shell/ShellSupport.h"
@@ -24,6 +25,7 @@
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QTableWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 using namespace Qt::Literals::StringLiterals;
@@ -335,9 +337,38 @@ bool TKlientDlg::authorized(int association, int herd, const QString &deniedText
     return false;
 }
 
+void TKlientDlg::holdSwitch()
+{
+    // A herd window that keeps its typed text (refused, or not written) stops
+    // the switch: the current herd stays, and so does the choice written.
+    if (Globals->IDFORNR > 0 && Globals->IDBESNR > 0)
+        GotoHerd(Globals->IDFORNR, Globals->IDBESNR);
+    frame_.UpdateStatusPanels(7);
+    QDialog::done(QDialog::Rejected);
+}
+
+bool TKlientDlg::settledBeforeHerdOpens()
+{
+    // The buttons open the herd they make current in the connection the open
+    // herd's notes write through (they are off while a data window of the
+    // herd is open): a text the notes hold is written first, into its own
+    // herd. One that cannot be holds the switch before anything of another
+    // herd is opened: the chooser goes, and the notes, kept from the keys
+    // while the chooser is up, come in front once it is gone.
+    if (frame_.SettleOpenWindows(true))
+        return true;
+    holdSwitch();
+    if (QWidget *notes = frame_.findChild<TShellMemo *>(QString(), Qt::FindDirectChildrenOnly))
+        QTimer::singleShot(0, notes, [notes] {
+            notes->raise();
+            notes->activateWindow();
+        });
+    return false;
+}
+
 void TKlientDlg::NewClick()
 {
-    if (!Globals)
+    if (!Globals || !settledBeforeHerdOpens())
         return;
     SelectRowHerd(false);
     THerdNumberDlg dlg(this, u"Ny besättning"_s, 13);
@@ -379,7 +410,7 @@ void TKlientDlg::NewClick()
 
 void TKlientDlg::ChangeClick()
 {
-    if (!Globals || !Highlighted())
+    if (!Globals || !Highlighted() || !settledBeforeHerdOpens())
         return;
     SelectRowHerd(false);
     const int oldAssociation = Globals->IDFORNR;
@@ -447,7 +478,8 @@ void TKlientDlg::DeleteClick()
         return;
     const int association = h->association, herdNumber = h->herd;
     // Deleting a herd is a choice of that herd: its rights are checked first.
-    if (!authorized(association, herdNumber, u"Du är inte behörig till vald besättning!"_s))
+    if (!authorized(association, herdNumber, u"Du är inte behörig till vald besättning!"_s) ||
+        !settledBeforeHerdOpens())
         return;
     SelectRowHerdClosed();
     if (Globals->IDFORNR <= 0 || Globals->IDBESNR <= 0)
@@ -492,14 +524,10 @@ void TKlientDlg::done(int result)
     const int association = h ? h->association : 0, herdNumber = h ? h->herd : 0;
     const QString chosenText = TDbGlobals::HerdNumberText(association, herdNumber);
     const QString currentText = TDbGlobals::HerdNumberText(Globals->IDFORNR, Globals->IDBESNR);
-    // A herd window that keeps its typed text (refused, or not written) stops
-    // the switch: the current herd stays, and so does the choice written.
-    auto holdSwitch = [&] {
-        if (Globals->IDFORNR > 0 && Globals->IDBESNR > 0)
-            GotoHerd(Globals->IDFORNR, Globals->IDBESNR);
-        frame_.UpdateStatusPanels(7);
-        QDialog::done(QDialog::Rejected);
-    };
+    // A herd the buttons made current, and opened, is left as well: the herd
+    // windows of the herd open before go with it.
+    const bool leftInDialog =
+        openedConnected_ && (Globals->IDFORNR != openedAssociation_ || Globals->IDBESNR != openedHerd_);
     if (ok && chosenText != currentText) {
         // What the herd's windows hold typed is settled before anything of the
         // switch is tried or written, and the chooser goes first: a held text is
@@ -520,7 +548,7 @@ void TKlientDlg::done(int result)
         }
         Globals->WriteSettings();
     }
-    if (h && chosenText != currentText) {
+    if ((h && chosenText != currentText) || leftInDialog) {
         frame_.HerdSwitching = true;
         const bool closed = frame_.CloseHerdWindows();
         frame_.HerdSwitching = false;

@@ -4,7 +4,9 @@
 // program from the herd register in Common; the buttons change the current
 // herd already while the dialog is open, and closing the dialog does the
 // switch (closing the previous herd's windows, opening the chosen herd's
-// database, marking it for the backup at exit, reading its settings).
+// database, marking it for the backup at exit, reading its settings). What
+// the previous herd's windows hold typed is settled before anything of
+// another herd is opened: before a button opens one and before the switch.
 
 #include <QDialog>
 #include <QList>
@@ -88,6 +90,12 @@ public:
     void done(int result) override;
 
 private:
+    // The switch held: the list back on the current herd, the chooser closed
+    // without a choice.
+    void holdSwitch();
+    // Before a button makes a herd current: what the open herd's windows hold
+    // typed is settled; false when it held the switch (told, the chooser closed).
+    bool settledBeforeHerdOpens();
     void updateButtons();
     void fillList();
     bool authorized(int association, int herd, const QString &deniedText);

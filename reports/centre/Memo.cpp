@@ -2,6 +2,7 @@
 
 #include "app/Globals.h"
 #include "CommonSql/FormatSettings.h"
+#include "platform/core/Exceptions.h"
 #include "platform/core/IniFile.h"
 #include "platform/dataset/DataControls.h"
 #include "platform/dataset/DataSource.h"
@@ -37,7 +38,7 @@ const QString kSection = u"Anteckningar"_s;
 } // namespace
 
 TMemoForm::TMemoForm(TGlobals &globals, platform::sql::Connection &herd, QWidget *parent)
-    : shell::TShellMemo(parent), globals_(globals)
+    : shell::TShellMemo(parent), globals_(globals), herd_(herd), herdFile_(herd.filePath())
 {
     setWindowTitle(u"Anteckningar"_s);
     setProperty("helpContext", 35);
@@ -173,10 +174,24 @@ void TMemoForm::ShowPrePage(int tab)
         Memos[i]->setVisible(i == memoIndex());
 }
 
+bool TMemoForm::onOwnHerd() const { return herd_.isOpen() && herd_.filePath() == herdFile_; }
+
+void TMemoForm::postRow()
+{
+    if (!onOwnHerd()) {
+        // the texts of this window's herd are never written into another one
+        if (table_->Modified())
+            throw platform::EDatabaseError(u"Ett inskrivet värde kan inte sparas."_s);
+        table_->Cancel();
+        return;
+    }
+    table_->CheckBrowseMode();
+}
+
 void TMemoForm::postPending()
 {
     if (table_ && table_->Active())
-        table_->CheckBrowseMode();
+        postRow();
 }
 
 void TMemoForm::ApplyFontSize()
@@ -200,7 +215,7 @@ bool TMemoForm::writeRow()
     if (!platform::ui::EndPendingInput(this))
         return false;
     try {
-        table_->CheckBrowseMode();
+        postRow();
     } catch (...) {
         shell::ReportException(std::current_exception());
         writeFailureTold_ = true;
@@ -226,7 +241,11 @@ void TMemoForm::dbcFontSizeChange()
     }
     table_->Edit();
     table_->FieldByName(kSizeColumns[memoIndex()]).SetAsInteger(dbcFontSize->currentText().toInt());
-    table_->Post();
+    // a size that cannot be written is told and given up: the stored one shows again
+    if (!writeRow()) {
+        table_->Cancel();
+        writeFailureTold_ = false;
+    }
     ApplyFontSize();
 }
 
@@ -262,7 +281,8 @@ void TMemoForm::showEvent(QShowEvent *event)
 {
     shell::TShellMemo::showEvent(event);
     postPending();
-    table_->Refresh();
+    if (onOwnHerd())
+        table_->Refresh();
 }
 
 void TMemoForm::changeEvent(QEvent *event)
@@ -271,7 +291,7 @@ void TMemoForm::changeEvent(QEvent *event)
         if (isActiveWindow()) {
             // others may have written the row meanwhile; a text whose write
             // failed stays as typed
-            if (!table_->Modified()) {
+            if (!table_->Modified() && onOwnHerd()) {
                 postPending();
                 table_->Refresh();
             }

@@ -6,6 +6,9 @@
 // Edits are posted when the window loses the focus, when the page, tab or
 // size changes and when it closes. The frame opens one modeless instance; the
 // print centre opens a modal one on the cover-page text of its report group.
+// The window belongs to the herd whose database the herd connection had open
+// when it was made: it writes into that database only, and a text it holds
+// while the connection has another herd's open is kept, not written there.
 
 #include "app/shell/ChildWindow.h"
 
@@ -75,11 +78,19 @@ protected:
 
 private:
     int memoIndex() const;
+    // The herd connection has the database open that the window was made on.
+    bool onOwnHerd() const;
+    // Posts the row into the window's own herd; raises when it cannot be
+    // written there (a row edited while another herd is open raises, an
+    // unedited one is only left).
+    void postRow();
     void postPending();
     // Posts the row the texts are typed into; false when the write failed
     // (told, the text kept in the row being edited and shown).
     bool writeRow();
     TGlobals &globals_;
+    platform::sql::Connection &herd_;
+    const QString herdFile_;
     std::unique_ptr<platform::ds::SqlTable> table_;
     std::unique_ptr<platform::ds::DataSource> source_;
     int page_ = 0;

@@ -9,6 +9,7 @@
 #include "app/shell/CommandTable.h"
 #include "app/shell/MainWindow.h"
 #include "platform/dataset/DataControls.h"
+#include "platform/sql/Connection.h"
 #include "platform/ui/ScriptedMessages.h"
 #include "reports/centre/Install.h"
 #include "reports/centre/Memo.h"
@@ -18,6 +19,8 @@
 #include <QApplication>
 #include <QPointer>
 #include <QTest>
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -35,7 +38,9 @@ protected:
     {
         ASSERT_TRUE(env.AddHerd(7, 123, u"Första"_s));
         ASSERT_TRUE(env.AddHerd(7, 456, u"Andra"_s));
+        otherHerdFile = env.db.CurBesConnection->filePath();
         ASSERT_TRUE(Globals->OpenHerd(7, 123, false));
+        herdFile = env.db.CurBesConnection->filePath();
         // the settings file holds the open herd, as the program's opening of a herd leaves it
         ASSERT_TRUE(Globals->WriteSettings());
         ClearWindowRegistry();
@@ -56,6 +61,13 @@ protected:
         ClearWindowRegistry();
     }
     QString stored() { return env.HerdScalar(u"SELECT MEMO FROM rv_besvar"_s).toString(); }
+    // The general notes as the herd's own file holds them, whatever herd is open.
+    static QString storedIn(const QString &file)
+    {
+        platform::sql::Connection c;
+        c.open(file);
+        return c.scalar(u"SELECT MEMO FROM rv_besvar"_s).toString();
+    }
     // One message, the failure with the way out told for `held` (no question).
     void expectOneHeldBox(const QString &held)
     {
@@ -77,6 +89,7 @@ protected:
     DialogScript script;
     std::unique_ptr<TMainForm> frame;
     QPointer<TMemoForm> notes;
+    QString herdFile, otherHerdFile;
 };
 
 } // namespace
@@ -131,4 +144,89 @@ TEST_F(NotesHeld, AHerdSwitchOnAFullDiskIsHeldWithOneBoxAndEscapeGivesTheTextUp)
     ProcessPendingMessages();
     EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(u'|').toStdString();
     EXPECT_EQ(Globals->IDBESNR, 456);
+}
+
+namespace {
+
+// The chooser's buttons that make a herd current and open its database before
+// the chooser closes: each is pressed with the other herd highlighted.
+struct ChooserButton {
+    const char *name;
+    std::function<void(TKlientDlg &)> press;
+};
+
+const ChooserButton kChooserButtons[] = {
+    {"New", [](TKlientDlg &d) { d.NewClick(); }},
+    {"Change", [](TKlientDlg &d) { d.ChangeClick(); }},
+    {"Delete", [](TKlientDlg &d) { d.DeleteClick(); }},
+};
+
+class NotesHeldByChooserButton : public NotesHeld, public ::testing::WithParamInterface<ChooserButton> {};
+
+} // namespace
+
+// A button of the chooser opens the herd it makes current in the connection
+// the notes were opened on: the notes' text is settled before, and on a full
+// disk the switch is held with one box before anything of the other herd is
+// opened; once there is room the text is stored in its own herd.
+TEST_P(NotesHeldByChooserButton, IsHeldBeforeAnotherHerdIsOpened)
+{
+    {
+        const testsupport::FileSizeLimit full(16);
+        script.then([](QDialog &d) {
+            auto &chooser = static_cast<TKlientDlg &>(d);
+            EXPECT_TRUE(chooser.GotoHerd(7, 456));
+            GetParam().press(chooser);
+            return d.isVisible() ? Accept(d) : d.result();
+        });
+        frame->FileBesValItemClick();
+        ProcessPendingMessages();
+        expectOneHeldBox(u"Besättningen byts inte förrän värdet är sparat."_s);
+        // nothing of the button's own work came
+        EXPECT_EQ(script.shown, QStringList{u"Besättningsval"_s});
+        EXPECT_EQ(Globals->IDBESNR, 123);
+        EXPECT_EQ(env.db.CurBesConnection->filePath(), herdFile);
+    }
+    messages.clear();
+    messages.answer(platform::ui::mrNo);
+    frame->Action(TCmd::FileExit)->trigger();
+    ProcessPendingMessages();
+    EXPECT_EQ(messages.texts(), QStringList{kQuestion}) << messages.texts().join(u'|').toStdString();
+    EXPECT_EQ(storedIn(herdFile), kTyped);
+    EXPECT_TRUE(storedIn(otherHerdFile).isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Buttons, NotesHeldByChooserButton, ::testing::ValuesIn(kChooserButtons),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// A herd made by "Ny..." and chosen: the text typed is stored in the herd it
+// was typed for before the new herd is made, and the notes window goes with
+// its herd; the new herd's notes are untouched.
+TEST_F(NotesHeld, AHerdMadeInTheChooserTakesNothingOfTheOldHerdsNotes)
+{
+    script
+        .then([](QDialog &d) {
+            static_cast<TKlientDlg &>(d).NewClick();
+            return d.isVisible() ? Accept(d) : d.result();
+        })
+        .then([](QDialog &d) {
+            auto &dlg = static_cast<THerdNumberDlg &>(d);
+            dlg.NumberEdit()->setText(u"7-789"_s);
+            dlg.NameEdit()->setText(u"Tredje"_s);
+            return Accept(d);
+        });
+    frame->FileBesValItemClick();
+    ProcessPendingMessages();
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(u'|').toStdString();
+    ASSERT_EQ(Globals->IDBESNR, 789);
+    const QString newHerdFile = env.db.CurBesConnection->filePath();
+    EXPECT_NE(newHerdFile, herdFile);
+    EXPECT_FALSE(notes) << "the old herd's notes window stays open over the new herd";
+    // whatever notes window the new herd shows, the program's end writes nothing of the old herd into it
+    messages.answer(platform::ui::mrNo);
+    frame->Action(TCmd::FileExit)->trigger();
+    ProcessPendingMessages();
+    EXPECT_EQ(storedIn(herdFile), kTyped);
+    EXPECT_TRUE(storedIn(newHerdFile).isEmpty());
+    EXPECT_TRUE(storedIn(otherHerdFile).isEmpty());
 }
