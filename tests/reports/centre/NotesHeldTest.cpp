@@ -20,7 +20,11 @@
 #include <QPointer>
 #include <QTest>
 
+#include <QComboBox>
+#include <QToolButton>
+
 #include <functional>
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -154,6 +158,7 @@ struct ChooserButton {
     const char *name;
     std::function<void(TKlientDlg &)> press;
 };
+void PrintTo(const ChooserButton &b, std::ostream *os) { *os << b.name; }
 
 const ChooserButton kChooserButtons[] = {
     {"New", [](TKlientDlg &d) { d.NewClick(); }},
@@ -182,7 +187,9 @@ TEST_P(NotesHeldByChooserButton, IsHeldBeforeAnotherHerdIsOpened)
         frame->FileBesValItemClick();
         ProcessPendingMessages();
         expectOneHeldBox(u"Besättningen byts inte förrän värdet är sparat."_s);
-        // nothing of the button's own work came
+        // the notes have the keys once the chooser is gone, and nothing of the button's own work came
+        EXPECT_TRUE(QTest::qWaitForWindowActive(notes));
+        EXPECT_EQ(QApplication::focusWidget(), notes->ShownMemo());
         EXPECT_EQ(script.shown, QStringList{u"Besättningsval"_s});
         EXPECT_EQ(Globals->IDBESNR, 123);
         EXPECT_EQ(env.db.CurBesConnection->filePath(), herdFile);
@@ -229,4 +236,90 @@ TEST_F(NotesHeld, AHerdMadeInTheChooserTakesNothingOfTheOldHerdsNotes)
     EXPECT_EQ(storedIn(herdFile), kTyped);
     EXPECT_TRUE(storedIn(newHerdFile).isEmpty());
     EXPECT_TRUE(storedIn(otherHerdFile).isEmpty());
+}
+
+namespace {
+
+// What keeps the window's own close from writing the text: the disk, or the
+// herd connection having another herd's database open meanwhile.
+enum class CloseFault { FullDisk, OtherHerdOpen };
+void PrintTo(CloseFault f, std::ostream *os) { *os << (f == CloseFault::FullDisk ? "FullDisk" : "OtherHerdOpen"); }
+
+class NotesClose : public NotesHeld, public ::testing::WithParamInterface<CloseFault> {
+protected:
+    void pressClose()
+    {
+        QToolButton *close = nullptr;
+        for (QToolButton *b : notes->findChildren<QToolButton *>())
+            if (b->text() == u"&Stäng"_s)
+                close = b;
+        ASSERT_TRUE(close);
+        QTest::mouseClick(close, Qt::LeftButton);
+        ProcessPendingMessages();
+    }
+};
+
+} // namespace
+
+// "Stäng" over a text that cannot be written where it belongs: told once, the
+// window stays with the text; once the fault is gone the text is stored in
+// its own herd, never in the other one, and the window closes.
+TEST_P(NotesClose, KeepsTheWindowUntilTheTextIsStoredInItsOwnHerd)
+{
+    std::optional<testsupport::FileSizeLimit> full;
+    if (GetParam() == CloseFault::FullDisk)
+        full.emplace(16);
+    else
+        ASSERT_TRUE(Globals->OpenHerd(7, 456, false));
+    pressClose();
+    ASSERT_EQ(messages.count(), 1) << messages.texts().join(u'|').toStdString();
+    EXPECT_TRUE(messages.at(0).text.contains(GetParam() == CloseFault::FullDisk ? u"disken"_s : u"kan inte sparas"_s,
+                                             Qt::CaseInsensitive))
+        << messages.at(0).text.toStdString();
+    ASSERT_TRUE(notes);
+    EXPECT_TRUE(notes->isVisible());
+    EXPECT_EQ(notes->ShownMemo()->toPlainText(), kTyped);
+
+    full.reset();
+    if (GetParam() == CloseFault::OtherHerdOpen)
+        ASSERT_TRUE(Globals->OpenHerd(7, 123, false));
+    messages.clear();
+    pressClose();
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(u'|').toStdString();
+    EXPECT_FALSE(notes);
+    EXPECT_EQ(storedIn(herdFile).toStdString(), kTyped.toStdString());
+    EXPECT_TRUE(storedIn(otherHerdFile).isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, NotesClose, ::testing::Values(CloseFault::FullDisk, CloseFault::OtherHerdOpen),
+                         [](const auto &info) {
+                             return info.param == CloseFault::FullDisk ? "FullDisk" : "OtherHerdOpen";
+                         });
+
+// A font size the disk cannot take is told once and given up, the stored size
+// shown again; with room it is stored.
+TEST_F(NotesHeld, AFontSizeOnAFullDiskIsToldAndTheStoredSizeStays)
+{
+    QTest::keyClick(notes->ShownMemo(), Qt::Key_Escape);
+    auto choose = [&](const QString &size) {
+        const int i = notes->dbcFontSize->findText(size);
+        ASSERT_GE(i, 0);
+        notes->dbcFontSize->setCurrentIndex(i);
+        emit notes->dbcFontSize->activated(i);
+        ProcessPendingMessages();
+    };
+    {
+        const testsupport::FileSizeLimit full(16);
+        choose(u"14"_s);
+        ASSERT_EQ(messages.count(), 1) << messages.texts().join(u'|').toStdString();
+        EXPECT_TRUE(messages.at(0).text.contains(u"disken"_s, Qt::CaseInsensitive));
+        EXPECT_EQ(notes->dbcFontSize->currentText(), u"10"_s);
+        EXPECT_EQ(notes->ShownMemo()->font().pointSize(), 10);
+    }
+    EXPECT_TRUE(env.HerdScalar(u"SELECT MEMGENFS FROM rv_besvar"_s).isNull());
+    messages.clear();
+    choose(u"14"_s);
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(u'|').toStdString();
+    EXPECT_EQ(env.HerdScalar(u"SELECT MEMGENFS FROM rv_besvar"_s).toInt(), 14);
+    EXPECT_EQ(notes->ShownMemo()->font().pointSize(), 14);
 }
