@@ -259,6 +259,9 @@ void TMemoForm::sbnDateClick()
 
 void TMemoForm::SetTabs(int textTab, int pageTab)
 {
+    // a text not written stays in view as it is: this is no try of the user's to store it
+    if (table_->Active() && table_->Modified())
+        return;
     ShowPrePage(textTab);
     ShowPage(pageTab);
     ApplyFontSize();

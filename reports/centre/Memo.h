@@ -57,6 +57,7 @@ public:
     // The frame's protocol: the cover-page tab and the page.
     int TextTab() const override { return prePage_; }
     int PageTab() const override { return page_; }
+    // Nothing while the row holds a text not written (a failed write kept).
     void SetTabs(int textTab, int pageTab) override;
     void SetStayOnTop(bool onTop) override;
     // The program's end and a herd switch: the text typed is written to the

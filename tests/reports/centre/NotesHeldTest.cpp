@@ -323,3 +323,19 @@ TEST_F(NotesHeld, AFontSizeOnAFullDiskIsToldAndTheStoredSizeStays)
     EXPECT_EQ(env.HerdScalar(u"SELECT MEMGENFS FROM rv_besvar"_s).toInt(), 14);
     EXPECT_EQ(notes->ShownMemo()->font().pointSize(), 14);
 }
+
+// Arkiv > Skriv ut over a text the disk refused: the print centre comes and
+// goes, and the notes shown again keep the text, tried by no one.
+TEST_F(NotesHeld, PrintingOverATextTheDiskRefusedLeavesItHeld)
+{
+    const testsupport::FileSizeLimit full(16);
+    ASSERT_FALSE(notes->SettleBeforeClose());
+    messages.clear();
+    script.then([](QDialog &d) { return Reject(d); });
+    frame->FilePrintItemClick();
+    ProcessPendingMessages();
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(u'|').toStdString();
+    ASSERT_TRUE(notes);
+    EXPECT_TRUE(notes->isVisible());
+    EXPECT_EQ(notes->ShownMemo()->toPlainText(), kTyped);
+}
