@@ -25,6 +25,8 @@ QStringList dbfPairs(const QStringList &bases)
 TDbGlobals::TDbGlobals()
 {
     InitIndexDefs();
+    // the data sets over the program's databases keep the data model's small integers
+    platform::ds::SetSmallIntegerColumns(IsSmallIntegerColumn);
     ViewKeyColumns << QStringLiteral("rv_view_indpm2|idfodid;idpnr1;idpnr2");
 
     CommonDbfFiles << dbfPairs({QStringLiteral("BESREG"), QStringLiteral("FODTAB"), QStringLiteral("RASINS")})

@@ -91,7 +91,9 @@ QString SwedishDatabaseError(StorageFault fault, const QString &database)
 
 QString SwedishDatabaseError(const QString &message, const QString &database)
 {
-    return SwedishDatabaseError(platform::sql::faultOfText(message), database);
+    // a lock met on a connection names its database in the message
+    return SwedishDatabaseError(platform::sql::faultOfText(message),
+                                database.isEmpty() ? platform::sql::lockedDatabaseOf(message) : database);
 }
 
 QString SwedishDatabaseError(int sqliteResultCode, const QString &database)

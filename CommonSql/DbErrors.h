@@ -22,7 +22,8 @@ QString RestoreAdvice(const QString &databaseName);
 // whose rights the user should check. Empty for StorageFault::None.
 QString SwedishDatabaseError(platform::sql::StorageFault fault, const QString &database = QString());
 // The Swedish text of an error message that holds one of SQLite's storage
-// texts ("Backup: database or disk is full"), else an empty text.
+// texts ("Backup: database or disk is full"), else an empty text. Without
+// `database` a lock names the database its message names.
 QString SwedishDatabaseError(const QString &message, const QString &database = QString());
 // The same from an SQLite result code or a Qt SQL error.
 QString SwedishDatabaseError(int sqliteResultCode, const QString &database = QString());

@@ -435,3 +435,65 @@ void CloneClientCursor(TClientDataSet &source, TClientDataSet &dest, bool reset)
 {
     dest.CloneCursor(source, reset, false);
 }
+
+// ---------------------------------------------------------------------------
+// Small integers of the data model
+
+namespace {
+// The columns "NAME1".."NAMEn".
+QStringList numbered(const QString &name, int last)
+{
+    QStringList names;
+    for (int n = 1; n <= last; ++n)
+        names << name + QString::number(n);
+    return names;
+}
+
+QHash<QString, QSet<QString>> smallIntegerColumnsOfTheModel()
+{
+    const QList<std::pair<const char *, QStringList>> tables = {
+        {"RV_BESDJGRP", {"IDDJGRP", "KDSTALLTYP", "ANPLATSER", "KDBETE"}},
+        {"RV_BESUPP", {"KOPLATSER", "STALLTYP", "BETESGANG"}},
+        {"RV_RAPPDEFNF", {"IDGROUP", "IDREPORT", "SORTORDER"}},
+        {"RV_BESVAR",
+         {"KDOPTINSKO", "KDOPTINSUD", "KDFSKINSKO", "KDFSKINSUD", "KDOFCINSKO", "KDOFCINSUD", "PROREECM",
+          "TYPSPLITV", "TYPSPLITH", "TYPSPLITHL", "UDFSPLITV", "UDFSPLITH", "UDFSPLITHL"}},
+        {"RV_RASINS", {"KDRAS"}},
+        {"RV_BESRASINS", {"KDRAS", "KDKOEN", "VIFOEDVIKT", "VIFVUXVIKT", "VIFVUXVIK2", "VIKDHULL"}},
+        {"RV_MJKPRVAR", {"KDRAS"}},
+        {"RV_BESTYP",
+         {"IDQLMST", "IDFSTGRP", "KDUFSYSKRF", "IDDJGRP", "KDRAS", "VILVIKTFK", "PCFK", "PCAVKFK", "ANTDFKLVKO",
+          "ANTDFKLVFK", "ANTDEKLVKO", "ANTDEKLVFK", "VITAVKKO", "VITAVKFK", "VILVIKTSKO", "VILVIKTSFK"}},
+        {"RV_BESTYPK",
+         QStringList{"IDQLMST", "IDQLMSTK", "IDFSTTYP", "ANDAGEKLVF", "ANDAGEKLVT", "ANDAGEKLV", "ANDRDAG",
+                     "ANDJUR", "VILEVVIKT"}
+             + numbered(QStringLiteral("VIAVK"), 21) + numbered(QStringLiteral("KDOPTTYP"), 21)
+             + numbered(QStringLiteral("KDOPTSTA"), 21)},
+        {"RV_BESQLM", {"IDQLMST", "IDQLMSTK", "IDRADNR"}},
+        {"RV_BESQLMK", {"IDQLMST", "IDQLMSTK", "IDRADNR"}},
+        {"RV_BESUDF",
+         QStringList{"IDUDFST", "KDUDFTYP", "KDDJTYP", "KDRAS", "KDSTALLTYP", "KDUFSYSKRF", "VISTVIKT", "ANDAGST",
+                     "VISLVIKT", "ANMANSL", "IDFSTGRP"}
+             + numbered(QStringLiteral("KDOPTTYP"), 12) + numbered(QStringLiteral("KDOPTSTA"), 12)},
+        {"RV_BESUDFK", {"IDUDFST", "IDUDFSTK", "FOM", "TOM", "VISTVIKT", "VITILLVXTD", "ANDJUR", "ANSTAALDER"}},
+        {"RV_BESQNFSM", {"IDQLMST", "IDQLMSTK", "IDRADNR"}},
+    };
+    QHash<QString, QSet<QString>> columns;
+    for (const auto &[table, names] : tables)
+        columns.insert(QLatin1String(table), QSet<QString>(names.cbegin(), names.cend()));
+    return columns;
+}
+} // namespace
+
+const QHash<QString, QSet<QString>> &DataModelSmallIntegers()
+{
+    static const QHash<QString, QSet<QString>> columns = smallIntegerColumnsOfTheModel();
+    return columns;
+}
+
+bool IsSmallIntegerColumn(const QString &table, const QString &column)
+{
+    const QHash<QString, QSet<QString>> &columns = DataModelSmallIntegers();
+    const auto it = columns.constFind(table.toUpper());
+    return it != columns.cend() && it->contains(column.toUpper());
+}

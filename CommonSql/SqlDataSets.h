@@ -11,6 +11,8 @@
 #include "platform/dataset/DataSource.h"
 #include "platform/dataset/SqlDataSet.h"
 
+#include <QHash>
+#include <QSet>
 #include <QString>
 #include <QVariant>
 
@@ -152,3 +154,14 @@ void ShowFloatRangeMessage(const QVariant &value, const QString &fieldName, int 
 // over source's index, filter and range, with reset true none of them; dest's
 // own earlier settings are dropped.
 void CloneClientCursor(TClientDataSet &source, TClientDataSet &dest, bool reset);
+
+// ---- Small integers of the data model --------------------------------------------
+
+// Whether the data model types the column of the table (Common or herd
+// database) a small integer, 16 bits signed; the tables declare such columns
+// INTEGER. Names without regard to case. The database object gives it to the
+// data sets (platform::ds::SetSmallIntegerColumns), whose fields of those
+// columns then keep that range.
+bool IsSmallIntegerColumn(const QString &table, const QString &column);
+// Those columns by table, the names in upper case.
+const QHash<QString, QSet<QString>> &DataModelSmallIntegers();

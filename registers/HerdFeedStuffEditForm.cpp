@@ -131,6 +131,7 @@ private:
     quint64 pressedAt_ = 0;
 };
 
+// A price as it is typed over: the per-kg-DM price with one decimal, the per-kg price in full.
 QString priceText(const QVariant &v, bool perDm)
 {
     if (!v.isValid() || v.isNull())
@@ -260,7 +261,12 @@ void THerdFeedStuffEditForm::buildShownFields()
         Field &price = shown_.FieldByName(QString::fromLatin1(kPriceParams[i]));
         price.SetDisplayLabel(labels[i]);
         const auto which = TPriceEdit(i);
-        price.OnGetText = [perDm = perKgDM(which)](Field &f, QString &text, bool) { text = priceText(f.Value(), perDm); };
+        // shown as the data module shows the parameter (its decimals), typed over in full
+        price.OnGetText = [this, which](Field &f, QString &text, bool display) {
+            text = display ? nf_.ParameterValueText(f.FieldName(), f.Value()) : QString();
+            if (text.isEmpty())
+                text = priceText(f.Value(), perKgDM(which));
+        };
         // the stored price shows after the store (ShowPrices)
         price.OnSetText = [this, which](Field &, const QString &typed) { StorePrice(which, typed); };
     }

@@ -607,6 +607,30 @@ void SqlDataSet::applyColumnDefaults()
         }
 }
 
+namespace {
+SmallIntegerColumns &smallIntegerColumns()
+{
+    static SmallIntegerColumns columns;
+    return columns;
+}
+} // namespace
+
+void SetSmallIntegerColumns(SmallIntegerColumns columns) { smallIntegerColumns() = std::move(columns); }
+
+void SqlDataSet::applySmallIntegerRanges()
+{
+    const SmallIntegerColumns &small = smallIntegerColumns();
+    const QString table = small ? updatingTable() : QString();
+    if (table.isEmpty())
+        return;
+    for (Field *f : fields_)
+        if (f->Kind() == FieldKind::Data && IsIntegerType(f->DataType()) && f->DataType() != FieldType::Smallint
+            && f->MinValue() == 0 && f->MaxValue() == 0 && small(table, f->FieldName())) {
+            f->SetMinValue(-32768);
+            f->SetMaxValue(32767);
+        }
+}
+
 void SqlDataSet::doClose()
 {
     if (store_)

@@ -15,6 +15,8 @@
 
 #include <QSqlDatabase>
 
+#include <functional>
+
 namespace platform::ds {
 
 // A statement parameter (":NAME" in the SQL text).
@@ -43,6 +45,13 @@ FieldType FieldTypeOfDeclaredType(const QString &declared, int *size = nullptr);
 // "yyyy-MM-ddTHH:mm:ss".
 QVariant SqlStorageValue(const QVariant &v);
 
+// The columns the program keeps in 16 bits whatever integer kind their table
+// declares (its data model's small integers in columns declared INTEGER),
+// asked with the table written and the column: such a field without limits of
+// its own takes the range a declared SMALLINT has. None until one is set.
+using SmallIntegerColumns = std::function<bool(const QString &table, const QString &column)>;
+void SetSmallIntegerColumns(SmallIntegerColumns columns);
+
 class SqlDataSet : public DataSet {
 public:
     ~SqlDataSet() override;
@@ -67,7 +76,11 @@ protected:
     void doRefresh() override;
     QVariant rowKey(const detail::Row *row) const override;
     bool localAutoInc() const override { return false; }
-    void fieldsBound() override { applyColumnDefaults(); }
+    void fieldsBound() override
+    {
+        applyColumnDefaults();
+        applySmallIntegerRanges();
+    }
     bool writable() const override { return !updatingTable().isEmpty(); }
 
     // The statement that reads the rows, with its bound values.
@@ -90,6 +103,7 @@ protected:
     QHash<QString, QString> declared_;   // column (upper) -> declared type
     QHash<QString, QVariant> defaults_;  // column (upper) -> constant default
     void applyColumnDefaults();
+    void applySmallIntegerRanges();
 
 private:
     // For every field of the row store: whether it is a column of the table

@@ -99,7 +99,7 @@ int traceStatement(unsigned type, void *ctx, void *, void *x)
     QString text = e.databaseText();
     if (text.isEmpty())
         text = e.text();
-    throw EDatabaseError(text.isEmpty() ? QStringLiteral("SQL error in: %1").arg(sql) : namingFullDisk(text, handle));
+    throw EDatabaseError(text.isEmpty() ? QStringLiteral("SQL error in: %1").arg(sql) : namingFault(text, handle));
 }
 } // namespace
 

@@ -2,6 +2,8 @@
 
 #include "platform/core/Exceptions.h"
 
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QSqlError>
 
 #include <sqlite3.h>
@@ -81,9 +83,34 @@ QString namingFullDisk(const QString &message, sqlite3 *handle)
                          Qt::CaseInsensitive);
 }
 
+namespace {
+const QString kDatabaseOfLock = QStringLiteral(" (database %1)");
+} // namespace
+
+QString namingFault(const QString &message, sqlite3 *handle)
+{
+    const QString named = namingFullDisk(message, handle);
+    // a lock the connection met itself (a text raised by a trigger is none)
+    if (!handle || faultOfResultCode(sqlite3_extended_errcode(handle)) != StorageFault::Locked
+        || faultOfText(named) != StorageFault::Locked || !lockedDatabaseOf(named).isEmpty())
+        return named;
+    const char *file = sqlite3_db_filename(handle, "main");
+    const QString name = file ? QFileInfo(QString::fromUtf8(file)).completeBaseName() : QString();
+    return name.isEmpty() ? named : named + kDatabaseOfLock.arg(name);
+}
+
+QString lockedDatabaseOf(const QString &message)
+{
+    static const QRegularExpression named(QStringLiteral("\\(database ([^()\\s]+)\\)"));
+    if (faultOfText(message) != StorageFault::Locked)
+        return QString();
+    const QRegularExpressionMatch m = named.match(message);
+    return m.hasMatch() ? m.captured(1) : QString();
+}
+
 QString failureText(sqlite3 *handle)
 {
-    return handle ? namingFullDisk(QString::fromUtf8(sqlite3_errmsg(handle)), handle) : QString();
+    return handle ? namingFault(QString::fromUtf8(sqlite3_errmsg(handle)), handle) : QString();
 }
 
 bool isWriteFailure(const platform::Exception &error)

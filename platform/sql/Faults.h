@@ -47,7 +47,15 @@ StorageFault faultOfFailure(const QString &message, sqlite3 *handle);
 // Any other message stays as it is. Made where the failure is met, while the
 // connection still holds its cause.
 QString namingFullDisk(const QString &message, sqlite3 *handle);
-// SQLite's text of the connection's last failure, a full disk named so.
+// The message of a failure met on a connection as every error raised on one
+// carries it: a full disk named so (namingFullDisk), and a lock followed by the
+// name of the database the connection has open ("database is locked (database
+// SE001234)"), which SQLite's text leaves out and the box that tells the lock
+// names (lockedDatabaseOf).
+QString namingFault(const QString &message, sqlite3 *handle);
+// The database a lock's message names (namingFault), empty when it names none.
+QString lockedDatabaseOf(const QString &message);
+// SQLite's text of the connection's last failure, as namingFault words it.
 QString failureText(sqlite3 *handle);
 
 // Whether an exception met while writing what the user typed is a failure of

@@ -56,14 +56,14 @@ sqlite3 *sqliteHandle(const QSqlDatabase &db)
 
 QString queryFailureText(const QSqlQuery &query)
 {
-    return namingFullDisk(query.lastError().text(), handleOfDriver(query.driver()));
+    return namingFault(query.lastError().text(), handleOfDriver(query.driver()));
 }
 
 void execRaw(sqlite3 *db, const QString &sql)
 {
     char *err = nullptr;
     if (sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &err) != SQLITE_OK) {
-        const QString text = err ? namingFullDisk(QString::fromUtf8(err), db) : failureText(db);
+        const QString text = err ? namingFault(QString::fromUtf8(err), db) : failureText(db);
         sqlite3_free(err);
         throw EDatabaseError(text);
     }

@@ -34,8 +34,9 @@ void execRaw(sqlite3 *db, const QString &sql);
 sqlite3 *sqliteHandle(const QSqlDatabase &db);
 
 // The text of the error a Qt query met, as its error gives it, a full disk
-// that SQLite called a disk I/O error named as a full disk (namingFullDisk,
-// Faults.h). Asked at once after the failure, while the connection keeps its cause.
+// that SQLite called a disk I/O error named as a full disk and a lock with its
+// database (namingFault, Faults.h). Asked at once after the failure, while the
+// connection keeps its cause.
 QString queryFailureText(const QSqlQuery &query);
 
 // A private connection (no Qt), closed when the object goes.

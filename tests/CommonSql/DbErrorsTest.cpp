@@ -7,6 +7,7 @@
 #include "CommonSql/DbErrors.h"
 #include "CommonSql/ExtData.h"
 #include "platform/core/Exceptions.h"
+#include "platform/dataset/SqlDataSet.h"
 #include "platform/sql/Connection.h"
 #include "platform/sql/Sqlite.h"
 #include "TestSupport.h"
@@ -110,7 +111,7 @@ TEST(DbErrors, EveryStorageFaultReadsInSwedishWithWhatToDo)
                  platform::sql::RawDb db(dir.file(QStringLiteral("missing/SE000001.sqlite")), platform::sql::RawDb::ReadWrite);
              });
          }},
-        {"locked", StorageFault::Locked, "database is locked", "Databasen används just nu av ett annat program",
+        {"locked", StorageFault::Locked, "database is locked", "Databasen SE000001 används just nu av ett annat program",
          [](const testsupport::TempDir &dir) {
              // another program's write transaction, held past a short busy time-out
              const QString file = makeDatabase(dir, QStringLiteral("SE000001"));
@@ -167,6 +168,57 @@ TEST(DbErrors, AWriteBeyondAFileSizeLimitIsAFullDiskOnItsConnection)
     EXPECT_EQ(platform::sql::faultOfFailure(ioError, nullptr), StorageFault::IoError);
     EXPECT_EQ(platform::sql::namingFullDisk(ioError, nullptr), ioError);
     EXPECT_EQ(platform::sql::faultOfFailure(QStringLiteral("UNIQUE constraint failed: t.id"), c.handle()), StorageFault::None);
+}
+
+// Another program's write transaction on the file, held past the busy time-out:
+// the box names the database, whichever way the program met the lock (a data
+// set's write, a statement of its connection, a Qt query, statements without
+// results). SQLite's words raised by a trigger are no lock and name nothing.
+TEST(DbErrors, ALockIsToldWithTheNameOfItsDatabase)
+{
+    testsupport::TempDir dir;
+    const QString file = makeDatabase(dir, QStringLiteral("SE000001"));
+    platform::sql::Connection c;
+    c.open(file);
+    c.exec(QStringLiteral("PRAGMA busy_timeout = 20"));
+    platform::ds::SqlTable table(c.database(), QStringLiteral("t"));
+    table.Open();
+    platform::sql::RawDb other(file, platform::sql::RawDb::ReadWrite);
+    platform::sql::execRaw(other.handle(), QStringLiteral("BEGIN IMMEDIATE"));
+    const struct {
+        const char *way;
+        std::function<QString()> write;
+    } ways[] = {
+        {"a data set's write",
+         [&] {
+             return errorOf([&] {
+                 table.Edit();
+                 table.FieldByName(QStringLiteral("v")).SetAsString(QStringLiteral("z"));
+                 table.Post();
+             });
+         }},
+        {"a statement", [&] { return errorOf([&] { c.exec(QStringLiteral("DELETE FROM t")); }); }},
+        {"a Qt query",
+         [&] {
+             QSqlQuery q(c.database());
+             return q.exec(QStringLiteral("DELETE FROM t")) ? QString() : platform::sql::queryFailureText(q);
+         }},
+        {"statements without results",
+         [&] { return errorOf([&] { platform::sql::execRaw(c.handle(), QStringLiteral("DELETE FROM t")); }); }},
+    };
+    for (const auto &way : ways) {
+        SCOPED_TRACE(way.way);
+        const QString message = way.write();
+        EXPECT_EQ(platform::sql::faultOfText(message), StorageFault::Locked) << message.toStdString();
+        EXPECT_EQ(TranslateDbErrorText(message), QStringLiteral("Databasen SE000001 används just nu av ett annat program.\r"
+                                                                "Vänta en stund och försök sedan igen."));
+    }
+    table.Cancel();
+    platform::sql::execRaw(other.handle(), QStringLiteral("ROLLBACK"));
+    c.exec(QStringLiteral("CREATE TRIGGER locked BEFORE DELETE ON t BEGIN SELECT RAISE(ABORT, 'database is locked'); END"));
+    const QString raised = errorOf([&] { c.exec(QStringLiteral("DELETE FROM t")); });
+    EXPECT_TRUE(raised.endsWith(QStringLiteral("database is locked"))) << raised.toStdString();
+    EXPECT_TRUE(TranslateDbErrorText(raised).startsWith(QStringLiteral("Databasen används just nu")));
 }
 
 TEST(DbErrors, ResultCodesAndQtErrorsGiveTheSameFaults)

@@ -87,3 +87,43 @@ TEST(HeaderFieldLabels, EveryNumberFieldOfTheHeaderIsNamedByItsLabel)
                       });
     platform::ds::SetDataErrorHandler(nullptr);
 }
+
+// The dry cows' weights are small integers: a weight beyond their range is
+// refused with the range and the field's label, and a weight within it is taken.
+TEST(HeaderFieldLabels, ADryCowWeightBeyondItsSmallIntegerRangeIsRefused)
+{
+    qlmsttest::QlmstHerd herd;
+    herd.addRation(1, u"Vinter"_s);
+    shell::InstallDataErrorHandler();
+    qlmst::TQlmstEditDlg dlg;
+    dlg.SetIdQlmst(1);
+    dlg.show();
+    dlg.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
+    const LabelCase cases[] = {{"VILVIKTSKO", u"Vikt, kg (sinkor, äldre kor)"_s},
+                               {"VILVIKTSFK", u"Vikt, kg (sinkor, 1:a kalvare)"_s}};
+    for (const LabelCase &c : cases) {
+        SCOPED_TRACE(c.field);
+        auto *edit = qobject_cast<QLineEdit *>(dlg.HeaderControl(QLatin1String(c.field)));
+        ASSERT_TRUE(edit);
+        const auto *data = dynamic_cast<platform::ds::FieldControl *>(edit);
+        ASSERT_TRUE(data && data->GetField());
+        const auto typeAndLeave = [&](const QString &text) {
+            herd.messages.clear();
+            edit->setFocus();
+            edit->selectAll();
+            QTest::keyClicks(edit, text);
+            QTest::keyClick(edit, Qt::Key_Tab);
+            QApplication::processEvents();
+        };
+        typeAndLeave(u"650620"_s);
+        EXPECT_EQ(herd.messages.texts(), QStringList{u"650620 är inte ett giltigt värde för fältet '"_s + c.label
+                                                     + u"'. Tillåtna värden är mellan -32768 och 32767"_s});
+        EXPECT_NE(data->GetField()->AsInteger(), 650620);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        typeAndLeave(u"650"_s);
+        EXPECT_TRUE(herd.messages.texts().isEmpty()) << herd.messages.texts().join(u'|').toStdString();
+        EXPECT_EQ(data->GetField()->AsInteger(), 650);
+    }
+    platform::ds::SetDataErrorHandler(nullptr);
+}

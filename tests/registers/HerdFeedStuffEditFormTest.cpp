@@ -673,7 +673,7 @@ TEST_F(TypedEditor, ATextStangCouldNotWriteOnAFullDiskIsWrittenByTheNextStang)
 }
 
 // A price typed (no Tab) while another program holds the NorFor database and
-// "Stäng": told that another program uses the database, the window stays with
+// "Stäng": told that another program uses the database, named, the window stays with
 // the text, and so at the next "Stäng"; once the other program lets go,
 // "Stäng" stores it and closes without a word.
 TEST_F(TypedEditor, APriceStangMetWithAnotherProgramsLockIsStoredOnceTheLockIsGone)
@@ -688,7 +688,7 @@ TEST_F(TypedEditor, APriceStangMetWithAnotherProgramsLockIsStoredOnceTheLockIsGo
     for (int tries = 1; tries <= 2; ++tries) {
         ASSERT_FALSE(clickClose());
         ASSERT_EQ(messages().size(), tries) << messages().join(u'|').toStdString();
-        EXPECT_TRUE(messages().last().startsWith(u"Databasen används just nu av ett annat program."_s))
+        EXPECT_TRUE(messages().last().startsWith(u"Databasen NorForOffline används just nu av ett annat program."_s))
             << messages().last().toStdString();
         EXPECT_EQ(price->text(), u"65"_s);
     }

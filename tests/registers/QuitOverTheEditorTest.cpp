@@ -301,18 +301,8 @@ protected:
     {
         barley = add({u"010-0001"_s});
         protein = add({u"012-0005"_s});
-        ASSERT_TRUE(data->LoadRecipe(QString()));
-        TDNDataSetTable *ingredients = data->DotNetDataSetRecipe.GetTable(u"Ingredient"_s);
-        ASSERT_TRUE(ingredients);
-        ingredients->Append();
-        ingredients->FieldByName(u"FeedMixtureID"_s).SetAsInteger(-1);
-        ingredients->FieldByName(u"FeedStuffID"_s).SetAsInteger(int(barley));
-        ingredients->FieldByName(u"FormattedFeedStuffID"_s).SetAsString(u"010-0001-001"_s);
-        ingredients->FieldByName(u"Amount"_s).SetAsFloat(5);
-        ingredients->FieldByName(u"MixOrder"_s).SetAsInteger(1);
-        ingredients->Post();
-        ASSERT_TRUE(data->NewMixture(99, 10, u"Blandning"_s));
-        mixture = data->cdsFeedMixtures.FieldByName(u"FeedStuffID"_s).AsLargeInt();
+        mixture = addMixture(barley, u"010-0001-001"_s);
+        ASSERT_NE(mixture, 0);
     }
     QString nameOf(qint64 id)
     {
