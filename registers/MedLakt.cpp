@@ -753,6 +753,9 @@ void TMedLaktForm::SpinClick(TLaktRow row, bool up)
 
 void TMedLaktForm::RecalculateCurves()
 {
+    // the month being typed counts first: a refused one stops the recalculation (told, and kept)
+    if (!platform::ui::EndPendingInput(this))
+        return;
     TOmBerLaktDlg dlg(this);
     dlg.Recalc.OmrTyp = 0;
     const int result = shell::ExecDialog(dlg);

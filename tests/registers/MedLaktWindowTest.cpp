@@ -302,6 +302,24 @@ TEST_F(CurveUser, AMonthValueOutsideItsRangeIsRefusedAndNeverStored)
         EXPECT_EQ(edit->text(), before);
         EXPECT_EQ(messages.count(), 1);
     }
+    // the month's own value typed over a refused text changes nothing: the focus
+    // coming back to the refused text was no new entry
+    TMaskEditNew *edit = w->Edit[0][5];
+    const QString month5 = edit->text();
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClicks(edit, u"-5"_s);
+    QTest::keyClick(edit, Qt::Key_Tab);
+    ProcessPendingMessages();
+    ASSERT_EQ(QApplication::focusWidget(), edit);
+    QTest::keyClicks(edit, month5);
+    messages.clear();
+    QTest::keyClick(edit, Qt::Key_Tab);
+    ProcessPendingMessages();
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(u'|').toStdString();
+    EXPECT_NE(QApplication::focusWidget(), edit);
+    EXPECT_EQ(edit->text(), month5);
+    EXPECT_FALSE(w->Curves.KdGrayed[1]);
     EXPECT_DOUBLE_EQ(w->Curves.KgMjk[1][4], milk4);
     EXPECT_EQ(w->MaskEditNew1->text(), yearSum);
     // saved on leaving the window: the months hold what they held
@@ -560,6 +578,46 @@ TEST_F(CurveUser, TheQuitAsksForNoBasis)
     EXPECT_EQ(messages.texts(), QStringList{u" Avsluta Quelmira ? "_s});
     EXPECT_TRUE(script.shown.isEmpty()) << script.shown.join(u'|').toStdString();
     EXPECT_FALSE(w);
+}
+
+// The recalculation (F11) over a month being typed: the month counts first; a
+// refused one is told once and stops it, the text kept.
+TEST_F(CurveUser, TheRecalculationTakesTheMonthBeingTyped)
+{
+    const QPointer<TMedLaktForm> w = shownCurveWindow();
+    ASSERT_TRUE(w);
+    script.shown.clear();
+    testsupport::FocusTakingMessages box;
+    TMaskEditNew *edit = w->Edit[0][3];
+    const auto typeAndRecalculate = [&](const QString &typed) {
+        messages.clear();
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, typed);
+        QTest::keyClick(edit, Qt::Key_F11);
+        ProcessPendingMessages();
+    };
+    typeAndRecalculate(u"-5"_s);
+    EXPECT_EQ(messages.texts(),
+              QStringList{u"-5 är inte ett giltigt värde för fältet 'Mjölk kg'. Giltigt område är 0,0 till 99,9"_s});
+    EXPECT_TRUE(script.shown.isEmpty()) << script.shown.join(u'|').toStdString();
+    EXPECT_EQ(QApplication::focusWidget(), edit);
+    EXPECT_EQ(edit->text(), u"-5"_s);
+
+    // the whole curve of the first calvers raised by 10 % from the month typed
+    script.then([&](QDialog &d) {
+        auto &dlg = static_cast<TOmBerLaktDlg &>(d);
+        dlg.RadioButton[2]->setChecked(true);
+        dlg.RadioButtonClick();
+        dlg.Settings().Edit();
+        dlg.Settings().FieldByName(u"HSANKHEL"_s).SetAsFloat(10);
+        return Accept(d);
+    });
+    typeAndRecalculate(u"30"_s);
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(u'|').toStdString();
+    EXPECT_EQ(script.unscripted, 0);
+    EXPECT_DOUBLE_EQ(w->Curves.KgMjk[1][3], 33.0);
+    EXPECT_EQ(edit->text(), u"33,0"_s);
 }
 
 TEST_F(CurveUser, AddAGroupAndSaveAndLoadABreedSet)
