@@ -505,6 +505,13 @@ void TLaktMonthEdit::DropPendingInput()
 
 bool TLaktMonthEdit::EndEditInProgress() { return platform::ui::RunLeaveCheck(this); }
 
+void TLaktMonthEdit::focusOutEvent(QFocusEvent *e)
+{
+    if (hasFocus())
+        return;
+    TMaskEditNew::focusOutEvent(e);
+}
+
 // ---------------------------------------------------------------------------
 
 bool TMedLaktForm::eventFilter(QObject *watched, QEvent *event)

@@ -124,6 +124,10 @@ public:
     bool HoldsEditInProgress() const override;
     void DropPendingInput() override;
     bool EndEditInProgress() override;
+
+protected:
+    // A refused text that took the focus back was not left: it stays as it is edited.
+    void focusOutEvent(QFocusEvent *e) override;
 };
 
 class TMedLaktForm : public shell::TShellChild {

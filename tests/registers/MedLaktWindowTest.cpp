@@ -421,6 +421,7 @@ TEST_F(CurveUser, ARefusedMonthHoldsTheQuitSelectedInItsEdit)
         EXPECT_EQ(QApplication::focusWidget(), edit);
         EXPECT_EQ(edit->text(), u"-5"_s);
         EXPECT_EQ(edit->selectedText(), u"-5"_s);
+        EXPECT_TRUE(edit->alignment() & Qt::AlignLeft) << "as a text being edited";
     };
 
     typeMinusFive();
