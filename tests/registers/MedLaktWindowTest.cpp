@@ -296,6 +296,7 @@ TEST_F(CurveUser, AMonthValueOutsideItsRangeIsRefusedAndNeverStored)
         EXPECT_EQ(QApplication::focusWidget(), edit);
         EXPECT_EQ(edit->text(), c.typed);
         EXPECT_EQ(edit->selectedText(), c.typed);
+        EXPECT_TRUE(edit->alignment() & Qt::AlignLeft) << "as a text being edited";
         EXPECT_FALSE(w->Curves.KdGrayed[1]);
         // Escape gives it up unchecked: the month's value shows again
         QTest::keyClick(edit, Qt::Key_Escape);
