@@ -548,21 +548,14 @@ bool TMedLaktForm::escapeMonth(TLaktMonthEdit &edit)
     }
     if (!unsaved_)
         return false;
-    // the curves a failed save left are given up: the stored ones show again
-    Frame().SetCalcAllowed(false);
-    try {
-        Curves.Load(herdDb(), commonDb());
-        unsaved_ = false;
-    } catch (...) {
-        Frame().SetCalcAllowed(true);
-        throw;
-    }
-    for (int p = 1; p <= 3; ++p)
-        GrayPanels(p, Curves.KdGrayed[size_t(p)]);
-    RefreshPanels();
-    DoEditPaint();
+    // the curves a failed save left are given up: the stored ones show again,
+    // loaded as an activation loads them (an error told, and the curves kept)
+    unsaved_ = false;
+    unsaved_ = !shell::DeliverGuarded([this] {
+        FormActivate(this);
+        return true;
+    });
     edit.selectAll();
-    Frame().SetCalcAllowed(true);
     return true;
 }
 

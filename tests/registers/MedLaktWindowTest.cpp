@@ -102,6 +102,15 @@ protected:
         return w;
     }
 
+    // A month typed over the edit's whole text, with no message told before it.
+    void typeMonth(TMaskEditNew *edit, const QString &typed)
+    {
+        messages.clear();
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, typed);
+    }
+
     ShellDbEnv env;
     GlobalsEnv globals{env.dir.path(), env.host.settings.DbHostName};
     platform::ui::ScriptedMessages messages;
@@ -284,10 +293,7 @@ TEST_F(CurveUser, AMonthValueOutsideItsRangeIsRefusedAndNeverStored)
         SCOPED_TRACE(c.typed.toStdString());
         TMaskEditNew *edit = w->Edit[size_t(c.row)][4];
         const QString before = edit->text();
-        messages.clear();
-        edit->setFocus();
-        edit->selectAll();
-        QTest::keyClicks(edit, c.typed);
+        typeMonth(edit, c.typed);
         EXPECT_EQ(edit->text(), c.typed) << "nothing typed is dropped";
         QTest::keyClick(edit, Qt::Key_Tab);
         ProcessPendingMessages();
@@ -307,9 +313,7 @@ TEST_F(CurveUser, AMonthValueOutsideItsRangeIsRefusedAndNeverStored)
     // coming back to the refused text was no new entry
     TMaskEditNew *edit = w->Edit[0][5];
     const QString month5 = edit->text();
-    edit->setFocus();
-    edit->selectAll();
-    QTest::keyClicks(edit, u"-5"_s);
+    typeMonth(edit, u"-5"_s);
     QTest::keyClick(edit, Qt::Key_Tab);
     ProcessPendingMessages();
     ASSERT_EQ(QApplication::focusWidget(), edit);
@@ -345,10 +349,7 @@ TEST_F(CurveUser, AMonthTypedAsTheWindowClosesIsSavedOrToldOnceByTheClose)
     const double before = env.HerdScalar(stored).toDouble();
     const QString shown = edit->text();
     const auto typeAndClose = [&](const QString &typed) {
-        messages.clear();
-        edit->setFocus();
-        edit->selectAll();
-        QTest::keyClicks(edit, typed);
+        typeMonth(edit, typed);
         frame->CloseChild(w);
         ProcessPendingMessages();
     };
@@ -376,10 +377,7 @@ TEST_F(CurveUser, TheQuitTakesTheMonthBeingTypedBeforeItsQuestion)
     testsupport::FocusTakingMessages box;
     TMaskEditNew *edit = w->Edit[0][3];
     const auto typeAndQuit = [&](const QString &typed) {
-        messages.clear();
-        edit->setFocus();
-        edit->selectAll();
-        QTest::keyClicks(edit, typed);
+        typeMonth(edit, typed);
         messages.answer(platform::ui::mrNo);
         frame->Action(TCmd::FileExit)->trigger();
         ProcessPendingMessages();
@@ -410,12 +408,6 @@ TEST_F(CurveUser, ARefusedMonthHoldsTheQuitSelectedInItsEdit)
     TMaskEditNew *edit = w->Edit[0][1];
     const QString value = edit->text();
     const QString refusal = u"-5 är inte ett giltigt värde för fältet 'Mjölk kg'. Giltigt område är 0,0 till 99,9"_s;
-    const auto typeMinusFive = [&] {
-        edit->setFocus();
-        edit->selectAll();
-        QTest::keyClicks(edit, u"-5"_s);
-        messages.clear();
-    };
     const auto heldWithMinusFive = [&] {
         EXPECT_EQ(messages.texts(), QStringList{refusal + kQuitHeld});
         EXPECT_TRUE(frame->isVisible());
@@ -425,7 +417,7 @@ TEST_F(CurveUser, ARefusedMonthHoldsTheQuitSelectedInItsEdit)
         EXPECT_TRUE(edit->alignment() & Qt::AlignLeft) << "as a text being edited";
     };
 
-    typeMinusFive();
+    typeMonth(edit, u"-5"_s);
     QTest::keyClick(edit, Qt::Key_F4, Qt::AltModifier);
     ProcessPendingMessages();
     heldWithMinusFive();
@@ -435,7 +427,7 @@ TEST_F(CurveUser, ARefusedMonthHoldsTheQuitSelectedInItsEdit)
     EXPECT_EQ(edit->text(), value);
 
     // Arkiv > Avsluta by the mouse: opening the menu is no leave of the edit
-    typeMinusFive();
+    typeMonth(edit, u"-5"_s);
     QMenuBar *bar = frame->menuBar();
     QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(frame->Menu(TMenu::Arkiv)->menuAction()).center());
     ProcessPendingMessages();
@@ -494,9 +486,7 @@ TEST_F(CurveUser, AMonthTheHerdCannotTakeHoldsTheQuitUntilItIsStored)
         ASSERT_TRUE(w);
         testsupport::FocusTakingMessages box;
         TMaskEditNew *edit = w->Edit[0][1];
-        edit->setFocus();
-        edit->selectAll();
-        QTest::keyClicks(edit, u"33"_s);
+        typeMonth(edit, u"33"_s);
         for (int time = 1; time <= 2; ++time) {
             messages.clear();
             if (!readOnly)
@@ -592,10 +582,7 @@ TEST_F(CurveUser, TheRecalculationTakesTheMonthBeingTyped)
     testsupport::FocusTakingMessages box;
     TMaskEditNew *edit = w->Edit[0][3];
     const auto typeAndRecalculate = [&](const QString &typed) {
-        messages.clear();
-        edit->setFocus();
-        edit->selectAll();
-        QTest::keyClicks(edit, typed);
+        typeMonth(edit, typed);
         QTest::keyClick(edit, Qt::Key_F11);
         ProcessPendingMessages();
     };
