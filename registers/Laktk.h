@@ -96,9 +96,6 @@ public:
     // OK's work without the window's own closing: posts the settings and runs
     // the calculation. False keeps the dialog open (the post failed).
     bool ApplyOk();
-    // Whether the calculation OK ran wrote the curves; the dialog's result is
-    // OK only then, so that its caller never goes on without curves.
-    bool Computed() const { return computed_; }
     // Runs the progress window (tests replace it): true when curves were written.
     std::function<bool(QWidget *parent)> RunCalculation;
 
@@ -115,7 +112,7 @@ private:
     std::unique_ptr<platform::ds::SqlTable> uteMjkPrVar_;
     std::unique_ptr<platform::ds::DataSource> dsr_;
     QStringList breedItems_;
-    bool computed_ = false;
+    bool computed_ = false;   // the calculation OK ran wrote the curves
 };
 
 // The progress window of the standard calculation: starts from the event
