@@ -4,6 +4,7 @@
 #include "app/KtoBer.h"
 #include "app/MessageDlg.h"
 #include "CommonSql/DbDef.h"
+#include "CommonSql/ExtData.h"
 #include "CommonSql/ExtUtils.h"
 #include "platform/core/Exceptions.h"
 #include "platform/dataset/DataControls.h"
@@ -224,6 +225,7 @@ TBesLaktDlg::TBesLaktDlg(QWidget *parent) : QDialog(parent)
     RunCalculation = [](QWidget *parent) {
         TBlkFskDlg progress(parent);
         progress.exec();
+        return progress.Written();
     };
 }
 
@@ -254,15 +256,19 @@ bool TBesLaktDlg::ApplyOk()
     if (!posted)
         return false;
     uteMjkPrVar_->Close();
-    if (RunCalculation)
-        RunCalculation(this);
+    computed_ = RunCalculation && RunCalculation(this);
     return true;
 }
 
 void TBesLaktDlg::accept()
 {
-    if (ApplyOk())
+    if (!ApplyOk())
+        return;
+    // a calculation that wrote nothing (told by it) ends the dialog without curves
+    if (computed_)
         QDialog::accept();
+    else
+        QDialog::done(QDialog::Rejected);
 }
 
 void TBesLaktDlg::reject()
@@ -309,7 +315,7 @@ void TBlkFskDlg::execute()
                                          [this] { bar_->setValue(bar_->value() + 1); });
     } catch (const platform::Exception &e) {
         platform::ui::WaitCursor::Pause normal;
-        ShowMessageDlg(e.message(), mtError, mbOKOnly);
+        ShowMessageDlg(TranslateDbErrorText(e.message()), mtError, mbOKOnly);
     }
     wait.restore();
     done(written_ ? QDialog::Accepted : QDialog::Rejected);

@@ -80,7 +80,9 @@ bool ComputeStandardCurves(TSqlConnection *herd, TSqlConnection *common, const s
 QString MissingBreedMessage(int kdRas);
 
 // "Beräkna laktationskurvor": the basis of the standard curves. OK posts the
-// settings row and runs the calculation in its progress window.
+// settings row and runs the calculation in its progress window; the dialog
+// ends accepted only when the curves were written (a failure is told, in
+// Swedish, by the progress window).
 class TBesLaktDlg : public QDialog {
     Q_OBJECT
 public:
@@ -94,8 +96,8 @@ public:
     // OK's work without the window's own closing: posts the settings and runs
     // the calculation. False keeps the dialog open (the post failed).
     bool ApplyOk();
-    // Runs the progress window (tests replace it).
-    std::function<void(QWidget *parent)> RunCalculation;
+    // Runs the progress window (tests replace it): true when curves were written.
+    std::function<bool(QWidget *parent)> RunCalculation;
 
     void accept() override;
     void reject() override;
@@ -110,6 +112,7 @@ private:
     std::unique_ptr<platform::ds::SqlTable> uteMjkPrVar_;
     std::unique_ptr<platform::ds::DataSource> dsr_;
     QStringList breedItems_;
+    bool computed_ = false;   // the calculation OK ran wrote the curves
 };
 
 // The progress window of the standard calculation: starts from the event

@@ -8,10 +8,12 @@
 #include "app/shell/MainWindow.h"
 #include "app/shell/ShellSupport.h"
 #include "CommonSql/DbDef.h"
+#include "CommonSql/ExtData.h"
 #include "platform/core/Exceptions.h"
 #include "platform/dataset/DataControls.h"
 #include "platform/dataset/DataSource.h"
 #include "platform/dataset/SqlDataSet.h"
+#include "platform/ui/LeaveCheck.h"
 #include "platform/ui/WaitCursor.h"
 #include "registers/Laktk.h"
 #include "registers/Scaler.h"
@@ -30,7 +32,6 @@
 #include <QMdiArea>
 #include <QTabBar>
 #include <QMenu>
-#include <QScopedValueRollback>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
@@ -427,14 +428,15 @@ void TMedLaktForm::buildForm()
     }
     for (int r = 0; r < 3; ++r) {
         for (int m = 1; m <= 15; ++m) {
-            auto *e = new TMaskEditNew(GroupBox1);
+            auto *e = new TLaktMonthEdit(GroupBox1);
             e->SetAlignment(Qt::AlignRight);
             e->setAlignment(Qt::AlignRight);
             e->setGeometry(x0 + (m - 1) * dx, 46 + r * 21, dx - 2, 19);
             e->setProperty("lakRow", r);
             e->setProperty("lakMonth", m);
             e->installEventFilter(this);
-            e->OnExit = [this, r, m](TMaskEditNew &) { EditLaktExit(TLaktRow(r), m); };
+            e->StoredText = [this, r, m] { return Curves.Text(TLaktRow(r), CurKalvNr, m); };
+            platform::ui::CheckOnLeave(e, [this, r, m] { return EditLaktExit(TLaktRow(r), m); });
             Edit[size_t(r)][size_t(m)] = e;
         }
         auto *spin = new TSpinButtonNew(GroupBox1);
@@ -490,14 +492,39 @@ void TMedLaktForm::buildForm()
         w->setVisible(false);
 }
 
+// ---------------------------------------------------------------------------
+// TLaktMonthEdit
+
+bool TLaktMonthEdit::HoldsEditInProgress() const { return StoredText && text() != StoredText(); }
+
+void TLaktMonthEdit::DropPendingInput()
+{
+    if (StoredText)
+        setText(StoredText());
+}
+
+bool TLaktMonthEdit::EndEditInProgress() { return platform::ui::RunLeaveCheck(this); }
+
+void TLaktMonthEdit::focusOutEvent(QFocusEvent *e)
+{
+    if (hasFocus())
+        return;
+    TMaskEditNew::focusOutEvent(e);
+}
+
+// ---------------------------------------------------------------------------
+
 bool TMedLaktForm::eventFilter(QObject *watched, QEvent *event)
 {
-    auto *edit = qobject_cast<TMaskEditNew *>(watched);
+    auto *edit = qobject_cast<TLaktMonthEdit *>(watched);
     if (edit && edit->property("lakRow").isValid()) {
         if (event->type() == QEvent::FocusIn)
             EditLaktEnter(TLaktRow(edit->property("lakRow").toInt()), edit->property("lakMonth").toInt());
         if (event->type() == QEvent::KeyPress) {
-            const QString text = static_cast<QKeyEvent *>(event)->text();
+            const auto *key = static_cast<QKeyEvent *>(event);
+            if (key->key() == Qt::Key_Escape && !(key->modifiers() & ~Qt::KeypadModifier) && escapeMonth(*edit))
+                return true;
+            const QString text = key->text();
             if (text == u".") {   // the keypad's point is the decimal comma
                 edit->insert(u","_s);
                 return true;
@@ -509,6 +536,27 @@ bool TMedLaktForm::eventFilter(QObject *watched, QEvent *event)
         }
     }
     return TShellChild::eventFilter(watched, event);
+}
+
+bool TMedLaktForm::escapeMonth(TLaktMonthEdit &edit)
+{
+    if (edit.HoldsEditInProgress()) {
+        // the typed text, refused or not, is dropped unchecked
+        edit.DropPendingInput();
+        edit.selectAll();
+        return true;
+    }
+    if (!unsaved_)
+        return false;
+    // the curves a failed save left are given up: the stored ones show again,
+    // loaded as an activation loads them (an error told, and the curves kept)
+    unsaved_ = false;
+    unsaved_ = !shell::DeliverGuarded([this] {
+        FormActivate(this);
+        return true;
+    });
+    edit.selectAll();
+    return true;
 }
 
 void TMedLaktForm::setLabelColour(int month, bool red)
@@ -527,7 +575,8 @@ void TMedLaktForm::FormActivate(QObject *sender)
     Frame().SetCalcAllowed(false);
     platform::ui::WaitCursor::Pause normal;   // the window opens under its opener's wait cursor
     try {
-        if (!herdDb()->scalar(u"SELECT 1 FROM rv_beslaktk LIMIT 1"_s).isValid()) {
+        // the basis is asked for as the window opens, never as another window's close brings it in front
+        if (FirstActivate && !herdDb()->scalar(u"SELECT 1 FROM rv_beslaktk LIMIT 1"_s).isValid()) {
             TBesLaktDlg dlg(this);
             shell::ExecDialog(dlg);
         }
@@ -577,34 +626,28 @@ bool TMedLaktForm::SaveCurves()
     } catch (const platform::Exception &e) {
         ok = false;
         platform::ui::WaitCursor::Pause normal;
-        ShowMessageDlg(u"Medellaktationskurvorna kunde inte sparas.\r"_s + e.message(), mtError, mbOKOnly);
+        ShowMessageDlg(u"Medellaktationskurvorna kunde inte sparas.\r"_s + TranslateDbErrorText(e.message()), mtError,
+                       mbOKOnly);
     }
     unsaved_ = !ok;
     Frame().SetCalcAllowed(true);
     return ok;
 }
 
-bool TMedLaktForm::settleTypedMonth()
+bool TMedLaktForm::SettleBeforeClose()
 {
-    const QWidget *focus = focusWidget();
-    for (int r = 0; r < 3; ++r)
-        for (int m = 1; m <= 15; ++m)
-            if (TMaskEditNew *e = Edit[size_t(r)][size_t(m)]; e == focus && e->text() != EnterText) {
-                const bool taken = EditLaktExit(TLaktRow(r), m);
-                EnterText = e->text();
-                return taken;
-            }
-    return true;
+    // the month being typed is checked as leaving it checks it (told, and kept, when refused)
+    if (!platform::ui::EndPendingInput(this))
+        return false;
+    // written whatever other windows are open; a failed write is told and keeps the curves
+    return FirstActivate || SaveCurves();
 }
 
 bool TMedLaktForm::FormCloseQuery()
 {
-    if (!settleTypedMonth())
-        return false;
-    // saved here whatever other windows are open; the frame's deactivation of
-    // an only child then has nothing more to do
-    if (!FirstActivate && !SaveCurves())
-        return false;   // the window stays open with the curves the save did not take
+    if (!SettleBeforeClose())
+        return false;   // the window stays open with what was not taken
+    // the frame's deactivation of an only child then has nothing more to do
     closingSaved_ = true;
     return true;
 }
@@ -673,7 +716,9 @@ void TMedLaktForm::ShowChartSettings()
 
 void TMedLaktForm::EditLaktEnter(TLaktRow row, int month)
 {
-    EnterText = Edit[size_t(row)][size_t(month)]->text();
+    // the month's value as the edit shows it untouched (also when the focus
+    // comes back to a refused text, which is no new entry)
+    EnterText = Curves.Text(row, CurKalvNr, month);
     setLabelColour(CurMan, false);
     CurMan = month;
     setLabelColour(CurMan, true);
@@ -681,22 +726,19 @@ void TMedLaktForm::EditLaktEnter(TLaktRow row, int month)
 
 bool TMedLaktForm::EditLaktExit(TLaktRow row, int month)
 {
-    // the range message taking the focus from the edit is no second leave of it
-    if (exiting_)
-        return true;
-    const QScopedValueRollback<bool> exiting(exiting_, true);
-    TMaskEditNew *e = Edit[size_t(row)][size_t(month)];
-    // the text on entry as it is now: the focus coming back after the range message enters the edit anew
-    const QString entered = EnterText;
+    TLaktMonthEdit *e = Edit[size_t(row)][size_t(month)];
     bool changed = false, refused = false;
-    e->setText(Curves.ExitEdit(row, CurKalvNr, month, e->text(), entered, changed, &refused));
+    const QString shown = Curves.ExitEdit(row, CurKalvNr, month, e->text(), EnterText, changed, &refused);
+    if (refused)
+        return false;   // told; the text stays for the user to correct or drop by Escape
+    e->setText(shown);
     setLabelColour(month, false);
     if (changed) {
         GrayPanels(CurKalvNr, true);
         UpdateMMgd(CurKalvNr);
         Chart1(true);
     }
-    return !refused;
+    return true;
 }
 
 void TMedLaktForm::SpinClick(TLaktRow row, bool up)
@@ -711,6 +753,9 @@ void TMedLaktForm::SpinClick(TLaktRow row, bool up)
 
 void TMedLaktForm::RecalculateCurves()
 {
+    // the month being typed counts first: a refused one stops the recalculation (told, and kept)
+    if (!platform::ui::EndPendingInput(this))
+        return;
     TOmBerLaktDlg dlg(this);
     dlg.Recalc.OmrTyp = 0;
     const int result = shell::ExecDialog(dlg);

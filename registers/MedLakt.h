@@ -6,14 +6,26 @@
 // activation, saved on every real deactivation and on closing; activations and
 // deactivations that the frame forwards for an application switch do
 // neither. After a failed save the curves in memory are kept (no load over
-// them) and the window does not close until a save succeeds. While it loads or saves, the frame's recalculation gate is closed.
-// Month edits change memory only. The frame's recalculation command (F11)
-// calls RecalculateCurves inside its transaction.
+// them) and the window does not close until a save succeeds; Escape in a
+// month edit gives them up for the curves stored. While it loads or saves,
+// the frame's recalculation gate is closed. Only the first activation asks
+// for a standard basis when the herd has no curves: never one that a close
+// of another window brings.
+//
+// A month edit is a field checked as it is left (platform/ui/LeaveCheck.h): a
+// refused text stays, selected, with the focus, and Escape puts the month's
+// value back. Its value goes to memory only; the program's end and a herd
+// switch settle the window (SettleBeforeClose) by checking the month being
+// typed and writing the curves, a failure told once per try in Swedish. The
+// frame's recalculation command (F11) calls RecalculateCurves inside its
+// transaction.
 //
 // The controls are placed by coordinates on the design size of the form, so
 // that the scaler can resize the window with everything on it.
 
+#include "app/NewCtrls.h"
 #include "app/shell/ChildWindow.h"
+#include "platform/ui/InputRules.h"
 #include "registers/MedLaktCurves.h"
 
 #include <QDialog>
@@ -33,7 +45,6 @@ class QLineSeries;
 class QMenu;
 class QRadioButton;
 class QValueAxis;
-class TMaskEditNew;
 class TSpinButtonNew;
 class TScaler;
 
@@ -102,6 +113,23 @@ private:
     std::unique_ptr<platform::ds::DataSource> dsr_;
 };
 
+// A month edit: its text is held input while it differs from the month's
+// value (`StoredText`); dropping it shows that value again, and ending it runs
+// the edit's leave check.
+class TLaktMonthEdit : public TMaskEditNew, public platform::ui::PendingInput {
+    Q_OBJECT
+public:
+    using TMaskEditNew::TMaskEditNew;
+    std::function<QString()> StoredText;
+    bool HoldsEditInProgress() const override;
+    void DropPendingInput() override;
+    bool EndEditInProgress() override;
+
+protected:
+    // A refused text that took the focus back was not left: it stays as it is edited.
+    void focusOutEvent(QFocusEvent *e) override;
+};
+
 class TMedLaktForm : public shell::TShellChild {
     Q_OBJECT
 public:
@@ -113,9 +141,10 @@ public:
 
     void FormActivate(QObject *sender) override;
     void FormDeactivate(QObject *sender) override;
-    // The month being typed in is taken as leaving it takes it, before the curves are saved.
+    // The month being typed in is taken as leaving it takes it, then the curves
+    // are written; false (told) when the month was refused or the write failed.
+    bool SettleBeforeClose() override;
     bool FormCloseQuery() override;
-    bool SettleBeforeClose() override { return settleTypedMonth(); }
     void RecalculateCurves() override;
 
     void RadioGroup1Click(int index);
@@ -130,7 +159,7 @@ public:
     bool SaveCurves();
 
     // Month edits: entering and leaving (the handlers of the edits); false
-    // when the text left was refused (told, and the value on entry shown again).
+    // when the text left was refused (told, and kept in the edit).
     void EditLaktEnter(TLaktRow row, int month);
     bool EditLaktExit(TLaktRow row, int month);
     void SpinClick(TLaktRow row, bool up);
@@ -147,7 +176,7 @@ public:
     QGroupBox *GroupBox1 = nullptr;
     QGroupBox *GroupBox2 = nullptr;
     std::array<QLabel *, 16> LabelLakt{};
-    std::array<std::array<TMaskEditNew *, 16>, 3> Edit{};
+    std::array<std::array<TLaktMonthEdit *, 16>, 3> Edit{};
     std::array<QLineEdit *, 16> EditAntal{};
     QLabel *Label1 = nullptr;
     std::array<TSpinButtonNew *, 3> SpinButton{};
@@ -162,10 +191,10 @@ protected:
 private:
     void buildForm();
     void setLabelColour(int month, bool red);
-    // The month edit with the focus, left as the user leaves it when its text
-    // was changed; false when that text was refused (told).
-    bool settleTypedMonth();
-    bool exiting_ = false;   // a month edit's leave is being taken
+    // Escape in a month edit: the month's value back over a typed text, else
+    // the stored curves back over those a failed save left; false when there
+    // was nothing to give up.
+    bool escapeMonth(TLaktMonthEdit &edit);
     bool closingSaved_ = false;
     bool unsaved_ = false;   // the last save failed: the curves in memory are the user's
 };

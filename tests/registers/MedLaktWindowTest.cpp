@@ -17,7 +17,10 @@
 #include "app/shell/MainWindow.h"
 #include "platform/dataset/SqlDataSet.h"
 #include "platform/ui/ScriptedMessages.h"
+#include "platform/sql/Faults.h"
 #include "tests/support/FocusTakingMessages.h"
+#include "tests/support/ReadOnlyFile.h"
+#include "tests/support/TestSupport.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -31,6 +34,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLineSeries>
+#include <QMenu>
+#include <QMenuBar>
 #include <QRadioButton>
 #include <QValueAxis>
 
@@ -39,6 +44,8 @@ using namespace shelltest;
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
+
+const QString kQuitHeld = u"\r\rQuelmira avslutas inte förrän värdet är sparat. Tryck Esc i fältet för att lämna det osparat."_s;
 
 void snapshot(QWidget *widget, const QString &name)
 {
@@ -93,6 +100,15 @@ protected:
                                       u"BEGIN SELECT RAISE(ABORT, 'disk full'); END"_s);
         w->FormDeactivate(w);
         return w;
+    }
+
+    // A month typed over the edit's whole text, with no message told before it.
+    void typeMonth(TMaskEditNew *edit, const QString &typed)
+    {
+        messages.clear();
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, typed);
     }
 
     ShellDbEnv env;
@@ -271,19 +287,44 @@ TEST_F(CurveUser, AMonthValueOutsideItsRangeIsRefusedAndNeverStored)
         {TLaktRow::Protein, u"-0,5"_s,
          u"-0,5 är inte ett giltigt värde för fältet 'Protein %'. Giltigt område är 0,00 till 9,99"_s},
     };
+    // the refusal's box takes the focus from the edit, as the real box does
+    testsupport::FocusTakingMessages box;
     for (const Case &c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
         TMaskEditNew *edit = w->Edit[size_t(c.row)][4];
         const QString before = edit->text();
-        messages.clear();
-        edit->setFocus();
-        edit->selectAll();
-        QTest::keyClicks(edit, c.typed);
+        typeMonth(edit, c.typed);
         EXPECT_EQ(edit->text(), c.typed) << "nothing typed is dropped";
         QTest::keyClick(edit, Qt::Key_Tab);
+        ProcessPendingMessages();
         EXPECT_EQ(messages.texts(), QStringList{c.refusal});
-        EXPECT_EQ(edit->text(), before) << c.typed.toStdString();
-        EXPECT_FALSE(w->Curves.KdGrayed[1]) << c.typed.toStdString();
+        // the text stays, selected, with the focus: the Tab moved nowhere
+        EXPECT_EQ(QApplication::focusWidget(), edit);
+        EXPECT_EQ(edit->text(), c.typed);
+        EXPECT_EQ(edit->selectedText(), c.typed);
+        EXPECT_TRUE(edit->alignment() & Qt::AlignLeft) << "as a text being edited";
+        EXPECT_FALSE(w->Curves.KdGrayed[1]);
+        // Escape gives it up unchecked: the month's value shows again
+        QTest::keyClick(edit, Qt::Key_Escape);
+        EXPECT_EQ(edit->text(), before);
+        EXPECT_EQ(messages.count(), 1);
     }
+    // the month's own value typed over a refused text changes nothing: the focus
+    // coming back to the refused text was no new entry
+    TMaskEditNew *edit = w->Edit[0][5];
+    const QString month5 = edit->text();
+    typeMonth(edit, u"-5"_s);
+    QTest::keyClick(edit, Qt::Key_Tab);
+    ProcessPendingMessages();
+    ASSERT_EQ(QApplication::focusWidget(), edit);
+    QTest::keyClicks(edit, month5);
+    messages.clear();
+    QTest::keyClick(edit, Qt::Key_Tab);
+    ProcessPendingMessages();
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(u'|').toStdString();
+    EXPECT_NE(QApplication::focusWidget(), edit);
+    EXPECT_EQ(edit->text(), month5);
+    EXPECT_FALSE(w->Curves.KdGrayed[1]);
     EXPECT_DOUBLE_EQ(w->Curves.KgMjk[1][4], milk4);
     EXPECT_EQ(w->MaskEditNew1->text(), yearSum);
     // saved on leaving the window: the months hold what they held
@@ -308,10 +349,7 @@ TEST_F(CurveUser, AMonthTypedAsTheWindowClosesIsSavedOrToldOnceByTheClose)
     const double before = env.HerdScalar(stored).toDouble();
     const QString shown = edit->text();
     const auto typeAndClose = [&](const QString &typed) {
-        messages.clear();
-        edit->setFocus();
-        edit->selectAll();
-        QTest::keyClicks(edit, typed);
+        typeMonth(edit, typed);
         frame->CloseChild(w);
         ProcessPendingMessages();
     };
@@ -320,7 +358,7 @@ TEST_F(CurveUser, AMonthTypedAsTheWindowClosesIsSavedOrToldOnceByTheClose)
               QStringList{u"120 är inte ett giltigt värde för fältet 'Mjölk kg'. Giltigt område är 0,0 till 99,9"_s});
     ASSERT_TRUE(w);
     EXPECT_EQ(curveWindow(), w);
-    EXPECT_EQ(edit->text(), shown) << "the month's value on entry, as the refusal puts it back";
+    EXPECT_EQ(edit->text(), u"120"_s) << "the refused text stays for the user";
     EXPECT_DOUBLE_EQ(env.HerdScalar(stored).toDouble(), before);
     typeAndClose(u"35,5"_s);
     EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(u'|').toStdString();
@@ -339,10 +377,7 @@ TEST_F(CurveUser, TheQuitTakesTheMonthBeingTypedBeforeItsQuestion)
     testsupport::FocusTakingMessages box;
     TMaskEditNew *edit = w->Edit[0][3];
     const auto typeAndQuit = [&](const QString &typed) {
-        messages.clear();
-        edit->setFocus();
-        edit->selectAll();
-        QTest::keyClicks(edit, typed);
+        typeMonth(edit, typed);
         messages.answer(platform::ui::mrNo);
         frame->Action(TCmd::FileExit)->trigger();
         ProcessPendingMessages();
@@ -360,6 +395,218 @@ TEST_F(CurveUser, TheQuitTakesTheMonthBeingTypedBeforeItsQuestion)
     EXPECT_DOUBLE_EQ(w->Curves.Value(TLaktRow::Milk, w->CurKalvNr, 3), 35.5);
     EXPECT_TRUE(frame->isVisible());
     EXPECT_EQ(frame->ActiveChild(), w.data());
+}
+
+// A refused month over the program's end, by Alt+F4 and by Arkiv > Avsluta with
+// the mouse: one box that says the program stays, the text kept selected with
+// the focus, so that a key typed replaces it and Escape gives it up.
+TEST_F(CurveUser, ARefusedMonthHoldsTheQuitSelectedInItsEdit)
+{
+    const QPointer<TMedLaktForm> w = shownCurveWindow();
+    ASSERT_TRUE(w);
+    testsupport::FocusTakingMessages box;
+    TMaskEditNew *edit = w->Edit[0][1];
+    const QString value = edit->text();
+    const QString refusal = u"-5 är inte ett giltigt värde för fältet 'Mjölk kg'. Giltigt område är 0,0 till 99,9"_s;
+    const auto heldWithMinusFive = [&] {
+        EXPECT_EQ(messages.texts(), QStringList{refusal + kQuitHeld});
+        EXPECT_TRUE(frame->isVisible());
+        EXPECT_EQ(QApplication::focusWidget(), edit);
+        EXPECT_EQ(edit->text(), u"-5"_s);
+        EXPECT_EQ(edit->selectedText(), u"-5"_s);
+        EXPECT_TRUE(edit->alignment() & Qt::AlignLeft) << "as a text being edited";
+    };
+
+    typeMonth(edit, u"-5"_s);
+    QTest::keyClick(edit, Qt::Key_F4, Qt::AltModifier);
+    ProcessPendingMessages();
+    heldWithMinusFive();
+    QTest::keyClicks(edit, u"9"_s);
+    EXPECT_EQ(edit->text(), u"9"_s);
+    QTest::keyClick(edit, Qt::Key_Escape);
+    EXPECT_EQ(edit->text(), value);
+
+    // Arkiv > Avsluta by the mouse: opening the menu is no leave of the edit
+    typeMonth(edit, u"-5"_s);
+    QMenuBar *bar = frame->menuBar();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(frame->Menu(TMenu::Arkiv)->menuAction()).center());
+    ProcessPendingMessages();
+    auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+    ASSERT_TRUE(menu);
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(u'|').toStdString();
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(frame->Action(TCmd::FileExit)).center());
+    ProcessPendingMessages();
+    heldWithMinusFive();
+
+    // given up: the question alone, about the month as stored
+    QTest::keyClick(edit, Qt::Key_Escape);
+    messages.clear();
+    messages.answer(platform::ui::mrNo);
+    QTest::keyClick(edit, Qt::Key_F4, Qt::AltModifier);
+    ProcessPendingMessages();
+    EXPECT_EQ(messages.texts(), QStringList{u" Avsluta Quelmira ? "_s});
+    EXPECT_EQ(edit->text(), value);
+}
+
+// A month typed where the curves cannot be written (a full disk, a herd file
+// that may not be written): the program's end tells it once, in Swedish, in the
+// box that says the program stays, before any question; the month stays in the
+// window and is written by the first end after the fault is gone.
+TEST_F(CurveUser, AMonthTheHerdCannotTakeHoldsTheQuitUntilItIsStored)
+{
+    ASSERT_TRUE(ComputeStandardCurves(env.db.CurBesConnection.get(), env.db.CommonConnection.get()));
+    const QString stored = u"SELECT KGMLKMAN1 FROM rv_beslaktk WHERE KDDJUR = 1 AND KDBER = 1"_s;
+    const double before = env.HerdScalar(stored).toDouble();
+    ASSERT_NE(before, 33.0);
+    struct Cause {
+        const char *name;
+        QStringList told;   // the Swedish text of the fault (a file that may not grow tells an I/O error)
+    };
+    const Cause causes[] = {
+        {"full disk", {u"Disken är full."_s, u"Fel vid läsning från eller skrivning till disken."_s}},
+        {"read-only herd", {u"Databasen är skrivskyddad."_s}},
+    };
+    for (const Cause &cause : causes) {
+        SCOPED_TRACE(cause.name);
+        TSqlConnection &herd = *env.db.CurBesConnection;
+        const QString file = herd.filePath();
+        std::unique_ptr<testsupport::ReadOnlyFile> readOnly;
+        std::unique_ptr<testsupport::FileSizeLimit> full;
+        if (cause.name == std::string("read-only herd")) {
+            readOnly = std::make_unique<testsupport::ReadOnlyFile>(file);
+            if (!readOnly->held())
+                GTEST_SKIP() << "no file here refuses writing to this process";
+            // opened as the program opens the chosen herd
+            herd.open(file, herd.databaseName());
+        }
+        frame->FuncMedLaktItemClick();
+        frame->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));
+        const QPointer<TMedLaktForm> w = curveWindow();
+        ASSERT_TRUE(w);
+        testsupport::FocusTakingMessages box;
+        TMaskEditNew *edit = w->Edit[0][1];
+        typeMonth(edit, u"33"_s);
+        for (int time = 1; time <= 2; ++time) {
+            messages.clear();
+            if (!readOnly)
+                full = std::make_unique<testsupport::FileSizeLimit>(0);
+            QTest::keyClick(edit, Qt::Key_F4, Qt::AltModifier);
+            ProcessPendingMessages();
+            full.reset();
+            ASSERT_EQ(messages.count(), 1) << time << messages.texts().join(u'|').toStdString();
+            const QString text = messages.at(0).text;
+            const QString heading = u"Medellaktationskurvorna kunde inte sparas.\r"_s;
+            EXPECT_TRUE(std::any_of(cause.told.begin(), cause.told.end(),
+                                    [&](const QString &told) { return text.startsWith(heading + told); }))
+                << text.toStdString();
+            EXPECT_TRUE(text.endsWith(kQuitHeld)) << text.toStdString();
+            EXPECT_EQ(platform::sql::faultOfText(text), platform::sql::StorageFault::None)
+                << "no English left: " << text.toStdString();
+            EXPECT_TRUE(frame->isVisible());
+            EXPECT_EQ(QApplication::focusWidget(), edit);
+            EXPECT_EQ(edit->text(), u"33,0"_s);
+            EXPECT_DOUBLE_EQ(env.HerdScalar(stored).toDouble(), before);
+        }
+        // the fault gone: the next end writes the month before its question
+        if (readOnly)
+            readOnly->makeWritable();
+        messages.clear();
+        messages.answer(platform::ui::mrNo);
+        QTest::keyClick(edit, Qt::Key_F4, Qt::AltModifier);
+        ProcessPendingMessages();
+        EXPECT_EQ(messages.texts(), QStringList{u" Avsluta Quelmira ? "_s});
+        EXPECT_DOUBLE_EQ(env.HerdScalar(stored).toDouble(), 33.0);
+        // back as before for the next cause
+        frame->CloseChild(w);
+        ProcessPendingMessages();
+        ASSERT_FALSE(w);
+        env.db.CurBesConnection->exec(u"UPDATE rv_beslaktk SET KGMLKMAN1 = ?"_s, {before});
+    }
+}
+
+// The herd's first standard curves on a herd file that may not be written: the
+// failure told in Swedish, and no window on curves that are not there.
+TEST_F(CurveUser, TheFirstBasisOnAReadOnlyHerdIsToldInSwedishAndOpensNoWindow)
+{
+    TSqlConnection &herd = *env.db.CurBesConnection;
+    const QString file = herd.filePath();
+    testsupport::ReadOnlyFile readOnly(file);
+    if (!readOnly.held())
+        GTEST_SKIP() << "no file here refuses writing to this process";
+    herd.open(file, herd.databaseName());
+    ASSERT_FALSE(Globals->HasLactationCurves());
+    script.then(Accept);
+    frame->FuncMedLaktItemClick();
+    ProcessPendingMessages();
+    EXPECT_EQ(script.shown, QStringList{u"Beräkna laktationskurvor"_s});
+    EXPECT_EQ(script.unscripted, 0);
+    ASSERT_EQ(messages.count(), 1) << messages.texts().join(u'|').toStdString();
+    EXPECT_TRUE(messages.at(0).text.startsWith(u"Databasen är skrivskyddad."_s)) << messages.at(0).text.toStdString();
+    EXPECT_EQ(curveWindow(), nullptr);
+}
+
+// Closing the windows at the program's end brings the curve window in front
+// again; that asks for no standard basis, also when the herd's curves are gone
+// meanwhile.
+TEST_F(CurveUser, TheQuitAsksForNoBasis)
+{
+    const QPointer<TMedLaktForm> w = shownCurveWindow();
+    ASSERT_TRUE(w);
+    RegisterChildWindow(wnd::Qlmst, [](TMainForm &f) {
+        auto *other = new TShellChild(f, wnd::Qlmst, 1);
+        other->setWindowTitle(u"Quelmirastat"_s);
+        return other;
+    });
+    ASSERT_TRUE(frame->OpenChildWindow(wnd::Qlmst));
+    ProcessPendingMessages();
+    ASSERT_NE(frame->ActiveChild(), w.data());
+    // another program empties the curves
+    env.db.CurBesConnection->exec(u"DELETE FROM rv_beslaktk"_s);
+    script.shown.clear();
+    messages.answer(platform::ui::mrYes);
+    frame->close();
+    ProcessPendingMessages();
+    EXPECT_EQ(messages.texts(), QStringList{u" Avsluta Quelmira ? "_s});
+    EXPECT_TRUE(script.shown.isEmpty()) << script.shown.join(u'|').toStdString();
+    EXPECT_FALSE(w);
+}
+
+// The recalculation (F11) over a month being typed: the month counts first; a
+// refused one is told once and stops it, the text kept.
+TEST_F(CurveUser, TheRecalculationTakesTheMonthBeingTyped)
+{
+    const QPointer<TMedLaktForm> w = shownCurveWindow();
+    ASSERT_TRUE(w);
+    script.shown.clear();
+    testsupport::FocusTakingMessages box;
+    TMaskEditNew *edit = w->Edit[0][3];
+    const auto typeAndRecalculate = [&](const QString &typed) {
+        typeMonth(edit, typed);
+        QTest::keyClick(edit, Qt::Key_F11);
+        ProcessPendingMessages();
+    };
+    typeAndRecalculate(u"-5"_s);
+    EXPECT_EQ(messages.texts(),
+              QStringList{u"-5 är inte ett giltigt värde för fältet 'Mjölk kg'. Giltigt område är 0,0 till 99,9"_s});
+    EXPECT_TRUE(script.shown.isEmpty()) << script.shown.join(u'|').toStdString();
+    EXPECT_EQ(QApplication::focusWidget(), edit);
+    EXPECT_EQ(edit->text(), u"-5"_s);
+
+    // the whole curve of the first calvers raised by 10 % from the month typed
+    script.then([&](QDialog &d) {
+        auto &dlg = static_cast<TOmBerLaktDlg &>(d);
+        dlg.RadioButton[2]->setChecked(true);
+        dlg.RadioButtonClick();
+        dlg.Settings().Edit();
+        dlg.Settings().FieldByName(u"HSANKHEL"_s).SetAsFloat(10);
+        return Accept(d);
+    });
+    typeAndRecalculate(u"30"_s);
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(u'|').toStdString();
+    EXPECT_EQ(script.unscripted, 0);
+    EXPECT_DOUBLE_EQ(w->Curves.KgMjk[1][3], 33.0);
+    EXPECT_EQ(edit->text(), u"33,0"_s);
 }
 
 TEST_F(CurveUser, AddAGroupAndSaveAndLoadABreedSet)
@@ -457,4 +704,28 @@ TEST_F(CurveUser, AfterAFailedSaveTheCurvesOutliveActivationAndTheWindowStaysOpe
     EXPECT_EQ(curveWindow(), nullptr);
     EXPECT_EQ(messages.count(), 2);
     EXPECT_EQ(env.HerdScalar(u"SELECT KGMLKMAN2 FROM rv_beslaktk WHERE KDDJUR = 1 AND KDBER = 1"_s).toDouble(), 33.3);
+}
+
+// Escape in a month edit gives up the curves a failed save left: the stored
+// curves show again, and the window closes without writing the month.
+TEST_F(CurveUser, EscapeAfterAFailedSaveGivesTheCurvesUp)
+{
+    TMedLaktForm *w = typedMonthAndAFailedSave();
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(messages.count(), 1);
+    const QString stored = u"SELECT KGMLKMAN2 FROM rv_beslaktk WHERE KDDJUR = 1 AND KDBER = 1"_s;
+    const double before = env.HerdScalar(stored).toDouble();
+    TMaskEditNew *edit = w->Edit[0][2];
+    edit->setFocus();
+    EXPECT_EQ(edit->text(), u"33,3"_s);
+    QTest::keyClick(edit, Qt::Key_Escape);
+    EXPECT_DOUBLE_EQ(w->Curves.KgMjk[1][2], before);
+    EXPECT_EQ(edit->text(), TLaktCurves::FormatValue(TLaktRow::Milk, before));
+    EXPECT_FALSE(w->Curves.KdGrayed[1]);
+    env.db.CurBesConnection->exec(u"DROP TRIGGER fail_lakt"_s);
+    frame->CloseChild(w);
+    ProcessPendingMessages();
+    EXPECT_EQ(curveWindow(), nullptr);
+    EXPECT_EQ(messages.count(), 1);
+    EXPECT_DOUBLE_EQ(env.HerdScalar(stored).toDouble(), before);
 }
