@@ -45,7 +45,7 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-const QString kQuitHeld = u"\r\rQuelmira avslutas inte förrän värdet är sparat. Tryck Esc i fältet för att lämna det osparat."_s;
+const QString kCurveQuitHeld = u"\r\rQuelmira avslutas inte förrän värdet är sparat. Tryck Esc i fältet för att lämna det osparat."_s;
 
 void snapshot(QWidget *widget, const QString &name)
 {
@@ -409,7 +409,7 @@ TEST_F(CurveUser, ARefusedMonthHoldsTheQuitSelectedInItsEdit)
     const QString value = edit->text();
     const QString refusal = u"-5 är inte ett giltigt värde för fältet 'Mjölk kg'. Giltigt område är 0,0 till 99,9"_s;
     const auto heldWithMinusFive = [&] {
-        EXPECT_EQ(messages.texts(), QStringList{refusal + kQuitHeld});
+        EXPECT_EQ(messages.texts(), QStringList{refusal + kCurveQuitHeld});
         EXPECT_TRUE(frame->isVisible());
         EXPECT_EQ(QApplication::focusWidget(), edit);
         EXPECT_EQ(edit->text(), u"-5"_s);
@@ -500,7 +500,7 @@ TEST_F(CurveUser, AMonthTheHerdCannotTakeHoldsTheQuitUntilItIsStored)
             EXPECT_TRUE(std::any_of(cause.told.begin(), cause.told.end(),
                                     [&](const QString &told) { return text.startsWith(heading + told); }))
                 << text.toStdString();
-            EXPECT_TRUE(text.endsWith(kQuitHeld)) << text.toStdString();
+            EXPECT_TRUE(text.endsWith(kCurveQuitHeld)) << text.toStdString();
             EXPECT_EQ(platform::sql::faultOfText(text), platform::sql::StorageFault::None)
                 << "no English left: " << text.toStdString();
             EXPECT_TRUE(frame->isVisible());
