@@ -41,6 +41,8 @@
 #include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QComboBox>
@@ -688,6 +690,61 @@ TEST_F(QlmstWindow, ARefusedAmountIsToldOnceAndHoldsTheProgramsEnd)
     ASSERT_TRUE(herd->db.OpenCommon(false));
     ASSERT_TRUE(herd->g().OpenHerd(herdtest::HerdEnv::kAssociation, herdtest::HerdEnv::kHerd, false));
     EXPECT_EQ(scalar(amount).toString(), stored);
+}
+
+// The way to the menu is no leave of a refused amount: Alt+A then A (Avsluta),
+// or a press on Arkiv and a click on Avsluta, over "-5" tells the refusal once,
+// in the quit's box, the amount kept in its editor with the keys, and Escape
+// there drops it at once.
+TEST_F(QlmstWindow, TheMenuByItsKeysOrThePointerLeavesARefusedAmountToTheQuit)
+{
+    TMainForm &f = frame();
+    qlmst::TQlmstForm *w = openShownWindow();
+    ASSERT_TRUE(w);
+    f.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+    w->EnterColumn(true, u"VIGIVA2"_s);
+    const QString amount = u"SELECT group_concat(ifnull(VIGIVA2, '-')) FROM rv_besqlm WHERE IDQLMST = 1"_s;
+    const QString stored = scalar(amount).toString();
+    QMenu *arkiv = f.Menu(TMenu::Arkiv);
+    QAction *exit = f.Action(TCmd::FileExit);
+    const std::pair<const char *, std::function<void(QWidget *)>> ways[] = {
+        {"Alt+A, A",
+         [](QWidget *editor) {
+             QTest::keyClick(editor, Qt::Key_A, Qt::AltModifier);
+             QWidget *menu = QApplication::activePopupWidget();
+             ASSERT_TRUE(menu);
+             QTest::keyClick(menu, Qt::Key_A);
+         }},
+        {"a press on Arkiv, a click on Avsluta",
+         [&](QWidget *) {
+             QMenuBar *bar = f.menuBar();
+             QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(arkiv->menuAction()).center());
+             ASSERT_TRUE(arkiv->isVisible());
+             QTest::mouseClick(arkiv, Qt::LeftButton, {}, arkiv->actionGeometry(exit).center());
+         }},
+    };
+    testsupport::FocusTakingMessages box;
+    for (const auto &[what, way] : ways) {
+        SCOPED_TRACE(what);
+        const QPointer<QWidget> editor = celltyping::TypeIntoCell(w->FeedGrid(), 0, u"VIGIVA2"_s, u"-5"_s);
+        ASSERT_TRUE(editor);
+        herd->messages.clear();
+        herd->messages.pressEnter();
+        way(editor);
+        for (int i = 0; i < 5; ++i)
+            QApplication::processEvents();
+        EXPECT_EQ(messages(), QStringList{u"-5 är inte ett giltigt värde för fältet 'Giva, kg'. Tillåtna värden är "
+                                          u"mellan 0 och 99,99\r\rQuelmira avslutas inte förrän värdet är sparat. "
+                                          u"Tryck Esc i fältet för att lämna det osparat."_s});
+        EXPECT_TRUE(f.isVisible());
+        ASSERT_TRUE(editor);
+        EXPECT_EQ(QApplication::focusWidget(), editor);
+        EXPECT_EQ(celltyping::EditorText(editor), u"-5"_s);
+        QTest::keyClick(editor, Qt::Key_Escape);
+        EXPECT_FALSE(w->FeedGrid()->HoldsEditInProgress());
+        EXPECT_EQ(scalar(amount).toString(), stored);
+    }
 }
 
 TEST_F(QlmstWindow, AnAmountWithoutAMilkPriceSaysWhatIsMissing)
