@@ -693,9 +693,9 @@ TEST_F(QlmstWindow, ARefusedAmountIsToldOnceAndHoldsTheProgramsEnd)
 }
 
 // The way to the menu is no leave of a refused amount: Alt+A then A (Avsluta),
-// or a press on Arkiv and a click on Avsluta, over "-5" tells the refusal once,
-// in the quit's box, the amount kept in its editor with the keys, and Escape
-// there drops it at once.
+// Alt then A and A, or a press on Arkiv and a click on Avsluta, over "-5"
+// tells the refusal once, in the quit's box, the amount kept in its editor
+// with the keys, and Escape there drops it at once.
 TEST_F(QlmstWindow, TheMenuByItsKeysOrThePointerLeavesARefusedAmountToTheQuit)
 {
     TMainForm &f = frame();
@@ -712,6 +712,17 @@ TEST_F(QlmstWindow, TheMenuByItsKeysOrThePointerLeavesARefusedAmountToTheQuit)
         {"Alt+A, A",
          [](QWidget *editor) {
              QTest::keyClick(editor, Qt::Key_A, Qt::AltModifier);
+             QWidget *menu = QApplication::activePopupWidget();
+             ASSERT_TRUE(menu);
+             QTest::keyClick(menu, Qt::Key_A);
+         }},
+        {"Alt, then A, A",
+         [](QWidget *editor) {
+             QTest::keyPress(editor, Qt::Key_Alt);
+             QTest::keyRelease(editor, Qt::Key_Alt, Qt::AltModifier);
+             QWidget *bar = QApplication::focusWidget();
+             ASSERT_TRUE(qobject_cast<QMenuBar *>(bar));
+             QTest::keyClick(bar, Qt::Key_A);
              QWidget *menu = QApplication::activePopupWidget();
              ASSERT_TRUE(menu);
              QTest::keyClick(menu, Qt::Key_A);
