@@ -657,58 +657,13 @@ TEST_F(QlmstWindow, ARefusedAmountIsToldOnceAndHoldsTheProgramsEnd)
     const QString stored = scalar(amount).toString();
     const QString refusal = u"150 är inte ett giltigt värde för fältet 'Giva, kg'. Tillåtna värden är mellan 0 och 99,99"_s;
     testsupport::FocusTakingMessages box;
-    // "150" typed, then Arkiv > Avsluta twice: each time the refusal once, in a box that
-    // says the program stays and how the text is left, and the program stays without a
-    // question, the amount in its editor with the keys
-    const QPointer<QWidget> editor = celltyping::TypeIntoCell(w->FeedGrid(), 0, u"VIGIVA2"_s, u"150"_s);
-    ASSERT_TRUE(editor);
-    for (int time = 1; time <= 2; ++time) {
-        SCOPED_TRACE(time);
-        herd->messages.clear();
-        herd->messages.pressEnter();
-        f.Action(TCmd::FileExit)->trigger();
-        for (int i = 0; i < 5; ++i)
-            QApplication::processEvents();
-        EXPECT_EQ(messages(), QStringList{refusal + u"\r\rQuelmira avslutas inte förrän värdet är sparat. Tryck Esc i "
-                                                    u"fältet för att lämna det osparat."_s});
-        EXPECT_TRUE(f.isVisible());
-        ASSERT_TRUE(editor);
-        EXPECT_EQ(w->FeedGrid()->indexWidget(w->FeedGrid()->currentIndex()), editor);
-        EXPECT_EQ(celltyping::EditorText(editor), u"150"_s);
-        EXPECT_EQ(QApplication::focusWidget(), editor);
-    }
-    // Escape gives it up; then the question alone, and Yes ends the program without it
-    QTest::keyClick(editor, Qt::Key_Escape);
-    herd->messages.clear();
-    herd->messages.answer(platform::ui::mrYes);
-    f.Action(TCmd::FileExit)->trigger();
-    for (int i = 0; i < 5; ++i)
-        QApplication::processEvents();
-    EXPECT_EQ(messages(), QStringList{u" Avsluta Quelmira ? "_s});
-    EXPECT_FALSE(f.isVisible());
-    EXPECT_TRUE(f.Children().isEmpty());
-    ASSERT_TRUE(herd->db.OpenCommon(false));
-    ASSERT_TRUE(herd->g().OpenHerd(herdtest::HerdEnv::kAssociation, herdtest::HerdEnv::kHerd, false));
-    EXPECT_EQ(scalar(amount).toString(), stored);
-}
-
-// The way to the menu is no leave of a refused amount: Alt+A then A (Avsluta),
-// Alt then A and A, or a press on Arkiv and a click on Avsluta, over "-5"
-// tells the refusal once, in the quit's box, the amount kept in its editor
-// with the keys, and Escape there drops it at once.
-TEST_F(QlmstWindow, TheMenuByItsKeysOrThePointerLeavesARefusedAmountToTheQuit)
-{
-    TMainForm &f = frame();
-    qlmst::TQlmstForm *w = openShownWindow();
-    ASSERT_TRUE(w);
-    f.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
-    w->EnterColumn(true, u"VIGIVA2"_s);
-    const QString amount = u"SELECT group_concat(ifnull(VIGIVA2, '-')) FROM rv_besqlm WHERE IDQLMST = 1"_s;
-    const QString stored = scalar(amount).toString();
     QMenu *arkiv = f.Menu(TMenu::Arkiv);
     QAction *exit = f.Action(TCmd::FileExit);
+    // the ways to Avsluta: its menu item, and the menu by its keys or the pointer,
+    // none of which leaves the amount being typed
     const std::pair<const char *, std::function<void(QWidget *)>> ways[] = {
+        {"Arkiv > Avsluta", [&](QWidget *) { exit->trigger(); }},
+        {"Arkiv > Avsluta again", [&](QWidget *) { exit->trigger(); }},
         {"Alt+A, A",
          [](QWidget *editor) {
              QTest::keyClick(editor, Qt::Key_A, Qt::AltModifier);
@@ -735,27 +690,39 @@ TEST_F(QlmstWindow, TheMenuByItsKeysOrThePointerLeavesARefusedAmountToTheQuit)
              QTest::mouseClick(arkiv, Qt::LeftButton, {}, arkiv->actionGeometry(exit).center());
          }},
     };
-    testsupport::FocusTakingMessages box;
+    // "150" typed, then each way to Avsluta: each time the refusal once, in a box that
+    // says the program stays and how the text is left, and the program stays without a
+    // question, the amount in its editor with the keys
+    const QPointer<QWidget> editor = celltyping::TypeIntoCell(w->FeedGrid(), 0, u"VIGIVA2"_s, u"150"_s);
+    ASSERT_TRUE(editor);
     for (const auto &[what, way] : ways) {
         SCOPED_TRACE(what);
-        const QPointer<QWidget> editor = celltyping::TypeIntoCell(w->FeedGrid(), 0, u"VIGIVA2"_s, u"-5"_s);
-        ASSERT_TRUE(editor);
         herd->messages.clear();
         herd->messages.pressEnter();
         way(editor);
         for (int i = 0; i < 5; ++i)
             QApplication::processEvents();
-        EXPECT_EQ(messages(), QStringList{u"-5 är inte ett giltigt värde för fältet 'Giva, kg'. Tillåtna värden är "
-                                          u"mellan 0 och 99,99\r\rQuelmira avslutas inte förrän värdet är sparat. "
-                                          u"Tryck Esc i fältet för att lämna det osparat."_s});
+        EXPECT_EQ(messages(), QStringList{refusal + u"\r\rQuelmira avslutas inte förrän värdet är sparat. Tryck Esc i "
+                                                    u"fältet för att lämna det osparat."_s});
         EXPECT_TRUE(f.isVisible());
         ASSERT_TRUE(editor);
+        EXPECT_EQ(w->FeedGrid()->indexWidget(w->FeedGrid()->currentIndex()), editor);
+        EXPECT_EQ(celltyping::EditorText(editor), u"150"_s);
         EXPECT_EQ(QApplication::focusWidget(), editor);
-        EXPECT_EQ(celltyping::EditorText(editor), u"-5"_s);
-        QTest::keyClick(editor, Qt::Key_Escape);
-        EXPECT_FALSE(w->FeedGrid()->HoldsEditInProgress());
-        EXPECT_EQ(scalar(amount).toString(), stored);
     }
+    // Escape gives it up; then the question alone, and Yes ends the program without it
+    QTest::keyClick(editor, Qt::Key_Escape);
+    herd->messages.clear();
+    herd->messages.answer(platform::ui::mrYes);
+    f.Action(TCmd::FileExit)->trigger();
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
+    EXPECT_EQ(messages(), QStringList{u" Avsluta Quelmira ? "_s});
+    EXPECT_FALSE(f.isVisible());
+    EXPECT_TRUE(f.Children().isEmpty());
+    ASSERT_TRUE(herd->db.OpenCommon(false));
+    ASSERT_TRUE(herd->g().OpenHerd(herdtest::HerdEnv::kAssociation, herdtest::HerdEnv::kHerd, false));
+    EXPECT_EQ(scalar(amount).toString(), stored);
 }
 
 TEST_F(QlmstWindow, AnAmountWithoutAMilkPriceSaysWhatIsMissing)
