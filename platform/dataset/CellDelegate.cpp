@@ -147,12 +147,12 @@ bool CellDelegate::eventFilter(QObject *object, QEvent *event)
             if (w == editor)
                 return false;
         // the grid hidden with its window (minimised, hidden, closing), or the
-        // focus moved on under a pop-up: what is typed is written as on leaving the cell, through the grid that owns the
-        // editor only (the frozen columns' view shares this delegate but not the
-        // editor); a refused text is not refused again as its window goes and
-        // waits in the cell for the return (a text whose write failed waits for
-        // the user's Enter, leave or posting: its window going is no new try, and
-        // tells nothing)
+        // focus moved on under a pop-up: what is typed is written as on leaving
+        // the cell, through the grid that owns the editor only (the frozen
+        // columns' view shares this delegate but not the editor); a refused text
+        // is not refused again as its window goes and waits in the cell for the
+        // return (a text whose write failed waits for the user's Enter, leave or
+        // posting: its window going is no new try, and tells nothing)
         if (QApplication::activePopupWidget() || !grid_->isVisible()) {
             if (editor != refused_ && editor != failed_ && commit(editor))
                 close(editor, NoHint);
