@@ -531,9 +531,11 @@ void TKlientDlg::done(int result)
     if (ok && chosenText != currentText) {
         // What the herd's windows hold typed is settled before anything of the
         // switch is tried or written, and the chooser goes first: a held text is
-        // told once, over its own window, which then has the keys.
+        // told once, over its own window, which then has the keys. The active
+        // window's leave check and the posting of its bound data follow, on
+        // what is settled.
         hide();
-        if (!frame_.SettleOpenWindows(true)) {
+        if (!frame_.SettleOpenWindows(true) || !frame_.CanLeaveActiveChild() || !frame_.PostActiveData()) {
             holdSwitch();
             return;
         }

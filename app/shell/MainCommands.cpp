@@ -130,7 +130,10 @@ void TMainForm::openNotesAfterHerdChoice()
 
 void TMainForm::FileBesValItemClick()
 {
-    if (!Globals || !CanLeaveActiveChild() || !PostActiveData())
+    // the chooser over the windows leaves none of them: what they hold typed is
+    // settled, the active window's leave check and posting after it, only once
+    // another herd is chosen (TKlientDlg::done)
+    if (!Globals)
         return;
     const QString remembered = herdConnected() ? Globals->CurrentHerdNumberText() : QString();
     {

@@ -991,12 +991,13 @@ bool TMainForm::SettleOpenWindows(bool herdOnly)
     {
         // what cannot be written is told in one box that also says that the
         // program (or the herd) stays and how the text is left unsaved
-        const platform::ui::MessageNote note(herdOnly ? kSwitchHeld : kQuitHeld);
+        platform::ui::MessageNote note(herdOnly ? kSwitchHeld : kQuitHeld);
         held = settleWindows(herdOnly);
         if (!held)
             return true;
         if (note.Told() == 0)
             ShellMessage(kHeldUntold, smInformation);
+        note.Held();
     }
     if (held)
         showHeldWindow(*held);

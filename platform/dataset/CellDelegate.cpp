@@ -135,21 +135,24 @@ bool CellDelegate::eventFilter(QObject *object, QEvent *event)
     }
     if (event->type() == QEvent::FocusOut) {
         // another window taking the activation (a message, a dialog, another
-        // program) is no leave either: the text waits in the cell for the
-        // user's next key or for what posts next
-        if (static_cast<QFocusEvent *>(event)->reason() == Qt::ActiveWindowFocusReason)
+        // program), a menu opening or the menu bar taking the keys (Alt, a
+        // press on it) is no leave either: the text waits in the cell for the
+        // user's next key or for what posts next (the command chosen there
+        // posts what it needs), refused or not
+        if (const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+            reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason || reason == Qt::MenuBarFocusReason)
             return false;
         // focus that moves within the editor or into its pop-up is no leave
         for (QWidget *w = QApplication::focusWidget(); w; w = w->parentWidget())
             if (w == editor)
                 return false;
-        // the grid hidden with its window (minimised, hidden, closing) or a pop-up
-        // taking the focus: what is typed is written as on leaving the cell, through
-        // the grid that owns the editor only (the frozen columns' view shares this
-        // delegate but not the editor); a refused text is not refused again as its
-        // window goes and waits in the cell for the return
-        // (a text whose write failed waits for the user's Enter, leave or posting:
-        // a menu opening or its window going is no new try, and tells nothing)
+        // the grid hidden with its window (minimised, hidden, closing), or the
+        // focus moved on under a pop-up: what is typed is written as on leaving
+        // the cell, through the grid that owns the editor only (the frozen
+        // columns' view shares this delegate but not the editor); a refused text
+        // is not refused again as its window goes and waits in the cell for the
+        // return (a text whose write failed waits for the user's Enter, leave or
+        // posting: its window going is no new try, and tells nothing)
         if (QApplication::activePopupWidget() || !grid_->isVisible()) {
             if (editor != refused_ && editor != failed_ && commit(editor))
                 close(editor, NoHint);
@@ -297,6 +300,8 @@ bool CellDelegate::commit(QWidget *editor)
     refused_ = ok || failed ? nullptr : editor;
     refusedText_ = refused_ ? textOf(editor) : QString();
     failed_ = failed ? editor : nullptr;
+    if (!ok)
+        platform::ui::MarkHeldInput(grid_);
     return ok;
 }
 

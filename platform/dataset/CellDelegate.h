@@ -4,8 +4,10 @@
 // part. Commit keys and leaving the cell write the typed text first; a refused
 // text keeps its editor open with the text as typed. A write that the disk or
 // the database failed (told by the write) is no refusal: the text stays in its
-// editor and the next Enter, leave or posting writes it again; a menu opening,
-// another window taking the focus or the grid's window going is no new try.
+// editor and the next Enter, leave or posting writes it again. A menu opening,
+// the menu bar taking the keys or another window taking the focus is no leave:
+// the text waits in its editor, refused or not; the grid's window going is no
+// new try of a refused or failed text.
 
 #include <QHash>
 #include <QPersistentModelIndex>

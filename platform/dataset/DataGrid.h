@@ -64,7 +64,8 @@
 // the cell: a press on another cell, or an arrow or page key that the editor
 // passes on, which moves nothing over a refused text; a press in its window on something that takes no focus such as
 // a window tab: EndEditInProgress; not when another window takes the
-// activation) and, the same way,
+// activation, nor when a menu opens or the menu bar takes the keys by Alt or a
+// press: the command chosen there posts what it needs) and, the same way,
 // before any posting of the data set
 // (CheckBrowseMode, Post: a window's post before a column change, a
 // calculation, saving or closing); a refused text (no number, out of range, a

@@ -315,25 +315,52 @@ bool EndPendingInput(QWidget *window)
         });
     for (const QPointer<QWidget> &w : std::as_const(controls)) {
         auto *input = w ? dynamic_cast<PendingInput *>(w.data()) : nullptr;
-        if (input && input->HoldsEditInProgress() && !input->EndEditInProgress())
+        if (input && input->HoldsEditInProgress() && !input->EndEditInProgress()) {
+            MarkHeldInput(w);
             return false;
+        }
     }
     return true;
 }
 
+namespace {
+
+// The control whose text held the user last.
+QPointer<QWidget> &heldInput()
+{
+    static QPointer<QWidget> control;
+    return control;
+}
+
+// The field where a control of `window` shows the text it holds; nullptr when it holds none.
+QWidget *heldFieldOf(QWidget *control, const QWidget *window)
+{
+    if (!control || control->window() != window->window() || (control != window && !window->isAncestorOf(control)))
+        return nullptr;
+    if (auto *input = dynamic_cast<PendingInput *>(control))
+        return input->HoldsEditInProgress() ? input->HeldField() : nullptr;
+    return HoldsToldRefusal(control) ? control : nullptr;
+}
+
+} // namespace
+
+void MarkHeldInput(QWidget *control) { heldInput() = control; }
+
 bool FocusHeldInput(QWidget *window)
 {
-    for (const QPointer<QWidget> &w : pendingInputsOf(window)) {
-        auto *input = w ? dynamic_cast<PendingInput *>(w.data()) : nullptr;
-        QWidget *field = input && input->HoldsEditInProgress() ? input->HeldField() : nullptr;
-        if (!field)
-            continue;
-        if (QWidget *top = field->window(); QApplication::activeWindow() != top)
-            top->activateWindow();
-        field->setFocus(Qt::OtherFocusReason);
-        return true;
-    }
-    return false;
+    if (!window)
+        return false;
+    // the control whose text held, else the first that holds any
+    QWidget *field = heldFieldOf(heldInput(), window);
+    const QList<QPointer<QWidget>> controls = field ? QList<QPointer<QWidget>>() : pendingInputsOf(window);
+    for (auto it = controls.begin(); !field && it != controls.end(); ++it)
+        field = heldFieldOf(*it, window);
+    if (!field)
+        return false;
+    if (QWidget *top = field->window(); QApplication::activeWindow() != top)
+        top->activateWindow();
+    field->setFocus(Qt::OtherFocusReason);
+    return true;
 }
 
 } // namespace platform::ui

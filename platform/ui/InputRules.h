@@ -90,13 +90,19 @@ void DropPendingInput(QWidget *window);
 // Ends the edit in progress of every control of `window` that holds typed
 // input (a grid's open cell editor, a data control), as leaving the control
 // does, the one holding the focus last; false at the first one refused or not
-// written (told, and the text kept in it). Windows of their own inside it (a tool window) are not part of
+// written (told, and the text kept in it; MarkHeldInput). Windows of their own inside it (a tool window) are not part of
 // it; for a window inside another (an MDI window) its controls are its own.
 bool EndPendingInput(QWidget *window);
+// Marks the control (a data control, a grid, a field checked on leaving)
+// whose text was just refused or not written, told, and kept in it: the
+// control that holds the user.
+void MarkHeldInput(QWidget *control);
 // A quit or a herd switch held by input of `window` that could not be
 // written: the focus goes into the field that holds it (HeldField), its window
 // activated, so that the user's next key acts there and Escape drops it at
-// once. False when no control of `window` holds input.
+// once: the control marked last (MarkHeldInput) while it still holds its text,
+// else the first control that holds input. False when no control of `window`
+// holds input.
 bool FocusHeldInput(QWidget *window);
 
 } // namespace platform::ui

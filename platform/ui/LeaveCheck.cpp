@@ -1,5 +1,7 @@
 #include "platform/ui/LeaveCheck.h"
 
+#include "platform/ui/InputRules.h"
+
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
@@ -239,6 +241,7 @@ void KeepRefusedField(QWidget *field, Qt::FocusReason reason)
 {
     if (!field)
         return;
+    MarkHeldInput(field);
     // a refusal that met another window's choice is remembered until the next key or press in the field
     ActivationRefusal *mark = activationRefusalOf(field);
     if (reason == Qt::ActiveWindowFocusReason && !mark)

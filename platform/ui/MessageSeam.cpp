@@ -140,12 +140,38 @@ MessagePresenter *setMessagePresenter(MessagePresenter *presenter)
 MessagePresenter *messagePresenter() { return installed() ? installed() : &widgetPresenter(); }
 
 namespace {
+
 MessageNote *livingNote = nullptr;
+
+// A message whose every answer is OK: nothing waits on what the user answers.
+bool asksNothing(const MessageRequest &request)
+{
+    return request.hasButton(mbOK) && (request.buttons & ~(msgButton(mbOK) | msgButton(mbHelp))) == 0;
+}
+
 } // namespace
 
 MessageNote::MessageNote(QString note) : note_(std::move(note)), outer_(livingNote) { livingNote = this; }
 
-MessageNote::~MessageNote() { livingNote = outer_; }
+MessageNote::~MessageNote()
+{
+    livingNote = outer_;
+    try {
+        showWaiting(QString());
+    } catch (...) {
+    }
+}
+
+void MessageNote::Held() { showWaiting(QStringLiteral("\r\r") + note_); }
+
+void MessageNote::showWaiting(const QString &appended)
+{
+    if (waiting_.isEmpty())
+        return;
+    MessageRequest request = waiting_.takeFirst();
+    request.text += appended;
+    messagePresenter()->present(request);
+}
 
 int presentMessage(const MessageRequest &request)
 {
@@ -153,9 +179,14 @@ int presentMessage(const MessageRequest &request)
         return messagePresenter()->present(request);
     for (MessageNote *note = livingNote; note; note = note->outer_)
         ++note->told_;
-    MessageRequest noted = request;
-    noted.text += QStringLiteral("\r\r") + livingNote->note_;
-    return messagePresenter()->present(noted);
+    // a message told after another: the earlier one held nothing by itself
+    for (MessageNote *note = livingNote; note; note = note->outer_)
+        note->showWaiting(QString());
+    if (asksNothing(request)) {
+        livingNote->waiting_.append(request);
+        return mrOk;
+    }
+    return messagePresenter()->present(request);
 }
 
 void fillButtons(MessageRequest &request, const QString (&captions)[kMsgDlgButtonCount])

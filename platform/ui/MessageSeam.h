@@ -97,11 +97,16 @@ private:
     QPointer<QWidget> window_;
 };
 
-// While an object of this class lives, every message passed through the seam
-// ends with its note, a paragraph of its own, and is counted: the program
-// holding a quit or a herd switch over a text it cannot write says so in the
-// very box that tells why, with the way out. Objects nest; the innermost note
-// is the one added.
+// The way out of a quit or a herd switch held by a text the program cannot
+// write, said in the very box that tells why: while an object of this class
+// lives, every message passed through the seam is counted, and a message that
+// asks nothing (OK alone, with or without Help) waits, until the next message
+// or until it is known whether the text it tells of holds. Held() shows the
+// one waiting with the note as a paragraph of its own: the box of the text
+// that held. A box after which the work goes on (a record refused and left
+// as it was) shows as it was told, at the next message or as the object ends.
+// A message that asks something is shown at once, as it was told. Objects
+// nest; each holds the boxes told while it is the innermost.
 class MessageNote {
 public:
     explicit MessageNote(QString note);
@@ -109,14 +114,19 @@ public:
     MessageNote(const MessageNote &) = delete;
     MessageNote &operator=(const MessageNote &) = delete;
 
-    // The messages presented while this object lived.
+    // The messages told while this object lived, the one waiting too.
     int Told() const { return told_; }
+    // What was told last held: the message waiting shows now, with the note.
+    void Held();
 
 private:
     friend int presentMessage(const MessageRequest &request);
+    // Shows the message waiting, if any, with `text` appended.
+    void showWaiting(const QString &appended);
     QString note_;
     int told_ = 0;
     MessageNote *outer_ = nullptr;
+    QVector<MessageRequest> waiting_;   // at most one
 };
 
 // Shows a request and answers with the result number of the button pressed.
@@ -131,7 +141,8 @@ public:
 MessagePresenter *setMessagePresenter(MessagePresenter *presenter);
 MessagePresenter *messagePresenter();
 
-// Passes a request through the seam (with the living MessageNote's note).
+// Passes a request through the seam (under a living MessageNote, a message
+// that asks nothing waits: MessageNote).
 int presentMessage(const MessageRequest &request);
 
 // Fills the button list, default and escape results of a request from its set

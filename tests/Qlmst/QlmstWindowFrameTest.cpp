@@ -41,6 +41,8 @@
 #include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QComboBox>
@@ -655,16 +657,49 @@ TEST_F(QlmstWindow, ARefusedAmountIsToldOnceAndHoldsTheProgramsEnd)
     const QString stored = scalar(amount).toString();
     const QString refusal = u"150 är inte ett giltigt värde för fältet 'Giva, kg'. Tillåtna värden är mellan 0 och 99,99"_s;
     testsupport::FocusTakingMessages box;
-    // "150" typed, then Arkiv > Avsluta twice: each time the refusal once, in a box that
+    QMenu *arkiv = f.Menu(TMenu::Arkiv);
+    QAction *exit = f.Action(TCmd::FileExit);
+    // the ways to Avsluta: its menu item, and the menu by its keys or the pointer,
+    // none of which leaves the amount being typed
+    const std::pair<const char *, std::function<void(QWidget *)>> ways[] = {
+        {"Arkiv > Avsluta", [&](QWidget *) { exit->trigger(); }},
+        {"Arkiv > Avsluta again", [&](QWidget *) { exit->trigger(); }},
+        {"Alt+A, A",
+         [](QWidget *editor) {
+             QTest::keyClick(editor, Qt::Key_A, Qt::AltModifier);
+             QWidget *menu = QApplication::activePopupWidget();
+             ASSERT_TRUE(menu);
+             QTest::keyClick(menu, Qt::Key_A);
+         }},
+        {"Alt, then A, A",
+         [](QWidget *editor) {
+             QTest::keyPress(editor, Qt::Key_Alt);
+             QTest::keyRelease(editor, Qt::Key_Alt, Qt::AltModifier);
+             QWidget *bar = QApplication::focusWidget();
+             ASSERT_TRUE(qobject_cast<QMenuBar *>(bar));
+             QTest::keyClick(bar, Qt::Key_A);
+             QWidget *menu = QApplication::activePopupWidget();
+             ASSERT_TRUE(menu);
+             QTest::keyClick(menu, Qt::Key_A);
+         }},
+        {"a press on Arkiv, a click on Avsluta",
+         [&](QWidget *) {
+             QMenuBar *bar = f.menuBar();
+             QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(arkiv->menuAction()).center());
+             ASSERT_TRUE(arkiv->isVisible());
+             QTest::mouseClick(arkiv, Qt::LeftButton, {}, arkiv->actionGeometry(exit).center());
+         }},
+    };
+    // "150" typed, then each way to Avsluta: each time the refusal once, in a box that
     // says the program stays and how the text is left, and the program stays without a
     // question, the amount in its editor with the keys
     const QPointer<QWidget> editor = celltyping::TypeIntoCell(w->FeedGrid(), 0, u"VIGIVA2"_s, u"150"_s);
     ASSERT_TRUE(editor);
-    for (int time = 1; time <= 2; ++time) {
-        SCOPED_TRACE(time);
+    for (const auto &[what, way] : ways) {
+        SCOPED_TRACE(what);
         herd->messages.clear();
         herd->messages.pressEnter();
-        f.Action(TCmd::FileExit)->trigger();
+        way(editor);
         for (int i = 0; i < 5; ++i)
             QApplication::processEvents();
         EXPECT_EQ(messages(), QStringList{refusal + u"\r\rQuelmira avslutas inte förrän värdet är sparat. Tryck Esc i "

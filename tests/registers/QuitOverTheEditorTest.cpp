@@ -6,6 +6,7 @@
 #include "tests/app/QStringPrint.h"
 
 #include "app/shell/ChildWindow.h"
+#include "app/shell/HerdDlg.h"
 #include "app/shell/ShellSupport.h"
 #include "platform/dataset/DataSetModel.h"
 #include "registers/HerdFeedStuffEditForm.h"
@@ -291,6 +292,92 @@ TEST_F(QuitOverTheEditor, ATextTypedInTheTablesGridIsWrittenAsTheProgramEnds)
     }
     EXPECT_NEAR(storedPrice(), 63, 1e-9);
     EXPECT_EQ(storedName(), u"Korn x"_s);
+}
+
+// A second herd in the register, the first one open.
+class QuitOverTheEditorTwoHerds : public QuitOverTheEditor {
+protected:
+    void addFeeds() override
+    {
+        QuitOverTheEditor::addFeeds();
+        ASSERT_TRUE(herd->db.AddBesSQLDatabase(herd->db.CommonConnection, herd->db.CurBesConnection, 7, 456,
+                                               u"Andra"_s, true));
+        ASSERT_TRUE(herd->g().OpenHerd(herdtest::HerdEnv::kAssociation, herdtest::HerdEnv::kHerd, false));
+    }
+};
+
+// "-5" typed in the herd table's "Opt pris", the editor over it with a name
+// typed or not: Besättningsval and the other herd (by Alt+A, B in the cell, or
+// by the menu with the editor in front), or Avsluta by Alt+A, A, writes the
+// editor's name and tells the table's refusal once, in the box that says the
+// herd (or the program) stays; the herd stays, the keys in the table's cell,
+// and Escape there drops "-5" at once.
+TEST_F(QuitOverTheEditorTwoHerds, AMenuCommandOverARefusedCellWritesTheEditorAndHoldsInTheCell)
+{
+    const QString switchHeld =
+        u"\r\rBesättningen byts inte förrän värdet är sparat. Tryck Esc i fältet för att lämna det osparat."_s;
+    const struct {
+        const char *what;
+        QString name;      // typed in the editor after the cell, or none
+        Qt::Key item;      // the item of Arkiv chosen by its key; none: Besättningsval's own action
+        QString held;
+    } cases[] = {
+        {"Alt+A, B in the cell", QString(), Qt::Key_B, switchHeld},
+        {"Besättningsval with a name typed in the editor", u"Korn byte"_s, Qt::Key_unknown, switchHeld},
+        {"Alt+A, A in the cell", QString(), Qt::Key_A, kQuitHeld},
+    };
+    testsupport::FocusTakingMessages box;
+    table->SetShowSelection(false);
+    settle();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.held == switchHeld)
+            steps.push_back([](QDialog &d) {
+                auto *chooser = qobject_cast<shell::TKlientDlg *>(&d);
+                EXPECT_TRUE(chooser && chooser->GotoHerd(7, 456)) << d.windowTitle().toStdString();
+                if (chooser)
+                    d.accept();
+                else
+                    d.reject();
+                return d.result();
+            });
+        main->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(main.get()));
+        platform::ds::DataGrid *grid = table->Grid();
+        ASSERT_TRUE(gotoFeed(u"010-0001-001"_s));
+        const QPointer<QWidget> cell = celltyping::TypeIntoCell(grid, grid->currentIndex().row(), u"Price_Kg"_s, u"-5"_s);
+        ASSERT_TRUE(cell);
+        if (!c.name.isEmpty()) {
+            editor->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(editor));
+            typeOver(editor->edtName, c.name);
+        }
+        herd->messages.clear();
+        herd->messages.pressEnter();
+        if (c.item == Qt::Key_unknown) {
+            main->Action(shell::TCmd::FileBesVal)->trigger();
+        } else {
+            QTest::keyClick(cell, Qt::Key_A, Qt::AltModifier);
+            QWidget *menu = QApplication::activePopupWidget();
+            ASSERT_TRUE(menu);
+            QTest::keyClick(menu, c.item);
+        }
+        settle();
+        EXPECT_EQ(herd->messages.texts(),
+                  QStringList{u"-5 är inte ett giltigt värde för fältet 'Opt pris'. Tillåtna värden är mellan 0 och 100000"_s
+                              + c.held});
+        EXPECT_TRUE(main->isVisible());
+        EXPECT_EQ(herd->g().IDBESNR, herdtest::HerdEnv::kHerd);
+        ASSERT_TRUE(editor);
+        if (!c.name.isEmpty())
+            EXPECT_EQ(storedName(), c.name);
+        ASSERT_TRUE(cell);
+        EXPECT_EQ(QApplication::focusWidget(), cell.data());
+        EXPECT_EQ(celltyping::EditorText(cell), u"-5"_s);
+        QTest::keyClick(cell, Qt::Key_Escape);
+        EXPECT_FALSE(grid->HoldsEditInProgress());
+    }
+    EXPECT_TRUE(steps.empty());
 }
 
 // The herd with a second feed and a mixture listed after barley: the mixture is

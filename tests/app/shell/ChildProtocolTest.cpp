@@ -8,13 +8,21 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QScopeGuard>
 #include <QTabBar>
 #include <QTest>
 
 #include "app/NewCtrls.h"
 #include "platform/core/Exceptions.h"
 #include "platform/dataset/ClientDataSet.h"
+#include "platform/ui/ScriptedMessages.h"
+#include "app/shell/ShellSupport.h"
+#include "tests/platform/dataset/CellTyping.h"
+#include "tests/support/FocusTakingMessages.h"
 #include "tests/support/WheelNotch.h"
 
 using namespace shell;
@@ -259,4 +267,67 @@ TEST_F(ChildProtocol, TheTabStripMarksTheWindowShownWhateverTurnsIt)
     ProcessPendingMessages();
     EXPECT_EQ(frame->ActiveChild(), second);
     EXPECT_EQ(marked(), u"Quelmirastat"_s);
+}
+
+// A press into another window, both restored side by side, over an amount the
+// active window's grid refuses: on the other window's title band, on a label
+// there that takes no focus, or on its edit, the press is held back: the
+// refusal told once, no other window activated, the amount in its editor with
+// the keys. Escape gives it up, and the next press chooses the other window.
+TEST_F(ChildProtocol, APressIntoAnotherWindowOverARefusedAmountIsHeldAndToldOnce)
+{
+    platform::ui::ScriptedMessages messages;
+    testsupport::FocusTakingMessages box;
+    InstallDataErrorHandler();
+    const auto handlerBack = qScopeGuard([] { platform::ds::SetDataErrorHandler(nullptr); });
+    QStringList stored;
+    RegisterChildWindow(wnd::Qlmst, [&stored](TMainForm &f) { return new GridChild(f, wnd::Qlmst, stored); });
+    FakeChild *other = open(wnd::Efk, 1, 0x0200, 0, nullptr, u"Foderkontroll"_s);
+    ASSERT_TRUE(other);
+    auto *layout = new QVBoxLayout(other);
+    auto *label = new QLabel(u"Kontroll"_s, other);
+    auto *edit = new QLineEdit(other);
+    layout->addWidget(label, 1);
+    layout->addWidget(edit);
+    auto *window = static_cast<GridChild *>(frame->OpenChildWindow(wnd::Qlmst));
+    ASSERT_TRUE(window);
+    ProcessPendingMessages();
+    for (QMdiSubWindow *sub : frame->MdiArea()->subWindowList())
+        sub->showNormal();
+    window->SubWindow()->setGeometry(0, 0, 400, 400);
+    other->SubWindow()->setGeometry(420, 0, 400, 400);
+    frame->MdiArea()->setActiveSubWindow(window->SubWindow());
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));
+    ASSERT_EQ(frame->ActiveChild(), window);
+    // through the frame's window, as the window system delivers a press
+    const auto pressAt = [&](QWidget *target, QPoint at) {
+        QTest::mouseClick(frame->windowHandle(), Qt::LeftButton, {}, target->mapTo(frame.get(), at));
+        ProcessPendingMessages();
+    };
+    const std::pair<const char *, std::function<void()>> presses[] = {
+        {"the title band", [&] { pressAt(other->SubWindow(), QPoint(other->SubWindow()->width() / 2, 8)); }},
+        {"a label", [&] { pressAt(label, label->rect().center()); }},
+        {"an edit", [&] { pressAt(edit, edit->rect().center()); }},
+    };
+    for (const auto &[what, press] : presses) {
+        SCOPED_TRACE(what);
+        const QPointer<QWidget> editor = celltyping::TypeIntoCell(window->grid, 0, u"GIVA"_s, u"150"_s);
+        ASSERT_TRUE(editor);
+        messages.clear();
+        other->log.clear();
+        press();
+        EXPECT_EQ(messages.count(), 1) << messages.texts().join(u'|').toStdString();
+        EXPECT_EQ(frame->ActiveChild(), window);
+        EXPECT_FALSE(other->log.contains(u"activate"_s)) << other->log.join(u'|').toStdString();
+        ASSERT_TRUE(editor);
+        EXPECT_EQ(QApplication::focusWidget(), editor.data());
+        EXPECT_EQ(celltyping::EditorText(editor), u"150"_s);
+        QTest::keyClick(editor, Qt::Key_Escape);
+        press();
+        EXPECT_EQ(frame->ActiveChild(), other);
+        frame->MdiArea()->setActiveSubWindow(window->SubWindow());
+        ProcessPendingMessages();
+    }
+    EXPECT_TRUE(stored.isEmpty()) << stored.join(u'|').toStdString();
 }

@@ -18,6 +18,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QTest>
 
 using namespace shell;
@@ -250,4 +251,76 @@ TEST_F(Shutdown, AFailedWriteWaitingInAGridIsTriedAgainAndToldOnce)
     EXPECT_EQ(messages.texts(), QStringList{u" Avsluta Quelmira ? "_s});
     EXPECT_EQ(stored, QStringList{u"TUdFstForm 12"_s});
     EXPECT_FALSE(frame->isVisible());
+}
+
+// A window whose settling tells why its record was left as it was and lets the
+// quit go on: its box says nothing of a way out, alone (the question follows)
+// or before the box of another window's amount that the database failed to
+// write, which holds the quit and alone says how the program is left.
+TEST_F(Shutdown, OnlyTheBoxOfTheTextThatHoldsTheQuitSaysTheWayOut)
+{
+    InstallDataErrorHandler();
+    const auto handlerBack = qScopeGuard([] { platform::ds::SetDataErrorHandler(nullptr); });
+    const QString told = u"Posten kunde inte sparas."_s;
+    struct TellingChild : FakeChild {
+        TellingChild(TMainForm &f, QString text)
+            : FakeChild(f, wnd::FodBdg, 1, 0x0200, 0, nullptr, wnd::FodBdg), text(std::move(text))
+        {
+        }
+        bool SettleBeforeClose() override
+        {
+            ShellMessage(text, smInformation);
+            return true;
+        }
+        QString text;
+    };
+    QStringList stored;
+    RegisterChildWindow(wnd::FodBdg, [told](TMainForm &f) { return new TellingChild(f, told); });
+    RegisterChildWindow(wnd::UdFst, [&stored](TMainForm &f) { return new GridChild(f, wnd::UdFst, stored); });
+    auto *grids = static_cast<GridChild *>(frame->OpenChildWindow(wnd::UdFst));
+    ASSERT_TRUE(grids);
+    ProcessPendingMessages();
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));
+    testsupport::FocusTakingMessages box;
+    const QString quitHeld =
+        u"\r\rQuelmira avslutas inte förrän värdet är sparat. Tryck Esc i fältet för att lämna det osparat."_s;
+    for (const bool held : {false, true}) {
+        SCOPED_TRACE(held ? "a failed write behind" : "nothing held");
+        QPointer<QWidget> editor;
+        QString failure;
+        if (held) {
+            frame->MdiArea()->setActiveSubWindow(grids->SubWindow());
+            grids->failWrites = true;
+            editor = celltyping::TypeIntoCell(grids->grid, 0, u"GIVA"_s, u"12"_s);
+            ASSERT_TRUE(editor);
+            messages.clear();
+            messages.pressEnter();
+            QTest::keyClick(editor, Qt::Key_Return);
+            ProcessPendingMessages();
+            ASSERT_EQ(messages.count(), 1);
+            failure = messages.at(0).text;
+        }
+        TShellChild *telling = frame->OpenChildWindow(wnd::FodBdg);
+        ProcessPendingMessages();
+        ASSERT_EQ(frame->ActiveChild(), telling);
+        messages.clear();
+        messages.pressEnter();
+        if (held)
+            messages.pressEnter();
+        else
+            messages.answer(platform::ui::mrNo);
+        frame->Action(TCmd::FileExit)->trigger();
+        ProcessPendingMessages();
+        const QStringList shown = held ? QStringList{told, failure + quitHeld} : QStringList{told, u" Avsluta Quelmira ? "_s};
+        EXPECT_EQ(messages.texts(), shown);
+        EXPECT_TRUE(frame->isVisible());
+        if (held) {
+            EXPECT_EQ(frame->ActiveChild(), grids);
+            ASSERT_TRUE(editor);
+            EXPECT_EQ(QApplication::focusWidget(), editor.data());
+            QTest::keyClick(editor, Qt::Key_Escape);
+        }
+    }
+    EXPECT_TRUE(stored.isEmpty()) << stored.join(u'|').toStdString();
 }

@@ -9,6 +9,8 @@
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/DataControls.h"
 #include "platform/dataset/DataSource.h"
+#include "platform/ui/InputRules.h"
+#include "platform/ui/LeaveCheck.h"
 
 #include <QApplication>
 #include <QMdiArea>
@@ -255,6 +257,58 @@ TEST_F(HeldText, AWriteTheDiskFailedIsWrittenAgainByTheWayOut)
     EXPECT_TRUE(SettleFieldsForClosing(&window));
     EXPECT_EQ(errors.size(), 2) << errors.join('|').toStdString();
     EXPECT_EQ(table.FieldByName("ANTAL").AsInteger(), 7);
+}
+
+// A window's typed input is ended with the control holding the focus last: a
+// refused amount beside it is told, not the one the user is in. The keys then
+// go to the control whose text held, not to the first one in the window that
+// holds input: the amount refused beside the focus, or a field checked on
+// leaving that refused while an amount earlier in the window holds a text.
+TEST_F(HeldText, TheFocusIsEndedLastAndTheControlThatHeldGetsTheKeys)
+{
+    ClientDataSet other;
+    other.AddField("GIVA", FieldType::Integer);
+    other.CreateDataSet();
+    other.AppendRecord({3});
+    DataSource otherSource(&other);
+    QWidget window;
+    auto *amount = bound<DBEdit>(&window, "ANTAL");
+    auto *giva = new DBEdit(&window);
+    giva->SetDataSource(&otherSource);
+    giva->SetDataField("GIVA");
+    auto *checked = new QLineEdit(&window);
+    platform::ui::CheckOnLeave(checked, [&] {
+        errors << QStringLiteral("nej");
+        return false;
+    });
+    auto *layout = new QVBoxLayout(&window);
+    for (QWidget *w : {static_cast<QWidget *>(amount), static_cast<QWidget *>(giva), static_cast<QWidget *>(checked)})
+        layout->addWidget(w);
+    showActive(window);
+
+    // "1x" typed in the amount (the focus), "2x" in the amount beside it
+    typeOver(amount, QStringLiteral("1x"));
+    QTest::keyClicks(giva, QStringLiteral("2x"));
+    ASSERT_TRUE(giva->HoldsEditInProgress());
+    EXPECT_FALSE(platform::ui::EndPendingInput(&window));
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors.first().contains(QStringLiteral("'32x'"))) << errors.first().toStdString();
+    EXPECT_TRUE(amount->HoldsEditInProgress());
+    EXPECT_TRUE(platform::ui::FocusHeldInput(&window));
+    EXPECT_EQ(QApplication::focusWidget(), giva);
+    EXPECT_EQ(errors.size(), 1) << errors.join('|').toStdString();
+
+    // a checked field refuses while the amount before it still holds "1x"
+    giva->DropPendingInput();
+    checked->setFocus();
+    errors.clear();
+    QTest::keyClicks(checked, QStringLiteral("z"));
+    EXPECT_FALSE(platform::ui::RunLeaveCheck(checked));
+    ASSERT_TRUE(amount->HoldsEditInProgress());
+    EXPECT_TRUE(platform::ui::FocusHeldInput(&window));
+    EXPECT_EQ(QApplication::focusWidget(), checked);
+    EXPECT_EQ(errors, QStringList{QStringLiteral("nej")});
+    amount->DropPendingInput();
 }
 
 } // namespace

@@ -238,6 +238,49 @@ TEST(ScriptedMessages, AnswersLeftUnusedFailTheTest)
     }
 }
 
+// Under a note, the way out is said only in the box told last before the work
+// held: a box after which the work went on shows as told (before the next one,
+// or as the note ends), a question shows at once and as asked, and a held work
+// whose last word was a question adds the note nowhere.
+TEST(MessageNote, OnlyTheBoxToldBeforeTheHoldSaysTheWayOut)
+{
+    const QString held = QStringLiteral("\r\rDet stannar.");
+    const auto box = [](const char *text) { MessageDlg(QString::fromLatin1(text), mtError, mbOKOnly); };
+    const struct {
+        const char *what;
+        std::function<void()> told;
+        bool holds;
+        QStringList shown;
+        int count;
+    } cases[] = {
+        {"one refusal that holds", [&] { box("a"); }, true, {QStringLiteral("a") + held}, 1},
+        {"a refusal that let the work go on, then one that holds", [&] { box("a"); box("b"); }, true,
+         {QStringLiteral("a"), QStringLiteral("b") + held}, 2},
+        {"a refusal that let the work go on to its end", [&] { box("a"); }, false, {QStringLiteral("a")}, 1},
+        {"a box with Help", [] { MessageDlg(QStringLiteral("h"), mtError, mbOKOnly | msgButton(mbHelp)); }, true,
+         {QStringLiteral("h") + held}, 1},
+        {"a question last", [&] {
+             box("a");
+             EXPECT_EQ(MessageDlg(QStringLiteral("q"), mtConfirmation, mbYesNo), mrYes);
+         }, true, {QStringLiteral("a"), QStringLiteral("q")}, 2},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ScriptedMessages messages;
+        {
+            MessageNote note(QStringLiteral("Det stannar."));
+            c.told();
+            EXPECT_EQ(note.Told(), c.count);
+            if (c.holds)
+                note.Held();
+        }
+        EXPECT_EQ(messages.texts(), c.shown);
+        messages.clear();
+        MessageDlg(QStringLiteral("efter"), mtError, mbOKOnly);
+        EXPECT_EQ(messages.texts(), QStringList{QStringLiteral("efter")});
+    }
+}
+
 // The wait cursor shows while its object lives and nests; restore() ends it early.
 TEST(WaitCursor, ShowsWhileItLivesAndNests)
 {
