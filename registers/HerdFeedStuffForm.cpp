@@ -223,8 +223,7 @@ void THerdFeedStuffForm::hook()
 
 void THerdFeedStuffForm::unhook()
 {
-    // a detail editor on this list gives back the slots it took (this window's
-    // handlers among them) before they are emptied
+    // a detail editor on this list goes with it
     if (HerdFeedStuffEditForm && HerdFeedStuffEditForm->DataMode() != 1)
         delete HerdFeedStuffEditForm.data();
     if (!opened_)
