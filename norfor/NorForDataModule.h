@@ -11,8 +11,10 @@
 // data sources dsr<Table>; the feedstuff lists cdsNorForFeedStuffs,
 // cdsHerdFeedStuffs, cdsFeedMixtures; the records cdsNorForFeedStuff,
 // cdsHerdFeedStuff; the values cdsHerdParameterValue, cdsHerdParameterValues
-// and so on. Windows bind to the dsr... data sources and set the On... hooks;
-// the hooks stay silent while the module loads (NorForDataLoading) or while
+// and so on. Windows bind to the dsr... data sources and register their
+// handlers on the On... hooks, each with its window: the latest live one runs,
+// a window's handlers go with the window (platform/dataset/HookChain.h); the
+// hooks stay silent while the module loads (NorForDataLoading) or while
 // DisableEvents is in force.
 //
 // Every call of the component creates a fresh norforplan::ComXmlClient from
@@ -22,6 +24,7 @@
 #include "norfor/xml/DotNetDataSet.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/DataSource.h"
+#include "platform/dataset/HookChain.h"
 #include "platform/dataset/SqlDataSet.h"
 
 #include <QPair>
@@ -189,10 +192,10 @@ public:
     // The formatted ids the last UpdateAndCalcFeedStuffs sent, in order.
     QStringList LastSentFeedStuffs;
 
-    // ---- window hooks (set by the windows, empty at creation) ----
-    using TDataSetHook = std::function<void(DataSet &)>;
-    using TFilterHook = std::function<void(DataSet &, bool &accept)>;
-    using TDataChangeHook = std::function<void(DataSource &, Field *)>;
+    // ---- window hooks (registered by the windows, each handler with its window; empty at creation) ----
+    using TDataSetHook = platform::ds::HookChain<DataSet &>;
+    using TFilterHook = platform::ds::HookChain<DataSet &, bool &>;
+    using TDataChangeHook = platform::ds::HookChain<DataSource &, Field *>;
     TDataSetHook OnNorForFeedStuffsAfterScroll;
     TDataSetHook OnHerdFeedStuffBeforeEdit;
     TDataSetHook OnHerdParameterValuesBeforeEdit;

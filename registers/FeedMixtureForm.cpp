@@ -218,20 +218,20 @@ QList<TFixedColumn> TFeedMixtureForm::fixedColumns() const
 
 void TFeedMixtureForm::hook()
 {
-    nf_.OnFeedMixturesAfterScroll = [this](DataSet &ds) { MixturesAfterScroll(ds); };
-    nf_.OnFeedMixturesBeforeDelete = [this](DataSet &ds) { MixturesBeforeDelete(ds); };
-    nf_.OnFeedMixturesBeforeInsert = [this](DataSet &ds) { MixturesBeforeInsert(ds); };
-    nf_.OnFeedMixturesFilterRecord = [this](DataSet &ds, bool &accept) { MixturesFilterRecord(ds, accept); };
+    nf_.OnFeedMixturesAfterScroll.Set(this, [this](DataSet &ds) { MixturesAfterScroll(ds); });
+    nf_.OnFeedMixturesBeforeDelete.Set(this, [this](DataSet &ds) { MixturesBeforeDelete(ds); });
+    nf_.OnFeedMixturesBeforeInsert.Set(this, [this](DataSet &ds) { MixturesBeforeInsert(ds); });
+    nf_.OnFeedMixturesFilterRecord.Set(this, [this](DataSet &ds, bool &accept) { MixturesFilterRecord(ds, accept); });
 }
 
 void TFeedMixtureForm::unhook()
 {
     if (!opened_)
         return;
-    nf_.OnFeedMixturesAfterScroll = nullptr;
-    nf_.OnFeedMixturesBeforeDelete = nullptr;
-    nf_.OnFeedMixturesBeforeInsert = nullptr;
-    nf_.OnFeedMixturesFilterRecord = nullptr;
+    nf_.OnFeedMixturesAfterScroll.Remove(this);
+    nf_.OnFeedMixturesBeforeDelete.Remove(this);
+    nf_.OnFeedMixturesBeforeInsert.Remove(this);
+    nf_.OnFeedMixturesFilterRecord.Remove(this);
     if (nf_.cdsFeedMixtures.Active())
         nf_.cdsFeedMixtures.SetFiltered(false);
     opened_ = false;

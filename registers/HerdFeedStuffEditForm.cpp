@@ -218,10 +218,8 @@ THerdFeedStuffEditForm::THerdFeedStuffEditForm(QWidget *owner, TNorForData &norF
     buildControls();
     if (nf_.cdsHerdParameterValues.Active() && !nf_.cdsHerdParameterValues.IsEmpty())
         nf_.cdsHerdParameterValues.First();
-    oldHeaderEdit_ = nf_.OnHerdFeedStuffBeforeEdit;
-    oldParameterEdit_ = nf_.OnHerdParameterValuesBeforeEdit;
-    nf_.OnHerdFeedStuffBeforeEdit = [this](DataSet &ds) { CheckHeaderEdit(ds); };
-    nf_.OnHerdParameterValuesBeforeEdit = [this](DataSet &ds) { CheckParameterEdit(ds); };
+    nf_.OnHerdFeedStuffBeforeEdit.Set(this, [this](DataSet &ds) { CheckHeaderEdit(ds); });
+    nf_.OnHerdParameterValuesBeforeEdit.Set(this, [this](DataSet &ds) { CheckParameterEdit(ds); });
     if (shell::TMainForm *frame = shell::MainForm())
         frame->SetHerdFeedStuffEditor(this);
 }
@@ -231,9 +229,9 @@ THerdFeedStuffEditForm::~THerdFeedStuffEditForm()
     // the focus leaving a control while Qt tears the children down must not reach this form's handlers
     for (QObject *child : findChildren<QObject *>())
         QObject::disconnect(child, nullptr, this, nullptr);
-    restoreHooks();
-    nf_.OnHerdFeedStuffBeforeEdit = oldHeaderEdit_;
-    nf_.OnHerdParameterValuesBeforeEdit = oldParameterEdit_;
+    unhookList();
+    nf_.OnHerdFeedStuffBeforeEdit.Remove(this);
+    nf_.OnHerdParameterValuesBeforeEdit.Remove(this);
     if (nf_.cdsHerdParameterValues.Active()) {
         nf_.cdsHerdParameterValues.SetFiltered(false);
         nf_.cdsHerdParameterValues.SetMasterSource(nullptr);
@@ -557,47 +555,37 @@ bool THerdFeedStuffEditForm::fixed() const
 
 // ---- mode and hooks ----------------------------------------------------------------
 
-void THerdFeedStuffEditForm::restoreHooks()
+void THerdFeedStuffEditForm::unhookList()
 {
-    if (!hooked_)
-        return;
     if (hookedMode_ == 1) {
-        nf_.OnFeedMixturesBeforeScroll = oldBeforeScroll_;
-        nf_.OnFeedMixturesAfterScroll = oldAfterScroll_;
-        nf_.OnFeedMixturesDataChange = oldDataChange_;
-    } else {
-        nf_.OnHerdFeedStuffsBeforeScroll = oldBeforeScroll_;
-        nf_.OnHerdFeedStuffsAfterScroll = oldAfterScroll_;
-        nf_.OnHerdFeedStuffsDataChange = oldDataChange_;
+        nf_.OnFeedMixturesBeforeScroll.Remove(this);
+        nf_.OnFeedMixturesAfterScroll.Remove(this);
+        nf_.OnFeedMixturesDataChange.Remove(this);
+    } else if (hookedMode_ == 0) {
+        nf_.OnHerdFeedStuffsBeforeScroll.Remove(this);
+        nf_.OnHerdFeedStuffsAfterScroll.Remove(this);
+        nf_.OnHerdFeedStuffsDataChange.Remove(this);
     }
-    hooked_ = false;
+    hookedMode_ = -1;
 }
 
 void THerdFeedStuffEditForm::SetDataMode(int mode)
 {
-    if (hooked_ && hookedMode_ != mode)
-        restoreHooks();
+    if (hookedMode_ != mode)
+        unhookList();
     dataMode_ = mode;
     const bool mixtures = mode == 1;
     auto &beforeScroll = mixtures ? nf_.OnFeedMixturesBeforeScroll : nf_.OnHerdFeedStuffsBeforeScroll;
     auto &afterScroll = mixtures ? nf_.OnFeedMixturesAfterScroll : nf_.OnHerdFeedStuffsAfterScroll;
     auto &dataChange = mixtures ? nf_.OnFeedMixturesDataChange : nf_.OnHerdFeedStuffsDataChange;
-    if (!hooked_) {
-        // only the handlers present before the editor's own are remembered
-        oldBeforeScroll_ = beforeScroll;
-        oldAfterScroll_ = afterScroll;
-        oldDataChange_ = dataChange;
-        hooked_ = true;
-        hookedMode_ = mode;
-    }
-    beforeScroll = [this](DataSet &ds) { FeedStuffLeaving(ds); };
+    hookedMode_ = mode;
+    beforeScroll.Set(this, [this](DataSet &ds) { FeedStuffLeaving(ds); });
     // the list's own window keeps its after-scroll work
-    afterScroll = [this, previous = oldAfterScroll_](DataSet &ds) {
-        if (previous)
-            previous(ds);
+    afterScroll.Wrap(this, [this](const TNorForData::TDataSetHook::Handler &previous, DataSet &ds) {
+        previous(ds);
         FeedStuffEntered(ds);
-    };
-    dataChange = [](DataSource &, Field *) {};
+    });
+    dataChange.Set(this, [](DataSource &, Field *) {});
     ClientDataSet &values = nf_.cdsHerdParameterValues;
     if (values.Active()) {
         values.SetIndexFieldNames(u"FeedStuffID;SelectionSortOrder"_s);

@@ -3,9 +3,9 @@
 // herd feedstuff (mode 0, opened by the herd table) or feed mixture (mode 1,
 // opened by the mixture window). A stay-on-top tool window; at most one
 // exists, held in HerdFeedStuffEditForm. It follows the current row of its
-// mode's list through the data module's scroll slots, which it takes over
-// while it lives and gives back (the handlers that were there before its
-// first hook) when it goes.
+// mode's list through the data module's scroll slots: its handlers go on top
+// of the list window's (whose after-scroll work it runs first) and come off
+// at a mode switch and with the editor, whatever closed before it.
 //
 // Every stored value goes through the data module to the NorFor engine and
 // is recalculated there; the window keeps nothing of its own but the values
@@ -182,7 +182,8 @@ private:
     // (the mixture window's too): it is put back on the feed the editor shows before the
     // editor reads or writes it.
     void recordOnShownFeed();
-    void restoreHooks();
+    // Takes the editor's handlers off the slots of the list it follows.
+    void unhookList();
     void showRecord();
     void storeParameter(const QVariant &value, const QString &parameterId);
     bool fixed() const;
@@ -193,12 +194,8 @@ private:
     TNorForData &nf_;
     int dataMode_ = -1;
     bool showSelection_ = false;
-    bool hooked_ = false;
+    // the mode of the list whose slots hold the editor's handlers (-1: none)
     int hookedMode_ = -1;
-    // the handlers that were in the slots before the editor's first hook
-    TNorForData::TDataSetHook oldBeforeScroll_, oldAfterScroll_;
-    TNorForData::TDataChangeHook oldDataChange_;
-    TNorForData::TDataSetHook oldHeaderEdit_, oldParameterEdit_;
     // the name and the four prices of the feedstuff shown, as stored; kept in edit
     // state (never posted: a posting would write what is typed)
     platform::ds::ClientDataSet shown_;

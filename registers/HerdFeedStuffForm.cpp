@@ -213,28 +213,27 @@ int THerdFeedStuffForm::workingPeriod() const { return Globals ? PeriodAddMonths
 
 void THerdFeedStuffForm::hook()
 {
-    nf_.OnHerdFeedStuffsAfterRefresh = [this](DataSet &) { RefreshFilterList(); };
-    nf_.OnHerdFeedStuffsAfterScroll = [this](DataSet &ds) { FeedStuffsAfterScroll(ds); };
-    nf_.OnHerdFeedStuffsBeforeDelete = [this](DataSet &ds) { FeedStuffsBeforeDelete(ds); };
-    nf_.OnHerdFeedStuffsBeforeEdit = [this](DataSet &ds) { FeedStuffsBeforeEdit(ds); };
-    nf_.OnHerdFeedStuffsBeforeInsert = [this](DataSet &ds) { FeedStuffsBeforeInsert(ds); };
-    nf_.OnHerdFeedStuffsFilterRecord = [this](DataSet &ds, bool &accept) { FeedStuffsFilterRecord(ds, accept); };
+    nf_.OnHerdFeedStuffsAfterRefresh.Set(this, [this](DataSet &) { RefreshFilterList(); });
+    nf_.OnHerdFeedStuffsAfterScroll.Set(this, [this](DataSet &ds) { FeedStuffsAfterScroll(ds); });
+    nf_.OnHerdFeedStuffsBeforeDelete.Set(this, [this](DataSet &ds) { FeedStuffsBeforeDelete(ds); });
+    nf_.OnHerdFeedStuffsBeforeEdit.Set(this, [this](DataSet &ds) { FeedStuffsBeforeEdit(ds); });
+    nf_.OnHerdFeedStuffsBeforeInsert.Set(this, [this](DataSet &ds) { FeedStuffsBeforeInsert(ds); });
+    nf_.OnHerdFeedStuffsFilterRecord.Set(this, [this](DataSet &ds, bool &accept) { FeedStuffsFilterRecord(ds, accept); });
 }
 
 void THerdFeedStuffForm::unhook()
 {
-    // a detail editor on this list gives back the slots it took (this window's
-    // handlers among them) before they are emptied
+    // a detail editor on this list goes with it
     if (HerdFeedStuffEditForm && HerdFeedStuffEditForm->DataMode() != 1)
         delete HerdFeedStuffEditForm.data();
     if (!opened_)
         return;
-    nf_.OnHerdFeedStuffsAfterRefresh = nullptr;
-    nf_.OnHerdFeedStuffsAfterScroll = nullptr;
-    nf_.OnHerdFeedStuffsBeforeDelete = nullptr;
-    nf_.OnHerdFeedStuffsBeforeEdit = nullptr;
-    nf_.OnHerdFeedStuffsBeforeInsert = nullptr;
-    nf_.OnHerdFeedStuffsFilterRecord = nullptr;
+    nf_.OnHerdFeedStuffsAfterRefresh.Remove(this);
+    nf_.OnHerdFeedStuffsAfterScroll.Remove(this);
+    nf_.OnHerdFeedStuffsBeforeDelete.Remove(this);
+    nf_.OnHerdFeedStuffsBeforeEdit.Remove(this);
+    nf_.OnHerdFeedStuffsBeforeInsert.Remove(this);
+    nf_.OnHerdFeedStuffsFilterRecord.Remove(this);
     if (nf_.cdsHerdFeedStuffs.Active())
         nf_.cdsHerdFeedStuffs.SetFiltered(false);
     opened_ = false;

@@ -287,8 +287,7 @@ TNorForFeedStuffViewForm::TNorForFeedStuffViewForm(QWidget *owner, TNorForData &
 
     if (nf_.cdsNorForFeedStuff.Active() && nf_.cdsNorForFeedStuffs.Active() && !nf_.cdsNorForFeedStuffs.IsEmpty())
         nf_.cdsNorForFeedStuff.Locate(kFeedStuffID, nf_.cdsNorForFeedStuffs.FieldByName(kFeedStuffID).Value());
-    oldAfterScroll_ = nf_.OnNorForFeedStuffsAfterScroll;
-    nf_.OnNorForFeedStuffsAfterScroll = [this](DataSet &) { FeedStuffScrolled(); };
+    nf_.OnNorForFeedStuffsAfterScroll.Set(this, [this](DataSet &) { FeedStuffScrolled(); });
     if (shell::TMainForm *frame = shell::MainForm())
         frame->SetNorForFeedStuffView(this);
     FeedStuffScrolled();
@@ -298,7 +297,7 @@ bool TNorForFeedStuffViewForm::SettleTypedInput() { return platform::ui::EndPend
 
 TNorForFeedStuffViewForm::~TNorForFeedStuffViewForm()
 {
-    nf_.OnNorForFeedStuffsAfterScroll = oldAfterScroll_;
+    nf_.OnNorForFeedStuffsAfterScroll.Remove(this);
     if (nf_.cdsNorForParameterValues.Active()) {
         nf_.cdsNorForParameterValues.SetFiltered(false);
         nf_.cdsNorForParameterValues.SetFilter(QString());

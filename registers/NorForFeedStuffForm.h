@@ -79,7 +79,6 @@ protected:
 private:
     TNorForData &nf_;
     bool showSelection_ = false;
-    std::function<void(platform::ds::DataSet &)> oldAfterScroll_;
     class QLabel *fields_[7] = {};
 };
 

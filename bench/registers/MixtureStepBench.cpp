@@ -40,16 +40,19 @@ struct Herd : nfdtest::NorForDataTest {
         }
         db.commit();
         loadHerd();
-        data->OnFeedMixturesAfterScroll = [this](platform::ds::DataSet &ds) {
+        data->OnFeedMixturesAfterScroll.Set(&window_, [this](platform::ds::DataSet &ds) {
             data->LoadIngredients(ds.FieldByName(QStringLiteral("FeedStuffID")).Value());
             loaded += data->cdsIngredientFeedStuffs.RecordCount();
-        };
+        });
     }
     ~Herd() override { TearDown(); }
     int valueRows() { return scalar(QStringLiteral("SELECT COUNT(*) FROM HerdParameterValue")).toInt(); }
     void TestBody() override {}
     TNorForData &module() { return *data; }
     int loaded = 0;
+
+private:
+    QObject window_;   // the owner of the list's after-scroll handler, as a window would be
 };
 
 void StepThroughMixtures(benchmark::State &state)

@@ -349,7 +349,8 @@ TEST_F(NorForDataTest, SuspendedEventsStillPositionThePriceViewsAndTheRecord)
              {{QStringLiteral("Price_Kg"), 250}, {QStringLiteral("PriceActual_KgDM"), 300}});
     loadHerd();
     int scrolls = 0;
-    data->OnHerdFeedStuffsAfterScroll = [&](DataSet &) { ++scrolls; };
+    const QObject window;
+    data->OnHerdFeedStuffsAfterScroll.Set(&window, [&](DataSet &) { ++scrolls; });
     data->cdsHerdFeedStuffs.First();
     EXPECT_EQ(scrolls, 1);
     data->DisableEvents();

@@ -9,6 +9,7 @@
 #include "platform/dataset/DataSetModel.h"
 #include "registers/HerdFeedStuffEditForm.h"
 #include "registers/HerdFeedStuffForm.h"
+#include "tests/norfor/ModuleHooks.h"
 #include "platform/sql/Sqlite.h"
 #include "tests/platform/dataset/CellTyping.h"
 #include "tests/support/FocusTakingMessages.h"
@@ -175,29 +176,39 @@ TEST_F(Editor, AParameterValueIsStoredAndRecalculated)
     EXPECT_FALSE(EditorStoring);
 }
 
-TEST_F(Editor, ModeOneGivesBackTheHandlersFoundAtTheFirstHook)
+// Mode 1 over a mixture window's handlers: the editor's before-scroll and
+// data-change run in their place, its after-scroll after the window's; a
+// second mode 1 changes nothing, and the editor's end leaves the window's
+// handlers alone on the slots and the herd list's as they were.
+TEST_F(Editor, ModeOneRunsOverTheListsHandlersAndLeavesThemAsFound)
 {
     delete HerdFeedStuffEditForm.data();
+    const QObject window;
     int before = 0, after = 0, change = 0;
-    data->OnFeedMixturesBeforeScroll = [&](platform::ds::DataSet &) { ++before; };
-    data->OnFeedMixturesAfterScroll = [&](platform::ds::DataSet &) { ++after; };
-    data->OnFeedMixturesDataChange = [&](platform::ds::DataSource &, platform::ds::Field *) { ++change; };
-    const auto herdAfterScroll = data->OnHerdFeedStuffsAfterScroll;
+    data->OnFeedMixturesBeforeScroll.Set(&window, [&](platform::ds::DataSet &) { ++before; });
+    data->OnFeedMixturesAfterScroll.Set(&window, [&](platform::ds::DataSet &) { ++after; });
+    data->OnFeedMixturesDataChange.Set(&window, [&](platform::ds::DataSource &, platform::ds::Field *) { ++change; });
+    const QStringList herdHooks = nfdtest::HookedSlots(*data);
+    platform::ds::DataSet &mixtures = data->cdsFeedMixtures;
+    const auto fire = [&] {
+        data->OnFeedMixturesBeforeScroll(mixtures);
+        data->OnFeedMixturesAfterScroll(mixtures);
+        data->OnFeedMixturesDataChange(data->dsrFeedMixtures, nullptr);
+    };
     auto *first = new THerdFeedStuffEditForm(nullptr, *data);
     first->SetDataMode(1);
     first->SetDataMode(1);   // opened again from the mixture window
     first->SetShowSelection(false);
-    delete first;
-    platform::ds::DataSet &mixtures = data->cdsFeedMixtures;
-    data->OnFeedMixturesBeforeScroll(mixtures);
-    data->OnFeedMixturesAfterScroll(mixtures);
-    data->OnFeedMixturesDataChange(data->dsrFeedMixtures, nullptr);
-    EXPECT_EQ(before, 1);
+    fire();
+    EXPECT_EQ(before, 0);
     EXPECT_EQ(after, 1);
+    EXPECT_EQ(change, 0);
+    delete first;
+    fire();
+    EXPECT_EQ(before, 1);
+    EXPECT_EQ(after, 2);
     EXPECT_EQ(change, 1);
-    EXPECT_TRUE(bool(data->OnHerdFeedStuffsAfterScroll) == bool(herdAfterScroll));
-    EXPECT_FALSE(data->OnHerdFeedStuffBeforeEdit);
-    EXPECT_FALSE(data->OnHerdParameterValuesBeforeEdit);
+    EXPECT_EQ(nfdtest::HookedSlots(*data), herdHooks);
 }
 
 TEST_F(Editor, ShowSelectionListsOnlyTheChosenParameters)

@@ -14,6 +14,7 @@
 #include "registers/HerdFeedStuffForm.h"
 #include "registers/Install.h"
 #include "norfor/xml/DNDataSet.h"
+#include "tests/norfor/ModuleHooks.h"
 #include "tests/platform/dataset/CellTyping.h"
 #include "tests/support/FocusTakingMessages.h"
 #include "tests/support/QtWarnings.h"
@@ -113,28 +114,6 @@ protected:
 
 const QString kQuestion = u" Avsluta Quelmira ? "_s;
 
-// The data module's hooks that the herd table and the feedstuff editor take
-// over while they are open: set once a window has gone, they would call into it.
-QStringList hooksLeftSet(const TNorForData &d)
-{
-    const struct {
-        const char *name;
-        const TNorForData::TDataSetHook TNorForData::*hook;
-    } hooks[] = {
-        {"OnHerdFeedStuffBeforeEdit", &TNorForData::OnHerdFeedStuffBeforeEdit},
-        {"OnHerdParameterValuesBeforeEdit", &TNorForData::OnHerdParameterValuesBeforeEdit},
-        {"OnHerdFeedStuffsBeforeScroll", &TNorForData::OnHerdFeedStuffsBeforeScroll},
-        {"OnHerdFeedStuffsAfterScroll", &TNorForData::OnHerdFeedStuffsAfterScroll},
-    };
-    QStringList set;
-    for (const auto &h : hooks)
-        if (d.*h.hook)
-            set << QString::fromLatin1(h.name);
-    if (d.OnHerdFeedStuffsDataChange)
-        set << u"OnHerdFeedStuffsDataChange"_s;
-    return set;
-}
-
 // "74" typed in "Opt pris", or a name in "Namn", without Tab, or a name Tabbed
 // (in the feed's record, written when the editor closes): Arkiv > Avsluta, Ja
 // writes it and the program ends, leaving none of its windows hooked into the
@@ -167,7 +146,7 @@ TEST_F(QuitOverTheEditor, ATypedPriceOrNameIsWrittenAndTheProgramEnds)
         EXPECT_FALSE(main->isVisible());
         EXPECT_FALSE(editor);
         main.reset();
-        EXPECT_EQ(hooksLeftSet(*data), QStringList());
+        EXPECT_EQ(nfdtest::HookedSlots(*data), QStringList());
         if (c.typed == u"74"_s)
             EXPECT_NEAR(storedPrice(), 74, 1e-9);
         else
@@ -597,7 +576,8 @@ TEST_F(QuitOverTheEditorWithAMixture, ATableRowRefusedForTheEditorsTextSaysWhyOn
 // The editor opened from the mixture window on its mixture, a name typed (no
 // Tab), the mixture window closed: the editor goes through its own close, which
 // stores the name on the mixture; an emptied name is refused there, told once,
-// and keeps the editor and the mixture window open with it.
+// and keeps the editor and the mixture window open with it, both still serving
+// the mixture list. Once both are closed only the herd table is on the lists.
 TEST_F(QuitOverTheEditorWithAMixture, TheMixtureWindowClosesItsEditorThroughTheEditorsOwnClose)
 {
     const struct {
@@ -629,11 +609,17 @@ TEST_F(QuitOverTheEditorWithAMixture, TheMixtureWindowClosesItsEditorThroughTheE
             ASSERT_TRUE(editor);
             EXPECT_EQ(editor->edtName->text(), c.typed);
             EXPECT_EQ(nameOf(mixture), u"Blandning"_s);
+            EXPECT_TRUE(mixtures->Opened());
+            for (const QObject *window : {static_cast<const QObject *>(mixtures.data()),
+                                          static_cast<const QObject *>(editor.data())})
+                EXPECT_TRUE(data->OnFeedMixturesAfterScroll.Holds(window)) << window->objectName().toStdString();
+            EXPECT_TRUE(data->OnFeedMixturesFilterRecord.Holds(mixtures));
         } else {
             EXPECT_FALSE(mixtures);
             EXPECT_FALSE(editor);
             EXPECT_TRUE(herd->messages.texts().isEmpty()) << herd->messages.texts().join(u'|').toStdString();
             EXPECT_EQ(nameOf(mixture), c.typed);
+            EXPECT_EQ(nfdtest::HookedSlotsOutside(*data, {table.data()}), QStringList());
         }
     }
 }
