@@ -360,6 +360,8 @@ bool FocusHeldInput(QWidget *window)
     if (QWidget *top = field->window(); QApplication::activeWindow() != top)
         top->activateWindow();
     field->setFocus(Qt::OtherFocusReason);
+    // a refused text shows selected, as its refusal left it
+    SelectToldRefusal(field);
     return true;
 }
 

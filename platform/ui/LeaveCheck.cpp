@@ -299,4 +299,10 @@ bool HoldsToldRefusal(const QWidget *field)
     return filter && filter->holdsToldRefusal();
 }
 
+void SelectToldRefusal(QWidget *field)
+{
+    if (HoldsToldRefusal(field))
+        selectText(field);
+}
+
 } // namespace platform::ui

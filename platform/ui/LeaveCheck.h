@@ -72,6 +72,10 @@ bool RunLeaveCheck(QWidget *field);
 // Whether the field holds the very text its last check refused (and told):
 // a window's way out drops such a text instead of telling it again.
 bool HoldsToldRefusal(const QWidget *field);
+// Selects the text of a field that holds a told refusal (HoldsToldRefusal),
+// as the refusal left it: the focus given back to it later (a held quit
+// brings it in front) finds the text ready to be typed over.
+void SelectToldRefusal(QWidget *field);
 
 // A focus-out of a field whose last refusal met the choice of another window
 // of the program and still holds (`refusalHeld`: the text refused and told
