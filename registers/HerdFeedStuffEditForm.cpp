@@ -1091,12 +1091,6 @@ bool THerdFeedStuffEditForm::storeRecord()
     return true;
 }
 
-bool THerdFeedStuffEditForm::SettleForClosing()
-{
-    // the fields first: what they write goes with the record
-    return platform::ds::SettleFieldsForClosing(this) && endGridEdit() && storeRecord();
-}
-
 bool THerdFeedStuffEditForm::SettleTypedInput() { return writeTypedText(true) && storeRecord(); }
 
 bool THerdFeedStuffEditForm::eventFilter(QObject *watched, QEvent *event)
@@ -1109,7 +1103,10 @@ bool THerdFeedStuffEditForm::eventFilter(QObject *watched, QEvent *event)
 
 void THerdFeedStuffEditForm::closeEvent(QCloseEvent *e)
 {
-    if (!SettleForClosing()) {
+    // every close settles through the frame's one routine, as a quit does: what is typed
+    // is written, or told once with the editor kept and the text in its field
+    shell::TMainForm *frame = shell::MainForm();
+    if (!(frame ? frame->SettleWindow(*this, frame->ClosingWay()) : SettleTypedInput())) {
         e->ignore();
         return;
     }

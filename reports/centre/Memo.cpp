@@ -7,6 +7,7 @@
 #include "platform/dataset/DataSource.h"
 #include "platform/dataset/SqlDataSet.h"
 #include "platform/sql/Connection.h"
+#include "app/shell/MainWindow.h"
 #include "app/shell/ShellSupport.h"
 #include "platform/ui/InputRules.h"
 #include "platform/ui/MessageSeam.h"
@@ -287,9 +288,10 @@ void TMemoForm::changeEvent(QEvent *event)
 
 void TMemoForm::closeEvent(QCloseEvent *event)
 {
-    // the text is written before the window goes; a failed write keeps it open with the text
-    if (!writeRow()) {
-        ShownMemo()->setFocus(Qt::OtherFocusReason);
+    // the text is written before the window goes, through the frame's one settling of a
+    // window's close; a failed write keeps it open with the text
+    shell::TMainForm *frame = shell::MainForm();
+    if (!(frame ? frame->SettleWindow(*this, frame->ClosingWay()) : SettleBeforeClose())) {
         event->ignore();
         return;
     }

@@ -469,7 +469,8 @@ TEST_F(EfkLinkedGrids, ClosingTheWindowSettlesTheAmountBeingTyped)
     ASSERT_TRUE(editor);
     closeWindow(w);
     ASSERT_EQ(frame().FindChild(shell::wnd::Efk), w);
-    EXPECT_EQ(herd->messages.texts().join(u" | "_s).toStdString(), refusal.toStdString());
+    EXPECT_EQ(herd->messages.texts().join(u" | "_s).toStdString(),
+              (refusal + u"\r\rFönstret stängs inte förrän värdet är sparat. Tryck Esc i fältet för att lämna det osparat."_s).toStdString());
     ASSERT_EQ(w->FeedGrid()->CellEditor(w->FeedGrid()->currentIndex()), editor);
     EXPECT_EQ(celltyping::EditorText(editor).toStdString(), "-5");
     EXPECT_EQ(stored(), before);

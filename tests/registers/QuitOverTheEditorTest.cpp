@@ -35,6 +35,8 @@ namespace {
 const QString kNotANumber = u"'12x' är inte ett giltigt flyttalsvärde för fältet 'Opt pris, öre/kg foder'"_s;
 // the sentence a quit held by a text adds to the box that tells it
 const QString kQuitHeld = u"\r\rQuelmira avslutas inte förrän värdet är sparat. Tryck Esc i fältet för att lämna det osparat."_s;
+// and the one a close held by a text adds
+const QString kCloseHeld = u"\r\rFönstret stängs inte förrän värdet är sparat. Tryck Esc i fältet för att lämna det osparat."_s;
 
 class QuitOverTheEditor : public regtest::FeedStuffEnv {
 protected:
@@ -246,7 +248,7 @@ TEST_F(QuitOverTheEditor, TheTableClosesItsEditorThroughTheEditorsOwnClose)
     herd->messages.pressEnter();
     main->CloseChild(table);
     shell::ProcessPendingMessages();
-    EXPECT_EQ(herd->messages.texts(), QStringList{kNotANumber});
+    EXPECT_EQ(herd->messages.texts(), QStringList{kNotANumber + kCloseHeld});
     EXPECT_TRUE(table);
     ASSERT_TRUE(editor);
     EXPECT_EQ(QApplication::activeWindow(), editor.data());
@@ -547,7 +549,7 @@ TEST_F(QuitOverTheEditorWithAMixture, TheMixtureWindowClosesItsEditorThroughTheE
         main->CloseChild(mixtures);
         shell::ProcessPendingMessages();
         if (c.refused) {
-            EXPECT_EQ(herd->messages.texts(), QStringList{u"Fältet 'Namn' måste ha ett värde"_s});
+            EXPECT_EQ(herd->messages.texts(), QStringList{u"Fältet 'Namn' måste ha ett värde"_s + kCloseHeld});
             ASSERT_TRUE(mixtures);
             ASSERT_TRUE(editor);
             EXPECT_EQ(editor->edtName->text(), c.typed);
