@@ -81,6 +81,17 @@ const char *faultName(Fault fault)
     return "";
 }
 
+// What the box of a held try says of the way out, after why the text holds.
+QString heldSentence(Way way)
+{
+    const QString esc = u" Tryck Esc i fältet för att lämna det osparat."_s;
+    switch (way) {
+    case Way::Quit: return u"Quelmira avslutas inte förrän värdet är sparat."_s + esc;
+    case Way::HerdSwitch: return u"Besättningen byts inte förrän värdet är sparat."_s + esc;
+    default: return u"Fönstret stängs inte förrän värdet är sparat."_s + esc;
+    }
+}
+
 bool reaches(Reach reach, Way way)
 {
     switch (reach) {
@@ -260,6 +271,8 @@ protected:
                     herd->messages.clear();
                     run(way);
                     ASSERT_EQ(herd->messages.count(), 1) << herd->messages.texts().join(u'|').toStdString();
+                    EXPECT_TRUE(herd->messages.at(0).text.endsWith(u"\r\r"_s + heldSentence(way)))
+                        << herd->messages.at(0).text.toStdString();
                     ASSERT_TRUE(window) << "the window stays with the text";
                     EXPECT_TRUE(frame().isVisible());
                     EXPECT_EQ(focusText(), text) << "the text is kept in its field, with the focus";
@@ -464,6 +477,23 @@ TEST_F(CloseWays, TheNotes)
               },
               [this] { return inHerd(u"SELECT MEMO FROM rv_besvar"_s); },
               {Fault::FullDisk, Fault::Locked, Fault::None}});
+}
+
+// The frame destroyed without its close (a test's end, an ended start) over a
+// refused and over a valid text in the herd table's grid: the text goes with
+// the windows unwritten, with no box, and nothing is thrown on the way.
+TEST_F(CloseWays, TheFramesEndDropsWhatItsWindowsStillHoldTyped)
+{
+    for (const QString &text : {u"-5"_s, u"81"_s}) {
+        SCOPED_TRACE(text.toStdString());
+        const QString before = storedPrice();
+        typeInCell(openTable()->Grid(), u"Price_Kg"_s, text);
+        herd->messages.clear();
+        destroyFrame();
+        EXPECT_TRUE(herd->messages.texts().isEmpty()) << herd->messages.texts().join(u'|').toStdString();
+        EXPECT_EQ(storedPrice(), before);
+        frame().show();
+    }
 }
 
 } // namespace
