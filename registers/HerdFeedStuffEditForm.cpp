@@ -1105,8 +1105,7 @@ void THerdFeedStuffEditForm::closeEvent(QCloseEvent *e)
 {
     // every close settles through the frame's one routine, as a quit does: what is typed
     // is written, or told once with the editor kept and the text in its field
-    shell::TMainForm *frame = shell::MainForm();
-    if (!(frame ? frame->SettleWindow(*this, frame->ClosingWay()) : SettleTypedInput())) {
+    if (!shell::SettleClosingWindow(*this)) {
         e->ignore();
         return;
     }

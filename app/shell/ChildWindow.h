@@ -69,8 +69,9 @@ public:
     virtual void PostHeaderEdits() {}
     // What closing the window would write, written while it stays open: each
     // of its closes, the program's end and a herd switch settle it this way
-    // (TMainForm::SettleWindow) before anything of it closes. The default posts the header edits and the grids
-    // and ends every cell editor and data control holding typed input
+    // (TMainForm::SettleWindow) before anything of it closes. The default
+    // posts the header edits and the grids and ends every cell editor and
+    // data control holding typed input
     // (platform::ui::EndPendingInput). False when something was refused or not written: told
     // once, the text kept where it was typed.
     virtual bool SettleBeforeClose();

@@ -1035,16 +1035,33 @@ bool TMainForm::SettleWindow(QWidget &window, TWayOut way)
     return false;
 }
 
+namespace {
+
+// What a window of its own (a stay-on-top editor, the notes) writes while it stays open.
+bool settleOwnWindow(QWidget &window)
+{
+    if (auto *settling = dynamic_cast<TSettlingWindow *>(&window))
+        return settling->SettleTypedInput();
+    if (auto *memo = qobject_cast<TShellMemo *>(&window))
+        return memo->SettleBeforeClose();
+    return platform::ui::EndPendingInput(&window);
+}
+
+} // namespace
+
+bool SettleClosingWindow(QWidget &window)
+{
+    if (TMainForm *frame = MainForm())
+        return frame->SettleWindow(window, frame->ClosingWay());
+    return settleOwnWindow(window);
+}
+
 bool TMainForm::settleTypedInput(QWidget &window)
 {
     try {
-        if (auto *settling = dynamic_cast<TSettlingWindow *>(&window))
-            return settling->SettleTypedInput();
-        if (auto *memo = qobject_cast<TShellMemo *>(&window))
-            return memo->SettleBeforeClose();
         auto *child = qobject_cast<TShellChild *>(&window);
         if (!child)
-            return platform::ui::EndPendingInput(&window);
+            return settleOwnWindow(window);
         // a window behind holding typed input comes in front first: its text
         // is tried, and told when it cannot be written, where the user sees it
         if (child != ActiveChild() && holdsTypedInput(*child))

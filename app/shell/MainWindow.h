@@ -367,6 +367,12 @@ private:
 // The frame (nullptr before it is created and after it is destroyed).
 TMainForm *MainForm();
 
+// A window of its own (a stay-on-top editor, the notes) closing: what it holds
+// typed is settled through the frame's one routine (TMainForm::SettleWindow)
+// by the way the windows are closed now; without a frame, as it settles for a
+// quit. False keeps the window open.
+bool SettleClosingWindow(QWidget &window);
+
 // Processes pending messages, including the deletion of closed windows.
 void ProcessPendingMessages();
 

@@ -290,8 +290,7 @@ void TMemoForm::closeEvent(QCloseEvent *event)
 {
     // the text is written before the window goes, through the frame's one settling of a
     // window's close; a failed write keeps it open with the text
-    shell::TMainForm *frame = shell::MainForm();
-    if (!(frame ? frame->SettleWindow(*this, frame->ClosingWay()) : SettleBeforeClose())) {
+    if (!shell::SettleClosingWindow(*this)) {
         event->ignore();
         return;
     }
