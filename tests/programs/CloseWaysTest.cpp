@@ -8,6 +8,7 @@
 // valid text is stored by the first try. The windows are described by small
 // descriptors (how to open one, type into its field, read back what is stored),
 // so the table below is data.
+#include "tests/EFK/OneDayCheckRows.h"
 #include "tests/platform/dataset/CellTyping.h"
 #include "tests/registers/FeedStuffEnv.h"
 
@@ -150,8 +151,9 @@ protected:
                      ? data->cdsHerdFeedStuffs.FieldByName(u"FeedStuffID"_s).AsLargeInt()
                      : 0;
         ASSERT_GT(barley, 0);
-        addMixture();
-        addCheck(feeds);
+        mixture = addMixture(barley, u"010-0001-001"_s);
+        ASSERT_GT(mixture, 0);
+        efktest::AddOneDayCheck(*herd, feeds);
         // another program's lock is met at once instead of after the connections' wait
         herd->herdExec(u"PRAGMA busy_timeout = 50"_s);
         QSqlQuery(data->NorForConnection()).exec(u"PRAGMA busy_timeout = 50"_s);
@@ -170,41 +172,6 @@ protected:
         shell::ClearWindowRegistry();
         FeedStuffEnv::TearDown();
     }
-    void addMixture()
-    {
-        ASSERT_TRUE(data->LoadRecipe(QString()));
-        TDNDataSetTable *ingredients = data->DotNetDataSetRecipe.GetTable(u"Ingredient"_s);
-        ASSERT_TRUE(ingredients);
-        ingredients->Append();
-        ingredients->FieldByName(u"FeedMixtureID"_s).SetAsInteger(-1);
-        ingredients->FieldByName(u"FeedStuffID"_s).SetAsInteger(int(barley));
-        ingredients->FieldByName(u"FormattedFeedStuffID"_s).SetAsString(u"010-0001-001"_s);
-        ingredients->FieldByName(u"Amount"_s).SetAsFloat(5);
-        ingredients->FieldByName(u"MixOrder"_s).SetAsInteger(1);
-        ingredients->Post();
-        ASSERT_TRUE(data->NewMixture(99, 10, u"Blandning"_s));
-        mixture = data->cdsFeedMixtures.FieldByName(u"FeedStuffID"_s).AsLargeInt();
-    }
-    // A one-day check "Vinter" of three feeds with their amounts for "Äldre kor".
-    void addCheck(const QStringList &feeds)
-    {
-        herd->herdExec(u"INSERT INTO rv_besdjgrp (IDDJGRP, BENAMN) VALUES (1, 'Lösdrift')"_s);
-        herd->herdExec(u"INSERT INTO rv_besfgrp (IDPNR, IDFSTGRP, BENAMN, KDUFSYSKRF) VALUES (202701, 1, 'Vinter', 1)"_s);
-        herd->herdExec(u"INSERT INTO rv_besefk (IDEFK, BENAMN, KDEFKTYP, KDUDFTYP, DAEFKFOM, DAEFKTOM, IDFSTGRP, KDRAS, "
-                       u"IDDJGRP, KDDJTYP, VIPRODMJK, PCFETT, PCPROT, VIMEJLEV, ANDAGLEV, PRORELEVKG) "
-                       u"VALUES (1, 'Vinter', 0, 0, '2027-01-19', '2027-01-19', 1, 1, 1, 1, 32, 4.2, 3.4, 30, 1, 400)"_s);
-        for (int n = 1; n <= 5; ++n)
-            herd->herdExec(u"INSERT INTO rv_besefkk (IDEFK, IDEFKTYP, ANDJUR, VILEVVIKT, ANDAGEKLV, ANDRDAG) "
-                           u"VALUES (1, ?, 10, 650, 150, 60)"_s,
-                           {n});
-        for (int i = 0; i < feeds.size(); ++i) {
-            herd->herdExec(u"INSERT INTO rv_besffod (IDPNR, IDFSTGRP, IDRADNR, IDFODNR) VALUES (202701, 1, ?, ?)"_s,
-                           {i + 1, feeds[i] + u"-001"_s});
-            herd->herdExec(u"INSERT INTO rv_besefkf (IDEFK, IDRADNR, IDFODNR, VIUTF, ANDAG, VIKONS1) VALUES (1, ?, ?, ?, 1, ?)"_s,
-                           {i + 1, feeds[i] + u"-001"_s, 100.0 * (i + 1), 32.0 + 16 * i});
-        }
-    }
-
     static void settle()
     {
         for (int i = 0; i < 5; ++i)
@@ -353,15 +320,7 @@ protected:
         else
             QTest::keyClicks(editor, text);
     }
-    static void typeOver(QWidget *edit, const QString &text)
-    {
-        edit->setFocus();
-        QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
-        if (text.isEmpty())
-            QTest::keyClick(edit, Qt::Key_Delete);
-        else
-            QTest::keyClicks(edit, text);
-    }
+    static void typeOver(QWidget *edit, const QString &text) { testsupport::TypeOver(edit, text); }
 
     registers::THerdFeedStuffForm *openTable()
     {

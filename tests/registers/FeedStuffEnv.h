@@ -9,6 +9,7 @@
 #include "app/shell/MainWindow.h"
 #include "app/shell/ShellSupport.h"
 #include "norfor/NorForDataModule.h"
+#include "norfor/xml/DNDataSet.h"
 #include "registers/SelectIngredientDlg.h"
 #include "tests/app/HerdEnv.h"
 
@@ -83,6 +84,25 @@ protected:
         qint64 id = 0;
         data->AddNorForFeedStuffs(ids, nullptr, id);
         return id;
+    }
+    // A mixture "Blandning" (number 99) of 5 kg of a feedstuff of the herd; the mixture's FeedStuffID.
+    qint64 addMixture(qint64 ingredient, const QString &formatted)
+    {
+        if (!data->LoadRecipe(QString()))
+            return 0;
+        TDNDataSetTable *ingredients = data->DotNetDataSetRecipe.GetTable(QStringLiteral("Ingredient"));
+        if (!ingredients)
+            return 0;
+        ingredients->Append();
+        ingredients->FieldByName(QStringLiteral("FeedMixtureID")).SetAsInteger(-1);
+        ingredients->FieldByName(QStringLiteral("FeedStuffID")).SetAsInteger(int(ingredient));
+        ingredients->FieldByName(QStringLiteral("FormattedFeedStuffID")).SetAsString(formatted);
+        ingredients->FieldByName(QStringLiteral("Amount")).SetAsFloat(5);
+        ingredients->FieldByName(QStringLiteral("MixOrder")).SetAsInteger(1);
+        ingredients->Post();
+        if (!data->NewMixture(99, 10, QStringLiteral("Blandning")))
+            return 0;
+        return data->cdsFeedMixtures.FieldByName(QStringLiteral("FeedStuffID")).AsLargeInt();
     }
     bool gotoFeed(const QString &formatted)
     {

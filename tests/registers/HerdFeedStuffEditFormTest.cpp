@@ -3,6 +3,7 @@
 // and the parameter values' limits.
 #include "FeedStuffEnv.h"
 #include "tests/app/QStringPrint.h"
+#include "tests/support/TypeKeys.h"
 
 #include "CommonSql/ExtData.h"
 #include "platform/core/Exceptions.h"
@@ -351,15 +352,7 @@ protected:
             QApplication::processEvents();
     }
     // The text typed over the edit's own, without leaving it.
-    static void typeOver(QLineEdit *edit, const QString &text)
-    {
-        edit->setFocus();
-        QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
-        if (text.isEmpty())
-            QTest::keyClick(edit, Qt::Key_Delete);
-        else
-            QTest::keyClicks(edit, text);
-    }
+    static void typeOver(QLineEdit *edit, const QString &text) { testsupport::TypeOver(edit, text); }
     QPushButton *closeButton() const
     {
         for (QPushButton *b : editor->findChildren<QPushButton *>())

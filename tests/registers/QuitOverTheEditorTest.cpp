@@ -4,6 +4,7 @@
 // once with the program (or the switch) held and the text kept.
 #include "FeedStuffEnv.h"
 #include "tests/app/QStringPrint.h"
+#include "tests/support/TypeKeys.h"
 
 #include "app/shell/ChildWindow.h"
 #include "app/shell/ShellSupport.h"
@@ -82,15 +83,7 @@ protected:
             QApplication::processEvents();
     }
     // The text typed over the edit's own, without leaving it.
-    static void typeOver(QLineEdit *edit, const QString &text)
-    {
-        edit->setFocus();
-        QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
-        if (text.isEmpty())
-            QTest::keyClick(edit, Qt::Key_Delete);
-        else
-            QTest::keyClicks(edit, text);
-    }
+    static void typeOver(QLineEdit *edit, const QString &text) { testsupport::TypeOver(edit, text); }
     // Arkiv > Avsluta, the question answered `answer` (when it comes).
     void quit(int answer = platform::ui::mrYes)
     {
@@ -303,18 +296,8 @@ protected:
     {
         barley = add({u"010-0001"_s});
         protein = add({u"012-0005"_s});
-        ASSERT_TRUE(data->LoadRecipe(QString()));
-        TDNDataSetTable *ingredients = data->DotNetDataSetRecipe.GetTable(u"Ingredient"_s);
-        ASSERT_TRUE(ingredients);
-        ingredients->Append();
-        ingredients->FieldByName(u"FeedMixtureID"_s).SetAsInteger(-1);
-        ingredients->FieldByName(u"FeedStuffID"_s).SetAsInteger(int(barley));
-        ingredients->FieldByName(u"FormattedFeedStuffID"_s).SetAsString(u"010-0001-001"_s);
-        ingredients->FieldByName(u"Amount"_s).SetAsFloat(5);
-        ingredients->FieldByName(u"MixOrder"_s).SetAsInteger(1);
-        ingredients->Post();
-        ASSERT_TRUE(data->NewMixture(99, 10, u"Blandning"_s));
-        mixture = data->cdsFeedMixtures.FieldByName(u"FeedStuffID"_s).AsLargeInt();
+        mixture = addMixture(barley, u"010-0001-001"_s);
+        ASSERT_GT(mixture, 0);
     }
     QString nameOf(qint64 id)
     {
