@@ -1085,12 +1085,6 @@ bool THerdFeedStuffEditForm::storeRecord()
     return true;
 }
 
-bool THerdFeedStuffEditForm::SettleForClosing()
-{
-    // the fields first: what they write goes with the record
-    return platform::ds::SettleFieldsForClosing(this) && endGridEdit() && storeRecord();
-}
-
 bool THerdFeedStuffEditForm::SettleTypedInput() { return writeTypedText(true) && storeRecord(); }
 
 bool THerdFeedStuffEditForm::eventFilter(QObject *watched, QEvent *event)
@@ -1103,7 +1097,9 @@ bool THerdFeedStuffEditForm::eventFilter(QObject *watched, QEvent *event)
 
 void THerdFeedStuffEditForm::closeEvent(QCloseEvent *e)
 {
-    if (!SettleForClosing()) {
+    // every close settles through the frame's one routine, as a quit does: what is typed
+    // is written, or told once with the editor kept and the text in its field
+    if (!shell::SettleClosingWindow(*this)) {
         e->ignore();
         return;
     }

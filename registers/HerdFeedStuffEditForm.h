@@ -100,13 +100,8 @@ public:
     void StoreName(const QString &typed);
     // The fields show the stored name and prices; a text being typed stays.
     void ShowPrices();
-    // The window's own close: every text typed is settled field by field (a
-    // refusal already told dropped, the rest written), a grid's open cell is
-    // written, and the feedstuff's record (a name already in it too) goes to
-    // NorFor. False when something was refused or a write failed: told once,
-    // and the window must stay with the text. Closing the window runs it.
-    bool SettleForClosing();
-    // The program's end and a herd switch, before anything closes: every text
+    // Every close of the editor (through the frame's SettleWindow), the
+    // program's end and a herd switch, before anything closes: every text
     // typed (a grid's open cell too) is written as leaving it does, a failed
     // write tried again, and the record goes to NorFor. A text refused is told
     // again, in one box, and kept with the focus, so that Escape there drops

@@ -38,7 +38,17 @@ bool TShellMemo::SettleBeforeClose() { return platform::ui::EndPendingInput(this
 
 void TShellChild::closeEvent(QCloseEvent *event)
 {
-    if (!closing_ && !FormCloseQuery()) {
+    // every way a window is closed comes here: its typed input is settled
+    // before anything of it closes, and no exception leaves the handler
+    bool closes = closing_;
+    if (!closes) {
+        try {
+            closes = frame_.SettleWindow(*this, frame_.ClosingWay()) && FormCloseQuery();
+        } catch (...) {
+            ReportException(std::current_exception());
+        }
+    }
+    if (!closes) {
         event->ignore();
         return;
     }

@@ -55,6 +55,8 @@ public:
     virtual void FormActivate(QObject *sender) {}
     virtual void FormDeactivate(QObject *sender) {}
     // Closing: false keeps the window open. Saving the layout belongs here.
+    // Every close asks it only after the window settled what it holds typed
+    // (TMainForm::SettleWindow): nothing typed is left to end here.
     virtual bool FormCloseQuery() { return true; }
 
     // --- What the frame dispatches on the class of the active child ---
@@ -65,10 +67,11 @@ public:
     // these and the grids before its commands and before another window is
     // chosen (TMainForm::PostActiveChildEdits).
     virtual void PostHeaderEdits() {}
-    // What closing the window would write, written while it stays open: the
-    // program's end and a herd switch settle every window this way before
-    // any of them closes. The default posts the header edits and the grids
-    // and ends every cell editor and data control holding typed input
+    // What closing the window would write, written while it stays open: each
+    // of its closes, the program's end and a herd switch settle it this way
+    // (TMainForm::SettleWindow) before anything of it closes. The default
+    // posts the header edits and the grids and ends every cell editor and
+    // data control holding typed input
     // (platform::ui::EndPendingInput). False when something was refused or not written: told
     // once, the text kept where it was typed.
     virtual bool SettleBeforeClose();

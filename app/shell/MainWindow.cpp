@@ -269,6 +269,12 @@ TMainForm::~TMainForm()
         memo_->disconnect(this);
     ClearActiveDataSource();
     SavePlacement();
+    // what a window still holds typed (a frame destroyed without its close) goes
+    // with it unwritten: nothing ends an edit on the way out
+    platform::ui::DropPendingInput(this);
+    for (QWidget *window : findChildren<QWidget *>())
+        if (window->isWindow())
+            platform::ui::DropPendingInput(window);
     // the data windows go before the data module they show: on their way out they
     // let go of its tables and handlers
     if (mdi_) {
@@ -976,24 +982,50 @@ bool holdsTypedInput(QWidget &window)
     });
 }
 
-// The way out told with what holds a quit or a herd switch, in the same box.
+// The way out told with what holds a window's close, a quit or a herd switch, in the same box.
+const QString kCloseHeld = u"Fönstret stängs inte förrän värdet är sparat. Tryck Esc i fältet för att lämna det osparat."_s;
 const QString kQuitHeld = u"Quelmira avslutas inte förrän värdet är sparat. Tryck Esc i fältet för att lämna det osparat."_s;
 const QString kSwitchHeld =
     u"Besättningen byts inte förrän värdet är sparat. Tryck Esc i fältet för att lämna det osparat."_s;
 // A window held without a word of its own (its refusal told before).
 const QString kHeldUntold = u"Ett inskrivet värde kan inte sparas."_s;
 
+const QString &heldSentence(TWayOut way)
+{
+    switch (way) {
+    case TWayOut::Quit: return kQuitHeld;
+    case TWayOut::HerdSwitch: return kSwitchHeld;
+    case TWayOut::Close: break;
+    }
+    return kCloseHeld;
+}
+
 } // namespace
+
+TWayOut TMainForm::ClosingWay() const
+{
+    if (closing_)
+        return TWayOut::Quit;
+    return HerdSwitching ? TWayOut::HerdSwitch : TWayOut::Close;
+}
 
 bool TMainForm::SettleOpenWindows(bool herdOnly)
 {
-    QPointer<QWidget> held;
+    const TWayOut way = herdOnly ? TWayOut::HerdSwitch : TWayOut::Quit;
+    for (const QPointer<QWidget> &window : settleWindows(herdOnly))
+        if (window && !SettleWindow(*window, way))
+            return false;
+    return true;
+}
+
+bool TMainForm::SettleWindow(QWidget &window, TWayOut way)
+{
+    const QPointer<QWidget> held = &window;
     {
-        // what cannot be written is told in one box that also says that the
-        // program (or the herd) stays and how the text is left unsaved
-        platform::ui::MessageNote note(herdOnly ? kSwitchHeld : kQuitHeld);
-        held = settleWindows(herdOnly);
-        if (!held)
+        // what cannot be written is told in one box that also says what
+        // stays and how the text is left unsaved
+        platform::ui::MessageNote note(heldSentence(way));
+        if (settleTypedInput(window))
             return true;
         if (note.Told() == 0)
             ShellMessage(kHeldUntold, smInformation);
@@ -1004,32 +1036,60 @@ bool TMainForm::SettleOpenWindows(bool herdOnly)
     return false;
 }
 
-QWidget *TMainForm::settleWindows(bool herdOnly)
+namespace {
+
+// What a window of its own (a stay-on-top editor, the notes) writes while it stays open.
+bool settleOwnWindow(QWidget &window)
+{
+    if (auto *settling = dynamic_cast<TSettlingWindow *>(&window))
+        return settling->SettleTypedInput();
+    if (auto *memo = qobject_cast<TShellMemo *>(&window))
+        return memo->SettleBeforeClose();
+    return platform::ui::EndPendingInput(&window);
+}
+
+} // namespace
+
+bool SettleClosingWindow(QWidget &window)
+{
+    if (TMainForm *frame = MainForm())
+        return frame->SettleWindow(window, frame->ClosingWay());
+    return settleOwnWindow(window);
+}
+
+bool TMainForm::settleTypedInput(QWidget &window)
+{
+    try {
+        auto *child = qobject_cast<TShellChild *>(&window);
+        if (!child)
+            return settleOwnWindow(window);
+        // a window behind holding typed input comes in front first: its text
+        // is tried, and told when it cannot be written, where the user sees it
+        if (child != ActiveChild() && holdsTypedInput(*child))
+            showHeldChild(*child);
+        return child->SettleBeforeClose();
+    } catch (...) {
+        ReportException(std::current_exception());   // a refusal was told already (EAbort)
+        return false;
+    }
+}
+
+QList<QPointer<QWidget>> TMainForm::settleWindows(bool herdOnly) const
 {
     // the editors stay on top of every window: what they hold goes first
-    for (const QPointer<QWidget> &editor : {herdFeedEditor_, herdOnly ? QPointer<QWidget>() : norForView_})
-        if (auto *settling = dynamic_cast<TSettlingWindow *>(editor.data()); settling && !settling->SettleTypedInput()) {
-            if (editor)
-                bringToFront(*editor);
-            return editor;
-        }
-    if (memo_ && !memo_->SettleBeforeClose())
-        return memo_;
-    QList<QPointer<TShellChild>> children;
+    QList<QPointer<QWidget>> windows{herdFeedEditor_};
+    if (!herdOnly)
+        windows << norForView_;
+    windows << QPointer<QWidget>(memo_.data());
+    QList<TShellChild *> children;
     for (TShellChild *child : Children())
         if (!herdOnly || child->Tag() == 1)
             children << child;
     if (TShellChild *active = ActiveChild(); active && children.removeOne(active))
         children.prepend(active);
-    for (const QPointer<TShellChild> &child : children) {
-        // a window behind holding typed input comes in front first: its text
-        // is tried, and told when it cannot be written, where the user sees it
-        if (child && child != ActiveChild() && holdsTypedInput(*child))
-            showHeldChild(*child);
-        if (child && !child->SettleBeforeClose())
-            return child;
-    }
-    return nullptr;
+    for (TShellChild *child : children)
+        windows << QPointer<QWidget>(child);
+    return windows;
 }
 
 void TMainForm::showHeldWindow(QWidget &window)
@@ -1388,14 +1448,19 @@ int TMainForm::RunDialog(const QString &name)
 
 void TMainForm::FileCloseItemClick()
 {
-    if (!CanLeaveActiveChild())
+    // what the window holds typed is settled before its leave check and its close
+    TShellChild *child = ActiveChild();
+    if ((child && !SettleWindow(*child, TWayOut::Close)) || !CanLeaveActiveChild())
         return;
-    CloseChild(ActiveChild());
+    CloseChild(child);
     UpdateTabSet(nullptr);
 }
 
 void TMainForm::FileCloseAllItemClick()
 {
+    // each window settles what it holds typed in its own close, the active one here first
+    if (TShellChild *active = ActiveChild(); active && !SettleWindow(*active, TWayOut::Close))
+        return;
     if (!CanLeaveActiveChild())
         return;
     while (TShellChild *child = ActiveChild()) {

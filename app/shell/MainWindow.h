@@ -34,6 +34,11 @@ class WaitCursor;
 
 namespace shell {
 
+// The ways a window is left for good, each named in the box of a text that
+// holds it: its own close (Stäng, Ctrl+F4, Stäng alla, the tool bar's close,
+// the window's close button), the program's end and a herd switch.
+enum class TWayOut { Close, Quit, HerdSwitch };
+
 class TMainForm : public QMainWindow {
     Q_OBJECT
 public:
@@ -94,6 +99,18 @@ public:
     // the text unsaved; that window comes in front with the focus in the
     // field. False then, and nothing closes.
     bool SettleOpenWindows(bool herdOnly);
+    // The one settling of a window's typed input before it goes or is left by
+    // `way`, whatever the window (a data window, the notes, a stay-on-top
+    // editor): what can be written is written (a write that failed before is
+    // tried again); what cannot is told once, in a box that also names the
+    // way out; the window then comes in front with the focus in the held
+    // field, so that Escape there drops the text, and the result is false.
+    // Nothing is closed here, and no exception leaves it.
+    bool SettleWindow(QWidget &window, TWayOut way);
+    // The way the windows are being closed now: the program's end while the
+    // frame closes, a herd switch while the herd's windows close, else a
+    // window's own close.
+    TWayOut ClosingWay() const;
     // The detail windows of the feedstuff tables register themselves here
     // while they exist (nullptr when they go).
     void SetNorForFeedStuffView(QWidget *window) { norForView_ = window; }
@@ -314,9 +331,12 @@ private:
     // Brings a data window that held back a close in front, the focus on the
     // text it holds.
     void showHeldChild(TShellChild &child);
-    // Every open window settled (SettleOpenWindows); the first window that
-    // held what it holds typed, or nullptr.
-    QWidget *settleWindows(bool herdOnly);
+    // The open windows in the order the program's end or a herd switch
+    // settles them (SettleOpenWindows).
+    QList<QPointer<QWidget>> settleWindows(bool herdOnly) const;
+    // What a window of its kind writes while it stays open (SettleWindow's
+    // step without the box); false when something held.
+    bool settleTypedInput(QWidget &window);
     // Brings the window that held a quit or a herd switch in front, the
     // focus in the field that holds the text.
     void showHeldWindow(QWidget &window);
@@ -346,6 +366,12 @@ private:
 
 // The frame (nullptr before it is created and after it is destroyed).
 TMainForm *MainForm();
+
+// A window of its own (a stay-on-top editor, the notes) closing: what it holds
+// typed is settled through the frame's one routine (TMainForm::SettleWindow)
+// by the way the windows are closed now; without a frame, as it settles for a
+// quit. False keeps the window open.
+bool SettleClosingWindow(QWidget &window);
 
 // Processes pending messages, including the deletion of closed windows.
 void ProcessPendingMessages();

@@ -8,6 +8,7 @@
 #include "platform/dataset/DataSource.h"
 #include "platform/dataset/SqlDataSet.h"
 #include "platform/sql/Connection.h"
+#include "app/shell/MainWindow.h"
 #include "app/shell/ShellSupport.h"
 #include "platform/ui/InputRules.h"
 #include "platform/ui/MessageSeam.h"
@@ -310,9 +311,9 @@ void TMemoForm::changeEvent(QEvent *event)
 
 void TMemoForm::closeEvent(QCloseEvent *event)
 {
-    // the text is written before the window goes; a failed write keeps it open with the text
-    if (!writeRow()) {
-        ShownMemo()->setFocus(Qt::OtherFocusReason);
+    // the text is written before the window goes, through the frame's one settling of a
+    // window's close; a failed write keeps it open with the text
+    if (!shell::SettleClosingWindow(*this)) {
         event->ignore();
         return;
     }

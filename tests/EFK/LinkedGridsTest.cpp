@@ -11,6 +11,7 @@
 #include "tests/platform/dataset/CellTyping.h"
 #include "tests/platform/dataset/LinkedScroll.h"
 #include "tests/registers/FeedStuffEnv.h"
+#include "OneDayCheckRows.h"
 
 #include "EFK/EfkForm.h"
 #include "EFK/Install.h"
@@ -46,21 +47,7 @@ protected:
         InstallEfk();
         const QStringList feeds = {u"010-0001"_s, u"001-0002"_s, u"013-0001"_s};
         add(feeds);
-        herd->herdExec(u"INSERT INTO rv_besdjgrp (IDDJGRP, BENAMN) VALUES (1, 'Lösdrift')"_s);
-        herd->herdExec(u"INSERT INTO rv_besfgrp (IDPNR, IDFSTGRP, BENAMN, KDUFSYSKRF) VALUES (202701, 1, 'Vinter', 1)"_s);
-        herd->herdExec(u"INSERT INTO rv_besefk (IDEFK, BENAMN, KDEFKTYP, KDUDFTYP, DAEFKFOM, DAEFKTOM, IDFSTGRP, KDRAS, "
-                       u"IDDJGRP, KDDJTYP, VIPRODMJK, PCFETT, PCPROT, VIMEJLEV, ANDAGLEV, PRORELEVKG) "
-                       u"VALUES (1, 'Vinter', 0, 0, '2027-01-19', '2027-01-19', 1, 1, 1, 1, 32, 4.2, 3.4, 30, 1, 400)"_s);
-        for (int n = 1; n <= 5; ++n)
-            herd->herdExec(u"INSERT INTO rv_besefkk (IDEFK, IDEFKTYP, ANDJUR, VILEVVIKT, ANDAGEKLV, ANDRDAG) "
-                           u"VALUES (1, ?, 10, 650, 150, 60)"_s,
-                           {n});
-        for (int i = 0; i < feeds.size(); ++i) {
-            herd->herdExec(u"INSERT INTO rv_besffod (IDPNR, IDFSTGRP, IDRADNR, IDFODNR) VALUES (202701, 1, ?, ?)"_s,
-                           {i + 1, feeds[i] + u"-001"_s});
-            herd->herdExec(u"INSERT INTO rv_besefkf (IDEFK, IDRADNR, IDFODNR, VIUTF, ANDAG, VIKONS1) VALUES (1, ?, ?, ?, 1, ?)"_s,
-                           {i + 1, feeds[i] + u"-001"_s, 100.0 * (i + 1), 32.0 + 16 * i});
-        }
+        efktest::AddOneDayCheck(*herd, feeds);
     }
     void TearDown() override
     {
@@ -469,7 +456,8 @@ TEST_F(EfkLinkedGrids, ClosingTheWindowSettlesTheAmountBeingTyped)
     ASSERT_TRUE(editor);
     closeWindow(w);
     ASSERT_EQ(frame().FindChild(shell::wnd::Efk), w);
-    EXPECT_EQ(herd->messages.texts().join(u" | "_s).toStdString(), refusal.toStdString());
+    EXPECT_EQ(herd->messages.texts().join(u" | "_s).toStdString(),
+              (refusal + u"\r\rFönstret stängs inte förrän värdet är sparat. Tryck Esc i fältet för att lämna det osparat."_s).toStdString());
     ASSERT_EQ(w->FeedGrid()->CellEditor(w->FeedGrid()->currentIndex()), editor);
     EXPECT_EQ(celltyping::EditorText(editor).toStdString(), "-5");
     EXPECT_EQ(stored(), before);

@@ -825,9 +825,13 @@ TEST_F(QlmstWindow, ARefusedNumberIsNeverStoredAndEachActionSaysSoOnce)
             ASSERT_TRUE(editor);
             act(editor);
             QApplication::processEvents();
+            // a close names its way out in the same box
+            const QString wayOut = QString::fromLatin1(what).startsWith(u"Ctrl+F4"_s)
+                                       ? u"\r\rFönstret stängs inte förrän värdet är sparat. Tryck Esc i fältet för att lämna det osparat."_s
+                                       : QString();
             EXPECT_EQ(herd->messages.texts(),
                       QStringList{u"-5 är inte ett giltigt värde för fältet '"_s + title +
-                                  u"'. Tillåtna värden är mellan 0 och 99,99"_s});
+                                  u"'. Tillåtna värden är mellan 0 och 99,99"_s + wayOut});
             EXPECT_EQ(dialogs, QStringList());
             ASSERT_EQ(f.FindChild(wnd::Qlmst), w);
             EXPECT_EQ(core.RationId(), 2);

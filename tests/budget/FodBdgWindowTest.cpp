@@ -55,6 +55,9 @@ namespace {
 // The way out a held quit tells, in the box that says why.
 const QString kQuitHeld =
     QStringLiteral("\r\rQuelmira avslutas inte förrän värdet är sparat. Tryck Esc i fältet för att lämna det osparat.");
+// The way out a held close of the window tells.
+const QString kCloseHeld =
+    QStringLiteral("\r\rFönstret stängs inte förrän värdet är sparat. Tryck Esc i fältet för att lämna det osparat.");
 
 // With QUELMIRA_SCREENSHOTS set to a folder the widget is saved there as a picture.
 void snapshot(QWidget &widget, const QString &name) { testsupport::SaveScreenshot(&widget, name); }
@@ -1175,7 +1178,7 @@ TEST_F(FodBdgWindow, APeriodTypedInTheHeaderIsStoredOnLeavingAndRefusedOnceOnClo
     const QString refusal = QStringLiteral("Periodlängden får vara högst ett år!");
     frame().Action(shell::TCmd::FileClose)->trigger();
     settle();
-    EXPECT_EQ(env.messages.texts(), QStringList{refusal});
+    EXPECT_EQ(env.messages.texts(), QStringList{refusal + kCloseHeld});
     EXPECT_EQ(frame().ActiveChild(), w);
     EXPECT_EQ(w->dbeDaTom->text(), QStringLiteral("2029-01-01"));
     // the program's end (Alt+F4) refuses it once, as a cell's text is refused, and the
@@ -1270,7 +1273,8 @@ TEST_F(FodBdgWindow, APeriodTypedInTheHeaderCountsBeforeEveryCommandOfTheFrame)
             settle();
             if (refused) {
                 // refused once, with the user where the text is: nothing ran, nothing moved
-                EXPECT_EQ(env.messages.texts(), QStringList{refusal});
+                const bool close = QString::fromLatin1(what).startsWith(QLatin1String("Ctrl+F4"));
+                EXPECT_EQ(env.messages.texts(), QStringList{refusal + (close ? kCloseHeld : QString())});
                 EXPECT_EQ(env.herdScalar(end).toString(), QStringLiteral("2027-12-31"));
                 EXPECT_TRUE(ran.isEmpty()) << ran.join('|').toStdString();
                 ASSERT_EQ(frame().ActiveChild(), w);

@@ -75,6 +75,8 @@ protected:
             frame_ = std::make_unique<shell::TMainForm>();
         return *frame_;
     }
+    // The main window destroyed as it stands (not closed); the next frame() makes a new one.
+    void destroyFrame() { frame_.reset(); }
 
     // Adds NorFor feedstuffs ("ggg-cccc") to the herd; the FeedStuffID of the last.
     qint64 add(const QStringList &ids)

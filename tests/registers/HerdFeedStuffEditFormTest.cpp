@@ -3,6 +3,7 @@
 // and the parameter values' limits.
 #include "FeedStuffEnv.h"
 #include "tests/app/QStringPrint.h"
+#include "tests/support/TypeKeys.h"
 
 #include "CommonSql/ExtData.h"
 #include "platform/core/Exceptions.h"
@@ -32,6 +33,8 @@ namespace {
 
 // "12x" typed in "Opt pris", as its refusal names it
 const QString kNotANumber = u"'12x' är inte ett giltigt flyttalsvärde för fältet 'Opt pris, öre/kg foder'"_s;
+// the sentence a close held by a text adds to the box that tells it
+const QString kCloseHeld = u"\r\rFönstret stängs inte förrän värdet är sparat. Tryck Esc i fältet för att lämna det osparat."_s;
 
 class Editor : public regtest::FeedStuffEnv {
 protected:
@@ -360,15 +363,7 @@ protected:
             QApplication::processEvents();
     }
     // The text typed over the edit's own, without leaving it.
-    static void typeOver(QLineEdit *edit, const QString &text)
-    {
-        edit->setFocus();
-        QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
-        if (text.isEmpty())
-            QTest::keyClick(edit, Qt::Key_Delete);
-        else
-            QTest::keyClicks(edit, text);
-    }
+    static void typeOver(QLineEdit *edit, const QString &text) { testsupport::TypeOver(edit, text); }
     QPushButton *closeButton() const
     {
         for (QPushButton *b : editor->findChildren<QPushButton *>())
@@ -485,14 +480,15 @@ TEST_F(TypedEditor, ClosingStoresTheTypedTextOrKeepsTheEditorOverARefusal)
     showActive();
     typeOver(editor->dbePrice[0], u"12x"_s);
     EXPECT_FALSE(clickClose());
-    EXPECT_EQ(messages(), QStringList{kNotANumber});
+    EXPECT_EQ(messages(), QStringList{kNotANumber + kCloseHeld});
     EXPECT_EQ(QApplication::focusWidget(), editor->dbePrice[0]);
     EXPECT_EQ(editor->dbePrice[0]->text(), u"12x"_s);
 }
 
 // "Namn" emptied and Tab: the message names "Namn"; Escape gives the stored
-// name back, and "Stäng" over the refused text closes without telling it
-// again, the old name kept. Escape over a typed price shows the stored one.
+// name back. "Stäng" over the refused text tells it again, once, and keeps the
+// editor with it; Escape there and "Stäng" closes, the old name kept. Escape
+// over a typed price shows the stored one.
 TEST_F(TypedEditor, EscapeOrStangGetsOutOfARefusedNameWithTheOldNameKept)
 {
     const QString old = storedName();
@@ -525,8 +521,13 @@ TEST_F(TypedEditor, EscapeOrStangGetsOutOfARefusedNameWithTheOldNameKept)
     QTest::keyClick(name, Qt::Key_Tab);
     settle();
     EXPECT_EQ(messages(), (QStringList{refusal, refusal}));
+    EXPECT_FALSE(clickClose());
+    EXPECT_EQ(messages(), (QStringList{refusal, refusal, refusal + kCloseHeld}));
+    ASSERT_EQ(QApplication::focusWidget(), name);
+    EXPECT_TRUE(name->text().isEmpty());
+    QTest::keyClick(name, Qt::Key_Escape);
     EXPECT_TRUE(clickClose());
-    EXPECT_EQ(messages().size(), 2) << messages().join(u'|').toStdString();
+    EXPECT_EQ(messages().size(), 3) << messages().join(u'|').toStdString();
     EXPECT_EQ(storedName(), old);
 }
 
@@ -567,10 +568,10 @@ TEST_F(TypedEditor, AnotherWindowOfTheProgramChosenChecksThePriceOnce)
     EXPECT_EQ(messages().size(), 1) << messages().join(u'|').toStdString();
 }
 
-// "-5" in "Opt pris" and Tab: refused by the component, told; "Stäng" drops it
-// without a word. Nothing of it stays: the editor opened again shows the price
-// stored, and a farm price typed then is stored by "Stäng" (no refused price
-// sent along with it).
+// "-5" in "Opt pris" and Tab: refused by the component, told; "Stäng" tells it
+// again and keeps it, Escape drops it and "Stäng" closes. Nothing of it stays:
+// the editor opened again shows the price stored, and a farm price typed then
+// is stored by "Stäng" (no refused price sent along with it).
 TEST_F(TypedEditor, ARefusedPriceDroppedByStangIsGoneAndBlocksNoOtherPrice)
 {
     QLineEdit *price = editor->dbePrice[0];
@@ -583,15 +584,20 @@ TEST_F(TypedEditor, ARefusedPriceDroppedByStangIsGoneAndBlocksNoOtherPrice)
     settle();
     ASSERT_EQ(messages().size(), 1);
     EXPECT_TRUE(messages().first().startsWith(u"Optimeringspris per kg foder: värdet -5"_s)) << messages().first().toStdString();
+    EXPECT_FALSE(clickClose());
+    ASSERT_EQ(messages().size(), 2) << messages().join(u'|').toStdString();
+    EXPECT_EQ(messages().last(), messages().first() + kCloseHeld);
+    ASSERT_EQ(QApplication::focusWidget(), price);
+    QTest::keyClick(price, Qt::Key_Escape);
     EXPECT_TRUE(clickClose());
-    EXPECT_EQ(messages().size(), 1) << messages().join(u'|').toStdString();
+    EXPECT_EQ(messages().size(), 2) << messages().join(u'|').toStdString();
 
     table->EditFormClick();
     showActive();
     EXPECT_EQ(editor->dbePrice[0]->text(), u"12"_s);
     typeOver(editor->dbePrice[2], u"195"_s);
     EXPECT_TRUE(clickClose());
-    EXPECT_EQ(messages().size(), 1) << messages().join(u'|').toStdString();
+    EXPECT_EQ(messages().size(), 2) << messages().join(u'|').toStdString();
     EXPECT_DOUBLE_EQ(inDatabase(barley, u"PriceActual_Kg"_s).toDouble(), 195);
     EXPECT_DOUBLE_EQ(inDatabase(barley, u"Price_Kg"_s).toDouble(), 12);
 }

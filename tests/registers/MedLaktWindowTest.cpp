@@ -355,7 +355,8 @@ TEST_F(CurveUser, AMonthTypedAsTheWindowClosesIsSavedOrToldOnceByTheClose)
     };
     typeAndClose(u"120"_s);
     EXPECT_EQ(messages.texts(),
-              QStringList{u"120 är inte ett giltigt värde för fältet 'Mjölk kg'. Giltigt område är 0,0 till 99,9"_s});
+              QStringList{u"120 är inte ett giltigt värde för fältet 'Mjölk kg'. Giltigt område är 0,0 till 99,9\r\r"
+                          u"Fönstret stängs inte förrän värdet är sparat. Tryck Esc i fältet för att lämna det osparat."_s});
     ASSERT_TRUE(w);
     EXPECT_EQ(curveWindow(), w);
     EXPECT_EQ(edit->text(), u"120"_s) << "the refused text stays for the user";

@@ -4,6 +4,7 @@
 // once with the program (or the switch) held and the text kept.
 #include "FeedStuffEnv.h"
 #include "tests/app/QStringPrint.h"
+#include "tests/support/TypeKeys.h"
 
 #include "app/shell/ChildWindow.h"
 #include "app/shell/HerdDlg.h"
@@ -37,6 +38,8 @@ namespace {
 const QString kNotANumber = u"'12x' är inte ett giltigt flyttalsvärde för fältet 'Opt pris, öre/kg foder'"_s;
 // the sentence a quit held by a text adds to the box that tells it
 const QString kQuitHeld = u"\r\rQuelmira avslutas inte förrän värdet är sparat. Tryck Esc i fältet för att lämna det osparat."_s;
+// and the one a close held by a text adds
+const QString kCloseHeld = u"\r\rFönstret stängs inte förrän värdet är sparat. Tryck Esc i fältet för att lämna det osparat."_s;
 
 class QuitOverTheEditor : public regtest::FeedStuffEnv {
 protected:
@@ -82,15 +85,7 @@ protected:
             QApplication::processEvents();
     }
     // The text typed over the edit's own, without leaving it.
-    static void typeOver(QLineEdit *edit, const QString &text)
-    {
-        edit->setFocus();
-        QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
-        if (text.isEmpty())
-            QTest::keyClick(edit, Qt::Key_Delete);
-        else
-            QTest::keyClicks(edit, text);
-    }
+    static void typeOver(QLineEdit *edit, const QString &text) { testsupport::TypeOver(edit, text); }
     // Arkiv > Avsluta, the question answered `answer` (when it comes).
     void quit(int answer = platform::ui::mrYes)
     {
@@ -226,7 +221,7 @@ TEST_F(QuitOverTheEditor, TheTableClosesItsEditorThroughTheEditorsOwnClose)
     herd->messages.pressEnter();
     main->CloseChild(table);
     shell::ProcessPendingMessages();
-    EXPECT_EQ(herd->messages.texts(), QStringList{kNotANumber});
+    EXPECT_EQ(herd->messages.texts(), QStringList{kNotANumber + kCloseHeld});
     EXPECT_TRUE(table);
     ASSERT_TRUE(editor);
     EXPECT_EQ(QApplication::activeWindow(), editor.data());
@@ -604,7 +599,7 @@ TEST_F(QuitOverTheEditorWithAMixture, TheMixtureWindowClosesItsEditorThroughTheE
         main->CloseChild(mixtures);
         shell::ProcessPendingMessages();
         if (c.refused) {
-            EXPECT_EQ(herd->messages.texts(), QStringList{u"Fältet 'Namn' måste ha ett värde"_s});
+            EXPECT_EQ(herd->messages.texts(), QStringList{u"Fältet 'Namn' måste ha ett värde"_s + kCloseHeld});
             ASSERT_TRUE(mixtures);
             ASSERT_TRUE(editor);
             EXPECT_EQ(editor->edtName->text(), c.typed);

@@ -37,4 +37,16 @@ inline void PressKey(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifi
         QTest::keyClick(target, key, modifiers);
 }
 
+// A text typed over the control's own (Ctrl+A, then the keys; Delete for an
+// empty text), the control given the focus first and not left.
+inline void TypeOver(QWidget *control, const QString &text)
+{
+    control->setFocus();
+    QTest::keyClick(control, Qt::Key_A, Qt::ControlModifier);
+    if (text.isEmpty())
+        QTest::keyClick(control, Qt::Key_Delete);
+    else
+        QTest::keyClicks(control, text);
+}
+
 } // namespace testsupport

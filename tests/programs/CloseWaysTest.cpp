@@ -1,0 +1,458 @@
+// Every window that holds typed input, left by every way that closes it (or
+// ends the program, or switches the herd), with a text the window refuses, a
+// text whose write fails on a full disk, one whose write fails on another
+// program's lock of the file, and a valid text: the process lives; a try that
+// cannot write the text tells it in one box and keeps the window with the
+// text in its field; Escape there drops a refused text and the next try goes
+// through; a failed write is stored by the next try once the fault is gone; a
+// valid text is stored by the first try. The windows are described by small
+// descriptors (how to open one, type into its field, read back what is stored),
+// so the table below is data.
+#include "tests/EFK/OneDayCheckRows.h"
+#include "tests/platform/dataset/CellTyping.h"
+#include "tests/registers/FeedStuffEnv.h"
+
+#include "EFK/EfkForm.h"
+#include "EFK/Install.h"
+#include "app/DBGridNew.h"
+#include "app/shell/ChildWindow.h"
+#include "app/shell/CommandTable.h"
+#include "app/shell/ShellSupport.h"
+#include "norfor/xml/DNDataSet.h"
+#include "platform/dataset/DataControls.h"
+#include "platform/sql/Connection.h"
+#include "registers/FeedMixtureForm.h"
+#include "registers/HerdFeedStuffEditForm.h"
+#include "registers/HerdFeedStuffForm.h"
+#include "registers/Install.h"
+#include "reports/centre/Install.h"
+#include "reports/centre/Memo.h"
+#include "tests/support/FocusTakingMessages.h"
+#include "tests/support/TestSupport.h"
+#include "tests/support/TypeKeys.h"
+
+#include <QAbstractSpinBox>
+#include <QAction>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QSqlQuery>
+#include <QTest>
+
+#include <functional>
+#include <optional>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+enum class Fault { Refused, FullDisk, Locked, None };
+enum class Way { Stang, CtrlF4, StangAlla, ToolBarClose, WindowClose, Quit, HerdSwitch };
+// Which ways reach a window: the frame's closes act on the active data window
+// (the editor goes with the herd table it belongs to); the notes window has
+// its own close only.
+enum class Reach { DataWindow, EditorOverTable, Notes };
+enum class File { Herd, NorFor };
+
+const char *wayName(Way way)
+{
+    switch (way) {
+    case Way::Stang: return "Arkiv > Stäng";
+    case Way::CtrlF4: return "Ctrl+F4";
+    case Way::StangAlla: return "Arkiv > Stäng alla";
+    case Way::ToolBarClose: return "the tool bar's close";
+    case Way::WindowClose: return "the window's own close";
+    case Way::Quit: return "Arkiv > Avsluta";
+    case Way::HerdSwitch: return "a herd switch";
+    }
+    return "";
+}
+
+const char *faultName(Fault fault)
+{
+    switch (fault) {
+    case Fault::Refused: return "a refused text";
+    case Fault::FullDisk: return "a full disk";
+    case Fault::Locked: return "another program's lock";
+    case Fault::None: return "a valid text";
+    }
+    return "";
+}
+
+// What the box of a held try says of the way out, after why the text holds.
+QString heldSentence(Way way)
+{
+    const QString esc = u" Tryck Esc i fältet för att lämna det osparat."_s;
+    switch (way) {
+    case Way::Quit: return u"Quelmira avslutas inte förrän värdet är sparat."_s + esc;
+    case Way::HerdSwitch: return u"Besättningen byts inte förrän värdet är sparat."_s + esc;
+    default: return u"Fönstret stängs inte förrän värdet är sparat."_s + esc;
+    }
+}
+
+bool reaches(Reach reach, Way way)
+{
+    switch (reach) {
+    case Reach::DataWindow: return true;
+    case Reach::EditorOverTable: return way != Way::CtrlF4;
+    case Reach::Notes: return way == Way::WindowClose || way == Way::Quit || way == Way::HerdSwitch;
+    }
+    return false;
+}
+
+// What the control with the focus shows typed: a grid with the focus and no
+// cell editor open shows it in its current cell (the row holds it unwritten).
+QString focusText()
+{
+    QWidget *w = QApplication::focusWidget();
+    if (auto *grid = qobject_cast<platform::ds::DataGrid *>(w))
+        return grid->currentIndex().data(Qt::EditRole).toString();
+    if (auto *plain = qobject_cast<QPlainTextEdit *>(w))
+        return plain->toPlainText();
+    if (auto *line = qobject_cast<QLineEdit *>(w))
+        return line->text();
+    if (auto *spin = qobject_cast<QAbstractSpinBox *>(w))
+        return spin->text();
+    return w ? w->property("text").toString() : QString();
+}
+
+// Another program's write transaction on a database file, held while the object lives.
+class FileLock {
+public:
+    explicit FileLock(const QString &file)
+    {
+        other_.open(file, u"lock"_s);
+        other_.exec(u"BEGIN IMMEDIATE"_s);
+    }
+    ~FileLock() { other_.exec(u"ROLLBACK"_s); }
+
+private:
+    platform::sql::Connection other_;
+};
+
+class CloseWays : public regtest::FeedStuffEnv {
+protected:
+    testsupport::FixedToday today{QDate(2027, 1, 20)};
+
+    void SetUp() override
+    {
+        FeedStuffEnv::SetUp();
+        herd->g().IdPnr = 202612;
+        InstallRegisters();
+        InstallEfk();
+        InstallPrintCentre();
+        shell::InstallDataErrorHandler();
+        const QStringList feeds = {u"010-0001"_s, u"001-0002"_s, u"013-0001"_s};
+        add(feeds);
+        barley = data->cdsHerdFeedStuffs.Locate(u"FormattedFeedStuffID"_s, u"010-0001-001"_s)
+                     ? data->cdsHerdFeedStuffs.FieldByName(u"FeedStuffID"_s).AsLargeInt()
+                     : 0;
+        ASSERT_GT(barley, 0);
+        mixture = addMixture(barley, u"010-0001-001"_s);
+        ASSERT_GT(mixture, 0);
+        efktest::AddOneDayCheck(*herd, feeds);
+        // another program's lock is met at once instead of after the connections' wait
+        herd->herdExec(u"PRAGMA busy_timeout = 50"_s);
+        QSqlQuery(data->NorForConnection()).exec(u"PRAGMA busy_timeout = 50"_s);
+        herdFile = herd->herdDb().database().databaseName();
+        norForFile = data->NorForConnection().databaseName();
+        ASSERT_TRUE(QFileInfo::exists(herdFile)) << herdFile.toStdString();
+        ASSERT_TRUE(QFileInfo::exists(norForFile)) << norForFile.toStdString();
+        shell::TMainForm &f = frame();
+        f.resize(1366, 768);
+        f.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+    }
+    void TearDown() override
+    {
+        platform::ds::SetDataErrorHandler(nullptr);
+        shell::ClearWindowRegistry();
+        FeedStuffEnv::TearDown();
+    }
+    static void settle()
+    {
+        for (int i = 0; i < 5; ++i)
+            QApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    // A value of the NorFor database's file, read on its own connection.
+    QString inNorFor(const QString &sql, qint64 id)
+    {
+        platform::sql::Connection c;
+        c.open(norForFile, u"read"_s);
+        return c.scalar(sql, {id}).toString();
+    }
+    QString inHerd(const QString &sql)
+    {
+        platform::sql::Connection c;
+        c.open(herdFile, u"read"_s);
+        return c.scalar(sql).toString();
+    }
+    QString storedPrice() { return inNorFor(u"SELECT Value FROM HerdParameterValue WHERE FeedStuffID = ? AND FSTParameterID = 'Price_Kg'"_s, barley); }
+
+    // A window of the table: how it is opened (shown, active, its field's stored text in
+    // view), how a text is typed into its field (the field keeps it, not left), and what
+    // its file holds for that field.
+    struct Window {
+        const char *name;
+        Reach reach;
+        File file;
+        QString refused;
+        QString valid, otherValid;   // two valid texts: each case types one the file does not hold
+        std::function<QWidget *()> open;
+        std::function<void(const QString &)> type;
+        std::function<QString()> stored;
+        QList<Fault> faults = {Fault::Refused, Fault::FullDisk, Fault::Locked, Fault::None};
+    };
+
+    // The typed text, for one way and one fault, through the tries the table expects.
+    void tryWay(const Window &w, Way way, Fault fault)
+    {
+        SCOPED_TRACE(std::string(w.name) + ", " + wayName(way) + ", " + faultName(fault));
+        QPointer<QWidget> window = w.open();
+        ASSERT_TRUE(window);
+        settle();
+        const QString before = w.stored();
+        const QString text = fault == Fault::Refused ? w.refused : before == w.valid ? w.otherValid : w.valid;
+        ASSERT_NE(before, text);
+        w.type(text);
+        settle();
+        herd->messages.clear();
+        if (fault != Fault::None) {
+            {
+                std::optional<testsupport::FileSizeLimit> full;
+                std::optional<FileLock> lock;
+                if (fault == Fault::FullDisk) {
+                    // the write-ahead logs emptied, so that any write has to grow a file
+                    herd->herdExec(u"PRAGMA wal_checkpoint(TRUNCATE)"_s);
+                    QSqlQuery(data->NorForConnection()).exec(u"PRAGMA wal_checkpoint(TRUNCATE)"_s);
+                    full.emplace(16);
+                }
+                else if (fault == Fault::Locked)
+                    lock.emplace(w.file == File::Herd ? herdFile : norForFile);
+                for (int tries = 1; tries <= 2; ++tries) {
+                    SCOPED_TRACE(tries);
+                    herd->messages.clear();
+                    run(way);
+                    ASSERT_EQ(herd->messages.count(), 1) << herd->messages.texts().join(u'|').toStdString();
+                    EXPECT_TRUE(herd->messages.at(0).text.endsWith(u"\r\r"_s + heldSentence(way)))
+                        << herd->messages.at(0).text.toStdString();
+                    ASSERT_TRUE(window) << "the window stays with the text";
+                    EXPECT_TRUE(frame().isVisible());
+                    EXPECT_EQ(focusText(), text) << "the text is kept in its field, with the focus";
+                }
+            }
+            EXPECT_EQ(w.stored(), before);
+            herd->messages.clear();
+            if (fault == Fault::Refused) {
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+                settle();
+            }
+        }
+        // the fault gone (or dropped by Escape): the try goes through
+        run(way);
+        const QStringList told = herd->messages.texts();
+        EXPECT_EQ(told, way == Way::Quit ? QStringList{u" Avsluta Quelmira ? "_s} : QStringList()) << told.join(u'|').toStdString();
+        EXPECT_EQ(w.stored(), fault == Fault::Refused ? before : text);
+        EXPECT_TRUE(frame().isVisible());
+        if (way != Way::Quit)
+            EXPECT_FALSE(window && window->isVisible()) << "the window is closed";
+    }
+    // One way out tried (a quit answered Nej when it asks, so the program stays).
+    void run(Way way)
+    {
+        shell::TMainForm &f = frame();
+        switch (way) {
+        case Way::Stang: f.RunCommand(shell::TCmd::FileClose); break;
+        case Way::CtrlF4: QTest::keyClick(QApplication::focusWidget(), Qt::Key_F4, Qt::ControlModifier); break;
+        case Way::StangAlla: f.RunCommand(shell::TCmd::FileCloseAll); break;
+        case Way::ToolBarClose: f.Button(shell::TBtn::CloseBtn)->trigger(); break;
+        case Way::WindowClose: windowClose(); break;
+        case Way::Quit:
+            herd->messages.answer(platform::ui::mrNo);
+            f.RunCommand(shell::TCmd::FileExit);
+            break;
+        case Way::HerdSwitch:
+            f.HerdSwitching = true;
+            f.CloseHerdWindows();
+            f.HerdSwitching = false;
+            break;
+        }
+        settle();
+    }
+    // The window system's close of the window in front: the feedstuff editor, the
+    // notes, or the active data window's MDI window.
+    void windowClose()
+    {
+        if (QWidget *active = QApplication::activeWindow(); active && active != &frame()) {
+            active->close();
+            return;
+        }
+        if (shell::TShellChild *child = frame().ActiveChild())
+            child->SubWindow()->close();
+    }
+
+    void runTable(const Window &w)
+    {
+        testsupport::FocusTakingMessages boxes;
+        for (Way way : {Way::Stang, Way::CtrlF4, Way::StangAlla, Way::ToolBarClose, Way::WindowClose, Way::Quit,
+                        Way::HerdSwitch}) {
+            if (!reaches(w.reach, way))
+                continue;
+            for (Fault fault : w.faults) {
+                tryWay(w, way, fault);
+                if (HasFatalFailure())
+                    return;
+            }
+        }
+    }
+
+    // Types over the text of a grid's cell on the current row, without leaving it.
+    static void typeInCell(platform::ds::DataGrid *grid, const QString &field, const QString &text)
+    {
+        QWidget *editor = celltyping::OpenCellEditor(grid, grid->currentIndex().row(), field);
+        ASSERT_TRUE(editor);
+        if (text.isEmpty())
+            QTest::keyClick(editor, Qt::Key_Backspace);
+        else
+            QTest::keyClicks(editor, text);
+    }
+    static void typeOver(QWidget *edit, const QString &text) { testsupport::TypeOver(edit, text); }
+
+    registers::THerdFeedStuffForm *openTable()
+    {
+        frame().RegHerdFeedItemClick();
+        auto *table = qobject_cast<registers::THerdFeedStuffForm *>(frame().FindChild(shell::wnd::HerdFeed));
+        if (!table)
+            return nullptr;
+        table->SetShowSelection(false);
+        settle();
+        gotoFeed(u"010-0001-001"_s);
+        return table;
+    }
+
+    qint64 barley = 0;
+    qint64 mixture = 0;
+    QString herdFile, norForFile;
+};
+
+// The herd feedstuff table's "Opt pris" (the NorFor database's file).
+TEST_F(CloseWays, TheHerdFeedStuffTablesPrice)
+{
+    runTable({"the herd feedstuff table", Reach::DataWindow, File::NorFor, u"-5"_s, u"81"_s, u"93"_s,
+              [this]() -> QWidget * { return openTable(); },
+              [this](const QString &text) {
+                  typeInCell(openTable()->Grid(), u"Price_Kg"_s, text);
+              },
+              [this] { return storedPrice(); }});
+}
+
+// The mixture window's "Namn" of the mixture (emptied: refused).
+TEST_F(CloseWays, TheMixtureWindowsName)
+{
+    runTable({"the mixture window", Reach::DataWindow, File::NorFor, u""_s, u"Blandning B"_s, u"Blandning C"_s,
+              [this]() -> QWidget * { return frame().OpenChildWindow(shell::wnd::Mix); },
+              [this](const QString &text) {
+                  auto *w = qobject_cast<registers::TFeedMixtureForm *>(frame().FindChild(shell::wnd::Mix));
+                  ASSERT_TRUE(w);
+                  ASSERT_TRUE(data->cdsFeedMixtures.Locate(u"FeedStuffID"_s, mixture));
+                  QWidget *editor = celltyping::OpenCellEditor(w->Grid(), w->Grid()->currentIndex().row(), u"Name"_s);
+                  ASSERT_TRUE(editor);
+                  typeOver(editor, text);
+              },
+              [this] { return inNorFor(u"SELECT Name FROM HerdFeedStuff WHERE FeedStuffID = ?"_s, mixture); },
+              // (the mixture's name goes to the file through the component's save of the
+              // mixture, which tells nothing of a failed write: not in this table)
+              {Fault::Refused, Fault::None}});
+}
+
+// The one-day check's "Kons, kg" of "Äldre kor" for the protein feed (the herd's file).
+TEST_F(CloseWays, TheOneDayChecksAmount)
+{
+    runTable({"the one-day check", Reach::DataWindow, File::Herd, u"-5"_s, u"320"_s, u"340"_s,
+              [this]() -> QWidget * {
+                  frame().FuncEfkItemClick();
+                  return frame().FindChild(shell::wnd::Efk);
+              },
+              [this](const QString &text) {
+                  auto *w = qobject_cast<efk::TEfkForm *>(frame().FindChild(shell::wnd::Efk));
+                  ASSERT_TRUE(w);
+                  TDBGridNew *grid = w->FeedGrid();
+                  // typed on the cell, as a user does: the first key opens its editor
+                  grid->setFocus();
+                  grid->setCurrentIndex(grid->Model()->index(1, grid->Model()->ColumnOfField(u"VIKONS1"_s)));
+                  testsupport::TypeKeys(text);
+              },
+              [this] {
+                  return inHerd(u"SELECT VIKONS1 FROM rv_besefkf WHERE IDEFK = 1 AND IDRADNR = 2"_s);
+              }});
+}
+
+// "Fodermedelsuppgifter" over the herd table: its "Opt pris".
+TEST_F(CloseWays, TheFeedStuffEditorsPrice)
+{
+    runTable({"the feedstuff editor", Reach::EditorOverTable, File::NorFor, u"12x"_s, u"74"_s, u"78"_s,
+              [this]() -> QWidget * {
+                  registers::THerdFeedStuffForm *table = openTable();
+                  if (!table)
+                      return nullptr;
+                  if (!registers::HerdFeedStuffEditForm)
+                      table->EditFormClick();
+                  QWidget *editor = registers::HerdFeedStuffEditForm.data();
+                  if (editor) {
+                      editor->activateWindow();
+                      QTest::qWaitForWindowActive(editor);
+                  }
+                  return editor;
+              },
+              [](const QString &text) {
+                  typeOver(registers::HerdFeedStuffEditForm->dbePrice[0], text);
+              },
+              [this] { return storedPrice(); }});
+}
+
+// The notes window's text (the herd's file); it refuses no tex
+TEST_F(CloseWays, TheNotes)
+{
+    runTable({"the notes window", Reach::Notes, File::Herd, QString(), u"Kor i losdrift"_s, u"Kvigor pa bete"_s,
+              [this]() -> QWidget * {
+                  frame().FileMemoItemClick();
+                  auto *notes = frame().findChild<TMemoForm *>();
+                  if (notes) {
+                      notes->activateWindow();
+                      QTest::qWaitForWindowActive(notes);
+                  }
+                  return notes;
+              },
+              [this](const QString &text) {
+                  auto *notes = frame().findChild<TMemoForm *>();
+                  ASSERT_TRUE(notes);
+                  notes->ShownMemo()->setFocus();
+                  notes->ShownMemo()->selectAll();
+                  QTest::keyClicks(notes->ShownMemo(), text);
+              },
+              [this] { return inHerd(u"SELECT MEMO FROM rv_besvar"_s); },
+              {Fault::FullDisk, Fault::Locked, Fault::None}});
+}
+
+// The frame destroyed without its close (a test's end, an ended start) over a
+// refused and over a valid text in the herd table's grid: the text goes with
+// the windows unwritten, with no box, and nothing is thrown on the way.
+TEST_F(CloseWays, TheFramesEndDropsWhatItsWindowsStillHoldTyped)
+{
+    for (const QString &text : {u"-5"_s, u"81"_s}) {
+        SCOPED_TRACE(text.toStdString());
+        const QString before = storedPrice();
+        typeInCell(openTable()->Grid(), u"Price_Kg"_s, text);
+        herd->messages.clear();
+        destroyFrame();
+        EXPECT_TRUE(herd->messages.texts().isEmpty()) << herd->messages.texts().join(u'|').toStdString();
+        EXPECT_EQ(storedPrice(), before);
+        frame().show();
+    }
+}
+
+} // namespace
