@@ -8,6 +8,7 @@
 #include "norfor/NorForDatabaseCheck.h"
 #include "norforplan/ComXmlClient.h"
 #include "platform/core/Exceptions.h"
+#include "platform/sql/Faults.h"
 
 #include <QDateTime>
 #include <QScopeGuard>
@@ -82,7 +83,8 @@ bool TNorForData::IsHerdAuthorized(qint64 herdKey)
 // ---------------------------------------------------------------------------
 
 bool TNorForData::loadDocument(TDotNetDataSet &document, const QString &emptySchema, const QString &formattedId,
-                               const std::function<std::optional<QString>(norforplan::ComXmlClient &)> &read)
+                               const std::function<std::optional<QString>(norforplan::ComXmlClient &)> &read,
+                               bool forStore)
 {
     TNorForLoading loading;
     TComponentCall call;
@@ -97,12 +99,16 @@ bool TNorForData::loadDocument(TDotNetDataSet &document, const QString &emptySch
             return false;
         document.XML = *xml;
         return document.GetData(true);
+    } catch (const platform::Exception &e) {
+        if (forStore && platform::sql::isWriteFailure(e))
+            throw;
+        return false;
     } catch (const std::exception &) {
         return false;
     }
 }
 
-bool TNorForData::LoadHerdFeedStuffData(const QString &formattedId)
+bool TNorForData::LoadHerdFeedStuffData(const QString &formattedId, bool forStore)
 {
     return loadDocument(DotNetDataSetHerdFeedStuff, QStringLiteral("HerdFeedStuffDataset"), formattedId,
                         [&](norforplan::ComXmlClient &client) -> std::optional<QString> {
@@ -111,17 +117,19 @@ bool TNorForData::LoadHerdFeedStuffData(const QString &formattedId)
                             if (LoginId.isEmpty() && !NorForLogin(client, CountryId))
                                 return std::nullopt;
                             return client.GetHerdFeedStuff(LoginId, HerdId, formattedId, ParameterSetArray);
-                        });
+                        },
+                        forStore);
 }
 
-bool TNorForData::LoadRecipe(const QString &formattedId)
+bool TNorForData::LoadRecipe(const QString &formattedId, bool forStore)
 {
     return loadDocument(DotNetDataSetRecipe, QStringLiteral("RecipeDataset"), formattedId,
                         [&](norforplan::ComXmlClient &client) -> std::optional<QString> {
                             if (LoginId.isEmpty() && !NorForLogin(client, CountryId))
                                 return std::nullopt;
                             return client.GetRecipe(LoginId, HerdId, formattedId);
-                        });
+                        },
+                        forStore);
 }
 
 // The FeedStuffID of the reply's "HerdFeedStuff" row; 0 when there is none.

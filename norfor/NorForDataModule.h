@@ -165,8 +165,11 @@ public:
     int SelectionSortOrder(const QStringList &chosen, const QString &parameterId) const;
 
     // ---- herd feedstuff changes ----
-    bool LoadHerdFeedStuffData(const QString &formattedId);
-    bool LoadRecipe(const QString &formattedId);
+    // A feedstuff's record (or its recipe) read through the component; false when it cannot be
+    // read. Read to be stored back (`forStore`), a failed write of the database is thrown as the
+    // store's own would be, for the caller to tell and the typed text to be kept.
+    bool LoadHerdFeedStuffData(const QString &formattedId, bool forStore = false);
+    bool LoadRecipe(const QString &formattedId, bool forStore = false);
     void AddNorForFeedStuff(const QString &norForFormattedId, const QString &name, qint64 &feedStuffId);
     void AddNorForFeedStuffs(const QStringList &ids, const QStringList *names, qint64 &feedStuffId);
     void CopyHerdFeedStuff(const QString &herdFormattedId, const QString &newName, qint64 &feedStuffId);
@@ -307,9 +310,10 @@ private:
     void showAfterDelete(ClientDataSet &table, bool deleted, qint64 nextId, const QVariant &currentId);
     // A document read through the component: the empty document of the schema when no
     // feedstuff is named, else what read() answers (none: the login failed). False on any
-    // failure.
+    // failure, save a failed write of the database when read `forStore`, which is thrown.
     bool loadDocument(TDotNetDataSet &document, const QString &emptySchema, const QString &formattedId,
-                      const std::function<std::optional<QString>(norforplan::ComXmlClient &)> &read);
+                      const std::function<std::optional<QString>(norforplan::ComXmlClient &)> &read,
+                      bool forStore);
     void sendFeedStuff(norforplan::ComXmlClient &client, qint64 feedStuffId, const QString &formattedId);
     // Sends the feedstuffs in order with one client, stores the edited mixture records, then reads
     // the herd tables again; false when the login fails.

@@ -418,7 +418,7 @@ bool TNorForData::SaveMixture(const QString &formattedId, bool recipeLoaded)
 
 bool TNorForData::storeMixture(const QString &formattedId, bool recipeLoaded)
 {
-    if (!LoadHerdFeedStuffData(formattedId))
+    if (!LoadHerdFeedStuffData(formattedId, true))
         return false;
     TDNDataSetTable *hfs = DotNetDataSetHerdFeedStuff.GetTable(QStringLiteral("HerdFeedStuff"));
     if (!hfs || hfs->IsEmpty())
@@ -440,7 +440,7 @@ bool TNorForData::storeMixture(const QString &formattedId, bool recipeLoaded)
     DotNetDataSetHerdFeedStuff.UpdateData();
     // the recipe: the stored one, brought to what the user composed
     if (!recipeLoaded) {
-        if (!LoadRecipe(formattedId))
+        if (!LoadRecipe(formattedId, true))
             return false;
         TDNDataSetTable *ingredients = DotNetDataSetRecipe.GetTable(QStringLiteral("Ingredient"));
         // the list is the user's recipe only when it was loaded completely for this mixture since
