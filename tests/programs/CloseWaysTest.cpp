@@ -528,8 +528,7 @@ TEST_F(CloseWays, TheLactationCurvesMonth)
               [this]() -> QWidget * {
                   frame().FuncMedLaktItemClick();
                   frame().activateWindow();
-                  QTest::qWaitForWindowActive(&frame());
-                  return frame().FindChild(shell::wnd::MedLakt);
+                  return QTest::qWaitForWindowActive(&frame()) ? frame().FindChild(shell::wnd::MedLakt) : nullptr;
               },
               [this](const QString &text) {
                   auto *w = qobject_cast<TMedLaktForm *>(frame().FindChild(shell::wnd::MedLakt));
