@@ -49,16 +49,7 @@ protected:
         FeedStuffEnv::TearDown();
     }
     // Type ration 1, "Vinter", with one active column.
-    void addWinterRation()
-    {
-        using namespace Qt::Literals::StringLiterals;
-        herd->herdExec(u"INSERT INTO rv_bestyp (IDQLMST, BENAMN, IDFSTGRP, KDRAS, IDDJGRP, KDFKIKO, VILVIKTSKO, "
-                       u"VILVIKTSFK, ANTDFKLVKO, ANTDFKLVFK, KDARKIV, KDAVKMJK, KDUFSYSKRF) "
-                       u"VALUES (1, 'Vinter', 1, 1, 0, 0, 650, 560, 21, 30, 0, 0, 0)"_s);
-        herd->herdExec(u"INSERT INTO rv_bestypk (IDQLMST, IDQLMSTK, KDAKTIV, IDFSTTYP, ANDAGEKLVF, ANDAGEKLVT, VIAVK1, "
-                       u"VIAVK2, VIAVK3, VIAVK21, PCFETT, PCPROT, VILEVVIKT, ANDAGEKLV, ANDRDAG, ANDJUR) "
-                       u"VALUES (1, 1, 1, 1, 1, 120, 25, 30, 35, 30, 4.2, 3.4, 650, 60, 20, 40)"_s);
-    }
+    void addWinterRation() { qlmsttest::AddWinterRation(*herd); }
     // The frame at 1366 x 768, the window of `command` opened on `ration` and active.
     template <class TWindow>
     TWindow *openAtScreenSize(shell::TCmd command, const QString &windowClass, int ration)

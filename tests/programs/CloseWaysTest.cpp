@@ -9,15 +9,22 @@
 // descriptors (how to open one, type into its field, read back what is stored),
 // so the table below is data.
 #include "tests/EFK/OneDayCheckRows.h"
+#include "tests/Qlmst/BaseFeedGroup.h"
+#include "tests/Udf/YoungStockRation.h"
 #include "tests/platform/dataset/CellTyping.h"
 #include "tests/registers/FeedStuffEnv.h"
 
 #include "EFK/EfkForm.h"
 #include "EFK/Install.h"
+#include "Qlmst/Install.h"
+#include "Qlmst/RationWindow.h"
+#include "Udf/Install.h"
 #include "app/DBGridNew.h"
 #include "app/shell/ChildWindow.h"
 #include "app/shell/CommandTable.h"
 #include "app/shell/ShellSupport.h"
+#include "budget/FodBdgForm.h"
+#include "budget/Install.h"
 #include "norfor/xml/DNDataSet.h"
 #include "platform/dataset/DataControls.h"
 #include "platform/sql/Connection.h"
@@ -25,6 +32,8 @@
 #include "registers/HerdFeedStuffEditForm.h"
 #include "registers/HerdFeedStuffForm.h"
 #include "registers/Install.h"
+#include "registers/Laktk.h"
+#include "registers/MedLakt.h"
 #include "reports/centre/Install.h"
 #include "reports/centre/Memo.h"
 #include "tests/support/FocusTakingMessages.h"
@@ -143,6 +152,9 @@ protected:
         herd->g().IdPnr = 202612;
         InstallRegisters();
         InstallEfk();
+        InstallQlmst();
+        InstallUdf();
+        InstallBudget();
         InstallPrintCentre();
         shell::InstallDataErrorHandler();
         const QStringList feeds = {u"010-0001"_s, u"001-0002"_s, u"013-0001"_s};
@@ -154,6 +166,20 @@ protected:
         mixture = addMixture(barley, u"010-0001-001"_s);
         ASSERT_GT(mixture, 0);
         efktest::AddOneDayCheck(*herd, feeds);
+        // the check's feed group fed once a day, a type ration and a heifer ration on it
+        herd->herdExec(u"UPDATE rv_besffod SET ANUTFDAG = 1, ANUTFDAGQN = 1, ANUTFDAGUD = 1"_s);
+        qlmsttest::AddWinterRation(*herd);
+        herd->herdExec(u"INSERT OR IGNORE INTO rv_besrasins (KDRAS, KDKOEN, VIFOEDVIKT, VIFVUXVIKT) VALUES (1, 2, 40, 650)"_s);
+        QStringList herdFeeds;
+        for (const QString &feed : feeds)
+            herdFeeds << feed + u"-001"_s;
+        udftest::AddHeiferRation(*herd, 1, 2, herdFeeds);
+        // a feed budget, its window on the module's NorFor database
+        herd->g().NorForDBHost = settings.DBHost;
+        herd->g().NorForDBName = settings.DBName;
+        herd->herdExec(u"INSERT INTO rv_besfb (IDFB, BENAMN, DAFOM, DATOM) VALUES (1, 'Budget 2027', '2027-01-01', '2027-12-31')"_s);
+        // the herd's standard lactation curves
+        ASSERT_TRUE(ComputeStandardCurves(&herd->herdDb(), &herd->commonDb()));
         // another program's lock is met at once instead of after the connections' wait
         herd->herdExec(u"PRAGMA busy_timeout = 50"_s);
         QSqlQuery(data->NorForConnection()).exec(u"PRAGMA busy_timeout = 50"_s);
@@ -334,6 +360,26 @@ protected:
         return table;
     }
 
+    // A ration window opened (or brought back) on its ration 1.
+    QWidget *openRation(shell::TCmd command, const QString &windowClass)
+    {
+        frame().RunCommand(command);
+        auto *w = qobject_cast<qlmst::TRationWindow *>(frame().FindChild(windowClass));
+        if (!w || !w->RationCore().LocateRation(1))
+            return nullptr;
+        return w;
+    }
+    // A ration window's "Giva" of the first level for its first feed, typed over.
+    void typeRationAmount(const QString &windowClass, const QString &text)
+    {
+        auto *w = qobject_cast<qlmst::TRationWindow *>(frame().FindChild(windowClass));
+        ASSERT_TRUE(w);
+        w->FeedGrid()->setFocus();
+        QWidget *editor = celltyping::OpenCellEditor(w->FeedGrid(), 0, u"VIGIVA1"_s);
+        ASSERT_TRUE(editor);
+        typeOver(editor, text);
+    }
+
     qint64 barley = 0;
     qint64 mixture = 0;
     QString herdFile, norForFile;
@@ -436,6 +482,67 @@ TEST_F(CloseWays, TheNotes)
               },
               [this] { return inHerd(u"SELECT MEMO FROM rv_besvar"_s); },
               {Fault::FullDisk, Fault::Locked, Fault::None}});
+}
+
+// The type-ration window's "Giva" of the first feed (the herd's file).
+TEST_F(CloseWays, TheTypeRationsAmount)
+{
+    runTable({"the type-ration window", Reach::DataWindow, File::Herd, u"-5"_s, u"4"_s, u"6"_s,
+              [this] { return openRation(shell::TCmd::FuncQlmst, shell::wnd::Qlmst); },
+              [this](const QString &text) { typeRationAmount(shell::wnd::Qlmst, text); },
+              [this] {
+                  return inHerd(u"SELECT VIGIVA1 FROM rv_besqlm WHERE IDQLMST = 1 AND IDQLMSTK = 1 AND IDRADNR = 1"_s);
+              }});
+}
+
+// The young-stock window's "Giva" of the first feed in the first interval (the herd's file).
+TEST_F(CloseWays, TheYoungStockRationsAmount)
+{
+    runTable({"the young-stock window", Reach::DataWindow, File::Herd, u"-5"_s, u"4"_s, u"6"_s,
+              [this] { return openRation(shell::TCmd::FuncUdFst, shell::wnd::UdFst); },
+              [this](const QString &text) { typeRationAmount(shell::wnd::UdFst, text); },
+              [this] { return inHerd(u"SELECT VIGIVA1 FROM rv_besudff WHERE IDUDFST = 1 AND IDRADNR = 1"_s); }});
+}
+
+// The feed budget window's name of the budget in its header (the herd's file; emptied: refused).
+TEST_F(CloseWays, TheFeedBudgetsName)
+{
+    runTable({"the feed budget window", Reach::DataWindow, File::Herd, u""_s, u"Budget A"_s, u"Budget B"_s,
+              [this]() -> QWidget * {
+                  frame().RunCommand(shell::TCmd::FuncFodBdg);
+                  return frame().FindChild(shell::wnd::FodBdg);
+              },
+              [this](const QString &text) {
+                  auto *w = qobject_cast<fodbdg::TFodBdgForm *>(frame().FindChild(shell::wnd::FodBdg));
+                  ASSERT_TRUE(w);
+                  typeOver(w->dbeBeNamn, text);
+              },
+              [this] { return inHerd(u"SELECT BENAMN FROM rv_besfb WHERE IDFB = 1"_s); }});
+}
+
+// The lactation-curve window's month 1 "Mjölk kg" of the first calvers (the herd's
+// file), a field checked as it is left.
+TEST_F(CloseWays, TheLactationCurvesMonth)
+{
+    runTable({"the lactation-curve window", Reach::DataWindow, File::Herd, u"-5"_s, u"33,0"_s, u"34,0"_s,
+              [this]() -> QWidget * {
+                  frame().FuncMedLaktItemClick();
+                  frame().activateWindow();
+                  return QTest::qWaitForWindowActive(&frame()) ? frame().FindChild(shell::wnd::MedLakt) : nullptr;
+              },
+              [this](const QString &text) {
+                  auto *w = qobject_cast<TMedLaktForm *>(frame().FindChild(shell::wnd::MedLakt));
+                  ASSERT_TRUE(w);
+                  // over the whole text, as the month edit selects it when the focus comes in
+                  TLaktMonthEdit *month = w->Edit[0][1];
+                  month->setFocus();
+                  month->selectAll();
+                  QTest::keyClicks(month, text);
+              },
+              [this] {
+                  return inHerd(u"SELECT replace(printf('%.1f', KGMLKMAN1), '.', ',') FROM rv_beslaktk "
+                                u"WHERE KDDJUR = 1 AND KDBER = 1"_s);
+              }});
 }
 
 // The frame destroyed without its close (a test's end, an ended start) over a
