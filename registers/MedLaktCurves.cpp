@@ -4,7 +4,6 @@
 #include "CommonSql/ExtData.h"
 #include "CommonSql/ExtUtils.h"
 #include "CommonSql/FormatSettings.h"
-#include "CommonSql/SqlDataSets.h"
 #include "platform/core/Exceptions.h"
 #include "platform/sql/Transaction.h"
 #include "platform/ui/MessageSeam.h"
@@ -380,9 +379,9 @@ QString TLaktCurves::ExitEdit(TLaktRow row, int p, int m, const QString &text, c
         if (refused)
             *refused = true;
         // a refusal, told as the grids tell theirs: an error
-        platform::ui::MessageDlg(FormatRangeMessage(typed, RowName(row), FormatValue(row, 0), FormatValue(row, Maximum(row)),
-                                                    QMetaType::Double),
-                                 platform::ui::mtError, platform::ui::mbOKOnly);
+        const QString range = FormatRangeMessage(typed, RowName(row), FormatValue(row, 0),
+                                                 FormatValue(row, Maximum(row)), QMetaType::Double);
+        platform::ui::MessageDlg(range, platform::ui::mtError, platform::ui::mbOKOnly);
         return enterText;
     }
     const QString shown = FormatValue(row, v);

@@ -53,33 +53,22 @@ const QString kCurveQuitHeld = u"\r\rQuelmira avslutas inte förrän värdet är
 const QString kCurvesNotSaved = u"Medellaktationskurvorna kunde inte sparas.\r"_s;
 
 // The ways out of the curve window: its closes, the program's end, a herd
-// switch, and a command of the menu that opens another window (Ctrl+Y).
+// switch, and a command of the menu that opens another window (Ctrl+Y); with
+// what the box of a held way says of it (the menu's command holds nothing).
 enum class CurveWay { Stang, CtrlF4, HerdSwitch, Menu, Quit };
-const CurveWay kCurveWays[] = {CurveWay::Stang, CurveWay::CtrlF4, CurveWay::HerdSwitch, CurveWay::Menu,
-                               CurveWay::Quit};
-
-const char *curveWayName(CurveWay way)
-{
-    switch (way) {
-    case CurveWay::Stang: return "Arkiv > Stäng";
-    case CurveWay::CtrlF4: return "Ctrl+F4";
-    case CurveWay::HerdSwitch: return "a herd switch";
-    case CurveWay::Menu: return "Ctrl+Y";
-    case CurveWay::Quit: return "Arkiv > Avsluta";
-    }
-    return "";
-}
-
-// What the box of a held way out says after why.
-QString heldSentence(CurveWay way)
-{
-    const QString esc = u" Tryck Esc i fältet för att lämna det osparat."_s;
-    switch (way) {
-    case CurveWay::Quit: return u"Quelmira avslutas inte förrän värdet är sparat."_s + esc;
-    case CurveWay::HerdSwitch: return u"Besättningen byts inte förrän värdet är sparat."_s + esc;
-    default: return u"Fönstret stängs inte förrän värdet är sparat."_s + esc;
-    }
-}
+struct CurveWayCase {
+    CurveWay way;
+    const char *name;
+    QString held;
+};
+const CurveWayCase kCurveWays[] = {
+    {CurveWay::Stang, "Arkiv > Stäng", u"Fönstret stängs inte"_s},
+    {CurveWay::CtrlF4, "Ctrl+F4", u"Fönstret stängs inte"_s},
+    {CurveWay::HerdSwitch, "a herd switch", u"Besättningen byts inte"_s},
+    {CurveWay::Menu, "Ctrl+Y", QString()},
+    {CurveWay::Quit, "Arkiv > Avsluta", u"Quelmira avslutas inte"_s},
+};
+const QString kHeldEnd = u" förrän värdet är sparat. Tryck Esc i fältet för att lämna det osparat."_s;
 
 void snapshot(QWidget *widget, const QString &name)
 {
@@ -836,8 +825,8 @@ TEST_F(CurveUser, NothingTypedLeavesAHerdThatCannotBeWrittenByEveryWay)
         GTEST_SKIP() << "no file here refuses writing to this process";
     herd.open(file, herd.databaseName());   // as the program opens the chosen herd
     testsupport::FocusTakingMessages box;
-    for (CurveWay way : kCurveWays) {
-        SCOPED_TRACE(curveWayName(way));
+    for (const auto &[way, name, held] : kCurveWays) {
+        SCOPED_TRACE(name);
         const QPointer<TMedLaktForm> w = shownCurveWindow();
         ASSERT_TRUE(w);
         // the user looks: another parity group, a month entered and left by Tab
@@ -889,8 +878,8 @@ TEST_F(CurveUser, EscapeGivesUpOnlyTheMonthItIsInAndTheOthersAreStoredLater)
     };
     testsupport::FocusTakingMessages box;
     for (const Case &c : cases) {
-        for (CurveWay way : kCurveWays) {
-            SCOPED_TRACE(std::string(c.name) + ", " + curveWayName(way));
+        for (const auto &[way, name, held] : kCurveWays) {
+            SCOPED_TRACE(std::string(c.name) + ", " + name);
             const QPointer<TMedLaktForm> w = shownCurveWindow();
             ASSERT_TRUE(w);
             const auto month = [&](int m) { return w->Edit[0][size_t(m)]; };
@@ -926,7 +915,7 @@ TEST_F(CurveUser, EscapeGivesUpOnlyTheMonthItIsInAndTheOthersAreStoredLater)
                     EXPECT_EQ(frame->ActiveChild(), w.data());
                     month(6)->setFocus();
                 } else {
-                    EXPECT_TRUE(messages.at(0).text.endsWith(u"\r\r"_s + heldSentence(way)))
+                    EXPECT_TRUE(messages.at(0).text.endsWith(u"\r\r"_s + held + kHeldEnd))
                         << messages.at(0).text.toStdString();
                     EXPECT_EQ(QApplication::focusWidget(), month(6)) << "the month typed holds the way";
                 }
