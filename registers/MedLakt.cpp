@@ -33,6 +33,7 @@
 #include <QTabBar>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QValueAxis>
@@ -435,7 +436,9 @@ void TMedLaktForm::buildForm()
             e->setProperty("lakRow", r);
             e->setProperty("lakMonth", m);
             e->installEventFilter(this);
-            e->StoredText = [this, r, m] { return Curves.Text(TLaktRow(r), CurKalvNr, m); };
+            e->ValueText = [this, r, m] { return Curves.Text(TLaktRow(r), CurKalvNr, m); };
+            e->Unwritten = [this, r, m] { return unsaved_ && Curves.MonthChanged(TLaktRow(r), CurKalvNr, m); };
+            e->GiveUp = [this, r, m] { giveUpMonth(TLaktRow(r), m); };
             platform::ui::CheckOnLeave(e, [this, r, m] { return EditLaktExit(TLaktRow(r), m); });
             Edit[size_t(r)][size_t(m)] = e;
         }
@@ -495,15 +498,22 @@ void TMedLaktForm::buildForm()
 // ---------------------------------------------------------------------------
 // TLaktMonthEdit
 
-bool TLaktMonthEdit::HoldsEditInProgress() const { return StoredText && text() != StoredText(); }
+bool TLaktMonthEdit::HoldsEditInProgress() const { return Typed() || (Unwritten && Unwritten()); }
 
 void TLaktMonthEdit::DropPendingInput()
 {
-    if (StoredText)
-        setText(StoredText());
+    // a text typed over a value a failed save left gives both up
+    if (Unwritten && Unwritten() && GiveUp)
+        GiveUp();
+    if (ValueText)
+        setText(ValueText());
 }
 
-bool TLaktMonthEdit::EndEditInProgress() { return platform::ui::RunLeaveCheck(this); }
+bool TLaktMonthEdit::EndEditInProgress()
+{
+    // a value left unwritten has nothing to end: the window's save writes it
+    return !Typed() || platform::ui::RunLeaveCheck(this);
+}
 
 void TLaktMonthEdit::focusOutEvent(QFocusEvent *e)
 {
@@ -529,7 +539,9 @@ bool TMedLaktForm::eventFilter(QObject *watched, QEvent *event)
                 edit->insert(u","_s);
                 return true;
             }
-            if (!text.isEmpty() && !LaktEditAcceptsKey(text.at(0))) {
+            // a key with Ctrl or Alt is a command (Ctrl+A selects), no character
+            const bool command = key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+            if (!command && !text.isEmpty() && !LaktEditAcceptsKey(text.at(0))) {
                 QApplication::beep();
                 return true;
             }
@@ -540,23 +552,23 @@ bool TMedLaktForm::eventFilter(QObject *watched, QEvent *event)
 
 bool TMedLaktForm::escapeMonth(TLaktMonthEdit &edit)
 {
-    if (edit.HoldsEditInProgress()) {
-        // the typed text, refused or not, is dropped unchecked
-        edit.DropPendingInput();
-        edit.selectAll();
-        return true;
-    }
-    if (!unsaved_)
+    if (!edit.HoldsEditInProgress())
         return false;
-    // the curves a failed save left are given up: the stored ones show again,
-    // loaded as an activation loads them (an error told, and the curves kept)
-    unsaved_ = false;
-    unsaved_ = !shell::DeliverGuarded([this] {
-        FormActivate(this);
-        return true;
-    });
+    // the typed text, refused or not, is dropped unchecked; a value a failed
+    // save left is given up for the stored one, the other months kept
+    edit.DropPendingInput();
     edit.selectAll();
     return true;
+}
+
+void TMedLaktForm::giveUpMonth(TLaktRow row, int month)
+{
+    Curves.DropMonth(row, CurKalvNr, month);
+    GrayPanels(CurKalvNr, Curves.KdGrayed[size_t(CurKalvNr)]);
+    UpdateMMgd(CurKalvNr);
+    Chart1(true);
+    if (!Curves.Changed())
+        unsaved_ = false;   // nothing left for a save to write
 }
 
 void TMedLaktForm::setLabelColour(int month, bool red)
@@ -619,6 +631,8 @@ void TMedLaktForm::FormDeactivate(QObject *sender)
 
 bool TMedLaktForm::SaveCurves()
 {
+    // the month the user is in, as the box of a failure takes the focus
+    const QPointer<TLaktMonthEdit> month = qobject_cast<TLaktMonthEdit *>(QApplication::focusWidget());
     Frame().SetCalcAllowed(false);
     bool ok = true;
     try {
@@ -630,8 +644,17 @@ bool TMedLaktForm::SaveCurves()
                        mbOKOnly);
     }
     unsaved_ = !ok;
+    // that month, left unwritten, is the field that holds
+    if (!ok && month && isAncestorOf(month) && month->HoldsEditInProgress())
+        platform::ui::MarkHeldInput(month);
     Frame().SetCalcAllowed(true);
     return ok;
+}
+
+void TMedLaktForm::PostHeaderEdits()
+{
+    if (!platform::ui::EndPendingInput(this))
+        throw platform::EAbort();   // told, and kept in its edit
 }
 
 bool TMedLaktForm::SettleBeforeClose()

@@ -5,20 +5,24 @@
 // The window holds a TLaktCurves (MedLaktCurves.h): loaded on every real
 // activation, saved on every real deactivation and on closing; activations and
 // deactivations that the frame forwards for an application switch do
-// neither. After a failed save the curves in memory are kept (no load over
-// them) and the window does not close until a save succeeds; Escape in a
-// month edit gives them up for the curves stored. While it loads or saves,
-// the frame's recalculation gate is closed. Only the first activation asks
-// for a standard basis when the herd has no curves: never one that a close
-// of another window brings.
+// neither. A save writes only what changed, so that curves nobody changed
+// hold nothing, also on a herd that cannot be written. After a failed save
+// the curves in memory are kept (no load over them) and the window does not
+// close until a save succeeds; each month the save left unwritten is held
+// input of its edit: Escape there gives up that month alone (its stored value
+// back), the others stay for the next save. While it loads or saves, the
+// frame's recalculation gate is closed. Only the first activation asks for a
+// standard basis when the herd has no curves: never one that a close of
+// another window brings.
 //
 // A month edit is a field checked as it is left (platform/ui/LeaveCheck.h): a
 // refused text stays, selected, with the focus, and Escape puts the month's
-// value back. Its value goes to memory only; the program's end and a herd
-// switch settle the window (SettleBeforeClose) by checking the month being
-// typed and writing the curves, a failure told once per try in Swedish. The
-// frame's recalculation command (F11) calls RecalculateCurves inside its
-// transaction.
+// value back. Its value goes to memory only; the frame's commands (the menu
+// and its keys) take the month being typed first (PostHeaderEdits), and the
+// program's end, a herd switch and the window's closes settle the window
+// (SettleBeforeClose) by taking it and writing the curves, a failure told
+// once per try in Swedish. The frame's recalculation command (F11) calls
+// RecalculateCurves inside its transaction.
 //
 // The controls are placed by coordinates on the design size of the form, so
 // that the scaler can resize the window with everything on it.
@@ -114,13 +118,18 @@ private:
 };
 
 // A month edit: its text is held input while it differs from the month's
-// value (`StoredText`); dropping it shows that value again, and ending it runs
-// the edit's leave check.
+// value in the window's curves (`ValueText`), and so is a value that a failed
+// save left unwritten (`Unwritten`). Dropping it shows the month's value again,
+// or gives the unwritten value up (`GiveUp`: the stored value back); ending it
+// runs the edit's leave check over a typed text.
 class TLaktMonthEdit : public TMaskEditNew, public platform::ui::PendingInput {
     Q_OBJECT
 public:
     using TMaskEditNew::TMaskEditNew;
-    std::function<QString()> StoredText;
+    std::function<QString()> ValueText;
+    std::function<bool()> Unwritten;
+    std::function<void()> GiveUp;
+    bool Typed() const { return ValueText && text() != ValueText(); }
     bool HoldsEditInProgress() const override;
     void DropPendingInput() override;
     bool EndEditInProgress() override;
@@ -141,6 +150,9 @@ public:
 
     void FormActivate(QObject *sender) override;
     void FormDeactivate(QObject *sender) override;
+    // The month being typed in is taken as leaving it takes it (a refusal told,
+    // kept, and EAbort): before the frame's commands.
+    void PostHeaderEdits() override;
     // The month being typed in is taken as leaving it takes it, then the curves
     // are written; false (told) when the month was refused or the write failed.
     bool SettleBeforeClose() override;
@@ -191,12 +203,13 @@ protected:
 private:
     void buildForm();
     void setLabelColour(int month, bool red);
-    // Escape in a month edit: the month's value back over a typed text, else
-    // the stored curves back over those a failed save left; false when there
-    // was nothing to give up.
+    // Escape in a month edit: what it holds dropped (a typed text, or the
+    // value a failed save left); false when there was nothing to give up.
     bool escapeMonth(TLaktMonthEdit &edit);
+    // The month's stored value back in the curves and the edit.
+    void giveUpMonth(TLaktRow row, int month);
     bool closingSaved_ = false;
-    bool unsaved_ = false;   // the last save failed: the curves in memory are the user's
+    bool unsaved_ = false;   // the last save failed: the changed curves in memory are the user's
 };
 
 // Registers the window and the basis dialog.

@@ -1,11 +1,12 @@
 #include "registers/MedLaktCurves.h"
 
 #include "app/KtoBer.h"
+#include "CommonSql/ExtData.h"
 #include "CommonSql/ExtUtils.h"
 #include "CommonSql/FormatSettings.h"
-#include "CommonSql/SqlDataSets.h"
 #include "platform/core/Exceptions.h"
 #include "platform/sql/Transaction.h"
+#include "platform/ui/MessageSeam.h"
 
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -76,8 +77,10 @@ void TLaktCurves::readRows(TSqlConnection *herd, TSqlConnection *common, bool re
         SumDjur[size_t(p)] = 0;
         AntSin[size_t(p)] = 0;
         QSqlQuery q = herd->query(u"SELECT * FROM rv_beslaktk WHERE KDDJUR = ? AND KDBER = 1"_s, {p});
-        if (!q.next())
+        if (!q.next()) {
+            stored_[size_t(p)] = group(p);   // no row to write to
             continue;
+        }
         const bool dated = !q.value(u"DAPRSENBER"_s).isNull() && !q.value(u"DAPRSENBER"_s).toString().isEmpty();
         // on activation the first dated row decides; a new basis takes the last row found
         if (resetLevels)
@@ -95,16 +98,17 @@ void TLaktCurves::readRows(TSqlConnection *herd, TSqlConnection *common, bool re
         }
         BasisText[size_t(p)] = provMjk ? u"Provmjölkning:"_s + q.value(u"DAPRSENBER"_s).toString()
                                        : StandardBreedName(herd, common) + u" Standardlaktationskurvor"_s;
+        PcSankHel[size_t(p)] = q.value(u"PCSANKHEL"_s).isNull() ? 100 : q.value(u"PCSANKHEL"_s).toInt();
+        PcSank150[size_t(p)] = q.value(u"PCSANK150"_s).isNull() ? 100.0 : realOf(q, u"PCSANK150"_s);
+        PcSankFett[size_t(p)] = q.value(u"PCSANKFETT"_s).isNull() ? 100.0 : realOf(q, u"PCSANKFETT"_s);
+        KdGrayed[size_t(p)] = q.value(u"KDGRAYED"_s).toInt() != 0;
+        stored_[size_t(p)] = group(p);
         if (resetLevels) {
+            // a new basis: its levels are written with the next save
             KdGrayed[size_t(p)] = false;
             PcSankHel[size_t(p)] = 100;
             PcSank150[size_t(p)] = 100.0;
             PcSankFett[size_t(p)] = 100.0;
-        } else {
-            PcSankHel[size_t(p)] = q.value(u"PCSANKHEL"_s).isNull() ? 100 : q.value(u"PCSANKHEL"_s).toInt();
-            PcSank150[size_t(p)] = q.value(u"PCSANK150"_s).isNull() ? 100.0 : realOf(q, u"PCSANK150"_s);
-            PcSankFett[size_t(p)] = q.value(u"PCSANKFETT"_s).isNull() ? 100.0 : realOf(q, u"PCSANKFETT"_s);
-            KdGrayed[size_t(p)] = q.value(u"KDGRAYED"_s).toInt() != 0;
         }
         ProvMjk = provMjk;
     }
@@ -118,20 +122,97 @@ void TLaktCurves::Load(TSqlConnection *herd, TSqlConnection *common)
 
 void TLaktCurves::GetUrspung(TSqlConnection *herd, TSqlConnection *common) { readRows(herd, common, true); }
 
-void TLaktCurves::Save(TSqlConnection *herd) const
+TLaktGroupValues TLaktCurves::group(int p) const
 {
-    platform::sql::Transaction unit(*herd);
-    for (int p = 1; p <= 3; ++p) {
-        QStringList sets{u"KDGRAYED = ?"_s, u"PCSANKHEL = ?"_s, u"PCSANK150 = ?"_s, u"PCSANKFETT = ?"_s};
-        QVariantList values{KdGrayed[size_t(p)], PcSankHel[size_t(p)], PcSank150[size_t(p)], PcSankFett[size_t(p)]};
-        for (int m = 1; m <= 15; ++m) {
-            sets << col("KGMLKMAN", m) + u" = ?"_s << col("PCFETT", m) + u" = ?"_s << col("PCPROT", m) + u" = ?"_s;
-            values << KgMjk[size_t(p)][size_t(m)] << PcFett[size_t(p)][size_t(m)] << PcProt[size_t(p)][size_t(m)];
-        }
-        values << p;
-        herd->exec(u"UPDATE rv_beslaktk SET "_s + sets.join(u", "_s) + u" WHERE KDDJUR = ? AND KDBER = 1"_s, values);
+    TLaktGroupValues g;
+    g.KdGrayed = KdGrayed[size_t(p)];
+    g.PcSankHel = PcSankHel[size_t(p)];
+    g.PcSank150 = PcSank150[size_t(p)];
+    g.PcSankFett = PcSankFett[size_t(p)];
+    g.KgMjk = KgMjk[size_t(p)];
+    g.PcFett = PcFett[size_t(p)];
+    g.PcProt = PcProt[size_t(p)];
+    return g;
+}
+
+bool TLaktCurves::Changed() const
+{
+    for (int p = 1; p <= 3; ++p)
+        if (group(p) != stored_[size_t(p)])
+            return true;
+    return false;
+}
+
+namespace {
+
+double monthOf(const TLaktGroupValues &g, TLaktRow row, int m)
+{
+    switch (row) {
+    case TLaktRow::Milk: return g.KgMjk[size_t(m)];
+    case TLaktRow::Fat: return g.PcFett[size_t(m)];
+    case TLaktRow::Protein: return g.PcProt[size_t(m)];
     }
+    return 0;
+}
+
+} // namespace
+
+bool TLaktCurves::MonthChanged(TLaktRow row, int p, int m) const
+{
+    return Value(row, p, m) != monthOf(stored_[size_t(p)], row, m);
+}
+
+void TLaktCurves::DropMonth(TLaktRow row, int p, int m)
+{
+    const TLaktGroupValues &was = stored_[size_t(p)];
+    SetValue(row, p, m, monthOf(was, row, m));
+    const TLaktGroupValues now = group(p);
+    if (now.KgMjk == was.KgMjk && now.PcFett == was.PcFett && now.PcProt == was.PcProt)
+        KdGrayed[size_t(p)] = was.KdGrayed;
+}
+
+void TLaktCurves::Save(TSqlConnection *herd)
+{
+    struct Update {
+        int p;
+        QStringList sets;
+        QVariantList values;
+    };
+    QList<Update> updates;
+    for (int p = 1; p <= 3; ++p) {
+        const TLaktGroupValues now = group(p);
+        const TLaktGroupValues &was = stored_[size_t(p)];
+        Update u{p, {}, {}};
+        const auto set = [&u](const QString &column, bool differs, const QVariant &value) {
+            if (differs) {
+                u.sets << column + u" = ?"_s;
+                u.values << value;
+            }
+        };
+        set(u"KDGRAYED"_s, now.KdGrayed != was.KdGrayed, now.KdGrayed);
+        set(u"PCSANKHEL"_s, now.PcSankHel != was.PcSankHel, now.PcSankHel);
+        set(u"PCSANK150"_s, now.PcSank150 != was.PcSank150, now.PcSank150);
+        set(u"PCSANKFETT"_s, now.PcSankFett != was.PcSankFett, now.PcSankFett);
+        for (int m = 1; m <= 15; ++m) {
+            const size_t i = size_t(m);
+            set(col("KGMLKMAN", m), now.KgMjk[i] != was.KgMjk[i], now.KgMjk[i]);
+            set(col("PCFETT", m), now.PcFett[i] != was.PcFett[i], now.PcFett[i]);
+            set(col("PCPROT", m), now.PcProt[i] != was.PcProt[i], now.PcProt[i]);
+        }
+        if (!u.sets.isEmpty()) {
+            u.values << p;
+            updates << u;
+        }
+    }
+    if (updates.isEmpty())
+        return;   // nothing changed: nothing to write
+    platform::sql::Transaction unit(*herd);
+    for (const Update &u : std::as_const(updates))
+        herd->exec(u"UPDATE rv_beslaktk SET "_s + u.sets.join(u", "_s) + u" WHERE KDDJUR = ? AND KDBER = 1"_s,
+                   u.values);
     unit.commit();
+    for (const Update &u : std::as_const(updates))
+        stored_[size_t(u.p)] = group(u.p);
 }
 
 void TLaktCurves::RestoreVals(TSqlConnection *herd)
@@ -297,11 +378,16 @@ QString TLaktCurves::ExitEdit(TLaktRow row, int p, int m, const QString &text, c
     if (!TryTextToFloat(typed, v) || v < 0 || v > Maximum(row)) {
         if (refused)
             *refused = true;
-        ShowFloatRangeMessage(typed, RowName(row), Precision(row), 0, Maximum(row), Decimals(row), QMetaType::Double);
+        // a refusal, told as the grids tell theirs: an error
+        const QString range = FormatRangeMessage(typed, RowName(row), FormatValue(row, 0),
+                                                 FormatValue(row, Maximum(row)), QMetaType::Double);
+        platform::ui::MessageDlg(range, platform::ui::mtError, platform::ui::mbOKOnly);
         return enterText;
     }
-    SetValue(row, p, m, v);
     const QString shown = FormatValue(row, v);
+    // a month that shows this text already keeps its value: nothing was changed
+    if (shown != Text(row, p, m))
+        SetValue(row, p, m, v);
     changed = shown != enterText;
     return shown;
 }

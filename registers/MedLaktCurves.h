@@ -3,9 +3,10 @@
 // copy of the curves in use (RV_BESLAKTK rows with KDBER 1), indexed by parity
 // group p = 1..3 and lactation month m = 1..15 (index 0 unused).
 //
-// Load reads the rows afresh (the activation), Save writes the curve values of
-// the three rows in one transaction (the deactivation and closing), and the
-// recalculation modes change the memory only. The month edits, the spin
+// Load reads the rows afresh (the activation), Save writes what differs from
+// the rows as read or last written (the deactivation and closing), so that
+// curves nobody changed write nothing, and the recalculation modes change the
+// memory only. The month edits, the spin
 // buttons, the yearly sums, the panel texts and the chart's point values are
 // here too, so that tests drive the window's rules without the window.
 
@@ -37,6 +38,15 @@ struct TLaktRecalc {
     std::array<bool, 4> OmrLakt{false, true, true, true};
 };
 
+// What Save writes of a parity group's row: the levels and the month values.
+struct TLaktGroupValues {
+    bool KdGrayed = false;
+    int PcSankHel = 100;
+    double PcSank150 = 100, PcSankFett = 100;
+    std::array<double, 16> KgMjk{}, PcFett{}, PcProt{};
+    bool operator==(const TLaktGroupValues &) const = default;
+};
+
 class TLaktCurves {
 public:
     template <class T> using Grid = std::array<std::array<T, 16>, 4>;
@@ -54,10 +64,18 @@ public:
     // basis text of a standard basis names the breed of the settings (through
     // the Common connection).
     void Load(TSqlConnection *herd, TSqlConnection *common);
-    // Writes KDGRAYED, the levels and the month values of the existing KDBER 1
-    // rows in one transaction (a savepoint when one is open); an error rolls
-    // all of them back and is passed on; the memory stays.
-    void Save(TSqlConnection *herd) const;
+    // Writes, of the existing KDBER 1 rows, each of KDGRAYED, the levels and
+    // the month values that differs from the row as read or last written, in
+    // one transaction (a savepoint when one is open); nothing differing writes
+    // nothing. An error rolls all of it back and is passed on; the memory stays.
+    void Save(TSqlConnection *herd);
+    // Whether anything differs from the rows as read or last written.
+    bool Changed() const;
+    // Whether the month's value differs from its row as read or last written.
+    bool MonthChanged(TLaktRow row, int p, int m) const;
+    // The month's value back as its row holds it; the group's KDGRAYED too
+    // when none of its months differs any more.
+    void DropMonth(TLaktRow row, int p, int m);
     // Back to the basis curves (KDBER 0) of every group.
     void RestoreVals(TSqlConnection *herd);
     // Loads a new basis just computed: as Load, and the levels reset.
@@ -87,8 +105,9 @@ public:
     static int Decimals(TLaktRow row);
     // A month edit was left with `text` (entered with `enterText`): an empty
     // text counts as "0"; a value below 0, above the row's limit or no number
-    // shows the range message and gives back `enterText`. Otherwise the value
-    // is taken and the text in the row's format is returned; `changed` tells
+    // shows the range message (an error) and gives back `enterText`. Otherwise
+    // the value is taken, unless the month already shows that text (it keeps
+    // its decimals), and the text in the row's format is returned; `changed` tells
     // whether it differs from `enterText` (the group is then marked changed),
     // `refused` (when given) whether the range message was shown.
     QString ExitEdit(TLaktRow row, int p, int m, const QString &text, const QString &enterText, bool &changed,
@@ -101,6 +120,9 @@ public:
 
 private:
     void readRows(TSqlConnection *herd, TSqlConnection *common, bool resetLevels);
+    TLaktGroupValues group(int p) const;
+    // The rows as read or last written (a group without a row: as in memory).
+    std::array<TLaktGroupValues, 4> stored_{};
 };
 
 // The characters a month edit accepts: control characters, ",", digits and

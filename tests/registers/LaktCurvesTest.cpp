@@ -282,3 +282,67 @@ TEST(LaktCurves, SaveWritesTheCurvesInUseOrNothing)
     EXPECT_EQ(h.herdScalar(u"SELECT COUNT(*) FROM rv_beslaktk WHERE KGMLKMAN1 = 31.5 AND KDBER = 1"_s).toInt(), 3);
     EXPECT_EQ(c.KgMjk[1][1], 20.0);   // the memory keeps the edits
 }
+
+// A save writes what differs from the rows as read or last written, and only
+// that: curves nobody changed write nothing (a herd that refuses every write
+// holds nothing), a month left with the text it showed keeps its value, a
+// month changed writes that month of its row alone, and what a failed save
+// left is written by the next. A month given up gets its stored value back,
+// and its group its mark of a hand change when no other month differs.
+TEST(LaktCurves, SaveWritesOnlyWhatChanged)
+{
+    CurveHerd h;
+    ASSERT_TRUE(ComputeStandardCurves(&h.herdDb(), &h.commonDb()));
+    h.herdExec(u"UPDATE rv_beslaktk SET KGMLKMAN2 = 25.04, KDGRAYED = 0"_s);
+    TLaktCurves c = h.loaded();
+    const QString refuseAll = u"CREATE TRIGGER refuse_all BEFORE UPDATE ON rv_beslaktk "
+                              u"BEGIN SELECT RAISE(ABORT, 'attempt to write a readonly database'); END"_s;
+    h.herdExec(refuseAll);
+    EXPECT_NO_THROW(c.Save(&h.herdDb()));
+    for (const QString &typed : {u"25,0"_s, u"25"_s}) {
+        bool changed = true;
+        EXPECT_EQ(c.ExitEdit(TLaktRow::Milk, 1, 2, typed, u"25,0"_s, changed), u"25,0"_s);
+        EXPECT_FALSE(changed);
+    }
+    EXPECT_DOUBLE_EQ(c.KgMjk[1][2], 25.04);
+    EXPECT_FALSE(c.Changed());
+    EXPECT_NO_THROW(c.Save(&h.herdDb()));
+
+    // month 3 of the first calvers changed by hand: a failed save keeps it for the next
+    bool changed = false;
+    c.ExitEdit(TLaktRow::Milk, 1, 3, u"31,5"_s, u"30,0"_s, changed);
+    ASSERT_TRUE(changed);
+    c.KdGrayed[1] = true;
+    EXPECT_THROW(c.Save(&h.herdDb()), platform::Exception);
+    EXPECT_TRUE(c.MonthChanged(TLaktRow::Milk, 1, 3));
+    h.herdExec(u"DROP TRIGGER refuse_all"_s);
+    // any other month or level of any row written would be refused
+    QStringList others{u"PCSANKHEL"_s, u"PCSANK150"_s, u"PCSANKFETT"_s};
+    for (int m = 1; m <= 15; ++m)
+        for (const char *name : {"KGMLKMAN", "PCFETT", "PCPROT"})
+            if (m != 3 || name != std::string("KGMLKMAN"))
+                others << QString::fromLatin1(name) + QString::number(m);
+    h.herdExec(u"CREATE TRIGGER refuse_others BEFORE UPDATE OF "_s + others.join(u", "_s) +
+               u" ON rv_beslaktk BEGIN SELECT RAISE(ABORT, 'another column written'); END"_s);
+    EXPECT_NO_THROW(c.Save(&h.herdDb()));
+    EXPECT_DOUBLE_EQ(h.cell(u"KGMLKMAN3"_s, 1, 1), 31.5);
+    EXPECT_DOUBLE_EQ(h.cell(u"KGMLKMAN2"_s, 1, 1), 25.04);
+    EXPECT_EQ(h.cell(u"KDGRAYED"_s, 1, 1), 1);
+    EXPECT_FALSE(c.Changed());
+    h.herdExec(u"DROP TRIGGER refuse_others"_s);
+    h.herdExec(refuseAll);
+    EXPECT_NO_THROW(c.Save(&h.herdDb())) << "written once";
+
+    // two months changed, each given up on its own
+    const TLaktCurves stored = c;
+    c.SetValue(TLaktRow::Fat, 2, 4, 4.5);
+    c.SetValue(TLaktRow::Fat, 2, 5, 4.6);
+    c.KdGrayed[2] = true;
+    c.DropMonth(TLaktRow::Fat, 2, 5);
+    EXPECT_EQ(c.PcFett[2][5], stored.PcFett[2][5]);
+    EXPECT_EQ(c.PcFett[2][4], 4.5);
+    EXPECT_TRUE(c.KdGrayed[2]) << "month 4 still changed by hand";
+    c.DropMonth(TLaktRow::Fat, 2, 4);
+    EXPECT_FALSE(c.KdGrayed[2]);
+    EXPECT_FALSE(c.Changed());
+}

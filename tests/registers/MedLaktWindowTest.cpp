@@ -39,6 +39,10 @@
 #include <QRadioButton>
 #include <QValueAxis>
 
+#include <array>
+#include <functional>
+#include <optional>
+
 using namespace shell;
 using namespace shelltest;
 using namespace Qt::Literals::StringLiterals;
@@ -46,6 +50,25 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 const QString kCurveQuitHeld = u"\r\rQuelmira avslutas inte förrän värdet är sparat. Tryck Esc i fältet för att lämna det osparat."_s;
+const QString kCurvesNotSaved = u"Medellaktationskurvorna kunde inte sparas.\r"_s;
+
+// The ways out of the curve window: its closes, the program's end, a herd
+// switch, and a command of the menu that opens another window (Ctrl+Y); with
+// what the box of a held way says of it (the menu's command holds nothing).
+enum class CurveWay { Stang, CtrlF4, HerdSwitch, Menu, Quit };
+struct CurveWayCase {
+    CurveWay way;
+    const char *name;
+    QString held;
+};
+const CurveWayCase kCurveWays[] = {
+    {CurveWay::Stang, "Arkiv > Stäng", u"Fönstret stängs inte"_s},
+    {CurveWay::CtrlF4, "Ctrl+F4", u"Fönstret stängs inte"_s},
+    {CurveWay::HerdSwitch, "a herd switch", u"Besättningen byts inte"_s},
+    {CurveWay::Menu, "Ctrl+Y", QString()},
+    {CurveWay::Quit, "Arkiv > Avsluta", u"Quelmira avslutas inte"_s},
+};
+const QString kHeldEnd = u" förrän värdet är sparat. Tryck Esc i fältet för att lämna det osparat."_s;
 
 void snapshot(QWidget *widget, const QString &name)
 {
@@ -79,7 +102,8 @@ protected:
     // The window opened on standard curves in the active frame; nullptr when it did not open.
     TMedLaktForm *shownCurveWindow()
     {
-        script.then(Accept);
+        if (!Globals->HasLactationCurves())
+            script.then(Accept);
         frame->FuncMedLaktItemClick();
         frame->activateWindow();
         return QTest::qWaitForWindowActive(frame.get()) ? curveWindow() : nullptr;
@@ -96,10 +120,52 @@ protected:
         w->EditLaktEnter(TLaktRow::Milk, 2);
         w->Edit[0][2]->setText(u"33,3"_s);
         w->EditLaktExit(TLaktRow::Milk, 2);
-        env.db.CurBesConnection->exec(u"CREATE TRIGGER fail_lakt BEFORE UPDATE ON rv_beslaktk WHEN NEW.KDDJUR = 3 "
+        env.db.CurBesConnection->exec(u"CREATE TRIGGER fail_lakt BEFORE UPDATE ON rv_beslaktk "
                                       u"BEGIN SELECT RAISE(ABORT, 'disk full'); END"_s);
         w->FormDeactivate(w);
         return w;
+    }
+
+    // A stand-in for the type-ration window, which Ctrl+Y and Funktioner > Quelmirastat open.
+    void registerOtherWindow()
+    {
+        RegisterChildWindow(wnd::Qlmst, [](TMainForm &f) {
+            auto *other = new TShellChild(f, wnd::Qlmst, 1);
+            other->setWindowTitle(u"Quelmirastat"_s);
+            return other;
+        });
+    }
+    // One way out of the curve window (the quit answered `quitAnswer`).
+    void leave(CurveWay way, int quitAnswer = platform::ui::mrNo)
+    {
+        QWidget *keys = QApplication::focusWidget() ? QApplication::focusWidget() : frame.get();
+        switch (way) {
+        case CurveWay::Stang: frame->RunCommand(TCmd::FileClose); break;
+        case CurveWay::CtrlF4: QTest::keyClick(keys, Qt::Key_F4, Qt::ControlModifier); break;
+        case CurveWay::HerdSwitch:
+            frame->HerdSwitching = true;
+            frame->CloseHerdWindows();
+            frame->HerdSwitching = false;
+            break;
+        case CurveWay::Menu: QTest::keyClick(keys, Qt::Key_Y, Qt::ControlModifier); break;
+        case CurveWay::Quit:
+            messages.answer(quitAnswer);
+            frame->RunCommand(TCmd::FileExit);
+            break;
+        }
+        ProcessPendingMessages();
+    }
+    void closeAllWindows()
+    {
+        for (TShellChild *child : frame->Children())
+            frame->CloseChild(child);
+        ProcessPendingMessages();
+    }
+    double storedMilk(int month)
+    {
+        return env.HerdScalar(u"SELECT KGMLKMAN"_s + QString::number(month) +
+                              u" FROM rv_beslaktk WHERE KDDJUR = 1 AND KDBER = 1"_s)
+            .toDouble();
     }
 
     // A month typed over the edit's whole text, with no message told before it.
@@ -298,6 +364,7 @@ TEST_F(CurveUser, AMonthValueOutsideItsRangeIsRefusedAndNeverStored)
         QTest::keyClick(edit, Qt::Key_Tab);
         ProcessPendingMessages();
         EXPECT_EQ(messages.texts(), QStringList{c.refusal});
+        EXPECT_EQ(messages.at(0).kind, platform::ui::mtError) << "a refusal shows the error icon";
         // the text stays, selected, with the focus: the Tab moved nowhere
         EXPECT_EQ(QApplication::focusWidget(), edit);
         EXPECT_EQ(edit->text(), c.typed);
@@ -729,4 +796,187 @@ TEST_F(CurveUser, EscapeAfterAFailedSaveGivesTheCurvesUp)
     EXPECT_EQ(curveWindow(), nullptr);
     EXPECT_EQ(messages.count(), 1);
     EXPECT_DOUBLE_EQ(env.HerdScalar(stored).toDouble(), before);
+}
+
+// Ctrl+A in a month selects its text, so that what is typed next replaces it:
+// a key with Ctrl is a command, not a character the month refuses.
+TEST_F(CurveUser, CtrlASelectsTheMonthsText)
+{
+    const QPointer<TMedLaktForm> w = shownCurveWindow();
+    ASSERT_TRUE(w);
+    TMaskEditNew *edit = w->Edit[0][2];
+    typeMonth(edit, u"35"_s);
+    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(edit, u"4"_s);
+    EXPECT_EQ(edit->text(), u"4"_s);
+}
+
+// On a herd whose file may not be written, the curve window with nothing typed
+// in it is left by every way at the first try, without a word: nothing changed
+// is nothing to write. Avsluta answered Ja ends the program.
+TEST_F(CurveUser, NothingTypedLeavesAHerdThatCannotBeWrittenByEveryWay)
+{
+    ASSERT_TRUE(ComputeStandardCurves(env.db.CurBesConnection.get(), env.db.CommonConnection.get()));
+    registerOtherWindow();
+    TSqlConnection &herd = *env.db.CurBesConnection;
+    const QString file = herd.filePath();
+    testsupport::ReadOnlyFile readOnly(file);
+    if (!readOnly.held())
+        GTEST_SKIP() << "no file here refuses writing to this process";
+    herd.open(file, herd.databaseName());   // as the program opens the chosen herd
+    testsupport::FocusTakingMessages box;
+    for (const auto &[way, name, held] : kCurveWays) {
+        SCOPED_TRACE(name);
+        const QPointer<TMedLaktForm> w = shownCurveWindow();
+        ASSERT_TRUE(w);
+        // the user looks: another parity group, a month entered and left by Tab
+        w->RadioGroup1[1]->click();
+        w->Edit[0][3]->setFocus();
+        QTest::keyClick(w->Edit[0][3], Qt::Key_Tab);
+        messages.clear();
+        leave(way, platform::ui::mrYes);
+        EXPECT_EQ(messages.texts(), way == CurveWay::Quit ? QStringList{u" Avsluta Quelmira ? "_s} : QStringList())
+            << messages.texts().join(u'|').toStdString();
+        if (way == CurveWay::Quit) {
+            EXPECT_FALSE(frame->isVisible()) << "the program ends";
+            break;
+        }
+        if (way == CurveWay::Menu)
+            EXPECT_EQ(frame->ActiveChild(), frame->FindChild(wnd::Qlmst));
+        else
+            EXPECT_FALSE(w) << "the window is closed";
+        closeAllWindows();
+        ASSERT_TRUE(frame->Children().isEmpty());
+    }
+}
+
+// A month typed where the curves cannot be written, months 4 and 5 typed and
+// left by Tab before it, each way out tried: the way is held (a close, the end,
+// a herd switch) or the window left behind (the menu's command), told once,
+// with every month kept. Escape in the month gives up that month alone, its
+// stored value back at once; once the fault is gone the next try goes through
+// and writes the other months.
+TEST_F(CurveUser, EscapeGivesUpOnlyTheMonthItIsInAndTheOthersAreStoredLater)
+{
+    ASSERT_TRUE(ComputeStandardCurves(env.db.CurBesConnection.get(), env.db.CommonConnection.get()));
+    registerOtherWindow();
+    TSqlConnection &herd = *env.db.CurBesConnection;
+    const QString file = herd.filePath();
+    std::array<double, 7> before{};
+    for (int m = 4; m <= 6; ++m) {
+        before[size_t(m)] = storedMilk(m);
+        ASSERT_NE(before[size_t(m)], 27.0 + m);
+    }
+    struct Case {
+        const char *name;
+        bool readOnly;        // else a full disk
+        QList<int> tabbed;    // months typed and left by Tab before month 6
+    };
+    const Case cases[] = {
+        {"one month on a read-only herd", true, {}},
+        {"months 4 and 5 kept, month 6 on a full disk", false, {4, 5}},
+    };
+    testsupport::FocusTakingMessages box;
+    for (const Case &c : cases) {
+        for (const auto &[way, name, held] : kCurveWays) {
+            SCOPED_TRACE(std::string(c.name) + ", " + name);
+            const QPointer<TMedLaktForm> w = shownCurveWindow();
+            ASSERT_TRUE(w);
+            const auto month = [&](int m) { return w->Edit[0][size_t(m)]; };
+            for (int m : c.tabbed) {
+                typeMonth(month(m), QString::number(27 + m));
+                QTest::keyClick(month(m), Qt::Key_Tab);
+            }
+            std::unique_ptr<testsupport::ReadOnlyFile> readOnly;
+            if (c.readOnly) {
+                readOnly = std::make_unique<testsupport::ReadOnlyFile>(file);
+                if (!readOnly->held())
+                    GTEST_SKIP() << "no file here refuses writing to this process";
+                herd.open(file, herd.databaseName());
+            }
+            typeMonth(month(6), u"33"_s);
+            {
+                std::optional<testsupport::FileSizeLimit> full;
+                if (!c.readOnly) {
+                    herd.exec(u"PRAGMA wal_checkpoint(TRUNCATE)"_s);
+                    full.emplace(0);
+                }
+                messages.clear();
+                leave(way);
+                ASSERT_EQ(messages.count(), 1) << messages.texts().join(u'|').toStdString();
+                EXPECT_TRUE(messages.at(0).text.startsWith(kCurvesNotSaved)) << messages.at(0).text.toStdString();
+                EXPECT_EQ(messages.at(0).kind, platform::ui::mtError);
+                ASSERT_TRUE(w) << "the window stays with the months";
+                if (way == CurveWay::Menu) {
+                    // the window was left for the other one: chosen again, it shows the months
+                    EXPECT_EQ(frame->ActiveChild(), frame->FindChild(wnd::Qlmst));
+                    frame->FuncMedLaktItemClick();
+                    ProcessPendingMessages();
+                    EXPECT_EQ(frame->ActiveChild(), w.data());
+                    month(6)->setFocus();
+                } else {
+                    EXPECT_TRUE(messages.at(0).text.endsWith(u"\r\r"_s + held + kHeldEnd))
+                        << messages.at(0).text.toStdString();
+                    EXPECT_EQ(QApplication::focusWidget(), month(6)) << "the month typed holds the way";
+                }
+                for (int m : c.tabbed)
+                    EXPECT_EQ(month(m)->text(), QString::number(27 + m) + u",0"_s) << m;
+                EXPECT_EQ(month(6)->text(), u"33,0"_s);
+                QTest::keyClick(month(6), Qt::Key_Escape);
+                EXPECT_EQ(month(6)->text(), TLaktCurves::FormatValue(TLaktRow::Milk, before[6]));
+                for (int m : c.tabbed)
+                    EXPECT_EQ(month(m)->text(), QString::number(27 + m) + u",0"_s) << m;
+            }
+            if (readOnly)
+                readOnly->makeWritable();
+            // the fault gone: the try goes through and writes the months kept
+            messages.clear();
+            leave(way);
+            EXPECT_EQ(messages.texts(), way == CurveWay::Quit ? QStringList{u" Avsluta Quelmira ? "_s} : QStringList())
+                << messages.texts().join(u'|').toStdString();
+            if (way != CurveWay::Quit && way != CurveWay::Menu)
+                EXPECT_FALSE(w) << "the window is closed";
+            closeAllWindows();
+            ASSERT_TRUE(frame->Children().isEmpty());
+            for (int m = 4; m <= 5; ++m)
+                EXPECT_DOUBLE_EQ(storedMilk(m), c.tabbed.contains(m) ? 27.0 + m : before[size_t(m)]) << m;
+            EXPECT_DOUBLE_EQ(storedMilk(6), before[6]);
+            // back as before for the next way
+            for (int m = 4; m <= 6; ++m)
+                herd.exec(u"UPDATE rv_beslaktk SET KGMLKMAN"_s + QString::number(m) + u" = ?"_s, {before[size_t(m)]});
+            herd.exec(u"UPDATE rv_beslaktk SET KDGRAYED = 0"_s);
+        }
+    }
+}
+
+// A month typed (no Tab) and another window opened by the menu, by its item or
+// its key: the month is taken as leaving it takes it, written as the curve
+// window is left, and shown when the window is chosen again.
+TEST_F(CurveUser, TheMenusCommandsTakeTheMonthBeingTyped)
+{
+    ASSERT_TRUE(ComputeStandardCurves(env.db.CurBesConnection.get(), env.db.CommonConnection.get()));
+    registerOtherWindow();
+    const double before = storedMilk(1);
+    ASSERT_NE(before, 33.0);
+    const std::pair<const char *, std::function<void()>> commands[] = {
+        {"Ctrl+Y", [&] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Y, Qt::ControlModifier); }},
+        {"Funktioner > Quelmirastat", [&] { frame->Action(TCmd::FuncQlmst)->trigger(); }},
+    };
+    for (const auto &[name, command] : commands) {
+        SCOPED_TRACE(name);
+        const QPointer<TMedLaktForm> w = shownCurveWindow();
+        ASSERT_TRUE(w);
+        typeMonth(w->Edit[0][1], u"33"_s);
+        command();
+        ProcessPendingMessages();
+        EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(u'|').toStdString();
+        EXPECT_EQ(frame->ActiveChild(), frame->FindChild(wnd::Qlmst));
+        EXPECT_DOUBLE_EQ(storedMilk(1), 33.0);
+        frame->FuncMedLaktItemClick();
+        ProcessPendingMessages();
+        ASSERT_EQ(frame->ActiveChild(), w.data());
+        EXPECT_EQ(w->Edit[0][1]->text(), u"33,0"_s);
+        closeAllWindows();
+        env.db.CurBesConnection->exec(u"UPDATE rv_beslaktk SET KGMLKMAN1 = ?, KDGRAYED = 0"_s, {before});
+    }
 }
