@@ -45,6 +45,9 @@ protected:
         table.AddField("ANTAL", FieldType::Integer);
         table.CreateDataSet();
         table.AppendRecord({QStringLiteral("Korn"), 5});
+        other.AddField("GIVA", FieldType::Integer);
+        other.CreateDataSet();
+        other.AppendRecord({3});
         SetDataErrorHandler([this](const QString &text) { errors << text; });
     }
     void TearDown() override { SetDataErrorHandler(nullptr); }
@@ -68,8 +71,18 @@ protected:
         QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClicks(edit, text);
     }
+    // An amount of another record ("GIVA", 3), beside the feed's.
+    DBEdit *otherAmount(QWidget *parent)
+    {
+        auto *giva = new DBEdit(parent);
+        giva->SetDataSource(&otherSource);
+        giva->SetDataField("GIVA");
+        return giva;
+    }
     ClientDataSet table;
     DataSource source{&table};
+    ClientDataSet other;
+    DataSource otherSource{&other};
     QStringList errors;
 };
 
@@ -266,16 +279,9 @@ TEST_F(HeldText, AWriteTheDiskFailedIsWrittenAgainByTheWayOut)
 // leaving that refused while an amount earlier in the window holds a text.
 TEST_F(HeldText, TheFocusIsEndedLastAndTheControlThatHeldGetsTheKeys)
 {
-    ClientDataSet other;
-    other.AddField("GIVA", FieldType::Integer);
-    other.CreateDataSet();
-    other.AppendRecord({3});
-    DataSource otherSource(&other);
     QWidget window;
     auto *amount = bound<DBEdit>(&window, "ANTAL");
-    auto *giva = new DBEdit(&window);
-    giva->SetDataSource(&otherSource);
-    giva->SetDataField("GIVA");
+    auto *giva = otherAmount(&window);
     auto *checked = new QLineEdit(&window);
     platform::ui::CheckOnLeave(checked, [&] {
         errors << QStringLiteral("nej");
@@ -330,16 +336,9 @@ TEST_F(HeldText, APageSwitchWritesTheFieldBesideTheFocusFirst)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         errors.clear();
-        ClientDataSet other;
-        other.AddField("GIVA", FieldType::Integer);
-        other.CreateDataSet();
-        other.AppendRecord({3});
-        DataSource otherSource(&other);
         QWidget window;
         auto *amount = bound<DBEdit>(&window, "ANTAL");
-        auto *giva = new DBEdit(&window);
-        giva->SetDataSource(&otherSource);
-        giva->SetDataField("GIVA");
+        auto *giva = otherAmount(&window);
         auto *layout = new QVBoxLayout(&window);
         layout->addWidget(giva);
         layout->addWidget(amount);
