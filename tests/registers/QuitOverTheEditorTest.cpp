@@ -745,4 +745,63 @@ TEST_F(QuitOverTheEditor, ATextDroppedAfterItsWriteFailedOrWasRefusedIsNeverWrit
             }
 }
 
+// The editor over the mixture window: the mixture's "Namn" "Blandning Y" Tab on a
+// full disk and under another program's lock of the NorFor database: told once,
+// kept; Escape shows "Blandning" at once, and with the fault gone "Stäng" and the
+// mixture window's close store nothing of it.
+TEST_F(QuitOverTheEditorWithAMixture, AMixtureNameDroppedAfterAFailedWriteIsNeverWrittenLater)
+{
+    const QString norForFile = data->NorForConnection().databaseName();
+    QSqlQuery(data->NorForConnection()).exec(u"PRAGMA busy_timeout = 50"_s);
+    editor->close();
+    settle();
+    ASSERT_FALSE(editor);
+    const QPointer<TFeedMixtureForm> mixtures = qobject_cast<TFeedMixtureForm *>(main->OpenChildWindow(shell::wnd::Mix));
+    ASSERT_TRUE(mixtures);
+    settle();
+    testsupport::FocusTakingMessages box;
+    for (const bool locked : {false, true}) {
+        SCOPED_TRACE(locked ? "another program's lock" : "a full disk");
+        mixtures->EditFormClick();
+        editor = HerdFeedStuffEditForm.data();
+        ASSERT_TRUE(editor);
+        ASSERT_EQ(editor->DataMode(), 1);
+        editor->activateWindow();
+        QTRY_COMPARE(QApplication::activeWindow(), editor.data());
+        herd->messages.clear();
+        QLineEdit *name = editor->edtName;
+        typeOver(name, u"Blandning Y"_s);
+        {
+            std::optional<testsupport::FileSizeLimit> full;
+            std::optional<platform::sql::Connection> other;
+            if (locked) {
+                other.emplace();
+                other->open(norForFile, u"lock"_s);
+                other->exec(u"BEGIN IMMEDIATE"_s);
+            } else {
+                QSqlQuery(data->NorForConnection()).exec(u"PRAGMA wal_checkpoint(TRUNCATE)"_s);
+                full.emplace(16);
+            }
+            QTest::keyClick(name, Qt::Key_Tab);
+            settle();
+            ASSERT_EQ(herd->messages.count(), 1) << messages().join(u'|').toStdString();
+            EXPECT_EQ(QApplication::focusWidget(), name);
+            EXPECT_EQ(name->text(), u"Blandning Y"_s);
+            QTest::keyClick(name, Qt::Key_Escape);
+            EXPECT_EQ(name->text(), u"Blandning"_s);
+            if (other)
+                other->exec(u"ROLLBACK"_s);
+        }
+        editor->close();
+        settle();
+        EXPECT_FALSE(editor);
+        EXPECT_EQ(herd->messages.count(), 1) << messages().join(u'|').toStdString();
+        EXPECT_EQ(inDatabase(mixture, u"Name"_s).toString(), u"Blandning"_s);
+    }
+    main->CloseChild(mixtures);
+    shell::ProcessPendingMessages();
+    EXPECT_FALSE(mixtures);
+    EXPECT_EQ(inDatabase(mixture, u"Name"_s).toString(), u"Blandning"_s);
+}
+
 } // namespace
