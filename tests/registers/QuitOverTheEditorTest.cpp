@@ -397,6 +397,17 @@ protected:
         editor = HerdFeedStuffEditForm.data();
         ASSERT_TRUE(editor);
     }
+    // The editor closed and the mixture window opened (the editor then opens from it, on the mixture).
+    TFeedMixtureForm *mixtureWindowInstead()
+    {
+        editor->close();
+        settle();
+        if (editor)
+            return nullptr;
+        auto *mixtures = qobject_cast<TFeedMixtureForm *>(main->OpenChildWindow(shell::wnd::Mix));
+        settle();
+        return mixtures;
+    }
     QLineEdit *storageEdit(const QString &field) const { return editor->findChild<QLineEdit *>(field); }
     // What the second page shows of barley's storage and notes (the page shown for it).
     QString secondPage()
@@ -586,12 +597,8 @@ TEST_F(QuitOverTheEditorWithAMixture, TheMixtureWindowClosesItsEditorThroughTheE
         QString typed;
         bool refused;
     } cases[] = {{"an emptied name", QString(), true}, {"a name", u"Blandning vinter"_s, false}};
-    editor->close();
-    settle();
-    ASSERT_FALSE(editor);
-    const QPointer<TFeedMixtureForm> mixtures = qobject_cast<TFeedMixtureForm *>(main->OpenChildWindow(shell::wnd::Mix));
+    const QPointer<TFeedMixtureForm> mixtures = mixtureWindowInstead();
     ASSERT_TRUE(mixtures);
-    settle();
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         herd->messages.clear();
@@ -753,12 +760,8 @@ TEST_F(QuitOverTheEditorWithAMixture, AMixtureNameDroppedAfterAFailedWriteIsNeve
 {
     const QString norForFile = data->NorForConnection().databaseName();
     QSqlQuery(data->NorForConnection()).exec(u"PRAGMA busy_timeout = 50"_s);
-    editor->close();
-    settle();
-    ASSERT_FALSE(editor);
-    const QPointer<TFeedMixtureForm> mixtures = qobject_cast<TFeedMixtureForm *>(main->OpenChildWindow(shell::wnd::Mix));
+    const QPointer<TFeedMixtureForm> mixtures = mixtureWindowInstead();
     ASSERT_TRUE(mixtures);
-    settle();
     testsupport::FocusTakingMessages box;
     for (const bool locked : {false, true}) {
         SCOPED_TRACE(locked ? "another program's lock" : "a full disk");
