@@ -34,7 +34,7 @@ QString IdField(bool typeRation) { return typeRation ? QStringLiteral("IDQLMST")
 // Shows a refusal through the message dialog and rejects the value.
 [[noreturn]] void Refuse(const QString &message)
 {
-    ShowMessageDlg(message, mtInformation, mbOKOnly);
+    ShowMessageDlg(message, mtError, mbOKOnly);
     throw platform::EAbort();
 }
 
@@ -349,7 +349,7 @@ void TFodBdgFormCore::hookPlanTable(TUniTable &t, bool type)
 void TFodBdgFormCore::refuseBeforeChoice(TActiveGrid grid)
 {
     ShowMessageDlg(grid == TActiveGrid::Inventory ? FeedFirstText() : RationFirstText(grid == TActiveGrid::PlanQlmst),
-                   mtInformation, mbOKOnly);
+                   mtError, mbOKOnly);
     // told after the message: what the window does then follows the refusal
     if (OnChooseFirst)
         OnChooseFirst(grid);
@@ -804,12 +804,10 @@ THeaderEdit TFodBdgFormCore::SetBudgetName(const QString &name)
         return THeaderEdit::NotEditable;
     const QString message = CheckBudgetName(herd_, idfb, name);
     if (!message.isEmpty()) {
-        ShowMessageDlg(message, mtInformation, mbOKOnly);
+        ShowMessageDlg(message, mtError, mbOKOnly);
         return THeaderEdit::Refused;
     }
-    uteBesFb.Edit();
-    uteBesFb.FieldByName(QStringLiteral("BENAMN")).SetValue(name);
-    uteBesFb.Post();
+    storeHeaderField(QStringLiteral("BENAMN"), name);
     return THeaderEdit::Stored;
 }
 
@@ -822,14 +820,26 @@ THeaderEdit TFodBdgFormCore::SetBudgetDate(TPeriodEnd end, const QString &text)
     const QDate v = text.trimmed().isEmpty() ? QDate() : TextToDate(text.trimmed());
     const QString message = from ? CheckBudgetFrom(herd_, idfb, v, BudgetTo()) : CheckBudgetTo(herd_, idfb, v, BudgetFrom());
     if (!message.isEmpty()) {
-        ShowMessageDlg(message, mtInformation, mbOKOnly);
+        ShowMessageDlg(message, mtError, mbOKOnly);
         return THeaderEdit::Refused;
     }
     platform::FlagGuard scrolling(Scrolling);
-    uteBesFb.Edit();
-    uteBesFb.FieldByName(from ? QStringLiteral("DAFOM") : QStringLiteral("DATOM")).SetValue(v.isValid() ? QVariant(v) : QVariant());
-    uteBesFb.Post();
+    storeHeaderField(from ? QStringLiteral("DAFOM") : QStringLiteral("DATOM"), v.isValid() ? QVariant(v) : QVariant());
     return THeaderEdit::Stored;
+}
+
+void TFodBdgFormCore::storeHeaderField(const QString &field, const QVariant &value)
+{
+    uteBesFb.Edit();
+    try {
+        uteBesFb.FieldByName(field).SetValue(value);
+        uteBesFb.Post();
+    } catch (...) {
+        // the row stays as stored: the text is the edit's until it is written or dropped
+        if (uteBesFb.State() != DataSetState::Browse)
+            uteBesFb.Cancel();
+        throw;
+    }
 }
 
 bool TFodBdgFormCore::ArchiveBudget()

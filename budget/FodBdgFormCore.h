@@ -132,6 +132,8 @@ public:
     bool ArchivedAt(int row) const;   // a row of the list as it is drawn
 
     // ---- header ----
+    // A refusal is told (error icon); a write the disk or the database fails
+    // throws and leaves the budget's row as stored, the text kept by the caller.
     THeaderEdit SetBudgetName(const QString &name);
     // The text as typed (empty clears the date).
     THeaderEdit SetBudgetDate(TPeriodEnd end, const QString &text);
@@ -233,6 +235,8 @@ private:
     void applyConversion(const QString &changedField);
     TPlanLine planLine(TUniTable &table, bool typeRation) const;
     [[noreturn]] void refuseBeforeChoice(TActiveGrid grid);
+    // Writes one field of the current budget; a failed write leaves the row as stored.
+    void storeHeaderField(const QString &field, const QVariant &value);
     void repaint() const;
 
     TSqlConnection &herd_;

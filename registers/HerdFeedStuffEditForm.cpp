@@ -953,9 +953,39 @@ void THerdFeedStuffEditForm::StoreName(const QString &typed)
         if (r.State() != DataSetState::Browse)
             r.Cancel();
     });
+    const QVariant stored = name.Value();
+    const bool recordChanged = r.GetUpdateStatus() != UpdateStatus::Unmodified;
+    const auto putBack = [&] {
+        recordOnShownFeed();
+        if (r.State() != DataSetState::Browse)
+            r.Cancel();
+        if (!recordChanged) {
+            r.RevertRecord();
+        } else if (!sameValue(name.Value(), stored)) {
+            r.Edit();
+            name.SetValue(stored);
+            r.Post();
+        }
+    };
     r.Edit();
     name.SetAsString(typed);
     r.Post();
+    // the name goes to NorFor as the field is written: a send that fails leaves the record with
+    // the stored name, and the typed one stays the field's until it is written or dropped
+    try {
+        // the list's hooks do not settle the editor's fields over the reload that follows
+        const platform::FlagGuard storing(EditorStoring);
+        StoreHeaderChanges();
+    } catch (const norforplan::ComponentError &e) {
+        putBack();
+        // a fault of the disk or the database passes as it came: no refusal of the name
+        if (platform::sql::isWriteFailure(e))
+            throw;
+        throw platform::Exception(CleanNorForError(e.message()).trimmed());
+    } catch (...) {
+        putBack();
+        throw;
+    }
 }
 
 // ---- processing and storage ---------------------------------------------------------------------

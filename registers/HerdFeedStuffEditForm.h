@@ -95,8 +95,10 @@ public:
     // a dry matter and the component's refusal throw their message; a failure
     // of the disk or the database passes as it came (tried again later).
     void StorePrice(TPriceEdit edit, const QString &typed);
-    // Writes a typed name into the feedstuff's record (sent to NorFor with the
-    // record, StoreHeaderChanges); a refusal throws, naming the field "Namn".
+    // Writes a typed name into the feedstuff's record and sends the record to
+    // NorFor; a refusal throws, naming the field "Namn", and so does a failure of
+    // the disk or the database, as it came. Either way the record keeps the
+    // stored name.
     void StoreName(const QString &typed);
     // The fields show the stored name and prices; a text being typed stays.
     void ShowPrices();

@@ -12,6 +12,7 @@
 
 #include <QSqlQuery>
 
+#include <algorithm>
 #include <tuple>
 
 using namespace budgettest;
@@ -79,6 +80,13 @@ protected:
         ASSERT_TRUE(core->CalculateBudget(false));
     }
 
+    // Every message shown so far carries the error icon, as a refusal does.
+    bool toldAsErrors() const
+    {
+        const auto &shown = env.messages.shown();
+        return !shown.isEmpty() && std::all_of(shown.begin(), shown.end(), [](const auto &m) { return m.kind == mtError; });
+    }
+
     std::unique_ptr<TFodBdgFormCore> core;
     QList<bool> planSaves;
     int inventorySaves = 0;
@@ -96,6 +104,7 @@ TEST_F(FodBdgCore, HeaderChecksRefuseAndStore)
     EXPECT_EQ(core->SetBudgetDate(TPeriodEnd::To, QStringLiteral("2025-03-01")), THeaderEdit::Stored);
     EXPECT_EQ(core->SetBudgetDate(TPeriodEnd::From, QStringLiteral("2024-03-01")), THeaderEdit::Refused);
     EXPECT_EQ(env.messages.texts(), QStringList{QStringLiteral("Periodlängden får vara högst ett år!")});
+    EXPECT_TRUE(toldAsErrors());
     EXPECT_FALSE(core->BudgetFrom().isValid());
     EXPECT_EQ(core->SetBudgetDate(TPeriodEnd::To, QStringLiteral("2025-02-28")), THeaderEdit::Stored);
     EXPECT_EQ(core->SetBudgetDate(TPeriodEnd::From, QStringLiteral("2024-03-01")), THeaderEdit::Stored);
@@ -116,6 +125,7 @@ TEST_F(FodBdgCore, HeaderChecksRefuseAndStore)
     EXPECT_EQ(core->SetBudgetName(QStringLiteral("Budget 2024")), THeaderEdit::Refused);
     EXPECT_EQ(core->SetBudgetName(QStringLiteral("  ")), THeaderEdit::Refused);
     EXPECT_EQ(env.messages.texts(), QStringList(2, QStringLiteral("Foderbudgeten måste ha ett unikt namn!")));
+    EXPECT_TRUE(toldAsErrors());
     EXPECT_EQ(core->BudgetName(), QStringLiteral("Annan"));
     EXPECT_EQ(core->SetBudgetName(QStringLiteral("Sommar")), THeaderEdit::Stored);
     EXPECT_EQ(env.herdScalar(QStringLiteral("SELECT BENAMN FROM rv_besfb WHERE IDFB = 2")).toString(), QStringLiteral("Sommar"));
@@ -133,6 +143,7 @@ TEST_F(FodBdgCore, PlanLinesDefaultTheirDatesAndRefuseOverlaps)
     EXPECT_TRUE(core->PlanEditable());
     EXPECT_THROW(t.FieldByName(QStringLiteral("DAFOM")).SetAsDate(D("2024-02-01")), platform::EAbort);
     EXPECT_EQ(env.messages.texts(), QStringList{QStringLiteral("Välj quelmirastat först! Det inskrivna datumet tas bort.")});
+    EXPECT_TRUE(toldAsErrors());
     EXPECT_TRUE(t.FieldByName(QStringLiteral("DAFOM")).IsNull());
     try {
         t.Post();
@@ -278,6 +289,7 @@ TEST_F(FodBdgCore, InventoryConvertsRefusesAndGivesTheStock)
     EXPECT_THROW(inv.FieldByName(QStringLiteral("DAINV")).SetAsDate(D("2025-01-01")), platform::EAbort);
     EXPECT_EQ(env.messages.texts(), (QStringList{QStringLiteral("Inventeringsdatum ska vara senare eller lika med '2024-01-01'"),
                                                  QStringLiteral("Inventeringsdatum ska vara tidigare eller lika med '2024-12-31'")}));
+    EXPECT_TRUE(toldAsErrors());
     inv.FieldByName(QStringLiteral("DAINV")).SetAsDate(D("2024-03-10"));
     inv.FieldByName(QStringLiteral("VIFODKGTS")).SetAsFloat(20000);
     EXPECT_DOUBLE_EQ(inv.FieldByName(QStringLiteral("VIFOD")).AsFloat(), 50000.0);

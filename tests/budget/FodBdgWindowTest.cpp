@@ -17,11 +17,13 @@
 #include "Qlmst/Install.h"
 #include "budget/Install.h"
 #include "platform/dataset/DataSetModel.h"
+#include "platform/sql/Connection.h"
 #include "tests/platform/dataset/CellTyping.h"
 #include "tests/platform/dataset/CurrentCellShown.h"
 #include "tests/app/TraceFile.h"
 #include "tests/support/FocusTakingMessages.h"
 #include "tests/support/GridCells.h"
+#include "tests/support/TestSupport.h"
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -45,6 +47,8 @@
 #include <QSqlRecord>
 #include <QTabBar>
 #include <QTest>
+
+#include <optional>
 
 using namespace budgettest;
 using namespace fodbdg;
@@ -1601,4 +1605,99 @@ TEST_F(FodBdgWindow, AWindowDestroyedOverARefusedDateChecksNothing)
     EXPECT_EQ(env.messages.count(), 1) << env.messages.texts().join('|').toStdString();
     EXPECT_EQ(env.herdScalar(QStringLiteral("SELECT DATOM FROM rv_besfb WHERE IDFB = 1")).toString(),
               QStringLiteral("2027-12-31"));
+}
+
+// "Budget Y" typed in "Namn" and left by Tab over a full disk, another
+// program's lock of the herd's file, a name the budget refuses (none) and a
+// valid name; then Escape, the fault gone, and a later way: "T o m" written,
+// Ctrl+F4, the program's end. A name not written is told once, with the
+// error icon, the focus back in "Namn"; Escape shows the stored name at once,
+// and no later way writes what was dropped. The valid name is stored by Tab.
+TEST_F(FodBdgWindow, ANameDroppedAfterItsWriteFailedOrWasRefusedIsNeverWrittenLater)
+{
+    enum class Fault { FullDisk, Locked, Refused, None };
+    enum class Later { OtherField, Close, Quit };
+    const QString stored = QStringLiteral("Budget 2027");
+    const QString readName = QStringLiteral("SELECT BENAMN FROM rv_besfb WHERE IDFB = 1");
+    budget(1, QStringLiteral("2027-01-01"), QStringLiteral("2027-12-31"), stored);
+    for (Later later : {Later::OtherField, Later::Close, Later::Quit})
+        for (Fault fault : {Fault::FullDisk, Fault::Locked, Fault::Refused, Fault::None}) {
+            SCOPED_TRACE(testing::Message() << "fault " << int(fault) << ", later way " << int(later));
+            env.herdExec(QStringLiteral("UPDATE rv_besfb SET BENAMN = ?, DATOM = '2027-12-31' WHERE IDFB = 1"), {stored});
+            // another program's lock is met at once instead of after the connection's wait
+            env.herdExec(QStringLiteral("PRAGMA busy_timeout = 50"));
+            const QString herdFile = env.herdDb().database().databaseName();
+            TFodBdgForm *w = openActive();
+            ASSERT_TRUE(w);
+            ASSERT_EQ(w->dbeBeNamn->text(), stored);
+            FocusTakingMessages box;
+            env.messages.clear();
+            const QString typed = fault == Fault::Refused ? QString() : QStringLiteral("Budget Y");
+            w->dbeBeNamn->setFocus();
+            w->dbeBeNamn->selectAll();
+            if (typed.isEmpty())
+                QTest::keyClick(w->dbeBeNamn, Qt::Key_Backspace);
+            else
+                QTest::keyClicks(w->dbeBeNamn, typed);
+            {
+                std::optional<testsupport::FileSizeLimit> full;
+                std::optional<platform::sql::Connection> other;
+                if (fault == Fault::FullDisk) {
+                    // the write-ahead log emptied, so that the write has to grow a file
+                    env.herdExec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+                    full.emplace(16);
+                } else if (fault == Fault::Locked) {
+                    other.emplace();
+                    other->open(herdFile, QStringLiteral("lock"));
+                    other->exec(QStringLiteral("BEGIN IMMEDIATE"));
+                }
+                QTest::keyClick(w->dbeBeNamn, Qt::Key_Tab);
+                settle();
+                if (fault == Fault::None) {
+                    EXPECT_TRUE(env.messages.texts().isEmpty()) << env.messages.texts().join('|').toStdString();
+                    EXPECT_EQ(env.herdScalar(readName).toString(), typed);
+                } else {
+                    ASSERT_EQ(env.messages.count(), 1) << env.messages.texts().join('|').toStdString();
+                    EXPECT_EQ(env.messages.at(0).kind, mtError) << env.messages.at(0).text.toStdString();
+                    EXPECT_EQ(QApplication::focusWidget(), w->dbeBeNamn);
+                    EXPECT_EQ(w->dbeBeNamn->text(), typed);
+                    // Escape while the fault lasts: the stored name at once
+                    QTest::keyClick(w->dbeBeNamn, Qt::Key_Escape);
+                    settle();
+                    EXPECT_EQ(w->dbeBeNamn->text(), stored);
+                }
+                if (other)
+                    other->exec(QStringLiteral("ROLLBACK"));
+            }
+            env.messages.clear();
+            const QPointer<TFodBdgForm> window = w;
+            switch (later) {
+            case Later::OtherField:
+                w->dbeDaTom->setFocus();
+                w->dbeDaTom->selectAll();
+                QTest::keyClicks(w->dbeDaTom, QStringLiteral("2027-11-30"));
+                QTest::keyClick(w->dbeDaTom, Qt::Key_Tab);
+                settle();
+                EXPECT_EQ(env.herdScalar(QStringLiteral("SELECT DATOM FROM rv_besfb WHERE IDFB = 1")).toString(),
+                          QStringLiteral("2027-11-30"));
+                frame().CloseHerdWindows();
+                break;
+            case Later::Close:
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_F4, Qt::ControlModifier);
+                break;
+            case Later::Quit:
+                env.messages.answer(mrYes);
+                frame().Action(shell::TCmd::FileExit)->trigger();
+                break;
+            }
+            settle();
+            EXPECT_FALSE(window) << "the window went";
+            EXPECT_EQ(env.messages.texts(),
+                      later == Later::Quit ? QStringList{QStringLiteral(" Avsluta Quelmira ? ")} : QStringList());
+            if (later == Later::Quit) {
+                frame_.reset();
+                reopenDatabases();
+            }
+            EXPECT_EQ(env.herdScalar(readName).toString(), fault == Fault::None ? typed : stored);
+        }
 }

@@ -20,6 +20,8 @@
 #include "tests/support/FocusTakingMessages.h"
 #include "tests/support/QtWarnings.h"
 #include "tests/support/GridCells.h"
+#include "tests/support/TestSupport.h"
+#include "platform/sql/Connection.h"
 
 #include <QAction>
 #include <QApplication>
@@ -28,6 +30,10 @@
 #include <QSqlQuery>
 #include <QTabBar>
 #include <QTest>
+#include <QPushButton>
+
+#include <functional>
+#include <optional>
 
 using namespace registers;
 using namespace Qt::Literals::StringLiterals;
@@ -391,6 +397,17 @@ protected:
         editor = HerdFeedStuffEditForm.data();
         ASSERT_TRUE(editor);
     }
+    // The editor closed and the mixture window opened (the editor then opens from it, on the mixture).
+    TFeedMixtureForm *mixtureWindowInstead()
+    {
+        editor->close();
+        settle();
+        if (editor)
+            return nullptr;
+        auto *mixtures = qobject_cast<TFeedMixtureForm *>(main->OpenChildWindow(shell::wnd::Mix));
+        settle();
+        return mixtures;
+    }
     QLineEdit *storageEdit(const QString &field) const { return editor->findChild<QLineEdit *>(field); }
     // What the second page shows of barley's storage and notes (the page shown for it).
     QString secondPage()
@@ -580,12 +597,8 @@ TEST_F(QuitOverTheEditorWithAMixture, TheMixtureWindowClosesItsEditorThroughTheE
         QString typed;
         bool refused;
     } cases[] = {{"an emptied name", QString(), true}, {"a name", u"Blandning vinter"_s, false}};
-    editor->close();
-    settle();
-    ASSERT_FALSE(editor);
-    const QPointer<TFeedMixtureForm> mixtures = qobject_cast<TFeedMixtureForm *>(main->OpenChildWindow(shell::wnd::Mix));
+    const QPointer<TFeedMixtureForm> mixtures = mixtureWindowInstead();
     ASSERT_TRUE(mixtures);
-    settle();
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         herd->messages.clear();
@@ -617,6 +630,181 @@ TEST_F(QuitOverTheEditorWithAMixture, TheMixtureWindowClosesItsEditorThroughTheE
             EXPECT_EQ(nfdtest::HookedSlotsOutside(*data, {table.data()}), QStringList());
         }
     }
+}
+
+// "Namn" or "Opt pris" typed and left by Tab over a full disk, another
+// program's lock of the NorFor database, a text the editor refuses and a valid
+// one. A text not written is told once and kept with the focus; Escape shows
+// what is stored at once. With the fault gone no later way writes what was
+// dropped: the other field written by Tab, "Stäng", the program's end. The
+// valid text is stored by its Tab.
+TEST_F(QuitOverTheEditor, ATextDroppedAfterItsWriteFailedOrWasRefusedIsNeverWrittenLater)
+{
+    enum class Fault { FullDisk, Locked, Refused, None };
+    enum class Later { OtherField, Stang, Quit };
+    const QString norForFile = data->NorForConnection().databaseName();
+    const auto inNorFor = [&](const QString &sql) {
+        platform::sql::Connection c;
+        c.open(norForFile, u"read"_s);
+        return c.scalar(sql, {barley});
+    };
+    const auto name = [&] { return inNorFor(u"SELECT Name FROM HerdFeedStuff WHERE FeedStuffID = ?"_s).toString(); };
+    const auto price = [&] {
+        const QVariant v =
+            inNorFor(u"SELECT Value FROM HerdParameterValue WHERE FeedStuffID = ? AND FSTParameterID = 'Price_Kg'"_s);
+        return v.isNull() ? QString() : QString::number(v.toDouble());
+    };
+    const struct {
+        const char *what;
+        QLineEdit *(*edit)(THerdFeedStuffEditForm &);
+        QLineEdit *(*other)(THerdFeedStuffEditForm &);
+        QString refused;
+        QString (*valid)(int), (*otherValid)(int);   // texts no case typed before
+        std::function<QString()> stored;
+    } fields[] = {
+        {"Namn", [](THerdFeedStuffEditForm &e) -> QLineEdit * { return e.edtName; },
+         [](THerdFeedStuffEditForm &e) -> QLineEdit * { return e.dbePrice[0]; }, QString(),
+         [](int n) { return u"Korn %1"_s.arg(n); }, [](int n) { return QString::number(40 + n); }, name},
+        {"Opt pris", [](THerdFeedStuffEditForm &e) -> QLineEdit * { return e.dbePrice[0]; },
+         [](THerdFeedStuffEditForm &e) -> QLineEdit * { return e.edtName; }, u"12x"_s,
+         [](int n) { return QString::number(40 + n); }, [](int n) { return u"Korn %1"_s.arg(n); }, price},
+    };
+    testsupport::FocusTakingMessages box;
+    int typings = 0;
+    for (const auto &field : fields)
+        for (Later later : {Later::OtherField, Later::Stang, Later::Quit})
+            for (Fault fault : {Fault::FullDisk, Fault::Locked, Fault::Refused, Fault::None}) {
+                SCOPED_TRACE(testing::Message() << field.what << ", fault " << int(fault) << ", later way " << int(later));
+                if (!main)
+                    start();
+                if (!editor) {
+                    table->EditFormClick();
+                    editor = HerdFeedStuffEditForm.data();
+                    ASSERT_TRUE(editor);
+                }
+                // the editor in front (a tool window counts as active while the main window is)
+                editor->activateWindow();
+                QTRY_COMPARE(QApplication::activeWindow(), editor.data());
+                // another program's lock is met at once instead of after the connection's wait
+                QSqlQuery(data->NorForConnection()).exec(u"PRAGMA busy_timeout = 50"_s);
+                herd->messages.clear();
+                QLineEdit *edit = field.edit(*editor);
+                const QString before = field.stored();
+                const QString shown = edit->text();
+                const QString typed = fault == Fault::Refused ? field.refused : field.valid(++typings);
+                typeOver(edit, typed);
+                {
+                    std::optional<testsupport::FileSizeLimit> full;
+                    std::optional<platform::sql::Connection> other;
+                    if (fault == Fault::FullDisk) {
+                        // the write-ahead log emptied, so that the write has to grow a file
+                        QSqlQuery(data->NorForConnection()).exec(u"PRAGMA wal_checkpoint(TRUNCATE)"_s);
+                        full.emplace(16);
+                    } else if (fault == Fault::Locked) {
+                        other.emplace();
+                        other->open(norForFile, u"lock"_s);
+                        other->exec(u"BEGIN IMMEDIATE"_s);
+                    }
+                    QTest::keyClick(edit, Qt::Key_Tab);
+                    settle();
+                    if (fault == Fault::None) {
+                        EXPECT_TRUE(herd->messages.texts().isEmpty()) << messages().join(u'|').toStdString();
+                    } else {
+                        ASSERT_EQ(herd->messages.count(), 1) << messages().join(u'|').toStdString();
+                        EXPECT_EQ(QApplication::focusWidget(), edit);
+                        EXPECT_EQ(edit->text(), typed);
+                        // Escape while the fault lasts: what is stored, at once
+                        QTest::keyClick(edit, Qt::Key_Escape);
+                        EXPECT_EQ(edit->text(), shown);
+                    }
+                    if (other)
+                        other->exec(u"ROLLBACK"_s);
+                }
+                EXPECT_EQ(field.stored(), fault == Fault::None ? typed : before);
+                herd->messages.clear();
+                switch (later) {
+                case Later::OtherField: {
+                    QLineEdit *next = field.other(*editor);
+                    typeOver(next, field.otherValid(++typings));
+                    QTest::keyClick(next, Qt::Key_Tab);
+                    settle();
+                    EXPECT_TRUE(herd->messages.texts().isEmpty()) << messages().join(u'|').toStdString();
+                    break;
+                }
+                case Later::Stang:
+                    for (QPushButton *b : editor->findChildren<QPushButton *>())
+                        if (b->text() == u"Stäng"_s)
+                            QTest::mouseClick(b, Qt::LeftButton);
+                    settle();
+                    EXPECT_FALSE(editor);
+                    EXPECT_TRUE(herd->messages.texts().isEmpty()) << messages().join(u'|').toStdString();
+                    break;
+                case Later::Quit:
+                    quit();
+                    EXPECT_EQ(herd->messages.texts(), QStringList{kQuestion});
+                    EXPECT_FALSE(editor);
+                    main.reset();
+                    ASSERT_TRUE(herd->db.OpenCommon(false));
+                    ASSERT_TRUE(herd->g().OpenHerd(herdtest::HerdEnv::kAssociation, herdtest::HerdEnv::kHerd, false));
+                    break;
+                }
+                EXPECT_EQ(field.stored(), fault == Fault::None ? typed : before);
+            }
+}
+
+// The editor over the mixture window: the mixture's "Namn" "Blandning Y" Tab on a
+// full disk and under another program's lock of the NorFor database: told once,
+// kept; Escape shows "Blandning" at once, and with the fault gone "Stäng" and the
+// mixture window's close store nothing of it.
+TEST_F(QuitOverTheEditorWithAMixture, AMixtureNameDroppedAfterAFailedWriteIsNeverWrittenLater)
+{
+    const QString norForFile = data->NorForConnection().databaseName();
+    QSqlQuery(data->NorForConnection()).exec(u"PRAGMA busy_timeout = 50"_s);
+    const QPointer<TFeedMixtureForm> mixtures = mixtureWindowInstead();
+    ASSERT_TRUE(mixtures);
+    testsupport::FocusTakingMessages box;
+    for (const bool locked : {false, true}) {
+        SCOPED_TRACE(locked ? "another program's lock" : "a full disk");
+        mixtures->EditFormClick();
+        editor = HerdFeedStuffEditForm.data();
+        ASSERT_TRUE(editor);
+        ASSERT_EQ(editor->DataMode(), 1);
+        editor->activateWindow();
+        QTRY_COMPARE(QApplication::activeWindow(), editor.data());
+        herd->messages.clear();
+        QLineEdit *name = editor->edtName;
+        typeOver(name, u"Blandning Y"_s);
+        {
+            std::optional<testsupport::FileSizeLimit> full;
+            std::optional<platform::sql::Connection> other;
+            if (locked) {
+                other.emplace();
+                other->open(norForFile, u"lock"_s);
+                other->exec(u"BEGIN IMMEDIATE"_s);
+            } else {
+                QSqlQuery(data->NorForConnection()).exec(u"PRAGMA wal_checkpoint(TRUNCATE)"_s);
+                full.emplace(16);
+            }
+            QTest::keyClick(name, Qt::Key_Tab);
+            settle();
+            ASSERT_EQ(herd->messages.count(), 1) << messages().join(u'|').toStdString();
+            EXPECT_EQ(QApplication::focusWidget(), name);
+            EXPECT_EQ(name->text(), u"Blandning Y"_s);
+            QTest::keyClick(name, Qt::Key_Escape);
+            EXPECT_EQ(name->text(), u"Blandning"_s);
+            if (other)
+                other->exec(u"ROLLBACK"_s);
+        }
+        editor->close();
+        settle();
+        EXPECT_FALSE(editor);
+        EXPECT_EQ(herd->messages.count(), 1) << messages().join(u'|').toStdString();
+        EXPECT_EQ(inDatabase(mixture, u"Name"_s).toString(), u"Blandning"_s);
+    }
+    main->CloseChild(mixtures);
+    shell::ProcessPendingMessages();
+    EXPECT_FALSE(mixtures);
+    EXPECT_EQ(inDatabase(mixture, u"Name"_s).toString(), u"Blandning"_s);
 }
 
 } // namespace

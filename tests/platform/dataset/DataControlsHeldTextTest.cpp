@@ -45,6 +45,9 @@ protected:
         table.AddField("ANTAL", FieldType::Integer);
         table.CreateDataSet();
         table.AppendRecord({QStringLiteral("Korn"), 5});
+        other.AddField("GIVA", FieldType::Integer);
+        other.CreateDataSet();
+        other.AppendRecord({3});
         SetDataErrorHandler([this](const QString &text) { errors << text; });
     }
     void TearDown() override { SetDataErrorHandler(nullptr); }
@@ -68,8 +71,18 @@ protected:
         QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClicks(edit, text);
     }
+    // An amount of another record ("GIVA", 3), beside the feed's.
+    DBEdit *otherAmount(QWidget *parent)
+    {
+        auto *giva = new DBEdit(parent);
+        giva->SetDataSource(&otherSource);
+        giva->SetDataField("GIVA");
+        return giva;
+    }
     ClientDataSet table;
     DataSource source{&table};
+    ClientDataSet other;
+    DataSource otherSource{&other};
     QStringList errors;
 };
 
@@ -266,16 +279,9 @@ TEST_F(HeldText, AWriteTheDiskFailedIsWrittenAgainByTheWayOut)
 // leaving that refused while an amount earlier in the window holds a text.
 TEST_F(HeldText, TheFocusIsEndedLastAndTheControlThatHeldGetsTheKeys)
 {
-    ClientDataSet other;
-    other.AddField("GIVA", FieldType::Integer);
-    other.CreateDataSet();
-    other.AppendRecord({3});
-    DataSource otherSource(&other);
     QWidget window;
     auto *amount = bound<DBEdit>(&window, "ANTAL");
-    auto *giva = new DBEdit(&window);
-    giva->SetDataSource(&otherSource);
-    giva->SetDataField("GIVA");
+    auto *giva = otherAmount(&window);
     auto *checked = new QLineEdit(&window);
     platform::ui::CheckOnLeave(checked, [&] {
         errors << QStringLiteral("nej");
@@ -309,6 +315,53 @@ TEST_F(HeldText, TheFocusIsEndedLastAndTheControlThatHeldGetsTheKeys)
     EXPECT_EQ(QApplication::focusWidget(), checked);
     EXPECT_EQ(errors, QStringList{QStringLiteral("nej")});
     amount->DropPendingInput();
+}
+
+// A page switched away or another record coming (WriteFieldsTyped) over two
+// amounts holding typed text, one of them in the focus: the one beside the
+// focus is written first and the focus last. A refusal beside the focus is
+// told there and the text in the focus stays unwritten; a refusal in the focus
+// is told in the focus once the one beside it is written.
+TEST_F(HeldText, APageSwitchWritesTheFieldBesideTheFocusFirst)
+{
+    const struct {
+        const char *name;
+        QString inFocus, beside;
+        int amount, giva;          // stored after the try
+        bool toldBeside;           // the refusal told is the one beside the focus
+    } cases[] = {
+        {"refused beside the focus", QStringLiteral("1"), QStringLiteral("2x"), 5, 3, true},
+        {"refused in the focus", QStringLiteral("1x"), QStringLiteral("2"), 5, 32, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        errors.clear();
+        QWidget window;
+        auto *amount = bound<DBEdit>(&window, "ANTAL");
+        auto *giva = otherAmount(&window);
+        auto *layout = new QVBoxLayout(&window);
+        layout->addWidget(giva);
+        layout->addWidget(amount);
+        showActive(window);
+        typeOver(amount, c.inFocus);
+        QTest::keyClicks(giva, c.beside);   // "3" and the keys: "32" or "32x"
+        ASSERT_TRUE(giva->HoldsEditInProgress());
+        ASSERT_EQ(QApplication::focusWidget(), amount);
+
+        EXPECT_FALSE(WriteFieldsTyped(&window));
+        settle();
+        ASSERT_EQ(errors.size(), 1) << errors.join('|').toStdString();
+        EXPECT_EQ(errors.first().contains(QStringLiteral("'32x'")), c.toldBeside) << errors.first().toStdString();
+        EXPECT_EQ(QApplication::focusWidget(), c.toldBeside ? static_cast<QWidget *>(giva) : amount);
+        EXPECT_EQ(amount->HoldsEditInProgress(), true);
+        EXPECT_EQ(table.FieldByName("ANTAL").AsInteger(), c.amount);
+        EXPECT_EQ(other.FieldByName("GIVA").AsInteger(), c.giva);
+        amount->DropPendingInput();
+        giva->DropPendingInput();
+        for (DataSet *ds : {static_cast<DataSet *>(&table), static_cast<DataSet *>(&other)})
+            if (ds->State() != DataSetState::Browse)
+                ds->Cancel();
+    }
 }
 
 } // namespace
