@@ -183,6 +183,14 @@ protected:
             .toString();
     }
 
+    // The herd table's "Gårdspris" of the barley, typed and Enter.
+    void typeFarmPrice(const QString &text)
+    {
+        registers::THerdFeedStuffForm *table = openTable();
+        ASSERT_TRUE(table);
+        typeAndEnter(table->Grid(), table->Grid()->currentIndex().row(), u"PriceActual_Kg"_s, text);
+    }
+
     platform::ds::DataGrid *rationGrid(shell::TCmd command, const QString &windowClass)
     {
         auto *w = qobject_cast<qlmst::TRationWindow *>(openRation(command, windowClass));
@@ -209,11 +217,7 @@ TEST_F(DroppedValue, TheHerdFeedStuffTablesPrice)
                   return table ? table->Grid() : nullptr;
               },
               [this] { return storedPrice(); },
-              [this](const QString &text) {
-                  registers::THerdFeedStuffForm *table = openTable();
-                  ASSERT_TRUE(table);
-                  typeAndEnter(table->Grid(), table->Grid()->currentIndex().row(), u"PriceActual_Kg"_s, text);
-              },
+              [this](const QString &text) { typeFarmPrice(text); },
               [this] { return storedParameter(barley, u"PriceActual_Kg"_s); }, u"43"_s, u"47"_s});
 }
 
@@ -232,11 +236,7 @@ TEST_F(DroppedValue, TheMixtureWindowsName)
     };
     runTable({"the mixture window", File::NorFor, u"Name"_s, u""_s, u"Blandning Y"_s, u"Blandning Z"_s, mixtureGrid,
               [this] { return inNorFor(u"SELECT Name FROM HerdFeedStuff WHERE FeedStuffID = ?"_s, mixture); },
-              [this](const QString &text) {
-                  registers::THerdFeedStuffForm *table = openTable();
-                  ASSERT_TRUE(table);
-                  typeAndEnter(table->Grid(), table->Grid()->currentIndex().row(), u"PriceActual_Kg"_s, text);
-              },
+              [this](const QString &text) { typeFarmPrice(text); },
               [this] { return storedParameter(barley, u"PriceActual_Kg"_s); }, u"43"_s, u"47"_s});
 }
 
