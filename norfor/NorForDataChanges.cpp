@@ -432,7 +432,71 @@ void TNorForData::copyModifiedRowsToRecords(ClientDataSet &table)
     }
 }
 
+namespace {
+
+// Whether a feedstuff's row of a table holds no change that is not saved (its edit aside).
+bool unchangedRow(ClientDataSet &table, qint64 feedStuffId)
+{
+    if (!table.Active() || !table.HasChanges())
+        return true;
+    ClientDataSet row;
+    CloneFor(row, table, kFeedStuffID);
+    return !row.Locate(kFeedStuffID, feedStuffId) || row.GetUpdateStatus() == UpdateStatus::Unmodified;
+}
+
+// A feedstuff's row of a table put back as it was read.
+void revertRow(ClientDataSet &table, qint64 feedStuffId)
+{
+    if (!table.Active())
+        return;
+    if (table.State() == DataSetState::Edit || table.State() == DataSetState::Insert)
+        table.Cancel();
+    if (table.IsEmpty() || !table.HasChanges())
+        return;
+    if (table.FieldByName(kFeedStuffID).AsLargeInt() == feedStuffId) {
+        table.RevertRecord();
+        return;
+    }
+    ClientDataSet row;
+    CloneFor(row, table, kFeedStuffID);
+    if (row.Locate(kFeedStuffID, feedStuffId))
+        row.RevertRecord();
+}
+
+} // namespace
+
 bool TNorForData::ApplyFieldChange(Field *field, bool mixture)
+{
+    ClientDataSet *list = field && &field->GetDataSet() == &cdsHerdFeedStuffs ? &cdsHerdFeedStuffs
+                          : field && &field->GetDataSet() == &cdsFeedMixtures ? &cdsFeedMixtures
+                                                                               : nullptr;
+    if (!list || !list->Active() || list->IsEmpty())
+        return applyFieldChange(field, mixture);
+    // A cell's change whose save failed leaves nothing of it in memory: the feedstuff's row of
+    // the list, its record and the values go back to what they were before (as stored, unless
+    // they held changes of their own), so that no later save of the row, of another of its
+    // fields or of another feedstuff sends what was not saved. The typed text is kept by its
+    // cell editor, for the user's next try or Escape.
+    const qint64 id = list->FieldByName(kFeedStuffID).AsLargeInt();
+    const bool rowUnchanged = unchangedRow(*list, id);
+    const bool recordUnchanged = unchangedRow(cdsHerdFeedStuff, id);
+    const bool valuesUnchanged = !cdsHerdParameterValue.Active() || !cdsHerdParameterValue.HasChanges();
+    try {
+        return applyFieldChange(field, mixture);
+    } catch (...) {
+        if (list->State() == DataSetState::Edit || list->State() == DataSetState::Insert)
+            list->Cancel();
+        if (rowUnchanged)
+            revertRow(*list, id);
+        if (recordUnchanged)
+            revertRow(cdsHerdFeedStuff, id);
+        if (valuesUnchanged && cdsHerdParameterValue.Active())
+            cdsHerdParameterValue.CancelUpdates();
+        throw;
+    }
+}
+
+bool TNorForData::applyFieldChange(Field *field, bool mixture)
 {
     TNorForLoading loading;
     if (field && &field->GetDataSet() == &cdsHerdFeedStuffs) {

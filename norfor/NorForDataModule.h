@@ -179,6 +179,11 @@ public:
     bool NewMixture(int feedCode, int feedTypeId, const QString &name);
 
     // ---- parameter edits and prices ----
+    // Stores a field changed in the herd list or the mixture list (or, without a field, the
+    // record in hand) and recalculates the feedstuff. A list's field whose save fails (thrown:
+    // a full disk, another program's lock) keeps nothing of the change in memory: the
+    // feedstuff's row of the list, its record and the values are as before, and no later save
+    // sends it along.
     bool ApplyFieldChange(Field *field, bool mixture);
     // Stores one value of a feedstuff and recalculates it. A value the component
     // refuses or cannot store is not kept: the values in memory stay as stored,
@@ -329,6 +334,7 @@ private:
     bool storeParameterValue(qint64 feedStuffId, const QString &parameterId, const QVariant &value,
                              bool appendWhenEmpty);
     void copyModifiedRowsToRecords(ClientDataSet &table);
+    bool applyFieldChange(Field *field, bool mixture);
     void appendNewMixtureRow(int feedCode, int feedTypeId, const QString &name);
     QStringList parameterSetIds(const QString &setName) const;
     bool forwardAllowed() const;

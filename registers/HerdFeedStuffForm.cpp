@@ -460,11 +460,8 @@ void THerdFeedStuffForm::dbgHerdFeedStuffFieldChanged(Field *field)
         }
         return;
     }
-    const bool unstored = unstoredFeed_.isValid() && unstoredFeed_ == l.FieldByName(kFeedStuffID).Value()
-                          && unstoredField_ == field->FieldName();
-    if (unstored) {
-        // the last store of this cell failed: what it holds is written again as it stands
-    } else if (field->Tag == 1) {
+    // (a store that failed left the values as stored: the same text typed again is a change)
+    if (field->Tag == 1) {
         const QVariant stored = cdsParameterValue.Lookup(
             u"FeedStuffID;FSTParameterID"_s, QVariantList{l.FieldByName(kFeedStuffID).Value(), field->FieldName()},
             u"Value"_s);
@@ -492,14 +489,10 @@ void THerdFeedStuffForm::storeField(Field *field)
             l.Post();
     } catch (...) {
         nf_.EnableEvents();
-        unstoredFeed_ = id;
-        unstoredField_ = field->FieldName();
         if (l.State() != DataSetState::Browse)
             l.Cancel();
         throw;
     }
-    unstoredFeed_.clear();
-    unstoredField_.clear();
     afterStore(id);
 }
 

@@ -103,11 +103,6 @@ private:
     int workingPeriod() const;
 
     platform::ds::ClientDataSet cdsProcessing;
-    // The feed and the field whose store last failed (a full disk, a database that could not be
-    // written): the value held in memory since is not the stored one, so the same value typed
-    // again is stored, not taken as unchanged.
-    QVariant unstoredFeed_;
-    QString unstoredField_;
     bool opened_ = false;
     bool filtering_ = false;
     bool closing_ = false;

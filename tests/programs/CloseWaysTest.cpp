@@ -8,88 +8,37 @@
 // valid text is stored by the first try. The windows are described by small
 // descriptors (how to open one, type into its field, read back what is stored),
 // so the table below is data.
-#include "tests/EFK/OneDayCheckRows.h"
-#include "tests/Qlmst/BaseFeedGroup.h"
-#include "tests/Udf/YoungStockRation.h"
-#include "tests/platform/dataset/CellTyping.h"
-#include "tests/registers/FeedStuffEnv.h"
+#include "ProgramWindows.h"
 
 #include "EFK/EfkForm.h"
-#include "EFK/Install.h"
-#include "Qlmst/Install.h"
-#include "Qlmst/RationWindow.h"
-#include "Udf/Install.h"
 #include "app/DBGridNew.h"
-#include "app/shell/ChildWindow.h"
-#include "app/shell/CommandTable.h"
-#include "app/shell/ShellSupport.h"
 #include "budget/FodBdgForm.h"
-#include "budget/Install.h"
 #include "norfor/xml/DNDataSet.h"
 #include "platform/dataset/DataControls.h"
-#include "platform/sql/Connection.h"
 #include "registers/FeedMixtureForm.h"
 #include "registers/HerdFeedStuffEditForm.h"
-#include "registers/HerdFeedStuffForm.h"
-#include "registers/Install.h"
-#include "registers/Laktk.h"
 #include "registers/MedLakt.h"
-#include "reports/centre/Install.h"
 #include "reports/centre/Memo.h"
 #include "tests/support/FocusTakingMessages.h"
-#include "tests/support/TestSupport.h"
-#include "tests/support/TypeKeys.h"
 
 #include <QAbstractSpinBox>
 #include <QAction>
-#include <QApplication>
 #include <QElapsedTimer>
 #include <QLineEdit>
-#include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QPointer>
-#include <QSqlQuery>
-#include <QTest>
 
 #include <functional>
-#include <optional>
 
 using namespace Qt::Literals::StringLiterals;
+using namespace progtest;
 
 namespace {
 
-enum class Fault { Refused, FullDisk, Locked, None };
-enum class Way { Stang, CtrlF4, StangAlla, ToolBarClose, WindowClose, Quit, HerdSwitch };
 // Which ways reach a window: the frame's closes act on the active data window
 // (the editor goes with the herd table it belongs to); the notes window has
 // its own close only.
 enum class Reach { DataWindow, EditorOverTable, Notes };
-enum class File { Herd, NorFor };
-
-const char *wayName(Way way)
-{
-    switch (way) {
-    case Way::Stang: return "Arkiv > Stäng";
-    case Way::CtrlF4: return "Ctrl+F4";
-    case Way::StangAlla: return "Arkiv > Stäng alla";
-    case Way::ToolBarClose: return "the tool bar's close";
-    case Way::WindowClose: return "the window's own close";
-    case Way::Quit: return "Arkiv > Avsluta";
-    case Way::HerdSwitch: return "a herd switch";
-    }
-    return "";
-}
-
-const char *faultName(Fault fault)
-{
-    switch (fault) {
-    case Fault::Refused: return "a refused text";
-    case Fault::FullDisk: return "a full disk";
-    case Fault::Locked: return "another program's lock";
-    case Fault::None: return "a valid text";
-    }
-    return "";
-}
 
 // What the box of a held try says of the way out, after why the text holds.
 QString heldSentence(Way way)
@@ -128,97 +77,8 @@ QString focusText()
     return w ? w->property("text").toString() : QString();
 }
 
-// Another program's write transaction on a database file, held while the object lives.
-class FileLock {
-public:
-    explicit FileLock(const QString &file)
-    {
-        other_.open(file, u"lock"_s);
-        other_.exec(u"BEGIN IMMEDIATE"_s);
-    }
-    ~FileLock() { other_.exec(u"ROLLBACK"_s); }
-
-private:
-    platform::sql::Connection other_;
-};
-
-class CloseWays : public regtest::FeedStuffEnv {
+class CloseWays : public ProgramWindows {
 protected:
-    testsupport::FixedToday today{QDate(2027, 1, 20)};
-
-    void SetUp() override
-    {
-        FeedStuffEnv::SetUp();
-        herd->g().IdPnr = 202612;
-        InstallRegisters();
-        InstallEfk();
-        InstallQlmst();
-        InstallUdf();
-        InstallBudget();
-        InstallPrintCentre();
-        shell::InstallDataErrorHandler();
-        const QStringList feeds = {u"010-0001"_s, u"001-0002"_s, u"013-0001"_s};
-        add(feeds);
-        barley = data->cdsHerdFeedStuffs.Locate(u"FormattedFeedStuffID"_s, u"010-0001-001"_s)
-                     ? data->cdsHerdFeedStuffs.FieldByName(u"FeedStuffID"_s).AsLargeInt()
-                     : 0;
-        ASSERT_GT(barley, 0);
-        mixture = addMixture(barley, u"010-0001-001"_s);
-        ASSERT_GT(mixture, 0);
-        efktest::AddOneDayCheck(*herd, feeds);
-        // the check's feed group fed once a day, a type ration and a heifer ration on it
-        herd->herdExec(u"UPDATE rv_besffod SET ANUTFDAG = 1, ANUTFDAGQN = 1, ANUTFDAGUD = 1"_s);
-        qlmsttest::AddWinterRation(*herd);
-        herd->herdExec(u"INSERT OR IGNORE INTO rv_besrasins (KDRAS, KDKOEN, VIFOEDVIKT, VIFVUXVIKT) VALUES (1, 2, 40, 650)"_s);
-        QStringList herdFeeds;
-        for (const QString &feed : feeds)
-            herdFeeds << feed + u"-001"_s;
-        udftest::AddHeiferRation(*herd, 1, 2, herdFeeds);
-        // a feed budget, its window on the module's NorFor database
-        herd->g().NorForDBHost = settings.DBHost;
-        herd->g().NorForDBName = settings.DBName;
-        herd->herdExec(u"INSERT INTO rv_besfb (IDFB, BENAMN, DAFOM, DATOM) VALUES (1, 'Budget 2027', '2027-01-01', '2027-12-31')"_s);
-        // the herd's standard lactation curves
-        ASSERT_TRUE(ComputeStandardCurves(&herd->herdDb(), &herd->commonDb()));
-        // another program's lock is met at once instead of after the connections' wait
-        herd->herdExec(u"PRAGMA busy_timeout = 50"_s);
-        QSqlQuery(data->NorForConnection()).exec(u"PRAGMA busy_timeout = 50"_s);
-        herdFile = herd->herdDb().database().databaseName();
-        norForFile = data->NorForConnection().databaseName();
-        ASSERT_TRUE(QFileInfo::exists(herdFile)) << herdFile.toStdString();
-        ASSERT_TRUE(QFileInfo::exists(norForFile)) << norForFile.toStdString();
-        shell::TMainForm &f = frame();
-        f.resize(1366, 768);
-        f.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
-    }
-    void TearDown() override
-    {
-        platform::ds::SetDataErrorHandler(nullptr);
-        shell::ClearWindowRegistry();
-        FeedStuffEnv::TearDown();
-    }
-    static void settle()
-    {
-        for (int i = 0; i < 5; ++i)
-            QApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-    // A value of the NorFor database's file, read on its own connection.
-    QString inNorFor(const QString &sql, qint64 id)
-    {
-        platform::sql::Connection c;
-        c.open(norForFile, u"read"_s);
-        return c.scalar(sql, {id}).toString();
-    }
-    QString inHerd(const QString &sql)
-    {
-        platform::sql::Connection c;
-        c.open(herdFile, u"read"_s);
-        return c.scalar(sql).toString();
-    }
-    QString storedPrice() { return inNorFor(u"SELECT Value FROM HerdParameterValue WHERE FeedStuffID = ? AND FSTParameterID = 'Price_Kg'"_s, barley); }
-
     // A window of the table: how it is opened (shown, active, its field's stored text in
     // view), how a text is typed into its field (the field keeps it, not left), and what
     // its file holds for that field.
@@ -249,16 +109,7 @@ protected:
         herd->messages.clear();
         if (fault != Fault::None) {
             {
-                std::optional<testsupport::FileSizeLimit> full;
-                std::optional<FileLock> lock;
-                if (fault == Fault::FullDisk) {
-                    // the write-ahead logs emptied, so that any write has to grow a file
-                    herd->herdExec(u"PRAGMA wal_checkpoint(TRUNCATE)"_s);
-                    QSqlQuery(data->NorForConnection()).exec(u"PRAGMA wal_checkpoint(TRUNCATE)"_s);
-                    full.emplace(16);
-                }
-                else if (fault == Fault::Locked)
-                    lock.emplace(w.file == File::Herd ? herdFile : norForFile);
+                const HeldFault held(*this, fault, w.file);
                 for (int tries = 1; tries <= 2; ++tries) {
                     SCOPED_TRACE(tries);
                     herd->messages.clear();
@@ -287,40 +138,6 @@ protected:
         if (way != Way::Quit)
             EXPECT_FALSE(window && window->isVisible()) << "the window is closed";
     }
-    // One way out tried (a quit answered Nej when it asks, so the program stays).
-    void run(Way way)
-    {
-        shell::TMainForm &f = frame();
-        switch (way) {
-        case Way::Stang: f.RunCommand(shell::TCmd::FileClose); break;
-        case Way::CtrlF4: QTest::keyClick(QApplication::focusWidget(), Qt::Key_F4, Qt::ControlModifier); break;
-        case Way::StangAlla: f.RunCommand(shell::TCmd::FileCloseAll); break;
-        case Way::ToolBarClose: f.Button(shell::TBtn::CloseBtn)->trigger(); break;
-        case Way::WindowClose: windowClose(); break;
-        case Way::Quit:
-            herd->messages.answer(platform::ui::mrNo);
-            f.RunCommand(shell::TCmd::FileExit);
-            break;
-        case Way::HerdSwitch:
-            f.HerdSwitching = true;
-            f.CloseHerdWindows();
-            f.HerdSwitching = false;
-            break;
-        }
-        settle();
-    }
-    // The window system's close of the window in front: the feedstuff editor, the
-    // notes, or the active data window's MDI window.
-    void windowClose()
-    {
-        if (QWidget *active = QApplication::activeWindow(); active && active != &frame()) {
-            active->close();
-            return;
-        }
-        if (shell::TShellChild *child = frame().ActiveChild())
-            child->SubWindow()->close();
-    }
-
     void runTable(const Window &w)
     {
         testsupport::FocusTakingMessages boxes;
@@ -335,54 +152,6 @@ protected:
             }
         }
     }
-
-    // Types over the text of a grid's cell on the current row, without leaving it.
-    static void typeInCell(platform::ds::DataGrid *grid, const QString &field, const QString &text)
-    {
-        QWidget *editor = celltyping::OpenCellEditor(grid, grid->currentIndex().row(), field);
-        ASSERT_TRUE(editor);
-        if (text.isEmpty())
-            QTest::keyClick(editor, Qt::Key_Backspace);
-        else
-            QTest::keyClicks(editor, text);
-    }
-    static void typeOver(QWidget *edit, const QString &text) { testsupport::TypeOver(edit, text); }
-
-    registers::THerdFeedStuffForm *openTable()
-    {
-        frame().RegHerdFeedItemClick();
-        auto *table = qobject_cast<registers::THerdFeedStuffForm *>(frame().FindChild(shell::wnd::HerdFeed));
-        if (!table)
-            return nullptr;
-        table->SetShowSelection(false);
-        settle();
-        gotoFeed(u"010-0001-001"_s);
-        return table;
-    }
-
-    // A ration window opened (or brought back) on its ration 1.
-    QWidget *openRation(shell::TCmd command, const QString &windowClass)
-    {
-        frame().RunCommand(command);
-        auto *w = qobject_cast<qlmst::TRationWindow *>(frame().FindChild(windowClass));
-        if (!w || !w->RationCore().LocateRation(1))
-            return nullptr;
-        return w;
-    }
-    // A ration window's "Giva" of the first level for its first feed, typed over.
-    void typeRationAmount(const QString &windowClass, const QString &text)
-    {
-        auto *w = qobject_cast<qlmst::TRationWindow *>(frame().FindChild(windowClass));
-        ASSERT_TRUE(w);
-        w->FeedGrid()->setFocus();
-        QWidget *editor = celltyping::OpenCellEditor(w->FeedGrid(), 0, u"VIGIVA1"_s);
-        ASSERT_TRUE(editor);
-        typeOver(editor, text);
-    }
-
-    qint64 barley = 0;
-    qint64 mixture = 0;
-    QString herdFile, norForFile;
 };
 
 // The herd feedstuff table's "Opt pris" (the NorFor database's file).
