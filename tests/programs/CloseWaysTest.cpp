@@ -46,10 +46,14 @@
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QMdiSubWindow>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QSqlQuery>
+#include <QStyle>
+#include <QStyleOption>
 #include <QTest>
+#include <QToolButton>
 
 #include <functional>
 #include <optional>
@@ -295,7 +299,7 @@ protected:
         case Way::Stang: f.RunCommand(shell::TCmd::FileClose); break;
         case Way::CtrlF4: QTest::keyClick(QApplication::focusWidget(), Qt::Key_F4, Qt::ControlModifier); break;
         case Way::StangAlla: f.RunCommand(shell::TCmd::FileCloseAll); break;
-        case Way::ToolBarClose: f.Button(shell::TBtn::CloseBtn)->trigger(); break;
+        case Way::ToolBarClose: toolBarClose(); break;
         case Way::WindowClose: windowClose(); break;
         case Way::Quit:
             herd->messages.answer(platform::ui::mrNo);
@@ -309,16 +313,35 @@ protected:
         }
         settle();
     }
-    // The window system's close of the window in front: the feedstuff editor, the
-    // notes, or the active data window's MDI window.
+    // A click on the tool bar's close button, as the user clicks it.
+    void toolBarClose()
+    {
+        QToolButton *button = nullptr;
+        for (QObject *shown : frame().Button(shell::TBtn::CloseBtn)->associatedObjects())
+            if (auto *b = qobject_cast<QToolButton *>(shown))
+                button = b;
+        ASSERT_TRUE(button);
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+    // The close button of the window in front: the window system's close of the
+    // feedstuff editor or the notes, or a click on the close button of the active
+    // data window, maximised, among its buttons in the menu bar.
     void windowClose()
     {
         if (QWidget *active = QApplication::activeWindow(); active && active != &frame()) {
             active->close();
             return;
         }
-        if (shell::TShellChild *child = frame().ActiveChild())
-            child->SubWindow()->close();
+        QWidget *buttons = nullptr;
+        for (QWidget *w : frame().menuBar()->findChildren<QWidget *>())
+            if (qstrcmp(w->metaObject()->className(), "QMdi::ControllerWidget") == 0 && w->isVisible())
+                buttons = w;
+        ASSERT_TRUE(buttons) << "the maximised window's buttons in the menu bar";
+        QStyleOptionComplex option;
+        option.initFrom(buttons);
+        option.subControls = QStyle::SC_MdiMinButton | QStyle::SC_MdiNormalButton | QStyle::SC_MdiCloseButton;
+        const QRect close = buttons->style()->subControlRect(QStyle::CC_MdiControls, &option, QStyle::SC_MdiCloseButton, buttons);
+        QTest::mouseClick(buttons, Qt::LeftButton, {}, close.center());
     }
 
     void runTable(const Window &w)
