@@ -36,6 +36,7 @@
 #include "registers/MedLakt.h"
 #include "reports/centre/Install.h"
 #include "reports/centre/Memo.h"
+#include "tests/support/CloseButton.h"
 #include "tests/support/FocusTakingMessages.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/TypeKeys.h"
@@ -46,12 +47,9 @@
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QMdiSubWindow>
-#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QSqlQuery>
-#include <QStyle>
-#include <QStyleOption>
 #include <QTest>
 #include <QToolButton>
 
@@ -332,16 +330,7 @@ protected:
             active->close();
             return;
         }
-        QWidget *buttons = nullptr;
-        for (QWidget *w : frame().menuBar()->findChildren<QWidget *>())
-            if (qstrcmp(w->metaObject()->className(), "QMdi::ControllerWidget") == 0 && w->isVisible())
-                buttons = w;
-        ASSERT_TRUE(buttons) << "the maximised window's buttons in the menu bar";
-        QStyleOptionComplex option;
-        option.initFrom(buttons);
-        option.subControls = QStyle::SC_MdiMinButton | QStyle::SC_MdiNormalButton | QStyle::SC_MdiCloseButton;
-        const QRect close = buttons->style()->subControlRect(QStyle::CC_MdiControls, &option, QStyle::SC_MdiCloseButton, buttons);
-        QTest::mouseClick(buttons, Qt::LeftButton, {}, close.center());
+        ASSERT_TRUE(testsupport::ClickMaximisedWindowsClose(frame())) << "the maximised window's buttons in the menu bar";
     }
 
     void runTable(const Window &w)

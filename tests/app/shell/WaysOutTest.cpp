@@ -8,14 +8,12 @@
 #include "platform/core/Exceptions.h"
 #include "platform/ui/ScriptedMessages.h"
 #include "tests/platform/dataset/CellTyping.h"
+#include "tests/support/CloseButton.h"
 
 #include <gtest/gtest.h>
 
 #include <QLineEdit>
-#include <QMenuBar>
 #include <QScopeGuard>
-#include <QStyle>
-#include <QStyleOption>
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QTabBar>
@@ -71,8 +69,25 @@ protected:
         ClearWindowRegistry();
     }
 
+    // The herd table, its check on leaving armed, and the editor beside it holding an emptied name.
+    void openTableWithEditor()
+    {
+        RegisterChildWindow(wnd::HerdFeed, [this](TMainForm &f) { return new TableWithEditor(f, log); });
+        table = static_cast<TableWithEditor *>(frame->OpenChildWindow(wnd::HerdFeed));
+        ASSERT_TRUE(table);
+        frame->LeaveCheckArmed = true;
+        editor = new StayOnTopEditor(*frame, log);
+        table->editor = editor;
+        editor->show();
+        ProcessPendingMessages();
+        editor->name->clear();
+    }
+
     platform::ui::ScriptedMessages messages;
     std::unique_ptr<TMainForm> frame;
+    QStringList log;   // what the table and the editor did
+    QPointer<TableWithEditor> table;
+    QPointer<StayOnTopEditor> editor;
 };
 
 } // namespace
@@ -107,16 +122,7 @@ TEST_F(WaysOut, ACloseThatThrowsIsToldOnceAndKeepsTheWindow)
 // check runs and both close.
 TEST_F(WaysOut, AnEditorsRefusedNameHoldsTheTablesCloseBeforeItsCheck)
 {
-    QStringList log;
-    RegisterChildWindow(wnd::HerdFeed, [&log](TMainForm &f) { return new TableWithEditor(f, log); });
-    const QPointer<TableWithEditor> table = static_cast<TableWithEditor *>(frame->OpenChildWindow(wnd::HerdFeed));
-    ASSERT_TRUE(table);
-    frame->LeaveCheckArmed = true;
-    const QPointer<StayOnTopEditor> editor = new StayOnTopEditor(*frame, log);
-    table->editor = editor;
-    editor->show();
-    ProcessPendingMessages();
-    editor->name->clear();
+    ASSERT_NO_FATAL_FAILURE(openTableWithEditor());
     for (TCmd way : {TCmd::FileClose, TCmd::FileCloseAll}) {
         SCOPED_TRACE(int(way));
         log.clear();
@@ -147,20 +153,11 @@ TEST_F(WaysOut, AnEditorsRefusedNameHoldsTheTablesCloseBeforeItsCheck)
 // on leaving: the table stays in front with its editor, the keys in its name.
 TEST_F(WaysOut, AnEditorsRefusedNameHoldsTheChoiceOfAnotherWindowWithoutAClose)
 {
-    QStringList log;
     RegisterChildWindow(wnd::Qlmst, [](TMainForm &f) {
         return new FakeChild(f, wnd::Qlmst, 1, kTypeRationCaps, 0, nullptr, u"Quelmirastat"_s);
     });
-    RegisterChildWindow(wnd::HerdFeed, [&log](TMainForm &f) { return new TableWithEditor(f, log); });
     ASSERT_TRUE(frame->OpenChildWindow(wnd::Qlmst));
-    const QPointer<TableWithEditor> table = static_cast<TableWithEditor *>(frame->OpenChildWindow(wnd::HerdFeed));
-    ASSERT_TRUE(table);
-    frame->LeaveCheckArmed = true;
-    const QPointer<StayOnTopEditor> editor = new StayOnTopEditor(*frame, log);
-    table->editor = editor;
-    editor->show();
-    ProcessPendingMessages();
-    editor->name->clear();
+    ASSERT_NO_FATAL_FAILURE(openTableWithEditor());
     QTabBar *tabs = frame->TabSet();
     const std::pair<const char *, std::function<void()>> ways[] = {
         {"Ctrl+Tab",
@@ -210,18 +207,8 @@ TEST_F(WaysOut, AClickOnTheWindowsCloseButtonOverARefusedTextNamesTheClose)
     ProcessPendingMessages();
     frame->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));
-    QWidget *buttons = nullptr;
-    for (QWidget *w : frame->menuBar()->findChildren<QWidget *>())
-        if (qstrcmp(w->metaObject()->className(), "QMdi::ControllerWidget") == 0 && w->isVisible())
-            buttons = w;
-    ASSERT_TRUE(buttons) << "the maximised window's buttons in the menu bar";
-    QStyleOptionComplex option;
-    option.initFrom(buttons);
-    option.subControls = QStyle::SC_MdiMinButton | QStyle::SC_MdiNormalButton | QStyle::SC_MdiCloseButton;
-    const QPoint close =
-        buttons->style()->subControlRect(QStyle::CC_MdiControls, &option, QStyle::SC_MdiCloseButton, buttons).center();
     const auto clickClose = [&] {
-        QTest::mouseClick(buttons, Qt::LeftButton, {}, close);
+        ASSERT_TRUE(testsupport::ClickMaximisedWindowsClose(*frame)) << "the maximised window's buttons in the menu bar";
         ProcessPendingMessages();
     };
     const QPointer<QWidget> editor = celltyping::TypeIntoCell(window->grid, 0, u"GIVA"_s, u"150"_s);
