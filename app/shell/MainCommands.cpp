@@ -136,11 +136,20 @@ void TMainForm::FileBesValItemClick()
     if (!Globals)
         return;
     const QString remembered = herdConnected() ? Globals->CurrentHerdNumberText() : QString();
+    heldWindow_ = nullptr;
     {
         TKlientDlg dlg(*this);
         if (HerdWindowsOpen())
             dlg.SetHerdWindowsOpen(true);
         ExecDialog(dlg);
+    }
+    // a switch held by a text: the chooser gone, the activation it gives back
+    // to the window active when it opened (the editor beside the table) goes
+    // to the window that held, the keys in the field whose text held
+    if (const QPointer<QWidget> held = heldWindow_) {
+        UpdateMenuItems();
+        showHeldWindow(*held);
+        return;
     }
     if (herdConnected() && Globals->CurrentHerdNumberText() != remembered) {
         platform::ui::WaitCursor wait;

@@ -22,7 +22,9 @@
 #include "platform/ui/WaitCursor.h"
 
 #include <algorithm>
+#include <utility>
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -40,6 +42,8 @@
 #include <QScopedValueRollback>
 #include <QStatusBar>
 #include <QStatusTipEvent>
+#include <QStyle>
+#include <QStyleOption>
 #include <QTabBar>
 #include <QTimer>
 #include <QToolBar>
@@ -82,6 +86,16 @@ const std::array<QString, 4> kPanelHints = {u"Information|Information"_s,
                                             u"Räknar med NorFor fodervärdering|Räknar med NorFor fodervärdering"_s,
                                             u"Senaste synkroniseringsdatum NorFor|Senaste synkroniseringsdatum NorFor"_s,
                                             u"Vald besättning|Vald besättning"_s};
+
+// What a window of its own (a stay-on-top editor, the notes) writes while it stays open.
+bool settleOwnWindow(QWidget &window)
+{
+    if (auto *settling = dynamic_cast<TSettlingWindow *>(&window))
+        return settling->SettleTypedInput();
+    if (auto *memo = qobject_cast<TShellMemo *>(&window))
+        return memo->SettleBeforeClose();
+    return platform::ui::EndPendingInput(&window);
+}
 
 QString shortHint(const QString &hint) { return hint.section(u'|', 0, 0); }
 QString longHint(const QString &hint) { return hint.contains(u'|') ? hint.section(u'|', 1) : hint; }
@@ -159,7 +173,9 @@ void ProcessPendingMessages()
 // lets the key reach the menu's shortcut. Ctrl+Tab, with which the MDI area
 // chooses the next window, and a click into another window that is not
 // maximised post what was typed in the active one first, as a click on
-// another window's tab does: a refused text keeps the key or the click.
+// another window's tab does: a refused text keeps the key or the click. A
+// click on the active window's close button closes it as Ctrl+F4 does, the
+// press ending no edit first.
 class TMainForm::TMenuKeyFilter : public QObject {
 public:
     explicit TMenuKeyFilter(TMainForm &frame) : QObject(&frame), frame_(frame) {}
@@ -167,6 +183,10 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
+        if ((event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick
+             || event->type() == QEvent::MouseButtonRelease)
+            && frame_.isWindowCloseClick(watched, *event))
+            return true;
         if (event->type() == QEvent::KeyPress)
             return frame_.isHeldWindowSwitch(watched, *static_cast<QKeyEvent *>(event));
         if (event->type() == QEvent::MouseButtonPress)
@@ -391,6 +411,9 @@ void TMainForm::buildToolBar()
         addButton(TBtn(b));
     if (QWidget *sync = toolBar_->widgetForAction(buttons_[size_t(TBtn::SyncCurrentBtn)]))
         sync->installEventFilter(this);
+    // the close button closes the active window through its close, which settles
+    // what the window holds typed and names the close in its box: a press on it ends no edit first
+    platform::ui::MarkWayOut(qobject_cast<QAbstractButton *>(toolBar_->widgetForAction(buttons_[size_t(TBtn::CloseBtn)])));
 }
 
 void TMainForm::buildStatusBar()
@@ -598,9 +621,28 @@ bool TMainForm::isHeldWindowSwitch(QObject *receiver, const QKeyEvent &key)
 
 bool TMainForm::activeChildHoldsInput()
 {
-    // what the window posts before a command, then what its grids' cells and
-    // its data controls hold typed, as leaving them for another window would
-    return !PostActiveChildEdits() || (ActiveChild() && !platform::ui::EndPendingInput(ActiveChild()));
+    // what the editor over the window holds typed (it goes when another window
+    // is chosen), what the window posts before a command, then what its grids'
+    // cells and its data controls hold typed, as leaving them for another window would
+    return editorHoldsInput(ActiveChild()) || !PostActiveChildEdits()
+           || (ActiveChild() && !platform::ui::EndPendingInput(ActiveChild()));
+}
+
+bool TMainForm::editorHoldsInput(TShellChild *child)
+{
+    QWidget *editor = editorOf(child);
+    if (!editor)
+        return false;
+    // settled as for a window chosen, not closed: its box names no close
+    bool settled = false;
+    try {
+        settled = settleOwnWindow(*editor);
+    } catch (...) {
+        ReportException(std::current_exception());   // a refusal was told already (EAbort)
+    }
+    if (!settled && editor)
+        showHeldWindow(*editor);
+    return !settled;
 }
 
 bool TMainForm::isHeldWindowClick(QObject *receiver, const QMouseEvent &press)
@@ -614,6 +656,43 @@ bool TMainForm::isHeldWindowClick(QObject *receiver, const QMouseEvent &press)
         w = w->parentWidget();
     auto *sub = static_cast<QMdiSubWindow *>(w);
     return sub && sub->mdiArea() == mdi_ && sub != mdi_->currentSubWindow() && activeChildHoldsInput();
+}
+
+QMdiSubWindow *TMainForm::closeButtonWindow(QWidget *widget, QPoint pos) const
+{
+    QMdiSubWindow *active = mdi_->currentSubWindow();
+    if (!active || !qobject_cast<TShellChild *>(active->widget()))
+        return nullptr;
+    // the buttons of the maximised window, shown in the menu bar, laid out as they lay themselves out
+    if (qstrcmp(widget->metaObject()->className(), "QMdi::ControllerWidget") != 0 || !menuBar()->isAncestorOf(widget))
+        return nullptr;
+    QStyleOptionComplex buttons;
+    buttons.initFrom(widget);
+    buttons.subControls = QStyle::SC_MdiMinButton | QStyle::SC_MdiNormalButton | QStyle::SC_MdiCloseButton;
+    QStyle *style = widget->style();
+    return style->hitTestComplexControl(QStyle::CC_MdiControls, &buttons, pos, widget) == QStyle::SC_MdiCloseButton
+               ? active
+               : nullptr;
+}
+
+bool TMainForm::isWindowCloseClick(QObject *receiver, const QEvent &event)
+{
+    auto *widget = qobject_cast<QWidget *>(receiver);
+    const auto &mouse = static_cast<const QMouseEvent &>(event);
+    if (!widget || destroying_ || !mdi_ || widget->window() != this || mouse.button() != Qt::LeftButton)
+        return false;
+    const QPoint at = mouse.position().toPoint();
+    if (event.type() != QEvent::MouseButtonRelease) {
+        closePressed_ = closeButtonWindow(widget, at);
+        return closePressed_;
+    }
+    if (!closePressed_)
+        return false;
+    // released on the button it was pressed on: the window closes as by Ctrl+F4
+    const QPointer<QMdiSubWindow> pressed = std::exchange(closePressed_, nullptr);
+    if (closeButtonWindow(widget, at) == pressed && pressed == mdi_->currentSubWindow())
+        QMetaObject::invokeMethod(this, [this] { RunCommand(TCmd::FileClose); }, Qt::QueuedConnection);
+    return true;
 }
 
 void TMainForm::RunCommand(TCmd cmd)
@@ -843,9 +922,9 @@ bool TMainForm::onTabChanging(int)
 {
     if (selectingTab_)
         return false;
-    // what was typed in the window is stored before another is chosen; a
-    // refused text keeps the user in its window, the text as typed
-    return CanLeaveActiveChild() && PostActiveChildEdits();
+    // what was typed in the window and in the editor over it is stored before
+    // another is chosen; a refused text keeps the user in its window, the text as typed
+    return !editorHoldsInput(ActiveChild()) && CanLeaveActiveChild() && PostActiveChildEdits();
 }
 
 void TMainForm::onTabClicked(int index)
@@ -1018,9 +1097,18 @@ bool TMainForm::SettleOpenWindows(bool herdOnly)
     return true;
 }
 
+QWidget *TMainForm::editorOf(const TShellChild *child) const
+{
+    const QString cls = child ? child->ChildClass() : QString();
+    if (cls == wnd::HerdFeed || cls == wnd::Mix)
+        return herdFeedEditor_;
+    return cls == wnd::NorForFeed ? norForView_.data() : nullptr;
+}
+
 bool TMainForm::SettleWindow(QWidget &window, TWayOut way)
 {
     const QPointer<QWidget> held = &window;
+    heldWindow_ = nullptr;
     {
         // what cannot be written is told in one box that also says what
         // stays and how the text is left unsaved
@@ -1031,24 +1119,12 @@ bool TMainForm::SettleWindow(QWidget &window, TWayOut way)
             ShellMessage(kHeldUntold, smInformation);
         note.Held();
     }
+    heldWindow_ = held;
     if (held)
         showHeldWindow(*held);
     return false;
 }
 
-namespace {
-
-// What a window of its own (a stay-on-top editor, the notes) writes while it stays open.
-bool settleOwnWindow(QWidget &window)
-{
-    if (auto *settling = dynamic_cast<TSettlingWindow *>(&window))
-        return settling->SettleTypedInput();
-    if (auto *memo = qobject_cast<TShellMemo *>(&window))
-        return memo->SettleBeforeClose();
-    return platform::ui::EndPendingInput(&window);
-}
-
-} // namespace
 
 bool SettleClosingWindow(QWidget &window)
 {
@@ -1412,7 +1488,7 @@ TShellChild *TMainForm::OpenChildWindow(const QString &className)
     TShellChild *open = FindChild(className);
     if (open && open == ActiveChild())
         return open;
-    if (!CanLeaveActiveChild())
+    if (editorHoldsInput(ActiveChild()) || !CanLeaveActiveChild())
         return nullptr;
     if (open) {
         open->SubWindow()->showMaximized();
@@ -1446,11 +1522,21 @@ int TMainForm::RunDialog(const QString &name)
     return RunDialog(name, io);
 }
 
+bool TMainForm::settleForClose(TShellChild *child)
+{
+    // the editor over the window goes with it: what it holds typed first, as it stays on top
+    if (!child)
+        return true;
+    if (QWidget *editor = editorOf(child); editor && !SettleWindow(*editor, TWayOut::Close))
+        return false;
+    return SettleWindow(*child, TWayOut::Close);
+}
+
 void TMainForm::FileCloseItemClick()
 {
     // what the window holds typed is settled before its leave check and its close
     TShellChild *child = ActiveChild();
-    if ((child && !SettleWindow(*child, TWayOut::Close)) || !CanLeaveActiveChild())
+    if (!settleForClose(child) || !CanLeaveActiveChild())
         return;
     CloseChild(child);
     UpdateTabSet(nullptr);
@@ -1459,9 +1545,7 @@ void TMainForm::FileCloseItemClick()
 void TMainForm::FileCloseAllItemClick()
 {
     // each window settles what it holds typed in its own close, the active one here first
-    if (TShellChild *active = ActiveChild(); active && !SettleWindow(*active, TWayOut::Close))
-        return;
-    if (!CanLeaveActiveChild())
+    if (!settleForClose(ActiveChild()) || !CanLeaveActiveChild())
         return;
     while (TShellChild *child = ActiveChild()) {
         const int before = Children().size();

@@ -315,11 +315,33 @@ private:
     // posting before a command or what its cells and data controls hold typed
     // was refused or not written (told once).
     bool activeChildHoldsInput();
+    // Whether the editor over the window (editorOf) holds a text that keeps
+    // the user in it as another window is chosen: its typed input settled as
+    // for a choice, not a close (the refusal told once, without a way out),
+    // the editor then in front with the keys in the field.
+    bool editorHoldsInput(TShellChild *child);
     bool switchChecking_ = false;   // a Ctrl+Tab's check is running (its refusal being told)
     bool switchRefused_ = false;    // the last Ctrl+Tab of this press of Ctrl was refused
     // A mouse press into another window of the MDI area that a refused text
     // in the active one holds back.
     bool isHeldWindowClick(QObject *receiver, const QMouseEvent &press);
+    // A press or release of the close button of the active data window,
+    // maximised, among its buttons in the menu bar, taken here:
+    // the click closes the window through its own close, which settles what it
+    // holds typed and names the close in its box, and the press ends no edit
+    // first. True when the event was taken.
+    bool isWindowCloseClick(QObject *receiver, const QEvent &event);
+    // The data window whose close button is at `pos` of `widget`; nullptr elsewhere.
+    QMdiSubWindow *closeButtonWindow(QWidget *widget, QPoint pos) const;
+    QPointer<QMdiSubWindow> closePressed_;   // the window whose close button is held down
+    // The stay-on-top editor that goes with a data window (the feedstuff
+    // editor with the herd table and the mixture window, the NorFor
+    // feedstuff's detail window with the NorFor table); nullptr when none is open.
+    QWidget *editorOf(const TShellChild *child) const;
+    // A close of the window asked by the user (Stäng, Ctrl+F4, Stäng alla, the
+    // close buttons): the editor going with it settled, then the window, each
+    // by its own box naming the close; false when one held.
+    bool settleForClose(TShellChild *child);
     class TMenuKeyFilter;
     TMenuKeyFilter *menuKeys_ = nullptr;
     void runTransactionCommand(bool many);
@@ -362,6 +384,8 @@ private:
     bool applicationEnded_ = false;
     bool closing_ = false;
     bool destroying_ = false;
+    // The window whose typed input held the last settling (SettleWindow).
+    QPointer<QWidget> heldWindow_;
 };
 
 // The frame (nullptr before it is created and after it is destroyed).

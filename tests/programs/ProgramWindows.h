@@ -25,6 +25,7 @@
 #include "registers/Install.h"
 #include "registers/Laktk.h"
 #include "reports/centre/Install.h"
+#include "tests/support/CloseButton.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/TypeKeys.h"
 
@@ -32,6 +33,7 @@
 #include <QMdiSubWindow>
 #include <QSqlQuery>
 #include <QTest>
+#include <QToolButton>
 
 #include <optional>
 
@@ -187,7 +189,7 @@ protected:
         case Way::Stang: f.RunCommand(shell::TCmd::FileClose); break;
         case Way::CtrlF4: QTest::keyClick(QApplication::focusWidget(), Qt::Key_F4, Qt::ControlModifier); break;
         case Way::StangAlla: f.RunCommand(shell::TCmd::FileCloseAll); break;
-        case Way::ToolBarClose: f.Button(shell::TBtn::CloseBtn)->trigger(); break;
+        case Way::ToolBarClose: toolBarClose(); break;
         case Way::WindowClose: windowClose(); break;
         case Way::Quit:
             herd->messages.answer(platform::ui::mrNo);
@@ -201,16 +203,26 @@ protected:
         }
         settle();
     }
-    // The window system's close of the window in front: the feedstuff editor, the
-    // notes, or the active data window's MDI window.
+    // A click on the tool bar's close button, as the user clicks it.
+    void toolBarClose()
+    {
+        QToolButton *button = nullptr;
+        for (QObject *shown : frame().Button(shell::TBtn::CloseBtn)->associatedObjects())
+            if (auto *b = qobject_cast<QToolButton *>(shown))
+                button = b;
+        ASSERT_TRUE(button);
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+    // The close button of the window in front: the window system's close of the
+    // feedstuff editor or the notes, or a click on the close button of the active
+    // data window, maximised, among its buttons in the menu bar.
     void windowClose()
     {
         if (QWidget *active = QApplication::activeWindow(); active && active != &frame()) {
             active->close();
             return;
         }
-        if (shell::TShellChild *child = frame().ActiveChild())
-            child->SubWindow()->close();
+        ASSERT_TRUE(testsupport::ClickMaximisedWindowsClose(frame())) << "the maximised window's buttons in the menu bar";
     }
 
     // Types over the text of a grid's cell on the current row, without leaving it.

@@ -157,7 +157,8 @@ TEST_F(EditorBesideTheLists, TheNameAndTheRecordStoredLandOnTheEditorsFeedWhatev
 
 // A refused text holds the editor on its feed; a move to another feed asked for
 // by the user's key tells it again, once for the key however many moves the key
-// asks for, and once more for the next key.
+// asks for, wherever on its way up from the field the key asks (the field, the
+// editor around it), and once more for the next key.
 TEST_F(EditorBesideTheLists, ARefusalHoldingTheFeedIsToldOncePerKey)
 {
     testsupport::FocusTakingMessages box;
@@ -173,31 +174,39 @@ TEST_F(EditorBesideTheLists, ARefusalHoldingTheFeedIsToldOncePerKey)
     settle();
     ASSERT_EQ(messages(), QStringList{kPriceNotANumber});
     ASSERT_EQ(QApplication::focusWidget(), price);
-    // a page down of the user's that asks for another feed twice, as it moves several rows
-    struct TwoMoves : QObject {
-        THerdFeedStuffEditForm *editor;
-        int held = 0;
+    // a page down of the user's that asks for another feed twice, as it moves
+    // several rows: once where the field receives it, which lets it go on, and
+    // once more where the editor receives it on its way up, which takes it
+    struct MoveOnPageDown : QObject {
+        THerdFeedStuffEditForm *editor = nullptr;
+        int *held = nullptr;
+        bool takes = false;
         bool eventFilter(QObject *, QEvent *e) override
         {
             if (e->type() != QEvent::KeyPress || static_cast<QKeyEvent *>(e)->key() != Qt::Key_PageDown)
                 return false;
-            for (int move = 0; move < 2; ++move)
-                held += editor->SettleForAnotherFeed() ? 0 : 1;
-            return true;
+            *held += editor->SettleForAnotherFeed() ? 0 : 1;
+            return takes;
         }
-    } keys;
-    keys.editor = editor;
-    price->installEventFilter(&keys);
+    };
+    int held = 0;
+    MoveOnPageDown atTheField, atTheEditor;
+    atTheField.editor = atTheEditor.editor = editor;
+    atTheField.held = atTheEditor.held = &held;
+    atTheEditor.takes = true;
+    price->installEventFilter(&atTheField);
+    editor->installEventFilter(&atTheEditor);
     for (int key = 1; key <= 2; ++key) {
         SCOPED_TRACE(key);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_PageDown);
         settle();
-        EXPECT_EQ(keys.held, 2 * key);
+        EXPECT_EQ(held, 2 * key) << "the key reached the field and the editor";
         EXPECT_EQ(messages(), QStringList(key + 1, kPriceNotANumber));
         EXPECT_EQ(QApplication::focusWidget(), price);
         EXPECT_EQ(price->text(), u"12x"_s);
     }
-    price->removeEventFilter(&keys);
+    price->removeEventFilter(&atTheField);
+    editor->removeEventFilter(&atTheEditor);
     QTest::keyClick(price, Qt::Key_Escape);
     EXPECT_TRUE(editor->SettleForAnotherFeed());
 }

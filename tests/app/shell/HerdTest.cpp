@@ -24,6 +24,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
@@ -481,6 +483,186 @@ TEST_F(Herds, AFailedWriteWaitingInAGridLetsTheChooserGoAndHoldsTheSwitchOnce)
     ProcessPendingMessages();
     EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(u'|').toStdString();
     EXPECT_EQ(Globals->IDBESNR, 123);
+    EXPECT_TRUE(stored.isEmpty()) << stored.join(u'|').toStdString();
+}
+
+namespace {
+
+// The herd table over a list bound to the frame: its settling (held, told,
+// when asked to hold), its check on leaving and the posting of its list, logged.
+class LoggingHerdTable : public FakeChild {
+public:
+    LoggingHerdTable(TMainForm &f, QStringList &log, TDataSource *list)
+        : FakeChild(f, wnd::HerdFeed, 1, 0x3222, 9, list, u"Besättningens fodermedelstabell"_s), log_(log)
+    {
+    }
+    bool SettleBeforeClose() override
+    {
+        log_ << u"settle"_s;
+        if (holds)
+            ShellMessage(u"Priset kan inte sparas."_s, smInformation);
+        return !holds;
+    }
+    bool CheckFeedStuffs() override
+    {
+        log_ << u"check"_s;
+        return true;
+    }
+    bool holds = false;
+
+private:
+    QStringList &log_;
+};
+
+// Notes, for every box, whether the herd chooser is on the screen as it comes.
+class ChooserAtEachBox : public platform::ui::MessagePresenter {
+public:
+    ChooserAtEachBox() : answerer_(platform::ui::setMessagePresenter(this)) {}
+    ~ChooserAtEachBox() override { platform::ui::setMessagePresenter(answerer_); }
+    ChooserAtEachBox(const ChooserAtEachBox &) = delete;
+    ChooserAtEachBox &operator=(const ChooserAtEachBox &) = delete;
+    int present(const platform::ui::MessageRequest &request) override
+    {
+        const QWidgetList windows = QApplication::topLevelWidgets();
+        chooserShown << std::any_of(windows.begin(), windows.end(),
+                                    [](QWidget *w) { return qobject_cast<TKlientDlg *>(w) && w->isVisible(); });
+        return answerer_->present(request);
+    }
+    QList<bool> chooserShown;
+
+private:
+    platform::ui::MessagePresenter *answerer_;
+};
+
+} // namespace
+
+// The other herd chosen over the herd table with an edited row in its list:
+// the windows are settled first, with the chooser gone, so that a text that
+// holds is told over the windows, and then holds the switch before the table's
+// check on leaving and the posting of its list; settled, the check runs, then
+// the posting, and the herd switches.
+TEST_F(Herds, TheChoiceSettlesTheWindowsWithTheChooserGoneBeforeTheLeaveCheckAndThePosting)
+{
+    createHerd(u"7-123"_s, u"Första"_s);
+    createHerd(u"7-456"_s, u"Andra"_s);
+    QStringList log;
+    TClientDataSet list;
+    list.AddField(u"ID"_s, platform::ds::FieldType::Integer);
+    list.CreateDataSet();
+    list.AppendRecord({1});
+    list.First();
+    list.BeforePost = [&log](TDataSet &) { log << u"post"_s; };
+    TDataSource source(&list);
+    RegisterChildWindow(wnd::HerdFeed, [&](TMainForm &f) { return new LoggingHerdTable(f, log, &source); });
+    const QPointer<LoggingHerdTable> table = static_cast<LoggingHerdTable *>(frame->OpenChildWindow(wnd::HerdFeed));
+    ASSERT_TRUE(table);
+    // the window goes before its list
+    const auto closeFrame = qScopeGuard([&] { frame.reset(); });
+    ProcessPendingMessages();
+    frame->LeaveCheckArmed = true;
+    ChooserAtEachBox boxes;
+    for (const bool holds : {true, false}) {
+        SCOPED_TRACE(holds ? "a text that holds" : "all settled");
+        ASSERT_TRUE(table);
+        table->holds = holds;
+        list.Edit();
+        list.FieldByName(u"ID"_s).SetValue(holds ? 2 : 3);
+        log.clear();
+        messages.clear();
+        boxes.chooserShown.clear();
+        chooseHerd(7, 123);
+        ProcessPendingMessages();
+        if (holds) {
+            EXPECT_EQ(log, QStringList{u"settle"_s});
+            EXPECT_EQ(messages.texts(), QStringList{u"Priset kan inte sparas."_s + kSwitchHeld});
+            EXPECT_EQ(boxes.chooserShown, QList<bool>{false});
+            EXPECT_EQ(Globals->IDBESNR, 456);
+            EXPECT_TRUE(table);
+        } else {
+            EXPECT_EQ(log.mid(0, 3), (QStringList{u"settle"_s, u"check"_s, u"post"_s})) << log.join(u'|').toStdString();
+            EXPECT_EQ(Globals->IDBESNR, 123);
+            EXPECT_FALSE(table);
+        }
+    }
+}
+
+// "150" typed in a herd window's cell (no Enter) and the stay-on-top editor
+// beside it active, a name typed in it or not: the other herd chosen, or
+// Avsluta, writes the editor's name and holds at the cell's refusal, told once.
+// However the window system hands the activation back once the chooser or the
+// box is gone (to the editor, active when they opened), the keys are in the
+// cell: "7" goes on its text, not on the editor's name, and Escape drops it.
+TEST_F(Herds, AfterAHeldSwitchOrQuitTheKeysAreInTheCellThatHeld)
+{
+    createHerd(u"7-123"_s, u"Första"_s);
+    createHerd(u"7-456"_s, u"Andra"_s);
+    InstallDataErrorHandler();
+    const auto handlerBack = qScopeGuard([] { platform::ds::SetDataErrorHandler(nullptr); });
+    QStringList stored;
+    RegisterChildWindow(wnd::Qlmst, [&stored](TMainForm &f) { return new GridChild(f, wnd::Qlmst, stored); });
+    auto *window = static_cast<GridChild *>(frame->OpenChildWindow(wnd::Qlmst));
+    ASSERT_TRUE(window);
+    QStringList settled;
+    const QPointer<StayOnTopEditor> editor = new StayOnTopEditor(*frame, settled);
+    editor->show();
+    ProcessPendingMessages();
+    testsupport::FocusTakingMessages box;
+    const QString refusal = u"150 är inte ett giltigt värde för fältet 'Giva'. Tillåtna värden är mellan 0 och 99"_s;
+    const struct {
+        const char *way;
+        QString name;   // typed in the editor, or none
+        bool quit;
+    } cases[] = {
+        {"Besättningsval", QString(), false},
+        {"Besättningsval with a name typed in the editor", u"Korn byte"_s, false},
+        {"Avsluta with a name typed in the editor", u"Korn slut"_s, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.way);
+        frame->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));
+        const QPointer<QWidget> cell = celltyping::TypeIntoCell(window->grid, 0, u"GIVA"_s, u"150"_s);
+        ASSERT_TRUE(cell);
+        ASSERT_TRUE(editor);
+        editor->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(editor));
+        if (!c.name.isEmpty()) {
+            editor->name->setFocus();
+            editor->name->selectAll();
+            QTest::keyClicks(editor->name, c.name);
+        }
+        const QString name = editor->name->text();
+        messages.clear();
+        settled.clear();
+        if (c.quit) {
+            frame->Action(TCmd::FileExit)->trigger();
+        } else {
+            script.then([&](QDialog &d) {
+                EXPECT_TRUE(static_cast<TKlientDlg &>(d).GotoHerd(7, 123));
+                d.accept();
+                // the activation given back to the window active when the chooser opened
+                editor->activateWindow();
+                EXPECT_TRUE(QTest::qWaitForWindowActive(editor));
+                return d.result();
+            });
+            frame->FileBesValItemClick();
+        }
+        ProcessPendingMessages();
+        EXPECT_EQ(messages.texts(), QStringList{refusal + (c.quit ? u"\r\rQuelmira avslutas inte förrän värdet är sparat. "
+                                                                    u"Tryck Esc i fältet för att lämna det osparat."_s
+                                                                  : kSwitchHeld)});
+        EXPECT_EQ(settled, QStringList{u"editor settles '%1'"_s.arg(name)});
+        EXPECT_EQ(Globals->IDBESNR, 456);
+        EXPECT_TRUE(frame->isVisible());
+        ASSERT_TRUE(cell);
+        EXPECT_EQ(QApplication::focusWidget(), cell.data());
+        QTest::keyClicks(QApplication::focusWidget(), u"7"_s);
+        EXPECT_EQ(celltyping::EditorText(cell), u"1507"_s);
+        ASSERT_TRUE(editor);
+        EXPECT_EQ(editor->name->text(), name);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        EXPECT_FALSE(window->grid->HoldsEditInProgress());
+    }
     EXPECT_TRUE(stored.isEmpty()) << stored.join(u'|').toStdString();
 }
 

@@ -6,11 +6,14 @@
 #include "app/shell/ChildWindow.h"
 #include "app/shell/CommandTable.h"
 #include "app/shell/MainWindow.h"
+#include "app/shell/ShellSupport.h"
 #include "CommonSql/DbDef.h"
 #include "TestSupport.h"
 #include "platform/core/Exceptions.h"
 #include "platform/dataset/DataGrid.h"
 
+#include <QCloseEvent>
+#include <QLineEdit>
 #include <QSqlQuery>
 
 #include <QStringList>
@@ -175,6 +178,41 @@ public:
     platform::ds::DataGrid *grid = nullptr;
     bool failWrites = false;
     int writes = 0;   // the writes tried
+};
+
+// A stay-on-top editor beside the herd table (the feedstuff editor): its name
+// is required; it settles as the program's end or a herd switch asks, and
+// through the frame's routine at its own close, as the real one does. Each
+// settling is logged with the name it settles.
+class StayOnTopEditor : public QWidget, public shell::TSettlingWindow {
+public:
+    inline static const QString kNameRequired = u"Fältet 'Namn' måste ha ett värde"_s;
+    StayOnTopEditor(shell::TMainForm &frame, QStringList &log) : QWidget(&frame, Qt::Window), log_(log)
+    {
+        setAttribute(Qt::WA_DeleteOnClose);
+        name = new QLineEdit(u"Korn"_s, this);
+        (new QVBoxLayout(this))->addWidget(name);
+        frame.SetHerdFeedStuffEditor(this);
+    }
+    bool SettleTypedInput() override
+    {
+        log_ << u"editor settles '%1'"_s.arg(name->text());
+        if (!name->text().isEmpty())
+            return true;
+        shell::ShellMessage(kNameRequired, shell::smInformation);
+        return false;
+    }
+    QLineEdit *name = nullptr;
+
+protected:
+    void closeEvent(QCloseEvent *event) override
+    {
+        if (!shell::SettleClosingWindow(*this))
+            event->ignore();
+    }
+
+private:
+    QStringList &log_;
 };
 
 } // namespace shelltest
