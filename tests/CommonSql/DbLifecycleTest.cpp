@@ -31,6 +31,17 @@ struct Lifecycle : TestDbHost {
         return rows.join(QStringLiteral("; "));
     }
     platform::sql::Instance inst() const { return platform::sql::Instance(instanceFolder()); }
+    // Herd 7-1 "Ekgården" at an older structure version, as a conversion
+    // leaves it, closed; its file (empty when it could not be made).
+    QString addOlderClosedHerd()
+    {
+        if (!db.OpenCommon(false)
+            || !db.AddBesSQLDatabase(db.CommonConnection, db.CurBesConnection, 7, 1, QStringLiteral("Ekgården"), true))
+            return QString();
+        db.CurBesConnection->exec(QStringLiteral("UPDATE dbversion SET version = '6.00'"));
+        const QString file = db.CurBesConnection->filePath();
+        return db.CloseCurBes() ? file : QString();
+    }
 };
 } // namespace
 
@@ -294,11 +305,8 @@ TEST(HerdLifecycle, OpeningOlderAndBrokenHerdDatabases)
 TEST(HerdLifecycle, AnOlderHerdWhoseFileIsWriteProtectedIsNamedInTheBoxAndOpensOnceWritable)
 {
     Lifecycle t;
-    ASSERT_TRUE(t.db.OpenCommon(false));
-    ASSERT_TRUE(t.db.AddBesSQLDatabase(t.db.CommonConnection, t.db.CurBesConnection, 7, 1, QStringLiteral("Ekgården"), true));
-    t.db.CurBesConnection->exec(QStringLiteral("UPDATE dbversion SET version = '6.00'"));
-    const QString file = t.db.CurBesConnection->filePath();
-    ASSERT_TRUE(t.db.CloseCurBes());
+    const QString file = t.addOlderClosedHerd();
+    ASSERT_FALSE(file.isEmpty());
     testsupport::ReadOnlyFile readOnly(file);
     if (!readOnly.held())
         GTEST_SKIP() << "no file here refuses writing to this process";
@@ -325,11 +333,8 @@ TEST(HerdLifecycle, AnOlderHerdWhoseFileIsWriteProtectedIsNamedInTheBoxAndOpensO
 TEST(HerdLifecycle, AnOlderHerdAFullDiskKeepsFromOpeningIsNamedInTheBoxAndOpensWithRoom)
 {
     Lifecycle t;
-    ASSERT_TRUE(t.db.OpenCommon(false));
-    ASSERT_TRUE(t.db.AddBesSQLDatabase(t.db.CommonConnection, t.db.CurBesConnection, 7, 1, QStringLiteral("Ekgården"), true));
-    t.db.CurBesConnection->exec(QStringLiteral("UPDATE dbversion SET version = '6.00'"));
-    const QString file = t.db.CurBesConnection->filePath();
-    ASSERT_TRUE(t.db.CloseCurBes());
+    const QString file = t.addOlderClosedHerd();
+    ASSERT_FALSE(file.isEmpty());
     ASSERT_FALSE(QFileInfo::exists(file + QStringLiteral("-shm")));
     t.messages.clear();
     {
