@@ -315,6 +315,37 @@ QString listingFailureText(const QString &folder, const platform::Exception &e)
     return withStorageCause(QStringLiteral("Databaserna kan inte säkerhetskopieras eftersom databasmappen inte kan nås."), e,
                             Master);
 }
+
+// "master", "master och Common", "master, Common och SE001234".
+QString namesInText(const QStringList &names)
+{
+    if (names.size() < 2)
+        return names.join(QString());
+    return names.mid(0, names.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" och ") + names.last();
+}
+
+// The databases a run could not back up, each with its cause, in one text:
+// the databases of one cause named together, under the heading when the run
+// shows its progress.
+QString backupFailuresText(const QList<std::pair<QString, QString>> &failed, bool heading)
+{
+    QStringList causes;
+    QList<QStringList> namesOf;
+    for (const auto &[name, cause] : failed) {
+        const qsizetype at = causes.indexOf(cause);
+        if (at >= 0) {
+            namesOf[at] << name;
+            continue;
+        }
+        causes << cause;
+        namesOf << QStringList{name};
+    }
+    QStringList parts;
+    for (qsizetype i = 0; i < causes.size(); ++i)
+        parts << (heading ? QStringLiteral("Fel vid säkerhetskopiering av ") + namesInText(namesOf[i]) + BackupCR2 + causes[i]
+                          : causes[i]);
+    return parts.join(BackupCR2);
+}
 } // namespace
 
 bool TDbGlobals::BackupAllDatabases(const QString &folder, QWidget *statusBar, bool noClosingMessage, bool onlyMarked,
@@ -361,6 +392,7 @@ bool TDbGlobals::BackupAllDatabases(const QString &folder, QWidget *statusBar, b
     bool allOk = true;
     QStringList files;
     QList<int> backedUpHerds;
+    QList<std::pair<QString, QString>> failed;   // a database not backed up, and why
     for (int i = 0; i < names.size(); ++i) {
         const QString &name = names[i];
         if (progress)
@@ -373,11 +405,7 @@ bool TDbGlobals::BackupAllDatabases(const QString &folder, QWidget *statusBar, b
                 backedUpHerds << herdNumberOf(name);
         } else {
             allOk = false;
-            // One box per database, with the cause.
-            if (progress)
-                DbHost().MessageDlg(QStringLiteral("Fel vid säkerhetskopiering av ") + name + BackupCR2 + failure, dmkError, dmbOK);
-            else
-                DbHost().PlainMessage(failure, dmkError);
+            failed.append({name, failure});
         }
         if (progress)
             progress->StepIt();
@@ -414,6 +442,14 @@ bool TDbGlobals::BackupAllDatabases(const QString &folder, QWidget *statusBar, b
     if (progress)
         progress->Close();
     clearStatus();
+    // what could not be backed up is told once the others are done, in one box
+    if (!failed.isEmpty()) {
+        cursor.restore();
+        if (progress)
+            DbHost().MessageDlg(backupFailuresText(failed, true), dmkError, dmbOK);
+        else
+            DbHost().PlainMessage(backupFailuresText(failed, false), dmkError);
+    }
     if (showProgress && !noClosingMessage && allOk) {
         cursor.restore();
         DbHost().MessageDlg(QStringLiteral("Säkerhetskopiering klar!"), dmkInformation, dmbOK);

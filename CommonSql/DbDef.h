@@ -128,7 +128,8 @@ public:
     // open refuses it with its own message.
     bool DatabaseDamaged(const QString &databaseName);
     // The message of a herd database that does not open: the restore command
-    // for a missing file, the cause for a file that is there (a full disk).
+    // for a missing file, the cause for a file that is there (a full disk)
+    // with the herd named and where to open it once mended.
     QString OpenFailureText(const QString &databaseName, const QString &failure) const;
     bool CloseCommon();
 

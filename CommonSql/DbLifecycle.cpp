@@ -66,9 +66,9 @@ QString updateFailureText(const QString &databaseName, const QString &failure, T
     return QStringLiteral("Fel vid uppdatering av databas: ") + databaseName + CR2
            + (cause.isEmpty() ? QStringLiteral("Kontakta Kundsupport!") : cause);
 }
-// A herd database that its structure update could not bring to the
-// program's version is not opened. Where the storage stopped the update (a
-// write-protected file, a full disk), which the user can mend, the herd is
+// A herd database that does not open, or that its structure update could not
+// bring to the program's version, is not opened. Where the storage stopped it
+// (a write-protected file, a full disk), which the user can mend, the herd is
 // named with where to open it then; empty for other databases.
 QString herdNotOpenedText(TSqlConnection *common, const QString &databaseName)
 {
@@ -335,11 +335,12 @@ QString TDbGlobals::OpenFailureText(const QString &databaseName, const QString &
         return empty;
     const QString head = QStringLiteral("Fel vid öppning av databas: ") + databaseName + CR2;
     // A file that is there and not damaged needs no restore: the cause is told
-    // (a full disk, the folder's rights).
+    // (a full disk, the folder's rights), and a herd is named with where to
+    // open it once mended.
     if (!file.isEmpty() && QFileInfo::exists(file)) {
         const QString cause = SwedishDatabaseError(failure, file);
         if (!cause.isEmpty())
-            return head + cause;
+            return head + cause + herdNotOpenedText(CommonConnection.get(), databaseName);
     }
     return head + RestoreAdvice(databaseName);
 }

@@ -10,6 +10,7 @@
 #include "CommonSql/DbDef.h"
 #include "platform/core/Exceptions.h"
 #include "platform/ui/DisabledWhileBusy.h"
+#include "platform/ui/MessageSeam.h"
 #include "platform/ui/WaitCursor.h"
 
 #include <QApplication>
@@ -337,6 +338,19 @@ bool TKlientDlg::authorized(int association, int herd, const QString &deniedText
     return false;
 }
 
+bool TKlientDlg::openAuthorized(const THerdRow &h)
+{
+    // a check the disk stopped names the herd, in the box that tells the
+    // disk, with where to open it once mended
+    platform::ui::MessageNote note(u"Besättningen "_s + TDbGlobals::HerdNumberText(h.association, h.herd) + u' ' + h.name
+                                   + u" har inte öppnats.\rÖppna den med Arkiv - Besättningsval... när felet ovan är åtgärdat."_s);
+    if (authorized(h.association, h.herd, u"Du är inte behörig till vald besättning!"_s))
+        return true;
+    if (TShellNorFor *norFor = ShellNorFor(); norFor && norFor->HerdCheckFailed())
+        note.Held();
+    return false;
+}
+
 void TKlientDlg::holdSwitch()
 {
     // A herd window that keeps its typed text (refused, or not written) stops
@@ -541,7 +555,7 @@ void TKlientDlg::done(int result)
         }
     }
     if (ok) {
-        if (!authorized(h->association, h->herd, u"Du är inte behörig till vald besättning!"_s)) {
+        if (!openAuthorized(*h)) {
             const bool current = Globals->IDFORNR > 0 && Globals->IDBESNR > 0;
             if (!current || !GotoHerd(Globals->IDFORNR, Globals->IDBESNR))
                 dropCurrentHerd();

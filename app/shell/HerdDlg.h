@@ -99,6 +99,8 @@ private:
     void updateButtons();
     void fillList();
     bool authorized(int association, int herd, const QString &deniedText);
+    // The rights check of a herd chosen to be opened.
+    bool openAuthorized(const THerdRow &h);
 
     TMainForm &frame_;
     QTableWidget *list_;

@@ -15,6 +15,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <utility>
 
 namespace platform::ui {
 
@@ -118,6 +119,9 @@ public:
     int Told() const { return told_; }
     // What was told last held: the message waiting shows now, with the note.
     void Held();
+    // The message waiting, taken to be shown later (presentMessage) instead of
+    // as this object ends; none when nothing waits.
+    QVector<MessageRequest> TakeWaiting() { return std::exchange(waiting_, {}); }
 
 private:
     friend int presentMessage(const MessageRequest &request);

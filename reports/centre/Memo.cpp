@@ -24,8 +24,11 @@
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <utility>
 
 using namespace Qt::StringLiterals;
 using namespace platform::ds;
@@ -211,6 +214,8 @@ void TMemoForm::ApplyFontSize()
 
 bool TMemoForm::writeRow()
 {
+    // a try tells its own failure: one the leave left untold goes
+    leaveFailure_.clear();
     if (!table_ || !table_->Active())
         return true;
     if (!platform::ui::EndPendingInput(this))
@@ -224,6 +229,25 @@ bool TMemoForm::writeRow()
     }
     writeFailureTold_ = false;
     return true;
+}
+
+void TMemoForm::writeOnLeave()
+{
+    platform::ui::MessageNote note{QString()};
+    if (!writeRow())
+        leaveFailure_ = note.TakeWaiting();
+}
+
+void TMemoForm::tellLeaveFailure()
+{
+    if (leaveFailure_.isEmpty())
+        return;
+    if (QApplication::activePopupWidget() || QApplication::mouseButtons() != Qt::NoButton) {
+        QTimer::singleShot(50, this, &TMemoForm::tellLeaveFailure);
+        return;
+    }
+    for (const platform::ui::MessageRequest &request : std::exchange(leaveFailure_, {}))
+        platform::ui::presentMessage(request);
 }
 
 bool TMemoForm::SettleBeforeClose()
@@ -302,8 +326,10 @@ void TMemoForm::changeEvent(QEvent *event)
         } else if (!QApplication::activeModalWidget() && !writeFailureTold_) {
             // the window left for another one: the text is written (a message
             // or a dialog over the program is no leave, and a failed write is
-            // tried again by the next try of the user's, not by every leave)
-            writeRow();
+            // tried again by the next try of the user's, not by every leave);
+            // its failure is told once the user's choice there is known
+            writeOnLeave();
+            QTimer::singleShot(0, this, &TMemoForm::tellLeaveFailure);
         }
     }
     shell::TShellMemo::changeEvent(event);

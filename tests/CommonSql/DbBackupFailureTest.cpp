@@ -1,5 +1,5 @@
 // Backups and restores that fail on a full disk or in a folder that cannot be
-// written: one box per database, with the cause in Swedish.
+// written: one box, naming what was not backed up, with the cause in Swedish.
 #include "CommonSql/DbDef.h"
 #include "DbTestHost.h"
 #include "platform/sql/Instance.h"
@@ -29,7 +29,8 @@ protected:
 
 // Part way: master fits, Common and the herd do not; the status text goes,
 // from the menu's backup (with its closing message) and the one at quitting.
-TEST_F(BackupFailure, FullDiskGivesOneSwedishBoxPerDatabase)
+// The two databases are named in one box, after the backups.
+TEST_F(BackupFailure, FullDiskGivesOneSwedishBoxNamingWhatWasNotBackedUp)
 {
     // Common and the herd outgrow the room left, master does not
     for (TSqlConnection *c : {db.CommonConnection.get(), db.CurBesConnection.get()})
@@ -44,13 +45,9 @@ TEST_F(BackupFailure, FullDiskGivesOneSwedishBoxPerDatabase)
             const testsupport::FileSizeLimit full(60000);
             EXPECT_FALSE(db.BackupAllDatabases(host.settings.BackupPath, nullptr, noClosingMessage, false, true));
         }
-        QStringList expected;
-        for (const char *name : {"Common", "SE001234"})
-            expected << QStringLiteral("dlg 1: Fel vid säkerhetskopiering av %1\r\r"
-                                       "Fel vid läsning från eller skrivning till disken.\r"
-                                       "Kontrollera att disken har ledigt utrymme och fungerar, och försök igen.")
-                            .arg(QLatin1String(name));
-        EXPECT_EQ(host.messages, expected);
+        EXPECT_EQ(host.messages, QStringList{QStringLiteral("dlg 1: Fel vid säkerhetskopiering av Common och SE001234\r\r"
+                                                            "Fel vid läsning från eller skrivning till disken.\r"
+                                                            "Kontrollera att disken har ledigt utrymme och fungerar, och försök igen.")});
         const QStringList kept = QDir(host.settings.BackupPath).entryList(QDir::Files);
         ASSERT_EQ(kept.size(), 1);
         EXPECT_TRUE(kept.first().startsWith(QStringLiteral("QN master "))) << kept.first().toStdString();

@@ -31,6 +31,17 @@ struct Lifecycle : TestDbHost {
         return rows.join(QStringLiteral("; "));
     }
     platform::sql::Instance inst() const { return platform::sql::Instance(instanceFolder()); }
+    // Herd 7-1 "Ekgården" at an older structure version, as a conversion
+    // leaves it, closed; its file (empty when it could not be made).
+    QString addOlderClosedHerd()
+    {
+        if (!db.OpenCommon(false)
+            || !db.AddBesSQLDatabase(db.CommonConnection, db.CurBesConnection, 7, 1, QStringLiteral("Ekgården"), true))
+            return QString();
+        db.CurBesConnection->exec(QStringLiteral("UPDATE dbversion SET version = '6.00'"));
+        const QString file = db.CurBesConnection->filePath();
+        return db.CloseCurBes() ? file : QString();
+    }
 };
 } // namespace
 
@@ -294,11 +305,8 @@ TEST(HerdLifecycle, OpeningOlderAndBrokenHerdDatabases)
 TEST(HerdLifecycle, AnOlderHerdWhoseFileIsWriteProtectedIsNamedInTheBoxAndOpensOnceWritable)
 {
     Lifecycle t;
-    ASSERT_TRUE(t.db.OpenCommon(false));
-    ASSERT_TRUE(t.db.AddBesSQLDatabase(t.db.CommonConnection, t.db.CurBesConnection, 7, 1, QStringLiteral("Ekgården"), true));
-    t.db.CurBesConnection->exec(QStringLiteral("UPDATE dbversion SET version = '6.00'"));
-    const QString file = t.db.CurBesConnection->filePath();
-    ASSERT_TRUE(t.db.CloseCurBes());
+    const QString file = t.addOlderClosedHerd();
+    ASSERT_FALSE(file.isEmpty());
     testsupport::ReadOnlyFile readOnly(file);
     if (!readOnly.held())
         GTEST_SKIP() << "no file here refuses writing to this process";
@@ -313,6 +321,32 @@ TEST(HerdLifecycle, AnOlderHerdWhoseFileIsWriteProtectedIsNamedInTheBoxAndOpensO
                   "Öppna den med Arkiv - Besättningsval... när felet ovan är åtgärdat.")});
 
     readOnly.makeWritable();
+    t.messages.clear();
+    EXPECT_TRUE(t.db.OpenCurBes(QStringLiteral("SE000001"), true));
+    EXPECT_EQ(GetDbVersion(t.db.CurBesConnection.get()), QStringLiteral("6.40"));
+    EXPECT_TRUE(t.messages.isEmpty()) << t.messages.join(u'|').toStdString();
+}
+
+// The same herd on a disk without room for its logs: it does not even open.
+// The one box tells the full disk and names the herd with where to open it
+// once there is room, which it then does.
+TEST(HerdLifecycle, AnOlderHerdAFullDiskKeepsFromOpeningIsNamedInTheBoxAndOpensWithRoom)
+{
+    Lifecycle t;
+    const QString file = t.addOlderClosedHerd();
+    ASSERT_FALSE(file.isEmpty());
+    ASSERT_FALSE(QFileInfo::exists(file + QStringLiteral("-shm")));
+    t.messages.clear();
+    {
+        const testsupport::FileSizeLimit full(1);
+        EXPECT_FALSE(t.db.OpenCurBes(QStringLiteral("SE000001"), true));
+    }
+    EXPECT_FALSE(t.db.CurBesConnected());
+    EXPECT_EQ(t.messages, QStringList{QStringLiteral("dlg 1: Fel vid öppning av databas: SE000001\r\r"
+                                                     "Disken är full.\rFrigör utrymme på disken och försök igen.\r\r"
+                                                     "Besättningen 7-1 Ekgården har inte öppnats.\r"
+                                                     "Öppna den med Arkiv - Besättningsval... när felet ovan är åtgärdat.")});
+
     t.messages.clear();
     EXPECT_TRUE(t.db.OpenCurBes(QStringLiteral("SE000001"), true));
     EXPECT_EQ(GetDbVersion(t.db.CurBesConnection.get()), QStringLiteral("6.40"));

@@ -25,6 +25,7 @@
 #include <QAction>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPointer>
 
@@ -152,6 +153,28 @@ protected:
             }
         }
     }
+
+    // The notes window opened (or brought back), active.
+    TMemoForm *openNotes()
+    {
+        frame().FileMemoItemClick();
+        auto *notes = frame().findChild<TMemoForm *>();
+        if (notes) {
+            notes->activateWindow();
+            QTest::qWaitForWindowActive(notes);
+        }
+        return notes;
+    }
+    // A text typed over the shown page of the notes, not left.
+    void typeInNotes(const QString &text)
+    {
+        auto *notes = frame().findChild<TMemoForm *>();
+        ASSERT_TRUE(notes);
+        notes->ShownMemo()->setFocus();
+        notes->ShownMemo()->selectAll();
+        QTest::keyClicks(notes->ShownMemo(), text);
+    }
+    QString storedNotes() { return inHerd(u"SELECT MEMO FROM rv_besvar"_s); }
 };
 
 // The herd feedstuff table's "Opt pris" (the NorFor database's file).
@@ -233,24 +256,63 @@ TEST_F(CloseWays, TheFeedStuffEditorsPrice)
 TEST_F(CloseWays, TheNotes)
 {
     runTable({"the notes window", Reach::Notes, File::Herd, QString(), u"Kor i losdrift"_s, u"Kvigor pa bete"_s,
-              [this]() -> QWidget * {
-                  frame().FileMemoItemClick();
-                  auto *notes = frame().findChild<TMemoForm *>();
-                  if (notes) {
-                      notes->activateWindow();
-                      QTest::qWaitForWindowActive(notes);
-                  }
-                  return notes;
-              },
-              [this](const QString &text) {
-                  auto *notes = frame().findChild<TMemoForm *>();
-                  ASSERT_TRUE(notes);
-                  notes->ShownMemo()->setFocus();
-                  notes->ShownMemo()->selectAll();
-                  QTest::keyClicks(notes->ShownMemo(), text);
-              },
-              [this] { return inHerd(u"SELECT MEMO FROM rv_besvar"_s); },
+              [this]() -> QWidget * { return openNotes(); },
+              [this](const QString &text) { typeInNotes(text); },
+              [this] { return storedNotes(); },
               {Fault::FullDisk, Fault::Locked, Fault::None}});
+}
+
+// The notes left for the frame (a press on it, on its menu) over a text whose
+// write fails on a full disk: a quit chosen there, at once or from the menu,
+// tells the failure in its one box with what holds the quit; a leave followed
+// by nothing else tells it in a box of its own. Once there is room the text
+// is stored by the notes' close.
+TEST_F(CloseWays, TheNotesLeftForTheFrameOnAFullDisk)
+{
+    enum class Then { QuitAtOnce, QuitFromTheMenu, Nothing };
+    for (Then then : {Then::QuitAtOnce, Then::QuitFromTheMenu, Then::Nothing}) {
+        SCOPED_TRACE(then == Then::QuitAtOnce ? "a quit at once" : then == Then::QuitFromTheMenu ? "a quit from the menu" : "no quit");
+        QPointer<TMemoForm> notes = openNotes();
+        ASSERT_TRUE(notes);
+        settle();
+        const QString text = storedNotes() == u"Kor i losdrift"_s ? u"Kvigor pa bete"_s : u"Kor i losdrift"_s;
+        typeInNotes(text);
+        settle();
+        ASSERT_EQ(QApplication::activeWindow(), notes.data());
+        ASSERT_NE(storedNotes(), text);
+        herd->messages.clear();
+        shell::TMainForm &f = frame();
+        {
+            herd->herdExec(u"PRAGMA wal_checkpoint(TRUNCATE)"_s);
+            const testsupport::FileSizeLimit full(16);
+            QApplication::setActiveWindow(&f);
+            if (then == Then::QuitFromTheMenu) {
+                QMenu *menu = f.Menu(shell::TMenu::Arkiv);
+                menu->popup(f.mapToGlobal(QPoint(10, 10)));
+                settle();
+                EXPECT_TRUE(herd->messages.texts().isEmpty()) << "no box over the open menu";
+                menu->hide();
+            }
+            if (then != Then::Nothing)
+                f.RunCommand(shell::TCmd::FileExit);
+            settle();
+        }
+        const QStringList told = herd->messages.texts();
+        ASSERT_EQ(told.size(), 1) << told.join(u'|').toStdString();
+        // (a file-size limit is a write error to SQLite)
+        EXPECT_TRUE(told.constFirst().contains(u"disken"_s)) << told.constFirst().toStdString();
+        EXPECT_EQ(told.constFirst().endsWith(u"\r\r"_s + heldSentence(Way::Quit)), then != Then::Nothing)
+            << told.constFirst().toStdString();
+        EXPECT_TRUE(f.isVisible());
+        ASSERT_TRUE(notes);
+        EXPECT_EQ(notes->ShownMemo()->toPlainText(), text);
+
+        herd->messages.clear();
+        notes->close();
+        settle();
+        EXPECT_TRUE(herd->messages.texts().isEmpty()) << herd->messages.texts().join(u'|').toStdString();
+        EXPECT_EQ(storedNotes(), text);
+    }
 }
 
 // The type-ration window's "Giva" of the first feed (the herd's file).

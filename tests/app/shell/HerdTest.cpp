@@ -50,6 +50,9 @@ namespace {
 const QString kSwitchHeld =
     u"\r\rBesättningen byts inte förrän värdet är sparat. Tryck Esc i fältet för att lämna det osparat."_s;
 
+// What the NorFor data module tells of a full disk.
+const QString kDiskFull = u"Disken är full.\rFrigör utrymme på disken och försök igen."_s;
+
 // The rights check of the NorFor data module: every herd but the denied ones.
 class FakeNorFor : public TShellNorFor {
 public:
@@ -64,6 +67,8 @@ public:
     bool IsHerdAuthorized(qint64 key) override
     {
         log << u"rights %1"_s.arg(key);
+        if (diskFailed)
+            ShellMessage(kDiskFull, smError);
         return !diskFailed && !denied.contains(key);
     }
     bool HerdCheckFailed() const override { return diskFailed; }
@@ -244,12 +249,14 @@ TEST_F(Herds, ChoosingWithoutRightsFallsBackToTheCurrentHerd)
     EXPECT_EQ(Globals->IDBESNR, 123);
     EXPECT_EQ(env.db.CurBesConnection->databaseName(), u"SE000123"_s);
 
-    // a check the disk stopped is no refusal: the herd stays unchosen without the denial text
+    // a check the disk stopped is no refusal: the herd stays unchosen without the denial text,
+    // named in the disk's box with where to open it once mended
     messages.clear();
     norFor.denied.clear();
     norFor.diskFailed = true;
     chooseHerd(7, 456);
-    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(u'|').toStdString();
+    EXPECT_EQ(messages.texts(), QStringList{kDiskFull + u"\r\rBesättningen 7-456 Andra har inte öppnats.\r"
+                                                        u"Öppna den med Arkiv - Besättningsval... när felet ovan är åtgärdat."_s});
     EXPECT_EQ(Globals->IDBESNR, 123);
 }
 
@@ -776,7 +783,7 @@ TEST_F(Herds, AFullDiskAtTheChoiceAtStartOpensTheHerdAndTellsOnce)
     EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(u" | "_s).toStdString();
 }
 
-TEST_F(Herds, AHerdTheFullDiskKeepsClosedAtStartIsToldOnceAndNotNamed)
+TEST_F(Herds, AHerdTheFullDiskKeepsClosedAtStartIsToldOnceWithWhereToOpenIt)
 {
     createHerd(u"7-456"_s, u"Andra"_s);
     createHerd(u"7-123"_s, u"Första"_s);
@@ -796,16 +803,19 @@ TEST_F(Herds, AHerdTheFullDiskKeepsClosedAtStartIsToldOnceAndNotNamed)
     };
 
     // The rights check stopped by the disk (told by the NorFor module): the
-    // herd of the settings was never opened and is not shown as open.
+    // herd of the settings was never opened and is not shown as open; the
+    // disk's box names it with where to open it once mended.
     messages.clear();
     norFor.diskFailed = true;
     chooseAtStart();
     EXPECT_FALSE(env.db.CurBesConnected());
-    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(u" | "_s).toStdString();
+    EXPECT_EQ(messages.texts(), QStringList{kDiskFull + u"\r\rBesättningen 7-456 Andra har inte öppnats.\r"
+                                                        u"Öppna den med Arkiv - Besättningsval... när felet ovan är åtgärdat."_s});
     EXPECT_EQ(frame->StatusPanel(3)->text(), QString());
 
     // The structure update finds no room: one box with the full disk as its cause.
     norFor.diskFailed = false;
+    messages.clear();
     {
         const testsupport::FileSizeLimit full(45000);
         chooseAtStart();
