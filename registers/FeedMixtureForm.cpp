@@ -97,7 +97,7 @@ TFeedMixtureForm::TFeedMixtureForm(shell::TMainForm &frame, TNorForData &norFor)
                                   {u"MixtureRation"_s, 6, u"Giva~kg/ko"_s, false, part, {}},
                                   {u"ProcessingName"_s, 10, QString(), true, u"Behandling"_s, {}},
                                   {u"PurchaseFeedPct"_s, 7, u"Köp~% av ts"_s, true, u"Köpfoder"_s, {}}},
-                                 QString(), grid_->font(), grid_->CharWidth(), ingredientColumns_, unusedSort);
+                                 true, QString(), grid_->font(), grid_->CharWidth(), ingredientColumns_, unusedSort);
         grid_->SetFixedCols(8);
         dbgIngredient->SetFixedCols(8);
         grid_->SetSelected(columnList_);
@@ -568,15 +568,9 @@ void TFeedMixtureForm::dbgFeedMixtureFieldChanged(Field *field)
     ClientDataSet &l = nf_.cdsFeedMixtures;
     if (l.State() == DataSetState::Browse)
         return;
-    if (field->Tag == 1) {
-        const QVariant stored = cdsParameterValue.Lookup(
-            u"FeedStuffID;FSTParameterID"_s, QVariantList{l.FieldByName(kFeedStuffID).Value(), field->FieldName()},
-            u"Value"_s);
-        if (stored.isValid() && sameValue(stored, field->Value()))
-            return;
-    } else if (sameValue(field->Value(), field->OldValue())) {
+    // (the parameter columns take no input: a mixture's values are calculated from its recipe)
+    if (sameValue(field->Value(), field->OldValue()))
         return;
-    }
     const QVariant id = l.FieldByName(kFeedStuffID).Value();
     platform::FlagGuard busy(FeedMixtureBusy);
     platform::ui::WaitCursor wait;

@@ -80,6 +80,8 @@ protected:
     int viewKind(bool selection) const override { return selection ? 0 : 1; }
     QList<TFixedColumn> fixedColumns() const override;
     QString sortSuffix() const override { return QStringLiteral(";FeedGroupID;FeedCode;SequenceNumber"); }
+    // a mixture's parameter values are calculated from its recipe
+    bool parametersReadOnly() const override { return true; }
     platform::ds::ClientDataSet &parameterValueSource() const override;
     QString fixedCellHint(const QString &fieldName) override;
     void detailViewSetShowSelection(bool show) override;

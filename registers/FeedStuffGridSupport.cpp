@@ -59,8 +59,8 @@ void ShowComponentFailure(std::exception_ptr error)
 }
 
 void BuildFeedStuffColumnList(const DataSet &list, ClientDataSet &params, ClientDataSet &paramTypes,
-                              const QList<TFixedColumn> &fixed, const QString &sortSuffix, const QFont &font,
-                              double pixelsPerChar, QStringList &columns, QStringList &sortList)
+                              const QList<TFixedColumn> &fixed, bool parametersReadOnly, const QString &sortSuffix,
+                              const QFont &font, double pixelsPerChar, QStringList &columns, QStringList &sortList)
 {
     columns.clear();
     sortList.clear();
@@ -87,7 +87,7 @@ void BuildFeedStuffColumnList(const DataSet &list, ClientDataSet &params, Client
             QString group = typeName.toString();
             if (list.FindField(group))
                 group += u' ';
-            const bool editable = params.FieldByName(u"Editable"_s).AsBoolean();
+            const bool editable = !parametersReadOnly && params.FieldByName(u"Editable"_s).AsBoolean();
             columns << FormatSelectedEntry(id, ParameterColumnWidth(*field, shortName, unit, font, pixelsPerChar),
                                            shortName + u'~' + unit, !editable, group);
         }

@@ -51,12 +51,14 @@ struct TFixedColumn {
 // `params` are the FST parameters, `paramTypes` the parameter types (any
 // cursor; looked up by id), `sortSuffix` what follows a parameter's id in its
 // sort key (";FeedGroupID;FeedCode;SequenceNumber"), `pixelsPerChar` the
-// grid's pixels per character, `font` the grid's font. A parameter whose type
-// is missing gets no column but keeps its sort key.
+// grid's pixels per character, `font` the grid's font. A parameter column is
+// read-only when the parameter is not editable, and always with
+// `parametersReadOnly` (a grid whose values are calculated). A parameter whose
+// type is missing gets no column but keeps its sort key.
 void BuildFeedStuffColumnList(const platform::ds::DataSet &list, platform::ds::ClientDataSet &params,
                               platform::ds::ClientDataSet &paramTypes, const QList<TFixedColumn> &fixed,
-                              const QString &sortSuffix, const QFont &font, double pixelsPerChar,
-                              QStringList &columns, QStringList &sortList);
+                              bool parametersReadOnly, const QString &sortSuffix, const QFont &font,
+                              double pixelsPerChar, QStringList &columns, QStringList &sortList);
 
 // Width in characters of a parameter column: the widest of the short name,
 // the unit and (bold) the field's minimum and maximum in its display format.

@@ -116,8 +116,8 @@ bool TFeedStuffTableForm::FormCloseQuery()
 
 void TFeedStuffTableForm::BuildColumnList()
 {
-    BuildFeedStuffColumnList(list(), cdsFSTParameter, cdsFSTParameterType, fixedColumns(), sortSuffix(),
-                             grid_->font(), grid_->CharWidth(), columnList_, sortList_);
+    BuildFeedStuffColumnList(list(), cdsFSTParameter, cdsFSTParameterType, fixedColumns(), parametersReadOnly(),
+                             sortSuffix(), grid_->font(), grid_->CharWidth(), columnList_, sortList_);
 }
 
 void TFeedStuffTableForm::LoadGridColumns()

@@ -74,6 +74,8 @@ protected:
     virtual int viewKind(bool selection) const = 0;
     virtual QList<TFixedColumn> fixedColumns() const = 0;
     virtual QString sortSuffix() const = 0;
+    // Whether every parameter column is read-only (values calculated, never typed).
+    virtual bool parametersReadOnly() const { return false; }
     // The parameter values the colours and hints read (herd or NorFor).
     virtual platform::ds::ClientDataSet &parameterValueSource() const = 0;
     // The hint of a data cell of a fixed column ("" for none).

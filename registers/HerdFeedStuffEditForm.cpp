@@ -579,13 +579,15 @@ void THerdFeedStuffEditForm::SetDataMode(int mode)
     auto &afterScroll = mixtures ? nf_.OnFeedMixturesAfterScroll : nf_.OnHerdFeedStuffsAfterScroll;
     auto &dataChange = mixtures ? nf_.OnFeedMixturesDataChange : nf_.OnHerdFeedStuffsDataChange;
     hookedMode_ = mode;
-    beforeScroll.Set(this, [this](DataSet &ds) { FeedStuffLeaving(ds); });
+    // the editor takes the list's events over while it lives: a window of the list opened
+    // (again) later comes under these, and the editor keeps following the list
+    beforeScroll.Wrap(this, [this](const TNorForData::TDataSetHook::Handler &, DataSet &ds) { FeedStuffLeaving(ds); });
     // the list's own window keeps its after-scroll work
     afterScroll.Wrap(this, [this](const TNorForData::TDataSetHook::Handler &previous, DataSet &ds) {
         previous(ds);
         FeedStuffEntered(ds);
     });
-    dataChange.Set(this, [](DataSource &, Field *) {});
+    dataChange.Wrap(this, [](const TNorForData::TDataChangeHook::Handler &, DataSource &, Field *) {});
     ClientDataSet &values = nf_.cdsHerdParameterValues;
     if (values.Active()) {
         values.SetIndexFieldNames(u"FeedStuffID;SelectionSortOrder"_s);

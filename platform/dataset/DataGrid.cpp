@@ -1621,6 +1621,10 @@ void DataGrid::updateFrozen()
         // than a scroll of the grid: it takes the grid's position once it can
         connect(part->verticalScrollBar(), &QAbstractSlider::rangeChanged, part, follow);
         connect(verticalScrollBar(), &QAbstractSlider::rangeChanged, part, follow);
+        // a part made on a grid scrolled already (the columns of a window applied once it
+        // shows, its current row the last one) may have its range before these connections:
+        // it takes the grid's rows now as well
+        follow();
         connect(frozen_, &QAbstractItemView::doubleClicked, this, &DataGrid::doDblClickAction);
         viewport()->stackUnder(frozen_);
     }

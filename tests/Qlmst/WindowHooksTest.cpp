@@ -4,7 +4,9 @@
 // the NorFor table's view, closed in every order, and the type-ration window
 // opened afterwards to make a mixture of a level. A window's handlers end with
 // the window: the lists move after each close with nothing of a closed window
-// running.
+// running, no window forgets to take its handlers off and no open window holds
+// one on a list it does not show. The editor follows the mixture list of a
+// mixture window opened again, which opens with each row's name beside its values.
 
 #include "RationWindowEnv.h"
 
@@ -17,6 +19,8 @@
 #include "tests/norfor/ModuleHooks.h"
 
 #include <QApplication>
+#include <QSqlQuery>
+#include <QTableView>
 
 #include <gtest/gtest.h>
 
@@ -122,6 +126,35 @@ protected:
             break;
         }
         settle();
+        EXPECT_EQ(misplaced(), QStringList()) << "after opening " << int(how);
+    }
+    // "Slot: window" for each handler an open window holds on a list it does not show: the
+    // herd table's on the herd list, the mixture window's on the mixture list, the NorFor
+    // windows' on the NorFor list, the editor's on the list of its mode (and its two checks
+    // of the herd feedstuff's edits).
+    QStringList misplaced() const
+    {
+        QStringList wrong;
+        for (const auto &[w, window] : windows) {
+            if (!window || !window->isVisible())
+                continue;
+            QStringList lists;
+            switch (w) {
+            case Win::Table: lists = {u"OnHerdFeedStuffs"_s}; break;
+            case Win::Mixtures: lists = {u"OnFeedMixtures"_s}; break;
+            case Win::NorFor:
+            case Win::View: lists = {u"OnNorForFeedStuffs"_s}; break;
+            case Win::Editor:
+                lists = {u"OnHerdFeedStuffBeforeEdit"_s, u"OnHerdParameterValuesBeforeEdit"_s,
+                         registers::HerdFeedStuffEditForm->DataMode() == 1 ? u"OnFeedMixtures"_s
+                                                                          : u"OnHerdFeedStuffs"_s};
+                break;
+            }
+            for (const QString &slot : nfdtest::SlotsOf(*data, window))
+                if (std::none_of(lists.begin(), lists.end(), [&](const QString &l) { return slot.startsWith(l); }))
+                    wrong << slot + u": "_s + QString::fromLatin1(nameOf(w));
+        }
+        return wrong;
     }
     // Stäng on a child window of the frame, the own close of a tool window.
     void close(Win w)
@@ -135,6 +168,7 @@ protected:
             window->close();
         ProcessPendingMessages();
         settle();
+        EXPECT_EQ(misplaced(), QStringList()) << "after closing " << nameOf(w);
     }
     // The windows open now.
     QList<const QObject *> openWindows() const
@@ -229,6 +263,79 @@ TEST_F(WindowHooks, NoWindowKeepsAHookPastItsEndInAnyOrder)
             EXPECT_EQ(nfdtest::HookedSlots(*data), QStringList());
             EXPECT_TRUE(mixtureFromLevel());
         } while (std::next_permutation(order.begin(), order.end()));
+    }
+}
+
+} // namespace
+
+namespace {
+
+// Two mixtures, the editor opened from the herd table, "Redigera" on the first, the mixture
+// window closed and opened again: the editor follows the list to the second mixture and back,
+// and a name typed there goes to the mixture it shows.
+TEST_F(WindowHooks, TheEditorFollowsTheMixtureListOfAMixtureWindowOpenedAgain)
+{
+    ASSERT_TRUE(mixtureFromLevel());
+    platform::ds::ClientDataSet &mixtures = data->cdsFeedMixtures;
+    const auto storedName = [&](const QVariant &id) {
+        QSqlQuery q(data->NorForConnection());
+        q.prepare(u"SELECT Name FROM HerdFeedStuff WHERE FeedStuffID = ?"_s);
+        q.addBindValue(id);
+        return q.exec() && q.next() ? q.value(0).toString() : QString();
+    };
+    for (Open how : {Open::Table, Open::EditorFromTable, Open::Mixtures})
+        ASSERT_NO_FATAL_FAILURE(open(how));
+    ASSERT_TRUE(mixtures.Locate(u"Name"_s, u"Nivå 1"_s));
+    const QVariant first = mixtures.FieldByName(u"FeedStuffID"_s).Value();
+    ASSERT_NO_FATAL_FAILURE(open(Open::Redigera));
+    registers::THerdFeedStuffEditForm &editor = *registers::HerdFeedStuffEditForm;
+    EXPECT_EQ(editor.edtName->text(), u"Nivå 1"_s);
+    for (int i = 0; i < 2; ++i) {
+        close(Win::Mixtures);
+        ASSERT_NO_FATAL_FAILURE(open(Open::Mixtures));
+        ASSERT_TRUE(registers::HerdFeedStuffEditForm);
+        ASSERT_TRUE(mixtures.Locate(u"Name"_s, u"Nivå 2"_s));
+        settle();
+        EXPECT_EQ(editor.edtName->text(), u"Nivå 2"_s) << "opened again " << i + 1 << " times";
+        ASSERT_TRUE(mixtures.Locate(u"Name"_s, u"Nivå 1"_s));
+        settle();
+        EXPECT_EQ(editor.edtName->text(), u"Nivå 1"_s) << "opened again " << i + 1 << " times";
+    }
+    ASSERT_TRUE(mixtures.Locate(u"Name"_s, u"Nivå 2"_s));
+    const QVariant second = mixtures.FieldByName(u"FeedStuffID"_s).Value();
+    editor.StoreName(u"Nivå 2 vinter"_s);
+    editor.StoreHeaderChanges();
+    EXPECT_EQ(storedName(second), u"Nivå 2 vinter"_s);
+    EXPECT_EQ(storedName(first), u"Nivå 1"_s);
+    EXPECT_EQ(editor.edtName->text(), u"Nivå 2 vinter"_s);
+}
+
+} // namespace
+
+namespace {
+
+// Two mixtures, the second made from a level of the type-ration window, and the mixture
+// window opened on the frame at 1366 x 768 (its upper list one row high, on the new
+// mixture): each row's frozen columns (its name) beside its own values, also after a notch.
+TEST_F(WindowHooks, TheMixtureWindowOpensWithEachNameBesideItsOwnValues)
+{
+    ASSERT_TRUE(mixtureFromLevel());
+    ASSERT_NO_FATAL_FAILURE(open(Open::Mixtures));
+    auto *mixtures = qobject_cast<registers::TFeedMixtureForm *>(windows[Win::Mixtures].data());
+    ASSERT_TRUE(mixtures);
+    platform::ds::DataGrid &g = *mixtures->Grid();
+    auto *frozen = g.findChild<QTableView *>(QString(), Qt::FindDirectChildrenOnly);
+    ASSERT_TRUE(frozen && frozen->isVisible());
+    ASSERT_EQ(g.Model()->rowCount(), 2);
+    const auto rowsShown = [&](const QTableView &view) {
+        const int h = g.viewport()->height();
+        return QList<int>{view.rowAt(1), view.rowAt(h - 2), view.rowViewportPosition(0)};
+    };
+    EXPECT_EQ(rowsShown(*frozen), rowsShown(g)) << "opened";
+    for (int notch : {1, -1}) {
+        testsupport::WheelNotch(g.viewport(), g.viewport()->rect().center(), notch);
+        settle();
+        EXPECT_EQ(rowsShown(*frozen), rowsShown(g)) << "a notch of " << notch;
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // Every list hook of the NorFor data module with the owners of the handlers
-// registered on it, for the tests that no window keeps a hook past its end.
+// registered on it, for the tests that no window keeps a hook past its end:
+// a handler left by an owner destroyed without taking it off counts too.
 
 #include "norfor/NorForDataModule.h"
 
@@ -9,13 +10,17 @@
 
 namespace nfdtest {
 
-// `visit(slotName, owner)` for each handler registered on the module's hooks, the slots in the module's order.
+// `visit(slotName, owner)` for each handler registered on the module's hooks, the slots in the
+// module's order; the owner null for each handler its owner abandoned (destroyed without taking
+// it off).
 template <typename Visit>
 void VisitHookOwners(const TNorForData &d, Visit visit)
 {
     const auto each = [&visit](const char *slot, const auto &hook) {
         for (const QObject *owner : hook.Owners())
             visit(QString::fromLatin1(slot), owner);
+        for (int i = 0; i < hook.Abandoned(); ++i)
+            visit(QString::fromLatin1(slot), nullptr);
     };
 #define QUELMIRA_HOOK(slot) each(#slot, d.slot)
     QUELMIRA_HOOK(OnNorForFeedStuffsAfterScroll);
@@ -44,28 +49,45 @@ void VisitHookOwners(const TNorForData &d, Visit visit)
 #undef QUELMIRA_HOOK
 }
 
-// "Slot: Owner" for each handler registered on the module's hooks (the owner's
-// object name, else its class).
+// An owner as the lists below name it: its object name, else its class; "abandoned" for none.
+inline QString HookOwnerName(const QObject *owner)
+{
+    if (!owner)
+        return QStringLiteral("abandoned");
+    return owner->objectName().isEmpty() ? QString::fromLatin1(owner->metaObject()->className())
+                                         : owner->objectName();
+}
+
+// "Slot: Owner" for each handler registered on the module's hooks.
 inline QStringList HookedSlots(const TNorForData &d)
 {
     QStringList hooked;
     VisitHookOwners(d, [&hooked](const QString &slot, const QObject *owner) {
-        hooked << slot + QStringLiteral(": ")
-                      + (owner->objectName().isEmpty() ? QString::fromLatin1(owner->metaObject()->className())
-                                                       : owner->objectName());
+        hooked << slot + QStringLiteral(": ") + HookOwnerName(owner);
     });
     return hooked;
 }
 
-// The handlers registered by an owner not among `open`, as "Slot: Owner".
+// The handlers registered by an owner not among `open` (an abandoned one included), as "Slot: Owner".
 inline QStringList HookedSlotsOutside(const TNorForData &d, const QList<const QObject *> &open)
 {
     QStringList hooked;
     VisitHookOwners(d, [&](const QString &slot, const QObject *owner) {
-        if (!open.contains(owner))
-            hooked << slot + QStringLiteral(": ") + owner->objectName();
+        if (!owner || !open.contains(owner))
+            hooked << slot + QStringLiteral(": ") + HookOwnerName(owner);
     });
     return hooked;
+}
+
+// The slots an open owner holds handlers on: "Slot" for each of `owner`'s.
+inline QStringList SlotsOf(const TNorForData &d, const QObject *owner)
+{
+    QStringList held;
+    VisitHookOwners(d, [&](const QString &slot, const QObject *o) {
+        if (o && o == owner)
+            held << slot;
+    });
+    return held;
 }
 
 } // namespace nfdtest

@@ -467,6 +467,59 @@ TEST_F(MixtureWindow, TheColumnListsHaveTheirFixedPartAndParameters)
     EXPECT_EQ(f.IngredientColumnList().value(3).section(u'\t', 3, 3), u"T"_s);
 }
 
+// A mixture's parameter values are calculated from its recipe: every parameter column of both
+// grids is read-only, and "25" typed on the mixture's "Egen odl % av TS" with Enter opens no
+// editor, changes no value and stores nothing.
+TEST_F(MixtureWindow, AMixturesParameterColumnsTakeNoTyping)
+{
+    TFeedMixtureForm &f = open();
+    newMixture(u"Bas"_s, {{u"001-0001-001"_s, 0}, {u"001-0002-001"_s, 2}});
+    const qint64 id = currentMixture();
+    f.resize(851, 600);
+    f.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+    f.SetShowSelection(false);
+    for (const QStringList *list : {&f.ColumnList(), &f.IngredientColumnList()}) {
+        int parameters = 0;
+        for (const QString &entry : list->mid(10)) {
+            EXPECT_EQ(entry.section(u'\t', 3, 3), u"T"_s) << entry.toStdString();
+            ++parameters;
+        }
+        EXPECT_GT(parameters, 10);
+    }
+    for (TDBGridNew *g : {f.Grid(), f.IngredientGrid()}) {
+        DataSetModel *model = g->Model();
+        int parameters = 0;
+        for (int c = 0; c < model->columnCount(); ++c)
+            if (Field *field = model->FieldAt(c); field && field->Tag == 1) {
+                EXPECT_FALSE(model->flags(model->index(0, c)) & Qt::ItemIsEditable)
+                    << g->objectName().toStdString() << " " << field->FieldName().toStdString();
+                ++parameters;
+            }
+        EXPECT_GT(parameters, 10) << g->objectName().toStdString();
+    }
+    ClientDataSet &l = data->cdsFeedMixtures;
+    const QString shown = l.FieldByName(u"OwnCrop_pct"_s).DisplayText();
+    const QVariant edited = offline(u"SELECT LastEdited FROM HerdFeedStuff WHERE FeedStuffID = ?"_s, {id});
+    const auto ownCrop = [&] {
+        return offline(u"SELECT ifnull(Value, '-') || OriginID FROM HerdParameterValue WHERE FeedStuffID = ? AND FSTParameterID = ?"_s,
+                       {id, u"OwnCrop_pct"_s});
+    };
+    const QVariant ownCropBefore = ownCrop();
+    herd->messages.clear();
+    EXPECT_EQ(celltyping::OpenCellEditor(f.Grid(), l.RecNo() - 1, u"OwnCrop_pct"_s), nullptr);
+    ASSERT_EQ(f.Grid()->SelectedField()->FieldName(), u"OwnCrop_pct"_s);
+    QTest::keyClicks(f.Grid(), u"25"_s);
+    QTest::keyClick(f.Grid(), Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(l.State(), DataSetState::Browse);
+    EXPECT_EQ(currentMixture(), id);
+    EXPECT_EQ(l.FieldByName(u"OwnCrop_pct"_s).DisplayText(), shown);
+    EXPECT_EQ(offline(u"SELECT LastEdited FROM HerdFeedStuff WHERE FeedStuffID = ?"_s, {id}), edited);
+    EXPECT_EQ(ownCrop(), ownCropBefore);
+    EXPECT_TRUE(messages().isEmpty()) << messages().join(u'|').toStdString();
+}
+
 TEST_F(MixtureWindow, ASecretMeValueShowsNowhereAndCannotBeEdited)
 {
     TFeedMixtureForm &f = open();

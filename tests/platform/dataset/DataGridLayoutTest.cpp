@@ -8,10 +8,13 @@
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/DataGrid.h"
 #include "tests/support/ScreenShows.h"
+#include "tests/support/WheelNotch.h"
 
 #include <QApplication>
 #include <QScrollBar>
 #include <QTest>
+
+#include <functional>
 
 using namespace platform::ds;
 
@@ -110,6 +113,81 @@ TEST(DataGridLayout, FrozenColumnsStayOnTheRowsOfTheScrollingPart)
     r.grid.verticalScrollBar()->setValue(r.grid.verticalScrollBar()->maximum());
     QApplication::processEvents();
     EXPECT_TRUE(sameRows());
+}
+
+// A grid with room for one row of two, as a window's upper list of mixtures, on its last row:
+// the frozen columns show the rows of the scrolling part when it opens (its frozen columns set
+// before it shows, on a grid laid out on its last row before its window shows, or once it
+// shows, as a window applies its columns when it is activated),
+// after the list changes (a row added, the list emptied and filled again, a row deleted) and
+// after every notch of the wheel over either part.
+TEST(DataGridLayout, FrozenColumnsShowTheScrollingPartsRowsAtOpeningAfterAChangeAndEveryNotch)
+{
+    enum class Frozen { BeforeItShows, OnItsLastRowNotShownYet, OnceItShows };
+    for (const Frozen when : {Frozen::BeforeItShows, Frozen::OnItsLastRowNotShownYet, Frozen::OnceItShows}) {
+        SCOPED_TRACE(int(when));
+        Rows r(2);
+        r.grid.SetTitleLines(4);
+        r.grid.SetSelected({"NAMN\t12\tNamn\tF\t", "PRIS\t8\tPris\tF\t", "DATUM\t10\tDatum\tF\t",
+                            "V1\t30\tV1\tF\t", "V2\t30\tV2\tF\t"});
+        if (when == Frozen::BeforeItShows)
+            r.grid.SetFixedCols(2);
+        r.cds.Last();
+        r.grid.resize(400, r.grid.horizontalHeader()->sizeHint().height() + r.grid.verticalHeader()->defaultSectionSize()
+                               + r.grid.horizontalScrollBar()->sizeHint().height() + 2 * r.grid.frameWidth());
+        if (when == Frozen::OnItsLastRowNotShownYet) {
+            // laid out in its window before the window shows, on the current row
+            r.grid.doItemsLayout();
+            static_cast<QAbstractItemView &>(r.grid).scrollTo(r.grid.currentIndex());
+            ASSERT_EQ(r.grid.verticalScrollBar()->value(), 1);
+            r.grid.SetFixedCols(2);
+        }
+        r.grid.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&r.grid));
+        QApplication::processEvents();
+        if (when == Frozen::OnceItShows) {
+            ASSERT_EQ(r.grid.verticalScrollBar()->value(), 1);
+            r.grid.SetFixedCols(2);
+            QApplication::processEvents();
+        }
+        auto *frozen = r.grid.findChild<QTableView *>();
+        ASSERT_TRUE(frozen);
+        // the rows each part shows at the top, in the middle and at the bottom of the rows' area
+        const auto rowsShown = [&](const QTableView &view) {
+            const int h = r.grid.viewport()->height();
+            return QList<int>{view.rowAt(1), view.rowAt(h / 2), view.rowAt(h - 2), view.rowViewportPosition(0)};
+        };
+        EXPECT_EQ(rowsShown(*frozen), rowsShown(r.grid)) << "opened";
+        EXPECT_EQ(r.grid.rowAt(1), 1);
+        const std::pair<const char *, std::function<void()>> changes[] = {
+            {"a row added",
+             [&] { r.cds.AppendRecord({3, QStringLiteral("Fodermedel 3"), 1.0, QString(), 0, 0, 0, 0, 0, 0}); }},
+            {"emptied and filled",
+             [&] {
+                 r.cds.EmptyDataSet();
+                 for (int i = 1; i <= 3; ++i)
+                     r.cds.AppendRecord({i, QStringLiteral("Ny %1").arg(i), 1.0, QString(), 0, 0, 0, 0, 0, 0});
+             }},
+            {"the first row deleted",
+             [&] {
+                 r.cds.First();
+                 r.cds.Delete();
+                 r.cds.Last();
+             }},
+        };
+        for (const auto &[what, change] : changes) {
+            change();
+            QApplication::processEvents();
+            EXPECT_EQ(rowsShown(*frozen), rowsShown(r.grid)) << what;
+        }
+        for (int notch : {1, 1, -1, -1, 1}) {
+            for (QWidget *over : {r.grid.viewport(), frozen->viewport()}) {
+                testsupport::WheelNotch(over, over->rect().center(), notch);
+                QApplication::processEvents();
+                EXPECT_EQ(rowsShown(*frozen), rowsShown(r.grid)) << "a notch of " << notch;
+            }
+        }
+    }
 }
 
 TEST(DataGridLayout, MovingInAFrozenColumnKeepsTheScrollingPartWhereItIs)
