@@ -17,10 +17,12 @@
 #include "registers/HerdFeedStuffForm.h"
 #include "registers/NorForFeedStuffForm.h"
 #include "tests/norfor/ModuleHooks.h"
+#include "tests/support/TypeKeys.h"
 
 #include <QApplication>
 #include <QSqlQuery>
 #include <QTableView>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -303,8 +305,10 @@ TEST_F(WindowHooks, TheEditorFollowsTheMixtureListOfAMixtureWindowOpenedAgain)
     }
     ASSERT_TRUE(mixtures.Locate(u"Name"_s, u"Nivå 2"_s));
     const QVariant second = mixtures.FieldByName(u"FeedStuffID"_s).Value();
-    editor.StoreName(u"Nivå 2 vinter"_s);
-    editor.StoreHeaderChanges();
+    // typed into the editor's "Namn" as the user types, and written by Enter
+    testsupport::TypeOver(editor.edtName, u"Nivå 2 vinter"_s);
+    QTest::keyClick(editor.edtName, Qt::Key_Return);
+    settle();
     EXPECT_EQ(storedName(second), u"Nivå 2 vinter"_s);
     EXPECT_EQ(storedName(first), u"Nivå 1"_s);
     EXPECT_EQ(editor.edtName->text(), u"Nivå 2 vinter"_s);
