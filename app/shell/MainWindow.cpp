@@ -663,13 +663,27 @@ QMdiSubWindow *TMainForm::closeButtonWindow(QWidget *widget, QPoint pos) const
     QMdiSubWindow *active = mdi_->currentSubWindow();
     if (!active || !qobject_cast<TShellChild *>(active->widget()))
         return nullptr;
+    QStyle *style = widget->style();
+    // the title band of the window not maximised, laid out as the window lays it out to draw it
+    if (widget == active && !active->isMaximized()) {
+        QStyleOptionTitleBar band;
+        band.initFrom(active);
+        band.subControls = QStyle::SC_All;
+        band.titleBarFlags = active->windowFlags();
+        band.titleBarState = active->windowState();
+        const int border = style->styleHint(QStyle::SH_TitleBar_NoBorder, &band, active) ? 0 : 4;
+        band.rect = QRect(border, border, active->width() - 2 * border,
+                          style->pixelMetric(QStyle::PM_TitleBarHeight, &band, active));
+        return style->hitTestComplexControl(QStyle::CC_TitleBar, &band, pos, active) == QStyle::SC_TitleBarCloseButton
+                   ? active
+                   : nullptr;
+    }
     // the buttons of the maximised window, shown in the menu bar, laid out as they lay themselves out
     if (qstrcmp(widget->metaObject()->className(), "QMdi::ControllerWidget") != 0 || !menuBar()->isAncestorOf(widget))
         return nullptr;
     QStyleOptionComplex buttons;
     buttons.initFrom(widget);
     buttons.subControls = QStyle::SC_MdiMinButton | QStyle::SC_MdiNormalButton | QStyle::SC_MdiCloseButton;
-    QStyle *style = widget->style();
     return style->hitTestComplexControl(QStyle::CC_MdiControls, &buttons, pos, widget) == QStyle::SC_MdiCloseButton
                ? active
                : nullptr;
@@ -677,20 +691,24 @@ QMdiSubWindow *TMainForm::closeButtonWindow(QWidget *widget, QPoint pos) const
 
 bool TMainForm::isWindowCloseClick(QObject *receiver, const QEvent &event)
 {
-    auto *widget = qobject_cast<QWidget *>(receiver);
+    // taken where the frame's window receives it, before the press gives the
+    // focus to the window whose title band it is on (which would take it from
+    // a refused text)
     const auto &mouse = static_cast<const QMouseEvent &>(event);
-    if (!widget || destroying_ || !mdi_ || widget->window() != this || mouse.button() != Qt::LeftButton)
+    if (receiver != windowHandle() || destroying_ || !mdi_ || mouse.button() != Qt::LeftButton)
         return false;
     const QPoint at = mouse.position().toPoint();
+    QWidget *widget = childAt(at);
+    QMdiSubWindow *button = widget ? closeButtonWindow(widget, widget->mapFrom(this, at)) : nullptr;
     if (event.type() != QEvent::MouseButtonRelease) {
-        closePressed_ = closeButtonWindow(widget, at);
-        return closePressed_;
+        closePressed_ = button;
+        return button;
     }
     if (!closePressed_)
         return false;
     // released on the button it was pressed on: the window closes as by Ctrl+F4
     const QPointer<QMdiSubWindow> pressed = std::exchange(closePressed_, nullptr);
-    if (closeButtonWindow(widget, at) == pressed && pressed == mdi_->currentSubWindow())
+    if (button == pressed && pressed == mdi_->currentSubWindow())
         QMetaObject::invokeMethod(this, [this] { RunCommand(TCmd::FileClose); }, Qt::QueuedConnection);
     return true;
 }

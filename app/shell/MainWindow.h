@@ -325,11 +325,11 @@ private:
     // A mouse press into another window of the MDI area that a refused text
     // in the active one holds back.
     bool isHeldWindowClick(QObject *receiver, const QMouseEvent &press);
-    // A press or release of the close button of the active data window,
-    // maximised, among its buttons in the menu bar, taken here:
-    // the click closes the window through its own close, which settles what it
-    // holds typed and names the close in its box, and the press ends no edit
-    // first. True when the event was taken.
+    // A press or release of the close button of the active data window, in
+    // its title band or, maximised, among its buttons in the menu bar, taken
+    // here as the frame's window receives it: the click closes the window as
+    // Stäng does, which settles what it holds typed and names the close in its
+    // box, and the press ends no edit first. True when the event was taken.
     bool isWindowCloseClick(QObject *receiver, const QEvent &event);
     // The data window whose close button is at `pos` of `widget`; nullptr elsewhere.
     QMdiSubWindow *closeButtonWindow(QWidget *widget, QPoint pos) const;

@@ -192,9 +192,10 @@ TEST_F(WaysOut, AnEditorsRefusedNameHoldsTheChoiceOfAnotherWindowWithoutAClose)
 }
 
 // "150" typed in a window's cell (no Enter) and a click on the window's close
-// button, among the maximised window's buttons in the menu bar: the close runs
-// as Ctrl+F4, its one box naming the close, and the window stays with the text
-// and the keys; Escape drops it and the next click closes.
+// button, among the maximised window's buttons in the menu bar or in the title
+// band of the window restored: the close runs as Ctrl+F4, its one box naming
+// the close, and the window stays with the text and the keys; Escape drops it
+// and the next click closes.
 TEST_F(WaysOut, AClickOnTheWindowsCloseButtonOverARefusedTextNamesTheClose)
 {
     InstallDataErrorHandler();
@@ -202,28 +203,37 @@ TEST_F(WaysOut, AClickOnTheWindowsCloseButtonOverARefusedTextNamesTheClose)
     QStringList stored;
     RegisterChildWindow(wnd::Qlmst, [&stored](TMainForm &f) { return new GridChild(f, wnd::Qlmst, stored); });
     const QString refusal = u"150 är inte ett giltigt värde för fältet 'Giva'. Tillåtna värden är mellan 0 och 99"_s;
-    const QPointer<GridChild> window = static_cast<GridChild *>(frame->OpenChildWindow(wnd::Qlmst));
-    ASSERT_TRUE(window);
-    ProcessPendingMessages();
-    frame->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));
-    const auto clickClose = [&] {
-        ASSERT_TRUE(testsupport::ClickMaximisedWindowsClose(*frame)) << "the maximised window's buttons in the menu bar";
+    for (const bool maximised : {true, false}) {
+        SCOPED_TRACE(maximised ? "maximised" : "restored");
+        const QPointer<GridChild> window = static_cast<GridChild *>(frame->OpenChildWindow(wnd::Qlmst));
+        ASSERT_TRUE(window);
+        if (!maximised)
+            window->SubWindow()->showNormal();
         ProcessPendingMessages();
-    };
-    const QPointer<QWidget> editor = celltyping::TypeIntoCell(window->grid, 0, u"GIVA"_s, u"150"_s);
-    ASSERT_TRUE(editor);
-    messages.clear();
-    clickClose();
-    EXPECT_EQ(messages.texts(), QStringList{refusal + kCloseHeldNote});
-    ASSERT_TRUE(window);
-    ASSERT_TRUE(editor);
-    EXPECT_EQ(celltyping::EditorText(editor), u"150"_s);
-    EXPECT_EQ(QApplication::focusWidget(), editor.data());
-    QTest::keyClick(editor, Qt::Key_Escape);
-    messages.clear();
-    clickClose();
-    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(u'|').toStdString();
-    EXPECT_FALSE(window);
-    EXPECT_TRUE(stored.isEmpty()) << stored.join(u'|').toStdString();
+        frame->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));
+        ASSERT_EQ(window->SubWindow()->isMaximized(), maximised);
+        const auto clickClose = [&] {
+            if (maximised)
+                ASSERT_TRUE(testsupport::ClickMaximisedWindowsClose(*frame)) << "the maximised window's buttons in the menu bar";
+            else
+                testsupport::ClickRestoredWindowsClose(*window->SubWindow());
+            ProcessPendingMessages();
+        };
+        const QPointer<QWidget> editor = celltyping::TypeIntoCell(window->grid, 0, u"GIVA"_s, u"150"_s);
+        ASSERT_TRUE(editor);
+        messages.clear();
+        clickClose();
+        EXPECT_EQ(messages.texts(), QStringList{refusal + kCloseHeldNote});
+        ASSERT_TRUE(window);
+        ASSERT_TRUE(editor);
+        EXPECT_EQ(celltyping::EditorText(editor), u"150"_s);
+        EXPECT_EQ(QApplication::focusWidget(), editor.data());
+        QTest::keyClick(editor, Qt::Key_Escape);
+        messages.clear();
+        clickClose();
+        EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(u'|').toStdString();
+        EXPECT_FALSE(window);
+        EXPECT_TRUE(stored.isEmpty()) << stored.join(u'|').toStdString();
+    }
 }
