@@ -202,6 +202,8 @@ protected:
         std::function<void(const QString &)> type;
         std::function<QString()> shown;
         std::function<QString()> stored;
+        // the keys back in the field after its box, also with nothing chosen
+        bool focusBack = false;
     };
     void leaveForTheFrameOnAFullDisk(const LeftText &w);
 };
@@ -323,6 +325,8 @@ void CloseWays::leaveForTheFrameOnAFullDisk(const LeftText &w)
         EXPECT_TRUE(f.isVisible());
         ASSERT_TRUE(window);
         EXPECT_EQ(w.shown(), text);
+        if (w.focusBack)
+            EXPECT_EQ(focusText(), text);
 
         herd->messages.clear();
         window->close();
@@ -356,7 +360,8 @@ TEST_F(CloseWays, TheFeedStuffEditorLeftForTheFrameOnAFullDisk)
              [this, name] {
                  return name ? inNorFor(u"SELECT Name FROM HerdFeedStuff WHERE FeedStuffID = ?"_s, barley)
                              : storedPrice();
-             }});
+             },
+             true});
 }
 
 // The type-ration window's "Giva" of the first feed (the herd's file).
