@@ -7,8 +7,10 @@
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPointer>
 #include <QScopedValueRollback>
 
+#include <optional>
 #include <utility>
 
 namespace platform::ds {
@@ -126,6 +128,13 @@ bool FieldControl::writeInput()
     // the field's own change shows the value written
     const bool wasTyped = std::exchange(typed_, false);
     Told met = Told::Nothing;
+    // a try tells its own failure: one a leave held untold goes; a leave for
+    // another window of the program holds the box of a failed write until the
+    // user's choice there is known (a way out chosen tries it again)
+    platform::ui::DropLeaveFailure(widget());
+    std::optional<platform::ui::LeaveWrite> leaveWrite;
+    if (leaving_ == Qt::ActiveWindowFocusReason)
+        leaveWrite.emplace(widget());
     try {
         writeValue();
         return true;
@@ -141,6 +150,14 @@ bool FieldControl::writeInput()
         ds->RestoreEditImage(before);
     link_.Modified();
     told_ = met;
+    if (leaveWrite && met == Told::WriteFailure) {
+        // the focus comes back to the text once its box is shown
+        leaveWrite->Hold([field = QPointer<QWidget>(widget())] {
+            platform::ui::KeepRefusedField(field, Qt::OtherFocusReason);
+        });
+        return false;
+    }
+    leaveWrite.reset();   // a refusal is told now
     platform::ui::KeepRefusedField(widget(), leaving_);
     return false;
 }

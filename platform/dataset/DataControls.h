@@ -28,7 +28,10 @@
 // OnValidate throwing, or a silent abort after its own message); it failed
 // when the disk or the database could not take it (platform/sql/Faults.h), which is
 // no refusal of the text: the next leave, Enter, posting or way out writes it
-// again. A window's way out (its close, a "Stäng" button) settles each of its
+// again. A write that failed as the control was left for another window of
+// the program is told once the user's choice there is known, the focus back
+// in the control after its box (platform::ui::LeaveWrite): a way out chosen
+// there tells it in its own one box. A window's way out (its close, a "Stäng" button) settles each of its
 // controls on its own (SettleFieldsForClosing): a refusal told is dropped, any
 // other input typed is written.
 

@@ -13,6 +13,8 @@
 #include <QTextEdit>
 #include <QTimer>
 
+#include <utility>
+
 namespace platform::ui {
 namespace {
 
@@ -303,6 +305,60 @@ void SelectToldRefusal(QWidget *field)
 {
     if (HoldsToldRefusal(field))
         selectText(field);
+}
+
+namespace {
+
+// The box of a failed write a leave held, waiting for the user's choice to be
+// known (LeaveWrite); a child of the write's owner.
+class HeldLeaveFailure : public QObject {
+public:
+    HeldLeaveFailure(QObject *owner, QVector<MessageRequest> boxes, std::function<void()> told)
+        : QObject(owner), boxes_(std::move(boxes)), told_(std::move(told))
+    {
+        QTimer::singleShot(0, this, &HeldLeaveFailure::tell);
+    }
+
+private:
+    void tell()
+    {
+        if (QApplication::activePopupWidget() || QApplication::mouseButtons() != Qt::NoButton) {
+            QTimer::singleShot(50, this, &HeldLeaveFailure::tell);
+            return;
+        }
+        const QVector<MessageRequest> boxes = std::exchange(boxes_, {});
+        const std::function<void()> told = std::move(told_);
+        // shown now: a try of the owner's during the box is a new one
+        setParent(nullptr);
+        deleteLater();
+        for (const MessageRequest &request : boxes)
+            presentMessage(request);
+        if (told)
+            told();
+    }
+    QVector<MessageRequest> boxes_;
+    std::function<void()> told_;
+};
+
+} // namespace
+
+LeaveWrite::LeaveWrite(QObject *owner) : owner_(owner), note_(QString()) { DropLeaveFailure(owner); }
+
+void LeaveWrite::Hold(std::function<void()> told)
+{
+    QVector<MessageRequest> boxes = note_.TakeWaiting();
+    if (owner_ && !boxes.isEmpty())
+        new HeldLeaveFailure(owner_, std::move(boxes), std::move(told));
+}
+
+void DropLeaveFailure(QObject *owner)
+{
+    if (!owner)
+        return;
+    const QObjectList children = owner->children();
+    for (QObject *child : children)
+        if (auto *held = dynamic_cast<HeldLeaveFailure *>(child))
+            delete held;
 }
 
 } // namespace platform::ui

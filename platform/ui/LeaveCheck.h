@@ -28,7 +28,10 @@
 // asks KeepsRefusalOnLateActivation and IsLeave and, on a refusal, calls
 // KeepRefusedField.
 
+#include "platform/ui/MessageSeam.h"
+
 #include <QFocusEvent>
+#include <QPointer>
 
 #include <functional>
 
@@ -89,5 +92,31 @@ bool KeepsRefusalOnLateActivation(QWidget *field, const QFocusEvent &event, bool
 // nothing more (a leave that press caused was refused: no row, list line or
 // button acts on it); gone by the next turn of the event loop if none comes.
 void SwallowPressAfterRefusal();
+
+// A write the user's leave for another window of the program started (a
+// field or a window left for the frame, a press on its menu). While an object
+// of this class lives, the box a failure of the write tells waits
+// (MessageNote). A failure the next try writes again (a full disk, a lock) is
+// held (Hold): its box waits while a menu is open or a mouse button is down,
+// so that a way out chosen there (the program's end, a herd switch), trying
+// the write again, tells it in its own one box with what stays; with nothing
+// chosen the held box shows on its own, and then `told` runs. Anything told
+// and not held shows as the object ends.
+class LeaveWrite {
+public:
+    // `owner`: whose write it is (DropLeaveFailure); the held box goes with it.
+    explicit LeaveWrite(QObject *owner);
+    LeaveWrite(const LeaveWrite &) = delete;
+    LeaveWrite &operator=(const LeaveWrite &) = delete;
+    void Hold(std::function<void()> told = {});
+
+private:
+    QPointer<QObject> owner_;
+    MessageNote note_;
+};
+
+// A new try of the owner's write: the failure a leave held, not shown yet,
+// goes untold (the try tells its own).
+void DropLeaveFailure(QObject *owner);
 
 } // namespace platform::ui

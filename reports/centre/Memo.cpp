@@ -11,6 +11,7 @@
 #include "app/shell/MainWindow.h"
 #include "app/shell/ShellSupport.h"
 #include "platform/ui/InputRules.h"
+#include "platform/ui/LeaveCheck.h"
 #include "platform/ui/MessageSeam.h"
 
 #include <QApplication>
@@ -24,11 +25,8 @@
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QTabWidget>
-#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
-
-#include <utility>
 
 using namespace Qt::StringLiterals;
 using namespace platform::ds;
@@ -215,7 +213,7 @@ void TMemoForm::ApplyFontSize()
 bool TMemoForm::writeRow()
 {
     // a try tells its own failure: one the leave left untold goes
-    leaveFailure_.clear();
+    platform::ui::DropLeaveFailure(this);
     if (!table_ || !table_->Active())
         return true;
     if (!platform::ui::EndPendingInput(this))
@@ -233,21 +231,9 @@ bool TMemoForm::writeRow()
 
 void TMemoForm::writeOnLeave()
 {
-    platform::ui::MessageNote note{QString()};
+    platform::ui::LeaveWrite leave(this);
     if (!writeRow())
-        leaveFailure_ = note.TakeWaiting();
-}
-
-void TMemoForm::tellLeaveFailure()
-{
-    if (leaveFailure_.isEmpty())
-        return;
-    if (QApplication::activePopupWidget() || QApplication::mouseButtons() != Qt::NoButton) {
-        QTimer::singleShot(50, this, &TMemoForm::tellLeaveFailure);
-        return;
-    }
-    for (const platform::ui::MessageRequest &request : std::exchange(leaveFailure_, {}))
-        platform::ui::presentMessage(request);
+        leave.Hold();
 }
 
 bool TMemoForm::SettleBeforeClose()
@@ -329,7 +315,6 @@ void TMemoForm::changeEvent(QEvent *event)
             // tried again by the next try of the user's, not by every leave);
             // its failure is told once the user's choice there is known
             writeOnLeave();
-            QTimer::singleShot(0, this, &TMemoForm::tellLeaveFailure);
         }
     }
     shell::TShellMemo::changeEvent(event);

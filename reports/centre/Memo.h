@@ -11,7 +11,6 @@
 // while the connection has another herd's open is kept, not written there.
 
 #include "app/shell/ChildWindow.h"
-#include "platform/ui/MessageSeam.h"
 
 #include <array>
 #include <memory>
@@ -91,11 +90,10 @@ private:
     // (told, the text kept in the row being edited and shown).
     bool writeRow();
     // The window left for another one: the row is written. Its failure's box
-    // waits while a menu is open or a button held (tellLeaveFailure): a way
-    // out chosen there (the program's end, a herd switch) tries the row again
-    // and tells it in its own one box, with what stays.
+    // waits while a menu is open or a button held (platform::ui::LeaveWrite): a
+    // way out chosen there (the program's end, a herd switch) tries the row
+    // again and tells it in its own one box, with what stays.
     void writeOnLeave();
-    void tellLeaveFailure();
     TGlobals &globals_;
     platform::sql::Connection &herd_;
     const QString herdFile_;
@@ -107,6 +105,4 @@ private:
     // The row's last write failed and was told; a leave of the window is no
     // new try (a key in a text, the window's close or the program's end is).
     bool writeFailureTold_ = false;
-    // The box of a leave's failed write, not shown yet.
-    QVector<platform::ui::MessageRequest> leaveFailure_;
 };

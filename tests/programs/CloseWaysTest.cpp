@@ -175,6 +175,37 @@ protected:
         QTest::keyClicks(notes->ShownMemo(), text);
     }
     QString storedNotes() { return inHerd(u"SELECT MEMO FROM rv_besvar"_s); }
+    // "Fodermedelsuppgifter" opened from the herd table (or brought back), active.
+    QWidget *openEditor()
+    {
+        registers::THerdFeedStuffForm *table = openTable();
+        if (!table)
+            return nullptr;
+        if (!registers::HerdFeedStuffEditForm)
+            table->EditFormClick();
+        QWidget *editor = registers::HerdFeedStuffEditForm.data();
+        if (editor) {
+            editor->activateWindow();
+            QTest::qWaitForWindowActive(editor);
+        }
+        return editor;
+    }
+
+    // A window's text left for the frame: how the window is opened (shown,
+    // active), how a text is typed into its field (not left), what the window
+    // shows of it and what its file holds.
+    struct LeftText {
+        const char *name;
+        File file;
+        QString valid, otherValid;   // each round types the one the file does not hold
+        std::function<QWidget *()> open;
+        std::function<void(const QString &)> type;
+        std::function<QString()> shown;
+        std::function<QString()> stored;
+        // the keys back in the field after its box, also with nothing chosen
+        bool focusBack = false;
+    };
+    void leaveForTheFrameOnAFullDisk(const LeftText &w);
 };
 
 // The herd feedstuff table's "Opt pris" (the NorFor database's file).
@@ -233,19 +264,7 @@ TEST_F(CloseWays, TheOneDayChecksAmount)
 TEST_F(CloseWays, TheFeedStuffEditorsPrice)
 {
     runTable({"the feedstuff editor", Reach::EditorOverTable, File::NorFor, u"12x"_s, u"74"_s, u"78"_s,
-              [this]() -> QWidget * {
-                  registers::THerdFeedStuffForm *table = openTable();
-                  if (!table)
-                      return nullptr;
-                  if (!registers::HerdFeedStuffEditForm)
-                      table->EditFormClick();
-                  QWidget *editor = registers::HerdFeedStuffEditForm.data();
-                  if (editor) {
-                      editor->activateWindow();
-                      QTest::qWaitForWindowActive(editor);
-                  }
-                  return editor;
-              },
+              [this]() -> QWidget * { return openEditor(); },
               [](const QString &text) {
                   typeOver(registers::HerdFeedStuffEditForm->dbePrice[0], text);
               },
@@ -262,29 +281,29 @@ TEST_F(CloseWays, TheNotes)
               {Fault::FullDisk, Fault::Locked, Fault::None}});
 }
 
-// The notes left for the frame (a press on it, on its menu) over a text whose
-// write fails on a full disk: a quit chosen there, at once or from the menu,
+// A window's text left for the frame (a press on it, on its menu) over a write
+// that fails on a full disk: a quit chosen there, at once or from the menu,
 // tells the failure in its one box with what holds the quit; a leave followed
 // by nothing else tells it in a box of its own. Once there is room the text
-// is stored by the notes' close.
-TEST_F(CloseWays, TheNotesLeftForTheFrameOnAFullDisk)
+// is stored by the window's close.
+void CloseWays::leaveForTheFrameOnAFullDisk(const LeftText &w)
 {
     enum class Then { QuitAtOnce, QuitFromTheMenu, Nothing };
     for (Then then : {Then::QuitAtOnce, Then::QuitFromTheMenu, Then::Nothing}) {
-        SCOPED_TRACE(then == Then::QuitAtOnce ? "a quit at once" : then == Then::QuitFromTheMenu ? "a quit from the menu" : "no quit");
-        QPointer<TMemoForm> notes = openNotes();
-        ASSERT_TRUE(notes);
+        SCOPED_TRACE(std::string(w.name) + ", " +
+                     (then == Then::QuitAtOnce ? "a quit at once" : then == Then::QuitFromTheMenu ? "a quit from the menu" : "no quit"));
+        QPointer<QWidget> window = w.open();
+        ASSERT_TRUE(window);
         settle();
-        const QString text = storedNotes() == u"Kor i losdrift"_s ? u"Kvigor pa bete"_s : u"Kor i losdrift"_s;
-        typeInNotes(text);
+        const QString text = w.stored() == w.valid ? w.otherValid : w.valid;
+        w.type(text);
         settle();
-        ASSERT_EQ(QApplication::activeWindow(), notes.data());
-        ASSERT_NE(storedNotes(), text);
+        ASSERT_EQ(QApplication::activeWindow(), window.data());
+        ASSERT_NE(w.stored(), text);
         herd->messages.clear();
         shell::TMainForm &f = frame();
         {
-            herd->herdExec(u"PRAGMA wal_checkpoint(TRUNCATE)"_s);
-            const testsupport::FileSizeLimit full(16);
+            const HeldFault full(*this, Fault::FullDisk, w.file);
             QApplication::setActiveWindow(&f);
             if (then == Then::QuitFromTheMenu) {
                 QMenu *menu = f.Menu(shell::TMenu::Arkiv);
@@ -304,15 +323,45 @@ TEST_F(CloseWays, TheNotesLeftForTheFrameOnAFullDisk)
         EXPECT_EQ(told.constFirst().endsWith(u"\r\r"_s + heldSentence(Way::Quit)), then != Then::Nothing)
             << told.constFirst().toStdString();
         EXPECT_TRUE(f.isVisible());
-        ASSERT_TRUE(notes);
-        EXPECT_EQ(notes->ShownMemo()->toPlainText(), text);
+        ASSERT_TRUE(window);
+        EXPECT_EQ(w.shown(), text);
+        if (w.focusBack)
+            EXPECT_EQ(focusText(), text);
 
         herd->messages.clear();
-        notes->close();
+        window->close();
         settle();
         EXPECT_TRUE(herd->messages.texts().isEmpty()) << herd->messages.texts().join(u'|').toStdString();
-        EXPECT_EQ(storedNotes(), text);
+        EXPECT_EQ(w.stored(), text);
     }
+}
+
+TEST_F(CloseWays, TheNotesLeftForTheFrameOnAFullDisk)
+{
+    leaveForTheFrameOnAFullDisk({"the notes window", File::Herd, u"Kor i losdrift"_s, u"Kvigor pa bete"_s,
+                                 [this]() -> QWidget * { return openNotes(); },
+                                 [this](const QString &text) { typeInNotes(text); },
+                                 [this] { return frame().findChild<TMemoForm *>()->ShownMemo()->toPlainText(); },
+                                 [this] { return storedNotes(); }});
+}
+
+// "Fodermedelsuppgifter" over the herd table: its "Opt pris" and its "Namn".
+TEST_F(CloseWays, TheFeedStuffEditorLeftForTheFrameOnAFullDisk)
+{
+    const auto field = [](bool name) -> platform::ds::DBEdit * {
+        return name ? registers::HerdFeedStuffEditForm->edtName : registers::HerdFeedStuffEditForm->dbePrice[0];
+    };
+    for (bool name : {false, true})
+        leaveForTheFrameOnAFullDisk(
+            {name ? "the editor's name" : "the editor's price", File::NorFor, name ? u"Korn X"_s : u"74"_s,
+             name ? u"Korn Y"_s : u"78"_s, [this] { return openEditor(); },
+             [&](const QString &text) { typeOver(field(name), text); },
+             [&] { return field(name)->text(); },
+             [this, name] {
+                 return name ? inNorFor(u"SELECT Name FROM HerdFeedStuff WHERE FeedStuffID = ?"_s, barley)
+                             : storedPrice();
+             },
+             true});
 }
 
 // The type-ration window's "Giva" of the first feed (the herd's file).
