@@ -30,21 +30,8 @@ using namespace shelltest;
 
 namespace {
 
-class ChildProtocol : public ::testing::Test {
+class ChildProtocol : public FrameTest {
 protected:
-    void SetUp() override
-    {
-        ClearWindowRegistry();
-        frame = std::make_unique<TMainForm>();
-        frame->resize(1000, 700);
-        frame->show();
-    }
-    void TearDown() override
-    {
-        frame.reset();
-        ClearWindowRegistry();
-    }
-
     FakeChild *open(const QString &cls, int tag, std::uint16_t caps, std::uint8_t flags, TDataSource *source,
                     const QString &caption)
     {
@@ -70,7 +57,6 @@ protected:
     };
 
     HerdDbFixture herd;
-    std::unique_ptr<TMainForm> frame;
 };
 
 } // namespace

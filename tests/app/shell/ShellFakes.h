@@ -20,6 +20,9 @@
 #include <QVBoxLayout>
 
 #include <functional>
+#include <memory>
+
+#include <gtest/gtest.h>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -213,6 +216,24 @@ protected:
 
 private:
     QStringList &log_;
+};
+
+// A test with the frame shown, on no registered windows of another test.
+class FrameTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        shell::ClearWindowRegistry();
+        frame = std::make_unique<shell::TMainForm>();
+        frame->resize(1000, 700);
+        frame->show();
+    }
+    void TearDown() override
+    {
+        frame.reset();
+        shell::ClearWindowRegistry();
+    }
+    std::unique_ptr<shell::TMainForm> frame;
 };
 
 } // namespace shelltest

@@ -54,21 +54,8 @@ public:
     bool FormCloseQuery() override { throw platform::EDatabaseError(u"disk I/O error"_s); }
 };
 
-class WaysOut : public ::testing::Test {
+class WaysOut : public FrameTest {
 protected:
-    void SetUp() override
-    {
-        ClearWindowRegistry();
-        frame = std::make_unique<TMainForm>();
-        frame->resize(1000, 700);
-        frame->show();
-    }
-    void TearDown() override
-    {
-        frame.reset();
-        ClearWindowRegistry();
-    }
-
     // The herd table, its check on leaving armed, and the editor beside it holding an emptied name.
     void openTableWithEditor()
     {
@@ -84,7 +71,6 @@ protected:
     }
 
     platform::ui::ScriptedMessages messages;
-    std::unique_ptr<TMainForm> frame;
     QStringList log;   // what the table and the editor did
     QPointer<TableWithEditor> table;
     QPointer<StayOnTopEditor> editor;
