@@ -630,7 +630,8 @@ bool TMainForm::activeChildHoldsInput()
 
 bool TMainForm::editorHoldsInput(TShellChild *child)
 {
-    QWidget *editor = editorOf(child);
+    // (the editor may go while it settles)
+    const QPointer<QWidget> editor = editorOf(child);
     if (!editor)
         return false;
     // settled as for a window chosen, not closed: its box names no close
@@ -1142,7 +1143,6 @@ bool TMainForm::SettleWindow(QWidget &window, TWayOut way)
         showHeldWindow(*held);
     return false;
 }
-
 
 bool SettleClosingWindow(QWidget &window)
 {
