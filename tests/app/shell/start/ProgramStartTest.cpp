@@ -391,8 +391,9 @@ TEST(ProgramStart, AConversionCutWhateverItsFilesWereIsRunAgainBeforeTheyAreOpen
         {"master empty without a journal", {}, {u"master"_s}, {}, {u"master"_s}},
         {"Common empty beside its journal", {u"master"_s}, {u"Common"_s}, {u"Common"_s}, {u"Common"_s, u"master"_s}},
     };
-    // the header a journal has once SQLite begins the first write of a new database
-    QByteArray journal = QByteArray::fromHex("d9d505f920a163d7") + QByteArray::fromHex("00000000" "5e3a91c2" "00000000" "00000200" "00001000");
+    // the journal a run killed while it made master left: the header of the
+    // first write of a new database, its magic not written yet
+    QByteArray journal = QByteArray::fromHex("0000000000000000" "00000000" "83cedd93" "00000000" "00000200" "00001000");
     journal.append(QByteArray(512 - journal.size(), '\0'));
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
