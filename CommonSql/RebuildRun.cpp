@@ -80,7 +80,7 @@ void FinishRebuildRun(const QString &server, const QList<TRebuildRename> &rename
     removeMark(server);
 }
 
-TCutRebuild SettleCutRebuild(const QString &server, const QStringList &madeSince)
+TCutRebuild SettleCutRebuild(const QString &server)
 {
     TCutRebuild cut;
     const QString file = RebuildMarkFile(server);
@@ -101,7 +101,7 @@ TCutRebuild SettleCutRebuild(const QString &server, const QStringList &madeSince
         const QStringList before = mark.ReadString(kRun, kBefore, QString()).split(QLatin1Char(','), Qt::SkipEmptyParts);
         const platform::sql::Instance instance(server);
         for (const QString &name : instance.databases()) {
-            if (before.contains(name) || madeSince.contains(name))
+            if (before.contains(name))
                 continue;
             try {
                 instance.drop(name);

@@ -60,11 +60,10 @@ struct TCutRebuild {
     QString Failure;       // Failed: the database that stays and why
 };
 
-// Settles what a run cut off left (see above). `madeSince` names databases
-// that were made after the run was cut off, by the start that settles it (the
-// instance's master of a program's start): they are neither dropped nor told.
+// Settles what a run cut off left (see above), whatever state the cut left
+// its files in: the starts settle it before they open any database there.
 // No connection of this process may hold a database the run made.
-TCutRebuild SettleCutRebuild(const QString &server, const QStringList &madeSince = {});
+TCutRebuild SettleCutRebuild(const QString &server);
 
 // Where a test cuts a run off as a power cut would: the process is killed on
 // the spot when the environment's QUELMIRA_REBUILD_CUT names the point

@@ -3,9 +3,9 @@
 #include "app/Globals.h"
 #include "CommonSql/DbDef.h"
 
-TCutRebuild SettleCutRebuildAtStart(TGlobals &globals, TDbGlobals &db, const QStringList &madeSince)
+TCutRebuild SettleCutRebuildAtStart(TGlobals &globals, TDbGlobals &db)
 {
-    const TCutRebuild cut = SettleCutRebuild(db.DbHostName(), madeSince);
+    const TCutRebuild cut = SettleCutRebuild(db.DbHostName());
     if (cut.Outcome == TCutRebuildOutcome::Finished)
         globals.ReadSettings(true);   // the run's settings file took the place of the one read
     return cut;

@@ -11,8 +11,8 @@ class TGlobals;
 class TDbGlobals;
 
 // Settles the mark of the folder of the databases; the settings are read
-// again when the run was finished. `madeSince` as for SettleCutRebuild.
-TCutRebuild SettleCutRebuildAtStart(TGlobals &globals, TDbGlobals &db, const QStringList &madeSince = {});
+// again when the run was finished.
+TCutRebuild SettleCutRebuildAtStart(TGlobals &globals, TDbGlobals &db);
 
 // Every database backed up into the backup folder, marked for backup or not,
 // with the progress window and a message for each database that fails, and

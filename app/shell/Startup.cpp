@@ -89,6 +89,8 @@ QString RebuildCutOffMessage()
 
 TDatabaseFolderUse ClaimDatabaseFolder(const QString &folder)
 {
+    if (folder.isEmpty())
+        return TDatabaseFolderUse::Unusable;   // a server without a folder of its own
     switch (platform::TakeFolderLock(folder, kInstanceLockName)) {
     case platform::NamedLockResult::HeldElsewhere: return TDatabaseFolderUse::OtherCopy;
     case platform::NamedLockResult::Unusable: return TDatabaseFolderUse::Unusable;
@@ -150,8 +152,9 @@ int runStartupSteps(TStartupSteps &steps, const QStringList &arguments)
     steps.InitApplication();
     steps.Trace(u"Version: %1"_s.arg(steps.FileVersion()));
 
-    if (!steps.EnsureServerRunning())
-        return 0;
+    // The folder of the databases is claimed and a conversion cut off there
+    // settled before the instance's master is opened: a run cut off while it
+    // made master leaves a file that opens only once the run is undone.
     switch (steps.ClaimDatabaseFolder()) {
     case TDatabaseFolderUse::Ours: break;
     case TDatabaseFolderUse::OtherCopy:
@@ -161,7 +164,9 @@ int runStartupSteps(TStartupSteps &steps, const QStringList &arguments)
         steps.ShowMessage(RebuildRunningMessage(), TStartupMsgKind::Information);
         return 0;
     case TDatabaseFolderUse::Unusable:
-        steps.ShowMessage(LockFolderMessage(steps.DatabaseFolder()), TStartupMsgKind::Error);
+        // the server step tells what keeps the folder from being used
+        if (steps.EnsureServerRunning())
+            steps.ShowMessage(LockFolderMessage(steps.DatabaseFolder()), TStartupMsgKind::Error);
         return 0;
     }
     steps.RemoveLeftoverFiles();
@@ -182,6 +187,8 @@ int runStartupSteps(TStartupSteps &steps, const QStringList &arguments)
         steps.ShowMessage(CutRebuildText(cut), TStartupMsgKind::Information);
         break;
     }
+    if (!steps.EnsureServerRunning())
+        return 0;
     if (!steps.CommonExists() && steps.OldDataExists()) {
         rebuilt = true;
         switch (steps.RunRebuildProgram()) {
@@ -271,16 +278,7 @@ public:
         instance_.Listen();
     }
     QString FileVersion() override { return platform::version::Quelmira().value(u"FileVersion"_s); }
-    bool EnsureServerRunning() override
-    {
-        // What the instance gets here (its master) is this start's, not a cut run's.
-        const QStringList before = platform::sql::Instance(DbGlobals->DbHostName()).databases();
-        const bool running = DbGlobals->EnsureServerRunning();
-        for (const QString &name : platform::sql::Instance(DbGlobals->DbHostName()).databases())
-            if (!before.contains(name))
-                madeByStart_ << name;
-        return running;
-    }
+    bool EnsureServerRunning() override { return DbGlobals->EnsureServerRunning(); }
     QString DatabaseFolder() override { return platform::sql::Instance(DbGlobals->DbHostName()).folder(); }
     TDatabaseFolderUse ClaimDatabaseFolder() override { return shell::ClaimDatabaseFolder(DatabaseFolder()); }
     void RemoveLeftoverFiles() override
@@ -295,7 +293,7 @@ public:
                                     platform::paths::cacheDir(), platform::paths::xmlDumpDir()},
                                    Globals->BackupPath());
     }
-    TCutRebuild SettleCutRebuild() override { return SettleCutRebuildAtStart(*Globals, *DbGlobals, madeByStart_); }
+    TCutRebuild SettleCutRebuild() override { return SettleCutRebuildAtStart(*Globals, *DbGlobals); }
     QString RebuildProgramFile() override { return DbGlobals->RebuildProgramFile(); }
     bool CommonExists() override { return DbGlobals->CommonExists(); }
     bool OldDataExists() override
@@ -338,7 +336,6 @@ private:
     TSingleInstance instance_;
     std::unique_ptr<platform::ui::WaitCursor> startCursor_;   // until the window takes it
     std::unique_ptr<TMainForm> window_;
-    QStringList madeByStart_;   // databases this start made before it settled a cut run
 };
 
 } // namespace

@@ -1,11 +1,12 @@
 #pragma once
 // The program's entry sequence, from process start until the message loop:
 // one copy per user, not beside a running rebuild program, settings and
-// command line, the database instance, one program on its folder of
-// databases whatever the session (what a killed run left there is removed
-// then), a conversion that was cut off undone and told (it runs again when
-// it had made Common; otherwise the user is told to run it and the start
-// ends) or finished, the hand-over to the rebuild program when only old data exist,
+// command line, one program on its folder of databases whatever the session
+// (what a killed run left there is removed then), a conversion that was cut
+// off undone and told (it runs again when it had made Common; otherwise the
+// user is told to run it and the start ends) or finished, before any
+// database there is opened (the run may have been making master), the
+// database instance, the hand-over to the rebuild program when only old data exist,
 // Common opened (created, upgraded), a backup after a rebuild, the main
 // window and the message loop.
 //

@@ -44,23 +44,6 @@ TEST(RebuildRun, AnUndoDropsWhatTheRunMadeAndNothingElse)
     EXPECT_EQ(SettleCutRebuild(server).Outcome, TCutRebuildOutcome::None);
 }
 
-// A database that the settling start made itself after the run was cut off
-// (a program's start makes the instance's master) is no database of the run.
-TEST(RebuildRun, WhatTheSettlingStartMadeIsNeitherDroppedNorTold)
-{
-    testsupport::TempDir dir;
-    const QString server = dir.file(QStringLiteral("QUELMIRA"));
-    const platform::sql::Instance instance(server);
-    BeginRebuildRun(server, {});
-    instance.create(QStringLiteral("Common"));
-    instance.create(QStringLiteral("master"));   // the start, after the cut
-
-    const TCutRebuild cut = SettleCutRebuild(server, {QStringLiteral("master")});
-    EXPECT_EQ(cut.Outcome, TCutRebuildOutcome::Undone);
-    EXPECT_EQ(cut.Dropped, QStringList{QStringLiteral("Common")});
-    EXPECT_EQ(instance.databases(), QStringList{QStringLiteral("master")});
-}
-
 // A mark that does not say what was there before drops nothing.
 TEST(RebuildRun, AMarkWithoutItsListDropsNothing)
 {

@@ -12,6 +12,7 @@
 #include "platform/ui/ScriptedMessages.h"
 #include "HelperProcess.h"
 #include "platform/core/FileReplace.h"
+#include "platform/core/NamedLock.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -38,8 +39,8 @@ TEST(Startup, FreshInstallationCreatesCommonWithoutTheRebuildProgram)
     FakeSteps s;
     EXPECT_EQ(RunStartup(s, {u"quelmira"_s}), 0);
     EXPECT_EQ(s.log, (QStringList{u"traceinit"_s, u"os"_s, u"chart"_s, u"instance"_s, u"rebuild-running?"_s,
-                                  u"dbglobals"_s, u"globals"_s, u"server"_s, u"claim"_s, u"leftovers"_s,
-                                  u"cut?"_s, u"common?"_s, u"olddata?"_s,
+                                  u"dbglobals"_s, u"globals"_s, u"claim"_s, u"leftovers"_s, u"cut?"_s,
+                                  u"server"_s, u"common?"_s, u"olddata?"_s,
                                   u"opencommon"_s, u"mainwindow"_s, u"loop"_s}));
     EXPECT_TRUE(s.messages.isEmpty());
     EXPECT_TRUE(s.traces.contains(u"Version: 6.40.0.1"_s));
@@ -73,6 +74,9 @@ TEST(Startup, EarlyEndsAndTheirMessages)
          u"Quelmira kan inte startas då mappen /data/Quelmira/Databases/QUELMIRA inte kan användas.\r\r"
          u"Kontrollera att mappen kan skapas och skrivas och försök igen!"_s,
          u"message"_s},
+        // the server step has told why the folder cannot be used
+        {"no lock and no server", [](FakeSteps &s) { s.folderUse = TDatabaseFolderUse::Unusable; s.server = false; },
+         QString(), u"server"_s},
         {"rebuild fails", [](FakeSteps &s) { s.oldData = true; s.rebuildOk = false; },
          u"Rekonstruktion av databas är inte möjlig!"_s, u"message"_s},
         {"rebuild program killed", [](FakeSteps &s) { s.oldData = true; s.rebuildOk = false; s.rebuildCutOff = true; },
@@ -107,8 +111,8 @@ TEST(Startup, HandOverToTheRebuildProgramIsFollowedByAFullBackup)
     FakeSteps s;
     s.oldData = true;
     RunStartup(s, {u"quelmira"_s});
-    const QStringList tail = s.log.mid(s.log.indexOf(u"server"_s));
-    EXPECT_EQ(tail, (QStringList{u"server"_s, u"claim"_s, u"leftovers"_s, u"cut?"_s, u"common?"_s, u"olddata?"_s, u"rebuild"_s, u"common?"_s, u"version?"_s,
+    const QStringList tail = s.log.mid(s.log.indexOf(u"claim"_s));
+    EXPECT_EQ(tail, (QStringList{u"claim"_s, u"leftovers"_s, u"cut?"_s, u"server"_s, u"common?"_s, u"olddata?"_s, u"rebuild"_s, u"common?"_s, u"version?"_s,
                                  u"opencommon"_s, u"backup-all"_s, u"mainwindow"_s, u"loop"_s}));
 
     // Common already there: old data are not even looked at.
@@ -120,8 +124,9 @@ TEST(Startup, HandOverToTheRebuildProgramIsFollowedByAFullBackup)
     EXPECT_FALSE(t.log.contains(u"backup-all"_s));
 }
 
-// A conversion cut off: undone and told once. Without Common it runs again
-// as at a first start; with Common the user is told what to run and the start
+// A conversion cut off: undone and told once, before the server's master is
+// opened (the run may have been making it). Without Common it runs again as
+// at a first start; with Common the user is told what to run and the start
 // ends; a run cut off in its finishing renames was whole and gets its backup.
 TEST(Startup, AConversionCutOffIsToldOnceAndRunsAgain)
 {
@@ -134,7 +139,7 @@ TEST(Startup, AConversionCutOffIsToldOnceAndRunsAgain)
     RunStartup(first, {u"quelmira"_s});
     EXPECT_EQ(first.messages, QStringList{CutRebuildText(undone)});
     EXPECT_EQ(first.log.mid(first.log.indexOf(u"cut?"_s)),
-              (QStringList{u"cut?"_s, u"common?"_s, u"message"_s, u"common?"_s, u"olddata?"_s, u"rebuild"_s,
+              (QStringList{u"cut?"_s, u"common?"_s, u"message"_s, u"server"_s, u"common?"_s, u"olddata?"_s, u"rebuild"_s,
                            u"common?"_s, u"version?"_s, u"opencommon"_s, u"backup-all"_s, u"mainwindow"_s, u"loop"_s}));
 
     undone.Dropped = {u"SE001234"_s};
@@ -292,6 +297,19 @@ TEST(Startup, OneCopyPerFolderOfDatabasesWhateverTheSessionAndLeftoversGoOnlyFor
     EXPECT_EQ(testsupport::runHelper(helper, arguments, sessionEnvironment(dir.path(), u"b"_s)), u"running\nexit 0"_s);
     EXPECT_EQ(present(leftovers), QStringList());
     EXPECT_EQ(present(kept), kept);
+}
+
+// A server the settings name without a folder of its own is not claimed (no
+// lock file anywhere, nothing swept): the server step that follows tells it.
+TEST(Startup, AServerWithoutAFolderOfItsOwnIsNotClaimed)
+{
+    const QString atRoot = u"/"_s + kInstanceLockName + u".lock"_s;
+    const bool there = QFileInfo::exists(atRoot);
+    EXPECT_EQ(ClaimDatabaseFolder(QString()), TDatabaseFolderUse::Unusable);
+    EXPECT_FALSE(platform::FolderLockExists(QString(), kInstanceLockName));
+    platform::ReleaseFolderLock(QString(), kInstanceLockName);
+    if (!there)
+        QFile::remove(atRoot);
 }
 
 TEST(Startup, ALeftoverSweepLeavesARunningReplacementAlone)

@@ -11,6 +11,9 @@
 //   put in place and the backup after a rebuild;
 // - a first start on old data tells a rebuild program cut off (killed,
 //   crashed) apart from one that refused or is missing;
+// - a conversion cut off wherever it was, also while it made master, is
+//   undone before any database there is opened and runs again (the built
+//   rebuild program on old data), and the main window comes up on its herds;
 // - the tool bar has its icons after a start that showed a box first.
 // A start that reaches the main window is ended once the test has looked at
 // it, as the end of the message loop ends it.
@@ -28,6 +31,9 @@
 #include "platform/ui/ScriptedMessages.h"
 #include "tests/support/PrintQString.h"
 #include "tests/support/WheelNotch.h"
+#ifdef VELKATUN_PROGRAM
+#include "tests/rebuild/OldDataTree.h"
+#endif
 
 #include <gtest/gtest.h>
 
@@ -249,9 +255,8 @@ TEST(ProgramStart, TheToolBarHasItsIconsAfterABoxBeforeTheMainWindow)
 }
 
 // Cut while converting after Common was there: the herd database the run
-// made goes, Common stays and the instance's master, which this start made
-// after the run was cut off, is neither dropped nor named; the start ends
-// after the box that names the program to run.
+// made goes and Common stays; the start ends after the box that names the
+// program to run, before it has made the instance's master.
 TEST(ProgramStart, ACutConversionIsUndoneNamingOnlyWhatTheRunMade)
 {
     ProgramFolders folders;
@@ -270,7 +275,7 @@ TEST(ProgramStart, ACutConversionIsUndoneNamingOnlyWhatTheRunMade)
     told.Outcome = TCutRebuildOutcome::Undone;
     told.Dropped = {u"SE001234"_s};
     EXPECT_EQ(messages.texts(), QStringList{CutRebuildText(told, QStringLiteral(QUELMIRA_SOURCE_DIR "/velkatun"))});
-    EXPECT_EQ(instance.databases(), (QStringList{u"Common"_s, u"master"_s}));
+    EXPECT_EQ(instance.databases(), QStringList{u"Common"_s});
     EXPECT_FALSE(QFile::exists(RebuildMarkFile(folders.databases())));
 }
 
@@ -367,6 +372,71 @@ TEST(ProgramStart, ACutInTheFinishingRenamesIsFinishedAndItsSettingsRead)
     EXPECT_EQ(backups.size(), 2) << backups.join(u", "_s).toStdString();
     EXPECT_EQ(messages.texts(), QStringList());
 }
+
+#ifdef VELKATUN_PROGRAM
+// A conversion cut off on old data, with Common not made yet, whatever its
+// files were when it was cut: nothing made yet; master empty beside the
+// journal of its creation (cut while it was being made), or without one; master
+// made and Common empty beside its journal. The start undoes the run before it
+// opens master, names what it dropped, hands over to the rebuild program,
+// which converts everything, and comes up on the converted herds.
+TEST(ProgramStart, AConversionCutWhateverItsFilesWereIsRunAgainBeforeTheyAreOpened)
+{
+    const struct {
+        const char *what;
+        QStringList whole, empty, journals, dropped;
+    } cases[] = {
+        {"nothing made yet", {}, {}, {}, {}},
+        {"master empty beside its journal", {}, {u"master"_s}, {u"master"_s}, {u"master"_s}},
+        {"master empty without a journal", {}, {u"master"_s}, {}, {u"master"_s}},
+        {"Common empty beside its journal", {u"master"_s}, {u"Common"_s}, {u"Common"_s}, {u"Common"_s, u"master"_s}},
+    };
+    // the journal a run killed while it made master left: the header of the
+    // first write of a new database, its magic not written yet
+    QByteArray journal = QByteArray::fromHex("0000000000000000" "00000000" "83cedd93" "00000000" "00000200" "00001000");
+    journal.append(QByteArray(512 - journal.size(), '\0'));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ProgramFolders folders;
+        folders.installProgram("exec '" VELKATUN_PROGRAM "' \"$@\"");
+        rebuildtest::writeOldData(folders.data() + u"/KtoData"_s, false);
+        const platform::sql::Instance instance(folders.databases());
+        BeginRebuildRun(folders.databases(), {});
+        for (const QString &name : c.whole)
+            instance.create(name);
+        for (const QString &name : c.empty) {
+            QFile empty(instance.databaseFile(name));
+            ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
+        }
+        for (const QString &name : c.journals) {
+            QFile left(instance.databaseFile(name) + u"-journal"_s);
+            ASSERT_TRUE(left.open(QIODevice::WriteOnly));
+            left.write(journal);
+        }
+
+        platform::ui::ScriptedMessages messages;
+        QMap<QString, int> herds;   // the converted herds with their owners' rows, as the main window finds them
+        atMainWindow = [&](shell::TMainForm &) {
+            for (const QString &herd : {u"SE001001"_s, u"SE001002"_s}) {
+                platform::sql::Connection connection;
+                connection.open(instance, herd);
+                herds[herd] = connection.scalar(u"SELECT COUNT(*) FROM rv_besupp"_s).toInt();
+            }
+        };
+        EXPECT_EQ(runProgram(), 0);
+        atMainWindow = {};
+
+        TCutRebuild told;
+        told.Outcome = TCutRebuildOutcome::Undone;
+        told.Dropped = c.dropped;
+        EXPECT_EQ(messages.texts(), QStringList{CutRebuildText(told)});
+        EXPECT_EQ(herds, (QMap<QString, int>{{u"SE001001"_s, 1}, {u"SE001002"_s, 1}}));
+        EXPECT_FALSE(QFile::exists(RebuildMarkFile(folders.databases())));
+        EXPECT_EQ(platform::IniFile(folders.settings()).ReadString(u"Rekonstruktion"_s, u"Version"_s, QString()),
+                  u"6.00"_s);
+    }
+}
+#endif
 
 int main(int argc, char **argv)
 {
