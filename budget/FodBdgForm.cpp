@@ -892,7 +892,7 @@ bool TFodBdgForm::SetBudgetName(const QString &name)
 bool TFodBdgForm::SetBudgetDate(TPeriodEnd end, const QString &text)
 {
     QLineEdit *edit = end == TPeriodEnd::From ? dbeDaFom : dbeDaTom;
-    // a text that is no date is refused as a check refuses a date: told once, kept where it was typed
+    // a date refused, or one whose write failed: told once, kept where it was typed
     THeaderEdit result = THeaderEdit::Refused;
     shell::DeliverGuarded([&] {
         result = core_->SetBudgetDate(end, text);

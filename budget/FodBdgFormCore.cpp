@@ -1,5 +1,6 @@
 #include "budget/FodBdgFormCore.h"
 
+#include "CommonSql/ExtData.h"
 #include "CommonSql/ExtDates.h"
 #include "CommonSql/ExtUtils.h"
 #include "CommonSql/FormatSettings.h"
@@ -43,8 +44,7 @@ void CheckRange(Field &f, double minimum, double maximum)
 {
     if (f.IsNull() || (f.AsFloat() >= minimum && f.AsFloat() <= maximum))
         return;
-    ShowRangeMessage(f.AsFloat(), f.DisplayLabel(), minimum, maximum, QMetaType::Double);
-    throw platform::EAbort();
+    Refuse(FormatRangeMessage(f.AsFloat(), f.DisplayLabel(), minimum, maximum, QMetaType::Double));
 }
 
 // "Ta bort 'name'?", OK and Cancel: true for OK.
@@ -817,7 +817,15 @@ THeaderEdit TFodBdgFormCore::SetBudgetDate(TPeriodEnd end, const QString &text)
     if (!idfb || !IsEditable())
         return THeaderEdit::NotEditable;
     const bool from = end == TPeriodEnd::From;
-    const QDate v = text.trimmed().isEmpty() ? QDate() : TextToDate(text.trimmed());
+    QDate v;
+    try {
+        if (!text.trimmed().isEmpty())
+            v = TextToDate(text.trimmed());
+    } catch (const platform::EConvertError &e) {
+        // a text that is no date is refused as a check refuses a date
+        ShowMessageDlg(TranslateDbErrorText(e.message()), mtError, mbOKOnly);
+        return THeaderEdit::Refused;
+    }
     const QString message = from ? CheckBudgetFrom(herd_, idfb, v, BudgetTo()) : CheckBudgetTo(herd_, idfb, v, BudgetFrom());
     if (!message.isEmpty()) {
         ShowMessageDlg(message, mtError, mbOKOnly);

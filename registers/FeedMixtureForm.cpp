@@ -355,6 +355,9 @@ void TFeedMixtureForm::SetFilterText(const QString &text)
     ApplyFilter();
     if (id.isValid() && !id.isNull())
         gotoMixture(id);   // a mixture the filter hides leaves the list where filtering put it
+    // filtering moves the list without its scroll events: the recipe below follows the row
+    // current now, and an empty list shows none
+    MixturesAfterScroll(l);
 }
 
 void TFeedMixtureForm::ApplyFilter()

@@ -789,6 +789,7 @@ TEST_F(FodBdgWindow, RefusedInventoryValuesLeaveTheRowsAsTheyWere)
         const QString before = shown(grid, 0, field);
         const QPointer<QWidget> editor = typeCell(grid, 0, field, c.typed);
         EXPECT_EQ(env.messages.texts(), QStringList{c.refusal});
+        EXPECT_TRUE(env.messages.count() == 1 && env.messages.at(0).kind == mtError);
         EXPECT_EQ(env.herdScalar(rows).toString(), stored);
         ASSERT_TRUE(editor);
         QTest::keyClick(editor, Qt::Key_Escape);
@@ -1512,6 +1513,7 @@ TEST_F(FodBdgWindow, ATabOverARefusedStartDateKeepsTheFocusAndTheCorrectionLands
     keys(QStringLiteral("0000-00-00"));
     key(Qt::Key_Tab);
     EXPECT_EQ(env.messages.texts(), QStringList{QStringLiteral("'0000-00-00' är inte ett giltigt datum")});
+    EXPECT_TRUE(env.messages.count() == 1 && env.messages.at(0).kind == mtError);
     EXPECT_EQ(QApplication::focusWidget(), w->dbeDaFom);
     EXPECT_EQ(w->dbeDaFom->text(), QStringLiteral("0000-00-00"));
     EXPECT_EQ(w->dbeDaFom->selectedText(), QStringLiteral("0000-00-00"));
@@ -1605,6 +1607,67 @@ TEST_F(FodBdgWindow, AWindowDestroyedOverARefusedDateChecksNothing)
     EXPECT_EQ(env.messages.count(), 1) << env.messages.texts().join('|').toStdString();
     EXPECT_EQ(env.herdScalar(QStringLiteral("SELECT DATOM FROM rv_besfb WHERE IDFB = 1")).toString(),
               QStringLiteral("2027-12-31"));
+}
+
+// A new "Fr o m" or "T o m" left by Tab over a full disk or another program's
+// lock of the herd's file: told once with the error icon, the focus back in the
+// date; Escape shows the stored date, and the name written next, with room,
+// writes the name alone.
+TEST_F(FodBdgWindow, ADateDroppedAfterItsWriteFailedIsNotWrittenWithTheNextWriteOfTheBudget)
+{
+    enum class Fault { FullDisk, Locked };
+    const QString period = QStringLiteral("SELECT DAFOM || '|' || DATOM || '|' || BENAMN FROM rv_besfb WHERE IDFB = 1");
+    budget(1, QStringLiteral("2027-01-01"), QStringLiteral("2027-12-31"), QStringLiteral("Budget 2027"));
+    for (TPeriodEnd end : {TPeriodEnd::From, TPeriodEnd::To})
+        for (Fault fault : {Fault::FullDisk, Fault::Locked}) {
+            SCOPED_TRACE(testing::Message() << (end == TPeriodEnd::From ? "Fr o m" : "T o m") << ", fault " << int(fault));
+            env.herdExec(QStringLiteral("UPDATE rv_besfb SET BENAMN = 'Budget 2027' WHERE IDFB = 1"));
+            env.herdExec(QStringLiteral("PRAGMA busy_timeout = 50"));
+            const QString herdFile = env.herdDb().database().databaseName();
+            TFodBdgForm *w = openActive();
+            ASSERT_TRUE(w);
+            FocusTakingMessages box;
+            env.messages.clear();
+            QLineEdit *date = end == TPeriodEnd::From ? w->dbeDaFom : w->dbeDaTom;
+            const QString stored = date->text();
+            date->setFocus();
+            date->selectAll();
+            QTest::keyClicks(date, end == TPeriodEnd::From ? QStringLiteral("2027-02-01") : QStringLiteral("2027-11-30"));
+            {
+                std::optional<testsupport::FileSizeLimit> full;
+                std::optional<platform::sql::Connection> other;
+                if (fault == Fault::FullDisk) {
+                    env.herdExec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+                    full.emplace(16);
+                } else {
+                    other.emplace();
+                    other->open(herdFile, QStringLiteral("lock"));
+                    other->exec(QStringLiteral("BEGIN IMMEDIATE"));
+                }
+                QTest::keyClick(date, Qt::Key_Tab);
+                settle();
+                ASSERT_EQ(env.messages.count(), 1) << env.messages.texts().join('|').toStdString();
+                EXPECT_EQ(env.messages.at(0).kind, mtError) << env.messages.at(0).text.toStdString();
+                EXPECT_EQ(QApplication::focusWidget(), date);
+                QTest::keyClick(date, Qt::Key_Escape);
+                settle();
+                EXPECT_EQ(date->text(), stored);
+                if (other)
+                    other->exec(QStringLiteral("ROLLBACK"));
+            }
+            env.messages.clear();
+            w->dbeBeNamn->setFocus();
+            w->dbeBeNamn->selectAll();
+            QTest::keyClicks(w->dbeBeNamn, QStringLiteral("Budget X"));
+            QTest::keyClick(w->dbeBeNamn, Qt::Key_Tab);
+            settle();
+            EXPECT_TRUE(env.messages.texts().isEmpty()) << env.messages.texts().join('|').toStdString();
+            EXPECT_EQ(env.herdScalar(period).toString(), QStringLiteral("2027-01-01|2027-12-31|Budget X"));
+            EXPECT_EQ(date->text(), stored);
+            frame().CloseHerdWindows();
+            settle();
+            EXPECT_EQ(env.herdScalar(period).toString(), QStringLiteral("2027-01-01|2027-12-31|Budget X"));
+        }
 }
 
 // "Budget Y" typed in "Namn" and left by Tab over a full disk, another

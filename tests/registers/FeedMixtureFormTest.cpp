@@ -22,6 +22,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMap>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScopeGuard>
@@ -320,6 +321,43 @@ TEST_F(MixtureWindow, TheFilterFollowsTheUsageWord)
         EXPECT_EQ(f.chkHistorical->isEnabled(), c.item == uiAll);
     }
     EXPECT_EQ(f.cboFeedStuff->itemText(4), u"Foderstatsalt. 14 - Vinter"_s);
+}
+
+// Two mixtures, the second current; the filter set to an alternative that
+// uses neither and back to "Alla": the recipe and "Senast ändrad" below are
+// always those of the row current above, and nothing while the list is empty.
+TEST_F(MixtureWindow, TheRecipeBelowIsTheCurrentMixturesThroughEveryFilterChange)
+{
+    herd->herdExec(u"INSERT INTO rv_besfgrp (IDPNR, IDFSTGRP, BENAMN) VALUES (202701, 1, 'Alt 1')"_s);
+    TFeedMixtureForm &f = open();
+    newMixture(u"A"_s, {{u"001-0001-001"_s, 0}, {u"001-0002-001"_s, 2}});
+    newMixture(u"B"_s, {{u"001-0003-001"_s, 0}, {u"001-0004-001"_s, 2}});
+    ClientDataSet &mixtures = data->cdsFeedMixtures;
+    ASSERT_EQ(mixtures.RecordCount(), 2);
+    ASSERT_TRUE(mixtures.Locate(u"Name"_s, u"B"_s));
+    const QMap<QString, QStringList> recipe{{u"A"_s, {u"0001"_s, u"0002"_s}}, {u"B"_s, {u"0003"_s, u"0004"_s}}};
+    // the mixture current above, and what the lower grid and its label show
+    const auto current = [&] { return mixtures.IsEmpty() ? QString() : mixtures.FieldByName(u"Name"_s).AsString(); };
+    const auto expectBelow = [&](const QString &mixture) {
+        EXPECT_EQ(current(), mixture);
+        EXPECT_EQ(ingredientOrder(), recipe.value(mixture));
+        EXPECT_EQ(f.IngredientGrid()->Model()->rowCount(), recipe.value(mixture).size());
+        EXPECT_EQ(f.lblLastEdited->text(),
+                  mixture.isEmpty() ? QString() : mixtures.FieldByName(u"LastEdited"_s).DisplayText());
+    };
+    expectBelow(u"B"_s);
+    ASSERT_EQ(f.cboFeedStuff->itemText(uiFirstAlternative), u"Foderstatsalt. 1 - Alt 1"_s);
+    f.cboFeedStuff->setCurrentIndex(uiFirstAlternative);
+    EXPECT_EQ(f.lblRecordCount->text(), u"0 foder i urval"_s);
+    expectBelow(QString());
+    f.cboFeedStuff->setCurrentIndex(uiAll);
+    EXPECT_EQ(f.lblRecordCount->text(), u"2 foder i urval"_s);
+    ASSERT_FALSE(current().isEmpty());
+    expectBelow(current());
+    // and through a change that keeps the current mixture
+    ASSERT_TRUE(mixtures.Locate(u"Name"_s, u"B"_s));
+    f.cboFeedStuff->setCurrentIndex(uiRemovable);
+    expectBelow(u"B"_s);
 }
 
 TEST_F(MixtureWindow, ARecipeThatCannotBeReadIsNeitherEditedNorStored)
