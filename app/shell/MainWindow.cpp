@@ -171,11 +171,11 @@ void ProcessPendingMessages()
 // scheme): the menu's command runs instead, as it does for every other key of
 // the menu, and posts what was typed first. Left unaccepted, the override
 // lets the key reach the menu's shortcut. Ctrl+Tab, with which the MDI area
-// chooses the next window, and a click into another window that is not
-// maximised post what was typed in the active one first, as a click on
-// another window's tab does: a refused text keeps the key or the click. A
-// click on the active window's close button closes it as Ctrl+F4 does, the
-// press ending no edit first.
+// chooses the next window (also from the editor over the active one), and a
+// click into another window that is not maximised post what was typed in the
+// active one (and its editor) first, as a click on another window's tab does:
+// a refused text keeps the key or the click. A click on the active window's
+// close button closes it as Ctrl+F4 does, the press ending no edit first.
 class TMainForm::TMenuKeyFilter : public QObject {
 public:
     explicit TMenuKeyFilter(TMainForm &frame) : QObject(&frame), frame_(frame) {}
@@ -612,7 +612,11 @@ bool TMainForm::isHeldWindowSwitch(QObject *receiver, const QKeyEvent &key)
     if (switchChecking_ || switchRefused_)
         return true;
     // the key's first receiver only: its way up through the parents asks no more
-    if (widget != QApplication::focusWidget() || widget->window() != this || Children().size() < 2)
+    if (widget != QApplication::focusWidget() || Children().size() < 2)
+        return false;
+    // in this window, or in the editor over the active window: the MDI area's own
+    // filter switches windows from there too (the editor's owner is in the area)
+    if (widget->window() != this && widget->window() != editorOf(ActiveChild()))
         return false;
     const QScopedValueRollback<bool> checking(switchChecking_, true);
     switchRefused_ = activeChildHoldsInput();

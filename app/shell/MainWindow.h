@@ -308,8 +308,9 @@ private:
     // A key of an enabled command of the menu pressed in a control of this
     // window (other than the edit commands, which act on the control).
     bool isMenuKey(QObject *receiver, const QKeyEvent &key) const;
-    // Ctrl+Tab or Ctrl+Shift+Tab to another window that a refused text in the
-    // active one holds back (the refusal shown once).
+    // Ctrl+Tab or Ctrl+Shift+Tab to another window, pressed in the active one
+    // or in the editor over it, that a refused text in either holds back (the
+    // refusal shown once).
     bool isHeldWindowSwitch(QObject *receiver, const QKeyEvent &key);
     // Whether the active child holds a text that keeps the user in it: its
     // posting before a command or what its cells and data controls hold typed

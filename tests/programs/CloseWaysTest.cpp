@@ -175,21 +175,6 @@ protected:
         QTest::keyClicks(notes->ShownMemo(), text);
     }
     QString storedNotes() { return inHerd(u"SELECT MEMO FROM rv_besvar"_s); }
-    // "Fodermedelsuppgifter" opened from the herd table (or brought back), active.
-    QWidget *openEditor()
-    {
-        registers::THerdFeedStuffForm *table = openTable();
-        if (!table)
-            return nullptr;
-        if (!registers::HerdFeedStuffEditForm)
-            table->EditFormClick();
-        QWidget *editor = registers::HerdFeedStuffEditForm.data();
-        if (editor) {
-            editor->activateWindow();
-            QTest::qWaitForWindowActive(editor);
-        }
-        return editor;
-    }
 
     // A window's text left for the frame: how the window is opened (shown,
     // active), how a text is typed into its field (not left), what the window

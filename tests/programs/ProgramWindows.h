@@ -21,6 +21,7 @@
 #include "budget/Install.h"
 #include "platform/dataset/DataSetModel.h"
 #include "platform/sql/Connection.h"
+#include "registers/HerdFeedStuffEditForm.h"
 #include "registers/HerdFeedStuffForm.h"
 #include "registers/Install.h"
 #include "registers/Laktk.h"
@@ -247,6 +248,22 @@ protected:
         settle();
         gotoFeed(u"010-0001-001"_s);
         return table;
+    }
+
+    // "Fodermedelsuppgifter" opened from the herd table (or brought back), active.
+    QWidget *openEditor()
+    {
+        registers::THerdFeedStuffForm *table = openTable();
+        if (!table)
+            return nullptr;
+        if (!registers::HerdFeedStuffEditForm)
+            table->EditFormClick();
+        QWidget *editor = registers::HerdFeedStuffEditForm.data();
+        if (editor) {
+            editor->activateWindow();
+            QTest::qWaitForWindowActive(editor);
+        }
+        return editor;
     }
 
     // A ration window opened (or brought back) on its ration 1.
