@@ -1063,8 +1063,9 @@ namespace {
 // What the chooser is given: "Ny..." with a herd typed and then Avbryt, OK on
 // the herd open, OK on another herd.
 enum class Choice { NewHerd, OpenHerdAgain, OtherHerd };
-// The disk under the herds: full (the NorFor component's rights check stopped
-// by it as well, or on a disk with room of its own), or with room.
+// The disk under the herds: full, the NorFor component's rights check stopped
+// by it as well; full but for a file's first page (a new herd's file is made
+// and cannot be opened), the check on a disk with room of its own; or with room.
 enum class Disk { Full, FullButTheCheck, Room };
 
 struct ChooserCase {
