@@ -8,6 +8,7 @@
 #include "app/shell/ShellHooks.h"
 #include "app/shell/ShellSupport.h"
 #include "CommonSql/DbDef.h"
+#include "CommonSql/ExtData.h"
 #include "platform/core/Exceptions.h"
 #include "platform/ui/DisabledWhileBusy.h"
 #include "platform/ui/MessageSeam.h"
@@ -53,6 +54,13 @@ bool parses(const QString &text, int &association, int &herd)
     } catch (const platform::EConvertError &) {
         return false;
     }
+}
+
+// Whether the herd connection has this herd's database open.
+bool herdDatabaseOpen(int herd)
+{
+    return DbGlobals && DbGlobals->CurBesConnected()
+           && DbGlobals->CurBesConnection->databaseName().compare(TDbGlobals::HerdDbName(herd), Qt::CaseInsensitive) == 0;
 }
 
 QDialogButtonBox *okCancelHelp(QDialog *dialog, int helpContext)
@@ -312,7 +320,9 @@ void TKlientDlg::SelectRowHerd(bool withMessages)
         v.DAPROV = toDateTime(q.value(4));
         v.DTLASTSYNC = toDateTime(q.value(5));
     }
-    herd::SelectHerd(*Globals, h->association, h->herd, name, v, true, withMessages);
+    // The herd whose database is open already stays open as it is: closing
+    // and opening it again would ask the disk for room it may not have.
+    herd::SelectHerd(*Globals, h->association, h->herd, name, v, !herdDatabaseOpen(h->herd), withMessages);
 }
 
 void TKlientDlg::SelectRowHerdClosed()
@@ -345,6 +355,22 @@ bool TKlientDlg::openAuthorized(const THerdRow &h)
     platform::ui::MessageNote note(u"Besättningen "_s + TDbGlobals::HerdNumberText(h.association, h.herd) + u' ' + h.name
                                    + u" har inte öppnats.\rÖppna den med Arkiv - Besättningsval... när felet ovan är åtgärdat."_s);
     if (authorized(h.association, h.herd, u"Du är inte behörig till vald besättning!"_s))
+        return true;
+    // the herd open already stays open: the disk's box is told as it is
+    const bool stays = h.association == Globals->IDFORNR && h.herd == Globals->IDBESNR && herdDatabaseOpen(h.herd);
+    if (TShellNorFor *norFor = ShellNorFor(); norFor && norFor->HerdCheckFailed() && !stays)
+        note.Held();
+    return false;
+}
+
+bool TKlientDlg::newAuthorized(int association, int herd, const QString &name)
+{
+    // a check the disk stopped names the herd, in the box that tells the
+    // disk, with where to make it once mended
+    platform::ui::MessageNote note(u"Besättningen "_s + TDbGlobals::HerdNumberText(association, herd) + u' ' + name
+                                   + u" har inte skapats.\rSkapa den med Ny... i Arkiv - Besättningsval... när felet "
+                                     u"ovan är åtgärdat."_s);
+    if (authorized(association, herd, u"Du är inte behörig till denna besättning!"_s))
         return true;
     if (TShellNorFor *norFor = ShellNorFor(); norFor && norFor->HerdCheckFailed())
         note.Held();
@@ -398,21 +424,33 @@ void TKlientDlg::NewClick()
     if (ExecDialog(dlg) == QDialog::Accepted) {
         platform::ui::WaitCursor wait;
         const int association = Globals->IDFORNR, herd = Globals->IDBESNR;
-        if (!authorized(association, herd, u"Du är inte behörig till denna besättning!"_s))
+        const QString name = dlg.NameEdit()->text();
+        if (!newAuthorized(association, herd, name)) {
+            // the herd highlighted stays the current one, its database open
+            SelectRowHerd(false);
+            frame_.UpdateStatusPanels(7);
             return;
+        }
         bool exists = false;
         for (const THerdRow &r : rows_)
             exists = exists || r.herd == herd;
+        // The new herd's database is made on a connection of its own: one that
+        // cannot be made leaves the open herd's database as it is.
+        TSqlConnectionPtr created;
+        QString failure;
         if (exists) {
             ShellMessage(u"Besättningen finns redan med annat föreningsnummer!"_s, smInformation);
-        } else if (DbGlobals->AddBesSQLDatabase(DbGlobals->CommonConnection, DbGlobals->CurBesConnection, association,
-                                                herd, dlg.NameEdit()->text(), true)) {
+        } else if (DbGlobals->AddBesSQLDatabase(DbGlobals->CommonConnection, created, association, herd, name, true,
+                                                &failure)) {
+            created.reset();
             RefreshList();
             GotoHerd(association, herd);
             updateButtons();
             SelectRowHerd(false);
         } else {
-            ShellMessage(u"Fel vid skapande av ny besättning!"_s, smError);
+            const QString cause = TranslateDbErrorText(failure);
+            ShellMessage(u"Fel vid skapande av ny besättning!"_s + (cause.isEmpty() ? QString() : u"\r\r"_s + cause),
+                         smError);
         }
     }
     SelectRowHerd(false);
@@ -542,14 +580,17 @@ void TKlientDlg::done(int result)
     // windows of the herd open before go with it.
     const bool leftInDialog =
         openedConnected_ && (Globals->IDFORNR != openedAssociation_ || Globals->IDBESNR != openedHerd_);
-    if (ok && chosenText != currentText) {
+    if (ok) {
         // What the herd's windows hold typed is settled before anything of the
         // switch is tried or written, and the chooser goes first: a held text is
         // told once, over its own window, which then has the keys. The active
         // window's leave check and the posting of its bound data follow, on
-        // what is settled.
+        // what is settled, when the herd is left. The herd open chosen again
+        // settles the same way and leaves everything else as it is.
         hide();
-        if (!frame_.SettleOpenWindows(true) || !frame_.CanLeaveActiveChild() || !frame_.PostActiveData()) {
+        const bool leaving = chosenText != currentText;
+        if (!frame_.SettleOpenWindows(true) ||
+            (leaving && (!frame_.CanLeaveActiveChild() || !frame_.PostActiveData()))) {
             holdSwitch();
             return;
         }

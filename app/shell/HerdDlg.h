@@ -101,6 +101,8 @@ private:
     bool authorized(int association, int herd, const QString &deniedText);
     // The rights check of a herd chosen to be opened.
     bool openAuthorized(const THerdRow &h);
+    // The rights check of a herd typed to be made ("Ny...").
+    bool newAuthorized(int association, int herd, const QString &name);
 
     TMainForm &frame_;
     QTableWidget *list_;

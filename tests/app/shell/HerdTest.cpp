@@ -11,10 +11,14 @@
 #include "app/shell/MainWindow.h"
 #include "app/shell/ShellHooks.h"
 #include "app/shell/ShellSupport.h"
+#include "platform/dataset/DataControls.h"
 #include "platform/dataset/DataGrid.h"
 #include "platform/dataset/DataSetModel.h"
 #include "platform/dataset/SqlDataSet.h"
+#include "platform/sql/Connection.h"
 #include "platform/sql/Instance.h"
+#include "reports/centre/Install.h"
+#include "reports/centre/Memo.h"
 #include "tests/support/ReadOnlyFile.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/IniFile.h"
@@ -25,6 +29,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
+#include <sstream>
 
 #include <QDir>
 #include <QFileInfo>
@@ -953,8 +959,9 @@ TEST_F(Herds, AFailingMixtureRebuildAfterASynchronisationIsShown)
 
 // A herd whose database file was write-protected when it was opened: an amount
 // typed in a data window's grid is told and waits in its editor. The menu, the
-// herd chooser and its Avbryt (and OK on the same herd) work meanwhile, without
-// a word; once the file is writable again, the next Enter stores the amount.
+// herd chooser and its Avbryt work meanwhile, without a word; OK on the same
+// herd tries the amount again and is held in one box; once the file is
+// writable again, the next Enter stores the amount.
 TEST_F(Herds, TheChooserWorksOnAReadOnlyHerdWhileAFailedWriteWaitsThatTheNextEnterStoresOnceWritable)
 {
     createHerd(u"7-123"_s, u"Testgården"_s);
@@ -1022,16 +1029,21 @@ TEST_F(Herds, TheChooserWorksOnAReadOnlyHerdWhileAFailedWriteWaitsThatTheNextEnt
     ProcessPendingMessages();
     EXPECT_TRUE(frame->Menu(TMenu::Arkiv)->isVisible());
     frame->Menu(TMenu::Arkiv)->close();
-    // the chooser's Avbryt, then OK on the same herd
+    // the chooser's Avbryt, without a word; then OK on the same herd, which
+    // tries the amount again as a switch does and is held in one box
+    const QString refused = messages.at(0).text;
     for (const bool ok : {false, true}) {
         script.shown.clear();
         chooseHerd(7, 123, ok);
+        ProcessPendingMessages();
         EXPECT_EQ(script.shown, QStringList{u"Besättningsval"_s}) << ok;
         EXPECT_FALSE(QApplication::activeModalWidget()) << ok;
         EXPECT_EQ(Globals->IDBESNR, 123);
+        ASSERT_EQ(messages.count(), ok ? 2 : 1) << messages.texts().join(u'|').toStdString();
     }
-    EXPECT_EQ(messages.count(), 1) << messages.texts().join(u'|').toStdString();
+    EXPECT_EQ(messages.at(1).text, refused + kSwitchHeld);
     ASSERT_TRUE(editor);
+    EXPECT_EQ(QApplication::focusWidget(), editor);
     EXPECT_TRUE(grid->HoldsFailedWrite());
     EXPECT_EQ(stored(), 10);
 
@@ -1041,7 +1053,171 @@ TEST_F(Herds, TheChooserWorksOnAReadOnlyHerdWhileAFailedWriteWaitsThatTheNextEnt
     editor->setFocus();
     QTest::keyClick(editor, Qt::Key_Return);
     ProcessPendingMessages();
-    EXPECT_EQ(messages.count(), 1) << messages.texts().join(u'|').toStdString();
+    EXPECT_EQ(messages.count(), 2) << messages.texts().join(u'|').toStdString();
     EXPECT_FALSE(grid->HoldsEditInProgress());
     EXPECT_EQ(stored(), 35);
 }
+
+namespace {
+
+// What the chooser is given: "Ny..." with a herd typed and then Avbryt, OK on
+// the herd open, OK on another herd.
+enum class Choice { NewHerd, OpenHerdAgain, OtherHerd };
+// The disk under the herds: full, the NorFor component's rights check stopped
+// by it as well; full but for a file's first page (a new herd's file is made
+// and cannot be opened), the check on a disk with room of its own; or with room.
+enum class Disk { Full, FullButTheCheck, Room };
+
+struct ChooserCase {
+    Choice choice;
+    Disk disk;
+    bool notesTyped;
+};
+void PrintTo(const ChooserCase &c, std::ostream *os)
+{
+    *os << (c.choice == Choice::NewHerd ? "NewHerd" : c.choice == Choice::OpenHerdAgain ? "OpenHerdAgain" : "OtherHerd")
+        << (c.disk == Disk::Full ? "_FullDisk" : c.disk == Disk::FullButTheCheck ? "_FullDiskButTheCheck" : "_Room")
+        << (c.notesTyped ? "_NotesTyped" : "");
+}
+
+class ChooserOnTheDisk : public Herds, public ::testing::WithParamInterface<ChooserCase> {
+protected:
+    void choose()
+    {
+        switch (GetParam().choice) {
+        case Choice::NewHerd:
+            script.then([](QDialog &d) {
+                static_cast<TKlientDlg &>(d).NewClick();
+                return d.isVisible() ? Reject(d) : d.result();
+            });
+            // a text the disk refuses holds "Ny..." before its dialog
+            if (!GetParam().notesTyped || GetParam().disk == Disk::Room)
+                script.then([](QDialog &d) {
+                    auto &dlg = static_cast<THerdNumberDlg &>(d);
+                    dlg.NumberEdit()->setText(u"7-789"_s);
+                    dlg.NameEdit()->setText(u"Tredje"_s);
+                    return Accept(d);
+                });
+            frame->FileBesValItemClick();
+            break;
+        case Choice::OpenHerdAgain: chooseHerd(7, 123); break;
+        case Choice::OtherHerd: chooseHerd(7, 456); break;
+        }
+        ProcessPendingMessages();
+    }
+    static QString storedNotes(const QString &file)
+    {
+        platform::sql::Connection c;
+        c.open(file);
+        return c.scalar(u"SELECT MEMO FROM rv_besvar"_s).toString();
+    }
+    bool open(int herdNumber) const
+    {
+        return env.db.CurBesConnected() && Globals->IDBESNR == herdNumber
+               && env.db.CurBesConnection->databaseName() == TDbGlobals::HerdDbName(herdNumber);
+    }
+};
+
+const QString kNotesTyped = u"Kor i losdrift"_s;
+const QString kNotOpenedOther =
+    u"\r\rBesättningen 7-456 Andra har inte öppnats.\rÖppna den med Arkiv - Besättningsval... när felet ovan är åtgärdat."_s;
+const QString kNotCreated = u"\r\rBesättningen 7-789 Tredje har inte skapats.\rSkapa den med Ny... i Arkiv - "
+                            u"Besättningsval... när felet ovan är åtgärdat."_s;
+
+} // namespace
+
+// The chooser over the open herd 7-123 on a full disk and with room, with and
+// without a line typed in the herd's notes. A text the disk refuses holds
+// whatever was chosen, in one box, and the open herd stays; a new herd the
+// disk keeps from being made is named in the one box that tells the disk and
+// leaves the open herd open; the open herd chosen again is never said to be
+// unopened. With room the text is stored in its own herd and the choice made.
+TEST_P(ChooserOnTheDisk, KeepsTheOpenHerdAndTellsOnce)
+{
+    const ChooserCase c = GetParam();
+    createHerd(u"7-456"_s, u"Andra"_s);
+    createHerd(u"7-123"_s, u"Första"_s);
+    ASSERT_TRUE(open(123));
+    const QString herdFile = env.db.CurBesConnection->filePath();
+    InstallPrintCentre();
+    frame->FileMemoItemClick();
+    QPointer<TMemoForm> notes = frame->findChild<TMemoForm *>();
+    ASSERT_TRUE(notes);
+    if (c.notesTyped) {
+        notes->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(notes));
+        notes->ShownMemo()->setFocus();
+        QTest::keyClicks(notes->ShownMemo(), kNotesTyped);
+    }
+    messages.clear();
+    {
+        std::optional<testsupport::FileSizeLimit> full;
+        if (c.disk != Disk::Room)
+            full.emplace(c.disk == Disk::Full ? 16 : 8000);
+        norFor.diskFailed = c.disk == Disk::Full;
+        choose();
+        norFor.diskFailed = false;
+    }
+    const QStringList told = messages.texts();
+    const QString shown = told.join(u" | "_s).replace(u'\r', u'/');
+    EXPECT_EQ(env.CommonScalar(u"SELECT COUNT(*) FROM rv_besreg WHERE IDBESNR = 789"_s).toInt(),
+              c.choice == Choice::NewHerd && c.disk == Disk::Room ? 1 : 0);
+
+    if (c.disk == Disk::Room) {
+        EXPECT_TRUE(told.isEmpty()) << shown.toStdString();
+        EXPECT_TRUE(open(c.choice == Choice::NewHerd ? 789 : c.choice == Choice::OtherHerd ? 456 : 123));
+        EXPECT_EQ(storedNotes(herdFile), c.notesTyped ? kNotesTyped : QString());
+        return;
+    }
+    if (c.choice == Choice::OtherHerd && !c.notesTyped) {
+        // the other herd is not opened, said in the box of its fault (a check
+        // with room of its own lets the settings file tell its fault first)
+        ASSERT_FALSE(told.isEmpty());
+        EXPECT_TRUE(told.last().endsWith(kNotOpenedOther)) << shown.toStdString();
+        EXPECT_FALSE(open(456));
+        EXPECT_EQ(storedNotes(herdFile), QString());
+        return;
+    }
+    if (c.choice == Choice::OpenHerdAgain && !c.notesTyped && c.disk == Disk::FullButTheCheck) {
+        // nothing to write, nothing to tell
+        EXPECT_TRUE(told.isEmpty()) << shown.toStdString();
+        EXPECT_TRUE(open(123));
+        return;
+    }
+    ASSERT_EQ(told.size(), 1) << shown.toStdString();
+    if (c.notesTyped) {
+        // the text comes first and holds, whatever was chosen
+        EXPECT_TRUE(told.first().endsWith(kSwitchHeld)) << shown.toStdString();
+        EXPECT_TRUE(open(123));
+        ASSERT_TRUE(notes);
+        EXPECT_EQ(notes->ShownMemo()->toPlainText(), kNotesTyped);
+    } else if (c.choice == Choice::NewHerd) {
+        if (c.disk == Disk::Full)
+            EXPECT_EQ(told.first(), kDiskFull + kNotCreated);
+        else
+            EXPECT_TRUE(told.first().startsWith(u"Fel vid skapande av ny besättning!\r\rDisken är full."_s))
+                << shown.toStdString();
+        EXPECT_TRUE(open(123));
+        EXPECT_EQ(frame->StatusPanel(3)->text(), u"7-123 Första"_s);
+        EXPECT_TRUE(frame->Action(TCmd::FileMemo)->isEnabled());
+    } else {
+        // the check the disk stopped is told as it is: the herd stays open
+        EXPECT_EQ(told.first(), kDiskFull) << shown.toStdString();
+        EXPECT_TRUE(open(123));
+    }
+    EXPECT_EQ(storedNotes(herdFile), QString());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ChooserOnTheDisk, ::testing::ValuesIn([] {
+                             std::vector<ChooserCase> cases;
+                             for (Choice choice : {Choice::NewHerd, Choice::OpenHerdAgain, Choice::OtherHerd})
+                                 for (Disk disk : {Disk::Full, Disk::FullButTheCheck, Disk::Room})
+                                     for (bool notes : {false, true})
+                                         cases.push_back({choice, disk, notes});
+                             return cases;
+                         }()),
+                         [](const auto &info) {
+                             std::ostringstream name;
+                             PrintTo(info.param, &name);
+                             return name.str();
+                         });
