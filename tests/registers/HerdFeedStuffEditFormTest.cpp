@@ -715,6 +715,40 @@ TEST_F(TypedEditor, APriceStangMetWithAnotherProgramsLockIsStoredOnceTheLockIsGo
     EXPECT_DOUBLE_EQ(inDatabase(barley, u"Price_Kg"_s).toDouble(), 65);
 }
 
+// A name whose send fails on a full disk, typed over a feed's record that holds
+// another change not sent yet (a volume): the record gets its stored name back
+// and keeps that change, so that the next send, with room, stores the volume and
+// not the name the user gave up with Escape.
+TEST_F(TypedEditor, ANameThatCouldNotBeSentLeavesTheRecordsOtherChangeAndNotItself)
+{
+    const QString stored = storedName();
+    platform::ds::ClientDataSet &r = data->cdsHerdFeedStuff;
+    r.Edit();
+    r.FieldByName(u"StorageVolume"_s).SetAsFloat(80);
+    r.Post();
+    typeOver(editor->edtName, u"Korn X"_s);
+    {
+        const testsupport::FileSizeLimit full(1);
+        QTest::keyClick(editor->edtName, Qt::Key_Tab);
+        settle();
+        ASSERT_EQ(messages().size(), 1) << messages().join(u'|').toStdString();
+        EXPECT_TRUE(messages().last().startsWith(u"Disken är full."_s)) << messages().last().toStdString();
+        EXPECT_EQ(editor->edtName->text(), u"Korn X"_s);
+        EXPECT_EQ(r.FieldByName(u"Name"_s).AsString(), stored);
+        EXPECT_DOUBLE_EQ(r.FieldByName(u"StorageVolume"_s).AsFloat(), 80);
+        QTest::keyClick(editor->edtName, Qt::Key_Escape);
+        settle();
+        EXPECT_EQ(editor->edtName->text(), stored);
+    }
+    EXPECT_TRUE(clickClose());
+    EXPECT_EQ(messages().size(), 1) << messages().join(u'|').toStdString();
+    QSqlQuery q(data->NorForConnection());
+    ASSERT_TRUE(q.exec(u"SELECT Name, StorageVolume FROM HerdFeedStuff WHERE FormattedFeedStuffID = '010-0001-001'"_s));
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toString(), stored);
+    EXPECT_DOUBLE_EQ(q.value(1).toDouble(), 80);
+}
+
 // "40" Tab stores the price; the same price changed to 45 in the herd table
 // then shows in the editor, and "Stäng" writes nothing of the 40 back.
 TEST_F(TypedEditor, APriceStoredFromTheEditorGivesWayToALaterChangeInTheTable)
