@@ -715,6 +715,42 @@ TEST_F(TypedEditor, APriceStangMetWithAnotherProgramsLockIsStoredOnceTheLockIsGo
     EXPECT_DOUBLE_EQ(inDatabase(barley, u"Price_Kg"_s).toDouble(), 65);
 }
 
+// The storage typed on the second page as the adviser types it, each field left
+// by Tab: length 10, width 5 and height 2 store a volume of 100 with them; a
+// volume of 80 typed afterwards clears the three dimensions; with 200 kg DM per
+// m³ the total shows 16000.
+TEST_F(TypedEditor, TheStorageTypedOnTheSecondPageStoresItsVolume)
+{
+    editor->tbsView->setCurrentIndex(1);
+    settle();
+    const auto edit = [this](const QString &field) { return editor->findChild<QLineEdit *>(field); };
+    const auto stored = [this](const QString &field) {
+        QSqlQuery q(data->NorForConnection());
+        q.exec(u"SELECT %1 FROM HerdFeedStuff WHERE FormattedFeedStuffID = '010-0001-001'"_s.arg(field));
+        return q.next() ? q.value(0) : QVariant();
+    };
+    const auto typeAndTab = [&](const QString &field, const QString &text) {
+        typeOver(edit(field), text);
+        QTest::keyClick(edit(field), Qt::Key_Tab);
+        settle();
+    };
+    typeAndTab(u"StorageLength"_s, u"10"_s);
+    typeAndTab(u"StorageWidth"_s, u"5"_s);
+    typeAndTab(u"StorageHeight"_s, u"2"_s);
+    EXPECT_EQ(edit(u"StorageVolume"_s)->text(), u"100"_s);
+    EXPECT_DOUBLE_EQ(stored(u"StorageVolume"_s).toDouble(), 100);
+    EXPECT_DOUBLE_EQ(stored(u"StorageHeight"_s).toDouble(), 2);
+    typeAndTab(u"StorageVolume"_s, u"80"_s);
+    for (const QString &dimension : {u"StorageLength"_s, u"StorageWidth"_s, u"StorageHeight"_s}) {
+        EXPECT_TRUE(edit(dimension)->text().isEmpty()) << dimension.toStdString();
+        EXPECT_TRUE(stored(dimension).isNull()) << dimension.toStdString();
+    }
+    typeAndTab(u"KgDryMatterPerM3"_s, u"200"_s);
+    EXPECT_DOUBLE_EQ(data->cdsHerdFeedStuff.FieldByName(u"StorageKgDMTotal"_s).AsFloat(), 16000);
+    EXPECT_DOUBLE_EQ(stored(u"StorageVolume"_s).toDouble(), 80);
+    EXPECT_TRUE(messages().isEmpty()) << messages().join(u'|').toStdString();
+}
+
 // A name whose send fails on a full disk, typed over a feed's record that holds
 // another change not sent yet (a volume): the record gets its stored name back
 // and keeps that change, so that the next send, with room, stores the volume and
