@@ -856,6 +856,32 @@ TEST_F(TypedEditor, EnterOverARefusedPriceOrNameLeavesTheTextSelected)
     }
 }
 
+// A feedstuff in a correctable period closing keeps its storage, harvest and
+// notes editable: a volume left for the name (a field that may not change
+// there) and notes written by "Stäng" are stored without a word.
+TEST_F(TypedEditor, AFeedInAPeriodClosingStoresItsSecondPage)
+{
+    inRecentHistory(u"010-0001-001"_s);
+    data->UpdateInUse(data->cdsHerdFeedStuffs);
+    table->chkHistorical->setChecked(true);
+    table->FilterClick(nullptr);
+    ASSERT_TRUE(gotoFeed(u"010-0001-001"_s));
+    editor->tbsView->setCurrentIndex(1);
+    settle();
+    typeOver(editor->findChild<QLineEdit *>(u"StorageVolume"_s), u"90"_s);
+    QTest::mouseClick(editor->edtName, Qt::LeftButton);
+    settle();
+    editor->mmoNotes->setFocus();
+    QTest::keyClicks(editor->mmoNotes, u"Silo 2"_s);
+    EXPECT_TRUE(clickClose());
+    EXPECT_TRUE(messages().isEmpty()) << messages().join(u'|').toStdString();
+    QSqlQuery q(data->NorForConnection());
+    ASSERT_TRUE(q.exec(u"SELECT StorageVolume, AdvisorComment FROM HerdFeedStuff WHERE FormattedFeedStuffID = '010-0001-001'"_s));
+    ASSERT_TRUE(q.next());
+    EXPECT_DOUBLE_EQ(q.value(0).toDouble(), 90);
+    EXPECT_EQ(q.value(1).toString(), u"Silo 2"_s);
+}
+
 // A cell of the editor's own grids typed and left open (an analysis value on the
 // first page, an inventory amount on the second), and another program chosen:
 // "Stäng" and the window's close write it before the editor goes. A value the
