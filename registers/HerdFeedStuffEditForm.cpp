@@ -28,6 +28,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -53,12 +54,20 @@ namespace {
 const QString kFeedStuffID = u"FeedStuffID"_s;
 const char *const kPriceParams[4] = {"Price_Kg", "Price_KgDM", "PriceActual_Kg", "PriceActual_KgDM"};
 
-// A control of the second page on a field of the feedstuff record; Tag 1:
+// The fields of the feedstuff record the second page edits (the window's own fields, as
+// the name's), and the storage dimensions of which a volume is computed.
+const char *const kPageFields[] = {"StorageTypeID", "StorageVolume", "KgDryMatterPerM3", "StorageLength",
+                                   "StorageWidth",  "StorageHeight", "SilageAdditiveID", "HarvestDate",
+                                   "CuttingNumber", "LotNumber",     "Area",             "KgNPerCutting",
+                                   "ContractorID",  "AdvisorComment"};
+const QString kDimensions[3] = {u"StorageLength"_s, u"StorageWidth"_s, u"StorageHeight"_s};
+
+// A control of the second page on the window's field of the feedstuff record; Tag 1:
 // editable also for a feedstuff in a correctable period closing.
 template <class TControl>
-TControl *recordControl(TControl *control, DataSource &record, const QString &field)
+TControl *recordControl(TControl *control, DataSource &shown, const QString &field)
 {
-    control->SetDataSource(&record);
+    control->SetDataSource(&shown);
     control->SetDataField(field);
     control->setProperty("Tag", 1);
     control->setObjectName(field);
@@ -85,6 +94,22 @@ bool sameValue(const QVariant &a, const QVariant &b)
     if (a.isNull() || !a.isValid() || b.isNull() || !b.isValid())
         return (a.isNull() || !a.isValid()) == (b.isNull() || !b.isValid());
     return std::abs(a.toDouble() - b.toDouble()) < 1e-9;
+}
+
+// In the record's edit: the volume the three dimensions give, when all three are given.
+void volumeOfDimensions(DataSet &r)
+{
+    const Field &l = r.FieldByName(kDimensions[0]), &w = r.FieldByName(kDimensions[1]),
+                &h = r.FieldByName(kDimensions[2]);
+    if (!l.IsNull() && !w.IsNull() && !h.IsNull())
+        r.FieldByName(u"StorageVolume"_s).SetAsFloat(l.AsFloat() * w.AsFloat() * h.AsFloat());
+}
+
+// In the record's edit: the dimensions cleared, so that a volume typed replaces them.
+void clearDimensions(DataSet &r)
+{
+    for (const QString &name : kDimensions)
+        r.FieldByName(name).Clear();
 }
 
 // The user's presses and keys, counted once each however far the event travels: a press by
@@ -247,7 +272,26 @@ void THerdFeedStuffEditForm::buildShownFields()
     shown_.AddField(u"Name"_s, FieldType::String, 50);
     for (const char *price : kPriceParams)
         shown_.AddField(QString::fromLatin1(price), FieldType::Float);
+    // the second page's fields, as the record has them
+    const ClientDataSet &r = nf_.cdsHerdFeedStuff;
+    for (const char *name : kPageFields)
+        if (const Field *stored = r.Active() ? r.FindField(QString::fromLatin1(name)) : nullptr) {
+            Field &f = shown_.AddField(stored->FieldName(), stored->DataType(), stored->Size());
+            f.SetDisplayFormat(stored->DisplayFormat());
+            f.SetEditFormat(stored->EditFormat());
+            f.SetAlignment(stored->Alignment());
+            f.SetMinValue(stored->MinValue());
+            f.SetMaxValue(stored->MaxValue());
+        }
     shown_.CreateDataSet();
+    for (const char *name : kPageFields)
+        if (Field *f = shown_.FindField(QString::fromLatin1(name)))
+            // what is written goes into the record and to NorFor at once, before the field takes
+            // it: a refusal or a failure leaves the field as it was, with nothing to show again
+            f->OnValidate = [this](Field &written) {
+                if (!fillingShown_)
+                    StoreRecordField(written.FieldName(), written.Value());
+            };
     shown_.FieldByName(u"Name"_s).OnSetText = [this](Field &name, const QString &typed) {
         StoreName(typed);
         name.SetAsString(typed);
@@ -278,10 +322,15 @@ void THerdFeedStuffEditForm::showStored()
         return;
     if (shown_.State() == DataSetState::Browse)
         shown_.Edit();
+    const platform::FlagGuard filling(fillingShown_);
     const ClientDataSet &r = nf_.cdsHerdFeedStuff;
-    shown_.FieldByName(u"Name"_s).SetValue(r.Active() && !r.IsEmpty() ? r.FieldByName(u"Name"_s).Value() : QVariant());
+    const bool has = r.Active() && !r.IsEmpty();
+    shown_.FieldByName(u"Name"_s).SetValue(has ? r.FieldByName(u"Name"_s).Value() : QVariant());
     for (int i = 0; i < 4; ++i)
         shown_.FieldByName(QString::fromLatin1(kPriceParams[i])).SetValue(PriceValue(TPriceEdit(i)));
+    for (const char *name : kPageFields)
+        if (Field *f = shown_.FindField(QString::fromLatin1(name)))
+            f->SetValue(has ? r.FieldByName(f->FieldName()).Value() : QVariant());
 }
 
 void THerdFeedStuffEditForm::buildControls()
@@ -393,12 +442,14 @@ void THerdFeedStuffEditForm::buildControls()
 
     // second page
     const auto dbEdit = [this](QWidget *parent, const QString &field, int maxLength) {
-        auto *e = recordControl(new DBEdit(parent), nf_.dsrHerdFeedStuff, field);
+        auto *e = recordControl(new DBEdit(parent), dsrShown_, field);
         e->setMaxLength(maxLength);
         return e;
     };
-    const auto lookup = [this](QWidget *parent, const QString &field, DataSource &list, const QString &key) {
-        auto *c = recordControl(new DBLookupComboBox(parent), nf_.dsrHerdFeedStuff, field);
+    // (the varieties show the record's own: they come with the feedstuff, not chosen here)
+    const auto lookup = [this](QWidget *parent, const QString &field, DataSource &list, const QString &key,
+                               DataSource *shown = nullptr) {
+        auto *c = recordControl(new DBLookupComboBox(parent), shown ? *shown : dsrShown_, field);
         c->SetListSource(&list);
         c->SetKeyField(key);
         c->SetListField(u"Name"_s);
@@ -415,33 +466,24 @@ void THerdFeedStuffEditForm::buildControls()
     total->SetDataSource(&nf_.dsrHerdFeedStuff);
     total->SetDataField(u"StorageKgDMTotal"_s);
     storage->addRow(u"Tot, kg TS:"_s, total);
-    QLineEdit *dims[3] = {dbEdit(grpStorage, u"StorageLength"_s, 4), dbEdit(grpStorage, u"StorageWidth"_s, 4),
-                          dbEdit(grpStorage, u"StorageHeight"_s, 4)};
-    storage->addRow(u"Längd, m:"_s, dims[0]);
-    storage->addRow(u"Bredd, m:"_s, dims[1]);
-    storage->addRow(u"Höjd, m:"_s, dims[2]);
-    for (QLineEdit *d : dims)
-        connect(d, &QLineEdit::editingFinished, this, [this, d] {
-            if (d->isModified())
-                ComputeStorageVolume();
-        });
-    connect(volume, &QLineEdit::editingFinished, this, [this, volume] {
-        if (volume->isModified())
-            ClearStorageDimensions();
-    });
+    // a dimension written computes the volume, a volume written clears the dimensions (StoreRecordField)
+    storage->addRow(u"Längd, m:"_s, dbEdit(grpStorage, kDimensions[0], 4));
+    storage->addRow(u"Bredd, m:"_s, dbEdit(grpStorage, kDimensions[1], 4));
+    storage->addRow(u"Höjd, m:"_s, dbEdit(grpStorage, kDimensions[2], 4));
     dlcSilageAdditive = lookup(grpStorage, u"SilageAdditiveID"_s, nf_.dsrSilageAdditive, u"SilageAdditiveID"_s);
     storage->addRow(u"Ensileringsmedel:"_s, dlcSilageAdditive);
     grpHarvest = new QGroupBox(u"Skörd - egen gröda"_s, this);
     auto *harvest = new QFormLayout(grpHarvest);
-    dteHarvestDate = recordControl(new DBDateEdit(grpHarvest), nf_.dsrHerdFeedStuff, u"HarvestDate"_s);
+    dteHarvestDate = recordControl(new DBDateEdit(grpHarvest), dsrShown_, u"HarvestDate"_s);
     harvest->addRow(u"Skördedatum:"_s, dteHarvestDate);
     harvest->addRow(u"Skörd nr:"_s, dbEdit(grpHarvest, u"CuttingNumber"_s, 8));
     harvest->addRow(u"Skifte nr:"_s, dbEdit(grpHarvest, u"LotNumber"_s, 8));
     harvest->addRow(u"Areal, ha:"_s, dbEdit(grpHarvest, u"Area"_s, 8));
     harvest->addRow(u"Kg N/skörd:"_s, dbEdit(grpHarvest, u"KgNPerCutting"_s, 8));
     // the varieties are shown, not chosen here
-    DBLookupComboBox *varieties[2] = {lookup(grpHarvest, u"Variety1ID"_s, nf_.dsrVariety, u"VarietyID"_s),
-                                      lookup(grpHarvest, u"Variety2ID"_s, nf_.dsrVariety, u"VarietyID"_s)};
+    DBLookupComboBox *varieties[2] = {
+        lookup(grpHarvest, u"Variety1ID"_s, nf_.dsrVariety, u"VarietyID"_s, &nf_.dsrHerdFeedStuff),
+        lookup(grpHarvest, u"Variety2ID"_s, nf_.dsrVariety, u"VarietyID"_s, &nf_.dsrHerdFeedStuff)};
     for (DBLookupComboBox *variety : varieties) {
         variety->SetReadOnly(true);
         variety->setEnabled(false);
@@ -496,7 +538,7 @@ void THerdFeedStuffEditForm::buildControls()
     inventory->addWidget(dbgBesFodInv);
     inventory->addLayout(invButtons);
     grpNotes = new QGroupBox(u"Anteckningar"_s, this);
-    mmoNotes = recordControl(new DBMemo(grpNotes), nf_.dsrHerdFeedStuff, u"AdvisorComment"_s);
+    mmoNotes = recordControl(new DBMemo(grpNotes), dsrShown_, u"AdvisorComment"_s);
     (new QVBoxLayout(grpNotes))->addWidget(mmoNotes);
 
     closeButton_ = new QPushButton(u"Stäng"_s, this);
@@ -776,7 +818,7 @@ void THerdFeedStuffEditForm::CheckHeaderEdit(DataSet &ds)
     QWidget *focus = QApplication::focusWidget();
     if (focus && isAncestorOf(focus))
         recordOnShownFeed();
-    if (focus && focus->property("Tag").toInt() == 1)
+    if (pageFieldChange_ || (focus && focus->property("Tag").toInt() == 1))
         return;
     if (!nf_.CanChangeFeedStuff(ds.FieldByName(kFeedStuffID).Value(), 2))
         throw platform::EAbort();
@@ -950,37 +992,80 @@ void THerdFeedStuffEditForm::StoreName(const QString &typed)
     Field &name = r.FieldByName(u"Name"_s);
     const auto label = qScopeGuard([&name, was = name.DisplayLabel()] { name.SetDisplayLabel(was); });
     name.SetDisplayLabel(BuddyCaption(edtName));
-    // nothing of a refused name stays in the record
-    const auto refused = qScopeGuard([&r] {
+    storeRecordChange([&] { name.SetAsString(typed); });
+}
+
+void THerdFeedStuffEditForm::StoreRecordField(const QString &fieldName, const QVariant &value)
+{
+    recordOnShownFeed();
+    ClientDataSet &r = nf_.cdsHerdFeedStuff;
+    if (!r.Active() || r.IsEmpty())
+        return;
+    Field &field = r.FieldByName(fieldName);
+    if (IsNumericType(field.DataType()) ? sameValue(field.Value(), value) : field.Value() == value)
+        return;
+    {
+        // the page's fields may be changed also for a feedstuff in a correctable period closing
+        const platform::FlagGuard free(pageFieldChange_);
+        storeRecordChange([&] {
+            field.SetValue(value);
+            if (fieldName == u"StorageVolume"_s)
+                clearDimensions(r);
+            else if (std::find(std::begin(kDimensions), std::end(kDimensions), fieldName) != std::end(kDimensions))
+                volumeOfDimensions(r);
+        });
+    }
+    // what the record now holds (a volume computed, the dimensions cleared)
+    showStored();
+}
+
+void THerdFeedStuffEditForm::storeRecordChange(const std::function<void()> &change)
+{
+    ClientDataSet &r = nf_.cdsHerdFeedStuff;
+    // what the record held before: put back when the change cannot be stored, other
+    // changes not sent yet included
+    const bool recordChanged = r.GetUpdateStatus() != UpdateStatus::Unmodified;
+    QList<std::pair<Field *, QVariant>> before;
+    for (Field *f : r.Fields())
+        if (f->Kind() == FieldKind::Data)
+            before.append({f, f->Value()});
+    try {
+        r.Edit();
+        change();
+        r.Post();
+    } catch (...) {
+        // nothing of a refused change stays in the record
         if (r.State() != DataSetState::Browse)
             r.Cancel();
-    });
-    const QVariant stored = name.Value();
-    const bool recordChanged = r.GetUpdateStatus() != UpdateStatus::Unmodified;
+        throw;
+    }
     const auto putBack = [&] {
         recordOnShownFeed();
         if (r.State() != DataSetState::Browse)
             r.Cancel();
         if (!recordChanged) {
             r.RevertRecord();
-        } else if (!sameValue(name.Value(), stored)) {
-            r.Edit();
-            name.SetValue(stored);
-            r.Post();
+            return;
         }
+        bool editing = false;
+        for (const auto &[field, value] : std::as_const(before))
+            if (field->Value() != value) {
+                if (!std::exchange(editing, true))
+                    r.Edit();
+                field->SetValue(value);
+            }
+        if (editing)
+            r.Post();
     };
-    r.Edit();
-    name.SetAsString(typed);
-    r.Post();
-    // the name goes to NorFor as the field is written: a send that fails leaves the record with
-    // the stored name, and the typed one stays the field's until it is written or dropped
+    // the change goes to NorFor as its field is written: a send that fails leaves the record as
+    // it was, and the text typed stays the field's until it is written or dropped
     try {
         // the list's hooks do not settle the editor's fields over the reload that follows
         const platform::FlagGuard storing(EditorStoring);
         StoreHeaderChanges();
     } catch (const norforplan::ComponentError &e) {
         putBack();
-        // a fault of the disk or the database passes as it came: no refusal of the name
+        // a fault of the disk or the database passes as it came: no refusal of the value
         if (platform::sql::isWriteFailure(e))
             throw;
         throw platform::Exception(CleanNorForError(e.message()).trimmed());
@@ -1039,15 +1124,10 @@ void THerdFeedStuffEditForm::ComputeStorageVolume()
     if (!r.Active() || r.IsEmpty())
         return;
     const bool editing = r.State() != DataSetState::Browse;
-    const Field &l = r.FieldByName(u"StorageLength"_s), &w = r.FieldByName(u"StorageWidth"_s),
-                &h = r.FieldByName(u"StorageHeight"_s);
-    if (!l.IsNull() && !w.IsNull() && !h.IsNull()) {
-        if (!editing)
-            r.Edit();
-        r.FieldByName(u"StorageVolume"_s).SetAsFloat(l.AsFloat() * w.AsFloat() * h.AsFloat());
-    }
-    if (r.State() != DataSetState::Browse)
-        r.Post();
+    if (!editing)
+        r.Edit();
+    volumeOfDimensions(r);
+    r.Post();
     if (editing)
         r.Edit();
 }
@@ -1061,8 +1141,7 @@ void THerdFeedStuffEditForm::ClearStorageDimensions()
     const bool editing = r.State() != DataSetState::Browse;
     if (!editing)
         r.Edit();
-    for (const QString &name : {u"StorageLength"_s, u"StorageWidth"_s, u"StorageHeight"_s})
-        r.FieldByName(name).Clear();
+    clearDimensions(r);
     r.Post();
     if (editing)
         r.Edit();
@@ -1125,6 +1204,18 @@ bool THerdFeedStuffEditForm::eventFilter(QObject *watched, QEvent *event)
     if (watched == dbgBesFodInv && event->type() == QEvent::FocusOut && !dbgBesFodInv->isAncestorOf(QApplication::focusWidget()))
         inventory_->PostPending();
     return QWidget::eventFilter(watched, event);
+}
+
+void THerdFeedStuffEditForm::keyPressEvent(QKeyEvent *e)
+{
+    // Escape in a look-up of the second page gives up its choice, as in an edit
+    if (e->key() == Qt::Key_Escape)
+        if (auto *input = dynamic_cast<platform::ui::PendingInput *>(QApplication::focusWidget());
+            input && isAncestorOf(QApplication::focusWidget()) && input->HoldsEditInProgress()) {
+            input->DropPendingInput();
+            return;
+        }
+    QWidget::keyPressEvent(e);
 }
 
 void THerdFeedStuffEditForm::closeEvent(QCloseEvent *e)

@@ -18,11 +18,12 @@
 // a text already refused and told); another program taking the focus and a
 // refresh of the feedstuff shown leave it as typed. A refusal keeps the page,
 // the feedstuff and the window; so does a write the disk or the database
-// failed, which the next leave, Enter or close tries again. The name and the
-// prices are the fields of a one-row table of the window's own, filled from the
-// data module for the feedstuff shown; what is typed there goes through the
-// data module as the field's OnSetText (StoreName, StorePrice), so what the
-// fields show after a write, a refusal or a drop is what is stored.
+// failed, which the next leave, Enter or close tries again. The name, the
+// prices and the second page's values are the fields of a one-row table of the
+// window's own, filled from the data module for the feedstuff shown; what is
+// written there goes through the data module at once (StoreName, StorePrice,
+// StoreRecordField), so what the fields show after a write, a refusal or a drop
+// is what is stored, and the feed's record holds nothing the user can still give up.
 
 #include "app/DBGridNew.h"
 #include "app/shell/ChildWindow.h"
@@ -100,6 +101,10 @@ public:
     // the disk or the database, as it came. Either way the record keeps the
     // stored name.
     void StoreName(const QString &typed);
+    // Writes a value of the second page into the feedstuff's record (a dimension
+    // computes the volume, a volume clears the dimensions) and sends the record
+    // to NorFor; a failure passes as StoreName's does, the record as stored.
+    void StoreRecordField(const QString &fieldName, const QVariant &value);
     // The fields show the stored name and prices; a text being typed stays.
     void ShowPrices();
     // Every close of the editor (through the frame's SettleWindow), the
@@ -158,8 +163,13 @@ protected:
     void showEvent(QShowEvent *e) override;
     void changeEvent(QEvent *e) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void keyPressEvent(QKeyEvent *e) override;
 
 private:
+    // The record changed by `change` (in its edit), posted and sent to NorFor; a send that
+    // fails puts the record back as it was before (its other changes not sent yet kept) and
+    // passes the failure; the component's refusal passes as a refusal of the value.
+    void storeRecordChange(const std::function<void()> &change);
     void buildControls();
     // The name and price fields (shown_): built, and filled with what is stored
     // for the feedstuff shown (a text being typed stays, as over every refresh).
@@ -193,10 +203,14 @@ private:
     bool showSelection_ = false;
     // the mode of the list whose slots hold the editor's handlers (-1: none)
     int hookedMode_ = -1;
-    // the name and the four prices of the feedstuff shown, as stored; kept in edit
-    // state (never posted: a posting would write what is typed)
+    // the name, the four prices and the second page's values of the feedstuff shown, as
+    // stored; kept in edit state (never posted: a posting would write what is typed)
     platform::ds::ClientDataSet shown_;
     platform::ds::DataSource dsrShown_;
+    // set while the fields are filled from the record (nothing written) and while a value of
+    // the second page goes into the record (its edit allowed as the page's controls' is)
+    bool fillingShown_ = false;
+    bool pageFieldChange_ = false;
     int shownPage_ = 0;
     QVariant entryProcessing_;
     platform::ds::ClientDataSet cdsHerdParameterValue, cdsProcessing;

@@ -41,17 +41,6 @@ namespace {
 // its own close only.
 enum class Reach { DataWindow, EditorOverTable, Notes };
 
-// What the box of a held try says of the way out, after why the text holds.
-QString heldSentence(Way way)
-{
-    const QString esc = u" Tryck Esc i fältet för att lämna det osparat."_s;
-    switch (way) {
-    case Way::Quit: return u"Quelmira avslutas inte förrän värdet är sparat."_s + esc;
-    case Way::HerdSwitch: return u"Besättningen byts inte förrän värdet är sparat."_s + esc;
-    default: return u"Fönstret stängs inte förrän värdet är sparat."_s + esc;
-    }
-}
-
 bool reaches(Reach reach, Way way)
 {
     switch (reach) {

@@ -71,6 +71,17 @@ inline const char *faultName(Fault fault)
     return "";
 }
 
+// What the box of a held try says of the way out, after why the text holds.
+inline QString heldSentence(Way way)
+{
+    const QString esc = u" Tryck Esc i fältet för att lämna det osparat."_s;
+    switch (way) {
+    case Way::Quit: return u"Quelmira avslutas inte förrän värdet är sparat."_s + esc;
+    case Way::HerdSwitch: return u"Besättningen byts inte förrän värdet är sparat."_s + esc;
+    default: return u"Fönstret stängs inte förrän värdet är sparat."_s + esc;
+    }
+}
+
 // Another program's write transaction on a database file, held while the object lives.
 class FileLock {
 public:

@@ -715,6 +715,76 @@ TEST_F(TypedEditor, APriceStangMetWithAnotherProgramsLockIsStoredOnceTheLockIsGo
     EXPECT_DOUBLE_EQ(inDatabase(barley, u"Price_Kg"_s).toDouble(), 65);
 }
 
+// The storage typed on the second page as the adviser types it, each field left
+// by Tab: length 10, width 5 and height 2 store a volume of 100 with them; a
+// volume of 80 typed afterwards clears the three dimensions; with 200 kg DM per
+// m³ the total shows 16000.
+TEST_F(TypedEditor, TheStorageTypedOnTheSecondPageStoresItsVolume)
+{
+    editor->tbsView->setCurrentIndex(1);
+    settle();
+    const auto edit = [this](const QString &field) { return editor->findChild<QLineEdit *>(field); };
+    const auto stored = [this](const QString &field) {
+        QSqlQuery q(data->NorForConnection());
+        q.exec(u"SELECT %1 FROM HerdFeedStuff WHERE FormattedFeedStuffID = '010-0001-001'"_s.arg(field));
+        return q.next() ? q.value(0) : QVariant();
+    };
+    const auto typeAndTab = [&](const QString &field, const QString &text) {
+        typeOver(edit(field), text);
+        QTest::keyClick(edit(field), Qt::Key_Tab);
+        settle();
+    };
+    typeAndTab(u"StorageLength"_s, u"10"_s);
+    typeAndTab(u"StorageWidth"_s, u"5"_s);
+    typeAndTab(u"StorageHeight"_s, u"2"_s);
+    EXPECT_EQ(edit(u"StorageVolume"_s)->text(), u"100"_s);
+    EXPECT_DOUBLE_EQ(stored(u"StorageVolume"_s).toDouble(), 100);
+    EXPECT_DOUBLE_EQ(stored(u"StorageHeight"_s).toDouble(), 2);
+    typeAndTab(u"StorageVolume"_s, u"80"_s);
+    for (const QString &dimension : {u"StorageLength"_s, u"StorageWidth"_s, u"StorageHeight"_s}) {
+        EXPECT_TRUE(edit(dimension)->text().isEmpty()) << dimension.toStdString();
+        EXPECT_TRUE(stored(dimension).isNull()) << dimension.toStdString();
+    }
+    typeAndTab(u"KgDryMatterPerM3"_s, u"200"_s);
+    EXPECT_DOUBLE_EQ(data->cdsHerdFeedStuff.FieldByName(u"StorageKgDMTotal"_s).AsFloat(), 16000);
+    EXPECT_DOUBLE_EQ(stored(u"StorageVolume"_s).toDouble(), 80);
+    EXPECT_TRUE(messages().isEmpty()) << messages().join(u'|').toStdString();
+}
+
+// A name whose send fails on a full disk, typed over a feed's record that holds
+// another change not sent yet (a volume): the record gets its stored name back
+// and keeps that change, so that the next send, with room, stores the volume and
+// not the name the user gave up with Escape.
+TEST_F(TypedEditor, ANameThatCouldNotBeSentLeavesTheRecordsOtherChangeAndNotItself)
+{
+    const QString stored = storedName();
+    platform::ds::ClientDataSet &r = data->cdsHerdFeedStuff;
+    r.Edit();
+    r.FieldByName(u"StorageVolume"_s).SetAsFloat(80);
+    r.Post();
+    typeOver(editor->edtName, u"Korn X"_s);
+    {
+        const testsupport::FileSizeLimit full(1);
+        QTest::keyClick(editor->edtName, Qt::Key_Tab);
+        settle();
+        ASSERT_EQ(messages().size(), 1) << messages().join(u'|').toStdString();
+        EXPECT_TRUE(messages().last().startsWith(u"Disken är full."_s)) << messages().last().toStdString();
+        EXPECT_EQ(editor->edtName->text(), u"Korn X"_s);
+        EXPECT_EQ(r.FieldByName(u"Name"_s).AsString(), stored);
+        EXPECT_DOUBLE_EQ(r.FieldByName(u"StorageVolume"_s).AsFloat(), 80);
+        QTest::keyClick(editor->edtName, Qt::Key_Escape);
+        settle();
+        EXPECT_EQ(editor->edtName->text(), stored);
+    }
+    EXPECT_TRUE(clickClose());
+    EXPECT_EQ(messages().size(), 1) << messages().join(u'|').toStdString();
+    QSqlQuery q(data->NorForConnection());
+    ASSERT_TRUE(q.exec(u"SELECT Name, StorageVolume FROM HerdFeedStuff WHERE FormattedFeedStuffID = '010-0001-001'"_s));
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toString(), stored);
+    EXPECT_DOUBLE_EQ(q.value(1).toDouble(), 80);
+}
+
 // "40" Tab stores the price; the same price changed to 45 in the herd table
 // then shows in the editor, and "Stäng" writes nothing of the 40 back.
 TEST_F(TypedEditor, APriceStoredFromTheEditorGivesWayToALaterChangeInTheTable)
@@ -784,6 +854,32 @@ TEST_F(TypedEditor, EnterOverARefusedPriceOrNameLeavesTheTextSelected)
         EXPECT_EQ(c.edit->selectedText(), c.typed);
         QTest::keyClick(c.edit, Qt::Key_Escape);
     }
+}
+
+// A feedstuff in a correctable period closing keeps its storage, harvest and
+// notes editable: a volume left for the name (a field that may not change
+// there) and notes written by "Stäng" are stored without a word.
+TEST_F(TypedEditor, AFeedInAPeriodClosingStoresItsSecondPage)
+{
+    inRecentHistory(u"010-0001-001"_s);
+    data->UpdateInUse(data->cdsHerdFeedStuffs);
+    table->chkHistorical->setChecked(true);
+    table->FilterClick(nullptr);
+    ASSERT_TRUE(gotoFeed(u"010-0001-001"_s));
+    editor->tbsView->setCurrentIndex(1);
+    settle();
+    typeOver(editor->findChild<QLineEdit *>(u"StorageVolume"_s), u"90"_s);
+    QTest::mouseClick(editor->edtName, Qt::LeftButton);
+    settle();
+    editor->mmoNotes->setFocus();
+    QTest::keyClicks(editor->mmoNotes, u"Silo 2"_s);
+    EXPECT_TRUE(clickClose());
+    EXPECT_TRUE(messages().isEmpty()) << messages().join(u'|').toStdString();
+    QSqlQuery q(data->NorForConnection());
+    ASSERT_TRUE(q.exec(u"SELECT StorageVolume, AdvisorComment FROM HerdFeedStuff WHERE FormattedFeedStuffID = '010-0001-001'"_s));
+    ASSERT_TRUE(q.next());
+    EXPECT_DOUBLE_EQ(q.value(0).toDouble(), 90);
+    EXPECT_EQ(q.value(1).toString(), u"Silo 2"_s);
 }
 
 // A cell of the editor's own grids typed and left open (an analysis value on the
