@@ -560,6 +560,8 @@ bool TMedLaktForm::escapeMonth(TLaktMonthEdit &edit)
     // save left is given up for the stored one, the other months kept
     edit.DropPendingInput();
     edit.selectAll();
+    // the month as it shows now is what leaving it compares with: nothing changed
+    EnterText = edit.text();
     return true;
 }
 

@@ -1089,6 +1089,8 @@ TEST_F(CurveUser, WhatTheWindowDoesNotShowIsHeldWhereEscapeGivesItUp)
                     QTest::keyClick(w->RadioGroup1[1], Qt::Key_Escape);
                 } else {
                     QTest::keyClick(month, Qt::Key_Escape);
+                    // the month left as it shows: nothing to write
+                    QTest::keyClick(month, Qt::Key_Tab);
                 }
                 EXPECT_FALSE(w->Curves.Changed()) << "the curves as stored";
                 EXPECT_EQ(w->Curves.PcSankHel[2], 100);
