@@ -717,7 +717,7 @@ bool TMedLaktForm::SaveCurves()
 
 namespace {
 
-// What stays as a command of the frame is held by curves that could not be written.
+// What a command of the frame held by curves that could not be written says of it, in the same box.
 const QString kLeaveHeld = u"Fönstret lämnas inte förrän värdet är sparat. Tryck Esc i fältet för att lämna det osparat."_s;
 
 } // namespace
