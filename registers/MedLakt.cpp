@@ -437,7 +437,9 @@ void TMedLaktForm::buildForm()
             e->setProperty("lakMonth", m);
             e->installEventFilter(this);
             e->ValueText = [this, r, m] { return Curves.Text(TLaktRow(r), CurKalvNr, m); };
-            e->Unwritten = [this, r, m] { return unsaved_ && Curves.MonthChanged(TLaktRow(r), CurKalvNr, m); };
+            e->Unwritten = [this, r, m] {
+                return unsaved_ && (Curves.MonthChanged(TLaktRow(r), CurKalvNr, m) || heldByNoMonth());
+            };
             e->GiveUp = [this, r, m] { giveUpMonth(TLaktRow(r), m); };
             platform::ui::CheckOnLeave(e, [this, r, m] { return EditLaktExit(TLaktRow(r), m); });
             Edit[size_t(r)][size_t(m)] = e;
@@ -558,11 +560,71 @@ bool TMedLaktForm::escapeMonth(TLaktMonthEdit &edit)
     // save left is given up for the stored one, the other months kept
     edit.DropPendingInput();
     edit.selectAll();
+    // the month as it shows now is what leaving it compares with: nothing changed
+    EnterText = edit.text();
     return true;
+}
+
+bool TMedLaktForm::heldByNoMonth() const
+{
+    if (!unsaved_)
+        return false;
+    return recalculated_ || !(Curves.MonthsChanged(1) || Curves.MonthsChanged(2) || Curves.MonthsChanged(3));
+}
+
+void TMedLaktForm::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape && !(event->modifiers() & ~Qt::KeypadModifier) && heldByNoMonth()) {
+        giveUpCurves();
+        return;
+    }
+    TShellChild::keyPressEvent(event);
+}
+
+void TMedLaktForm::giveUpCurves()
+{
+    Curves.DropChanges();
+    unsaved_ = false;
+    recalculated_ = false;
+    showCurves();
+}
+
+void TMedLaktForm::showCurves()
+{
+    for (int p = 1; p <= 3; ++p)
+        GrayPanels(p, Curves.KdGrayed[size_t(p)]);
+    RefreshPanels();
+    DoEditPaint();
+}
+
+TLaktMonthEdit *TMedLaktForm::heldMonth(TLaktMonthEdit *focused)
+{
+    if (focused && isAncestorOf(focused) && focused->HoldsEditInProgress())
+        return focused;
+    if (heldByNoMonth())
+        return Edit[0][size_t(CurMan)];
+    // the group shown first, then the others
+    for (int p : {CurKalvNr, 1, 2, 3}) {
+        if (!Curves.MonthsChanged(p))
+            continue;
+        if (p != CurKalvNr) {
+            RadioGroup1[size_t(p - 1)]->setChecked(true);
+            RadioGroup1Click(p - 1);
+        }
+        for (int r = 0; r < 3; ++r)
+            for (int m = 1; m <= 15; ++m)
+                if (Curves.MonthChanged(TLaktRow(r), p, m))
+                    return Edit[size_t(r)][size_t(m)];
+    }
+    return nullptr;
 }
 
 void TMedLaktForm::giveUpMonth(TLaktRow row, int month)
 {
+    if (heldByNoMonth()) {
+        giveUpCurves();
+        return;
+    }
     Curves.DropMonth(row, CurKalvNr, month);
     GrayPanels(CurKalvNr, Curves.KdGrayed[size_t(CurKalvNr)]);
     UpdateMMgd(CurKalvNr);
@@ -632,7 +694,7 @@ void TMedLaktForm::FormDeactivate(QObject *sender)
 bool TMedLaktForm::SaveCurves()
 {
     // the month the user is in, as the box of a failure takes the focus
-    const QPointer<TLaktMonthEdit> month = qobject_cast<TLaktMonthEdit *>(QApplication::focusWidget());
+    const QPointer<TLaktMonthEdit> focused = qobject_cast<TLaktMonthEdit *>(QApplication::focusWidget());
     Frame().SetCalcAllowed(false);
     bool ok = true;
     try {
@@ -644,17 +706,38 @@ bool TMedLaktForm::SaveCurves()
                        mbOKOnly);
     }
     unsaved_ = !ok;
-    // that month, left unwritten, is the field that holds
-    if (!ok && month && isAncestorOf(month) && month->HoldsEditInProgress())
-        platform::ui::MarkHeldInput(month);
+    if (ok)
+        recalculated_ = false;
+    // the month left unwritten that holds, shown where the focus goes after the box
+    else if (TLaktMonthEdit *held = heldMonth(focused))
+        platform::ui::MarkHeldInput(held);
     Frame().SetCalcAllowed(true);
     return ok;
 }
+
+namespace {
+
+// What a command of the frame held by curves that could not be written says of it, in the same box.
+const QString kLeaveHeld = u"Fönstret lämnas inte förrän värdet är sparat. Tryck Esc i fältet för att lämna det osparat."_s;
+
+} // namespace
 
 void TMedLaktForm::PostHeaderEdits()
 {
     if (!platform::ui::EndPendingInput(this))
         throw platform::EAbort();   // told, and kept in its edit
+    if (FirstActivate || !Curves.Changed())
+        return;
+    // written before the command takes the user elsewhere: a failure is told
+    // in one box with what stays, and the month that holds takes the focus
+    {
+        platform::ui::MessageNote note(kLeaveHeld);
+        if (SaveCurves())
+            return;
+        note.Held();
+    }
+    platform::ui::FocusHeldInput(this);
+    throw platform::EAbort();
 }
 
 bool TMedLaktForm::SettleBeforeClose()
@@ -786,14 +869,25 @@ void TMedLaktForm::RecalculateCurves()
         Curves.GetUrspung(herdDb(), commonDb());
         for (int p = 1; p <= 3; ++p)
             GrayPanels(p, false);
-    } else if (result == QDialog::Accepted) {
+        recalculated_ = true;
+    } else if (result == QDialog::Accepted && dlg.Recalc.OmrTyp != 0) {
         Curves.Recalculate(dlg.Recalc, herdDb());
         if (dlg.Recalc.OmrTyp == 1)
             for (int p = 1; p <= 3; ++p)
                 GrayPanels(p, false);
+        recalculated_ = true;
     }
     RefreshPanels();
     DoEditPaint();
+}
+
+void TMedLaktForm::ReloadStored()
+{
+    // what the recalculation changed was not stored: the curves as the database holds them
+    Curves.Load(herdDb(), commonDb());
+    unsaved_ = false;
+    recalculated_ = false;
+    showCurves();
 }
 
 // ---------------------------------------------------------------------------

@@ -10,19 +10,25 @@
 // the curves in memory are kept (no load over them) and the window does not
 // close until a save succeeds; each month the save left unwritten is held
 // input of its edit: Escape there gives up that month alone (its stored value
-// back), the others stay for the next save. While it loads or saves, the
-// frame's recalculation gate is closed. Only the first activation asks for a
-// standard basis when the herd has no curves: never one that a close of
-// another window brings.
+// back), the others stay for the next save. A failed save shows the month
+// that holds with its parity group, the focus in it. What a recalculation
+// (F11) changed is held by no month of its own: after a failed save every
+// month holds it, and Escape in the window puts the curves back as stored.
+// While it loads or saves, the frame's recalculation gate is closed. Only the
+// first activation asks for a standard basis when the herd has no curves:
+// never one that a close of another window brings.
 //
 // A month edit is a field checked as it is left (platform/ui/LeaveCheck.h): a
 // refused text stays, selected, with the focus, and Escape puts the month's
 // value back. Its value goes to memory only; the frame's commands (the menu
-// and its keys) take the month being typed first (PostHeaderEdits), and the
-// program's end, a herd switch and the window's closes settle the window
-// (SettleBeforeClose) by taking it and writing the curves, a failure told
-// once per try in Swedish. The frame's recalculation command (F11) calls
-// RecalculateCurves inside its transaction.
+// and its keys, another window chosen) take the month being typed first and
+// write the curves (PostHeaderEdits): a failed write holds the command, told
+// in one box with what stays. The program's end, a herd switch and the
+// window's closes settle the window (SettleBeforeClose) by taking the month
+// and writing the curves, a failure told once per try in Swedish. The frame's
+// recalculation command (F11) calls RecalculateCurves inside its transaction;
+// when the frame rolls that back, the window shows the curves as stored
+// (ReloadStored).
 //
 // The controls are placed by coordinates on the design size of the form, so
 // that the scaler can resize the window with everything on it.
@@ -150,14 +156,17 @@ public:
 
     void FormActivate(QObject *sender) override;
     void FormDeactivate(QObject *sender) override;
-    // The month being typed in is taken as leaving it takes it (a refusal told,
-    // kept, and EAbort): before the frame's commands.
+    // The month being typed in is taken as leaving it takes it, then the
+    // curves are written: before the frame's commands. A refusal or a failed
+    // write is told once, kept with the focus in its month, and EAbort.
     void PostHeaderEdits() override;
     // The month being typed in is taken as leaving it takes it, then the curves
     // are written; false (told) when the month was refused or the write failed.
     bool SettleBeforeClose() override;
     bool FormCloseQuery() override;
     void RecalculateCurves() override;
+    // The recalculation's transaction was rolled back: the curves as stored.
+    void ReloadStored() override;
 
     void RadioGroup1Click(int index);
     void DoEditPaint();
@@ -199,6 +208,8 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    // Escape in the window over what a failed save left held by no month.
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void buildForm();
@@ -206,10 +217,22 @@ private:
     // Escape in a month edit: what it holds dropped (a typed text, or the
     // value a failed save left); false when there was nothing to give up.
     bool escapeMonth(TLaktMonthEdit &edit);
-    // The month's stored value back in the curves and the edit.
+    // Whether a failed save left changes that no month holds as its own: a
+    // recalculation's, or levels alone. Every month holds them then.
+    bool heldByNoMonth() const;
+    // The month's stored value back in the curves and the edit; the curves
+    // as stored when what the save left is held by no month.
     void giveUpMonth(TLaktRow row, int month);
+    // Every curve back as stored, shown.
+    void giveUpCurves();
+    // The panels, the edits, the sums and the chart of the curves in memory.
+    void showCurves();
+    // After a failed save: the month edit that holds the user (the one he is
+    // in, else the first month left unwritten, its parity group shown).
+    TLaktMonthEdit *heldMonth(TLaktMonthEdit *focused);
     bool closingSaved_ = false;
-    bool unsaved_ = false;   // the last save failed: the changed curves in memory are the user's
+    bool unsaved_ = false;        // the last save failed: the changed curves in memory are the user's
+    bool recalculated_ = false;   // a recalculation changed the curves since they were stored
 };
 
 // Registers the window and the basis dialog.

@@ -162,13 +162,33 @@ bool TLaktCurves::MonthChanged(TLaktRow row, int p, int m) const
     return Value(row, p, m) != monthOf(stored_[size_t(p)], row, m);
 }
 
+bool TLaktCurves::MonthsChanged(int p) const
+{
+    const TLaktGroupValues now = group(p);
+    const TLaktGroupValues &was = stored_[size_t(p)];
+    return now.KgMjk != was.KgMjk || now.PcFett != was.PcFett || now.PcProt != was.PcProt;
+}
+
 void TLaktCurves::DropMonth(TLaktRow row, int p, int m)
 {
     const TLaktGroupValues &was = stored_[size_t(p)];
     SetValue(row, p, m, monthOf(was, row, m));
-    const TLaktGroupValues now = group(p);
-    if (now.KgMjk == was.KgMjk && now.PcFett == was.PcFett && now.PcProt == was.PcProt)
+    if (!MonthsChanged(p))
         KdGrayed[size_t(p)] = was.KdGrayed;
+}
+
+void TLaktCurves::DropChanges()
+{
+    for (int p = 1; p <= 3; ++p) {
+        const TLaktGroupValues &was = stored_[size_t(p)];
+        KdGrayed[size_t(p)] = was.KdGrayed;
+        PcSankHel[size_t(p)] = was.PcSankHel;
+        PcSank150[size_t(p)] = was.PcSank150;
+        PcSankFett[size_t(p)] = was.PcSankFett;
+        KgMjk[size_t(p)] = was.KgMjk;
+        PcFett[size_t(p)] = was.PcFett;
+        PcProt[size_t(p)] = was.PcProt;
+    }
 }
 
 void TLaktCurves::Save(TSqlConnection *herd)

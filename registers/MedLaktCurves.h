@@ -73,9 +73,13 @@ public:
     bool Changed() const;
     // Whether the month's value differs from its row as read or last written.
     bool MonthChanged(TLaktRow row, int p, int m) const;
+    // Whether any month of the group differs from its row as read or last written.
+    bool MonthsChanged(int p) const;
     // The month's value back as its row holds it; the group's KDGRAYED too
     // when none of its months differs any more.
     void DropMonth(TLaktRow row, int p, int m);
+    // Every group back as its row was read or last written: months, levels and KDGRAYED.
+    void DropChanges();
     // Back to the basis curves (KDBER 0) of every group.
     void RestoreVals(TSqlConnection *herd);
     // Loads a new basis just computed: as Load, and the levels reset.

@@ -54,7 +54,7 @@ const QString kCurvesNotSaved = u"Medellaktationskurvorna kunde inte sparas.\r"_
 
 // The ways out of the curve window: its closes, the program's end, a herd
 // switch, and a command of the menu that opens another window (Ctrl+Y); with
-// what the box of a held way says of it (the menu's command holds nothing).
+// what the box of a held way says of it.
 enum class CurveWay { Stang, CtrlF4, HerdSwitch, Menu, Quit };
 struct CurveWayCase {
     CurveWay way;
@@ -65,7 +65,7 @@ const CurveWayCase kCurveWays[] = {
     {CurveWay::Stang, "Arkiv > Stäng", u"Fönstret stängs inte"_s},
     {CurveWay::CtrlF4, "Ctrl+F4", u"Fönstret stängs inte"_s},
     {CurveWay::HerdSwitch, "a herd switch", u"Besättningen byts inte"_s},
-    {CurveWay::Menu, "Ctrl+Y", QString()},
+    {CurveWay::Menu, "Ctrl+Y", u"Fönstret lämnas inte"_s},
     {CurveWay::Quit, "Arkiv > Avsluta", u"Quelmira avslutas inte"_s},
 };
 const QString kHeldEnd = u" förrän värdet är sparat. Tryck Esc i fältet för att lämna det osparat."_s;
@@ -124,6 +124,19 @@ protected:
                                       u"BEGIN SELECT RAISE(ABORT, 'disk full'); END"_s);
         w->FormDeactivate(w);
         return w;
+    }
+
+    // F11's dialog answered: every whole curve raised by `percent`.
+    void scriptWholeCurveRaise(double percent)
+    {
+        script.then([percent](QDialog &d) {
+            auto &dlg = static_cast<TOmBerLaktDlg &>(d);
+            dlg.RadioButton[2]->setChecked(true);
+            dlg.RadioButtonClick();
+            dlg.Settings().Edit();
+            dlg.Settings().FieldByName(u"HSANKHEL"_s).SetAsFloat(percent);
+            return Accept(d);
+        });
     }
 
     // A stand-in for the type-ration window, which Ctrl+Y and Funktioner > Quelmirastat open.
@@ -662,14 +675,7 @@ TEST_F(CurveUser, TheRecalculationTakesTheMonthBeingTyped)
     EXPECT_EQ(edit->text(), u"-5"_s);
 
     // the whole curve of the first calvers raised by 10 % from the month typed
-    script.then([&](QDialog &d) {
-        auto &dlg = static_cast<TOmBerLaktDlg &>(d);
-        dlg.RadioButton[2]->setChecked(true);
-        dlg.RadioButtonClick();
-        dlg.Settings().Edit();
-        dlg.Settings().FieldByName(u"HSANKHEL"_s).SetAsFloat(10);
-        return Accept(d);
-    });
+    scriptWholeCurveRaise(10);
     typeAndRecalculate(u"30"_s);
     EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(u'|').toStdString();
     EXPECT_EQ(script.unscripted, 0);
@@ -851,11 +857,11 @@ TEST_F(CurveUser, NothingTypedLeavesAHerdThatCannotBeWrittenByEveryWay)
 }
 
 // A month typed where the curves cannot be written, months 4 and 5 typed and
-// left by Tab before it, each way out tried: the way is held (a close, the end,
-// a herd switch) or the window left behind (the menu's command), told once,
-// with every month kept. Escape in the month gives up that month alone, its
-// stored value back at once; once the fault is gone the next try goes through
-// and writes the other months.
+// left by Tab before it, each way out tried: the way is held, told once with
+// its sentence (the menu's command opens no other window), with every month
+// kept. Escape in the month gives up that month alone, its stored value back
+// at once; once the fault is gone the next try goes through and writes the
+// other months.
 TEST_F(CurveUser, EscapeGivesUpOnlyTheMonthItIsInAndTheOthersAreStoredLater)
 {
     ASSERT_TRUE(ComputeStandardCurves(env.db.CurBesConnection.get(), env.db.CommonConnection.get()));
@@ -907,18 +913,10 @@ TEST_F(CurveUser, EscapeGivesUpOnlyTheMonthItIsInAndTheOthersAreStoredLater)
                 EXPECT_TRUE(messages.at(0).text.startsWith(kCurvesNotSaved)) << messages.at(0).text.toStdString();
                 EXPECT_EQ(messages.at(0).kind, platform::ui::mtError);
                 ASSERT_TRUE(w) << "the window stays with the months";
-                if (way == CurveWay::Menu) {
-                    // the window was left for the other one: chosen again, it shows the months
-                    EXPECT_EQ(frame->ActiveChild(), frame->FindChild(wnd::Qlmst));
-                    frame->FuncMedLaktItemClick();
-                    ProcessPendingMessages();
-                    EXPECT_EQ(frame->ActiveChild(), w.data());
-                    month(6)->setFocus();
-                } else {
-                    EXPECT_TRUE(messages.at(0).text.endsWith(u"\r\r"_s + held + kHeldEnd))
-                        << messages.at(0).text.toStdString();
-                    EXPECT_EQ(QApplication::focusWidget(), month(6)) << "the month typed holds the way";
-                }
+                EXPECT_TRUE(messages.at(0).text.endsWith(u"\r\r"_s + held + kHeldEnd)) << messages.at(0).text.toStdString();
+                EXPECT_EQ(frame->ActiveChild(), w.data());
+                EXPECT_EQ(frame->FindChild(wnd::Qlmst), nullptr) << "no other window opened";
+                EXPECT_EQ(QApplication::focusWidget(), month(6)) << "the month typed holds the way";
                 for (int m : c.tabbed)
                     EXPECT_EQ(month(m)->text(), QString::number(27 + m) + u",0"_s) << m;
                 EXPECT_EQ(month(6)->text(), u"33,0"_s);
@@ -978,5 +976,145 @@ TEST_F(CurveUser, TheMenusCommandsTakeTheMonthBeingTyped)
         EXPECT_EQ(w->Edit[0][1]->text(), u"33,0"_s);
         closeAllWindows();
         env.db.CurBesConnection->exec(u"UPDATE rv_beslaktk SET KGMLKMAN1 = ?, KDGRAYED = 0"_s, {before});
+    }
+}
+
+// What the curves hold unwritten where the window does not show it, each way
+// out tried where the herd cannot take it: F11 raising every whole curve by
+// 10 %, and a month of the second calvers typed and left by Tab with the first
+// calvers shown. The way is held in one box; the month that holds comes with
+// its group shown and the focus; Escape there gives up what it holds (the
+// whole recalculation: every curve as stored, by Escape anywhere in the
+// window) and the same way then goes through with nothing stored. F11 on a disk already full is told and
+// changes nothing.
+TEST_F(CurveUser, WhatTheWindowDoesNotShowIsHeldWhereEscapeGivesItUp)
+{
+    ASSERT_TRUE(ComputeStandardCurves(env.db.CurBesConnection.get(), env.db.CommonConnection.get()));
+    registerOtherWindow();
+    TSqlConnection &herd = *env.db.CurBesConnection;
+    const QString file = herd.filePath();
+    const auto stored = [&](const char *column, int p) {
+        return env.HerdScalar(u"SELECT "_s + QString::fromLatin1(column) + u" FROM rv_beslaktk WHERE KDDJUR = ? AND KDBER = 1"_s,
+                              {p});
+    };
+    const double month3 = stored("KGMLKMAN3", 2).toDouble();
+    const QString month3Text = TLaktCurves::FormatValue(TLaktRow::Milk, month3);
+    enum class Fault { FullAtF11, FullAfter, ReadOnlyAfter };
+    struct Case {
+        const char *name;
+        Fault fault;
+        bool recalculate;   // else month 3 of the second calvers typed
+        bool escapeOnGroup = false;   // Escape with the focus moved to the group's button
+    };
+    const Case cases[] = {
+        {"F11 on a full disk", Fault::FullAtF11, true},
+        {"F11, then the disk full", Fault::FullAfter, true},
+        {"F11, then the herd read-only", Fault::ReadOnlyAfter, true},
+        {"F11, then the herd read-only, Escape on the group's button", Fault::ReadOnlyAfter, true, true},
+        {"a month of the second calvers on a read-only herd", Fault::ReadOnlyAfter, false},
+        {"a month of the second calvers on a full disk", Fault::FullAfter, false},
+    };
+    // the settings file as it is, so that a full disk leaves it alone
+    ASSERT_TRUE(Globals->WriteSettings());
+    testsupport::FocusTakingMessages box;
+    for (const Case &c : cases) {
+        for (const auto &[way, name, held] : kCurveWays) {
+            SCOPED_TRACE(std::string(c.name) + ", " + name);
+            const QPointer<TMedLaktForm> w = shownCurveWindow();
+            ASSERT_TRUE(w);
+            std::unique_ptr<testsupport::ReadOnlyFile> readOnly;
+            std::optional<testsupport::FileSizeLimit> full;
+            const auto fault = [&] {
+                if (c.fault == Fault::ReadOnlyAfter) {
+                    readOnly = std::make_unique<testsupport::ReadOnlyFile>(file);
+                    herd.open(file, herd.databaseName());
+                    return readOnly->held();
+                }
+                herd.exec(u"PRAGMA wal_checkpoint(TRUNCATE)"_s);
+                full.emplace(0);
+                return true;
+            };
+            if (c.fault == Fault::FullAtF11)
+                ASSERT_TRUE(fault());
+            messages.clear();
+            if (c.recalculate) {
+                scriptWholeCurveRaise(10);
+                QTest::keyClick(w->Edit[0][1], Qt::Key_F11);
+                ProcessPendingMessages();
+                // the scripted dialog leaves no window active
+                frame->activateWindow();
+                ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));
+                w->Edit[0][1]->setFocus();
+            } else {
+                QTest::mouseClick(w->RadioGroup1[1], Qt::LeftButton);
+                typeMonth(w->Edit[0][3], u"40"_s);
+                QTest::keyClick(w->Edit[0][3], Qt::Key_Tab);
+                QTest::mouseClick(w->RadioGroup1[0], Qt::LeftButton);
+                ASSERT_EQ(w->CurKalvNr, 1);
+            }
+            if (c.fault == Fault::FullAtF11) {
+                // told, and nothing changed: the way goes through at once
+                ASSERT_EQ(messages.texts().size(), 1) << messages.texts().join(u'|').toStdString();
+                EXPECT_EQ(w->Curves.PcSankHel[2], 100);
+                EXPECT_EQ(w->SankHelPanel[2]->text(), QString());
+                EXPECT_FALSE(w->Curves.Changed());
+                messages.clear();
+            } else {
+                EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(u'|').toStdString();
+                if (c.recalculate)
+                    EXPECT_EQ(w->SankHelPanel[2]->text(), u"+10% hela laktationen"_s);
+                if (!fault())
+                    GTEST_SKIP() << "no file here refuses writing to this process";
+                messages.clear();
+                leave(way);
+                ASSERT_EQ(messages.texts().size(), 1) << messages.texts().join(u'|').toStdString();
+                const QString text = messages.texts().at(0);
+                EXPECT_TRUE(text.startsWith(kCurvesNotSaved)) << text.toStdString();
+                EXPECT_TRUE(text.endsWith(u"\r\r"_s + held + kHeldEnd)) << text.toStdString();
+                ASSERT_TRUE(w) << "the window stays";
+                EXPECT_EQ(frame->ActiveChild(), w.data());
+                EXPECT_EQ(frame->FindChild(wnd::Qlmst), nullptr);
+                auto *month = qobject_cast<TLaktMonthEdit *>(QApplication::focusWidget());
+                ASSERT_TRUE(month) << "the focus in a month that holds";
+                EXPECT_TRUE(w->isAncestorOf(month));
+                if (!c.recalculate) {
+                    EXPECT_EQ(w->CurKalvNr, 2) << "the month's group shown";
+                    EXPECT_EQ(w->GroupBox1->title(), u"2:a kalvare"_s);
+                    EXPECT_TRUE(w->RadioGroup1[1]->isChecked());
+                    EXPECT_EQ(month, w->Edit[0][3]);
+                    EXPECT_EQ(month->text(), u"40,0"_s);
+                }
+                if (c.escapeOnGroup) {
+                    QTest::mouseClick(w->RadioGroup1[1], Qt::LeftButton);
+                    QTest::keyClick(w->RadioGroup1[1], Qt::Key_Escape);
+                } else {
+                    QTest::keyClick(month, Qt::Key_Escape);
+                    // the month left as it shows: nothing to write
+                    QTest::keyClick(month, Qt::Key_Tab);
+                }
+                EXPECT_FALSE(w->Curves.Changed()) << "the curves as stored";
+                EXPECT_EQ(w->Curves.PcSankHel[2], 100);
+                EXPECT_EQ(w->SankHelPanel[2]->text(), QString());
+                if (w->CurKalvNr == 2)
+                    EXPECT_EQ(w->Edit[0][3]->text(), month3Text);
+                messages.clear();
+            }
+            // nothing held: the way goes through, the fault still there
+            leave(way);
+            EXPECT_TRUE(messages.texts() == (way == CurveWay::Quit ? QStringList{u" Avsluta Quelmira ? "_s} : QStringList()))
+                << messages.texts().join(u'|').toStdString();
+            if (way == CurveWay::Menu)
+                EXPECT_EQ(frame->ActiveChild(), frame->FindChild(wnd::Qlmst));
+            else if (way != CurveWay::Quit)
+                EXPECT_FALSE(w) << "the window is closed";
+            full.reset();
+            if (readOnly)
+                readOnly->makeWritable();
+            closeAllWindows();
+            ASSERT_TRUE(frame->Children().isEmpty());
+            EXPECT_DOUBLE_EQ(stored("KGMLKMAN3", 2).toDouble(), month3) << "nothing given up is stored";
+            EXPECT_EQ(stored("PCSANKHEL", 2).toInt(), 100);
+            EXPECT_EQ(stored("KDGRAYED", 2).toInt(), 0);
+        }
     }
 }
