@@ -28,7 +28,6 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -1204,18 +1203,6 @@ bool THerdFeedStuffEditForm::eventFilter(QObject *watched, QEvent *event)
     if (watched == dbgBesFodInv && event->type() == QEvent::FocusOut && !dbgBesFodInv->isAncestorOf(QApplication::focusWidget()))
         inventory_->PostPending();
     return QWidget::eventFilter(watched, event);
-}
-
-void THerdFeedStuffEditForm::keyPressEvent(QKeyEvent *e)
-{
-    // Escape in a look-up of the second page gives up its choice, as in an edit
-    if (e->key() == Qt::Key_Escape)
-        if (auto *input = dynamic_cast<platform::ui::PendingInput *>(QApplication::focusWidget());
-            input && isAncestorOf(QApplication::focusWidget()) && input->HoldsEditInProgress()) {
-            input->DropPendingInput();
-            return;
-        }
-    QWidget::keyPressEvent(e);
 }
 
 void THerdFeedStuffEditForm::closeEvent(QCloseEvent *e)

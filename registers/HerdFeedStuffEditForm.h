@@ -163,7 +163,6 @@ protected:
     void showEvent(QShowEvent *e) override;
     void changeEvent(QEvent *e) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
-    void keyPressEvent(QKeyEvent *e) override;
 
 private:
     // The record changed by `change` (in its edit), posted and sent to NorFor; a send that

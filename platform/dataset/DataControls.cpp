@@ -520,6 +520,15 @@ void DBLookupComboBox::showValue()
     setCurrentIndex(-1);
 }
 
+void DBLookupComboBox::keyPressEvent(QKeyEvent *e)
+{
+    if (e->key() == Qt::Key_Escape && link_.IsModified()) {
+        dropTyped();
+        return;
+    }
+    QComboBox::keyPressEvent(e);
+}
+
 void DBLookupComboBox::writeValue()
 {
     if (Field *f = GetField())

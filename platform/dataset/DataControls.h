@@ -229,6 +229,8 @@ protected:
     void writeValue() override;
     void updateReadOnly(bool ro) override { setEnabled(!ro); }
     QWidget *widget() override { return this; }
+    // Escape gives up a choice not written (refused, or its write failed), as in an edit.
+    void keyPressEvent(QKeyEvent *e) override;
 
 private:
     class ListLink;

@@ -123,6 +123,47 @@ TEST_F(HeldText, ATextTypedBeforeAnotherProgramOutlivesARefreshAndIsWrittenOnLea
     EXPECT_EQ(table.FieldByName("BENAMN").AsString(), QStringLiteral("Vete"));
 }
 
+// A choice of a look-up the field refuses: told once, kept with the focus;
+// Escape there gives it up, the stored choice shown and nothing written.
+TEST_F(HeldText, EscapeInALookUpGivesUpTheChoiceRefused)
+{
+    ClientDataSet amounts;
+    amounts.AddField("ID", FieldType::Integer);
+    amounts.AddField("Name", FieldType::String, 10);
+    amounts.CreateDataSet();
+    amounts.AppendRecord({5, QStringLiteral("Fem")});
+    amounts.AppendRecord({7, QStringLiteral("Sju")});
+    DataSource amountList{&amounts};
+    table.FieldByName("ANTAL").OnValidate = [](Field &f) {
+        if (f.AsInteger() == 7)
+            throw platform::Exception("Sju kan inte väljas");
+    };
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *amount = bound<DBLookupComboBox>(&window, "ANTAL");
+    amount->SetListSource(&amountList);
+    amount->SetKeyField(QStringLiteral("ID"));
+    amount->SetListField(QStringLiteral("Name"));
+    layout->addWidget(amount);
+    layout->addWidget(bound<DBEdit>(&window, "BENAMN"));
+    showActive(window);
+    ASSERT_EQ(amount->currentText(), QStringLiteral("Fem"));
+    amount->setFocus();
+    QTest::keyClick(amount, Qt::Key_Down);
+    settle();
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_EQ(amount->currentText(), QStringLiteral("Sju"));
+    EXPECT_EQ(QApplication::focusWidget(), amount);
+    QTest::keyClick(amount, Qt::Key_Escape);
+    settle();
+    EXPECT_EQ(amount->currentText(), QStringLiteral("Fem"));
+    EXPECT_FALSE(amount->HoldsEditInProgress());
+    QTest::keyClick(amount, Qt::Key_Tab);
+    settle();
+    EXPECT_EQ(errors.size(), 1) << errors.join('|').toStdString();
+    EXPECT_EQ(table.FieldByName("ANTAL").AsInteger(), 5);
+}
+
 // A press on the other page's tab over a typed amount: written as a leave
 // writes it, and the page changes; over a refused one: told once, the page
 // and the text stay.
