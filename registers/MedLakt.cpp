@@ -13,6 +13,7 @@
 #include "platform/dataset/DataControls.h"
 #include "platform/dataset/DataSource.h"
 #include "platform/dataset/SqlDataSet.h"
+#include "platform/sql/Faults.h"
 #include "platform/ui/LeaveCheck.h"
 #include "platform/ui/WaitCursor.h"
 #include "registers/Laktk.h"
@@ -317,9 +318,16 @@ void TOmBerLaktDlg::accept()
             uteMjkPrVar_->FieldByName(QString::fromLatin1(boxFields[p])).SetAsBoolean(CheckBox[size_t(p)]->isChecked());
         uteMjkPrVar_->Post();
     } catch (const platform::Exception &e) {
-        platform::ds::ReportDataError(e.message());
         if (uteMjkPrVar_->State() != platform::ds::DataSetState::Browse)
             uteMjkPrVar_->Cancel();
+        // a herd that cannot be written (a read-only file, a full disk) refuses
+        // the recalculation as it refuses the frame's commit: told by the frame
+        if (platform::sql::faultOfText(e.message()) != platform::sql::StorageFault::None) {
+            StorageFault = std::current_exception();
+            QDialog::reject();
+            return;
+        }
+        platform::ds::ReportDataError(e.message());
     }
     Recalc.OmrTyp = 0;
     for (int i = 1; i <= 4; ++i)
@@ -865,18 +873,22 @@ void TMedLaktForm::RecalculateCurves()
     TOmBerLaktDlg dlg(this);
     dlg.Recalc.OmrTyp = 0;
     const int result = shell::ExecDialog(dlg);
+    if (dlg.StorageFault)
+        std::rethrow_exception(dlg.StorageFault);   // the frame rolls back and shows the curves as stored
     if (dlg.Recalc.OmrTyp == 5) {
         Curves.GetUrspung(herdDb(), commonDb());
         for (int p = 1; p <= 3; ++p)
             GrayPanels(p, false);
-        recalculated_ = true;
     } else if (result == QDialog::Accepted && dlg.Recalc.OmrTyp != 0) {
         Curves.Recalculate(dlg.Recalc, herdDb());
         if (dlg.Recalc.OmrTyp == 1)
             for (int p = 1; p <= 3; ++p)
                 GrayPanels(p, false);
-        recalculated_ = true;
     }
+    // the frame's command wrote the curves before it: what differs from the
+    // rows now is the recalculation's (one that changed nothing holds nothing)
+    if (Curves.Changed())
+        recalculated_ = true;
     RefreshPanels();
     DoEditPaint();
 }

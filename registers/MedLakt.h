@@ -28,7 +28,8 @@
 // and writing the curves, a failure told once per try in Swedish. The frame's
 // recalculation command (F11) calls RecalculateCurves inside its transaction;
 // when the frame rolls that back, the window shows the curves as stored
-// (ReloadStored).
+// (ReloadStored). Percentages the herd cannot store (a read-only file, a full
+// disk) refuse the recalculation so too, told once by the frame.
 //
 // The controls are placed by coordinates on the design size of the form, so
 // that the scaler can resize the window with everything on it.
@@ -41,6 +42,7 @@
 #include <QDialog>
 
 #include <array>
+#include <exception>
 #include <memory>
 
 class QButtonGroup;
@@ -107,6 +109,9 @@ public:
     explicit TOmBerLaktDlg(QWidget *parent = nullptr);
     ~TOmBerLaktDlg() override;
     TLaktRecalc Recalc;
+    // The error of a percentage or box the herd could not store (a read-only
+    // file, a full disk): the dialog closes and the recalculation passes it on.
+    std::exception_ptr StorageFault;
     void accept() override;
     void RadioButtonClick();
     void BtnUnderlagClick();

@@ -170,14 +170,19 @@ TEST_F(BvlWSTest, RegistryTimeoutsApplyAndAServerThatNeverAnswersFails)
     EXPECT_EQ(defaults.SendTimeout, 300000);
     EXPECT_EQ(defaults.ReceiveTimeout, 300000);
 
+    // Connecting and sending get all the time a loaded machine may need: only
+    // the answer's time-out, far shorter, can run out against a silent server.
     platform::RegistryStore store;
-    for (const char *name : {"ConnectionTimeout", "SendTimeout", "ReceiveTimeout"})
-        store.WriteInteger(platform::RegistryRoot::LocalMachine, kTimeoutKey, QString::fromLatin1(name), 400);
+    store.WriteInteger(platform::RegistryRoot::LocalMachine, kTimeoutKey, QStringLiteral("ConnectionTimeout"), 60000);
+    store.WriteInteger(platform::RegistryRoot::LocalMachine, kTimeoutKey, QStringLiteral("SendTimeout"), 61000);
+    store.WriteInteger(platform::RegistryRoot::LocalMachine, kTimeoutKey, QStringLiteral("ReceiveTimeout"), 400);
     server.handler = [](const Request &) { return Answer{200, "OK", {}, true}; };
     TBvlWS ws(nullptr);
+    EXPECT_EQ(ws.ConnectionTimeout, 60000);
+    EXPECT_EQ(ws.SendTimeout, 61000);
     EXPECT_EQ(ws.ReceiveTimeout, 400);
     EXPECT_FALSE(send(ws));
-    EXPECT_EQ(platform::soap::DefaultTimeouts(), (platform::soap::Timeouts{400, 400, 400}));
+    EXPECT_EQ(platform::soap::DefaultTimeouts(), (platform::soap::Timeouts{60000, 61000, 400}));
     ASSERT_EQ(messages.count(), 1);
     EXPECT_TRUE(messages.at(0).text.startsWith(QStringLiteral("Tidsgränsen för svar överskreds")))
         << messages.at(0).text.toStdString();

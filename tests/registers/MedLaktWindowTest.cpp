@@ -126,15 +126,17 @@ protected:
         return w;
     }
 
-    // F11's dialog answered: every whole curve raised by `percent`.
-    void scriptWholeCurveRaise(double percent)
+    // F11's dialog answered: back to the basis (choice 1), or every whole curve
+    // (2) or the fat content (4) raised by `percent`.
+    void scriptRecalculation(int choice, double percent)
     {
-        script.then([percent](QDialog &d) {
+        script.then([choice, percent](QDialog &d) {
             auto &dlg = static_cast<TOmBerLaktDlg &>(d);
-            dlg.RadioButton[2]->setChecked(true);
+            dlg.RadioButton[size_t(choice)]->setChecked(true);
             dlg.RadioButtonClick();
             dlg.Settings().Edit();
-            dlg.Settings().FieldByName(u"HSANKHEL"_s).SetAsFloat(percent);
+            if (choice != 1)
+                dlg.Settings().FieldByName(choice == 4 ? u"HSANKFETT"_s : u"HSANKHEL"_s).SetAsFloat(percent);
             return Accept(d);
         });
     }
@@ -675,7 +677,7 @@ TEST_F(CurveUser, TheRecalculationTakesTheMonthBeingTyped)
     EXPECT_EQ(edit->text(), u"-5"_s);
 
     // the whole curve of the first calvers raised by 10 % from the month typed
-    scriptWholeCurveRaise(10);
+    scriptRecalculation(2, 10);
     typeAndRecalculate(u"30"_s);
     EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(u'|').toStdString();
     EXPECT_EQ(script.unscripted, 0);
@@ -980,13 +982,15 @@ TEST_F(CurveUser, TheMenusCommandsTakeTheMonthBeingTyped)
 }
 
 // What the curves hold unwritten where the window does not show it, each way
-// out tried where the herd cannot take it: F11 raising every whole curve by
-// 10 %, and a month of the second calvers typed and left by Tab with the first
-// calvers shown. The way is held in one box; the month that holds comes with
-// its group shown and the focus; Escape there gives up what it holds (the
-// whole recalculation: every curve as stored, by Escape anywhere in the
-// window) and the same way then goes through with nothing stored. F11 on a disk already full is told and
-// changes nothing.
+// out tried where the herd cannot take it: a recalculation (F11), and a month
+// of the second calvers typed and left by Tab with the first calvers shown.
+// The way is held in one box; the month that holds comes with its group shown
+// and the focus, from wherever the way was taken; Escape there gives up what it
+// holds (the whole recalculation: every curve as stored, by Escape anywhere in
+// the window) and the same way then goes through with nothing stored. F11
+// where the herd cannot take its percentages (a full disk, a read-only herd)
+// is told in one box and changes nothing; neither it, a recalculation that
+// changed nothing nor one already written is held by a month typed after it.
 TEST_F(CurveUser, WhatTheWindowDoesNotShowIsHeldWhereEscapeGivesItUp)
 {
     ASSERT_TRUE(ComputeStandardCurves(env.db.CurBesConnection.get(), env.db.CommonConnection.get()));
@@ -997,22 +1001,48 @@ TEST_F(CurveUser, WhatTheWindowDoesNotShowIsHeldWhereEscapeGivesItUp)
         return env.HerdScalar(u"SELECT "_s + QString::fromLatin1(column) + u" FROM rv_beslaktk WHERE KDDJUR = ? AND KDBER = 1"_s,
                               {p});
     };
-    const double month3 = stored("KGMLKMAN3", 2).toDouble();
-    const QString month3Text = TLaktCurves::FormatValue(TLaktRow::Milk, month3);
-    enum class Fault { FullAtF11, FullAfter, ReadOnlyAfter };
+    // the curves as computed and the recalculation's percentages, put back after each try
+    herd.exec(u"CREATE TABLE kept_beslaktk AS SELECT * FROM rv_beslaktk"_s);
+    herd.exec(u"CREATE TABLE kept_mjkprvar AS SELECT * FROM rv_mjkprvar"_s);
+    enum class Fault { FullAtF11, ReadOnlyAtF11, FullAfter, ReadOnlyAfter };
+    // F11: every whole curve or the fat content by a percentage, or back to the
+    // basis curves where the curves are the basis raised by 10 % in level alone
+    enum class Recalc { None, Whole10, Whole0, Fat10, Basis };
+    enum class From { Month, GroupButton, OtherMonth };  // where the focus is as the way is taken
     struct Case {
         const char *name;
         Fault fault;
-        bool recalculate;   // else month 3 of the second calvers typed
-        bool escapeOnGroup = false;   // Escape with the focus moved to the group's button
+        Recalc recalc;
+        bool written;         // the recalculation written (another window chosen and this one again) before the fault
+        bool month;           // month 3 of the second calvers typed, the first calvers shown
+        From from;            // a month: month 4, where F11 was given; another: month 5 of the first calvers
+        bool escapeOnGroup;   // Escape with the focus moved to the group's button
     };
     const Case cases[] = {
-        {"F11 on a full disk", Fault::FullAtF11, true},
-        {"F11, then the disk full", Fault::FullAfter, true},
-        {"F11, then the herd read-only", Fault::ReadOnlyAfter, true},
-        {"F11, then the herd read-only, Escape on the group's button", Fault::ReadOnlyAfter, true, true},
-        {"a month of the second calvers on a read-only herd", Fault::ReadOnlyAfter, false},
-        {"a month of the second calvers on a full disk", Fault::FullAfter, false},
+        {"F11 on a full disk", Fault::FullAtF11, Recalc::Whole10, false, false, From::Month, false},
+        {"F11 on a read-only herd", Fault::ReadOnlyAtF11, Recalc::Whole10, false, false, From::Month, false},
+        {"F11, then the disk full", Fault::FullAfter, Recalc::Whole10, false, false, From::Month, false},
+        {"F11, then the herd read-only", Fault::ReadOnlyAfter, Recalc::Whole10, false, false, From::Month, false},
+        {"F11, then the herd read-only, Escape on the group's button", Fault::ReadOnlyAfter, Recalc::Whole10, false, false,
+         From::Month, true},
+        {"F11, then the herd read-only, the way from the group's button", Fault::ReadOnlyAfter, Recalc::Whole10, false,
+         false, From::GroupButton, false},
+        {"F11 on the fat content, then the herd read-only", Fault::ReadOnlyAfter, Recalc::Fat10, false, false, From::Month,
+         false},
+        {"F11 back to the basis changing the levels alone, then the herd read-only, the way from the group's button",
+         Fault::ReadOnlyAfter, Recalc::Basis, false, false, From::GroupButton, false},
+        {"a month of the second calvers on a read-only herd", Fault::ReadOnlyAfter, Recalc::None, false, true,
+         From::GroupButton, false},
+        {"a month of the second calvers on a read-only herd, the way from a month of the first", Fault::ReadOnlyAfter,
+         Recalc::None, false, true, From::OtherMonth, false},
+        {"a month of the second calvers on a full disk", Fault::FullAfter, Recalc::None, false, true, From::GroupButton,
+         false},
+        {"F11 refused on a read-only herd, then a month of the second calvers", Fault::ReadOnlyAtF11, Recalc::Whole10, false,
+         true, From::GroupButton, false},
+        {"F11 by 0 %, then a month of the second calvers on a read-only herd", Fault::ReadOnlyAfter, Recalc::Whole0, false,
+         true, From::GroupButton, false},
+        {"F11 written, then a month of the second calvers on a read-only herd", Fault::ReadOnlyAfter, Recalc::Whole10, true,
+         true, From::GroupButton, false},
     };
     // the settings file as it is, so that a full disk leaves it alone
     ASSERT_TRUE(Globals->WriteSettings());
@@ -1020,12 +1050,14 @@ TEST_F(CurveUser, WhatTheWindowDoesNotShowIsHeldWhereEscapeGivesItUp)
     for (const Case &c : cases) {
         for (const auto &[way, name, held] : kCurveWays) {
             SCOPED_TRACE(std::string(c.name) + ", " + name);
+            if (c.recalc == Recalc::Basis)
+                herd.exec(u"UPDATE rv_beslaktk SET PCSANKHEL = 110 WHERE KDBER = 1"_s);
             const QPointer<TMedLaktForm> w = shownCurveWindow();
             ASSERT_TRUE(w);
             std::unique_ptr<testsupport::ReadOnlyFile> readOnly;
             std::optional<testsupport::FileSizeLimit> full;
             const auto fault = [&] {
-                if (c.fault == Fault::ReadOnlyAfter) {
+                if (c.fault == Fault::ReadOnlyAtF11 || c.fault == Fault::ReadOnlyAfter) {
                     readOnly = std::make_unique<testsupport::ReadOnlyFile>(file);
                     herd.open(file, herd.databaseName());
                     return readOnly->held();
@@ -1034,36 +1066,65 @@ TEST_F(CurveUser, WhatTheWindowDoesNotShowIsHeldWhereEscapeGivesItUp)
                 full.emplace(0);
                 return true;
             };
-            if (c.fault == Fault::FullAtF11)
-                ASSERT_TRUE(fault());
+            const bool atF11 = c.fault == Fault::FullAtF11 || c.fault == Fault::ReadOnlyAtF11;
+            if (atF11 && !fault())
+                GTEST_SKIP() << "no file here refuses writing to this process";
             messages.clear();
-            if (c.recalculate) {
-                scriptWholeCurveRaise(10);
-                QTest::keyClick(w->Edit[0][1], Qt::Key_F11);
+            if (c.recalc != Recalc::None) {
+                const int choice = c.recalc == Recalc::Basis ? 1 : c.recalc == Recalc::Fat10 ? 4 : 2;
+                scriptRecalculation(choice, c.recalc == Recalc::Whole0 ? 0 : 10);
+                w->Edit[0][4]->setFocus();
+                QTest::keyClick(w->Edit[0][4], Qt::Key_F11);
                 ProcessPendingMessages();
                 // the scripted dialog leaves no window active
                 frame->activateWindow();
                 ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));
-                w->Edit[0][1]->setFocus();
-            } else {
+                w->Edit[0][4]->setFocus();
+                if (atF11) {
+                    // told once, as the disk's refusal of the frame's commit is, and nothing changed
+                    ASSERT_EQ(messages.count(), 1) << messages.texts().join(u'|').toStdString();
+                    const QString text = messages.at(0).text;
+                    EXPECT_EQ(messages.at(0).kind, platform::ui::mtError);
+                    EXPECT_TRUE(c.fault == Fault::ReadOnlyAtF11
+                                    ? text.startsWith(u"Databasen är skrivskyddad."_s)
+                                    : text.startsWith(u"Disken är full."_s) ||
+                                          text.startsWith(u"Fel vid läsning från eller skrivning till disken."_s))
+                        << text.toStdString();
+                    EXPECT_EQ(w->Curves.PcSankHel[2], 100);
+                    EXPECT_EQ(w->SankHelPanel[2]->text(), QString());
+                    EXPECT_FALSE(w->Curves.Changed());
+                    messages.clear();
+                } else {
+                    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(u'|').toStdString();
+                    if (c.recalc == Recalc::Whole10)
+                        EXPECT_EQ(w->SankHelPanel[2]->text(), u"+10% hela laktationen"_s);
+                }
+                if (c.written) {
+                    leave(CurveWay::Menu);
+                    ASSERT_EQ(frame->ActiveChild(), frame->FindChild(wnd::Qlmst));
+                    frame->CloseChild(frame->ActiveChild());
+                    ProcessPendingMessages();
+                    ASSERT_EQ(frame->ActiveChild(), w.data());
+                    ASSERT_EQ(stored("PCSANKHEL", 2).toInt(), 110) << "the recalculation written";
+                }
+            }
+            if (c.month) {
                 QTest::mouseClick(w->RadioGroup1[1], Qt::LeftButton);
                 typeMonth(w->Edit[0][3], u"40"_s);
                 QTest::keyClick(w->Edit[0][3], Qt::Key_Tab);
                 QTest::mouseClick(w->RadioGroup1[0], Qt::LeftButton);
                 ASSERT_EQ(w->CurKalvNr, 1);
             }
-            if (c.fault == Fault::FullAtF11) {
-                // told, and nothing changed: the way goes through at once
-                ASSERT_EQ(messages.texts().size(), 1) << messages.texts().join(u'|').toStdString();
-                EXPECT_EQ(w->Curves.PcSankHel[2], 100);
-                EXPECT_EQ(w->SankHelPanel[2]->text(), QString());
-                EXPECT_FALSE(w->Curves.Changed());
-                messages.clear();
-            } else {
-                EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(u'|').toStdString();
-                if (c.recalculate)
-                    EXPECT_EQ(w->SankHelPanel[2]->text(), u"+10% hela laktationen"_s);
-                if (!fault())
+            if (c.from == From::GroupButton)
+                QTest::mouseClick(w->RadioGroup1[0], Qt::LeftButton);
+            else if (c.from == From::OtherMonth)
+                w->Edit[0][5]->setFocus();
+            // what the herd holds as the way is taken: what is given up comes back to it
+            const double month3 = stored("KGMLKMAN3", 2).toDouble();
+            const int level = stored("PCSANKHEL", 2).toInt();
+            const QString levelText = level == 100 ? QString() : u"+10% hela laktationen"_s;
+            if (c.month || (!atF11 && c.recalc != Recalc::None)) {
+                if (!atF11 && !fault())
                     GTEST_SKIP() << "no file here refuses writing to this process";
                 messages.clear();
                 leave(way);
@@ -1077,12 +1138,15 @@ TEST_F(CurveUser, WhatTheWindowDoesNotShowIsHeldWhereEscapeGivesItUp)
                 auto *month = qobject_cast<TLaktMonthEdit *>(QApplication::focusWidget());
                 ASSERT_TRUE(month) << "the focus in a month that holds";
                 EXPECT_TRUE(w->isAncestorOf(month));
-                if (!c.recalculate) {
+                EXPECT_TRUE(month->HoldsEditInProgress()) << "the month holds what was not written";
+                if (c.month) {
                     EXPECT_EQ(w->CurKalvNr, 2) << "the month's group shown";
                     EXPECT_EQ(w->GroupBox1->title(), u"2:a kalvare"_s);
                     EXPECT_TRUE(w->RadioGroup1[1]->isChecked());
                     EXPECT_EQ(month, w->Edit[0][3]);
                     EXPECT_EQ(month->text(), u"40,0"_s);
+                } else {
+                    EXPECT_EQ(month, w->Edit[0][4]) << "the month last in";
                 }
                 if (c.escapeOnGroup) {
                     QTest::mouseClick(w->RadioGroup1[1], Qt::LeftButton);
@@ -1093,10 +1157,10 @@ TEST_F(CurveUser, WhatTheWindowDoesNotShowIsHeldWhereEscapeGivesItUp)
                     QTest::keyClick(month, Qt::Key_Tab);
                 }
                 EXPECT_FALSE(w->Curves.Changed()) << "the curves as stored";
-                EXPECT_EQ(w->Curves.PcSankHel[2], 100);
-                EXPECT_EQ(w->SankHelPanel[2]->text(), QString());
+                EXPECT_EQ(w->Curves.PcSankHel[2], level);
+                EXPECT_EQ(w->SankHelPanel[2]->text(), levelText);
                 if (w->CurKalvNr == 2)
-                    EXPECT_EQ(w->Edit[0][3]->text(), month3Text);
+                    EXPECT_EQ(w->Edit[0][3]->text(), TLaktCurves::FormatValue(TLaktRow::Milk, month3));
                 messages.clear();
             }
             // nothing held: the way goes through, the fault still there
@@ -1113,8 +1177,12 @@ TEST_F(CurveUser, WhatTheWindowDoesNotShowIsHeldWhereEscapeGivesItUp)
             closeAllWindows();
             ASSERT_TRUE(frame->Children().isEmpty());
             EXPECT_DOUBLE_EQ(stored("KGMLKMAN3", 2).toDouble(), month3) << "nothing given up is stored";
-            EXPECT_EQ(stored("PCSANKHEL", 2).toInt(), 100);
+            EXPECT_EQ(stored("PCSANKHEL", 2).toInt(), level);
             EXPECT_EQ(stored("KDGRAYED", 2).toInt(), 0);
+            herd.exec(u"DELETE FROM rv_beslaktk"_s);
+            herd.exec(u"INSERT INTO rv_beslaktk SELECT * FROM kept_beslaktk"_s);
+            herd.exec(u"DELETE FROM rv_mjkprvar"_s);
+            herd.exec(u"INSERT INTO rv_mjkprvar SELECT * FROM kept_mjkprvar"_s);
         }
     }
 }
