@@ -4,12 +4,19 @@
 #include "platform/sql/Faults.h"
 #include "platform/ui/LeaveCheck.h"
 
+#include <QAction>
+#include <QCalendarWidget>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPointer>
+#include <QScreen>
 #include <QScopedValueRollback>
+#include <QStyle>
+#include <QStyleOption>
 
+#include <algorithm>
 #include <optional>
 #include <utility>
 
@@ -537,60 +544,132 @@ void DBLookupComboBox::writeValue()
 
 // ---------------------------------------------------------------------------
 
-DBDateEdit::DBDateEdit(QWidget *parent) : QDateEdit(parent)
+namespace {
+
+// The date a typed text gives: as dates are shown ("2026-08-15") or its digits
+// alone ("20260815"); invalid for any other text.
+QDate typedDate(const QString &text)
 {
-    setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    setCalendarPopup(true);
-    setSpecialValueText(QStringLiteral(" "));
-    setMinimumDate(QDate(1899, 12, 30));
-    connect(this, &QDateEdit::dateChanged, this, [this](const QDate &d) {
-        if (showing_ || !beginChange())
-            return;
-        showing_ = true;
-        setDate(d);
-        showing_ = false;
-        null_ = d == minimumDate();
-        typed();
-    });
+    const QString s = text.trimmed();
+    if (s.size() == 8 && std::all_of(s.begin(), s.end(), [](QChar c) { return c.isDigit(); }))
+        return QDate::fromString(s, QStringLiteral("yyyyMMdd"));
+    return QDate::fromString(s, FieldFormats().dateFormat);
 }
 
-void DBDateEdit::showValue()
+// The mark of the button that opens the calendar: an arrow down, as a drop-down list has.
+QIcon calendarButtonIcon(const QWidget &edit)
 {
-    Field *f = GetField();
-    null_ = !f || f->IsNull();
-    setDate(null_ ? minimumDate() : f->AsDate());
+    const qreal ratio = edit.devicePixelRatioF();
+    QPixmap pixmap(QSize(16, 16) * ratio);
+    pixmap.setDevicePixelRatio(ratio);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    QStyleOption option;
+    option.initFrom(&edit);
+    option.rect = QRect(3, 4, 10, 8);
+    edit.style()->drawPrimitive(QStyle::PE_IndicatorArrowDown, &option, &painter, &edit);
+    return QIcon(pixmap);
+}
+
+} // namespace
+
+DBDateEdit::DBDateEdit(QWidget *parent) : DBEdit(parent)
+{
+    QAction *open = addAction(calendarButtonIcon(*this), QLineEdit::TrailingPosition);
+    open->setToolTip(QStringLiteral("Kalender (Alt+Nedåtpil)"));
+    connect(open, &QAction::triggered, this, [this] {
+        // a press on the button is a press in the field: the field left before is settled first
+        if (!hasFocus()) {
+            setFocus(Qt::MouseFocusReason);
+            if (window()->isActiveWindow() && !hasFocus())
+                return;   // refused there, and kept
+        }
+        ShowCalendar();
+    });
 }
 
 void DBDateEdit::writeValue()
 {
-    if (Field *f = GetField())
-        f->SetAsDate(null_ ? QDate() : date());
+    Field *f = GetField();
+    if (!f)
+        return;
+    if (text().trimmed().isEmpty()) {
+        f->SetAsDate(QDate());
+        return;
+    }
+    const QDate date = typedDate(text());
+    if (!date.isValid())
+        throw EConvertError(QStringLiteral("'%1' is not a valid date for field '%2'").arg(text(), f->DisplayName()));
+    f->SetAsDate(date);
 }
 
-void DBDateEdit::focusOutEvent(QFocusEvent *e)
+void DBDateEdit::ShowCalendar()
 {
-    QDateEdit::focusOutEvent(e);
-    leave(*e);
+    if (isReadOnly() || !isEnabled())
+        return;
+    if (!calendar_) {
+        calendar_ = new QCalendarWidget(this);
+        calendar_->setWindowFlags(Qt::Popup);
+        calendar_->setLocale(QLocale(QLocale::Swedish, QLocale::Sweden));
+        calendar_->setFirstDayOfWeek(Qt::Monday);
+        calendar_->setMinimumDate(QDate(1900, 1, 1));
+        calendar_->setMaximumDate(QDate(9999, 12, 31));
+        connect(calendar_, &QCalendarWidget::clicked, this, &DBDateEdit::choose);
+        connect(calendar_, &QCalendarWidget::activated, this, &DBDateEdit::choose);
+        calendar_->installEventFilter(this);
+    }
+    // the date shown (typed or the field's), today when there is none
+    QDate at = typedDate(text());
+    if (!at.isValid())
+        if (Field *f = GetField(); f && !f->IsNull())
+            at = f->AsDate();
+    if (!at.isValid())
+        at = QDate::currentDate();
+    calendar_->setSelectedDate(at);
+    calendar_->setCurrentPage(at.year(), at.month());
+    // under the field, or above it where the screen ends
+    const QSize size = calendar_->sizeHint();
+    QPoint pos = mapToGlobal(QPoint(0, height()));
+    if (const QScreen *screen = this->screen()) {
+        const QRect room = screen->availableGeometry();
+        if (pos.y() + size.height() > room.bottom())
+            pos.setY(mapToGlobal(QPoint(0, 0)).y() - size.height());
+        pos.setX(std::max(room.left(), std::min(pos.x(), room.right() - size.width())));
+    }
+    calendar_->setGeometry(QRect(pos, size));
+    calendar_->show();
+    calendar_->setFocus(Qt::PopupFocusReason);
+}
+
+void DBDateEdit::choose(const QDate &date)
+{
+    if (!calendar_->isVisible())
+        return;   // a double click's second half
+    calendar_->hide();
+    if (!link_.Editing() && !beginChange())
+        return;
+    setText(date.toString(FieldFormats().dateFormat));
+    typed();
+    finishInput();
+}
+
+bool DBDateEdit::eventFilter(QObject *watched, QEvent *event)
+{
+    // the calendar closed, by a choice, Escape or a press beside it: the keys come back to the field
+    if (watched == calendar_ && event->type() == QEvent::Hide && isVisible()) {
+        window()->activateWindow();
+        setFocus(Qt::PopupFocusReason);
+    }
+    return DBEdit::eventFilter(watched, event);
 }
 
 void DBDateEdit::keyPressEvent(QKeyEvent *e)
 {
-    if (e->key() == Qt::Key_Escape && link_.IsModified()) {
-        dropTyped();
+    if (e->key() == Qt::Key_Down && (e->modifiers() & Qt::AltModifier)) {
+        ShowCalendar();
         return;
     }
-    if ((e->key() == Qt::Key_Delete || e->key() == Qt::Key_Backspace) && lineEdit()->selectedText() == lineEdit()->text()) {
-        if (beginChange()) {
-            null_ = true;
-            showing_ = true;
-            setDate(minimumDate());
-            showing_ = false;
-            typed();
-            finishInput();
-        }
-        return;
-    }
-    QDateEdit::keyPressEvent(e);
+    DBEdit::keyPressEvent(e);
 }
 
 } // namespace platform::ds

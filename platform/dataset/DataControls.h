@@ -40,13 +40,14 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 
 #include <functional>
 #include <memory>
+
+class QCalendarWidget;
 
 namespace platform::ds {
 
@@ -238,23 +239,28 @@ private:
     QString keyField_, listField_;
 };
 
-// A date editor; an empty field shows as blank ("    -  -  ") and clearing
-// the text clears the field.
-class DBDateEdit : public QDateEdit, public FieldControl {
+// A date typed as dates are shown ("2026-08-15") or as its digits alone
+// ("20260815"), written as an edit's text is: a text that is no date is
+// refused naming the field, an emptied text clears the field. The button in
+// the field or Alt+Down opens a calendar at the date shown (the field's), or
+// at today when there is none; a day chosen there is written at once.
+class DBDateEdit : public DBEdit {
     Q_OBJECT
 public:
     explicit DBDateEdit(QWidget *parent = nullptr);
+    // Opens the calendar under the field (not when the field cannot be changed).
+    void ShowCalendar();
+    // The calendar (null until first opened).
+    QCalendarWidget *Calendar() const { return calendar_; }
 
 protected:
-    void showValue() override;
     void writeValue() override;
-    void updateReadOnly(bool ro) override { QDateEdit::setReadOnly(ro); }
-    QWidget *widget() override { return this; }
-    void focusOutEvent(QFocusEvent *e) override;
     void keyPressEvent(QKeyEvent *e) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    bool null_ = true;
+    void choose(const QDate &date);
+    QCalendarWidget *calendar_ = nullptr;
 };
 
 } // namespace platform::ds

@@ -253,6 +253,12 @@ TEST_F(OwnCropPage, TheStorageLength)
     runTable({"Längd, m", u"StorageLength"_s, u"12x"_s, u"12"_s, u"14"_s, u"12"_s, u"14"_s});
 }
 
+TEST_F(OwnCropPage, TheHarvestDate)
+{
+    runTable({"Skördedatum", u"HarvestDate"_s, u"2026-13-45"_s, u"2026-08-15"_s, u"20260901"_s,
+              u"2026-08-15T00:00:00"_s, u"2026-09-01T00:00:00"_s});
+}
+
 TEST_F(OwnCropPage, TheNotes)
 {
     runTable({"Anteckningar", u"AdvisorComment"_s, QString(), u"Lagras i silo 3"_s, u"Lagras i silo 4"_s,

@@ -7,6 +7,7 @@
 
 #include "CommonSql/ExtData.h"
 #include "platform/core/Exceptions.h"
+#include "platform/dataset/DataControls.h"
 #include "platform/dataset/DataSetModel.h"
 #include "registers/HerdFeedStuffEditForm.h"
 #include "registers/HerdFeedStuffForm.h"
@@ -18,7 +19,6 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -262,9 +262,10 @@ TEST_F(Editor, TheSecondPageSetsAndStoresItsLookUpsHarvestDateVarietiesAndNotes)
         EXPECT_EQ(l.combo->currentText(), l.name);
         EXPECT_EQ(r.FieldByName(QString::fromLatin1(l.field)).AsInteger(), 2);
     }
-    auto *date = static_cast<QDateEdit *>(editor->dteHarvestDate);
+    auto *date = static_cast<platform::ds::DBDateEdit *>(editor->dteHarvestDate);
     date->setFocus();
-    date->setDate(QDate(2026, 6, 15));   // as the calendar gives it
+    QTest::keyClick(date, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(date, u"2026-06-15"_s);
     EXPECT_EQ(date->text(), u"2026-06-15"_s);
     editor->mmoNotes->setFocus();
     QTest::keyClicks(editor->mmoNotes, u"Vall i regn"_s);
@@ -299,7 +300,7 @@ TEST_F(Editor, TheSecondPageSetsAndStoresItsLookUpsHarvestDateVarietiesAndNotes)
 // A text refused as its edit is left by Tab: told once, quoting the text as
 // typed; the edit keeps the focus and the text, selected, and nothing is
 // stored; what is typed over it then counts.
-TEST_F(Editor, ARefusedPriceOrNameKeepsItsEdit)
+TEST_F(Editor, ARefusedPriceNameOrHarvestDateKeepsItsEdit)
 {
     editor->show();
     editor->activateWindow();
@@ -313,10 +314,14 @@ TEST_F(Editor, ARefusedPriceOrNameKeepsItsEdit)
     const Case cases[] = {
         {"price", editor->dbePrice[0], u"12x"_s, kNotANumber, u"12"_s},
         {"name", editor->edtName, QString(), u"Fältet 'Namn' måste ha ett värde"_s, u"Korn egen"_s},
+        {"harvest date", static_cast<QLineEdit *>(editor->dteHarvestDate), u"2026-13-45"_s,
+         u"'2026-13-45' är inte ett giltigt datum för fältet 'Skördedatum'"_s, u"20260815"_s},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         herd->messages.clear();
+        if (!c.edit->isVisible())
+            editor->tbsView->setCurrentIndex(1);   // the harvest on the second page
         c.edit->setFocus();
         QTest::keyClick(c.edit, Qt::Key_A, Qt::ControlModifier);
         if (c.typed.isEmpty())
@@ -336,6 +341,7 @@ TEST_F(Editor, ARefusedPriceOrNameKeepsItsEdit)
     }
     EXPECT_NEAR(storedValue(barley, u"Price_Kg"_s).toDouble(), 12, 1e-9);
     EXPECT_EQ(data->cdsHerdFeedStuff.FieldByName(u"Name"_s).AsString(), u"Korn egen"_s);
+    EXPECT_EQ(data->cdsHerdFeedStuff.FieldByName(u"HarvestDate"_s).AsDate(), QDate(2026, 8, 15));
 }
 
 namespace {
