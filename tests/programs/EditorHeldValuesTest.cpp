@@ -404,3 +404,75 @@ std::string caseName(const ::testing::TestParamInfo<Control> &info)
 INSTANTIATE_TEST_SUITE_P(Fodermedelsuppgifter, EachControl, ::testing::ValuesIn(kControls), caseName);
 
 } // namespace editorheld
+
+namespace editorheld {
+
+// "Behandling" on barley (Krossad, 4, stored with its particle size) over a full disk or a
+// lock: a choice held after its failed save is tried again by Stäng with the size given for
+// it, without asking again; Krossad chosen back asks nothing and leaves nothing to store; and
+// Avbryt in the question shows Krossad at once.
+TEST_F(EditorHeldValues, ProcessingHeldAfterAFailedSave)
+{
+    testsupport::FocusTakingMessages boxes;
+    const Control processing = kControls[1];
+    ASSERT_EQ(QString::fromUtf8(processing.name), u"Behandling"_s);
+    const struct {
+        const char *what;
+        QString chosenBack;   // chosen after the failed save, before the room comes
+        QString stored;       // what Stäng stores then
+    } cases[] = {{"Malen held, Stäng with room", QString(), u"5 / 1.5"_s},
+                 {"Malen, Krossad chosen back, Stäng with room", u"Krossad"_s, QString()}};
+    for (Fault fault : {Fault::FullDisk, Fault::Locked})
+        for (const auto &c : cases) {
+            SCOPED_TRACE(std::string(c.what) + ", " + faultName(fault));
+            registers::THerdFeedStuffEditForm *e = open(processing);
+            ASSERT_TRUE(e);
+            const QString before = stored(processing);
+            ASSERT_TRUE(before.startsWith(u"4 / "_s)) << before.toStdString();
+            herd->messages.clear();
+            dialogs.clear();
+            {
+                const HeldFault held(*this, fault, File::NorFor);
+                enter(processing);
+                ASSERT_EQ(herd->messages.count(), 1) << herd->messages.texts().join(u'|').toStdString();
+                EXPECT_EQ(e->dlcProcessing->currentText(), u"Malen"_s);
+                if (!c.chosenBack.isEmpty()) {
+                    choose(e->dlcProcessing, c.chosenBack);
+                    EXPECT_EQ(e->dlcProcessing->currentText(), c.chosenBack);
+                }
+            }
+            EXPECT_EQ(stored(processing), before);
+            herd->messages.clear();
+            leave(processing, Out::Stang);
+            EXPECT_EQ(herd->messages.texts(), QStringList()) << herd->messages.texts().join(u'|').toStdString();
+            EXPECT_FALSE(editor());
+            EXPECT_EQ(stored(processing), c.stored.isEmpty() ? before : c.stored);
+            EXPECT_EQ(dialogs, QStringList{u"Behandling"_s}) << "asked once, by the first choice";
+            frame().CloseHerdWindows();
+            settle();
+            EXPECT_EQ(stored(processing), c.stored.isEmpty() ? before : c.stored);
+            // barley back on Krossad for the next case
+            if (!c.stored.isEmpty()) {
+                registers::THerdFeedStuffEditForm *again = open(processing);
+                ASSERT_TRUE(again);
+                answerParticleSize(2);
+                choose(again->dlcProcessing, u"Krossad"_s);
+                leave(processing, Out::Stang);
+                ASSERT_TRUE(stored(processing).startsWith(u"4 / "_s)) << "barley back on Krossad";
+            }
+        }
+    // Avbryt in the question: the stored method shows again, nothing is stored
+    registers::THerdFeedStuffEditForm *e = open(processing);
+    ASSERT_TRUE(e);
+    const QString before = stored(processing);
+    dialogs.clear();
+    choose(e->dlcProcessing, u"Malen"_s);
+    EXPECT_EQ(dialogs, QStringList{u"Behandling"_s});
+    EXPECT_EQ(e->dlcProcessing->currentText(), u"Krossad"_s);
+    leave(processing, Out::Stang);
+    EXPECT_EQ(herd->messages.texts(), QStringList()) << herd->messages.texts().join(u'|').toStdString();
+    EXPECT_FALSE(editor());
+    EXPECT_EQ(stored(processing), before);
+}
+
+} // namespace editorheld
