@@ -60,6 +60,9 @@ const char *const kPageFields[] = {"StorageTypeID", "StorageVolume", "KgDryMatte
                                    "CuttingNumber", "LotNumber",     "Area",             "KgNPerCutting",
                                    "ContractorID",  "AdvisorComment"};
 const QString kDimensions[3] = {u"StorageLength"_s, u"StorageWidth"_s, u"StorageHeight"_s};
+// the processing method, a field of the window's own too: its choice stores the method with
+// the particle size asked for it
+const QString kProcessing = u"ProcessingID"_s;
 
 // A control of the second page on the window's field of the feedstuff record; Tag 1:
 // editable also for a feedstuff in a correctable period closing.
@@ -273,8 +276,11 @@ void THerdFeedStuffEditForm::buildShownFields()
         shown_.AddField(QString::fromLatin1(price), FieldType::Float);
     // the second page's fields, as the record has them
     const ClientDataSet &r = nf_.cdsHerdFeedStuff;
+    QStringList recordFields{kProcessing};
     for (const char *name : kPageFields)
-        if (const Field *stored = r.Active() ? r.FindField(QString::fromLatin1(name)) : nullptr) {
+        recordFields << QString::fromLatin1(name);
+    for (const QString &name : std::as_const(recordFields))
+        if (const Field *stored = r.Active() ? r.FindField(name) : nullptr) {
             Field &f = shown_.AddField(stored->FieldName(), stored->DataType(), stored->Size());
             f.SetDisplayFormat(stored->DisplayFormat());
             f.SetEditFormat(stored->EditFormat());
@@ -291,6 +297,13 @@ void THerdFeedStuffEditForm::buildShownFields()
                 if (!fillingShown_)
                     StoreRecordField(written.FieldName(), written.Value());
             };
+    if (Field *processing = shown_.FindField(kProcessing)) {
+        processing->SetDisplayLabel(u"Behandling"_s);
+        processing->OnValidate = [this](Field &chosen) {
+            if (!fillingShown_)
+                StoreProcessing(chosen.Value());
+        };
+    }
     shown_.FieldByName(u"Name"_s).OnSetText = [this](Field &name, const QString &typed) {
         StoreName(typed);
         name.SetAsString(typed);
@@ -330,6 +343,8 @@ void THerdFeedStuffEditForm::showStored()
     for (const char *name : kPageFields)
         if (Field *f = shown_.FindField(QString::fromLatin1(name)))
             f->SetValue(has ? r.FieldByName(f->FieldName()).Value() : QVariant());
+    if (Field *f = shown_.FindField(kProcessing))
+        f->SetValue(has ? r.FieldByName(kProcessing).Value() : QVariant());
 }
 
 void THerdFeedStuffEditForm::buildControls()
@@ -386,15 +401,15 @@ void THerdFeedStuffEditForm::buildControls()
     (new QVBoxLayout(grpAlternatives))->addWidget(dbgFeedAlternatives);
 
     grpProcessing = new QGroupBox(u"&Behandling"_s, this);
-    dlcProcessing = new QComboBox(grpProcessing);
+    // a choice is written as it is made, with the particle size asked for it (StoreProcessing)
+    dlcProcessing = new DBLookupComboBox(grpProcessing);
     dlcProcessing->setObjectName(u"dlcProcessing"_s);
-    if (cdsProcessing.Active())
-        for (cdsProcessing.First(); !cdsProcessing.Eof(); cdsProcessing.Next())
-            dlcProcessing->addItem(cdsProcessing.FieldByName(u"Name"_s).AsString(),
-                                   cdsProcessing.FieldByName(u"ProcessingID"_s).Value());
+    dlcProcessing->SetDataSource(&dsrShown_);
+    dlcProcessing->SetDataField(kProcessing);
+    dlcProcessing->SetListSource(&nf_.dsrProcessing);
+    dlcProcessing->SetKeyField(kProcessing);
+    dlcProcessing->SetListField(u"Name"_s);
     (new QVBoxLayout(grpProcessing))->addWidget(dlcProcessing);
-    connect(dlcProcessing, &QComboBox::activated, this,
-            [this](int index) { dlcProcessingCloseUp(dlcProcessing->itemData(index)); });
 
     grpPrice = new QGroupBox(u"Pris"_s, this);
     auto *prices = new QGridLayout(grpPrice);
@@ -708,9 +723,6 @@ void THerdFeedStuffEditForm::FeedStuffEntered(DataSet &)
     const QVariant id = currentFeedStuffId();
     if (nf_.cdsHerdFeedStuff.Active() && id.isValid())
         nf_.cdsHerdFeedStuff.Locate(kFeedStuffID, id);
-    entryProcessing_ = nf_.cdsHerdFeedStuff.Active() && !nf_.cdsHerdFeedStuff.IsEmpty()
-                           ? nf_.cdsHerdFeedStuff.FieldByName(u"ProcessingID"_s).Value()
-                           : QVariant();
     ApplyParameterOrder();
     showRecord();
     if (isVisible())
@@ -730,7 +742,6 @@ void THerdFeedStuffEditForm::showRecord()
     lblGroup->setText(text(u"FeedGroupName"_s));
     lblType->setText(text(u"FeedTypeName"_s));
     lblRegion->setText(text(u"RegionName"_s));
-    dlcProcessing->setCurrentIndex(dlcProcessing->findData(entryProcessing_));
     ShowPrices();
     if (inventory_ && dataMode_ == 0) {
         const QVariant dm = cdsHerdParameterValue.Active()
@@ -778,7 +789,7 @@ void THerdFeedStuffEditForm::UpdateLayout()
     const bool isFixed = fixed();
     for (DBEdit *e : dbePrice)
         e->setEnabled(!isFixed);
-    dlcProcessing->setEnabled(!isFixed);
+    dlcProcessing->SetReadOnly(isFixed);
     dbgHerdParameterValues->SetReadOnly(isFixed);
     tbsViewClick(tbsView->currentIndex());
     if (besFGrp_ && besFGrp_->Active())
@@ -887,8 +898,12 @@ void THerdFeedStuffEditForm::storeParameter(const QVariant &value, const QString
             nf_.cdsHerdParameterValues.Post();
         nf_.SetHerdParameterValue(value, feedStuffId.toLongLong(), parameterId, formatted);
     } catch (...) {
-        if (nf_.cdsHerdParameterValues.State() != DataSetState::Browse)
-            nf_.cdsHerdParameterValues.Cancel();
+        // the row shows the stored value again, also one posted before the save failed
+        ClientDataSet &values = nf_.cdsHerdParameterValues;
+        if (values.State() != DataSetState::Browse)
+            values.Cancel();
+        else if (values.Active() && !values.IsEmpty() && values.GetUpdateStatus() == UpdateStatus::Modified)
+            values.RevertRecord();
         cleanUp();
         throw;
     }
@@ -906,13 +921,23 @@ void THerdFeedStuffEditForm::dbgHerdParameterValuesFieldChanged()
     const int row = values.RecNo();
     const QString parameterId = values.FieldByName(u"FSTParameterID"_s).AsString();
     const QVariant value = values.FieldByName(u"Value"_s).Value();
+    const auto backOnRow = [&] {
+        if (row > 0 && row <= values.RecordCount())
+            values.SetRecNo(row);
+    };
     try {
         storeParameter(value, parameterId);
+    } catch (const platform::Exception &e) {
+        backOnRow();
+        // a write the disk or the database failed is the grid's to tell: the value stays in its
+        // cell, where Escape gives it up and the next Enter, leave or way out writes it again
+        if (platform::sql::isWriteFailure(e))
+            throw;
+        shell::ReportException(std::current_exception());
     } catch (...) {
         shell::ReportException(std::current_exception());
     }
-    if (row > 0 && row <= values.RecordCount())
-        values.SetRecNo(row);
+    backOnRow();
     cancelEditor_->start();
 }
 
@@ -1018,7 +1043,8 @@ void THerdFeedStuffEditForm::StoreRecordField(const QString &fieldName, const QV
     showStored();
 }
 
-void THerdFeedStuffEditForm::storeRecordChange(const std::function<void()> &change)
+void THerdFeedStuffEditForm::storeRecordChange(const std::function<void()> &change,
+                                               const std::function<void()> &send)
 {
     ClientDataSet &r = nf_.cdsHerdFeedStuff;
     // what the record held before: put back when the change cannot be stored, other
@@ -1061,7 +1087,10 @@ void THerdFeedStuffEditForm::storeRecordChange(const std::function<void()> &chan
     try {
         // the list's hooks do not settle the editor's fields over the reload that follows
         const platform::FlagGuard storing(EditorStoring);
-        StoreHeaderChanges();
+        if (send)
+            send();
+        else
+            StoreHeaderChanges();
     } catch (const norforplan::ComponentError &e) {
         putBack();
         // a fault of the disk or the database passes as it came: no refusal of the value
@@ -1076,44 +1105,39 @@ void THerdFeedStuffEditForm::storeRecordChange(const std::function<void()> &chan
 
 // ---- processing and storage ---------------------------------------------------------------------
 
-void THerdFeedStuffEditForm::dlcProcessingDropDown()
-{
-    recordOnShownFeed();
-    entryProcessing_ = nf_.cdsHerdFeedStuff.FieldByName(u"ProcessingID"_s).Value();
-}
-
-void THerdFeedStuffEditForm::dlcProcessingCloseUp(const QVariant &processingId)
+void THerdFeedStuffEditForm::StoreProcessing(const QVariant &processingId)
 {
     recordOnShownFeed();
     ClientDataSet &r = nf_.cdsHerdFeedStuff;
-    if (!r.Active() || r.IsEmpty() || sameValue(processingId, entryProcessing_))
+    if (!r.Active() || r.IsEmpty() || sameValue(processingId, r.FieldByName(kProcessing).Value()))
         return;
-    if (!nf_.CanChangeFeedStuff(currentFeedStuffId(), 2)) {
-        dlcProcessing->setCurrentIndex(dlcProcessing->findData(entryProcessing_));
-        return;
+    if (!nf_.CanChangeFeedStuff(currentFeedStuffId(), 2))
+        throw platform::EAbort();   // told
+    // a choice held after a failed write is tried again with the size given for it; a choice
+    // made anew asks for its size
+    double size = heldParticleSize_;
+    if (!dlcProcessing->HoldsFailedWrite() || !sameValue(heldProcessing_, processingId)) {
+        TEditPsDlg dlg(this);
+        if (cdsProcessing.Active() && cdsProcessing.Locate(kProcessing, processingId)) {
+            dlg.SetParticleSize(double(cdsProcessing.FieldByName(u"ParticleSize"_s).AsInteger()));
+            dlg.MinParticleSize = cdsProcessing.FieldByName(u"ValidationMin"_s).AsInteger();
+            dlg.MaxParticleSize = cdsProcessing.FieldByName(u"ValidationMax"_s).AsInteger();
+        }
+        if (shell::ExecDialog(dlg) != QDialog::Accepted) {
+            // Avbryt: the choice is not made, and the stored method shows again
+            const platform::FlagGuard filling(fillingShown_);
+            shown_.FieldByName(kProcessing).SetValue(r.FieldByName(kProcessing).Value());
+            return;
+        }
+        size = dlg.ParticleSize();
+        heldProcessing_ = processingId;
+        heldParticleSize_ = size;
     }
-    TEditPsDlg dlg(this);
-    if (cdsProcessing.Active() && cdsProcessing.Locate(u"ProcessingID"_s, processingId)) {
-        dlg.SetParticleSize(double(cdsProcessing.FieldByName(u"ParticleSize"_s).AsInteger()));
-        dlg.MinParticleSize = cdsProcessing.FieldByName(u"ValidationMin"_s).AsInteger();
-        dlg.MaxParticleSize = cdsProcessing.FieldByName(u"ValidationMax"_s).AsInteger();
-    }
-    if (shell::ExecDialog(dlg) != QDialog::Accepted) {
-        dlcProcessing->setCurrentIndex(dlcProcessing->findData(entryProcessing_));
-        return;
-    }
-    try {
-        r.Edit();
-        r.FieldByName(u"ProcessingID"_s).SetValue(processingId);
-        r.Post();
-        // the size is stored also for a feedstuff that had no particle size yet
-        storeParameter(dlg.ParticleSize(), u"PS"_s);
-        entryProcessing_ = processingId;
-    } catch (...) {
-        if (r.State() != DataSetState::Browse)
-            r.Cancel();
-        shell::ReportException(std::current_exception());
-    }
+    // the method and the size go to NorFor in one save (the size is stored also for a
+    // feedstuff that had none); a save that fails leaves both as stored
+    storeRecordChange([&] { r.FieldByName(kProcessing).SetValue(processingId); },
+                      [&] { storeParameter(size, u"PS"_s); });
+    heldProcessing_ = QVariant();
 }
 
 void THerdFeedStuffEditForm::ComputeStorageVolume()

@@ -131,8 +131,13 @@ public:
     void dbgHerdParameterValuesCellChanged();
 
     // ---- processing and storage ----
-    void dlcProcessingDropDown();
-    void dlcProcessingCloseUp(const QVariant &processingId);
+    // A processing method chosen in "Behandling" for the feedstuff shown: its particle size
+    // is asked ("Behandling", the method's size and limits) and the two are stored together.
+    // Avbryt stores nothing and shows the stored method again. A refusal (a feedstuff in a
+    // correctable period closing) is told and aborts; a failure of the disk or the database
+    // passes as StoreRecordField's does, and the choice tried again later stores the size
+    // given for it without asking again.
+    void StoreProcessing(const QVariant &processingId);
     void ComputeStorageVolume();
     void ClearStorageDimensions();
 
@@ -146,7 +151,7 @@ public:
     TDBGridNew *dbgBesFodInv = nullptr;
     TDBNavigatorNew *dbnBesFodInv = nullptr;
     QTabBar *tbsView = nullptr;
-    QComboBox *dlcProcessing = nullptr;
+    platform::ds::DBLookupComboBox *dlcProcessing = nullptr;
     QGroupBox *grpAnalysis = nullptr, *grpPrice = nullptr, *grpProcessing = nullptr, *grpAlternatives = nullptr,
               *grpParameters = nullptr, *grpStorage = nullptr, *grpHarvest = nullptr, *grpInventory = nullptr,
               *grpNotes = nullptr;
@@ -168,7 +173,8 @@ private:
     // The record changed by `change` (in its edit), posted and sent to NorFor; a send that
     // fails puts the record back as it was before (its other changes not sent yet kept) and
     // passes the failure; the component's refusal passes as a refusal of the value.
-    void storeRecordChange(const std::function<void()> &change);
+    // `send`, when given, sends the record (with what else it stores) instead of StoreHeaderChanges.
+    void storeRecordChange(const std::function<void()> &change, const std::function<void()> &send = {});
     void buildControls();
     // The name and price fields (shown_): built, and filled with what is stored
     // for the feedstuff shown (a text being typed stays, as over every refresh).
@@ -211,7 +217,9 @@ private:
     bool fillingShown_ = false;
     bool pageFieldChange_ = false;
     int shownPage_ = 0;
-    QVariant entryProcessing_;
+    // the processing choice whose write failed, and the particle size given for it
+    QVariant heldProcessing_;
+    double heldParticleSize_ = 0;
     platform::ds::ClientDataSet cdsHerdParameterValue, cdsProcessing;
     std::unique_ptr<platform::ds::SqlTable> besFFod_, besFGrp_;
     platform::ds::DataSource dsrBesFGrp_;
