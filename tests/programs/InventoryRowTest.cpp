@@ -272,4 +272,23 @@ TEST_F(InventoryRow, ADateTakenIsToldAsAWrongDate)
     EXPECT_EQ(storedAmount(), u"100"_s);
 }
 
+// The list under the editor coming back to the same feed (a refresh of the
+// herd table, a recalculation) while a row is typed: the row stays as typed,
+// and Stäng stores it.
+TEST_F(InventoryRow, ARowTypedOutlivesARefreshOfItsFeed)
+{
+    testsupport::FocusTakingMessages boxes;
+    QPointer<QWidget> page = openPage();
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(addRow(true));
+    editor()->FeedStuffEntered(data->cdsHerdFeedStuffs);
+    settle();
+    EXPECT_TRUE(editor()->Inventory().HoldsRow());
+    QTest::mouseClick(button(u"Stäng"_s), Qt::LeftButton);
+    settle();
+    EXPECT_FALSE(page);
+    EXPECT_EQ(herd->messages.texts(), QStringList()) << herd->messages.texts().join(u'|').toStdString();
+    EXPECT_EQ(storedAmount(), u"5000"_s);
+}
+
 } // namespace inventoryrow
