@@ -144,6 +144,26 @@ QString TranslateFieldMessage(const QString &text)
          QStringLiteral("Raden är redan borttagen")},
         {QRegularExpression(prefix + QStringLiteral("Cannot perform this operation on an empty dataset$")),
          QStringLiteral("Det finns inga rader att utföra detta på")},
+        {QRegularExpression(prefix + QStringLiteral("Cannot modify a deleted record$")),
+         QStringLiteral("Raden är borttagen och kan inte ändras")},
+        // SQLite's own refusals of a row written
+        {QRegularExpression(prefix + QStringLiteral("(?:UNIQUE|PRIMARY KEY) constraint failed(?::.*)?$")),
+         QStringLiteral("Det finns redan en rad med samma nyckel.")},
+        {QRegularExpression(prefix + QStringLiteral("NOT NULL constraint failed(?::.*)?$")),
+         QStringLiteral("Ett värde som måste anges saknas.")},
+        {QRegularExpression(prefix + QStringLiteral("CHECK constraint failed(?::.*)?$")),
+         QStringLiteral("Ett värde är inte tillåtet.")},
+        {QRegularExpression(prefix + QStringLiteral("FOREIGN KEY constraint failed$")),
+         QStringLiteral("Raden hänger ihop med andra uppgifter och kan inte ändras eller tas bort så.")},
+        {QRegularExpression(prefix + QStringLiteral("(?:\\w+ )?constraint failed(?::.*)?$")),
+         QStringLiteral("Raden kan inte sparas så: databasen tillåter det inte.")},
+        {QRegularExpression(prefix + QStringLiteral("datatype mismatch$")), QStringLiteral("Ett värde har fel typ.")},
+        {QRegularExpression(prefix + QStringLiteral("string or blob too big$")),
+         QStringLiteral("Ett värde är för stort för att sparas.")},
+        {QRegularExpression(prefix + QStringLiteral("no such table: (.*)$")),
+         QStringLiteral("Tabellen %1 finns inte i databasen.")},
+        {QRegularExpression(prefix + QStringLiteral("no such column: (.*)$")),
+         QStringLiteral("Kolumnen %1 finns inte i databasen.")},
     };
     for (const Fixed &f : fixed)
         if (const auto m = f.english.match(text); m.hasMatch())

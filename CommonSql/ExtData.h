@@ -50,7 +50,9 @@ QString TranslateDbErrorText(const QString &text);
 //   "Field 'L' cannot be modified"      -> "Fältet 'L' kan inte ändras"
 //   and the refusals of a read-only data set, a row not in edit, a key
 //   violation, a row not found, already deleted or changed by another user,
-//   an empty data set.
+//   an empty data set; and SQLite's refusals of a row written (a key taken, a
+//   value missing, a check, a foreign key, a type, a size, a table or column
+//   missing).
 QString TranslateFieldMessage(const QString &text);
 
 // A number with d implied decimals right-aligned in w characters: 12.5 with

@@ -497,9 +497,10 @@ TEditOutcome TRationWindow::applyLevelEdit(TGridKind grid, TUniTable &rows, Fiel
 {
     try {
         return ApplyLevelEdit(grid, rows, field->FieldName(), ration_->Tables.Levels);
-    } catch (const platform::Exception &e) {
+    } catch (const platform::Exception &) {
         field->SetValue(field->OldValue());
-        ShowMessageDlg(e.message(), mtError, mbOKOnly);
+        if (const QString text = shell::ExceptionText(std::current_exception()); !text.isEmpty())
+            ShowMessageDlg(text, mtError, mbOKOnly);
         throw platform::EAbort();
     }
 }

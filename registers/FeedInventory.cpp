@@ -1,7 +1,9 @@
 #include "registers/FeedInventory.h"
 
 #include "CommonSql/DbDef.h"
+#include "CommonSql/ExtData.h"
 #include "app/MessageDlg.h"
+#include "app/shell/ShellSupport.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/FlagGuard.h"
 
@@ -35,6 +37,11 @@ TFeedInventory::~TFeedInventory() = default;
 
 void TFeedInventory::ShowFeedStuff(const QString &formattedId, const QVariant &dmPct)
 {
+    // the same feedstuff shown again (its record refreshed) keeps the row typed for it
+    if (HoldsRow() && formattedId == formattedId_) {
+        dmPct_ = dmPct;
+        return;
+    }
     if (table_.Active() && table_.State() != DataSetState::Browse)
         table_.Cancel();
     formattedId_ = formattedId;
@@ -79,17 +86,24 @@ void TFeedInventory::FieldChanged(const QString &fieldName)
     }
 }
 
+namespace {
+bool isKeyViolation(const QString &databaseError)
+{
+    return databaseError.contains(u"UNIQUE constraint failed"_s) || databaseError.contains(u"Key violation."_s) ||
+           databaseError.contains(u"Primary Key Violation"_s);
+}
+} // namespace
+
 QString TFeedInventory::PostErrorText(const QString &databaseError)
 {
-    if (databaseError.contains(u"UNIQUE constraint failed"_s) || databaseError.contains(u"Key violation."_s) ||
-        databaseError.contains(u"Primary Key Violation"_s))
-        return u"Felaktigt datum!"_s;
-    return databaseError;
+    return isKeyViolation(databaseError) ? u"Felaktigt datum!"_s : TranslateDbErrorText(databaseError);
 }
 
-bool TFeedInventory::PostPending()
+bool TFeedInventory::HoldsRow() const { return table_.Active() && table_.State() != DataSetState::Browse; }
+
+bool TFeedInventory::PostPending(bool tell)
 {
-    if (!table_.Active() || table_.State() == DataSetState::Browse)
+    if (!HoldsRow())
         return true;
     try {
         table_.Post();
@@ -97,8 +111,13 @@ bool TFeedInventory::PostPending()
     } catch (const platform::EAbort &) {
         return false;
     } catch (const platform::Exception &e) {
-        // the row stays in edit for correction
-        ShowMessageDlg(PostErrorText(e.message()), mtInformation, mbOKOnly);
+        // the row stays in edit for correction, or for the next try
+        if (!tell)
+            return false;
+        if (isKeyViolation(e.message()))
+            ShowMessageDlg(PostErrorText(e.message()), mtInformation, mbOKOnly);
+        else
+            shell::ReportException(std::current_exception());
         return false;
     }
 }

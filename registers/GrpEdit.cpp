@@ -231,7 +231,7 @@ bool TGrpEditor::DeleteGroup()
         return true;
     } catch (const platform::Exception &e) {
         RefreshDataSet(*uteBesDjGrp_, true);
-        ShowMessageDlg(u"Grupp "_s + QString::number(n) + u" kunde inte raderas.\r"_s + e.message(), mtError,
+        ShowMessageDlg(u"Grupp "_s + QString::number(n) + u" kunde inte raderas.\r"_s + shell::ExceptionText(std::current_exception()), mtError,
                        mbOKOnly);
         return false;
     }
@@ -305,7 +305,7 @@ bool TGrpEditor::Close(bool ok)
                 }
             }
             Trace(u"RollbackTransaction(CurBesTransaction) "_s + name + u" Exception"_s, TRACE_LOCATION);
-            ShowMessageDlg(u"Grupperna kunde inte sparas.\r"_s + e.message(), mtError, mbOKOnly);
+            ShowMessageDlg(u"Grupperna kunde inte sparas.\r"_s + shell::ExceptionText(std::current_exception()), mtError, mbOKOnly);
         }
     } else if (SqlTransactionStarted(transaction_)) {
         try {

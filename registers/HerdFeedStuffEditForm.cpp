@@ -15,6 +15,7 @@
 #include "platform/dataset/DataControls.h"
 #include "platform/sql/Faults.h"
 #include "platform/ui/InputRules.h"
+#include "platform/ui/LeaveCheck.h"
 #include "platform/ui/WaitCursor.h"
 #include "registers/EditPsDlg.h"
 #include "registers/FeedInventory.h"
@@ -696,7 +697,8 @@ bool THerdFeedStuffEditForm::SettleForAnotherFeed()
 {
     const quint64 action = UserActions::Current();
     const bool tellAgain = action != toldForAction_;
-    if (!writeTypedText(tellAgain)) {
+    // the inventory's row typed goes with its feedstuff too: posted, or kept with the feedstuff
+    if (!writeTypedText(tellAgain) || !postInventory(tellAgain)) {
         if (tellAgain)
             toldForAction_ = action;
         return false;
@@ -1203,10 +1205,21 @@ bool THerdFeedStuffEditForm::endGridEdit()
     return true;
 }
 
+bool THerdFeedStuffEditForm::postInventory(bool tell)
+{
+    if (inventory_->PostPending(tell))
+        return true;
+    // the row stays in its grid, which takes the focus (the editor in front), so that Escape gives it up
+    platform::ui::KeepRefusedField(dbgBesFodInv, Qt::OtherFocusReason);
+    return false;
+}
+
 bool THerdFeedStuffEditForm::storeRecord()
 {
+    // a row of the inventory refused or not written holds the way out, told once
+    if (!postInventory())
+        return false;
     try {
-        inventory_->PostPending();
         StoreHeaderChanges();
     } catch (const platform::Exception &e) {
         shell::ReportException(std::current_exception());
@@ -1223,9 +1236,15 @@ bool THerdFeedStuffEditForm::SettleTypedInput() { return writeTypedText(true) &&
 
 bool THerdFeedStuffEditForm::eventFilter(QObject *watched, QEvent *event)
 {
-    // leaving the inventory grid posts its pending row
-    if (watched == dbgBesFodInv && event->type() == QEvent::FocusOut && !dbgBesFodInv->isAncestorOf(QApplication::focusWidget()))
-        inventory_->PostPending();
+    // leaving the inventory grid for another control of the editor posts its pending row; a row
+    // refused or not written is told once and keeps the focus. Another window taking the focus
+    // (a message, the table) is no leave: the row waits, and every way out there posts it.
+    if (watched == dbgBesFodInv && event->type() == QEvent::FocusOut) {
+        const auto &focus = static_cast<const QFocusEvent &>(*event);
+        if (focus.reason() != Qt::ActiveWindowFocusReason && !dbgBesFodInv->isAncestorOf(QApplication::focusWidget())
+            && platform::ui::IsLeave(*dbgBesFodInv, focus) && !inventory_->PostPending())
+            platform::ui::KeepRefusedField(dbgBesFodInv, focus.reason());
+    }
     return QWidget::eventFilter(watched, event);
 }
 

@@ -186,8 +186,12 @@ private:
     bool writeTypedText(bool tellToldAgain = false);
     // The inventory's pending row and the feed's record written and sent; a
     // failure told. False when the disk or the database failed (tried again
-    // by the next try); a refusal of the record itself is told and passes.
+    // by the next try) or the inventory's row was refused (kept in its grid);
+    // a refusal of the record itself is told and passes.
     bool storeRecord();
+    // The inventory's pending row posted; a row refused or not written is told
+    // (`tell`), kept, and its grid takes the focus. False when not posted.
+    bool postInventory(bool tell = true);
     // A grid's open cell in the focus: written; false when refused (told, kept).
     bool endGridEdit();
     // The feed's record is the data module's, which follows whichever list scrolled last

@@ -353,9 +353,9 @@ bool TRasEditor::Close(bool ok)
         try {
             CommitSqlTransaction(transaction_);
             Trace(u"CommitTransaction(CurBesTransaction) "_s + name, TRACE_LOCATION);
-        } catch (const platform::Exception &e) {
+        } catch (const platform::Exception &) {
             Trace(u"RollbackTransaction(CurBesTransaction) "_s + name + u" Exception"_s, TRACE_LOCATION);
-            ShowMessageDlg(e.message(), mtError, mbOKOnly);
+            ShowMessageDlg(shell::ExceptionText(std::current_exception()), mtError, mbOKOnly);
         }
     } else {
         try {
@@ -384,8 +384,8 @@ void TRasEditor::Load(const QString &name)
         uteBesRasIns_->Cancel();
     try {
         Sets.LoadSet(name);
-    } catch (const platform::Exception &e) {
-        ShowMessageDlg(e.message(), mtError, mbOKOnly);
+    } catch (const platform::Exception &) {
+        ShowMessageDlg(shell::ExceptionText(std::current_exception()), mtError, mbOKOnly);
     }
     RefreshDataSet(*uteBesRasIns_, true);
 }
@@ -447,8 +447,8 @@ void TRasInsPickDlg::btnDeleteClick()
     }
     try {
         sets_.DeleteSet(name);
-    } catch (const platform::Exception &e) {
-        ShowMessageDlg(e.message(), mtError, mbOKOnly);
+    } catch (const platform::Exception &) {
+        ShowMessageDlg(shell::ExceptionText(std::current_exception()), mtError, mbOKOnly);
     }
     LoadNames();
 }

@@ -244,7 +244,9 @@ TEST(DbErrors, ResultCodesAndQtErrorsGiveTheSameFaults)
     }
     EXPECT_EQ(SwedishDatabaseError(SQLITE_FULL), SwedishDatabaseError(StorageFault::DiskFull));
     EXPECT_TRUE(SwedishDatabaseError(QStringLiteral("UNIQUE constraint failed: t.id")).isEmpty());
-    EXPECT_EQ(TranslateDbErrorText(QStringLiteral("UNIQUE constraint failed: t.id")), QStringLiteral("UNIQUE constraint failed: t.id"));
+    // a constraint is no fault of the storage: told as the refusal it is
+    EXPECT_EQ(TranslateDbErrorText(QStringLiteral("UNIQUE constraint failed: t.id")),
+              QStringLiteral("Det finns redan en rad med samma nyckel."));
 }
 
 TEST(DbErrors, NamedDatabaseGetsItsRestoreCommandAndFolder)
@@ -285,4 +287,58 @@ TEST(DbErrors, AWriteErrorInAFolderWithoutRoomIsAFullDisk)
                   QStringLiteral("Databaserna i mappen ") + dir.path() + head + SwedishDatabaseError(StorageFault::IoError))
             << english;
     }
+}
+
+// A row a grid posts that SQLite itself refuses (a key taken, a check, a
+// foreign key; a value missing, a type, a size): the box reads in Swedish,
+// whatever the table's constraint, and no English word of SQLite's is left in it.
+TEST(DbErrors, ARowSQLiteRefusesIsToldInSwedish)
+{
+    testsupport::TempDir dir;
+    const QString file = dir.file(QStringLiteral("rows.sqlite"));
+    {
+        platform::sql::RawDb db(file, platform::sql::RawDb::Create);
+        platform::sql::execRaw(db.handle(),
+                               QStringLiteral("CREATE TABLE p (id INTEGER PRIMARY KEY);"
+                                              "INSERT INTO p VALUES (1);"
+                                              "CREATE TABLE r (id INTEGER PRIMARY KEY, code TEXT UNIQUE, amount REAL "
+                                              "NOT NULL CHECK (amount >= 0), parent INTEGER REFERENCES p (id));"
+                                              "INSERT INTO r VALUES (1, 'A', 5, 1);"));
+    }
+    platform::sql::Connection c;
+    c.open(file);
+    c.exec(QStringLiteral("PRAGMA foreign_keys = ON"));
+    platform::ds::SqlTable rows(c.database(), QStringLiteral("r"));
+    rows.Open();
+    const struct {
+        const char *what;
+        const char *field;
+        QVariant value;
+        const char *swedish;
+    } cases[] = {
+        {"a unique code taken", "code", QStringLiteral("A"), "Det finns redan en rad med samma nyckel."},
+        {"a check", "amount", -1.0, "Ett värde är inte tillåtet."},
+        {"a foreign key", "parent", 7, "Raden hänger ihop med andra uppgifter och kan inte ändras eller tas bort så."},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.what);
+        const QString message = errorOf([&] {
+            rows.Append();
+            rows.FieldByName(QStringLiteral("code")).SetAsString(QStringLiteral("B"));
+            rows.FieldByName(QStringLiteral("amount")).SetAsFloat(1);
+            rows.FieldByName(QString::fromLatin1(k.field)).SetValue(k.value);
+            rows.Post();
+        });
+        rows.Cancel();
+        ASSERT_FALSE(message.isEmpty());
+        EXPECT_EQ(TranslateDbErrorText(message), QString::fromUtf8(k.swedish)) << message.toStdString();
+    }
+    // the texts of SQLite's other refusals of a write
+    for (const auto &[english, swedish] :
+         {std::pair{"NOT NULL constraint failed: r.amount", "Ett värde som måste anges saknas."},
+          {"datatype mismatch", "Ett värde har fel typ."},
+          {"string or blob too big", "Ett värde är för stort för att sparas."},
+          {"constraint failed", "Raden kan inte sparas så: databasen tillåter det inte."},
+          {"no such column: VIFOD", "Kolumnen VIFOD finns inte i databasen."}})
+        EXPECT_EQ(TranslateDbErrorText(QString::fromUtf8(english)), QString::fromUtf8(swedish)) << english;
 }

@@ -14,7 +14,6 @@
 #include "app/DBGridNew.h"
 #include "registers/HerdFeedStuffEditForm.h"
 #include "tests/support/FocusTakingMessages.h"
-#include "tests/support/GridCells.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -139,21 +138,7 @@ protected:
         }
         case Out::Quit: run(Way::Quit); break;
         case Out::HerdSwitch: run(Way::HerdSwitch); break;
-        case Out::AnotherFeed: {
-            auto *table = qobject_cast<registers::THerdFeedStuffForm *>(frame().FindChild(shell::wnd::HerdFeed));
-            ASSERT_TRUE(table);
-            platform::ds::DataGrid *grid = table->Grid();
-            const int other = data->cdsHerdFeedStuffs.RecNo() == 1 ? 1 : 0;
-            const testsupport::CellSpot spot =
-                testsupport::CellShownAt(*grid, grid->Model()->index(other, grid->Model()->ColumnOfField(u"Name"_s)));
-            // the table's window chosen, and the row clicked when the table keeps the keys
-            QApplication::setActiveWindow(&frame());
-            settle();
-            if (QApplication::activeWindow() == &frame())
-                QTest::mouseClick(spot.viewport, Qt::LeftButton, {}, spot.center);
-            settle();
-            break;
-        }
+        case Out::AnotherFeed: clickAnotherFeed(); break;
         }
     }
     static bool viaTheTable(Out out) { return out == Out::CtrlF4OnTheTable || out == Out::AnotherFeed; }

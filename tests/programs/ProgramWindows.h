@@ -27,6 +27,7 @@
 #include "registers/Laktk.h"
 #include "reports/centre/Install.h"
 #include "tests/support/CloseButton.h"
+#include "tests/support/GridCells.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/TypeKeys.h"
 
@@ -275,6 +276,23 @@ protected:
             QTest::qWaitForWindowActive(editor);
         }
         return editor;
+    }
+
+    // A click on another feed's name in the herd table, as the user makes it from the
+    // detail editor: the table's window chosen, and the row clicked when the table keeps the keys.
+    void clickAnotherFeed()
+    {
+        auto *table = qobject_cast<registers::THerdFeedStuffForm *>(frame().FindChild(shell::wnd::HerdFeed));
+        ASSERT_TRUE(table);
+        platform::ds::DataGrid *grid = table->Grid();
+        const int other = data->cdsHerdFeedStuffs.RecNo() == 1 ? 1 : 0;
+        const testsupport::CellSpot spot =
+            testsupport::CellShownAt(*grid, grid->Model()->index(other, grid->Model()->ColumnOfField(u"Name"_s)));
+        QApplication::setActiveWindow(&frame());
+        settle();
+        if (QApplication::activeWindow() == &frame())
+            QTest::mouseClick(spot.viewport, Qt::LeftButton, {}, spot.center);
+        settle();
     }
 
     // A ration window opened (or brought back) on its ration 1.

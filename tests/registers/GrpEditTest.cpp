@@ -158,14 +158,16 @@ TEST(GrpEdit, AFailedDeleteLeavesTheGroupAndItsRations)
     GroupHerd h;
     h.addGroups({0, 2});
     h.herdExec(u"INSERT INTO rv_bestyp (IDQLMST, BENAMN, IDDJGRP) VALUES (1, 'Typ', 2)"_s);
-    h.herdExec(u"CREATE TRIGGER fail_efk BEFORE UPDATE ON rv_besefk BEGIN SELECT RAISE(ABORT, 'disk full'); END"_s);
+    // SQLite's own words for a full disk, told in Swedish
+    h.herdExec(u"CREATE TRIGGER fail_efk BEFORE UPDATE ON rv_besefk BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END"_s);
     h.herdExec(u"INSERT INTO rv_besefk (IDEFK, IDDJGRP) VALUES (1, 2)"_s);
     TGrpEditor e(&h.herdDb());
     ASSERT_TRUE(e.Activate());
     GroupHerd::go(e, 2);
     h.messages.answer(platform::ui::mrYes);
     EXPECT_FALSE(e.DeleteGroup());
-    EXPECT_TRUE(h.messages.last().text.startsWith(u"Grupp 2 kunde inte raderas."_s));
+    EXPECT_EQ(h.messages.last().text,
+              u"Grupp 2 kunde inte raderas.\rDisken är full.\rFrigör utrymme på disken och försök igen."_s);
     EXPECT_TRUE(e.Groups().Locate(u"IDDJGRP"_s, 2));
     EXPECT_EQ(h.herdScalar(u"SELECT IDDJGRP FROM rv_bestyp"_s).toInt(), 2);
     EXPECT_TRUE(h.herdDb().inTransaction());   // the dialog's own transaction goes on
@@ -180,10 +182,11 @@ TEST(GrpEdit, AFailedOkIsShownAndRollsBack)
     TGrpEditor e(&h.herdDb());
     ASSERT_TRUE(e.Activate());
     GroupHerd::add(e, u"Kvigor"_s);
-    h.herdExec(u"CREATE TRIGGER fail_upp BEFORE UPDATE ON rv_besupp BEGIN SELECT RAISE(ABORT, 'disk full'); END"_s);
+    h.herdExec(u"CREATE TRIGGER fail_upp BEFORE UPDATE ON rv_besupp BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END"_s);
     EXPECT_TRUE(e.Close(true));
     ASSERT_EQ(h.messages.count(), 1);
-    EXPECT_TRUE(h.messages.last().text.startsWith(u"Grupperna kunde inte sparas."_s));
+    EXPECT_EQ(h.messages.last().text,
+              u"Grupperna kunde inte sparas.\rDisken är full.\rFrigör utrymme på disken och försök igen."_s);
     EXPECT_EQ(h.groups(), QList<int>{0});
     EXPECT_FALSE(h.herdDb().inTransaction());
 }
