@@ -120,16 +120,10 @@ void SpinCellEditor::keepingText(F &&handler)
 {
     const QString text = EditText();
     const int cursor = lineEdit()->cursorPosition();
-    const int selected = lineEdit()->selectionStart();
-    const int length = lineEdit()->selectionLength();
     handler();
     if (shown_ && EditText() != text) {
         lineEdit()->setText(text);
-        // a text selected stays selected (a refused one, ready to be typed over)
-        if (length > 0)
-            lineEdit()->setSelection(selected, length);
-        else
-            lineEdit()->setCursorPosition(cursor);
+        lineEdit()->setCursorPosition(cursor);
     }
 }
 
