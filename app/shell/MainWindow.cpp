@@ -97,6 +97,9 @@ bool settleOwnWindow(QWidget &window)
     return platform::ui::EndPendingInput(&window);
 }
 
+// Whether a tool button's work settles what the active child holds typed first (below, by RunCommand's rule).
+bool settlesBeforeButton(TBtn btn);
+
 QString shortHint(const QString &hint) { return hint.section(u'|', 0, 0); }
 QString longHint(const QString &hint) { return hint.contains(u'|') ? hint.section(u'|', 1) : hint; }
 
@@ -412,8 +415,12 @@ void TMainForm::buildToolBar()
     if (QWidget *sync = toolBar_->widgetForAction(buttons_[size_t(TBtn::SyncCurrentBtn)]))
         sync->installEventFilter(this);
     // the close button closes the active window through its close, which settles
-    // what the window holds typed and names the close in its box: a press on it ends no edit first
-    platform::ui::MarkWayOut(qobject_cast<QAbstractButton *>(toolBar_->widgetForAction(buttons_[size_t(TBtn::CloseBtn)])));
+    // what the window holds typed and names the close in its box; a button whose
+    // command settles it first names the command's wait in its box: a press on
+    // either ends no edit first
+    for (int b = 0; b < kBtnCount; ++b)
+        if (b == int(TBtn::CloseBtn) || settlesBeforeButton(TBtn(b)))
+            platform::ui::MarkWayOut(qobject_cast<QAbstractButton *>(toolBar_->widgetForAction(buttons_[size_t(b)])));
 }
 
 void TMainForm::buildStatusBar()
@@ -537,10 +544,10 @@ void TMainForm::navigate(int button)
 
 namespace {
 
-// Whether RunCommand posts the active child's pending cell edits before the
+// Whether RunCommand settles what the active child holds typed before the
 // command. Not for the edit commands (they work on the text in the control),
 // the closing commands (the windows' own close query posts), help (it reads
-// nothing), nor the recalculations and printing, which post first themselves.
+// nothing), nor the recalculations, which post first themselves.
 bool postsChildEditsFirst(TCmd cmd)
 {
     switch (cmd) {
@@ -557,12 +564,25 @@ bool postsChildEditsFirst(TCmd cmd)
     case TCmd::HelpAbout:
     case TCmd::EditCalc:
     case TCmd::EditCalcMany:
-    case TCmd::FilePrint:
         return false;
     default:
         return true;
     }
 }
+
+// Whether triggerButton settles what the active child holds typed before the
+// button's work: the buttons of the commands above, and those of their own but
+// "Visa urval".
+bool settlesBeforeButton(TBtn btn)
+{
+    const TCmd cmd = BtnInfo(btn).command;
+    if (cmd == TCmd::Count)
+        return btn != TBtn::HideBtn;
+    return btn != TBtn::NewBtn && btn != TBtn::DeleteBtn && postsChildEditsFirst(cmd);
+}
+
+// (below, with what the boxes of held ways say)
+bool settleActiveChildForCommand(TMainForm &frame);
 
 } // namespace
 
@@ -724,7 +744,7 @@ void TMainForm::RunCommand(TCmd cmd)
     if (!action->isEnabled())
         return;
     // a command starts from what was typed: a refused cell text stops it
-    if (postsChildEditsFirst(cmd) && !PostActiveChildEdits())
+    if (postsChildEditsFirst(cmd) && !settleActiveChildForCommand(*this))
         return;
     try {
         switch (cmd) {
@@ -812,7 +832,7 @@ void TMainForm::triggerButton(TBtn btn)
                 RunCommand(info.command);
             return;
         }
-        if (btn != TBtn::HideBtn && !PostActiveChildEdits())
+        if (btn != TBtn::HideBtn && !settleActiveChildForCommand(*this))
             return;
         switch (btn) {
         case TBtn::SyncCurrentBtn: SyncCurrentBtnClick(); break;
@@ -1089,6 +1109,8 @@ const QString kCloseHeld = u"Fönstret stängs inte förrän värdet är sparat.
 const QString kQuitHeld = u"Quelmira avslutas inte förrän värdet är sparat. Tryck Esc i fältet för att lämna det osparat."_s;
 const QString kSwitchHeld =
     u"Besättningen byts inte förrän värdet är sparat. Tryck Esc i fältet för att lämna det osparat."_s;
+// What a command of the frame held by a value typed in the active window says of it.
+const QString kCommandHeld = u"Fönstret lämnas inte förrän värdet är sparat. Tryck Esc i fältet för att lämna det osparat."_s;
 // A window held without a word of its own (its refusal told before).
 const QString kHeldUntold = u"Ett inskrivet värde kan inte sparas."_s;
 
@@ -1100,6 +1122,42 @@ const QString &heldSentence(TWayOut way)
     case TWayOut::Close: break;
     }
     return kCloseHeld;
+}
+
+// The row of the window's grid being typed in written, as leaving the grid writes it.
+bool commitActiveGrid(TShellChild &child)
+{
+    try {
+        child.CommitActiveGrid();
+        return true;
+    } catch (...) {
+        ReportException(std::current_exception());
+        return false;
+    }
+}
+
+// What the active child holds typed settled before a command of the frame (a
+// menu command, its key, a tool button): the cell or control being typed in
+// is written as leaving it writes it, then the child's edits are posted and
+// the row of its grid being typed in is written. What
+// cannot be written is told in one box that also says the command waits, with
+// the focus back on the text as typed; false then, and nothing else opens.
+bool settleActiveChildForCommand(TMainForm &frame)
+{
+    TShellChild *child = frame.ActiveChild();
+    if (!child)
+        return true;
+    {
+        platform::ui::MessageNote note(kCommandHeld);
+        if (platform::ui::EndPendingInput(child) && frame.PostActiveChildEdits() && commitActiveGrid(*child))
+            return true;
+        if (note.Told() == 0)
+            ShellMessage(kHeldUntold, smInformation);
+        note.Held();
+    }
+    if (child == frame.ActiveChild())
+        platform::ui::FocusHeldInput(child);
+    return false;
 }
 
 } // namespace

@@ -351,17 +351,27 @@ bool FocusHeldInput(QWidget *window)
     if (!window)
         return false;
     // the control whose text held, else the first that holds any
-    QWidget *field = heldFieldOf(heldInput(), window);
+    QWidget *control = heldInput();
+    QWidget *field = heldFieldOf(control, window);
     const QList<QPointer<QWidget>> controls = field ? QList<QPointer<QWidget>>() : pendingInputsOf(window);
     for (auto it = controls.begin(); !field && it != controls.end(); ++it)
-        field = heldFieldOf(*it, window);
+        if ((field = heldFieldOf(*it, window)))
+            control = *it;
     if (!field)
         return false;
     if (QWidget *top = field->window(); QApplication::activeWindow() != top)
         top->activateWindow();
     field->setFocus(Qt::OtherFocusReason);
-    // a refused text shows selected, as its refusal left it
+    // a refused text shows selected, as its refusal left it; so does the text
+    // held in a grid's cell editor, ready to be typed over
     SelectToldRefusal(field);
+    if (field != control) {
+        if (auto *spin = qobject_cast<QAbstractSpinBox *>(field))
+            spin->selectAll();
+        else if (auto *line = qobject_cast<QLineEdit *>(field) ? qobject_cast<QLineEdit *>(field)
+                                                                : field->findChild<QLineEdit *>())
+            line->selectAll();
+    }
     return true;
 }
 

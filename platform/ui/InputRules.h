@@ -78,8 +78,9 @@ inline const QString kCancelCaption = QStringLiteral("Avbryt");
 void InstallInputRules();
 
 // Marks a button whose click closes its window through the window's own close
-// handling, which settles the edit in progress itself (written, told, or
-// dropped when already refused and told): a press on it ends no edit first.
+// handling, or runs a command that writes what is typed before it runs, which
+// settles the edit in progress itself (written, told, or dropped when already
+// refused and told): a press on it ends no edit first.
 void MarkWayOut(QAbstractButton *button);
 
 // Whether `window` holds a control with pending input (PendingInput) or a
@@ -101,8 +102,9 @@ void MarkHeldInput(QWidget *control);
 // written: the focus goes into the field that holds it (HeldField), its window
 // activated, so that the user's next key acts there and Escape drops it at
 // once: the control marked last (MarkHeldInput) while it still holds its text,
-// else the first control that holds input. False when no control of `window`
-// holds input.
+// else the first control that holds input. A grid's cell editor shows its text
+// selected, so that what the user types replaces it. False when no control of
+// `window` holds input.
 bool FocusHeldInput(QWidget *window);
 
 } // namespace platform::ui

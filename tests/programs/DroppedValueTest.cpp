@@ -148,20 +148,6 @@ protected:
             }
     }
 
-    // A text typed over a cell's: in its editor opened as F2 does, or (`onCell`) on the
-    // cell as a user does, the first key opening its editor.
-    static void typeIn(platform::ds::DataGrid *grid, const QModelIndex &cell, const QString &text, bool onCell)
-    {
-        if (onCell) {
-            grid->setFocus();
-            grid->setCurrentIndex(cell);
-            testsupport::TypeKeys(text);
-            return;
-        }
-        QWidget *editor = celltyping::OpenCellEditor(grid, cell.row(), grid->Model()->ColumnAt(cell.column()).FieldName);
-        ASSERT_TRUE(editor);
-        typeOver(editor, text);
-    }
     // A cell typed in and Enter.
     static void typeAndEnter(platform::ds::DataGrid *grid, int row, const QString &field, const QString &text,
                              bool onCell = false)
@@ -191,16 +177,6 @@ protected:
         typeAndEnter(table->Grid(), table->Grid()->currentIndex().row(), u"PriceActual_Kg"_s, text);
     }
 
-    platform::ds::DataGrid *rationGrid(shell::TCmd command, const QString &windowClass)
-    {
-        auto *w = qobject_cast<qlmst::TRationWindow *>(openRation(command, windowClass));
-        if (!w)
-            return nullptr;
-        platform::ds::DataGrid *grid = w->FeedGrid();
-        grid->setFocus();
-        grid->setCurrentIndex(grid->Model()->index(0, grid->Model()->ColumnOfField(u"VIGIVA1"_s)));
-        return grid;
-    }
     platform::ds::DataGrid *rationGridOf(const QString &windowClass)
     {
         auto *w = qobject_cast<qlmst::TRationWindow *>(frame().FindChild(windowClass));

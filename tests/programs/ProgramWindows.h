@@ -250,6 +250,21 @@ protected:
     }
     static void typeOver(QWidget *edit, const QString &text) { testsupport::TypeOver(edit, text); }
 
+    // A text typed over a cell's: in its editor opened as F2 does, or (`onCell`) on the
+    // cell as a user does, the first key opening its editor.
+    static void typeIn(platform::ds::DataGrid *grid, const QModelIndex &cell, const QString &text, bool onCell)
+    {
+        if (onCell) {
+            grid->setFocus();
+            grid->setCurrentIndex(cell);
+            testsupport::TypeKeys(text);
+            return;
+        }
+        QWidget *editor = celltyping::OpenCellEditor(grid, cell.row(), grid->Model()->ColumnAt(cell.column()).FieldName);
+        ASSERT_TRUE(editor);
+        typeOver(editor, text);
+    }
+
     registers::THerdFeedStuffForm *openTable()
     {
         frame().RegHerdFeedItemClick();
@@ -303,6 +318,18 @@ protected:
         if (!w || !w->RationCore().LocateRation(1))
             return nullptr;
         return w;
+    }
+    // A ration window's feed grid, opened (or brought back) on its ration 1, with the
+    // first feed's "Giva" of the first level current.
+    platform::ds::DataGrid *rationGrid(shell::TCmd command, const QString &windowClass)
+    {
+        auto *w = qobject_cast<qlmst::TRationWindow *>(openRation(command, windowClass));
+        if (!w)
+            return nullptr;
+        platform::ds::DataGrid *grid = w->FeedGrid();
+        grid->setFocus();
+        grid->setCurrentIndex(grid->Model()->index(0, grid->Model()->ColumnOfField(u"VIGIVA1"_s)));
+        return grid;
     }
     // A ration window's "Giva" of a level (the first) for its first feed, typed over.
     void typeRationAmount(const QString &windowClass, const QString &text, const QString &field = u"VIGIVA1"_s)
