@@ -73,7 +73,8 @@ TEST_F(Recalc, F11RollsBackAndShowsAnErrorThatReachedTheFrame)
     frame->RunCommand(TCmd::EditCalc);
     EXPECT_FALSE(herd.herd()->inTransaction());
     EXPECT_EQ(rowCount(), 2);
-    EXPECT_EQ(messages.texts(), QStringList{u"UNIQUE constraint failed: rv_besqlm.IDRADNR"_s});
+    // in Swedish, as every database error the user reads
+    EXPECT_EQ(messages.texts(), QStringList{u"Det finns redan en rad med samma nyckel."_s});
 
     // A silent abort is rolled back and shows nothing.
     messages.clear();
