@@ -20,12 +20,18 @@ TEST(ExtSystem, RunAndWaitAndShellExecuteAndWait)
     EXPECT_EQ(exitCode, 3);
     EXPECT_FALSE(RunAndWait(QStringLiteral("/no/such/velkatun /ALLOWSTART"), kShowNormal, nullptr, exitCode));
 
+    // a program that runs while the hold file is there (a minute at most): only
+    // the flag, cleared by a timer, ends the wait, whatever the machine's load
+    testsupport::TempDir dir;
+    const QString hold = dir.file(QStringLiteral("hold"));
+    QFile(hold).open(QIODevice::WriteOnly);
     bool goOn = true;
     QTimer::singleShot(100, [&] { goOn = false; });
-    EXPECT_TRUE(RunAndWait(QStringLiteral("sleep 1"), kShowNormal, &goOn, exitCode));
+    EXPECT_TRUE(RunAndWait(QStringLiteral("sh -c \"for i in $(seq 3000); do [ -e '%1' ] || exit 0; sleep 0.02; done\"").arg(hold),
+                           kShowNormal, &goOn, exitCode));
     EXPECT_EQ(exitCode, 259);
+    QFile::remove(hold);
 
-    testsupport::TempDir dir;
     EXPECT_TRUE(ShellExecuteAndWait(QStringLiteral("sh"), QStringLiteral("-c \"pwd > here.txt\""), dir.path(), exitCode));
     EXPECT_EQ(exitCode, 0);
     EXPECT_TRUE(QFile::exists(dir.file(QStringLiteral("here.txt"))));
@@ -120,13 +126,17 @@ TEST(ExtSystem, FoldersAndPrograms)
 TEST(ExtSystem, BrowseForFolderCancelledIsEmpty)
 {
     testsupport::TempDir dir;
+    // the dialog closed as soon as it shows, however long that takes
     bool sawDialog = false;
-    QTimer::singleShot(200, [&] {
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
         if (QWidget *modal = QApplication::activeModalWidget()) {
             sawDialog = true;
+            closer.stop();
             modal->close();
         }
     });
+    closer.start(20);
     EXPECT_EQ(BrowseForFolder(nullptr, QStringLiteral("Välj mapp"), dir.path(), false), QString());
     EXPECT_TRUE(sawDialog);
 }

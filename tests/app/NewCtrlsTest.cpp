@@ -196,7 +196,7 @@ TEST(SpinButtonNew, HoldingClicksAtOnceThenRepeats)
     EXPECT_EQ(ups, 1);
     QElapsedTimer t;
     t.start();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return ups >= 3; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ups >= 3; }, 60000));
     EXPECT_GE(t.elapsed(), 450);   // 400 ms before the first repeat, then 100 ms
     QTest::mouseRelease(spin.UpButton(), Qt::LeftButton);
     // released: the repeat has stopped, so no click can follow

@@ -277,27 +277,36 @@ TEST_F(SyncStoreTest, OurComponentNeverHasANewerVersion)
 
 namespace {
 // Another process's writer on the store: takes the write lock, writes, and
-// holds it for a while before it commits.
+// holds it for a while, or until it goes, before it commits.
 class StoreWriter {
 public:
+    // holdMs < 0: held until the writer goes
     StoreWriter(const QString &file, int holdMs)
     {
         std::promise<void> locked;
         auto taken = locked.get_future();
-        thread_ = std::thread([file, holdMs, &locked] {
+        thread_ = std::thread([file, holdMs, &locked, release = release_.get_future()] {
             sqlite3 *db = nullptr;
             sqlite3_open(file.toUtf8().constData(), &db);
             sqlite3_exec(db, "BEGIN IMMEDIATE; DELETE FROM StoreHerdFeedStuff WHERE FeedStuffID = -99;", nullptr, nullptr, nullptr);
             locked.set_value();
-            std::this_thread::sleep_for(std::chrono::milliseconds(holdMs));
+            if (holdMs < 0)
+                release.wait();
+            else
+                release.wait_for(std::chrono::milliseconds(holdMs));
             sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
             sqlite3_close(db);
         });
         taken.wait();
     }
-    ~StoreWriter() { thread_.join(); }
+    ~StoreWriter()
+    {
+        release_.set_value();
+        thread_.join();
+    }
 
 private:
+    std::promise<void> release_;
     std::thread thread_;
 };
 } // namespace
@@ -320,7 +329,7 @@ TEST_F(SyncStoreTest, ABusyStoreIsWaitedForAndALockedOneFailsInTheComponentsErro
     sqlite3_busy_timeout(client->Store().connection().handle(), 100);
     QString error;
     {
-        StoreWriter writer(storeFile, 1500);
+        StoreWriter writer(storeFile, -1);   // locked until the run has failed
         error = errorOf([&] { client->Synchronize(kToken, {kHerd}); });
     }
     EXPECT_TRUE(error.startsWith("ExceptionType:Systemerror errorDescription=")) << error.toStdString();

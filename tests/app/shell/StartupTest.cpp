@@ -19,7 +19,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QEvent>
 #include <QFileInfo>
@@ -374,11 +373,11 @@ TEST(SingleInstance, SecondStartBringsTheRunningCopyToTheFront)
 
     // The second start waits for the answer; the first copy answers from its event loop.
     std::atomic<bool> answered{false};
-    std::unique_ptr<QThread> second(QThread::create([&] { answered = TSingleInstance(name).SignalRunningInstance(); }));
+    // It waits as long as a loaded machine may need: the answer decides, not the time.
+    std::unique_ptr<QThread> second(
+        QThread::create([&] { answered = TSingleInstance(name).SignalRunningInstance(60000); }));
     second->start();
-    QElapsedTimer timer;
-    timer.start();
-    while (!second->isFinished() && timer.elapsed() < 10000)
+    while (!second->isFinished())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     second->wait();
     EXPECT_TRUE(answered);

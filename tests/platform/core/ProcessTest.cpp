@@ -1,7 +1,6 @@
 #include "platform/core/Process.h"
 #include "TestSupport.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTimer>
 
@@ -44,26 +43,33 @@ TEST(Process, AddedEnvironmentAndTheStartingProcess)
 
 TEST(Process, WaitKeepsEventLoopRunningAndContinueFlagEndsIt)
 {
-    int ticks = 0;
-    QTimer ticker;
-    QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
-    ticker.start(20);
+    // A child that runs while the hold file is there (a minute at most, then
+    // exit 1): what ends the wait is this process's event loop, whatever the
+    // machine's load.
+    testsupport::TempDir dir;
+    const QString hold = dir.file(QStringLiteral("hold"));
+    const auto holdOn = [&] { QFile(hold).open(QIODevice::WriteOnly); };
+    const QStringList whileHeld = {QStringLiteral("-c"),
+                                   QStringLiteral("for i in $(seq 3000); do [ -e \"$1\" ] || exit 0; sleep 0.02; done; exit 1"),
+                                   QStringLiteral("sh"), hold};
+    holdOn();
+    // a timer of this process lets the child end: it ran while waiting
+    QTimer::singleShot(20, [&] { QFile::remove(hold); });
     int exitCode = 0;
-    ASSERT_TRUE(RunAndWait(QStringLiteral("sleep"), {QStringLiteral("0.4")}, QString(), exitCode));
+    ASSERT_TRUE(RunAndWait(QStringLiteral("sh"), whileHeld, QString(), exitCode));
     EXPECT_EQ(exitCode, 0);
-    EXPECT_GE(ticks, 5);   // timers fired while waiting
 
+    // held throughout: only the flag, cleared by a timer, ends the wait
+    holdOn();
     bool goOn = true;
     QTimer::singleShot(200, [&] { goOn = false; });
-    QElapsedTimer clock;
-    clock.start();
-    ASSERT_TRUE(RunAndWait(QStringLiteral("sleep"), {QStringLiteral("1.5")}, QString(), exitCode, &goOn));
+    ASSERT_TRUE(RunAndWait(QStringLiteral("sh"), whileHeld, QString(), exitCode, &goOn));
     EXPECT_EQ(exitCode, kStillActive);
-    EXPECT_LT(clock.elapsed(), 1200);
 
     goOn = false;   // already false: no wait at all
-    ASSERT_TRUE(RunAndWait(QStringLiteral("sleep"), {QStringLiteral("0.5")}, QString(), exitCode, &goOn));
+    ASSERT_TRUE(RunAndWait(QStringLiteral("sh"), whileHeld, QString(), exitCode, &goOn));
     EXPECT_EQ(exitCode, kStillActive);
+    QFile::remove(hold);   // the children given up end
 }
 
 TEST(Process, OpenAndWaitRunsProgramsInTheirFolder)

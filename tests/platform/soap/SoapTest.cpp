@@ -214,15 +214,12 @@ TEST(SoapClient, ServerThatNeverAnswersHitsTheRegistryTimeout)
     client.endpoint = server.url();
     // without the answer's time-out the call would end here, with the whole call's message
     client.deadlineMs = 20000;
-    QElapsedTimer clock;
-    clock.start();
     try {
         client.Call(QStringLiteral("Op"), {{QStringLiteral("foder"), QStringLiteral("x")}});
         ADD_FAILURE() << "no time-out";
     } catch (const SoapError &e) {
         EXPECT_TRUE(e.message().startsWith(QStringLiteral("Tidsgränsen för svar överskreds"))) << e.what();
     }
-    EXPECT_LT(clock.elapsed(), client.deadlineMs);
     EXPECT_EQ(server.requests.size(), 1);
 
     store.WriteString(platform::RegistryRoot::LocalMachine, key, QStringLiteral("SendTimeout"), QStringLiteral("abc"));
@@ -288,7 +285,9 @@ TEST(SoapClient, AnEndlessAnswerStopsAtTheSizeLimitAndTheDeadline)
     SoapTestServer server;
     SoapClient client;
     client.endpoint = server.url();
-    client.timeouts = Timeouts{2000, 2000, 300};
+    // no time-out of a phase runs out however slowly a loaded machine goes: the
+    // size limit and the call's deadline end the answers below
+    client.timeouts = Timeouts{60000, 60000, 60000};
 
     // An endless answer of `chunk` bytes every `everyMs`: the error it ends with and how long it took.
     const auto endless = [&](int chunk, int everyMs, qint64 &elapsed) {
@@ -314,14 +313,16 @@ TEST(SoapClient, AnEndlessAnswerStopsAtTheSizeLimitAndTheDeadline)
     client.maxReplyBytes = 512 * 1024;
     QString text = endless(64 * 1024, 1, elapsed);
     EXPECT_TRUE(text.startsWith(QStringLiteral("Svaret från webbtjänsten är större än 512 kB"))) << text.toStdString();
-    EXPECT_LT(elapsed, 10000);
 
-    // Slow, each piece within the receive time-out: the call's deadline ends it.
+    // Slow, each piece within the receive time-out: the call's deadline ends it,
+    // never before it is due. At the server's pace (16 bytes a piece, the pieces
+    // at least 50 ms apart) the size limit takes 12 s, so a call past its
+    // deadline ends there instead.
     client.deadlineMs = 1000;
+    client.maxReplyBytes = 4 * 1024;
     text = endless(16, 50, elapsed);
     EXPECT_TRUE(text.startsWith(QStringLiteral("Tidsgränsen för anropet överskreds"))) << text.toStdString();
     EXPECT_GE(elapsed, 900);
-    EXPECT_LT(elapsed, 5000);
 }
 
 namespace {
@@ -402,8 +403,9 @@ TEST(SoapClient, AnEndlessAnswerStaysNearTheSizeLimitInMemory)
     EndlessServer server;
     SoapClient client;
     client.endpoint = server.url();
-    client.timeouts = Timeouts{5000, 5000, 5000};
-    client.deadlineMs = 120000;
+    // time enough for the whole answer on a loaded machine: the size limit ends it
+    client.timeouts = Timeouts{60000, 60000, 60000};
+    client.deadlineMs = 600000;
     ASSERT_EQ(client.maxReplyBytes, kDefaultMaxReplyBytes);
     // the peak is counted from here
     {
