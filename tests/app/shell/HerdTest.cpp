@@ -1234,3 +1234,37 @@ INSTANTIATE_TEST_SUITE_P(Cases, ChooserOnTheDisk, ::testing::ValuesIn([] {
                              PrintTo(info.param, &name);
                              return name.str();
                          });
+
+// "Ny..." on a disk with room for the herd but not for what is written after
+// it (here the settings file refuses its new content): the one box that tells
+// the settings file also says that the herd is made and open.
+TEST_F(Herds, ANewHerdIsToldMadeAndOpenInTheBoxOfTheSettingsFile)
+{
+    createHerd(u"7-123"_s, u"Första"_s);
+    Globals->WriteSettings();
+    ASSERT_TRUE(QFileInfo::exists(Globals->IniFileName));
+    testsupport::ReadOnlyFile settings(Globals->IniFileName);
+    if (!settings.held())
+        GTEST_SKIP() << "the settings file cannot be made read-only here";
+    messages.clear();
+    script.then([](QDialog &d) {
+              static_cast<TKlientDlg &>(d).NewClick();
+              return Accept(d);
+          })
+        .then([](QDialog &d) {
+            auto &dlg = static_cast<THerdNumberDlg &>(d);
+            dlg.NumberEdit()->setText(u"7-789"_s);
+            dlg.NameEdit()->setText(u"Tredje"_s);
+            return Accept(d);
+        });
+    frame->FileBesValItemClick();
+    ProcessPendingMessages();
+
+    ASSERT_EQ(messages.count(), 1) << messages.texts().join(u" | "_s).toStdString();
+    const QString text = messages.at(0).text;
+    EXPECT_TRUE(text.startsWith(u"Kan inte spara filen "_s)) << text.toStdString();
+    EXPECT_TRUE(text.endsWith(u"\r\rBesättningen 7-789 Tredje har skapats och är öppen."_s)) << text.toStdString();
+    EXPECT_EQ(Globals->IDBESNR, 789);
+    EXPECT_TRUE(env.db.CurBesConnected());
+    EXPECT_EQ(env.db.CurBesConnection->databaseName(), TDbGlobals::HerdDbName(789));
+}
