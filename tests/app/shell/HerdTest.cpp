@@ -1247,17 +1247,7 @@ TEST_F(Herds, ANewHerdIsToldMadeAndOpenInTheBoxOfTheSettingsFile)
     if (!settings.held())
         GTEST_SKIP() << "the settings file cannot be made read-only here";
     messages.clear();
-    script.then([](QDialog &d) {
-              static_cast<TKlientDlg &>(d).NewClick();
-              return Accept(d);
-          })
-        .then([](QDialog &d) {
-            auto &dlg = static_cast<THerdNumberDlg &>(d);
-            dlg.NumberEdit()->setText(u"7-789"_s);
-            dlg.NameEdit()->setText(u"Tredje"_s);
-            return Accept(d);
-        });
-    frame->FileBesValItemClick();
+    createHerd(u"7-789"_s, u"Tredje"_s);
     ProcessPendingMessages();
 
     ASSERT_EQ(messages.count(), 1) << messages.texts().join(u" | "_s).toStdString();
