@@ -9,8 +9,10 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <unistd.h>
 
 namespace {
 
@@ -27,11 +29,42 @@ void writeMark(const QString &server, const QString &text)
     platform::ReplaceFile(RebuildMarkFile(server), text.toUtf8(), platform::MissingFolder::Create);
 }
 
-void removeMark(const QString &server)
+// Removes the mark; empty when it is gone, else why it stays, in Swedish.
+QString removeMark(const QString &server)
 {
     const QString file = RebuildMarkFile(server);
-    QFile::remove(file);
+    if (::unlink(QFile::encodeName(file).constData()) != 0 && errno != ENOENT) {
+        const int error = errno;
+        return QStringLiteral("Kan inte ta bort filen ") + QDir::toNativeSeparators(file)
+               + platform::FileWriteFailureCause(file, platform::FileFaultOfErrno(error), error);
+    }
     platform::SyncFolder(QFileInfo(file).absolutePath());
+    return {};
+}
+
+// A mark that outlives its settling would drop, at every later start, every
+// database made since: the start stops at it instead, naming the file.
+TCutRebuild markStays(const QString &why)
+{
+    TCutRebuild cut;
+    cut.Outcome = TCutRebuildOutcome::Failed;
+    cut.Failure = why;
+    return cut;
+}
+
+// A start cut off while it made master, with no run marked, left master
+// without its first page: nothing can be in it, and the server step makes it
+// anew as a missing one. One that cannot be dropped is told by that step.
+void dropUnmadeMaster(const QString &server)
+{
+    const platform::sql::Instance instance(server);
+    const QString master = QStringLiteral("master");
+    if (!instance.isUnmade(master))
+        return;
+    try {
+        instance.drop(master);
+    } catch (const platform::Exception &) {
+    }
 }
 
 void rename(const TRebuildRename &r)
@@ -77,6 +110,8 @@ void FinishRebuildRun(const QString &server, const QList<TRebuildRename> &rename
         rename(r);
         RebuildCutPoint("finish");
     }
+    // a mark that stays is a finished run's, which drops nothing: the next
+    // start stops at it and names it
     removeMark(server);
 }
 
@@ -84,14 +119,19 @@ TCutRebuild SettleCutRebuild(const QString &server)
 {
     TCutRebuild cut;
     const QString file = RebuildMarkFile(server);
-    if (!QFileInfo(file).isFile())
-        return cut;   // no mark (anything else in its place keeps the next run from marking itself)
+    if (!QFileInfo(file).isFile()) {
+        // no mark (anything else in its place keeps the next run from marking itself)
+        dropUnmadeMaster(server);
+        return cut;
+    }
     const platform::IniFile mark(file);
     if (mark.SectionExists(kFinish)) {
         for (int i = 1; mark.ValueExists(kFinish, QStringLiteral("Från") + QString::number(i)); ++i)
             rename({mark.ReadString(kFinish, QStringLiteral("Från") + QString::number(i), QString()),
                     mark.ReadString(kFinish, QStringLiteral("Till") + QString::number(i), QString())});
-        removeMark(server);
+        if (const QString stays = removeMark(server); !stays.isEmpty())
+            return markStays(stays);
+        dropUnmadeMaster(server);
         cut.Outcome = TCutRebuildOutcome::Finished;
         return cut;
     }
@@ -107,7 +147,8 @@ TCutRebuild SettleCutRebuild(const QString &server)
                 instance.drop(name);
             } catch (const platform::Exception &) {
                 cut.Outcome = TCutRebuildOutcome::Failed;
-                cut.Failure = QStringLiteral("Databasen %1 (filen %2) kan inte tas bort.")
+                cut.Failure = QStringLiteral("Databasen %1 (filen %2) kan inte tas bort.\rStäng andra program som kan "
+                                             "använda den och försök igen.")
                                   .arg(name, QDir::toNativeSeparators(instance.databaseFile(name)));
                 return cut;   // the mark stays for the next start
             }
@@ -116,7 +157,9 @@ TCutRebuild SettleCutRebuild(const QString &server)
     }
     for (int i = 1; mark.ValueExists(kRun, kScratch + QString::number(i)); ++i)
         QFile::remove(mark.ReadString(kRun, kScratch + QString::number(i), QString()));
-    removeMark(server);
+    if (const QString stays = removeMark(server); !stays.isEmpty())
+        return markStays(stays);
+    dropUnmadeMaster(server);
     return cut;
 }
 
@@ -130,7 +173,7 @@ QString CutRebuildText(const TCutRebuild &cut, const QString &rebuildProgram)
 {
     QString text = QStringLiteral("Den senaste rekonstruktionen av databaserna avbröts innan den var klar.\r\r");
     if (cut.Outcome == TCutRebuildOutcome::Failed)
-        return text + cut.Failure + QStringLiteral("\rStäng andra program som kan använda den och försök igen.");
+        return text + cut.Failure;
     if (!cut.Dropped.isEmpty())
         text += (cut.Dropped.size() == 1 ? QStringLiteral("Databasen %1 som den hann skapa har tagits bort")
                                          : QStringLiteral("Databaserna %1 som den hann skapa har tagits bort"))

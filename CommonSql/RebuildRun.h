@@ -16,7 +16,9 @@
 // A start of the program or of the rebuild program that finds a mark (each
 // holds the folder of the databases, so no run is going on) settles it: a run
 // cut off while converting is undone, every database it made dropped, and a
-// run cut off in its renames is finished. Either way the mark goes.
+// run cut off in its renames is finished. Either way the mark goes; one that
+// cannot be removed stops the start, which names it, since at a later start
+// it would take every database made since for one of the run's.
 
 #include <QList>
 #include <QString>
@@ -51,18 +53,22 @@ enum class TCutRebuildOutcome {
     None,       // no mark: the last run ended as it should
     Undone,     // the run was cut off while converting: what it made is dropped
     Finished,   // the run was cut off in its renames: they are done now
-    Failed,     // a database the run made cannot be dropped: the mark stays
+    Failed,     // a database the run made cannot be dropped, or the mark
+                // cannot be removed: the mark stays
 };
 
 struct TCutRebuild {
     TCutRebuildOutcome Outcome = TCutRebuildOutcome::None;
     QStringList Dropped;   // the databases dropped
-    QString Failure;       // Failed: the database that stays and why
+    QString Failure;       // Failed: the file that stays, why and what to do
 };
 
 // Settles what a run cut off left (see above), whatever state the cut left
 // its files in: the starts settle it before they open any database there.
-// No connection of this process may hold a database the run made.
+// No connection of this process may hold a database the run made. With no
+// mark left, a master that a start cut off while making it left without its
+// header (Instance::isUnmade) is dropped, to be made anew as a missing one;
+// a master with a header is never dropped here.
 TCutRebuild SettleCutRebuild(const QString &server);
 
 // Where a test cuts a run off as a power cut would: the process is killed on

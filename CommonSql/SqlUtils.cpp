@@ -356,13 +356,25 @@ QString SqlServiceDisplayName(const QString &server)
     return QStringLiteral("SQL Server (%1)").arg(sql::instanceName(sql::Instance(server).server()));
 }
 
+QString ServerWithoutFolderText(const QString &server, const QString &settingsFile)
+{
+    QString text = QStringLiteral("Databasservern %1 anger ingen mapp för databaserna, så de kan inte användas.\r\r"
+                                  "Rätta inställningen DBHostName")
+                       .arg(server);
+    if (!settingsFile.isEmpty())
+        text += QStringLiteral(" i filen ") + QDir::toNativeSeparators(settingsFile);
+    return text + QStringLiteral(" och försök igen!");
+}
+
 bool StartSqlServerService(const QString &server, const QString & /*productText*/)
 {
     const sql::Instance inst(server);
-    if (inst.folder().isEmpty())
-        throw platform::Exception(
-            QStringLiteral("The specified service does not exist as an installed service (MSSQL$%1).")
-                .arg(sql::instanceName(inst.server())));
+    if (inst.folder().isEmpty()) {
+        DB_TRACE(SqlServiceDisplayName(server) + QStringLiteral(": no folder for the server \"") + inst.server()
+                 + QLatin1Char('"'));
+        DbHost().PlainMessage(ServerWithoutFolderText(inst.server(), DbHost().Settings().IniFile), dmkError);
+        return false;
+    }
     // Starting the service: the instance folder is made and its master database opened.
     try {
         QString why;

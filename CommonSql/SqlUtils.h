@@ -99,8 +99,11 @@ bool OpenDatabaseConnection(TSqlConnectionPtr &connection, const QString &server
 // fails, one error box names the folder and the real cause (a folder that may
 // not be written, a full disk, a damaged master; DatabaseFolderFailureText);
 // false then. There is no product to install, so productText names nothing.
-// A server text that names no instance raises the service-query error.
+// A server text that gives no folder (ServerWithoutFolderText) is told the
+// same way.
 bool StartSqlServerService(const QString &server, const QString &productText = QStringLiteral("Microsoft SQL Server"));
+// The box of a server text that gives no folder, with the settings file that holds it.
+QString ServerWithoutFolderText(const QString &server, const QString &settingsFile);
 // "SQL Server (QUELMIRA)": how the instance is named to the user.
 QString SqlServiceDisplayName(const QString &server);
 

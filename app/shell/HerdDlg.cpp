@@ -30,6 +30,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <optional>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace shell {
@@ -421,6 +423,7 @@ void TKlientDlg::NewClick()
         dlg.NumberEdit()->selectAll();
         return false;
     };
+    QString made;   // the herd made, as its box names it
     if (ExecDialog(dlg) == QDialog::Accepted) {
         platform::ui::WaitCursor wait;
         const int association = Globals->IDFORNR, herd = Globals->IDBESNR;
@@ -447,6 +450,7 @@ void TKlientDlg::NewClick()
             GotoHerd(association, herd);
             updateButtons();
             SelectRowHerd(false);
+            made = u"Besättningen "_s + TDbGlobals::HerdNumberText(association, herd) + u' ' + name;
         } else {
             const QString cause = TranslateDbErrorText(failure);
             ShellMessage(u"Fel vid skapande av ny besättning!"_s + (cause.isEmpty() ? QString() : u"\r\r"_s + cause),
@@ -454,10 +458,22 @@ void TKlientDlg::NewClick()
         }
     }
     SelectRowHerd(false);
+    // A herd made on a disk near full: the box of what cannot be written after
+    // it (the settings file) says that the herd is made and whether it is
+    // open; one that did not open is told so in any case.
+    const bool open = !made.isEmpty() && herdDatabaseOpen(Globals->IDBESNR);
+    const QString notOpen = made + u" har skapats men har inte öppnats.\rÖppna den med Arkiv - Besättningsval..."_s;
+    std::optional<platform::ui::MessageNote> note;
+    if (!made.isEmpty())
+        note.emplace(open ? made + u" har skapats och är öppen."_s : notOpen + u" när felet ovan är åtgärdat."_s);
     Globals->WriteSettings();
     Globals->KDFSTFLAG = Globals->KDPARAFLAG = false;
     herd::WriteCalcFlags(*Globals);
     frame_.UpdateStatusPanels(7);
+    if (note && note->Told() > 0)
+        note->Held();
+    else if (!made.isEmpty() && !open)
+        ShellMessage(notOpen, smError);
 }
 
 void TKlientDlg::ChangeClick()

@@ -21,6 +21,8 @@ namespace platform::sql {
 
 namespace {
 const QString Suffix = QStringLiteral(".sqlite");
+// The database header that starts the first page of every database file.
+constexpr qint64 HeaderSize = 100;
 
 bool isAbsoluteServer(const QString &server) { return QDir::isAbsolutePath(server.trimmed()); }
 
@@ -116,6 +118,14 @@ bool Instance::exists(const QString &database) const
         return false;
     // The folder listing gives the exact spelling, so "common" does not find "Common".
     return databases().contains(database);
+}
+
+bool Instance::isUnmade(const QString &database) const
+{
+    if (!exists(database))
+        return false;
+    const QFileInfo info(databaseFile(database));
+    return info.isFile() && info.size() < HeaderSize;
 }
 
 void Instance::create(const QString &database) const

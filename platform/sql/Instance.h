@@ -43,6 +43,11 @@ public:
 
     // The database's file exists; the name is compared exactly (case-sensitive).
     bool exists(const QString &database) const;
+    // The database's file is there but shorter than the header that its
+    // creation writes first: a creation cut off before that write, with or
+    // without the journal of it. Such a file holds no table; a file with a
+    // header may hold data, whatever its state.
+    bool isUnmade(const QString &database) const;
     // Creates an empty database in WAL mode. Throws EDatabaseError when a
     // database of that name exists (compared without regard to case, like the
     // server) or the file cannot be made.

@@ -2,9 +2,12 @@
 #include "CommonSql/RebuildRun.h"
 #include "platform/core/FileReplace.h"
 #include "platform/sql/Instance.h"
+#include "platform/sql/Sqlite.h"
+#include "ReadOnlyFile.h"
 #include "TestSupport.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -57,4 +60,105 @@ TEST(RebuildRun, AMarkWithoutItsListDropsNothing)
     EXPECT_EQ(cut.Dropped, QStringList());
     EXPECT_EQ(instance.databases(), QStringList{QStringLiteral("Common")});
     EXPECT_FALSE(QFile::exists(RebuildMarkFile(server)));
+}
+
+// With no mark, a master that a start cut off while it made it left without
+// its header (empty, beside the journal of that first write or not, or the
+// header begun) is dropped, for the server step to make it as a missing one;
+// a master with its header stays, whether it holds a table, nothing or bytes
+// that are no database. The same after a run is undone when master was there
+// before it.
+TEST(RebuildRun, OnlyAMasterWithoutItsHeaderIsDropped)
+{
+    const QByteArray journal = QByteArray(512, '\0');
+    const struct {
+        const char *what;
+        QByteArray file;     // master's file, or null for a made master
+        bool withTable;      // a made master with a table of its own
+        bool journalBeside;
+        bool marked;         // a cut run marked with master there before it
+        bool dropped;
+    } cases[] = {
+        {"empty", QByteArray(""), false, false, false, true},
+        {"empty beside its journal", QByteArray(""), false, true, false, true},
+        {"its header begun", QByteArray("SQLite format 3\0", 16), false, true, false, true},
+        {"empty, a cut run undone", QByteArray(""), false, true, true, true},
+        {"made", QByteArray(), false, false, false, false},
+        {"made with a table", QByteArray(), true, false, false, false},
+        {"a header's length of other bytes", QByteArray(100, 'x'), false, false, false, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::TempDir dir;
+        const QString server = dir.file(QStringLiteral("QUELMIRA"));
+        const platform::sql::Instance instance(server);
+        instance.create(QStringLiteral("Common"));
+        const QString master = instance.databaseFile(QStringLiteral("master"));
+        if (c.file.isNull()) {
+            instance.create(QStringLiteral("master"));
+            if (c.withTable) {
+                platform::sql::RawDb db(master, platform::sql::RawDb::ReadWrite);
+                platform::sql::execRaw(db.handle(), QStringLiteral("CREATE TABLE t (a INTEGER)"));
+            }
+        } else {
+            QFile f(master);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(c.file);
+        }
+        if (c.journalBeside) {
+            QFile f(master + QStringLiteral("-journal"));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(journal);
+        }
+        if (c.marked)
+            BeginRebuildRun(server, {});
+        const qint64 size = QFileInfo(master).size();
+
+        EXPECT_EQ(SettleCutRebuild(server).Outcome, c.marked ? TCutRebuildOutcome::Undone : TCutRebuildOutcome::None);
+        EXPECT_EQ(QFile::exists(master), !c.dropped);
+        EXPECT_EQ(QFile::exists(master + QStringLiteral("-journal")), c.journalBeside && !c.dropped);
+        if (!c.dropped)
+            EXPECT_EQ(QFileInfo(master).size(), size);
+        EXPECT_TRUE(instance.exists(QStringLiteral("Common")));
+    }
+}
+
+// A mark that cannot be removed once its run is settled, undone or finished,
+// stays, and the settling says so naming the file: a start that went on
+// would leave it to drop, at the next start, every database made since.
+TEST(RebuildRun, AMarkThatCannotBeRemovedIsToldNamingItsFile)
+{
+    for (const bool finished : {false, true}) {
+        SCOPED_TRACE(finished ? "finished" : "undone");
+        testsupport::TempDir dir;
+        const QString server = dir.file(QStringLiteral("QUELMIRA"));
+        const platform::sql::Instance instance(server);
+        instance.create(QStringLiteral("Common"));
+        const QString from = dir.file(QStringLiteral("quelmira.ini.rekonstruktion")),
+                      to = dir.file(QStringLiteral("quelmira.ini"));
+        if (finished) {
+            touch(from);
+            platform::ReplaceFile(RebuildMarkFile(server),
+                                  (QStringLiteral("[Avslut]\nFrån1=") + from + QStringLiteral("\nTill1=") + to
+                                   + QStringLiteral("\n"))
+                                      .toUtf8());
+        } else {
+            BeginRebuildRun(server, {});
+            instance.create(QStringLiteral("SE001234"));
+        }
+        const QString mark = RebuildMarkFile(server);
+        testsupport::ReadOnlyFile kept(mark);
+        if (!kept.held())
+            GTEST_SKIP() << "the mark cannot be made to stay here";
+
+        const TCutRebuild cut = SettleCutRebuild(server);
+        EXPECT_EQ(cut.Outcome, TCutRebuildOutcome::Failed);
+        EXPECT_TRUE(cut.Failure.startsWith(QStringLiteral("Kan inte ta bort filen ") + mark + QStringLiteral(": ")))
+            << cut.Failure.toStdString();
+        EXPECT_TRUE(CutRebuildText(cut).endsWith(cut.Failure));
+        EXPECT_TRUE(QFile::exists(mark));
+        // what the settling could do is done
+        EXPECT_EQ(instance.databases(), QStringList{QStringLiteral("Common")});
+        EXPECT_EQ(QFile::exists(to), finished);
+    }
 }

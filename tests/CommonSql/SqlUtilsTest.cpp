@@ -245,6 +245,14 @@ TEST(SqlServer, ServiceMessages)
     ASSERT_EQ(host.messages.size(), 1);
     EXPECT_EQ(host.messages[0], QStringLiteral("plain 1: Databaserna i mappen ") + fresh
                                     + QStringLiteral(" kan inte användas.\r\rDisken är full.\rFrigör utrymme på disken och försök igen."));
-    // A server text without an instance part names no service.
-    EXPECT_THROW(StartSqlServerService(QStringLiteral("(local)")), Exception);
+    // A server text that gives no folder (no instance part, a space in it):
+    // one box naming it and the settings file, false.
+    for (const QString &server : {QStringLiteral("(local)"), QStringLiteral("(local)\\QUEL MIRA")}) {
+        host.messages.clear();
+        EXPECT_FALSE(StartSqlServerService(server));
+        EXPECT_EQ(host.messages, QStringList{QStringLiteral("plain 1: Databasservern ") + server
+                                             + QStringLiteral(" anger ingen mapp för databaserna, så de kan inte "
+                                                              "användas.\r\rRätta inställningen DBHostName i filen ")
+                                             + host.settings.IniFile + QStringLiteral(" och försök igen!")});
+    }
 }

@@ -553,7 +553,8 @@ private:
 // the windows are settled first, with the chooser gone, so that a text that
 // holds is told over the windows, and then holds the switch before the table's
 // check on leaving and the posting of its list; settled, the check runs, then
-// the posting, and the herd switches.
+// the posting, and the herd switches. OK on the herd open settles the windows
+// and leaves nothing: no check on leaving, no posting, the table stays.
 TEST_F(Herds, TheChoiceSettlesTheWindowsWithTheChooserGoneBeforeTheLeaveCheckAndThePosting)
 {
     createHerd(u"7-123"_s, u"Första"_s);
@@ -574,8 +575,14 @@ TEST_F(Herds, TheChoiceSettlesTheWindowsWithTheChooserGoneBeforeTheLeaveCheckAnd
     ProcessPendingMessages();
     frame->LeaveCheckArmed = true;
     ChooserAtEachBox boxes;
-    for (const bool holds : {true, false}) {
-        SCOPED_TRACE(holds ? "a text that holds" : "all settled");
+    const struct {
+        const char *what;
+        int herd;
+        bool holds;
+    } cases[] = {{"the herd open", 456, false}, {"a text that holds", 123, true}, {"all settled", 123, false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const bool holds = c.holds;
         ASSERT_TRUE(table);
         table->holds = holds;
         list.Edit();
@@ -583,9 +590,15 @@ TEST_F(Herds, TheChoiceSettlesTheWindowsWithTheChooserGoneBeforeTheLeaveCheckAnd
         log.clear();
         messages.clear();
         boxes.chooserShown.clear();
-        chooseHerd(7, 123);
+        chooseHerd(7, c.herd);
         ProcessPendingMessages();
-        if (holds) {
+        if (c.herd == 456) {
+            EXPECT_EQ(log, QStringList{u"settle"_s});
+            EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(u'|').toStdString();
+            EXPECT_EQ(Globals->IDBESNR, 456);
+            EXPECT_TRUE(table);
+            EXPECT_EQ(list.State(), platform::ds::DataSetState::Edit);
+        } else if (holds) {
             EXPECT_EQ(log, QStringList{u"settle"_s});
             EXPECT_EQ(messages.texts(), QStringList{u"Priset kan inte sparas."_s + kSwitchHeld});
             EXPECT_EQ(boxes.chooserShown, QList<bool>{false});
@@ -1221,3 +1234,27 @@ INSTANTIATE_TEST_SUITE_P(Cases, ChooserOnTheDisk, ::testing::ValuesIn([] {
                              PrintTo(info.param, &name);
                              return name.str();
                          });
+
+// "Ny..." on a disk with room for the herd but not for what is written after
+// it (here the settings file refuses its new content): the one box that tells
+// the settings file also says that the herd is made and open.
+TEST_F(Herds, ANewHerdIsToldMadeAndOpenInTheBoxOfTheSettingsFile)
+{
+    createHerd(u"7-123"_s, u"Första"_s);
+    Globals->WriteSettings();
+    ASSERT_TRUE(QFileInfo::exists(Globals->IniFileName));
+    testsupport::ReadOnlyFile settings(Globals->IniFileName);
+    if (!settings.held())
+        GTEST_SKIP() << "the settings file cannot be made read-only here";
+    messages.clear();
+    createHerd(u"7-789"_s, u"Tredje"_s);
+    ProcessPendingMessages();
+
+    ASSERT_EQ(messages.count(), 1) << messages.texts().join(u" | "_s).toStdString();
+    const QString text = messages.at(0).text;
+    EXPECT_TRUE(text.startsWith(u"Kan inte spara filen "_s)) << text.toStdString();
+    EXPECT_TRUE(text.endsWith(u"\r\rBesättningen 7-789 Tredje har skapats och är öppen."_s)) << text.toStdString();
+    EXPECT_EQ(Globals->IDBESNR, 789);
+    EXPECT_TRUE(env.db.CurBesConnected());
+    EXPECT_EQ(env.db.CurBesConnection->databaseName(), TDbGlobals::HerdDbName(789));
+}

@@ -6,7 +6,8 @@
 //   made ends the start with a message, where the rules are tried;
 // - a conversion of the rebuild program cut off is settled by the start: one
 //   cut while converting is undone and told, naming only what the run made
-//   (a database it cannot drop keeps the mark); one cut in its finishing
+//   (a database it cannot drop, or a mark that cannot be removed, keeps the
+//   mark and ends the start); one cut in its finishing
 //   renames is finished, and the program goes on with the settings the run
 //   put in place and the backup after a rebuild;
 // - a first start on old data tells a rebuild program cut off (killed,
@@ -14,6 +15,8 @@
 // - a conversion cut off wherever it was, also while it made master, is
 //   undone before any database there is opened and runs again (the built
 //   rebuild program on old data), and the main window comes up on its herds;
+//   so does a start after a first start cut while it made master;
+// - a server name that gives no folder is told in one box;
 // - the tool bar has its icons after a start that showed a box first.
 // A start that reaches the main window is ended once the test has looked at
 // it, as the end of the message loop ends it.
@@ -22,6 +25,7 @@
 #include "app/shell/MainWindow.h"
 #include "app/shell/Startup.h"
 #include "CommonSql/RebuildRun.h"
+#include "CommonSql/SqlUtils.h"
 #include "platform/core/FileReplace.h"
 #include "platform/core/IniFile.h"
 #include "platform/core/Paths.h"
@@ -30,6 +34,7 @@
 #include "platform/ui/MessageDialog.h"
 #include "platform/ui/ScriptedMessages.h"
 #include "tests/support/PrintQString.h"
+#include "tests/support/ReadOnlyFile.h"
 #include "tests/support/WheelNotch.h"
 #ifdef VELKATUN_PROGRAM
 #include "tests/rebuild/OldDataTree.h"
@@ -42,6 +47,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QIcon>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -52,6 +58,7 @@
 #include <QVBoxLayout>
 
 #include <functional>
+#include <optional>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -280,26 +287,65 @@ TEST(ProgramStart, ACutConversionIsUndoneNamingOnlyWhatTheRunMade)
 }
 
 // A database of the cut run that cannot be dropped (here held open) keeps
-// the mark for the next start; the start says which and ends.
-TEST(ProgramStart, ADatabaseOfTheCutRunThatCannotBeDroppedKeepsTheMark)
+// the mark for the next start; a mark that cannot be removed once the run is
+// undone stays as well. The start says which file and ends: going on, it
+// would leave the mark to drop every database made since at the next start.
+TEST(ProgramStart, AFileOfTheCutRunThatCannotBeRemovedKeepsTheMarkAndEndsTheStart)
+{
+    for (const bool markStays : {false, true}) {
+        SCOPED_TRACE(markStays ? "the mark cannot be removed" : "a database cannot be dropped");
+        ProgramFolders folders;
+        const platform::sql::Instance instance(folders.databases());
+        BeginRebuildRun(folders.databases(), {});
+        instance.create(u"Common"_s);
+        const QString mark = RebuildMarkFile(folders.databases());
+        std::optional<platform::sql::Connection> held;
+        std::optional<testsupport::ReadOnlyFile> kept;
+        if (markStays) {
+            kept.emplace(mark);
+            if (!kept->held())
+                GTEST_SKIP() << "the mark cannot be made to stay here";
+        } else {
+            held.emplace();
+            held->open(instance, u"Common"_s);
+        }
+
+        platform::ui::ScriptedMessages messages;
+        atMainWindow = [](shell::TMainForm &) { ADD_FAILURE() << "the start went on to the main window"; };
+        EXPECT_EQ(runProgram(), 0);
+        atMainWindow = {};
+
+        ASSERT_EQ(messages.count(), 1);
+        const QString text = messages.at(0).text;
+        if (markStays) {
+            EXPECT_TRUE(text.contains(u"Kan inte ta bort filen "_s + mark + u": "_s)) << text.toStdString();
+            EXPECT_FALSE(instance.exists(u"Common"_s));
+        } else {
+            EXPECT_TRUE(text.contains(u"Databasen Common (filen "_s)) << text.toStdString();
+            EXPECT_TRUE(text.endsWith(u"Stäng andra program som kan använda den och försök igen."_s));
+            EXPECT_TRUE(instance.exists(u"Common"_s));
+        }
+        EXPECT_TRUE(QFile::exists(mark));
+    }
+}
+
+// A server name whose instance part gives no folder (a space in it) is told
+// in one box naming the setting and its file, and the start ends.
+TEST(ProgramStart, AServerNameWithoutAFolderIsToldInOneBox)
 {
     ProgramFolders folders;
-    const platform::sql::Instance instance(folders.databases());
-    BeginRebuildRun(folders.databases(), {});
-    instance.create(u"Common"_s);
-    platform::sql::Connection held;
-    held.open(instance, u"Common"_s);
-
+    const QString server = u"(local)\\QUEL MIRA"_s;
+    {
+        platform::IniFile ini(folders.settings());
+        ini.WriteString(u"Settings"_s, u"DBHostName"_s, server);
+        ini.UpdateFile();
+    }
     platform::ui::ScriptedMessages messages;
     atMainWindow = [](shell::TMainForm &) { ADD_FAILURE() << "the start went on to the main window"; };
     EXPECT_EQ(runProgram(), 0);
     atMainWindow = {};
 
-    ASSERT_EQ(messages.count(), 1);
-    EXPECT_TRUE(messages.at(0).text.contains(u"Databasen Common (filen "_s)) << messages.at(0).text.toStdString();
-    EXPECT_TRUE(messages.at(0).text.endsWith(u"Stäng andra program som kan använda den och försök igen."_s));
-    EXPECT_TRUE(instance.exists(u"Common"_s));
-    EXPECT_TRUE(QFile::exists(RebuildMarkFile(folders.databases())));
+    EXPECT_EQ(messages.texts(), QStringList{ServerWithoutFolderText(server, folders.settings())});
 }
 
 // A first start on old data hands over to the rebuild program. One that did
@@ -380,16 +426,27 @@ TEST(ProgramStart, ACutInTheFinishingRenamesIsFinishedAndItsSettingsRead)
 // made and Common empty beside its journal. The start undoes the run before it
 // opens master, names what it dropped, hands over to the rebuild program,
 // which converts everything, and comes up on the converted herds.
+// A first start cut while it made master, before any run marked itself,
+// leaves master empty, beside the journal or not: the next start makes it
+// anew without a word and goes on, converting the old data where there are
+// some; a master that holds a table is kept as it is.
 TEST(ProgramStart, AConversionCutWhateverItsFilesWereIsRunAgainBeforeTheyAreOpened)
 {
     const struct {
         const char *what;
+        bool marked, oldData;
         QStringList whole, empty, journals, dropped;
+        bool masterTable = false;
     } cases[] = {
-        {"nothing made yet", {}, {}, {}, {}},
-        {"master empty beside its journal", {}, {u"master"_s}, {u"master"_s}, {u"master"_s}},
-        {"master empty without a journal", {}, {u"master"_s}, {}, {u"master"_s}},
-        {"Common empty beside its journal", {u"master"_s}, {u"Common"_s}, {u"Common"_s}, {u"Common"_s, u"master"_s}},
+        {"nothing made yet", true, true, {}, {}, {}, {}},
+        {"master empty beside its journal", true, true, {}, {u"master"_s}, {u"master"_s}, {u"master"_s}},
+        {"master empty without a journal", true, true, {}, {u"master"_s}, {}, {u"master"_s}},
+        {"Common empty beside its journal", true, true, {u"master"_s}, {u"Common"_s}, {u"Common"_s}, {u"Common"_s, u"master"_s}},
+        {"unmarked: master empty beside its journal", false, true, {}, {u"master"_s}, {u"master"_s}, {}},
+        {"unmarked: master empty without a journal", false, true, {}, {u"master"_s}, {}, {}},
+        {"unmarked, no old data: master empty beside its journal", false, false, {}, {u"master"_s}, {u"master"_s}, {}},
+        {"unmarked, no old data: master empty without a journal", false, false, {}, {u"master"_s}, {}, {}},
+        {"unmarked: master with a table", false, true, {u"master"_s}, {}, {}, {}, true},
     };
     // the journal a run killed while it made master left: the header of the
     // first write of a new database, its magic not written yet
@@ -399,12 +456,20 @@ TEST(ProgramStart, AConversionCutWhateverItsFilesWereIsRunAgainBeforeTheyAreOpen
         SCOPED_TRACE(c.what);
         ProgramFolders folders;
         folders.installProgram("exec '" VELKATUN_PROGRAM "' \"$@\"");
-        rebuildtest::writeOldData(folders.data() + u"/KtoData"_s, false);
+        if (c.oldData)
+            rebuildtest::writeOldData(folders.data() + u"/KtoData"_s, false);
         const platform::sql::Instance instance(folders.databases());
-        BeginRebuildRun(folders.databases(), {});
+        if (c.marked)
+            BeginRebuildRun(folders.databases(), {});
         for (const QString &name : c.whole)
             instance.create(name);
+        if (c.masterTable) {
+            platform::sql::Connection connection;
+            connection.open(instance, u"master"_s);
+            connection.exec(u"CREATE TABLE egen (a INTEGER)"_s);
+        }
         for (const QString &name : c.empty) {
+            QDir().mkpath(instance.folder());
             QFile empty(instance.databaseFile(name));
             ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
         }
@@ -415,9 +480,13 @@ TEST(ProgramStart, AConversionCutWhateverItsFilesWereIsRunAgainBeforeTheyAreOpen
         }
 
         platform::ui::ScriptedMessages messages;
+        bool mainWindow = false;
         QMap<QString, int> herds;   // the converted herds with their owners' rows, as the main window finds them
         atMainWindow = [&](shell::TMainForm &) {
-            for (const QString &herd : {u"SE001001"_s, u"SE001002"_s}) {
+            mainWindow = true;
+            for (const QString &herd : instance.databases()) {
+                if (!herd.startsWith(u"SE"_s))
+                    continue;
                 platform::sql::Connection connection;
                 connection.open(instance, herd);
                 herds[herd] = connection.scalar(u"SELECT COUNT(*) FROM rv_besupp"_s).toInt();
@@ -429,11 +498,21 @@ TEST(ProgramStart, AConversionCutWhateverItsFilesWereIsRunAgainBeforeTheyAreOpen
         TCutRebuild told;
         told.Outcome = TCutRebuildOutcome::Undone;
         told.Dropped = c.dropped;
-        EXPECT_EQ(messages.texts(), QStringList{CutRebuildText(told)});
-        EXPECT_EQ(herds, (QMap<QString, int>{{u"SE001001"_s, 1}, {u"SE001002"_s, 1}}));
+        EXPECT_EQ(messages.texts(), c.marked ? QStringList{CutRebuildText(told)} : QStringList());
+        EXPECT_TRUE(mainWindow);
+        const QMap<QString, int> converted{{u"SE001001"_s, 1}, {u"SE001002"_s, 1}};
+        EXPECT_EQ(herds, c.oldData ? converted : (QMap<QString, int>()));
         EXPECT_FALSE(QFile::exists(RebuildMarkFile(folders.databases())));
-        EXPECT_EQ(platform::IniFile(folders.settings()).ReadString(u"Rekonstruktion"_s, u"Version"_s, QString()),
-                  u"6.00"_s);
+        EXPECT_GT(QFileInfo(instance.databaseFile(u"master"_s)).size(), 0);
+        EXPECT_TRUE(instance.exists(u"Common"_s));
+        if (c.oldData)
+            EXPECT_EQ(platform::IniFile(folders.settings()).ReadString(u"Rekonstruktion"_s, u"Version"_s, QString()),
+                      u"6.00"_s);
+        if (c.masterTable) {
+            platform::sql::Connection connection;
+            connection.open(instance, u"master"_s);
+            EXPECT_EQ(connection.scalar(u"SELECT COUNT(*) FROM sqlite_master WHERE name = 'egen'"_s).toInt(), 1);
+        }
     }
 }
 #endif
