@@ -616,7 +616,6 @@ void DBDateEdit::ShowCalendar()
         calendar_->setMaximumDate(QDate(9999, 12, 31));
         connect(calendar_, &QCalendarWidget::clicked, this, &DBDateEdit::choose);
         connect(calendar_, &QCalendarWidget::activated, this, &DBDateEdit::choose);
-        calendar_->installEventFilter(this);
     }
     // the date shown (typed or the field's), today when there is none
     QDate at = typedDate(text());
@@ -646,21 +645,14 @@ void DBDateEdit::choose(const QDate &date)
     if (!calendar_->isVisible())
         return;   // a double click's second half
     calendar_->hide();
+    // the keys back in the field, whose window the calendar may have taken the activation from
+    window()->activateWindow();
+    setFocus(Qt::PopupFocusReason);
     if (!link_.Editing() && !beginChange())
         return;
     setText(date.toString(FieldFormats().dateFormat));
     typed();
     finishInput();
-}
-
-bool DBDateEdit::eventFilter(QObject *watched, QEvent *event)
-{
-    // the calendar closed, by a choice, Escape or a press beside it: the keys come back to the field
-    if (watched == calendar_ && event->type() == QEvent::Hide && isVisible()) {
-        window()->activateWindow();
-        setFocus(Qt::PopupFocusReason);
-    }
-    return DBEdit::eventFilter(watched, event);
 }
 
 void DBDateEdit::keyPressEvent(QKeyEvent *e)

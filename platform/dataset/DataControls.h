@@ -256,7 +256,6 @@ public:
 protected:
     void writeValue() override;
     void keyPressEvent(QKeyEvent *e) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void choose(const QDate &date);
