@@ -115,16 +115,7 @@ protected:
     void leave(Out out)
     {
         switch (out) {
-        case Out::Stang: {
-            QPushButton *close = nullptr;
-            for (QPushButton *b : registers::HerdFeedStuffEditForm->findChildren<QPushButton *>())
-                if (b->text() == u"Stäng"_s)
-                    close = b;
-            ASSERT_TRUE(close);
-            QTest::mouseClick(close, Qt::LeftButton);
-            settle();
-            break;
-        }
+        case Out::Stang: clickEditorsStang(); break;
         case Out::CtrlF4OnTheTable: {
             auto *table = qobject_cast<registers::THerdFeedStuffForm *>(frame().FindChild(shell::wnd::HerdFeed));
             ASSERT_TRUE(table);
@@ -142,16 +133,7 @@ protected:
         case Out::AnotherFeed: {
             auto *table = qobject_cast<registers::THerdFeedStuffForm *>(frame().FindChild(shell::wnd::HerdFeed));
             ASSERT_TRUE(table);
-            platform::ds::DataGrid *grid = table->Grid();
-            const int other = data->cdsHerdFeedStuffs.RecNo() == 1 ? 1 : 0;
-            const testsupport::CellSpot spot =
-                testsupport::CellShownAt(*grid, grid->Model()->index(other, grid->Model()->ColumnOfField(u"Name"_s)));
-            // the table's window chosen, and the row clicked when the table keeps the keys
-            QApplication::setActiveWindow(&frame());
-            settle();
-            if (QApplication::activeWindow() == &frame())
-                QTest::mouseClick(spot.viewport, Qt::LeftButton, {}, spot.center);
-            settle();
+            clickAnotherRow(*table->Grid(), data->cdsHerdFeedStuffs.RecNo());
             break;
         }
         }

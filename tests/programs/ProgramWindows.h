@@ -27,11 +27,13 @@
 #include "registers/Laktk.h"
 #include "reports/centre/Install.h"
 #include "tests/support/CloseButton.h"
+#include "tests/support/GridCells.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/TypeKeys.h"
 
 #include <QApplication>
 #include <QMdiSubWindow>
+#include <QPushButton>
 #include <QSqlQuery>
 #include <QTest>
 #include <QToolButton>
@@ -275,6 +277,30 @@ protected:
             QTest::qWaitForWindowActive(editor);
         }
         return editor;
+    }
+
+    // "Stäng" of "Fodermedelsuppgifter" clicked.
+    static void clickEditorsStang()
+    {
+        QPushButton *close = nullptr;
+        for (QPushButton *b : registers::HerdFeedStuffEditForm->findChildren<QPushButton *>())
+            if (b->text() == u"Stäng"_s)
+                close = b;
+        ASSERT_TRUE(close);
+        QTest::mouseClick(close, Qt::LeftButton);
+        settle();
+    }
+    // The "Namn" of another row of a list window's grid clicked, the list being on record
+    // `recNo`: the frame chosen, and the row clicked when the frame keeps the keys.
+    void clickAnotherRow(platform::ds::DataGrid &grid, int recNo)
+    {
+        const testsupport::CellSpot spot = testsupport::CellShownAt(
+            grid, grid.Model()->index(recNo == 1 ? 1 : 0, grid.Model()->ColumnOfField(u"Name"_s)));
+        QApplication::setActiveWindow(&frame());
+        settle();
+        if (QApplication::activeWindow() == &frame())
+            QTest::mouseClick(spot.viewport, Qt::LeftButton, {}, spot.center);
+        settle();
     }
 
     // A ration window opened (or brought back) on its ration 1.
