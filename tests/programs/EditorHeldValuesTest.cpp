@@ -321,7 +321,8 @@ class EachControl : public EditorHeldValues, public ::testing::WithParamInterfac
 
 TEST_P(EachControl, HoldsItsValueUntilWrittenOrGivenUp) { runTable(GetParam()); }
 
-// (the harvest date and the inventory lines are held by their own controls' rules)
+// (the harvest date and the inventory lines are held by their own controls' rules and come
+// into this table with them)
 const Control kControls[] = {
     {"Namn", 0, 0, Kind::Typed, u"Name"_s, u"Korn X"_s, u"Name"_s},
     {"Behandling", 0, 0, Kind::Chosen, u"dlcProcessing"_s, u"Malen"_s, QString()},
