@@ -11,19 +11,23 @@
 // is recalculated there; the window keeps nothing of its own but the values
 // on entry, against which it detects a change.
 //
-// The name, the prices and the controls of the second page are data-aware
-// controls (platform/dataset/DataControls.h) and keep their rules: a text typed
-// is the user's until it is written (the edit left, Enter, the page switched,
-// another feedstuff shown, the window closed) or dropped (Escape; closing over
-// a text already refused and told); another program taking the focus and a
-// refresh of the feedstuff shown leave it as typed. A refusal keeps the page,
-// the feedstuff and the window; so does a write the disk or the database
-// failed, which the next leave, Enter or close tries again. The name, the
-// prices and the second page's values are the fields of a one-row table of the
-// window's own, filled from the data module for the feedstuff shown; what is
-// written there goes through the data module at once (StoreName, StorePrice,
-// StoreRecordField), so what the fields show after a write, a refusal or a drop
-// is what is stored, and the feed's record holds nothing the user can still give up.
+// The name, the processing method, the prices and the controls of the second
+// page are data-aware controls (platform/dataset/DataControls.h) and keep their
+// rules: a text typed or a method chosen is the user's until it is written (the
+// edit left, Enter, the choice made, the page switched, another feedstuff
+// shown, the window closed) or dropped (Escape; closing over a text already
+// refused and told); another program taking the focus and a refresh of the
+// feedstuff shown leave it as typed. A refusal keeps the page, the feedstuff
+// and the window; so does a write the disk or the database failed, which the
+// next leave, Enter or close tries again. The name, the method, the prices and
+// the second page's values are the fields of a one-row table of the window's
+// own, filled from the data module for the feedstuff shown; what is written
+// there goes through the data module at once (StoreName, StoreProcessing,
+// StorePrice, StoreRecordField), so what the fields show after a write, a
+// refusal or a drop is what is stored, and the feed's record holds nothing the
+// user can still give up. A parameter value typed in the grid is written as its
+// cell is, and one the disk or the database failed stays in its cell (the
+// grid's rule) while the row shows what is stored.
 
 #include "app/DBGridNew.h"
 #include "app/shell/ChildWindow.h"

@@ -69,28 +69,9 @@ protected:
         ProgramWindows::SetUp();
         if (HasFatalFailure())
             return;
-        secondMixture = addSecondMixture();
+        // another row of the mixture window
+        secondMixture = addMixture(barley, u"010-0001-001"_s, 11, u"Blandning 2"_s);
         ASSERT_GT(secondMixture, 0);
-    }
-
-    // A second mixture, "Blandning 2", of the same feed: another row of the mixture window.
-    qint64 addSecondMixture()
-    {
-        if (!data->LoadRecipe(QString()))
-            return 0;
-        TDNDataSetTable *ingredients = data->DotNetDataSetRecipe.GetTable(u"Ingredient"_s);
-        if (!ingredients)
-            return 0;
-        ingredients->Append();
-        ingredients->FieldByName(u"FeedMixtureID"_s).SetAsInteger(-1);
-        ingredients->FieldByName(u"FeedStuffID"_s).SetAsInteger(int(barley));
-        ingredients->FieldByName(u"FormattedFeedStuffID"_s).SetAsString(u"010-0001-001"_s);
-        ingredients->FieldByName(u"Amount"_s).SetAsFloat(4);
-        ingredients->FieldByName(u"MixOrder"_s).SetAsInteger(1);
-        ingredients->Post();
-        if (!data->NewMixture(99, 11, u"Blandning 2"_s))
-            return 0;
-        return data->cdsFeedMixtures.FieldByName(u"FeedStuffID"_s).AsLargeInt();
     }
 
     static registers::THerdFeedStuffEditForm *editor() { return registers::HerdFeedStuffEditForm.data(); }
@@ -237,37 +218,15 @@ protected:
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
             settle();
             break;
-        case Out::Stang: {
-            QPushButton *close = nullptr;
-            for (QPushButton *b : editor()->findChildren<QPushButton *>())
-                if (b->text() == u"Stäng"_s)
-                    close = b;
-            ASSERT_TRUE(close);
-            QTest::mouseClick(close, Qt::LeftButton);
-            settle();
-            break;
-        }
+        case Out::Stang: clickEditorsStang(); break;
         case Out::Quit: run(Way::Quit); break;
         case Out::AnotherFeed: {
-            platform::ds::DataGrid *grid = nullptr;
-            int other = -1;
-            if (c.mode == 0) {
-                grid = qobject_cast<registers::THerdFeedStuffForm *>(frame().FindChild(shell::wnd::HerdFeed))->Grid();
-                other = data->cdsHerdFeedStuffs.RecNo() == 1 ? 1 : 0;
-            } else {
-                ASSERT_TRUE(mixtureWindow());
-                grid = mixtureWindow()->findChild<platform::ds::DataGrid *>();
-                other = data->cdsFeedMixtures.RecNo() == 1 ? 1 : 0;
-            }
+            platform::ds::DataGrid *grid =
+                c.mode == 0
+                    ? qobject_cast<registers::THerdFeedStuffForm *>(frame().FindChild(shell::wnd::HerdFeed))->Grid()
+                    : (mixtureWindow() ? mixtureWindow()->findChild<platform::ds::DataGrid *>() : nullptr);
             ASSERT_TRUE(grid);
-            const testsupport::CellSpot spot =
-                testsupport::CellShownAt(*grid, grid->Model()->index(other, grid->Model()->ColumnOfField(u"Name"_s)));
-            // the list's window chosen, and the row clicked when it keeps the keys
-            QApplication::setActiveWindow(&frame());
-            settle();
-            if (QApplication::activeWindow() == &frame())
-                QTest::mouseClick(spot.viewport, Qt::LeftButton, {}, spot.center);
-            settle();
+            clickAnotherRow(*grid, (c.mode == 1 ? data->cdsFeedMixtures : data->cdsHerdFeedStuffs).RecNo());
             break;
         }
         }
@@ -362,7 +321,8 @@ class EachControl : public EditorHeldValues, public ::testing::WithParamInterfac
 
 TEST_P(EachControl, HoldsItsValueUntilWrittenOrGivenUp) { runTable(GetParam()); }
 
-// (the harvest date and the inventory lines are held by their own controls' rules)
+// (the harvest date and the inventory lines are held by their own controls' rules and come
+// into this table with them)
 const Control kControls[] = {
     {"Namn", 0, 0, Kind::Typed, u"Name"_s, u"Korn X"_s, u"Name"_s},
     {"Behandling", 0, 0, Kind::Chosen, u"dlcProcessing"_s, u"Malen"_s, QString()},

@@ -114,16 +114,7 @@ protected:
     void leave(Out out)
     {
         switch (out) {
-        case Out::Stang: {
-            QPushButton *close = nullptr;
-            for (QPushButton *b : registers::HerdFeedStuffEditForm->findChildren<QPushButton *>())
-                if (b->text() == u"Stäng"_s)
-                    close = b;
-            ASSERT_TRUE(close);
-            QTest::mouseClick(close, Qt::LeftButton);
-            settle();
-            break;
-        }
+        case Out::Stang: clickEditorsStang(); break;
         case Out::CtrlF4OnTheTable: {
             auto *table = qobject_cast<registers::THerdFeedStuffForm *>(frame().FindChild(shell::wnd::HerdFeed));
             ASSERT_TRUE(table);

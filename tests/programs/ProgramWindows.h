@@ -33,6 +33,7 @@
 
 #include <QApplication>
 #include <QMdiSubWindow>
+#include <QPushButton>
 #include <QSqlQuery>
 #include <QTest>
 #include <QToolButton>
@@ -293,21 +294,36 @@ protected:
         return editor;
     }
 
-    // A click on another feed's name in the herd table, as the user makes it from the
-    // detail editor: the table's window chosen, and the row clicked when the table keeps the keys.
-    void clickAnotherFeed()
+    // "Stäng" of "Fodermedelsuppgifter" clicked.
+    static void clickEditorsStang()
     {
-        auto *table = qobject_cast<registers::THerdFeedStuffForm *>(frame().FindChild(shell::wnd::HerdFeed));
-        ASSERT_TRUE(table);
-        platform::ds::DataGrid *grid = table->Grid();
-        const int other = data->cdsHerdFeedStuffs.RecNo() == 1 ? 1 : 0;
-        const testsupport::CellSpot spot =
-            testsupport::CellShownAt(*grid, grid->Model()->index(other, grid->Model()->ColumnOfField(u"Name"_s)));
+        QPushButton *close = nullptr;
+        for (QPushButton *b : registers::HerdFeedStuffEditForm->findChildren<QPushButton *>())
+            if (b->text() == u"Stäng"_s)
+                close = b;
+        ASSERT_TRUE(close);
+        QTest::mouseClick(close, Qt::LeftButton);
+        settle();
+    }
+    // The "Namn" of another row of a list window's grid clicked, the list being on record
+    // `recNo`: the frame chosen, and the row clicked when the frame keeps the keys.
+    void clickAnotherRow(platform::ds::DataGrid &grid, int recNo)
+    {
+        const testsupport::CellSpot spot = testsupport::CellShownAt(
+            grid, grid.Model()->index(recNo == 1 ? 1 : 0, grid.Model()->ColumnOfField(u"Name"_s)));
         QApplication::setActiveWindow(&frame());
         settle();
         if (QApplication::activeWindow() == &frame())
             QTest::mouseClick(spot.viewport, Qt::LeftButton, {}, spot.center);
         settle();
+    }
+    // A click on another feed's name in the herd table, as the user makes it from the
+    // detail editor.
+    void clickAnotherFeed()
+    {
+        auto *table = qobject_cast<registers::THerdFeedStuffForm *>(frame().FindChild(shell::wnd::HerdFeed));
+        ASSERT_TRUE(table);
+        clickAnotherRow(*table->Grid(), data->cdsHerdFeedStuffs.RecNo());
     }
 
     // A ration window opened (or brought back) on its ration 1.

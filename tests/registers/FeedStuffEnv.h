@@ -86,8 +86,9 @@ protected:
         return id;
     }
     // A mixture "Blandning" (group 99, code 10) of 5 kg dry matter of one herd
-    // feedstuff; the FeedStuffID of the mixture.
-    qint64 addMixture(qint64 ingredient, const QString &formatted)
+    // feedstuff; the FeedStuffID of the mixture. Another mixture takes another code.
+    qint64 addMixture(qint64 ingredient, const QString &formatted, int code = 10,
+                      const QString &name = QStringLiteral("Blandning"))
     {
         if (!data->LoadRecipe(QString()))
             return 0;
@@ -101,7 +102,7 @@ protected:
         ingredients->FieldByName(QStringLiteral("Amount")).SetAsFloat(5);
         ingredients->FieldByName(QStringLiteral("MixOrder")).SetAsInteger(1);
         ingredients->Post();
-        if (!data->NewMixture(99, 10, QStringLiteral("Blandning")))
+        if (!data->NewMixture(99, code, name))
             return 0;
         return data->cdsFeedMixtures.FieldByName(QStringLiteral("FeedStuffID")).AsLargeInt();
     }
