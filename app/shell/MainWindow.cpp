@@ -1156,7 +1156,7 @@ bool settleActiveChildForCommand(TMainForm &frame)
         note.Held();
     }
     if (child == frame.ActiveChild())
-        platform::ui::FocusHeldInput(child);
+        platform::ui::FocusHeldInput(child, true);
     return false;
 }
 

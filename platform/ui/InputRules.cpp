@@ -346,7 +346,7 @@ QWidget *heldFieldOf(QWidget *control, const QWidget *window)
 
 void MarkHeldInput(QWidget *control) { heldInput() = control; }
 
-bool FocusHeldInput(QWidget *window)
+bool FocusHeldInput(QWidget *window, bool selectCellText)
 {
     if (!window)
         return false;
@@ -362,10 +362,10 @@ bool FocusHeldInput(QWidget *window)
     if (QWidget *top = field->window(); QApplication::activeWindow() != top)
         top->activateWindow();
     field->setFocus(Qt::OtherFocusReason);
-    // a refused text shows selected, as its refusal left it; so does the text
-    // held in a grid's cell editor, ready to be typed over
+    // a refused text shows selected, as its refusal left it; so does, when
+    // asked, the text held in a grid's cell editor, ready to be typed over
     SelectToldRefusal(field);
-    if (field != control) {
+    if (selectCellText && field != control) {
         if (auto *spin = qobject_cast<QAbstractSpinBox *>(field))
             spin->selectAll();
         else if (auto *line = qobject_cast<QLineEdit *>(field) ? qobject_cast<QLineEdit *>(field)

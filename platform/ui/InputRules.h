@@ -102,9 +102,9 @@ void MarkHeldInput(QWidget *control);
 // written: the focus goes into the field that holds it (HeldField), its window
 // activated, so that the user's next key acts there and Escape drops it at
 // once: the control marked last (MarkHeldInput) while it still holds its text,
-// else the first control that holds input. A grid's cell editor shows its text
-// selected, so that what the user types replaces it. False when no control of
-// `window` holds input.
-bool FocusHeldInput(QWidget *window);
+// else the first control that holds input. With `selectCellText` (a command
+// held), a grid's cell editor shows its text selected, so that what the user
+// types replaces it. False when no control of `window` holds input.
+bool FocusHeldInput(QWidget *window, bool selectCellText = false);
 
 } // namespace platform::ui

@@ -825,10 +825,15 @@ TEST_F(QlmstWindow, ARefusedNumberIsNeverStoredAndEachActionSaysSoOnce)
             ASSERT_TRUE(editor);
             act(editor);
             QApplication::processEvents();
-            // a close names its way out in the same box
-            const QString wayOut = QString::fromLatin1(what).startsWith(u"Ctrl+F4"_s)
-                                       ? u"\r\rFönstret stängs inte förrän värdet är sparat. Tryck Esc i fältet för att lämna det osparat."_s
-                                       : QString();
+            // a close names its way out in the same box, and a command of the menu that waits
+            // for the cell (not a recalculation) says so
+            const QString way = QString::fromLatin1(what);
+            const QString wayOut =
+                way.startsWith(u"Ctrl+F4"_s)
+                    ? u"\r\rFönstret stängs inte förrän värdet är sparat. Tryck Esc i fältet för att lämna det osparat."_s
+                : way.startsWith(u"F8"_s) || way.startsWith(u"Ctrl+U"_s) || way.startsWith(u"Ctrl+W"_s)
+                    ? u"\r\rFönstret lämnas inte förrän värdet är sparat. Tryck Esc i fältet för att lämna det osparat."_s
+                    : QString();
             EXPECT_EQ(herd->messages.texts(),
                       QStringList{u"-5 är inte ett giltigt värde för fältet '"_s + title +
                                   u"'. Tillåtna värden är mellan 0 och 99,99"_s + wayOut});

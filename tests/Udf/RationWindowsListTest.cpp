@@ -253,13 +253,15 @@ TEST_F(RationWindows, PrintAndTheMenusKeysActOnTheAmountAsTypedAndARefusedTextSt
             return editor;
         };
 
-        // refused: the print centre does not open, the message names the range, the cell stays in edit
+        // refused: the print centre does not open, the message names the range and that the
+        // print waits, the cell stays in edit
         herd->messages.clear();
         QWidget *editor = type(u"150"_s);
         f.RunCommand(TCmd::FilePrint);
         EXPECT_EQ(printed, QStringList());
         EXPECT_EQ(herd->messages.texts(),
-                  QStringList{u"150 är inte ett giltigt värde för fältet 'Giva, kg'. Tillåtna värden är mellan 0 och 99,99"_s});
+                  QStringList{u"150 är inte ett giltigt värde för fältet 'Giva, kg'. Tillåtna värden är mellan 0 och 99,99"
+                              u"\r\rFönstret lämnas inte förrän värdet är sparat. Tryck Esc i fältet för att lämna det osparat."_s});
         EXPECT_EQ(grid->indexWidget(grid->currentIndex()), editor);
         EXPECT_EQ(QApplication::focusWidget(), editor);
         EXPECT_EQ(storedAmount(), u"2"_s);

@@ -62,6 +62,9 @@ const QString kQuitHeld =
 // The way out a held close of the window tells.
 const QString kCloseHeld =
     QStringLiteral("\r\rFönstret stängs inte förrän värdet är sparat. Tryck Esc i fältet för att lämna det osparat.");
+// What a command of the frame held by a text of the window tells.
+const QString kCommandHeld =
+    QStringLiteral("\r\rFönstret lämnas inte förrän värdet är sparat. Tryck Esc i fältet för att lämna det osparat.");
 
 // With QUELMIRA_SCREENSHOTS set to a folder the widget is saved there as a picture.
 void snapshot(QWidget &widget, const QString &name) { testsupport::SaveScreenshot(&widget, name); }
@@ -1278,8 +1281,13 @@ TEST_F(FodBdgWindow, APeriodTypedInTheHeaderCountsBeforeEveryCommandOfTheFrame)
             settle();
             if (refused) {
                 // refused once, with the user where the text is: nothing ran, nothing moved
-                const bool close = QString::fromLatin1(what).startsWith(QLatin1String("Ctrl+F4"));
-                EXPECT_EQ(env.messages.texts(), QStringList{refusal + (close ? kCloseHeld : QString())});
+                // (a close names its way out, a command of the menu that waits for the text says so)
+                const QString way = QString::fromLatin1(what);
+                const bool close = way.startsWith(QLatin1String("Ctrl+F4"));
+                const bool command = way.startsWith(QLatin1String("F8")) || way.startsWith(QLatin1String("Ctrl+U"))
+                                     || way.startsWith(QLatin1String("Ctrl+W"));
+                EXPECT_EQ(env.messages.texts(),
+                          QStringList{refusal + (close ? kCloseHeld : command ? kCommandHeld : QString())});
                 EXPECT_EQ(env.herdScalar(end).toString(), QStringLiteral("2027-12-31"));
                 EXPECT_TRUE(ran.isEmpty()) << ran.join('|').toStdString();
                 ASSERT_EQ(frame().ActiveChild(), w);
