@@ -113,13 +113,29 @@ const QString (&plainCaptions())[kMsgDlgButtonCount]
 }
 } // namespace
 
-ActivationReturn::ActivationReturn() : window_(QApplication::activeWindow()) {}
+namespace {
+// The window a modal window that just closed gave the activation back to: the
+// activation arrives later than a modal window opened at once after it.
+QPointer<QWidget> &handedBack()
+{
+    static QPointer<QWidget> window;
+    return window;
+}
+} // namespace
+
+ActivationReturn::ActivationReturn() : window_(QApplication::activeWindow())
+{
+    if (!window_ || !window_->isVisible())
+        window_ = handedBack();
+}
 
 ActivationReturn::~ActivationReturn()
 {
     const QWidget *now = QApplication::activeWindow();
-    if (window_ && window_->isVisible() && (!now || !now->isVisible()))
+    if (window_ && window_->isVisible() && (!now || !now->isVisible())) {
         window_->activateWindow();
+        handedBack() = window_;
+    }
 }
 
 int buttonResult(TMsgDlgBtn b)

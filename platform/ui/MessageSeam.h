@@ -90,7 +90,10 @@ struct MessageRequest {
 // Gives the activation back, when a modal window it spans closes, to the
 // window that was active when it opened, unless a visible window holds it by
 // then. A session without a window manager leaves no window active after a
-// modal window closed with a key, and the menu's keys would find none.
+// modal window closed with a key, and the menu's keys would find none; a
+// window manager gives it to the window the modal one was stacked over. A
+// modal window opened while the activation given back has not arrived yet
+// gives it back to that same window.
 class ActivationReturn {
 public:
     ActivationReturn();

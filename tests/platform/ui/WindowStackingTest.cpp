@@ -226,3 +226,22 @@ TEST_F(WindowStacking, AModalDialogOfTheMainWindowShowsOverTheWindowKeptAbove)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(WindowStacking, ABoxToldRightAfterAnotherGivesTheActivationBackToo)
+{
+    // the editor up, the main window active: each box is stacked over the
+    // editor, and the keys go on in the main window after the second box
+    editor->show();
+    activate(&main);
+    whenModalShows([](QWidget *first) {
+        QTest::keyClick(first, Qt::Key_Return);
+        whenModalShows([](QWidget *second) { QTest::keyClick(second, Qt::Key_Return); });
+    });
+    MessageDlg(QStringLiteral("Första"), mtInformation, mbOKOnly);
+    MessageDlg(QStringLiteral("Andra"), mtInformation, mbOKOnly);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &main; }, 1000));
+}
+
+} // namespace
