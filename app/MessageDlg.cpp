@@ -1,7 +1,5 @@
 #include "app/MessageDlg.h"
 
-#include "platform/ui/MainWindowRef.h"
-
 namespace {
 const QString (&dialogCaptions())[platform::ui::kMsgDlgButtonCount]
 {
@@ -28,7 +26,6 @@ int ShowMessageDlg(const QString &text, TMsgDlgType kind, TMsgDlgButtons buttons
     request.kind = kind;
     request.buttons = buttons;
     request.helpContext = helpContext;
-    request.centreOn = platform::ui::mainWindow();
     platform::ui::fillButtons(request, dialogCaptions());
     return platform::ui::presentMessage(request);
 }

@@ -1,8 +1,12 @@
 #include "platform/ui/MainWindowRef.h"
 
+#include <QApplication>
+#include <QDialog>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QScreen>
+#include <QWindow>
 
 namespace platform::ui {
 namespace {
@@ -11,9 +15,101 @@ QPointer<QWidget> &mainWindowRef()
     static QPointer<QWidget> window;
     return window;
 }
+
+// The top-level windows in the order they were last shown or activated.
+QList<QPointer<QWidget>> &recentWindows()
+{
+    static QList<QPointer<QWidget>> windows;
+    return windows;
+}
+
+void touch(QWidget *window)
+{
+    QList<QPointer<QWidget>> &recent = recentWindows();
+    recent.removeIf([window](const QPointer<QWidget> &w) { return w.isNull() || w == window; });
+    recent.append(window);
+}
+
+int recency(const QWidget *window)
+{
+    const QList<QPointer<QWidget>> &recent = recentWindows();
+    for (qsizetype i = recent.size() - 1; i >= 0; --i)
+        if (recent.at(i) == window)
+            return int(i);
+    return -1;
+}
+
+// Calls `step` for a window and each window it is a transient of, nearest first,
+// until `step` answers true; a loop of transients ends the walk.
+template <typename Step>
+bool anyInTransientChain(const QWindow *window, Step step)
+{
+    for (int depth = 0; window && depth < 32; ++depth, window = window->transientParent())
+        if (step(window))
+            return true;
+    return false;
+}
+
+// Kept above the other windows: with the hint itself, or stacked over a window that has it.
+bool keptAbove(const QWidget *window)
+{
+    if (window->windowFlags() & Qt::WindowStaysOnTopHint)
+        return true;
+    return anyInTransientChain(window->windowHandle(),
+                               [](const QWindow *w) { return bool(w->flags() & Qt::WindowStaysOnTopHint); });
+}
+
+// A shown window of the program that a box or dialog can be stacked over.
+bool canOwn(const QWidget *window, const QWidget *shown)
+{
+    if (!window || window == shown || !window->isWindow() || !window->isVisible() || window->isMinimized())
+        return false;
+    const Qt::WindowType type = window->windowType();
+    if (type == Qt::Popup || type == Qt::ToolTip)
+        return false;
+    // never a window already stacked over the one about to show
+    const QWindow *self = shown ? shown->windowHandle() : nullptr;
+    return !self || !anyInTransientChain(window->windowHandle(), [self](const QWindow *w) { return w == self; });
+}
+
+class DialogStacking : public QObject {
+public:
+    bool eventFilter(QObject *object, QEvent *event) override
+    {
+        const QEvent::Type type = event->type();
+        if (type != QEvent::Show && type != QEvent::WindowActivate)
+            return false;
+        auto *window = qobject_cast<QWidget *>(object);
+        if (!window || !window->isWindow())
+            return false;
+        if (type == QEvent::Show && !event->spontaneous() && window->windowModality() == Qt::ApplicationModal)
+            place(window);
+        touch(window);
+        return false;
+    }
+
+private:
+    // Sent before the window is mapped: stacked over its owner, and a dialog
+    // that Qt would centre on a parent of another window centred on the owner.
+    static void place(QWidget *window)
+    {
+        QWidget *owner = dialogOwner(window);
+        if (!owner)
+            return;
+        stackOver(window, owner);
+        const QWidget *parent = window->parentWidget() ? window->parentWidget()->window() : nullptr;
+        if (parent && parent != owner && qobject_cast<QDialog *>(window) && !window->testAttribute(Qt::WA_Moved))
+            centreOver(window, owner);
+    }
+};
 } // namespace
 
-void setMainWindow(QWidget *window) { mainWindowRef() = window; }
+void setMainWindow(QWidget *window)
+{
+    mainWindowRef() = window;
+    if (window)
+        installDialogStacking();
+}
 
 QWidget *mainWindow() { return mainWindowRef().data(); }
 
@@ -22,17 +118,71 @@ void centreOver(QWidget *window, QWidget *over)
     if (!window)
         return;
     QRect area;
+    QScreen *screen = QGuiApplication::primaryScreen();
     if (over && over->isVisible()) {
         area = over->window()->frameGeometry();
-    } else if (QScreen *screen = QGuiApplication::primaryScreen()) {
+        if (QScreen *under = QGuiApplication::screenAt(area.center()))
+            screen = under;
+    } else if (screen) {
         area = screen->availableGeometry();
     } else {
         return;
     }
     const QSize size = window->frameGeometry().size().expandedTo(window->size());
-    window->move(area.center() - QPoint(size.width() / 2, size.height() / 2));
+    QPoint topLeft = area.center() - QPoint(size.width() / 2, size.height() / 2);
+    // whole on the screen, even over a window moved partly off it
+    if (screen) {
+        const QRect room = screen->availableGeometry();
+        topLeft.setX(qMax(room.left(), qMin(topLeft.x(), room.right() + 1 - size.width())));
+        topLeft.setY(qMax(room.top(), qMin(topLeft.y(), room.bottom() + 1 - size.height())));
+    }
+    window->move(topLeft);
 }
 
 void centreOnMainWindow(QWidget *window) { centreOver(window, mainWindow()); }
+
+QWidget *dialogOwner(const QWidget *shown)
+{
+    installDialogStacking();
+    QWidget *above = nullptr;
+    int aboveRank = -1;
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        if (!canOwn(window, shown) || !keptAbove(window))
+            continue;
+        const int rank = recency(window);
+        if (!above || rank > aboveRank) {
+            above = window;
+            aboveRank = rank;
+        }
+    }
+    if (above)
+        return above;
+    for (QWidget *window : {QApplication::activeModalWidget(), QApplication::activeWindow(), mainWindow()})
+        if (canOwn(window, shown))
+            return window;
+    return nullptr;
+}
+
+void stackOver(QWidget *window, QWidget *owner)
+{
+    if (!window || !owner || !window->isWindow())
+        return;
+    QWidget *ownerWindow = owner->window();
+    if (ownerWindow == window || !ownerWindow->windowHandle())
+        return;
+    window->winId();   // the window exists before it is shown
+    if (QWindow *handle = window->windowHandle())
+        handle->setTransientParent(ownerWindow->windowHandle());
+}
+
+void installDialogStacking()
+{
+    static QPointer<DialogStacking> filter;
+    if (filter || !qApp)
+        return;
+    filter = new DialogStacking;
+    filter->setParent(qApp);
+    qApp->installEventFilter(filter);
+}
 
 } // namespace platform::ui

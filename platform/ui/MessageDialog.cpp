@@ -109,9 +109,10 @@ void MessageDialog::keyPressEvent(QKeyEvent *event)
 
 int execMessageDialog(const MessageRequest &request)
 {
-    MessageDialog dialog(request, request.centreOn ? request.centreOn->window() : nullptr);
+    MessageDialog dialog(request);
     dialog.adjustSize();
-    centreOver(&dialog, request.centreOn);
+    stackOver(&dialog, request.owner);
+    centreOver(&dialog, request.owner);
     return dialog.exec();
 }
 

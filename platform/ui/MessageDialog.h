@@ -35,8 +35,8 @@ private:
     int helpContext_ = 0;
 };
 
-// Builds the dialog for a request, places it as the request says, shows it
-// modally and returns the result.
+// Builds the dialog for a request, stacks it over and centres it on the
+// request's owner, shows it modally and returns the result.
 int execMessageDialog(const MessageRequest &request);
 
 } // namespace platform::ui

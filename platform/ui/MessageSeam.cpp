@@ -1,5 +1,6 @@
 #include "platform/ui/MessageSeam.h"
 
+#include "platform/ui/MainWindowRef.h"
 #include "platform/ui/MessageDialog.h"
 
 #include <QApplication>
@@ -8,6 +9,27 @@
 
 namespace platform::ui {
 namespace {
+
+// The platform's box, centred on the window it belongs to once it has its size
+// (the box sizes itself to its text as it shows).
+class PlainBox : public QMessageBox {
+public:
+    PlainBox(QMessageBox::Icon icon, const QString &caption, const QString &text, QWidget *owner)
+        : QMessageBox(icon, caption, text, QMessageBox::NoButton), owner_(owner)
+    {
+        stackOver(this, owner);
+    }
+
+protected:
+    void showEvent(QShowEvent *event) override
+    {
+        QMessageBox::showEvent(event);
+        centreOver(this, owner_);
+    }
+
+private:
+    QPointer<QWidget> owner_;
+};
 
 class WidgetPresenter : public MessagePresenter {
 public:
@@ -33,8 +55,7 @@ private:
 
     static int execPlainBox(const MessageRequest &request)
     {
-        QWidget *parent = request.centreOn ? request.centreOn.data() : QApplication::activeWindow();
-        QMessageBox box(iconOf(request.kind), request.caption, request.displayText(), QMessageBox::NoButton, parent);
+        PlainBox box(iconOf(request.kind), request.caption, request.displayText(), request.owner);
         QMap<QAbstractButton *, int> results;
         QAbstractButton *help = nullptr;
         for (const MessageButton &b : request.buttonList) {
@@ -92,13 +113,29 @@ const QString (&plainCaptions())[kMsgDlgButtonCount]
 }
 } // namespace
 
-ActivationReturn::ActivationReturn() : window_(QApplication::activeWindow()) {}
+namespace {
+// The window a modal window that just closed gave the activation back to: the
+// activation arrives later than a modal window opened at once after it.
+QPointer<QWidget> &handedBack()
+{
+    static QPointer<QWidget> window;
+    return window;
+}
+} // namespace
+
+ActivationReturn::ActivationReturn() : window_(QApplication::activeWindow())
+{
+    if (!window_ || !window_->isVisible())
+        window_ = handedBack();
+}
 
 ActivationReturn::~ActivationReturn()
 {
     const QWidget *now = QApplication::activeWindow();
-    if (window_ && window_->isVisible() && (!now || !now->isVisible()))
+    if (window_ && window_->isVisible() && (!now || !now->isVisible())) {
         window_->activateWindow();
+        handedBack() = window_;
+    }
 }
 
 int buttonResult(TMsgDlgBtn b)
@@ -164,19 +201,28 @@ MessageNote::~MessageNote()
 
 void MessageNote::Held() { showWaiting(QStringLiteral("\r\r") + note_); }
 
+namespace {
+// Shows a request over the window it belongs to as it shows now.
+int showOverOwner(MessageRequest request)
+{
+    request.owner = dialogOwner();
+    return messagePresenter()->present(request);
+}
+} // namespace
+
 void MessageNote::showWaiting(const QString &appended)
 {
     if (waiting_.isEmpty())
         return;
     MessageRequest request = waiting_.takeFirst();
     request.text += appended;
-    messagePresenter()->present(request);
+    showOverOwner(request);
 }
 
 int presentMessage(const MessageRequest &request)
 {
     if (!livingNote)
-        return messagePresenter()->present(request);
+        return showOverOwner(request);
     for (MessageNote *note = livingNote; note; note = note->outer_)
         ++note->told_;
     // a message told after another: the earlier one held nothing by itself
@@ -186,7 +232,7 @@ int presentMessage(const MessageRequest &request)
         livingNote->waiting_.append(request);
         return mrOk;
     }
-    return messagePresenter()->present(request);
+    return showOverOwner(request);
 }
 
 void fillButtons(MessageRequest &request, const QString (&captions)[kMsgDlgButtonCount])

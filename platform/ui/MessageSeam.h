@@ -2,9 +2,12 @@
 // Every modal message of the program passes through one seam. Two entry points
 // use it, each with its own look:
 //   - the plain message box of the platform (`MessageDlg` below), a standard
-//     QMessageBox placed over the active window;
+//     QMessageBox;
 //   - the program's own message dialog (`ShowMessageDlg` in app/), built by
-//     `createMessageDialog` and centred on the main window.
+//     `createMessageDialog`.
+// Either is stacked over and centred on the window it belongs to, which the
+// seam names as the message shows (`dialogOwner`, MainWindowRef.h): a message
+// told while a window kept above the others is up is seen over that window.
 // The seam hands a `MessageRequest` to the installed presenter, which shows it
 // and answers with the result number of the button pressed. Tests install a
 // `ScriptedMessages` (ScriptedMessages.h) so that no test waits on a window.
@@ -76,7 +79,8 @@ struct MessageRequest {
     QVector<MessageButton> buttonList;   // the buttons shown, in member order
     int defaultResult = mrNone;          // what Enter returns; mrNone: Enter does nothing
     int escapeResult = mrNone;           // what Escape returns; mrNone: Escape does nothing
-    QPointer<QWidget> centreOn;          // the window to centre on; none: the screen
+    QPointer<QWidget> owner;             // set by the seam: the window the message is stacked
+                                         // over and centred on; none: the screen's centre
 
     // The text with its carriage returns turned into line feeds, as shown.
     QString displayText() const;
@@ -86,7 +90,10 @@ struct MessageRequest {
 // Gives the activation back, when a modal window it spans closes, to the
 // window that was active when it opened, unless a visible window holds it by
 // then. A session without a window manager leaves no window active after a
-// modal window closed with a key, and the menu's keys would find none.
+// modal window closed with a key, and the menu's keys would find none; a
+// window manager gives it to the window the modal one was stacked over. A
+// modal window opened while the activation given back has not arrived yet
+// gives it back to that same window.
 class ActivationReturn {
 public:
     ActivationReturn();

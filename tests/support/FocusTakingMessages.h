@@ -33,7 +33,9 @@ public:
         auto *ok = new QPushButton(QStringLiteral("OK"), &box);
         box.show();
         box.activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(&box));
+        // the box itself active: a window stacked over the active one counts as
+        // active to qWaitForWindowActive before it is
+        EXPECT_TRUE(QTest::qWaitFor([&box] { return QApplication::activeWindow() == &box; }));
         ok->setFocus();
         EXPECT_EQ(QApplication::focusWidget(), ok);
         const int result = answerer_ ? answerer_->present(request) : platform::ui::mrOk;

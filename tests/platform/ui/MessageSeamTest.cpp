@@ -155,15 +155,15 @@ TEST(MessageSeam, HelpButtonShowsHelpAndStaysOpen)
     setHelpHandler({});
 }
 
-TEST(MessageSeam, DialogIsCentredOnTheGivenWindow)
+TEST(MessageSeam, DialogIsCentredOnTheMainWindow)
 {
     QMainWindow main;
     main.setGeometry(100, 100, 800, 600);
     main.show();
+    setMainWindow(&main);
     MessageRequest r;
     r.look = MessageLook::Dialog;
     r.text = QStringLiteral("Mitt på");
-    r.centreOn = &main;
     const QString captions[kMsgDlgButtonCount] = {"", "", "OK", "", "", "", "", "", "", "", ""};
     fillButtons(r, captions);
     QPoint centre;
@@ -173,6 +173,7 @@ TEST(MessageSeam, DialogIsCentredOnTheGivenWindow)
     });
     presentMessage(r);
     EXPECT_LE((centre - main.frameGeometry().center()).manhattanLength(), 4);
+    setMainWindow(nullptr);
 }
 
 TEST(MessageSeam, PlainBoxUsesStandardBoxWithKindCaption)
