@@ -275,7 +275,14 @@ DataGrid::DataGrid(QWidget *parent) : QTableView(parent), model_(new DataSetMode
     };
     model_->CommitOpenEditor = [this] {
         auto *delegate = dynamic_cast<CellDelegate *>(itemDelegate());
-        return !delegate || delegate->CommitOpenEditors();
+        if (!delegate || delegate->CommitOpenEditors())
+            return true;
+        // a posting another window started (a press on another row of the list this grid's
+        // rows follow) and the text refused or not written: the grid's window takes the
+        // activation back with the focus in the cell, so that Escape there gives the text up
+        if (QWidget *cell = HeldField(); cell && isVisible() && !isActiveWindow())
+            platform::ui::KeepRefusedField(cell, Qt::OtherFocusReason);
+        return false;
     };
     setAcceptDrops(true);
     viewport()->setAcceptDrops(true);

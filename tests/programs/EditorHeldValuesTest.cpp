@@ -304,10 +304,6 @@ protected:
         testsupport::FocusTakingMessages boxes;
         for (Fault fault : {Fault::FullDisk, Fault::Locked})
             for (Out out : {Out::Escape, Out::Stang, Out::Quit, Out::AnotherFeed}) {
-                // (a grid's cell held as its window is left for the herd table keeps its value but
-                // not the focus: that is the grid's, mended apart)
-                if (c.kind == Kind::Cell && out == Out::AnotherFeed)
-                    continue;
                 tryOut(c, fault, out);
                 if (HasFatalFailure())
                     return;
