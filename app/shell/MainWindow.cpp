@@ -1438,6 +1438,10 @@ void TMainForm::formChange()
 
 void TMainForm::AppActivate()
 {
+    // the program's activation changing under its own open box is the window manager
+    // taking the keyboard (its close keys), not the user back from another program
+    if (QApplication::activeModalWidget())
+        return;
     platform::FlagGuard activating(AppActivating);
     if (TShellChild *child = ActiveChild())
         child->FormActivate(this);

@@ -23,6 +23,7 @@
 
 #include <QAbstractSpinBox>
 #include <QAction>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QMenu>
@@ -243,6 +244,34 @@ TEST_F(CloseWays, TheFeedStuffEditorsPrice)
                   typeOver(registers::HerdFeedStuffEditForm->dbePrice[0], text);
               },
               [this] { return storedPrice(); }});
+}
+
+// Alt+F4 under a window manager: the keys taken by the window manager leave the program
+// and give it back while the editor's close tells its held price in its box. That return,
+// under a box of the program's own, is no way out of the editor: nothing more is told or
+// written, and the refused text stays in its field.
+TEST_F(CloseWays, TheProgramsReturnUnderItsOwnBoxLeavesTheEditorsPriceHeld)
+{
+    QPointer<QWidget> editor = openEditor();
+    ASSERT_TRUE(editor);
+    settle();
+    const QString before = storedPrice();
+    typeOver(registers::HerdFeedStuffEditForm->dbePrice[0], u"12x"_s);
+    settle();
+    herd->messages.clear();
+    QDialog box(editor);   // stands for the close's box, shown (not waited on)
+    box.setWindowModality(Qt::ApplicationModal);
+    box.show();
+    settle();
+    frame().AppDeactivate();
+    frame().AppActivate();
+    settle();
+    box.close();
+    settle();
+    EXPECT_EQ(herd->messages.count(), 0) << herd->messages.texts().join(u'|').toStdString();
+    ASSERT_TRUE(editor);
+    EXPECT_EQ(registers::HerdFeedStuffEditForm->dbePrice[0]->text(), u"12x"_s);
+    EXPECT_EQ(storedPrice(), before);
 }
 
 // The notes window's text (the herd's file); it refuses no tex
