@@ -386,6 +386,16 @@ protected:
         return !open;
     }
     QString storedName() const { return data->cdsHerdFeedStuff.FieldByName(u"Name"_s).AsString(); }
+    // Barley in a correctable period closing, listed (a feedstuff used only in history is
+    // listed when asked for) and current.
+    void barleyInAPeriodClosing()
+    {
+        inRecentHistory(u"010-0001-001"_s);
+        data->UpdateInUse(data->cdsHerdFeedStuffs);
+        table->chkHistorical->setChecked(true);
+        table->FilterClick(nullptr);
+        ASSERT_TRUE(gotoFeed(u"010-0001-001"_s));
+    }
     testsupport::FocusTakingMessages boxes;
 };
 
@@ -833,11 +843,7 @@ TEST_F(TypedEditor, APriceTypedForOneFeedStaysWithIt)
 // in a correctable period closing may not change).
 TEST_F(TypedEditor, EnterOverARefusedPriceOrNameLeavesTheTextSelected)
 {
-    inRecentHistory(u"010-0001-001"_s);
-    data->UpdateInUse(data->cdsHerdFeedStuffs);
-    table->chkHistorical->setChecked(true);   // used only in history: listed when asked for
-    table->FilterClick(nullptr);
-    ASSERT_TRUE(gotoFeed(u"010-0001-001"_s));
+    ASSERT_NO_FATAL_FAILURE(barleyInAPeriodClosing());
     settle();
     const struct {
         const char *what;
@@ -867,11 +873,7 @@ TEST_F(TypedEditor, EnterOverARefusedPriceOrNameLeavesTheTextSelected)
 // there) and notes written by "Stäng" are stored without a word.
 TEST_F(TypedEditor, AFeedInAPeriodClosingStoresItsSecondPage)
 {
-    inRecentHistory(u"010-0001-001"_s);
-    data->UpdateInUse(data->cdsHerdFeedStuffs);
-    table->chkHistorical->setChecked(true);
-    table->FilterClick(nullptr);
-    ASSERT_TRUE(gotoFeed(u"010-0001-001"_s));
+    ASSERT_NO_FATAL_FAILURE(barleyInAPeriodClosing());
     editor->tbsView->setCurrentIndex(1);
     settle();
     typeOver(editor->findChild<QLineEdit *>(u"StorageVolume"_s), u"90"_s);
@@ -1009,11 +1011,7 @@ TEST_F(TypedEditor, TheWayOutWritesTheFieldsBeforeTheRecordIsSent)
 // method shows again in the list; nothing is stored.
 TEST_F(TypedEditor, AProcessingRefusedForAFeedInAPeriodClosingShowsTheStoredOne)
 {
-    inRecentHistory(u"010-0001-001"_s);
-    data->UpdateInUse(data->cdsHerdFeedStuffs);
-    table->chkHistorical->setChecked(true);
-    table->FilterClick(nullptr);
-    ASSERT_TRUE(gotoFeed(u"010-0001-001"_s));
+    ASSERT_NO_FATAL_FAILURE(barleyInAPeriodClosing());
     settle();
     const QVariant stored = data->cdsHerdFeedStuff.FieldByName(u"ProcessingID"_s).Value();
     const QString shown = editor->dlcProcessing->currentText();
