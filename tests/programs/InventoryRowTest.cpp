@@ -133,6 +133,15 @@ protected:
             return data->cdsHerdFeedStuffs.FieldByName(u"FeedStuffID"_s).AsLargeInt() != barley;
         return !page || !page->isVisible();
     }
+    // Stäng closes the editor without a word, the row typed stored.
+    void closesStoringTheRow(const QPointer<QWidget> &page)
+    {
+        QTest::mouseClick(button(u"Stäng"_s), Qt::LeftButton);
+        settle();
+        EXPECT_FALSE(page);
+        EXPECT_EQ(herd->messages.texts(), QStringList()) << herd->messages.texts().join(u'|').toStdString();
+        EXPECT_EQ(storedAmount(), u"5000"_s);
+    }
     QString heldSentence(Out out) const { return progtest::heldSentence(out == Out::Quit ? Way::Quit : Way::Stang); }
 
     void tryOut(Out out, RowFault fault, Then then)
@@ -284,16 +293,9 @@ TEST_F(InventoryRow, ARowTypedOutlivesARefreshOfItsFeed)
     editor()->FeedStuffEntered(data->cdsHerdFeedStuffs);
     settle();
     EXPECT_TRUE(editor()->Inventory().HoldsRow());
-    QTest::mouseClick(button(u"Stäng"_s), Qt::LeftButton);
-    settle();
-    EXPECT_FALSE(page);
-    EXPECT_EQ(herd->messages.texts(), QStringList()) << herd->messages.texts().join(u'|').toStdString();
-    EXPECT_EQ(storedAmount(), u"5000"_s);
+    closesStoringTheRow(page);
 }
 
-} // namespace inventoryrow
-
-namespace inventoryrow {
 
 // A row held in the grid that the full disk keeps from being written (its
 // amount entered, the focus in the grid), and the focus taken by another
@@ -334,11 +336,7 @@ TEST_F(InventoryRow, AnotherWindowTakingTheFocusIsNoLeaveOfTheGrid)
     }
     held.reset();
     herd->messages.clear();
-    QTest::mouseClick(button(u"Stäng"_s), Qt::LeftButton);
-    settle();
-    EXPECT_FALSE(page);
-    EXPECT_EQ(herd->messages.texts(), QStringList()) << herd->messages.texts().join(u'|').toStdString();
-    EXPECT_EQ(storedAmount(), u"5000"_s);
+    closesStoringTheRow(page);
 }
 
 } // namespace inventoryrow
