@@ -269,6 +269,11 @@ TEST(ProgramStart, ACutConversionIsUndoneNamingOnlyWhatTheRunMade)
     ProgramFolders folders;
     const platform::sql::Instance instance(folders.databases());
     instance.create(u"Common"_s);
+    {
+        platform::sql::Connection common;
+        common.open(instance, u"Common"_s);
+        common.exec(u"CREATE TABLE egen (a INTEGER)"_s);
+    }
     BeginRebuildRun(folders.databases(), {});
     instance.create(u"SE001234"_s);
     ASSERT_FALSE(instance.exists(u"master"_s));
