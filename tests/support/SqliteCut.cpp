@@ -1,5 +1,7 @@
 #include "SqliteCut.h"
 
+#include <QFileInfo>
+
 #include <sqlite3.h>
 
 #include <atomic>
@@ -175,6 +177,15 @@ bool InstallSqliteCut()
 }
 
 void ArmSqliteCut() { armed = true; }
+
+QString CutFilesLeft(const QString &databaseFile)
+{
+    auto size = [](const QString &file) {
+        return QFileInfo::exists(file) ? QString::number(QFileInfo(file).size()) : QStringLiteral("-");
+    };
+    return QStringLiteral("file %1, journal %2, log %3")
+        .arg(size(databaseFile), size(databaseFile + QStringLiteral("-journal")), size(databaseFile + QStringLiteral("-wal")));
+}
 
 int SqliteCutOperations() { return operations.load(); }
 

@@ -29,4 +29,8 @@ void ArmSqliteCut();
 // The operations counted so far.
 int SqliteCutOperations();
 
+// What a cut left of a database, for a test's trace and its tally of the
+// states met: "file 0, journal 512, log -" (sizes in bytes, "-" for none).
+QString CutFilesLeft(const QString &databaseFile);
+
 } // namespace testsupport
