@@ -1,5 +1,6 @@
 #include "SqliteCut.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 #include <sqlite3.h>
@@ -185,6 +186,21 @@ QString CutFilesLeft(const QString &databaseFile)
     };
     return QStringLiteral("file %1, journal %2, log %3")
         .arg(size(databaseFile), size(databaseFile + QStringLiteral("-journal")), size(databaseFile + QStringLiteral("-wal")));
+}
+
+int CutTablesIn(const QString &databaseFile)
+{
+    sqlite3 *db = nullptr;
+    sqlite3_stmt *count = nullptr;
+    int tables = -1;
+    if (sqlite3_open_v2(QFile::encodeName(databaseFile).constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK
+        && sqlite3_prepare_v2(db, "SELECT count(*) FROM sqlite_master WHERE type = 'table'", -1, &count, nullptr)
+               == SQLITE_OK
+        && sqlite3_step(count) == SQLITE_ROW)
+        tables = sqlite3_column_int(count, 0);
+    sqlite3_finalize(count);
+    sqlite3_close_v2(db);
+    return tables;
 }
 
 int SqliteCutOperations() { return operations.load(); }

@@ -32,5 +32,7 @@ int SqliteCutOperations();
 // What a cut left of a database, for a test's trace and its tally of the
 // states met: "file 0, journal 512, log -" (sizes in bytes, "-" for none).
 QString CutFilesLeft(const QString &databaseFile);
+// The tables a reader finds in a database's file; -1 when it cannot be read.
+int CutTablesIn(const QString &databaseFile);
 
 } // namespace testsupport

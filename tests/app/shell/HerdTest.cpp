@@ -26,10 +26,8 @@
 #include "tests/platform/dataset/CellTyping.h"
 #include "tests/support/FocusTakingMessages.h"
 #include "tests/support/SqliteCut.h"
-#include "platform/sql/Sqlite.h"
 
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -1277,25 +1275,6 @@ NewHerdInChild newHerdInChild(const QString &root, int herd, int cutAt)
     return run;
 }
 
-// The tables of a database's file as a reader finds them; -1 when it cannot be read.
-int tablesIn(const QString &file)
-{
-    try {
-        platform::sql::RawDb db(file, platform::sql::RawDb::ReadOnly);
-        sqlite3_stmt *count = nullptr;
-        int n = -1;
-        if (sqlite3_prepare_v2(db.handle(), "SELECT count(*) FROM sqlite_master WHERE type = 'table'", -1, &count,
-                               nullptr)
-                == SQLITE_OK
-            && sqlite3_step(count) == SQLITE_ROW)
-            n = sqlite3_column_int(count, 0);
-        sqlite3_finalize(count);
-        return n;
-    } catch (const platform::Exception &) {
-        return -1;
-    }
-}
-
 } // namespace
 
 // The child: what OK in "Ny..." has the database layer do for herd 7-<herd>,
@@ -1342,7 +1321,7 @@ TEST_F(Herds, ANewHerdCutRightAfterOKIsMadeAgainWithTheSameNumber)
         SCOPED_TRACE(u"7-%1 cut at %2 of %3"_s.arg(herd).arg(at).arg(operations).toStdString());
         ASSERT_TRUE(newHerdInChild(env.dir.path(), herd, at).cut);
         EXPECT_EQ(env.CommonScalar(u"SELECT COUNT(*) FROM rv_besreg WHERE idbesnr = ?"_s, {herd}).toInt(), 0);
-        left << testsupport::CutFilesLeft(file) + u", tables %1"_s.arg(tablesIn(file));
+        left << testsupport::CutFilesLeft(file) + u", tables %1"_s.arg(testsupport::CutTablesIn(file));
         SCOPED_TRACE(left.last().toStdString());
 
         messages.clear();

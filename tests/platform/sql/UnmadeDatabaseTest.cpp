@@ -42,19 +42,6 @@ void copyAsCut(const QString &from, const QString &to)
             ASSERT_TRUE(QFile::copy(from + suffix, to + suffix));
 }
 
-int tablesOf(const QString &file)
-{
-    RawDb db(file, RawDb::ReadOnly);
-    sqlite3_stmt *st = nullptr;
-    int n = -1;
-    if (sqlite3_prepare_v2(db.handle(), "SELECT count(*) FROM sqlite_master WHERE type = 'table'", -1, &st, nullptr)
-            == SQLITE_OK
-        && sqlite3_step(st) == SQLITE_ROW)
-        n = sqlite3_column_int(st, 0);
-    sqlite3_finalize(st);
-    return n;
-}
-
 // A database with a table in the middle of a transaction whose pages reach
 // the log before its end (a large transaction spills them there), cut off at
 // that moment: the pages are in the log uncommitted.
@@ -231,7 +218,7 @@ TEST(UnmadeDatabase, OnlyAFileWithNothingInItOnceRolledBackIsUnmade)
                 EXPECT_FALSE(QFile::exists(companion)) << companion.toStdString();
             instance.create(kName);   // made anew as a missing one
         } else if (c.tables >= 0) {
-            EXPECT_EQ(tablesOf(file), c.tables);
+            EXPECT_EQ(testsupport::CutTablesIn(file), c.tables);
         }
     }
     // nothing there is nothing unmade
