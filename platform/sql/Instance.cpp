@@ -132,8 +132,10 @@ bool Instance::exists(const QString &database) const
 namespace {
 // The file holds no table of its own once SQLite has rolled back what was not
 // committed: its first read under the write lock plays a hot journal back or
-// leaves the uncommitted end of the log out. Nothing is written. False when
-// that cannot be told for certain.
+// leaves the uncommitted end of the log out. A file that may not be written
+// is read as it stands (nothing writes it, and a hot journal that cannot be
+// rolled back refuses the read). Nothing is written. False when that cannot
+// be told for certain.
 bool holdsNoTable(const QString &file)
 {
     if (isDatabaseFileOpen(file))
@@ -143,9 +145,8 @@ bool holdsNoTable(const QString &file)
         sqlite3 *handle = db.handle();
         // another connection's lock means the file is in use: no waiting for it
         sqlite3_busy_timeout(handle, 0);
-        if (sqlite3_db_readonly(handle, "main") != 0)
-            return false;
-        execRaw(handle, QStringLiteral("BEGIN IMMEDIATE"));
+        const bool readOnly = sqlite3_db_readonly(handle, "main") != 0;
+        execRaw(handle, readOnly ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN IMMEDIATE"));
         sqlite3_stmt *count = nullptr;
         bool none = false;
         if (sqlite3_prepare_v2(handle,

@@ -51,10 +51,11 @@ public:
     // transaction: the same, or a header and no table of its own once SQLite
     // has rolled back what was not committed (a hot journal put back, the
     // uncommitted end of the log left out). That is looked at under the
-    // file's write lock, taken without waiting. A file that cannot be read
-    // for certain (damaged, held by another connection or program, a journal
-    // that cannot be rolled back, one this process has open) is not unmade:
-    // it may hold data.
+    // file's write lock, taken without waiting (a file that may not be
+    // written is read as it stands). A file that cannot be read for certain
+    // (damaged, held by another connection or program, a journal that cannot
+    // be rolled back, one this process has open) is not unmade: it may hold
+    // data.
     enum class Unmade { WithoutHeader, WithoutTables };
     bool isUnmade(const QString &database, Unmade what = Unmade::WithoutHeader) const;
     // Drops the database when it is unmade (above), so that it can be made

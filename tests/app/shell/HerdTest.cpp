@@ -1344,6 +1344,33 @@ TEST_F(Herds, ANewHerdCutRightAfterOKIsMadeAgainWithTheSameNumber)
     EXPECT_TRUE(left.filter(QRegularExpression(u"tables [1-9]\\d*$"_s)).size() > 0) << all.toStdString();
 }
 
+// A herd's file left without its tables that cannot be made anew (locked
+// against changes, chattr +i): "Ny..." for its number tells in one box what
+// keeps it and what to do, and registers nothing; once the lock is gone,
+// "Ny..." makes the herd.
+TEST_F(Herds, AnUnmadeHerdFileThatCannotBeMadeAnewIsToldWithWhatToDo)
+{
+    const platform::sql::Instance instance(env.host.settings.DbHostName);
+    instance.create(TDbGlobals::HerdDbName(321));
+    const QString file = instance.databaseFile(TDbGlobals::HerdDbName(321));
+    if (QProcess::execute(u"chattr"_s, {u"+i"_s, file}) != 0)
+        GTEST_SKIP() << "no chattr here";
+    auto unlock = qScopeGuard([&] { QProcess::execute(u"chattr"_s, {u"-i"_s, file}); });
+    createHerd(u"7-321"_s, u"Låsta gården"_s);
+    EXPECT_EQ(messages.texts(), QStringList{u"Fel vid skapande av ny besättning!\r\rKan inte ta bort filen "_s + file
+                                            + u": filen är låst mot ändringar (chattr +i).\rTa bort låsningen med "
+                                              u"chattr -i och försök igen."_s});
+    EXPECT_EQ(env.CommonScalar(u"SELECT COUNT(*) FROM rv_besreg WHERE idbesnr = 321"_s).toInt(), 0);
+
+    unlock.dismiss();
+    QProcess::execute(u"chattr"_s, {u"-i"_s, file});
+    messages.clear();
+    createHerd(u"7-321"_s, u"Låsta gården"_s);
+    EXPECT_EQ(messages.texts(), QStringList());
+    EXPECT_EQ(Globals->IDBESNR, 321);
+    EXPECT_EQ(env.HerdScalar(u"SELECT idfornr * 1000000 + idbesnr FROM rv_besupp"_s).toInt(), 7000321);
+}
+
 // "Ny..." on a disk with room for the herd but not for what is written after
 // it (here the settings file refuses its new content): the one box that tells
 // the settings file also says that the herd is made and open.
