@@ -64,8 +64,9 @@ bool canOwn(const QWidget *window, const QWidget *shown)
 {
     if (!window || window == shown || !window->isWindow() || !window->isVisible() || window->isMinimized())
         return false;
+    // a splash screen goes by itself, maybe under the box
     const Qt::WindowType type = window->windowType();
-    if (type == Qt::Popup || type == Qt::ToolTip)
+    if (type == Qt::Popup || type == Qt::ToolTip || type == Qt::SplashScreen)
         return false;
     // never a window already stacked over the one about to show
     const QWindow *self = shown ? shown->windowHandle() : nullptr;

@@ -30,8 +30,9 @@ void centreOnMainWindow(QWidget *window);
 // shown window of the program that is kept above (a keep-above window, or a
 // modal window stacked over one), else the modal window in front, else the
 // active window, else the main window; nullptr when there is none. The window
-// about to show (`shown`) and windows stacked over it are never its owner.
-// Of the windows kept above, the one shown or activated last is uppermost.
+// about to show (`shown`) and windows stacked over it are never its owner,
+// nor is a splash screen, which goes by itself while the box is up. Of the
+// windows kept above, the one shown or activated last is uppermost.
 QWidget *dialogOwner(const QWidget *shown = nullptr);
 
 // Makes `window` (a top-level window) a transient of `owner`, created if it was
