@@ -538,6 +538,9 @@ void THerdFeedStuffEditForm::buildControls()
     connect(sbnNew, &QPushButton::clicked, this, [this] {
         shell::DeliverGuarded([&] {
             inventory_->NewRow();
+            // what the user types next is the new row's date
+            dbgBesFodInv->SetSelectedField(u"DAINV"_s);
+            dbgBesFodInv->setFocus(Qt::OtherFocusReason);
             return true;
         });
     });

@@ -232,6 +232,28 @@ TEST_F(InventoryRow, EveryWayOutHoldsARowThatCannotBeWrittenUntilEscapeOrTheFaul
     }
 }
 
+// "Lägg till" and then the keys at once, as the adviser types them: the date
+// goes into the new row's "Datum", Tab Tab reaches "Mängd kg", and Stäng
+// stores the row; nothing lands in another field.
+TEST_F(InventoryRow, LaggTillPutsTheKeysInTheNewRowsDate)
+{
+    testsupport::FocusTakingMessages boxes;
+    QPointer<QWidget> page = openPage();
+    ASSERT_TRUE(page);
+    QTest::mouseClick(button(u"Lägg till"_s), Qt::LeftButton);
+    settle();
+    EXPECT_TRUE(gridHasFocus());
+    testsupport::TypeKeys(kDay.toString(Qt::ISODate) + u"\t\t5000"_s);
+    settle();
+    EXPECT_TRUE(editor()->mmoNotes->toPlainText().isEmpty());
+    QTest::mouseClick(button(u"Stäng"_s), Qt::LeftButton);
+    settle();
+    EXPECT_FALSE(page);
+    EXPECT_EQ(herd->messages.texts(), QStringList()) << herd->messages.texts().join(u'|').toStdString();
+    EXPECT_EQ(inHerd(u"SELECT DAINV || ' ' || CAST(VIFOD AS INTEGER) FROM rv_besfodinv"_s),
+              kDay.toString(Qt::ISODate) + u" 5000"_s);
+}
+
 // A row typed and given up by Escape at once (its cell, then the row): nothing
 // told, nothing stored, and "Stäng" closes the editor without a word.
 TEST_F(InventoryRow, EscapeGivesUpARowTyped)
