@@ -9,9 +9,11 @@
 // stored later, and a valid row is stored by the way out itself.
 #include "ProgramWindows.h"
 
+#include "app/NewCtrls.h"
 #include "registers/FeedInventory.h"
 #include "tests/support/FocusTakingMessages.h"
 
+#include <QDialog>
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -142,6 +144,7 @@ protected:
         herd->herdExec(u"DELETE FROM rv_besfodinv"_s);
         QPointer<QWidget> page = openPage();
         ASSERT_TRUE(page);
+        for (shell::TBtn command : {shell::TBtn::FindBtn, shell::TBtn::SortBtn, shell::TBtn::NewBtn, shell::TBtn::DeleteBtn}) std::cerr << int(command) << frame().Button(command)->isEnabled() << " ";
         herd->messages.clear();
         std::optional<HeldFault> held;
         if (fault == RowFault::FullDisk || fault == RowFault::Locked)
@@ -229,6 +232,79 @@ TEST_F(InventoryRow, EveryWayOutHoldsARowThatCannotBeWrittenUntilEscapeOrTheFaul
         tryOut(out, RowFault::None, Then::Mended);
         if (HasFatalFailure())
             return;
+    }
+}
+
+// The boxes as a window manager shows them: the box takes the keyboard from the
+// program (the program inactive for a moment) and the program has it back while
+// the box is up; the box then takes the focus and is answered as scripted.
+class KeyboardTakenForTheBox : public platform::ui::MessagePresenter {
+public:
+    explicit KeyboardTakenForTheBox(shell::TMainForm &frame)
+        : frame_(frame), answerer_(platform::ui::setMessagePresenter(this))
+    {
+    }
+    ~KeyboardTakenForTheBox() override { platform::ui::setMessagePresenter(answerer_); }
+    int present(const platform::ui::MessageRequest &request) override
+    {
+        {
+            QDialog box(QApplication::activeWindow());
+            box.setWindowModality(Qt::ApplicationModal);
+            box.show();
+            frame_.AppDeactivate();
+            frame_.AppActivate();
+        }
+        return answerer_->present(request);
+    }
+
+private:
+    shell::TMainForm &frame_;
+    testsupport::FocusTakingMessages focusTaking_;
+    platform::ui::MessagePresenter *answerer_;
+};
+
+// Under another program's lock, the editor closed (Alt+F4, Stäng) over a row
+// typed: one box, the keyboard taken for it and given back writes and tells
+// nothing more; Escape gives the row up, Stäng closes the editor, and the herd
+// table keeps its commands (Sök, Radera post, the arrows) and opens the editor
+// again.
+TEST_F(InventoryRow, TheHerdTableKeepsItsCommandsAfterAWayOutHeldUnderALock)
+{
+    const auto commandsOn = [this] {
+        TDBNavigatorNew *arrows = frame().DBNavigatorNew();
+        return frame().Button(shell::TBtn::FindBtn)->isEnabled() && frame().Button(shell::TBtn::DeleteBtn)->isEnabled() &&
+               arrows->Button(nbPrior)->isEnabled() && arrows->Button(nbNext)->isEnabled();
+    };
+    KeyboardTakenForTheBox boxes(frame());
+    for (const bool altF4 : {true, false}) {
+        SCOPED_TRACE(altF4 ? "Alt+F4" : "Stäng");
+        herd->herdExec(u"DELETE FROM rv_besfodinv"_s);
+        QPointer<QWidget> page = openPage();
+        ASSERT_TRUE(page);
+        ASSERT_TRUE(commandsOn());
+        herd->messages.clear();
+        {
+            HeldFault lock(*this, Fault::Locked, File::Herd);
+            ASSERT_TRUE(addRow(true));
+            if (altF4)
+                page->close();
+            else
+                QTest::mouseClick(button(u"Stäng"_s), Qt::LeftButton);
+            settle();
+            ASSERT_EQ(herd->messages.count(), 1) << herd->messages.texts().join(u'|').toStdString();
+            EXPECT_TRUE(herd->messages.at(0).text.endsWith(heldSentence(Out::Stang))) << herd->messages.at(0).text.toStdString();
+            ASSERT_TRUE(page);
+            ASSERT_TRUE(gridHasFocus());
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+            settle();
+            QTest::mouseClick(button(u"Stäng"_s), Qt::LeftButton);
+            settle();
+        }
+        EXPECT_FALSE(page);
+        EXPECT_EQ(herd->messages.count(), 1) << herd->messages.texts().join(u'|').toStdString();
+        EXPECT_TRUE(commandsOn());
+        EXPECT_TRUE(openEditor());
+        EXPECT_EQ(storedAmount(), QString());
     }
 }
 
