@@ -18,8 +18,11 @@ namespace platform::sql {
 // every connection.
 int compareSvCi(QStringView a, QStringView b);
 
-// Milliseconds a statement waits for another connection's lock.
-constexpr int BusyTimeoutMs = 10000;
+// Milliseconds a statement waits for another connection's lock: long enough
+// for another program's short write, short enough that the program, whose
+// thread waits meanwhile, is not taken for hung (a window manager offers to
+// end a program that has not answered for a few seconds).
+constexpr int BusyTimeoutMs = 2000;
 
 // How long a statement that met a lock sleeps before its try number `tries`
 // (0 the first), in milliseconds, SQLite's own steps; -1 once the busy
