@@ -3,7 +3,7 @@
 // editor's "Stäng", Enter and "Stäng", Arkiv > Avsluta, a click on another feed
 // in the table) while the row cannot be written: the disk full, another
 // program's lock of the herd's file, or no date given. The way out is held in
-// one Swedish box (naming the way where the frame asks), the editor stays with
+// one Swedish box that names the way, the editor stays with
 // the row in its grid and the focus there; Escape gives the row up and the way
 // out goes on, or the fault mended the way out stores it. Nothing given up is
 // stored later, and a valid row is stored by the way out itself.
@@ -135,7 +135,12 @@ protected:
             return data->cdsHerdFeedStuffs.FieldByName(u"FeedStuffID"_s).AsLargeInt() != barley;
         return !page || !page->isVisible();
     }
-    QString heldSentence(Out out) const { return progtest::heldSentence(out == Out::Quit ? Way::Quit : Way::Stang); }
+    QString heldSentence(Out out) const
+    {
+        if (out == Out::AnotherFeed)
+            return u"Fodermedlet byts inte förrän värdet är sparat. Tryck Esc i fältet för att lämna det osparat."_s;
+        return progtest::heldSentence(out == Out::Quit ? Way::Quit : Way::Stang);
+    }
 
     void tryOut(Out out, RowFault fault, Then then)
     {
@@ -144,7 +149,6 @@ protected:
         herd->herdExec(u"DELETE FROM rv_besfodinv"_s);
         QPointer<QWidget> page = openPage();
         ASSERT_TRUE(page);
-        for (shell::TBtn command : {shell::TBtn::FindBtn, shell::TBtn::SortBtn, shell::TBtn::NewBtn, shell::TBtn::DeleteBtn}) std::cerr << int(command) << frame().Button(command)->isEnabled() << " ";
         herd->messages.clear();
         std::optional<HeldFault> held;
         if (fault == RowFault::FullDisk || fault == RowFault::Locked)
@@ -181,9 +185,8 @@ protected:
                                                             : QStringList{u"Fältet 'Datum' måste ha ett värde"_s};
         EXPECT_TRUE(std::any_of(why.begin(), why.end(), [&](const QString &w) { return told.startsWith(w); }))
             << told.toStdString();
-        // the frame's ways name themselves; the table's click on another feed is refused as it stands
-        if (out != Out::AnotherFeed)
-            EXPECT_TRUE(told.endsWith(u"\r\r"_s + heldSentence(out))) << told.toStdString();
+        // every way names itself, the table's click on another feed too
+        EXPECT_TRUE(told.endsWith(u"\r\r"_s + heldSentence(out))) << told.toStdString();
         ASSERT_TRUE(page) << "the editor stays with the row";
         EXPECT_TRUE(page->isVisible());
         EXPECT_EQ(data->cdsHerdFeedStuffs.FieldByName(u"FeedStuffID"_s).AsLargeInt(), barley);
