@@ -11,11 +11,13 @@
 #include "CommonSql/ExtSystem.h"
 #include "platform/ui/InputRules.h"
 #include "platform/ui/QtTranslations.h"
+#include "platform/ui/WaitCursor.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/FileReplace.h"
 #include "platform/core/NamedLock.h"
 #include "platform/core/Process.h"
 #include "platform/sql/Instance.h"
+#include "platform/sql/Sqlite.h"
 #include "platform/core/Paths.h"
 #include "platform/core/VersionInfo.h"
 #include "platform/dbf/DbfTable.h"
@@ -337,6 +339,8 @@ int RunVelkatun(int argc, char **argv)
     QApplication app(argc, argv);
     platform::ui::InstallQtTranslations();
     platform::ui::InstallInputRules();
+    // a write that waits for another program's lock of its file shows that it waits
+    platform::sql::SetLockWaitNotice(&platform::ui::WaitCursor::UntilIdle);
     TVelkatunSteps steps;
     return RunRebuild(steps, QApplication::arguments());
 }

@@ -16,6 +16,7 @@
 #include "platform/sql/Faults.h"
 #include "platform/ui/InputRules.h"
 #include "platform/ui/LeaveCheck.h"
+#include "platform/ui/MessageSeam.h"
 #include "platform/ui/WaitCursor.h"
 #include "registers/EditPsDlg.h"
 #include "registers/FeedInventory.h"
@@ -40,6 +41,7 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <optional>
 
 using namespace platform::ds;
 using namespace Qt::Literals::StringLiterals;
@@ -61,6 +63,9 @@ const char *const kPageFields[] = {"StorageTypeID", "StorageVolume", "KgDryMatte
                                    "CuttingNumber", "LotNumber",     "Area",             "KgNPerCutting",
                                    "ContractorID",  "AdvisorComment"};
 const QString kDimensions[3] = {u"StorageLength"_s, u"StorageWidth"_s, u"StorageHeight"_s};
+// What the box of a row that holds the editor's feed says of the feed chosen in the list.
+const QString kFeedHeld =
+    u"Fodermedlet byts inte förrän värdet är sparat. Tryck Esc i fältet för att lämna det osparat."_s;
 // the processing method, a field of the window's own too: its choice stores the method with
 // the particle size asked for it
 const QString kProcessing = u"ProcessingID"_s;
@@ -538,6 +543,9 @@ void THerdFeedStuffEditForm::buildControls()
     connect(sbnNew, &QPushButton::clicked, this, [this] {
         shell::DeliverGuarded([&] {
             inventory_->NewRow();
+            // what the user types next is the new row's date
+            dbgBesFodInv->SetSelectedField(u"DAINV"_s);
+            dbgBesFodInv->setFocus(Qt::OtherFocusReason);
             return true;
         });
     });
@@ -697,8 +705,9 @@ bool THerdFeedStuffEditForm::SettleForAnotherFeed()
 {
     const quint64 action = UserActions::Current();
     const bool tellAgain = action != toldForAction_;
-    // the inventory's row typed goes with its feedstuff too: posted, or kept with the feedstuff
-    if (!writeTypedText(tellAgain) || !postInventory(tellAgain)) {
+    // the inventory's row typed goes with its feedstuff too: posted, or kept with the feedstuff,
+    // told in a box that says the feedstuff stays
+    if (!writeTypedText(tellAgain) || !postInventory(tellAgain, kFeedHeld)) {
         if (tellAgain)
             toldForAction_ = action;
         return false;
@@ -1210,10 +1219,17 @@ bool THerdFeedStuffEditForm::endGridEdit()
     return true;
 }
 
-bool THerdFeedStuffEditForm::postInventory(bool tell)
+bool THerdFeedStuffEditForm::postInventory(bool tell, const QString &way)
 {
-    if (inventory_->PostPending(tell))
-        return true;
+    {
+        std::optional<platform::ui::MessageNote> held;
+        if (!way.isEmpty())
+            held.emplace(way);
+        if (inventory_->PostPending(tell))
+            return true;
+        if (held)
+            held->Held();
+    }
     // the row stays in its grid, which takes the focus (the editor in front), so that Escape gives it up
     platform::ui::KeepRefusedField(dbgBesFodInv, Qt::OtherFocusReason);
     return false;

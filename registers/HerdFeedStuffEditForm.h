@@ -195,8 +195,9 @@ private:
     // a refusal of the record itself is told and passes.
     bool storeRecord();
     // The inventory's pending row posted; a row refused or not written is told
-    // (`tell`), kept, and its grid takes the focus. False when not posted.
-    bool postInventory(bool tell = true);
+    // (`tell`), with `way` (what waits for it) as a paragraph of its box when
+    // given, kept, and its grid takes the focus. False when not posted.
+    bool postInventory(bool tell = true, const QString &way = QString());
     // A grid's open cell in the focus: written; false when refused (told, kept).
     bool endGridEdit();
     // The feed's record is the data module's, which follows whichever list scrolled last
