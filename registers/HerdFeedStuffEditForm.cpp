@@ -1196,8 +1196,15 @@ void THerdFeedStuffEditForm::StoreProcessing(const QVariant &processingId)
     ClientDataSet &r = nf_.cdsHerdFeedStuff;
     if (!r.Active() || r.IsEmpty() || sameValue(processingId, r.FieldByName(kProcessing).Value()))
         return;
-    if (!nf_.CanChangeFeedStuff(currentFeedStuffId(), 2))
-        throw platform::EAbort();   // told
+    // the choice not made: the stored method shows again
+    const auto showStored = [&] {
+        const platform::FlagGuard filling(fillingShown_);
+        shown_.FieldByName(kProcessing).SetValue(r.FieldByName(kProcessing).Value());
+    };
+    if (!nf_.CanChangeFeedStuff(currentFeedStuffId(), 2)) {
+        showStored();   // told, and the edit cancelled as a refused edit of the record is
+        return;
+    }
     // a choice held after a failed write is tried again with the size given for it; a choice
     // made anew asks for its size
     double size = heldParticleSize_;
@@ -1209,9 +1216,7 @@ void THerdFeedStuffEditForm::StoreProcessing(const QVariant &processingId)
             dlg.MaxParticleSize = cdsProcessing.FieldByName(u"ValidationMax"_s).AsInteger();
         }
         if (shell::ExecDialog(dlg) != QDialog::Accepted) {
-            // Avbryt: the choice is not made, and the stored method shows again
-            const platform::FlagGuard filling(fillingShown_);
-            shown_.FieldByName(kProcessing).SetValue(r.FieldByName(kProcessing).Value());
+            showStored();   // Avbryt
             return;
         }
         size = dlg.ParticleSize();

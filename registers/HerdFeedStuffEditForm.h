@@ -150,7 +150,8 @@ public:
     // A processing method chosen in "Behandling" for the feedstuff shown: its particle size
     // is asked ("Behandling", the method's size and limits) and the two are stored together.
     // Avbryt stores nothing and shows the stored method again. A refusal (a feedstuff in a
-    // correctable period closing) is told and aborts; a failure of the disk or the database
+    // correctable period closing) is told, asks nothing and shows the stored method again
+    // too; a failure of the disk or the database
     // passes as StoreRecordField's does, and the choice tried again later stores the size
     // given for it without asking again.
     void StoreProcessing(const QVariant &processingId);
