@@ -309,6 +309,12 @@ void TFeedMixtureForm::detailViewSetShowSelection(bool show)
         HerdFeedStuffEditForm->SetShowSelection(show);
 }
 
+void TFeedMixtureForm::currentRowPressed()
+{
+    if (HerdFeedStuffEditForm && HerdFeedStuffEditForm->DataMode() == 1)
+        HerdFeedStuffEditForm->ShowListsFeed();
+}
+
 // ---- ingredients of the current mixture ------------------------------------------------------
 
 void TFeedMixtureForm::MixturesAfterScroll(DataSet &)

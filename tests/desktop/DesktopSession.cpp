@@ -247,8 +247,13 @@ void Click(QPoint rootPos, int button)
 
 void DoubleClick(QPoint rootPos)
 {
-    Click(rootPos);
-    Click(rootPos);
+    MoveTo(rootPos);
+    // the four button events go to the server together, so that the two clicks are as close
+    // in time as a user's however loaded the machine is (a wait between them may outlast the
+    // double-click's interval)
+    for (const bool down : {true, false, true, false})
+        XTestFakeButtonEvent(dpy(), 1, down ? True : False, CurrentTime);
+    sync();
 }
 
 QPoint RootPos(QWidget *widget, QPoint local)
