@@ -650,13 +650,12 @@ void THerdFeedStuffForm::EditFormClick()
     l.CheckBrowseMode();
     EndBatchEntry();
     if (HerdFeedStuffEditForm) {
-        HerdFeedStuffEditForm->show();
-        HerdFeedStuffEditForm->raise();
+        HerdFeedStuffEditForm->ShowInFront();
     } else {
         auto *editor = new THerdFeedStuffEditForm(this, nf_);
         editor->SetDataMode(0);
         editor->SetShowSelection(showSelection_);
-        editor->show();
+        editor->ShowInFront();
     }
 }
 
