@@ -16,6 +16,7 @@
 #include "platform/sql/Faults.h"
 #include "platform/ui/InputRules.h"
 #include "platform/ui/LeaveCheck.h"
+#include "platform/ui/MainWindowRef.h"
 #include "platform/ui/MessageSeam.h"
 #include "platform/ui/WaitCursor.h"
 #include "registers/EditPsDlg.h"
@@ -1274,7 +1275,21 @@ void THerdFeedStuffEditForm::ClearStorageDimensions()
 void THerdFeedStuffEditForm::showEvent(QShowEvent *e)
 {
     QWidget::showEvent(e);
+    // opening (before the window system maps it, its size settled): over the main window's
+    // middle, and the keys in the first field once it is active
+    if (!shownBefore_ && !e->spontaneous()) {
+        shownBefore_ = true;
+        platform::ui::centreOnMainWindow(this);
+        edtName->setFocus(Qt::OtherFocusReason);
+    }
     UpdateLayout();
+}
+
+void THerdFeedStuffEditForm::ShowInFront()
+{
+    show();
+    raise();
+    activateWindow();
 }
 
 void THerdFeedStuffEditForm::changeEvent(QEvent *e)

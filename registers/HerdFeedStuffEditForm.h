@@ -83,6 +83,13 @@ public:
     THerdFeedStuffEditForm(QWidget *owner, TNorForData &norFor);
     ~THerdFeedStuffEditForm() override;
 
+    // Shown in front of the program's windows, active with the keyboard, as a window
+    // brought to the front is: how the herd table and the mixture window open the editor
+    // and bring it back. The first time it shows it is centred on the main window, whole
+    // on the screen, with the focus in its first field ("Namn"); brought back it keeps
+    // its place and its field.
+    void ShowInFront();
+
     int DataMode() const { return dataMode_; }
     // Takes the mode's list and shows its current row.
     void SetDataMode(int mode);
@@ -274,6 +281,8 @@ private:
     QGridLayout *pageLayout_ = nullptr;
     // the user's press or key during which a refusal was last told for a feed change
     quint64 toldForAction_ = 0;
+    // set once the window has been shown: placed and given its first field
+    bool shownBefore_ = false;
 };
 
 // The open editor (null when none).

@@ -659,13 +659,12 @@ void THerdFeedStuffForm::EditFormClick()
         // the editor shows the row chosen, after the feed it showed is left as a scroll leaves it
         if (HerdFeedStuffEditForm->DataMode() == 0)
             shell::DeliverGuarded([] { return HerdFeedStuffEditForm->ShowListsFeed(); });
-        HerdFeedStuffEditForm->show();
-        HerdFeedStuffEditForm->raise();
+        HerdFeedStuffEditForm->ShowInFront();
     } else {
         auto *editor = new THerdFeedStuffEditForm(this, nf_);
         editor->SetDataMode(0);
         editor->SetShowSelection(showSelection_);
-        editor->show();
+        editor->ShowInFront();
     }
 }
 

@@ -21,7 +21,9 @@ void setMainWindow(QWidget *window);
 QWidget *mainWindow();   // nullptr when none is registered (or it was destroyed)
 
 // Places a top-level window centred over `over` (its frame), or on the primary
-// screen when `over` is null or hidden, kept whole on that screen.
+// screen when `over` is null or hidden, kept whole on that screen, its frame
+// with it (before the window is first shown, its frame is taken to be as wide
+// as the one around `over`).
 void centreOver(QWidget *window, QWidget *over);
 // The same over the registered main window.
 void centreOnMainWindow(QWidget *window);
