@@ -85,6 +85,25 @@ function(quelmira_test target)
                TIMEOUT 300)
 endfunction()
 
+# quelmira_desktop_test(<target> SOURCES <files...> [DEPS <targets...>])
+# A GoogleTest program of the desktop group (tests/desktop): it starts an X
+# server and a window manager of its own and runs its windows there (xcb, never
+# offscreen, whatever the calling shell exports); its tests carry the label
+# "desktop". Its main is the group's (quelmira_desktop_support).
+function(quelmira_desktop_test target)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  quelmira_batch_sources(${target} sources ${ARG_SOURCES})
+  add_executable(${target} ${sources})
+  target_link_libraries(${target} PRIVATE quelmira_desktop_support quelmira_test_support ${ARG_DEPS})
+  gtest_discover_tests(${target}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
+    # one value only: the discovered tests' properties do not keep a list's items together
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=xcb"
+               LABELS desktop
+               TIMEOUT 300)
+endfunction()
+
 # quelmira_benchmark(<target> SOURCES <files...> [DEPS <targets...>])
 # Google Benchmark programs; built with the rest, never run by ctest.
 function(quelmira_benchmark target)

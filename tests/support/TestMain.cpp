@@ -4,6 +4,7 @@
 // program's input rules (platform/ui/InputRules.h) are installed as at start.
 #include "platform/ui/InputRules.h"
 #include "platform/ui/ScriptedMessages.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -16,15 +17,7 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir sandbox(QDir::tempPath() + QStringLiteral("/qmsandbox-XXXXXX"));
-    const QByteArray root = sandbox.path().toUtf8();
-    qputenv("QUELMIRA_TEST_SANDBOX", root);
-    qputenv("XDG_DATA_HOME", root + "/data");
-    qputenv("XDG_CONFIG_HOME", root + "/config");
-    qputenv("XDG_CACHE_HOME", root + "/cache");
-    qputenv("XDG_RUNTIME_DIR", root + "/runtime");
-    QDir().mkpath(sandbox.path() + QStringLiteral("/runtime"));
-    QFile::setPermissions(sandbox.path() + QStringLiteral("/runtime"),
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    testsupport::UseSandbox(sandbox.path());
     ::testing::InitGoogleTest(&argc, argv);
     // a scripted answer left unused means the message it was meant for never came
     platform::ui::ScriptedMessages::setUnusedReporter(

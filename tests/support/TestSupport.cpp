@@ -29,6 +29,19 @@ bool SaveScreenshot(QWidget *widget, const QString &name)
 
 QString sandboxRoot() { return qEnvironmentVariable("QUELMIRA_TEST_SANDBOX"); }
 
+void UseSandbox(const QString &root)
+{
+    const QByteArray path = root.toUtf8();
+    qputenv("QUELMIRA_TEST_SANDBOX", path);
+    qputenv("XDG_DATA_HOME", path + "/data");
+    qputenv("XDG_CONFIG_HOME", path + "/config");
+    qputenv("XDG_CACHE_HOME", path + "/cache");
+    qputenv("XDG_RUNTIME_DIR", path + "/runtime");
+    QDir().mkpath(root + QStringLiteral("/runtime"));
+    QFile::setPermissions(root + QStringLiteral("/runtime"),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
 TempDir::TempDir() : dir_(QDir::tempPath() + QStringLiteral("/qmtest-XXXXXX")) {}
 
 QString TempDir::file(const QString &name) const { return dir_.filePath(name); }

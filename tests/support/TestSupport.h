@@ -17,6 +17,9 @@ QString sourceDir();
 
 // The private root under which this test process keeps its XDG folders.
 QString sandboxRoot();
+// Makes `root` that private root: the XDG folders (data, config, cache and a
+// runtime folder of the owner's alone) of this process inside it.
+void UseSandbox(const QString &root);
 
 // With QUELMIRA_SCREENSHOTS set to a folder: lets pending events run and saves
 // the widget as "<name>.png" there; false (nothing saved) without it.
