@@ -31,6 +31,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <utility>
+
 using namespace Qt::StringLiterals;
 using namespace platform::ds;
 
@@ -319,19 +321,25 @@ void TMemoForm::changeEvent(QEvent *event)
 {
     if (event->type() == QEvent::ActivationChange && table_->Active()) {
         if (isActiveWindow()) {
-            // others may have written the row meanwhile; a text whose write
-            // failed stays as typed
-            if (!table_->Modified() && onOwnHerd()) {
-                postPending();
-                table_->Refresh();
+            // back after the user was elsewhere: others may have written the row
+            // meanwhile; a text whose write failed stays as typed (the window
+            // manager's own doings took the window nowhere: nothing is refreshed)
+            if (std::exchange(left_, false) && !table_->Modified() && onOwnHerd()) {
+                try {
+                    postPending();
+                    table_->Refresh();
+                } catch (...) {
+                    shell::ReportException(std::current_exception());
+                }
             }
-        } else if (!QApplication::activeModalWidget() && !writeFailureTold_) {
+        } else if (!QApplication::activeModalWidget()) {
             // the window left for another one, or the program for another program: the
             // text is written (a message or a dialog over the program, and the window
             // manager's own doings, are no leave, and a failed write is tried again by the
             // next try of the user's, not by every leave); its failure is told once the
             // user's choice there is known
             platform::ui::WhenWindowLeft(this, [this] {
+                left_ = true;
                 if (!writeFailureTold_ && table_->Active())
                     writeOnLeave();
             });

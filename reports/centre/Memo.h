@@ -107,4 +107,6 @@ private:
     // The row's last write failed and was told; a leave of the window is no
     // new try (a key in a text, the window's close or the program's end is).
     bool writeFailureTold_ = false;
+    // The user left the window (another window, another program) since it was last active.
+    bool left_ = false;
 };
