@@ -200,7 +200,11 @@ protected:
     }
 
 private:
-    HandBack() : QObject(qApp) {}
+    HandBack() : QObject(qApp)
+    {
+        // the user gone to another program: the keys typed on the return are the user's own
+        WatchProgramActivation(this, [this] { end(); }, {});
+    }
 
     static bool isPopup(const QWidget *w) { return w->windowType() == Qt::Popup || w->windowType() == Qt::ToolTip; }
 

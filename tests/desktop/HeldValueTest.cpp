@@ -18,6 +18,7 @@
 #include <QPlainTextEdit>
 
 #include <functional>
+#include <iterator>
 #include <optional>
 
 namespace {
@@ -106,7 +107,8 @@ protected:
 };
 
 // "-5" Tab, OK, and the editor dragged by its title bar (the way to the menus it
-// covers): no box comes again, and Escape then gives the price up.
+// covers), the main window minimised and restored: no box comes again, and
+// Escape then gives the price up.
 TEST_F(HeldValue, ADragByTheTitleBarOverARefusedPriceGivesNoBox)
 {
     QLineEdit *price = openPrice();
@@ -123,13 +125,22 @@ TEST_F(HeldValue, ADragByTheTitleBarOverARefusedPriceGivesNoBox)
         ASSERT_TRUE(WaitUntil([&] { return QApplication::focusWidget() == price; }));
         EXPECT_EQ(price->text(), u"-5"_s);
     }
+    // the main window minimised and restored, the editor with it
+    frame().showMinimized();
+    ASSERT_TRUE(WaitUntil([&] { return !Viewable(XWindowOf(editor)); }));
+    frame().showNormal();
+    ASSERT_TRUE(WaitUntil([&] { return Viewable(XWindowOf(editor)); }));
+    editor->activateWindow();
+    ASSERT_TRUE(WaitActive(editor));
+    ASSERT_TRUE(WaitUntil([&] { return QApplication::focusWidget() == price; }));
+    EXPECT_EQ(price->text(), u"-5"_s);
     giveUp(price);
     EXPECT_EQ(boxes->count(), 1) << boxes->texts().join(u" | "_s).toStdString();
     EXPECT_EQ(storedPrice(), before);
 }
 
-// Ten refusals in a row, the boxes answered by a click on OK, Return, Escape and
-// the title bar's close in turn: one box each, ended by its answer, the price
+// Ten refusals in a row, the boxes answered by a click on OK, Return, Escape, the
+// title bar's close and Alt+F4 in turn: one box each, ended by its answer, the price
 // held each time; the last box's Return followed at once by Escape, which
 // reaches the field.
 TEST_F(HeldValue, TenRefusalsInARowGiveOneBoxEachWhateverEndsIt)
@@ -141,10 +152,11 @@ TEST_F(HeldValue, TenRefusalsInARowGiveOneBoxEachWhateverEndsIt)
         [this] { boxes->key(u"Return"_s); },
         [this] { boxes->key(u"Escape"_s); },
         [this] { boxes->closeByFrame(); },
+        [this] { boxes->key(u"alt+F4"_s); },
     };
     for (int i = 0; i < 10; ++i) {
         SCOPED_TRACE(i);
-        answers[i % 4]();
+        answers[i % std::size(answers)]();
         ASSERT_NO_FATAL_FAILURE(refuseOnce(price, i));
     }
     // Escape as soon as the box is gone, before the window manager has settled the activation
