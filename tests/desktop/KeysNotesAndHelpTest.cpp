@@ -11,6 +11,7 @@
 #include "reports/centre/Memo.h"
 
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QToolButton>
 
 namespace {
@@ -156,6 +157,37 @@ TEST_F(KeysNotesAndHelp, TheHelpWindowShowsWholeOverTheWindowKeptAboveAndActive)
         kept->close();
         settle();
     }
+}
+
+// The same in the search window "Sökning", kept above and modal: its Hjälp
+// shows the help window over it, active, and not held back by the search.
+TEST_F(KeysNotesAndHelp, TheSearchsHelpShowsWholeOverItAndActive)
+{
+    registers::THerdFeedStuffForm *table = openTable();
+    ASSERT_TRUE(table);
+    ASSERT_TRUE(frame().Action(shell::TCmd::EditFind)->isEnabled());
+    Click(frame().StatusPanel(0));
+    ASSERT_TRUE(WaitActive(&frame()));
+    table->Grid()->setFocus();
+    bool seen = false;
+    ModalScript windows;
+    windows.then([&](QWidget *search) {
+        for (QPushButton *button : search->findChildren<QPushButton *>())
+            if (button->text() == u"&Hjälp"_s)
+                Click(button);
+        QWidget *help = nullptr;
+        if (WaitUntil([&] { return (help = shell::HelpWindow()) && help->isVisible(); }) && WaitShown(help)) {
+            EXPECT_TRUE(WaitActive(help));
+            EXPECT_TRUE(StackedAbove(XWindowOf(help), XWindowOf(search)));
+            seen = true;
+        }
+        shell::QuitHelp();
+        QMetaObject::invokeMethod(search, "reject", Qt::QueuedConnection);
+    });
+    Key(u"ctrl+s"_s);
+    ASSERT_TRUE(WaitUntil([&] { return windows.count() == 1 && !windows.open(); }));
+    EXPECT_EQ(windows.titles(), QStringList{u"Sökning"_s});
+    EXPECT_TRUE(seen);
 }
 
 } // namespace
