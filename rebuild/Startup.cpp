@@ -11,11 +11,13 @@
 #include "CommonSql/ExtSystem.h"
 #include "platform/ui/InputRules.h"
 #include "platform/ui/QtTranslations.h"
+#include "platform/ui/WaitCursor.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/FileReplace.h"
 #include "platform/core/NamedLock.h"
 #include "platform/core/Process.h"
 #include "platform/sql/Instance.h"
+#include "platform/sql/Sqlite.h"
 #include "platform/core/Paths.h"
 #include "platform/core/VersionInfo.h"
 #include "platform/dbf/DbfTable.h"
@@ -58,6 +60,13 @@ int RunRebuild(TRebuildSteps &steps, const QStringList &arguments)
     }
     steps.SetTitle(kRebuildTitle);
     steps.CreateGlobals();
+    // A server name that gives no folder: its locks, its mark and its
+    // databases would have no place. The server step tells it in one box.
+    if (steps.DatabaseFolder().isEmpty()) {
+        steps.EnsureServerRunning();
+        steps.FreeGlobals();
+        return 0;
+    }
     // Another session's rebuild program or main program on the same databases.
     QString busy;
     if (steps.OtherInstanceOnDatabases(ownLock))
@@ -330,6 +339,8 @@ int RunVelkatun(int argc, char **argv)
     QApplication app(argc, argv);
     platform::ui::InstallQtTranslations();
     platform::ui::InstallInputRules();
+    // a write that waits for another program's lock of its file shows that it waits
+    platform::sql::SetLockWaitNotice(&platform::ui::WaitCursor::UntilIdle);
     TVelkatunSteps steps;
     return RunRebuild(steps, QApplication::arguments());
 }

@@ -1520,6 +1520,10 @@ void TMainForm::AppActivate()
 
 void TMainForm::AppDeactivate()
 {
+    // the same under its own open box: the window manager handing the keyboard to the box
+    // is no leave of the active window, whose activation comes back unannounced when it closes
+    if (QApplication::activeModalWidget())
+        return;
     {
         platform::FlagGuard deactivating(AppDeactivating);
         if (TShellChild *child = ActiveChild())

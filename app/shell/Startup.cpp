@@ -23,6 +23,7 @@
 #include "platform/core/Paths.h"
 #include "platform/sql/Backup.h"
 #include "platform/sql/Instance.h"
+#include "platform/sql/Sqlite.h"
 #include "platform/core/VersionInfo.h"
 
 #include <QApplication>
@@ -362,6 +363,8 @@ int RunQuelmira(int argc, char **argv)
     platform::ui::InstallQtTranslations();
     platform::ui::InstallInputRules();
     platform::ui::InstallIconTheme();   // before the first box of the start
+    // a write that waits for another program's lock of its file shows that it waits
+    platform::sql::SetLockWaitNotice(&platform::ui::WaitCursor::UntilIdle);
     TProgramSteps steps(app);
     return RunStartup(steps, QApplication::arguments());
 }

@@ -14,6 +14,10 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <atomic>
+#include <iterator>
+
 namespace platform::sql {
 
 int compareSvCi(QStringView a, QStringView b)
@@ -69,12 +73,48 @@ void execRaw(sqlite3 *db, const QString &sql)
     }
 }
 
+namespace {
+
+std::atomic<LockWaitNotice> lockWaitNotice{nullptr};
+
+// The busy handler of every connection: SQLite's own waiting steps up to the
+// busy time-out, the program told as the wait begins.
+int waitForLock(void *, int tries)
+{
+    const int step = LockWaitStep(tries);
+    if (step < 0)
+        return 0;
+    if (tries == 0)
+        if (const LockWaitNotice notice = lockWaitNotice.load())
+            notice();
+    sqlite3_sleep(step);
+    return 1;
+}
+
+} // namespace
+
+int LockWaitStep(int tries)
+{
+    static constexpr int steps[] = {1, 2, 5, 10, 15, 20, 25, 25, 25, 50, 50, 100};
+    constexpr int count = int(std::size(steps));
+    int waited = 0;
+    for (int i = 0; i < std::min(tries, count); ++i)
+        waited += steps[i];
+    if (tries > count)
+        waited += (tries - count) * steps[count - 1];
+    if (waited >= BusyTimeoutMs)
+        return -1;
+    return std::min(steps[std::min(tries, count - 1)], BusyTimeoutMs - waited);
+}
+
+void SetLockWaitNotice(LockWaitNotice notice) { lockWaitNotice.store(notice); }
+
 void prepareHandle(sqlite3 *db, bool wal)
 {
     if (sqlite3_create_collation_v2(db, "SV_CI", SQLITE_UTF16, nullptr, svCiCollation, nullptr) != SQLITE_OK)
         throwSqliteError(db, QStringLiteral("SV_CI"));
     registerPrimaryKeys(db);
-    sqlite3_busy_timeout(db, BusyTimeoutMs);
+    sqlite3_busy_handler(db, waitForLock, nullptr);
     sqlite3_extended_result_codes(db, 1);
     if (wal && !sqlite3_db_readonly(db, "main")) {
         execRaw(db, QStringLiteral("PRAGMA journal_mode=WAL"));

@@ -1,7 +1,9 @@
 #pragma once
 // Low-level SQLite pieces shared by the stand-in: what every connection gets
 // (collation, WAL, busy time-out) and a small owner of a private sqlite3
-// connection for backups and checks.
+// connection for backups and checks. A statement that meets another
+// connection's lock waits for it up to the busy time-out, and the program is
+// told as the wait begins (SetLockWaitNotice), so that it shows it waits.
 
 #include <QString>
 
@@ -16,8 +18,21 @@ namespace platform::sql {
 // every connection.
 int compareSvCi(QStringView a, QStringView b);
 
-// Milliseconds a statement waits for another connection's lock.
-constexpr int BusyTimeoutMs = 10000;
+// Milliseconds a statement waits for another connection's lock: long enough
+// for another program's short write, short enough that the program, whose
+// thread waits meanwhile, is not taken for hung (a window manager offers to
+// end a program that has not answered for a few seconds).
+constexpr int BusyTimeoutMs = 2000;
+
+// How long a statement that met a lock sleeps before its try number `tries`
+// (0 the first), in milliseconds, SQLite's own steps; -1 once the busy
+// time-out is spent, when the statement fails as locked.
+int LockWaitStep(int tries);
+
+// Called on the waiting thread each time a statement begins to wait for
+// another connection's lock (the program shows a wait cursor); nullptr: none.
+using LockWaitNotice = void (*)();
+void SetLockWaitNotice(LockWaitNotice notice);
 
 // Registers the collation SV_CI and sets the busy time-out, WAL and the sync
 // level on a fresh connection. Throws EDatabaseError.

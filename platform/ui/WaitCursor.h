@@ -12,6 +12,11 @@
 //
 //     platform::ui::WaitCursor::Pause normal;
 //     ShowMessageDlg(...);
+//
+// A wait no caller planned (a write that meets another program's lock of its
+// file and waits for it) shows the wait cursor from its start until the
+// program is idle again (UntilIdle): the program's start hands it to the
+// database connections (platform::sql::SetLockWaitNotice).
 
 #include <Qt>
 
@@ -26,6 +31,11 @@ public:
 
     // Puts the cursor back now; the end of the object then does nothing.
     void restore();
+
+    // The wait cursor from now until the event loop of the program's thread
+    // runs again with every object made since ended; nothing when a cursor of
+    // the program's shows already, or on another thread.
+    static void UntilIdle();
 
     // The normal cursor over any wait cursor for the life of the object; it
     // does nothing when no cursor is set.

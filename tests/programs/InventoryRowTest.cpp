@@ -3,15 +3,17 @@
 // editor's "Stäng", Enter and "Stäng", Arkiv > Avsluta, a click on another feed
 // in the table) while the row cannot be written: the disk full, another
 // program's lock of the herd's file, or no date given. The way out is held in
-// one Swedish box (naming the way where the frame asks), the editor stays with
+// one Swedish box that names the way, the editor stays with
 // the row in its grid and the focus there; Escape gives the row up and the way
 // out goes on, or the fault mended the way out stores it. Nothing given up is
 // stored later, and a valid row is stored by the way out itself.
 #include "ProgramWindows.h"
 
+#include "app/NewCtrls.h"
 #include "registers/FeedInventory.h"
 #include "tests/support/FocusTakingMessages.h"
 
+#include <QDialog>
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -133,7 +135,21 @@ protected:
             return data->cdsHerdFeedStuffs.FieldByName(u"FeedStuffID"_s).AsLargeInt() != barley;
         return !page || !page->isVisible();
     }
-    QString heldSentence(Out out) const { return progtest::heldSentence(out == Out::Quit ? Way::Quit : Way::Stang); }
+    // Stäng closes the editor without a word, the row typed stored.
+    void closesStoringTheRow(const QPointer<QWidget> &page)
+    {
+        QTest::mouseClick(button(u"Stäng"_s), Qt::LeftButton);
+        settle();
+        EXPECT_FALSE(page);
+        EXPECT_EQ(herd->messages.texts(), QStringList()) << herd->messages.texts().join(u'|').toStdString();
+        EXPECT_EQ(storedAmount(), u"5000"_s);
+    }
+    QString heldSentence(Out out) const
+    {
+        if (out == Out::AnotherFeed)
+            return u"Fodermedlet byts inte förrän värdet är sparat. Tryck Esc i fältet för att lämna det osparat."_s;
+        return progtest::heldSentence(out == Out::Quit ? Way::Quit : Way::Stang);
+    }
 
     void tryOut(Out out, RowFault fault, Then then)
     {
@@ -178,9 +194,8 @@ protected:
                                                             : QStringList{u"Fältet 'Datum' måste ha ett värde"_s};
         EXPECT_TRUE(std::any_of(why.begin(), why.end(), [&](const QString &w) { return told.startsWith(w); }))
             << told.toStdString();
-        // the frame's ways name themselves; the table's click on another feed is refused as it stands
-        if (out != Out::AnotherFeed)
-            EXPECT_TRUE(told.endsWith(u"\r\r"_s + heldSentence(out))) << told.toStdString();
+        // every way names itself, the table's click on another feed too
+        EXPECT_TRUE(told.endsWith(u"\r\r"_s + heldSentence(out))) << told.toStdString();
         ASSERT_TRUE(page) << "the editor stays with the row";
         EXPECT_TRUE(page->isVisible());
         EXPECT_EQ(data->cdsHerdFeedStuffs.FieldByName(u"FeedStuffID"_s).AsLargeInt(), barley);
@@ -230,6 +245,101 @@ TEST_F(InventoryRow, EveryWayOutHoldsARowThatCannotBeWrittenUntilEscapeOrTheFaul
         if (HasFatalFailure())
             return;
     }
+}
+
+// The boxes as a window manager shows them: the box takes the keyboard from the
+// program (the program inactive for a moment) and the program has it back while
+// the box is up; the box then takes the focus and is answered as scripted.
+class KeyboardTakenForTheBox : public platform::ui::MessagePresenter {
+public:
+    explicit KeyboardTakenForTheBox(shell::TMainForm &frame)
+        : frame_(frame), answerer_(platform::ui::setMessagePresenter(this))
+    {
+    }
+    ~KeyboardTakenForTheBox() override { platform::ui::setMessagePresenter(answerer_); }
+    int present(const platform::ui::MessageRequest &request) override
+    {
+        {
+            QDialog box(QApplication::activeWindow());
+            box.setWindowModality(Qt::ApplicationModal);
+            box.show();
+            frame_.AppDeactivate();
+            frame_.AppActivate();
+        }
+        return answerer_->present(request);
+    }
+
+private:
+    shell::TMainForm &frame_;
+    testsupport::FocusTakingMessages focusTaking_;
+    platform::ui::MessagePresenter *answerer_;
+};
+
+// Under another program's lock, the editor closed (Alt+F4, Stäng) over a row
+// typed: one box, the keyboard taken for it and given back writes and tells
+// nothing more; Escape gives the row up, Stäng closes the editor, and the herd
+// table keeps its commands (Sök, Radera post, the arrows) and opens the editor
+// again.
+TEST_F(InventoryRow, TheHerdTableKeepsItsCommandsAfterAWayOutHeldUnderALock)
+{
+    const auto commandsOn = [this] {
+        TDBNavigatorNew *arrows = frame().DBNavigatorNew();
+        return frame().Button(shell::TBtn::FindBtn)->isEnabled() && frame().Button(shell::TBtn::DeleteBtn)->isEnabled() &&
+               arrows->Button(nbPrior)->isEnabled() && arrows->Button(nbNext)->isEnabled();
+    };
+    KeyboardTakenForTheBox boxes(frame());
+    for (const bool altF4 : {true, false}) {
+        SCOPED_TRACE(altF4 ? "Alt+F4" : "Stäng");
+        herd->herdExec(u"DELETE FROM rv_besfodinv"_s);
+        QPointer<QWidget> page = openPage();
+        ASSERT_TRUE(page);
+        ASSERT_TRUE(commandsOn());
+        herd->messages.clear();
+        {
+            HeldFault lock(*this, Fault::Locked, File::Herd);
+            ASSERT_TRUE(addRow(true));
+            if (altF4)
+                page->close();
+            else
+                QTest::mouseClick(button(u"Stäng"_s), Qt::LeftButton);
+            settle();
+            ASSERT_EQ(herd->messages.count(), 1) << herd->messages.texts().join(u'|').toStdString();
+            EXPECT_TRUE(herd->messages.at(0).text.endsWith(heldSentence(Out::Stang))) << herd->messages.at(0).text.toStdString();
+            ASSERT_TRUE(page);
+            ASSERT_TRUE(gridHasFocus());
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+            settle();
+            QTest::mouseClick(button(u"Stäng"_s), Qt::LeftButton);
+            settle();
+        }
+        EXPECT_FALSE(page);
+        EXPECT_EQ(herd->messages.count(), 1) << herd->messages.texts().join(u'|').toStdString();
+        EXPECT_TRUE(commandsOn());
+        EXPECT_TRUE(openEditor());
+        EXPECT_EQ(storedAmount(), QString());
+    }
+}
+
+// "Lägg till" and then the keys at once, as the adviser types them: the date
+// goes into the new row's "Datum", Tab Tab reaches "Mängd kg", and Stäng
+// stores the row; nothing lands in another field.
+TEST_F(InventoryRow, LaggTillPutsTheKeysInTheNewRowsDate)
+{
+    testsupport::FocusTakingMessages boxes;
+    QPointer<QWidget> page = openPage();
+    ASSERT_TRUE(page);
+    QTest::mouseClick(button(u"Lägg till"_s), Qt::LeftButton);
+    settle();
+    EXPECT_TRUE(gridHasFocus());
+    testsupport::TypeKeys(kDay.toString(Qt::ISODate) + u"\t\t5000"_s);
+    settle();
+    EXPECT_TRUE(editor()->mmoNotes->toPlainText().isEmpty());
+    QTest::mouseClick(button(u"Stäng"_s), Qt::LeftButton);
+    settle();
+    EXPECT_FALSE(page);
+    EXPECT_EQ(herd->messages.texts(), QStringList()) << herd->messages.texts().join(u'|').toStdString();
+    EXPECT_EQ(inHerd(u"SELECT DAINV || ' ' || CAST(VIFOD AS INTEGER) FROM rv_besfodinv"_s),
+              kDay.toString(Qt::ISODate) + u" 5000"_s);
 }
 
 // A row typed and given up by Escape at once (its cell, then the row): nothing
@@ -284,11 +394,50 @@ TEST_F(InventoryRow, ARowTypedOutlivesARefreshOfItsFeed)
     editor()->FeedStuffEntered(data->cdsHerdFeedStuffs);
     settle();
     EXPECT_TRUE(editor()->Inventory().HoldsRow());
-    QTest::mouseClick(button(u"Stäng"_s), Qt::LeftButton);
+    closesStoringTheRow(page);
+}
+
+
+// A row held in the grid that the full disk keeps from being written (its
+// amount entered, the focus in the grid), and the focus taken by another
+// window without the user leaving the grid: a box of the program shown over
+// it, the main window activated (as a window manager hands the activation
+// back when a box closes). Neither counts as leaving the grid: nothing is
+// told or tried, the row stays; with room, Stäng writes it.
+TEST_F(InventoryRow, AnotherWindowTakingTheFocusIsNoLeaveOfTheGrid)
+{
+    testsupport::FocusTakingMessages boxes;
+    QPointer<QWidget> page = openPage();
+    ASSERT_TRUE(page);
+    std::optional<HeldFault> held;
+    held.emplace(*this, Fault::FullDisk, File::Herd);
+    QPointer<QWidget> amount = addRow(true);
+    ASSERT_TRUE(amount);
+    QTest::keyClick(amount, Qt::Key_Return);
     settle();
-    EXPECT_FALSE(page);
-    EXPECT_EQ(herd->messages.texts(), QStringList()) << herd->messages.texts().join(u'|').toStdString();
-    EXPECT_EQ(storedAmount(), u"5000"_s);
+    ASSERT_TRUE(gridHasFocus());
+    ASSERT_TRUE(herd->messages.texts().isEmpty()) << herd->messages.texts().join(u'|').toStdString();
+    const std::pair<const char *, std::function<void()>> takers[] = {
+        {"a box of the program",
+         [] { platform::ui::MessageDlg(u"Prov"_s, platform::ui::mtInformation, platform::ui::mbOKOnly); }},
+        {"the main window activated",
+         [this] {
+             frame().activateWindow();
+             EXPECT_TRUE(QTest::qWaitForWindowActive(&frame()));
+         }},
+    };
+    for (const auto &[what, take] : takers) {
+        SCOPED_TRACE(what);
+        herd->messages.clear();
+        take();
+        settle();
+        EXPECT_TRUE(herd->messages.texts().isEmpty() || herd->messages.texts() == QStringList{u"Prov"_s})
+            << herd->messages.texts().join(u'|').toStdString();
+        EXPECT_TRUE(editor()->Inventory().HoldsRow());
+    }
+    held.reset();
+    herd->messages.clear();
+    closesStoringTheRow(page);
 }
 
 } // namespace inventoryrow

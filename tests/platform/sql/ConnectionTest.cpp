@@ -14,6 +14,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <thread>
+
 using namespace platform;
 using namespace platform::sql;
 
@@ -82,7 +87,6 @@ TEST(Connection, OpensWithWalCollationAndUniqueNames)
     b.open(inst, QStringLiteral("Common"));
     EXPECT_EQ(a.databaseName(), QStringLiteral("Common"));
     EXPECT_EQ(a.scalar(QStringLiteral("PRAGMA journal_mode")).toString(), QStringLiteral("wal"));
-    EXPECT_EQ(a.scalar(QStringLiteral("PRAGMA busy_timeout")).toInt(), BusyTimeoutMs);
 
     a.exec(QStringLiteral("CREATE TABLE t (name TEXT COLLATE SV_CI PRIMARY KEY)"));
     for (const char *n : {"Ödla", "apa", "Åsa", "zebra", "Ärta", "Bertil"})
@@ -95,6 +99,51 @@ TEST(Connection, OpensWithWalCollationAndUniqueNames)
     // Case-insensitive equality, also for the Swedish letters.
     EXPECT_EQ(b.scalar(QStringLiteral("SELECT count(*) FROM t WHERE name = ?"), {QStringLiteral("ÅSA")}).toInt(), 1);
     EXPECT_THROW(a.exec(QStringLiteral("INSERT INTO t VALUES ('APA')")), EDatabaseError);
+}
+
+namespace {
+std::atomic<int> lockWaits{0};
+}
+
+// A write that meets another program's lock waits for it in SQLite's own steps
+// up to the busy time-out, and tells the program once as it begins to wait
+// (the program shows a wait cursor); once the lock is gone the write goes
+// through. A write that meets no lock tells nothing.
+TEST(Connection, AWriteWaitsForAnotherProgramsLockAndTellsThatItWaits)
+{
+    int waited = 0, steps = 0;
+    for (int step = 0; (step = LockWaitStep(steps)) >= 0; ++steps)
+        waited += step;
+    EXPECT_EQ(waited, BusyTimeoutMs);
+    EXPECT_EQ(LockWaitStep(0), 1);
+
+    testsupport::TempDir dir;
+    const Instance inst(dir.path());
+    inst.create(QStringLiteral("SE000007"));
+    Connection c;
+    c.open(inst, QStringLiteral("SE000007"));
+    c.exec(QStringLiteral("CREATE TABLE t (v INTEGER)"));
+    lockWaits = 0;
+    SetLockWaitNotice([] { ++lockWaits; });
+    // the other program holds the file until it sees the program wait
+    std::promise<void> locked;
+    std::thread other([file = inst.databaseFile(QStringLiteral("SE000007")), &locked] {
+        RawDb db(file, RawDb::ReadWrite);
+        execRaw(db.handle(), QStringLiteral("BEGIN IMMEDIATE"));
+        locked.set_value();
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(2 * BusyTimeoutMs);
+        while (lockWaits == 0 && std::chrono::steady_clock::now() < giveUp)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        execRaw(db.handle(), QStringLiteral("ROLLBACK"));
+    });
+    locked.get_future().wait();
+    EXPECT_NO_THROW(c.exec(QStringLiteral("INSERT INTO t VALUES (1)")));
+    other.join();
+    EXPECT_EQ(lockWaits, 1);
+    c.exec(QStringLiteral("INSERT INTO t VALUES (2)"));
+    EXPECT_EQ(lockWaits, 1);
+    EXPECT_EQ(c.scalar(QStringLiteral("SELECT count(*) FROM t")).toInt(), 2);
+    SetLockWaitNotice(nullptr);
 }
 
 TEST(Connection, TransactionsAndSavepoints)

@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QPushButton>
+#include <QTest>
 #include <QWidget>
 
 #include <stdexcept>
@@ -47,6 +48,33 @@ TEST(WaitCursorPause, ShowsTheNormalCursorAndGivesTheWaitCursorBack)
             EXPECT_EQ(shownCursor(), Qt::ArrowCursor);
         }
         EXPECT_EQ(shownCursor(), Qt::WaitCursor);
+    }
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+// A wait no caller planned (a write waiting for another program's lock) shows
+// the wait cursor until the program is idle again; a message over it (its
+// pause) keeps the normal cursor, and the wait cursor goes once the message's
+// work is done. Under a cursor of the program's own it changes nothing.
+TEST(WaitCursorUntilIdle, ShowsTheWaitUntilTheProgramIsIdle)
+{
+    ASSERT_EQ(QApplication::overrideCursor(), nullptr);
+    WaitCursor::UntilIdle();
+    WaitCursor::UntilIdle();
+    EXPECT_EQ(shownCursor(), Qt::WaitCursor);
+    {
+        WaitCursor::Pause normal;
+        QApplication::processEvents();
+        EXPECT_EQ(shownCursor(), Qt::ArrowCursor);
+    }
+    EXPECT_EQ(shownCursor(), Qt::WaitCursor);
+    EXPECT_TRUE(QTest::qWaitFor([] { return QApplication::overrideCursor() == nullptr; }));
+    {
+        WaitCursor busy(Qt::BusyCursor);
+        WaitCursor::UntilIdle();
+        EXPECT_EQ(shownCursor(), Qt::BusyCursor);
+        QApplication::processEvents();
+        EXPECT_EQ(shownCursor(), Qt::BusyCursor);
     }
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
