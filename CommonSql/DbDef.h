@@ -139,7 +139,9 @@ public:
     bool OpenCurBes(const QString &databaseName, bool showErrors);
     bool CloseCurBes();
     // With `failure` given, a failure's cause (the database layer's text) is
-    // put there for the caller to tell, and no box of its own is shown.
+    // put there for the caller to tell, and no box of its own is shown. A
+    // herd's file that a creation cut off left without its tables is made
+    // anew; one with a table of its own is opened and registered as it is.
     bool AddBesSQLDatabase(TSqlConnectionPtr &commonConnection, TSqlConnectionPtr &herdConnection, int association,
                            int herd, const QString &herdName = QString(), bool doRegister = false,
                            QString *failure = nullptr);

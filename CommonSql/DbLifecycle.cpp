@@ -432,7 +432,16 @@ bool TDbGlobals::AddBesSQLDatabase(TSqlConnectionPtr &commonConnection, TSqlConn
 
     bool created = false;
     const bool passOn = failure != nullptr;
+    bool failed = false;
     try {
+        // A creation cut off (a kill, a power cut right after OK) left the
+        // herd's file without its tables, and the herd unregistered: it holds
+        // nothing and is made anew. One that cannot be dropped is told.
+        if (sql::Instance(server).isUnmade(database, sql::Instance::Unmade::WithoutTables)) {
+            if (!DropDatabase(server, database, passOn))
+                return finish(false);
+            log << QStringLiteral("Unmade database dropped");
+        }
         if (DatabaseExists(server, database)) {
             if (OpenDatabaseConnection(herdConnection, server, database, passOn))
                 log << QStringLiteral("Existing Database connected");
@@ -445,8 +454,10 @@ bool TDbGlobals::AddBesSQLDatabase(TSqlConnectionPtr &commonConnection, TSqlConn
     } catch (const platform::Exception &e) {
         log << e.message();
         *failure = e.message();   // raised only with the failure asked for
+        failed = true;
     }
-    if (!herdConnection || !herdConnection->isOpen()) {
+    // a connection left on the database it was on before is not the herd's
+    if (failed || !herdConnection || !herdConnection->isOpen()) {
         if (created)
             DropDatabase(server, database);
         return finish(false);

@@ -105,6 +105,17 @@ QString TranslateDbErrorText(const QString &text)
     return TranslateFieldMessage(s);
 }
 
+QString ErrorTextInSwedish(const std::exception &error)
+{
+    const auto *e = dynamic_cast<const platform::Exception *>(&error);
+    const QString text = e ? e->message() : QString::fromUtf8(error.what());
+    if (dynamic_cast<const platform::EDatabaseError *>(&error) || dynamic_cast<const platform::EConvertError *>(&error)
+        || dynamic_cast<const platform::ERangeError *>(&error))
+        return TranslateDbErrorText(text);
+    const QString storage = SwedishDatabaseError(text);
+    return storage.isEmpty() ? text : storage;
+}
+
 namespace {
 // A number of a field message with the decimal comma.
 QString commaNumber(QString number) { return number.replace(QLatin1Char('.'), QLatin1Char(',')); }
@@ -161,6 +172,9 @@ QString TranslateFieldMessage(const QString &text)
         {QRegularExpression(prefix + QStringLiteral("string or blob too big$")),
          QStringLiteral("Ett värde är för stort för att sparas.")},
         {QRegularExpression(prefix + QStringLiteral("no such table: (.*)$")),
+         QStringLiteral("Tabellen %1 finns inte i databasen.")},
+        // the data layer's words for a table it cannot open
+        {QRegularExpression(prefix + QStringLiteral("Table '(.*)' does not exist$")),
          QStringLiteral("Tabellen %1 finns inte i databasen.")},
         {QRegularExpression(prefix + QStringLiteral("no such column: (.*)$")),
          QStringLiteral("Kolumnen %1 finns inte i databasen.")},

@@ -12,6 +12,8 @@
 #include <QString>
 #include <QVariant>
 
+#include <exception>
+
 // Appends " op " (when the filter is not empty) and the condition; returns the new filter.
 QString AddCondition(QString &filter, const QString &condition, const QString &op);
 
@@ -32,6 +34,12 @@ QString FormatRangeMessage(const QVariant &value, const QString &fieldName, cons
 // quoted grid title tidied, "Field value required" in Swedish, and the data
 // layer's field messages in Swedish (TranslateFieldMessage).
 QString TranslateDbErrorText(const QString &text);
+// The text a box tells for an error that was caught: the data layer's and
+// SQLite's English (a database, range or conversion error) as
+// TranslateDbErrorText words it, a fault of the storage named by any other
+// error in Swedish with what to do, else the error's own text (the program's
+// own errors are worded in Swedish where they are raised).
+QString ErrorTextInSwedish(const std::exception &error);
 // The data layer's field messages in Swedish, with the field's label and
 // the decimal comma (a data set's name in front is dropped); other texts are
 // returned as they are:
@@ -50,9 +58,9 @@ QString TranslateDbErrorText(const QString &text);
 //   "Field 'L' cannot be modified"      -> "Fältet 'L' kan inte ändras"
 //   and the refusals of a read-only data set, a row not in edit, a key
 //   violation, a row not found, already deleted or changed by another user,
-//   an empty data set; and SQLite's refusals of a row written (a key taken, a
-//   value missing, a check, a foreign key, a type, a size, a table or column
-//   missing).
+//   a deleted row, an empty data set, a table that does not exist; and
+//   SQLite's refusals of a row written (a key taken, a value missing, a
+//   check, a foreign key, a type, a size, a table or column missing).
 QString TranslateFieldMessage(const QString &text);
 
 // A number with d implied decimals right-aligned in w characters: 12.5 with

@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <utility>
 #include <unistd.h>
 
 namespace {
@@ -36,7 +37,7 @@ QString removeMark(const QString &server)
     if (::unlink(QFile::encodeName(file).constData()) != 0 && errno != ENOENT) {
         const int error = errno;
         return QStringLiteral("Kan inte ta bort filen ") + QDir::toNativeSeparators(file)
-               + platform::FileWriteFailureCause(file, platform::FileFaultOfErrno(error), error);
+               + platform::FileRemovalFailureCause(file, error);
     }
     platform::SyncFolder(QFileInfo(file).absolutePath());
     return {};
@@ -52,18 +53,21 @@ TCutRebuild markStays(const QString &why)
     return cut;
 }
 
-// A start cut off while it made master, with no run marked, left master
-// without its first page: nothing can be in it, and the server step makes it
-// anew as a missing one. One that cannot be dropped is told by that step.
-void dropUnmadeMaster(const QString &server)
+// A start cut off while it made master or Common, with no run marked, left
+// it with nothing in it: master without its first page, Common without the
+// tables its script writes in one transaction. The server step makes master
+// anew as a missing one, and the open of Common makes Common. One that cannot
+// be dropped is told by those steps.
+void dropUnmadeDatabases(const QString &server)
 {
+    using Unmade = platform::sql::Instance::Unmade;
     const platform::sql::Instance instance(server);
-    const QString master = QStringLiteral("master");
-    if (!instance.isUnmade(master))
-        return;
-    try {
-        instance.drop(master);
-    } catch (const platform::Exception &) {
+    for (const auto &[name, what] : {std::pair{QStringLiteral("master"), Unmade::WithoutHeader},
+                                     std::pair{QStringLiteral("Common"), Unmade::WithoutTables}}) {
+        try {
+            instance.dropUnmade(name, what);
+        } catch (const platform::Exception &) {
+        }
     }
 }
 
@@ -121,7 +125,7 @@ TCutRebuild SettleCutRebuild(const QString &server)
     const QString file = RebuildMarkFile(server);
     if (!QFileInfo(file).isFile()) {
         // no mark (anything else in its place keeps the next run from marking itself)
-        dropUnmadeMaster(server);
+        dropUnmadeDatabases(server);
         return cut;
     }
     const platform::IniFile mark(file);
@@ -131,7 +135,7 @@ TCutRebuild SettleCutRebuild(const QString &server)
                     mark.ReadString(kFinish, QStringLiteral("Till") + QString::number(i), QString())});
         if (const QString stays = removeMark(server); !stays.isEmpty())
             return markStays(stays);
-        dropUnmadeMaster(server);
+        dropUnmadeDatabases(server);
         cut.Outcome = TCutRebuildOutcome::Finished;
         return cut;
     }
@@ -159,7 +163,7 @@ TCutRebuild SettleCutRebuild(const QString &server)
         QFile::remove(mark.ReadString(kRun, kScratch + QString::number(i), QString()));
     if (const QString stays = removeMark(server); !stays.isEmpty())
         return markStays(stays);
-    dropUnmadeMaster(server);
+    dropUnmadeDatabases(server);
     return cut;
 }
 

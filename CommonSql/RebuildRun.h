@@ -66,9 +66,10 @@ struct TCutRebuild {
 // Settles what a run cut off left (see above), whatever state the cut left
 // its files in: the starts settle it before they open any database there.
 // No connection of this process may hold a database the run made. With no
-// mark left, a master that a start cut off while making it left without its
-// header (Instance::isUnmade) is dropped, to be made anew as a missing one;
-// a master with a header is never dropped here.
+// mark left, what a start cut off while making master or Common left unmade
+// (Instance::isUnmade: master without its header, Common without a table of
+// its own) is dropped, to be made anew as a missing one; a master with a
+// header and a Common with a table are never dropped here.
 TCutRebuild SettleCutRebuild(const QString &server);
 
 // Where a test cuts a run off as a power cut would: the process is killed on

@@ -2,6 +2,7 @@
 
 #include "app/MessageDlg.h"
 #include "app/SqlFind.h"
+#include "CommonSql/ExtData.h"
 #include "platform/ui/MainWindowRef.h"
 
 #include <QListWidget>
@@ -65,7 +66,7 @@ TSqlSortDlg::TSqlSortDlg(QWidget *parent) : QDialog(parent)
         try {
             sorter_.Choose(KeyList->currentRow());
         } catch (const std::exception &e) {
-            ShowMessageDlg(QString::fromUtf8(e.what()), mtError, mbOKOnly);
+            ShowMessageDlg(ErrorTextInSwedish(e), mtError, mbOKOnly);
         }
     };
     connect(KeyList, &QListWidget::itemClicked, this, choose);

@@ -267,8 +267,7 @@ bool ExportCheck(const QString &dataFolder, TExportKind kind, int checkId, TExpo
             }
         }
     } catch (const std::exception &e) {
-        const auto *p = dynamic_cast<const platform::Exception *>(&e);
-        result.Error = p ? p->message() : QString::fromUtf8(e.what());
+        result.Error = ErrorTextInSwedish(e);
         result.SentPeriods.clear();
     }
     result.RecordCount = -1;

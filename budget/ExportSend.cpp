@@ -4,6 +4,7 @@
 #include "app/Globals.h"
 #include "app/MessageDlg.h"
 #include "CommonSql/DbDef.h"
+#include "CommonSql/ExtData.h"
 #include "CommonSql/ExtSystem.h"
 #include "CommonSql/ExtUtils.h"
 #include "platform/core/Exceptions.h"
@@ -130,6 +131,6 @@ void TExportSend::logSentPeriods()
                        period.To.toString(QStringLiteral("yyyy-MM-dd")), period.Type});
         }
     } catch (const platform::Exception &e) {
-        ShowMessageDlg(e.message(), mtError, mbOKOnly);
+        ShowMessageDlg(ErrorTextInSwedish(e), mtError, mbOKOnly);
     }
 }

@@ -469,6 +469,11 @@ void TNorForData::UpdateInUse(ClientDataSet &target)
 void TNorForData::BuildHerdParameterValues()
 {
     ClientDataSet &t = cdsHerdParameterValues;
+    // a window that links the rows to the feedstuff it shows and filters them to its selection
+    // (the detail editor) keeps both over the rebuild; else they follow the herd list
+    DataSource *master = t.MasterSource() ? t.MasterSource() : &dsrHerdFeedStuffs;
+    const QString filter = t.Filter();
+    const bool filtered = t.Filtered();
     dsrHerdParameterValues.SetEnabled(false);
     ResetClientDataSet(t);
     declareValueFields(t, true);
@@ -507,8 +512,10 @@ void TNorForData::BuildHerdParameterValues()
     t.FieldByName(kFeedStuffID).SetReadOnly(true);
     t.FieldByName(kFSTParameterID).SetReadOnly(true);
     t.SetIndexFieldNames(QStringLiteral("FeedStuffID;SelectionSortOrder"));
-    t.SetMasterSource(&dsrHerdFeedStuffs);
+    t.SetMasterSource(master);
     t.SetMasterFields(kFeedStuffID);
+    t.SetFilter(filter);
+    t.SetFiltered(filtered);
     t.First();
     dsrHerdParameterValues.SetEnabled(true);
 }

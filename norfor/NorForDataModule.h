@@ -155,6 +155,8 @@ public:
     void ApplyNorForParamSelection(const QVariant &feedStuffId, int mode);
     bool LoadHerdFeedStuffs(qint64 herd);
     void UpdateInUse(ClientDataSet &target);
+    // Every feedstuff's parameter rows anew; the master and the filter a window gave them
+    // (the detail editor's feed and selection) stay, else they follow the herd list.
     void BuildHerdParameterValues();
     void RefreshHerdParamValues(int mode);
     void ApplyHerdParamSelection(const QVariant &feedStuffId, int mode);

@@ -8,6 +8,7 @@
 #include "platform/sql/Admin.h"
 #include "platform/sql/Backup.h"
 #include "platform/sql/Faults.h"
+#include "platform/sql/Instance.h"
 
 #include <QDir>
 
@@ -35,6 +36,16 @@ bool CheckNorForDatabaseAtStart(const QString &host, const QString &name)
         // no such folder: the component's own open tells it
         Trace(QStringLiteral("NorFor database check: ") + e.message(), TRACE_LOCATION);
         return true;
+    }
+    // A first start cut off while the component made the file left it with
+    // nothing in it (no header, or no table): it is made anew without a word.
+    // One that cannot be dropped is taken for damaged below.
+    try {
+        const platform::sql::Instance instance(host.trimmed());
+        if (instance.dropUnmade(name.trimmed(), platform::sql::Instance::Unmade::WithoutTables))
+            Trace(file + QStringLiteral(" was left unmade: made anew"), TRACE_LOCATION);
+    } catch (const platform::Exception &e) {
+        Trace(e.message(), TRACE_LOCATION);
     }
     const platform::sql::DatabaseCheck check = platform::sql::checkDatabaseFile(file);
     if (check.condition != platform::sql::DatabaseCondition::Damaged)

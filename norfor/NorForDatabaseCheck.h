@@ -15,7 +15,9 @@ QString DamagedNorForDatabaseQuestion(const QString &file);
 
 // Checks the local NorFor database that the host and database name settings
 // name. True when the start may go on: the file is sound, missing (the
-// component makes it), or damaged and set aside on the user's yes.
+// component makes it), left unmade by a start cut off while the component
+// made it (dropped without a word, for the component to make it anew), or
+// damaged and set aside on the user's yes.
 bool CheckNorForDatabaseAtStart(const QString &host, const QString &name);
 
 // The Swedish text of a fault of the storage under the local NorFor database

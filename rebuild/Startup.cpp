@@ -60,6 +60,13 @@ int RunRebuild(TRebuildSteps &steps, const QStringList &arguments)
     }
     steps.SetTitle(kRebuildTitle);
     steps.CreateGlobals();
+    // A server name that gives no folder: its locks, its mark and its
+    // databases would have no place. The server step tells it in one box.
+    if (steps.DatabaseFolder().isEmpty()) {
+        steps.EnsureServerRunning();
+        steps.FreeGlobals();
+        return 0;
+    }
     // Another session's rebuild program or main program on the same databases.
     QString busy;
     if (steps.OtherInstanceOnDatabases(ownLock))

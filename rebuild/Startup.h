@@ -3,7 +3,8 @@
 // copy, not beside the main program or the backup program unless the running
 // program started it for its hand-over), the settings and database objects,
 // the same one-copy rules on the folder of the databases whatever the
-// session, a run found cut off settled, the start checks (disk space and the
+// session (a server name that gives no folder is told by the server step in
+// one box, and nothing is written anywhere), a run found cut off settled, the start checks (disk space and the
 // old herd register), the database instance, Common opened or created, and
 // the conversion dialog. The exit code tells the main
 // program whether its start or operating-system check failed (-1, which a
@@ -60,6 +61,9 @@ public:
     virtual void ShowMessage(const QString &text) = 0;
     virtual void SetTitle(const QString &title) = 0;
     virtual void CreateGlobals() = 0;
+    // The folder of the databases that the settings' server names; empty
+    // when it names none.
+    virtual QString DatabaseFolder() = 0;
     virtual bool CheckStartUp() = 0;
     virtual bool EnsureServerRunning() = 0;
     // The same locks in the folder of the databases, which hold across
@@ -138,6 +142,7 @@ public:
     void ShowMessage(const QString &text) override;
     void SetTitle(const QString &title) override;
     void CreateGlobals() override;
+    QString DatabaseFolder() override { return databaseFolder(); }
     bool CheckStartUp() override;
     bool EnsureServerRunning() override;
     bool OtherInstanceOnDatabases(const QString &name) override;

@@ -309,6 +309,12 @@ void TFeedMixtureForm::detailViewSetShowSelection(bool show)
         HerdFeedStuffEditForm->SetShowSelection(show);
 }
 
+void TFeedMixtureForm::currentRowPressed()
+{
+    if (HerdFeedStuffEditForm && HerdFeedStuffEditForm->DataMode() == 1)
+        HerdFeedStuffEditForm->ShowListsFeed();
+}
+
 // ---- ingredients of the current mixture ------------------------------------------------------
 
 void TFeedMixtureForm::MixturesAfterScroll(DataSet &)
@@ -611,13 +617,11 @@ void TFeedMixtureForm::EditFormClick()
         shell::DeliverGuarded([&] { return settled = editor.SettleForAnotherFeed(); });
         if (settled)
             editor.SetDataMode(1);
-        editor.raise();
-        if (!settled)
-            editor.activateWindow();
+        editor.ShowInFront();
     } else {
         auto *editor = new THerdFeedStuffEditForm(this, nf_);
         editor->SetDataMode(1);
-        editor->show();
+        editor->ShowInFront();
         editor->SetShowSelection(showSelection_);
     }
 }

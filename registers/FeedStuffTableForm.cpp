@@ -202,6 +202,10 @@ void TFeedStuffTableForm::GridMouseDown(Qt::MouseButton button, int x, int y)
     if (GridTitleMouseDown(*grid_, x, y, column, titlePress_) == 5 && button == Qt::LeftButton)
         if (Field *f = grid_->ColumnField(column))
             SortByGridColumn(list(), f->FieldName(), sortList_);
+    // a press on another row scrolls the list, which the detail editor follows by itself
+    const GridCoord cell = grid_->MouseCoord(x, y);
+    if (cell.Y > 0 && list().Active() && cell.Y - 1 == list().BufferCurrentRow())
+        currentRowPressed();
 }
 
 void TFeedStuffTableForm::GridMouseUp(Qt::MouseButton button, int x, int y)

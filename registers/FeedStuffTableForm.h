@@ -81,6 +81,9 @@ protected:
     // The hint of a data cell of a fixed column ("" for none).
     virtual QString fixedCellHint(const QString &fieldName);
     virtual void detailViewSetShowSelection(bool) {}
+    // A press on the row the list stands on (no scroll follows it): the user chose that row,
+    // which the detail editor shows when a filter or a refresh moved the list under it.
+    virtual void currentRowPressed() {}
     // Background of an editable fixed cell (the herd table's name).
     virtual void extraCellColors(platform::ds::Field *, bool, platform::ds::CellAttributes &) {}
 

@@ -16,6 +16,7 @@
 #include "platform/sql/Faults.h"
 #include "platform/ui/InputRules.h"
 #include "platform/ui/LeaveCheck.h"
+#include "platform/ui/MainWindowRef.h"
 #include "platform/ui/MessageSeam.h"
 #include "platform/ui/WaitCursor.h"
 #include "registers/EditPsDlg.h"
@@ -42,6 +43,7 @@
 
 #include <cmath>
 #include <optional>
+#include <span>
 
 using namespace platform::ds;
 using namespace Qt::Literals::StringLiterals;
@@ -69,6 +71,9 @@ const QString kFeedHeld =
 // the processing method, a field of the window's own too: its choice stores the method with
 // the particle size asked for it
 const QString kProcessing = u"ProcessingID"_s;
+// fields of the record the window only shows, from its own row too, so that no list moving
+// the data module's record shows another feed's in the editor
+const char *const kShownOnly[] = {"LabID", "LabAnalysisID", "StorageKgDMTotal", "Variety1ID", "Variety2ID"};
 
 // A control of the second page on the window's field of the feedstuff record; Tag 1:
 // editable also for a feedstuff in a correctable period closing.
@@ -164,6 +169,18 @@ private:
     quint64 pressedAt_ = 0;
 };
 
+// A link to the data module's record: its changes (a sync, a value stored) are passed on.
+class RecordWatch : public DataLink {
+public:
+    explicit RecordWatch(std::function<void()> changed) : changed_(std::move(changed)) {}
+
+protected:
+    void RecordChanged(Field *) override { changed_(); }
+
+private:
+    std::function<void()> changed_;
+};
+
 // A price as it is typed over: the per-kg-DM price with one decimal, the per-kg price in full.
 QString priceText(const QVariant &v, bool perDm)
 {
@@ -248,6 +265,10 @@ THerdFeedStuffEditForm::THerdFeedStuffEditForm(QWidget *owner, TNorForData &norF
     } else {
         inventory_ = std::make_unique<TFeedInventory>(QSqlDatabase());
     }
+    pin_.AddField(kFeedStuffID, FieldType::LargeInt);
+    pin_.CreateDataSet();
+    pin_.AppendRecord({QVariant()});
+    dsrPin_.SetDataSet(&pin_);
     buildControls();
     if (nf_.cdsHerdParameterValues.Active() && !nf_.cdsHerdParameterValues.IsEmpty())
         nf_.cdsHerdParameterValues.First();
@@ -284,6 +305,8 @@ void THerdFeedStuffEditForm::buildShownFields()
     const ClientDataSet &r = nf_.cdsHerdFeedStuff;
     QStringList recordFields{kProcessing};
     for (const char *name : kPageFields)
+        recordFields << QString::fromLatin1(name);
+    for (const char *name : kShownOnly)
         recordFields << QString::fromLatin1(name);
     for (const QString &name : std::as_const(recordFields))
         if (const Field *stored = r.Active() ? r.FindField(name) : nullptr) {
@@ -332,6 +355,23 @@ void THerdFeedStuffEditForm::buildShownFields()
     }
     shown_.AppendRecord({});
     dsrShown_.SetDataSet(&shown_);
+    recordWatch_ = std::make_unique<RecordWatch>([this] { showRecordChange(); });
+    recordWatch_->SetDataSource(&nf_.dsrHerdFeedStuff);
+}
+
+void THerdFeedStuffEditForm::showRecordChange()
+{
+    // the record on another feed (a list moved it) changes nothing the editor shows
+    const ClientDataSet &r = nf_.cdsHerdFeedStuff;
+    if (fillingShown_ || !shown_.Active() || !r.Active() || r.IsEmpty() || !feedId_.isValid()
+        || r.FieldByName(kFeedStuffID).Value() != feedId_)
+        return;
+    if (shown_.State() == DataSetState::Browse)
+        shown_.Edit();
+    const platform::FlagGuard filling(fillingShown_);
+    for (const char *name : kShownOnly)
+        if (Field *f = shown_.FindField(QString::fromLatin1(name)))
+            f->SetValue(r.FieldByName(f->FieldName()).Value());
 }
 
 void THerdFeedStuffEditForm::showStored()
@@ -341,14 +381,16 @@ void THerdFeedStuffEditForm::showStored()
     if (shown_.State() == DataSetState::Browse)
         shown_.Edit();
     const platform::FlagGuard filling(fillingShown_);
+    recordOnShownFeed();
     const ClientDataSet &r = nf_.cdsHerdFeedStuff;
-    const bool has = r.Active() && !r.IsEmpty();
+    const bool has = r.Active() && !r.IsEmpty() && shownFeedExists();
     shown_.FieldByName(u"Name"_s).SetValue(has ? r.FieldByName(u"Name"_s).Value() : QVariant());
     for (int i = 0; i < 4; ++i)
         shown_.FieldByName(QString::fromLatin1(kPriceParams[i])).SetValue(PriceValue(TPriceEdit(i)));
-    for (const char *name : kPageFields)
-        if (Field *f = shown_.FindField(QString::fromLatin1(name)))
-            f->SetValue(has ? r.FieldByName(f->FieldName()).Value() : QVariant());
+    for (const auto &names : {std::span<const char *const>(kPageFields), std::span<const char *const>(kShownOnly)})
+        for (const char *name : names)
+            if (Field *f = shown_.FindField(QString::fromLatin1(name)))
+                f->SetValue(has ? r.FieldByName(f->FieldName()).Value() : QVariant());
     if (Field *f = shown_.FindField(kProcessing))
         f->SetValue(has ? r.FieldByName(kProcessing).Value() : QVariant());
 }
@@ -390,10 +432,10 @@ void THerdFeedStuffEditForm::buildControls()
     grpAnalysis = new QGroupBox(u"Analys"_s, this);
     auto *analysis = new QFormLayout(grpAnalysis);
     auto *labId = new DBText(grpAnalysis);
-    labId->SetDataSource(&nf_.dsrHerdFeedStuff);
+    labId->SetDataSource(&dsrShown_);
     labId->SetDataField(u"LabID"_s);
     auto *analysisId = new DBText(grpAnalysis);
-    analysisId->SetDataSource(&nf_.dsrHerdFeedStuff);
+    analysisId->SetDataSource(&dsrShown_);
     analysisId->SetDataField(u"LabAnalysisID"_s);
     analysis->addRow(u"Lab nr:"_s, labId);
     analysis->addRow(u"Analys nr:"_s, analysisId);
@@ -443,8 +485,7 @@ void THerdFeedStuffEditForm::buildControls()
     dbgHerdParameterValues->SetScrollBars(TDBGridNew::TScrollStyle::Vertical);
     dbgHerdParameterValues->OnColEnter = [this](DataGrid &) { dbgHerdParameterValuesCellChanged(); };
     dbgHerdParameterValues->OnCalcCellColors = [this](DataGrid &g, Field *f, bool highlight, CellAttributes &a) {
-        const Field *secret = ModeList().Active() ? ModeList().FindField(u"SecretAnalysis"_s) : nullptr;
-        ParameterValueCellColors(nf_.cdsHerdParameterValues, f, secret && secret->AsBoolean(),
+        ParameterValueCellColors(nf_.cdsHerdParameterValues, f, secretAnalysis_,
                                  g.palette().color(QPalette::Base), highlight, a);
     };
     dbgHerdParameterValues->OnFieldChanged = [this](DataGrid &, Field *f) {
@@ -466,10 +507,8 @@ void THerdFeedStuffEditForm::buildControls()
         e->setMaxLength(maxLength);
         return e;
     };
-    // (the varieties show the record's own: they come with the feedstuff, not chosen here)
-    const auto lookup = [this](QWidget *parent, const QString &field, DataSource &list, const QString &key,
-                               DataSource *shown = nullptr) {
-        auto *c = recordControl(new DBLookupComboBox(parent), shown ? *shown : dsrShown_, field);
+    const auto lookup = [this](QWidget *parent, const QString &field, DataSource &list, const QString &key) {
+        auto *c = recordControl(new DBLookupComboBox(parent), dsrShown_, field);
         c->SetListSource(&list);
         c->SetKeyField(key);
         c->SetListField(u"Name"_s);
@@ -483,7 +522,7 @@ void THerdFeedStuffEditForm::buildControls()
     storage->addRow(u"Volym, m³:"_s, volume);
     storage->addRow(u"Kg TS/m³:"_s, dbEdit(grpStorage, u"KgDryMatterPerM3"_s, 8));
     auto *total = new DBText(grpStorage);
-    total->SetDataSource(&nf_.dsrHerdFeedStuff);
+    total->SetDataSource(&dsrShown_);
     total->SetDataField(u"StorageKgDMTotal"_s);
     storage->addRow(u"Tot, kg TS:"_s, total);
     // a dimension written computes the volume, a volume written clears the dimensions (StoreRecordField)
@@ -502,8 +541,8 @@ void THerdFeedStuffEditForm::buildControls()
     harvest->addRow(u"Kg N/skörd:"_s, dbEdit(grpHarvest, u"KgNPerCutting"_s, 8));
     // the varieties are shown, not chosen here
     DBLookupComboBox *varieties[2] = {
-        lookup(grpHarvest, u"Variety1ID"_s, nf_.dsrVariety, u"VarietyID"_s, &nf_.dsrHerdFeedStuff),
-        lookup(grpHarvest, u"Variety2ID"_s, nf_.dsrVariety, u"VarietyID"_s, &nf_.dsrHerdFeedStuff)};
+        lookup(grpHarvest, u"Variety1ID"_s, nf_.dsrVariety, u"VarietyID"_s),
+        lookup(grpHarvest, u"Variety2ID"_s, nf_.dsrVariety, u"VarietyID"_s)};
     for (DBLookupComboBox *variety : varieties) {
         variety->SetReadOnly(true);
         variety->setEnabled(false);
@@ -599,23 +638,29 @@ ClientDataSet &THerdFeedStuffEditForm::ModeList() const
     return dataMode_ == 1 ? nf_.cdsFeedMixtures : nf_.cdsHerdFeedStuffs;
 }
 
-QVariant THerdFeedStuffEditForm::currentFeedStuffId() const
+QVariant THerdFeedStuffEditForm::listFeedId() const
 {
     const ClientDataSet &l = ModeList();
     return l.Active() && !l.IsEmpty() ? l.FieldByName(kFeedStuffID).Value() : QVariant();
 }
 
-QString THerdFeedStuffEditForm::formattedId() const
+QString THerdFeedStuffEditForm::listFormattedId() const
 {
     const ClientDataSet &l = ModeList();
     return l.Active() && !l.IsEmpty() ? l.FieldByName(u"FormattedFeedStuffID"_s).AsString() : QString();
 }
 
-bool THerdFeedStuffEditForm::fixed() const
+QVariant THerdFeedStuffEditForm::shownRecordValue(const QString &fieldName) const
 {
     const ClientDataSet &r = nf_.cdsHerdFeedStuff;
-    const bool mixture = r.Active() && !r.IsEmpty() && r.FieldByName(u"IsMixture"_s).AsBoolean();
-    return mixture || dataMode_ == 1;
+    return r.Active() && feedId_.isValid() ? r.Lookup(kFeedStuffID, feedId_, fieldName) : QVariant();
+}
+
+bool THerdFeedStuffEditForm::shownFeedExists() const { return shownRecordValue(kFeedStuffID).isValid(); }
+
+bool THerdFeedStuffEditForm::fixed() const
+{
+    return dataMode_ == 1 || shownRecordValue(u"IsMixture"_s).toBool();
 }
 
 // ---- mode and hooks ----------------------------------------------------------------
@@ -655,17 +700,17 @@ void THerdFeedStuffEditForm::SetDataMode(int mode)
     dataChange.Wrap(this, [](const TNorForData::TDataChangeHook::Handler &, DataSource &, Field *) {});
     ClientDataSet &values = nf_.cdsHerdParameterValues;
     if (values.Active()) {
+        // the rows follow the feed shown, not the list, which a filter may move under the editor
         values.SetIndexFieldNames(u"FeedStuffID;SelectionSortOrder"_s);
-        values.SetMasterSource(mixtures ? &nf_.dsrFeedMixtures : &nf_.dsrHerdFeedStuffs);
+        values.SetMasterSource(&dsrPin_);
         values.SetMasterFields(kFeedStuffID);
         values.SetDetailFields(kFeedStuffID);
     }
     dbgHerdParameterValues->SetReadOnly(mixtures);
     if (mixtures && besFGrp_ && besFGrp_->Active())
         besFGrp_->Refresh();
-    if (ModeList().Active() && !ModeList().IsEmpty() && nf_.cdsHerdFeedStuff.Active())
-        nf_.cdsHerdFeedStuff.Locate(kFeedStuffID, currentFeedStuffId());
-    FeedStuffEntered(ModeList());
+    listRowLeft_ = QVariant();
+    enterFeed(listFeedId(), listFormattedId());
 }
 
 void THerdFeedStuffEditForm::SetShowSelection(bool show)
@@ -694,6 +739,12 @@ void THerdFeedStuffEditForm::ApplyParameterOrder()
 
 void THerdFeedStuffEditForm::FeedStuffLeaving(DataSet &)
 {
+    // where the list stood: a scroll that ends there chose no other feed
+    listRowLeft_ = listFeedId();
+    // the parameter rows' edit goes first, as a detail's goes before its master moves (their
+    // master is the feed shown, which the list's move may change); a refusal stops the move
+    if (nf_.cdsHerdParameterValues.Active())
+        nf_.cdsHerdParameterValues.CheckBrowseMode();
     if (EditorStoring)
         return;
     // a text typed goes with the feedstuff it was typed for; a refusal keeps the feedstuff
@@ -729,11 +780,43 @@ void THerdFeedStuffEditForm::StorePendingChanges()
 
 void THerdFeedStuffEditForm::FeedStuffEntered(DataSet &)
 {
-    if (EditorStoring)
+    const QVariant left = std::exchange(listRowLeft_, QVariant());
+    if (EditorStoring) {
+        // the editor's own store puts the list back: the record goes back to the feed shown
+        recordOnShownFeed();
         return;
-    const QVariant id = currentFeedStuffId();
-    if (nf_.cdsHerdFeedStuff.Active() && id.isValid())
-        nf_.cdsHerdFeedStuff.Locate(kFeedStuffID, id);
+    }
+    // the list put back on the row it stood on (its place kept over a filter, a refresh or a
+    // recalculation) or left empty chooses no other feed: the editor shows its own anew
+    const QVariant row = listFeedId();
+    if (shownFeedExists() && (!row.isValid() || (left.isValid() && left == row)))
+        enterFeed(feedId_, feedFormatted_);
+    else
+        enterFeed(row, listFormattedId());
+}
+
+bool THerdFeedStuffEditForm::ShowListsFeed()
+{
+    const QVariant row = listFeedId();
+    if (!row.isValid() || (row == feedId_ && shownFeedExists()))
+        return true;
+    if (!EditorStoring && !SettleForAnotherFeed())
+        return false;
+    enterFeed(row, listFormattedId());
+    return true;
+}
+
+void THerdFeedStuffEditForm::enterFeed(const QVariant &id, const QString &formatted)
+{
+    feedId_ = id;
+    feedFormatted_ = id.isValid() ? formatted : QString();
+    secretAnalysis_ = shownRecordValue(u"SecretAnalysis"_s).toBool();
+    if (pin_.Active() && pin_.FieldByName(kFeedStuffID).Value() != id) {
+        pin_.Edit();
+        pin_.FieldByName(kFeedStuffID).SetValue(id);
+        pin_.Post();
+    }
+    recordOnShownFeed();
     ApplyParameterOrder();
     showRecord();
     if (isVisible())
@@ -742,8 +825,9 @@ void THerdFeedStuffEditForm::FeedStuffEntered(DataSet &)
 
 void THerdFeedStuffEditForm::showRecord()
 {
+    recordOnShownFeed();
     const ClientDataSet &r = nf_.cdsHerdFeedStuff;
-    const bool has = r.Active() && !r.IsEmpty();
+    const bool has = r.Active() && !r.IsEmpty() && shownFeedExists();
     const auto text = [&](const QString &name) {
         const Field *f = has ? r.FindField(name) : nullptr;
         return f ? f->DisplayText() : QString();
@@ -875,8 +959,7 @@ void THerdFeedStuffEditForm::dbgHerdParameterValuesCellChanged()
             : QVariantList();
     value.SetMinValue(limits.size() == 2 ? limits.at(0).toDouble() : 0);
     value.SetMaxValue(limits.size() == 2 ? limits.at(1).toDouble() : 0);
-    const Field *secret = ModeList().Active() ? ModeList().FindField(u"SecretAnalysis"_s) : nullptr;
-    const bool hidden = secret && secret->AsBoolean() &&
+    const bool hidden = secretAnalysis_ &&
                         TNorForData::IsSecretParameter(values.FieldByName(u"FSTParameterID"_s).AsString());
     dbgHerdParameterValues->SetReadOnly(hidden || fixed());
 }
@@ -884,9 +967,10 @@ void THerdFeedStuffEditForm::dbgHerdParameterValuesCellChanged()
 void THerdFeedStuffEditForm::storeParameter(const QVariant &value, const QString &parameterId)
 {
     ClientDataSet &list = ModeList();
-    const QVariant listId = currentFeedStuffId();
+    // the list goes back to its row after the reload; the value goes to the feed shown
+    const QVariant listId = listFeedId();
     const QString formatted = formattedId();
-    const QVariant feedStuffId = listId;
+    const QVariant feedStuffId = currentFeedStuffId();
     platform::FlagGuard storing(EditorStoring);
     platform::ui::WaitCursor wait;
     nf_.DisableEvents();
@@ -1122,8 +1206,15 @@ void THerdFeedStuffEditForm::StoreProcessing(const QVariant &processingId)
     ClientDataSet &r = nf_.cdsHerdFeedStuff;
     if (!r.Active() || r.IsEmpty() || sameValue(processingId, r.FieldByName(kProcessing).Value()))
         return;
-    if (!nf_.CanChangeFeedStuff(currentFeedStuffId(), 2))
-        throw platform::EAbort();   // told
+    // the choice not made: the stored method shows again
+    const auto showStored = [&] {
+        const platform::FlagGuard filling(fillingShown_);
+        shown_.FieldByName(kProcessing).SetValue(r.FieldByName(kProcessing).Value());
+    };
+    if (!nf_.CanChangeFeedStuff(currentFeedStuffId(), 2)) {
+        showStored();   // told, and the edit cancelled as a refused edit of the record is
+        return;
+    }
     // a choice held after a failed write is tried again with the size given for it; a choice
     // made anew asks for its size
     double size = heldParticleSize_;
@@ -1135,9 +1226,7 @@ void THerdFeedStuffEditForm::StoreProcessing(const QVariant &processingId)
             dlg.MaxParticleSize = cdsProcessing.FieldByName(u"ValidationMax"_s).AsInteger();
         }
         if (shell::ExecDialog(dlg) != QDialog::Accepted) {
-            // Avbryt: the choice is not made, and the stored method shows again
-            const platform::FlagGuard filling(fillingShown_);
-            shown_.FieldByName(kProcessing).SetValue(r.FieldByName(kProcessing).Value());
+            showStored();   // Avbryt
             return;
         }
         size = dlg.ParticleSize();
@@ -1186,7 +1275,21 @@ void THerdFeedStuffEditForm::ClearStorageDimensions()
 void THerdFeedStuffEditForm::showEvent(QShowEvent *e)
 {
     QWidget::showEvent(e);
+    // opening (before the window system maps it, its size settled): over the main window's
+    // middle, and the keys in the first field once it is active
+    if (!shownBefore_ && !e->spontaneous()) {
+        shownBefore_ = true;
+        platform::ui::centreOnMainWindow(this);
+        edtName->setFocus(Qt::OtherFocusReason);
+    }
     UpdateLayout();
+}
+
+void THerdFeedStuffEditForm::ShowInFront()
+{
+    show();
+    raise();
+    activateWindow();
 }
 
 void THerdFeedStuffEditForm::changeEvent(QEvent *e)

@@ -2,10 +2,17 @@
 // THerdFeedStuffEditForm, "Fodermedelsuppgifter": the detail window of one
 // herd feedstuff (mode 0, opened by the herd table) or feed mixture (mode 1,
 // opened by the mixture window). A stay-on-top tool window; at most one
-// exists, held in HerdFeedStuffEditForm. It follows the current row of its
-// mode's list through the data module's scroll slots: its handlers go on top
-// of the list window's (whose after-scroll work it runs first) and come off
-// at a mode switch and with the editor, whatever closed before it.
+// exists, held in HerdFeedStuffEditForm. It shows one feed, its own: the
+// row of its mode's list it was opened on, and after that the row the list
+// scrolls to (its handlers in the data module's scroll slots go on top of the
+// list window's, whose after-scroll work they run first, and come off at a
+// mode switch and with the editor, whatever closed before it). Only a move of
+// the list to another row changes the feed, with the leave and enter steps
+// of a scroll: a list that a filter, a refresh or a recalculation moved
+// without them, or scrolled back to the row it stood on, leaves the editor,
+// its parameter rows, its inventory and every value typed on its own feed
+// until the user chooses a row (ShowListsFeed: a press on the list's row,
+// the window's command).
 //
 // Every stored value goes through the data module to the NorFor engine and
 // is recalculated there; the window keeps nothing of its own but the values
@@ -76,8 +83,20 @@ public:
     THerdFeedStuffEditForm(QWidget *owner, TNorForData &norFor);
     ~THerdFeedStuffEditForm() override;
 
+    // Shown in front of the program's windows, active with the keyboard, as a window
+    // brought to the front is: how the herd table and the mixture window open the editor
+    // and bring it back. The first time it shows it is centred on the main window, whole
+    // on the screen, with the focus in its first field ("Namn"); brought back it keeps
+    // its place and its field.
+    void ShowInFront();
+
     int DataMode() const { return dataMode_; }
+    // Takes the mode's list and shows its current row.
     void SetDataMode(int mode);
+    // The user chose the row the list stands on: when the editor shows another feed, it
+    // leaves that one as a scroll does (what is typed written, or a refusal told and the
+    // editor kept on its feed: false) and shows the row's.
+    bool ShowListsFeed();
     bool ShowSelection() const { return showSelection_; }
     void SetShowSelection(bool show);
 
@@ -138,7 +157,8 @@ public:
     // A processing method chosen in "Behandling" for the feedstuff shown: its particle size
     // is asked ("Behandling", the method's size and limits) and the two are stored together.
     // Avbryt stores nothing and shows the stored method again. A refusal (a feedstuff in a
-    // correctable period closing) is told and aborts; a failure of the disk or the database
+    // correctable period closing) is told, asks nothing and shows the stored method again
+    // too; a failure of the disk or the database
     // passes as StoreRecordField's does, and the choice tried again later stores the size
     // given for it without asking again.
     void StoreProcessing(const QVariant &processingId);
@@ -146,7 +166,7 @@ public:
     void ClearStorageDimensions();
 
     TFeedInventory &Inventory() { return *inventory_; }
-    // The current feedstuff of the mode's list.
+    // The list of the mode (its current row is not necessarily the feed shown).
     platform::ds::ClientDataSet &ModeList() const;
 
     platform::ds::DBEdit *dbePrice[4] = {nullptr, nullptr, nullptr, nullptr};
@@ -184,6 +204,8 @@ private:
     // for the feedstuff shown (a text being typed stays, as over every refresh).
     void buildShownFields();
     void showStored();
+    // A change of the record on the feed shown (a sync) reaches the fields the window only shows.
+    void showRecordChange();
     // The text being typed in the window (a data control, a grid's open cell)
     // is written as leaving it does; false when it was refused (told, and kept).
     // A refusal told before stays without a word unless `tellToldAgain`.
@@ -203,13 +225,23 @@ private:
     // (the mixture window's too): it is put back on the feed the editor shows before the
     // editor reads or writes it.
     void recordOnShownFeed();
+    // A field of the shown feed's record, wherever the record stands.
+    QVariant shownRecordValue(const QString &fieldName) const;
+    // Whether the feed shown is still one of the herd's.
+    bool shownFeedExists() const;
+    // The feed shown from now on: the parameter rows, the record, the inventory and every
+    // control on it.
+    void enterFeed(const QVariant &id, const QString &formatted);
+    // The list's current row: its FeedStuffID and formatted identity (invalid when empty).
+    QVariant listFeedId() const;
+    QString listFormattedId() const;
     // Takes the editor's handlers off the slots of the list it follows.
     void unhookList();
     void showRecord();
     void storeParameter(const QVariant &value, const QString &parameterId);
     bool fixed() const;
-    QString formattedId() const;
-    QVariant currentFeedStuffId() const;
+    QString formattedId() const { return feedFormatted_; }
+    QVariant currentFeedStuffId() const { return feedId_; }
     void openAlternatives();
 
     TNorForData &nf_;
@@ -217,10 +249,21 @@ private:
     bool showSelection_ = false;
     // the mode of the list whose slots hold the editor's handlers (-1: none)
     int hookedMode_ = -1;
+    // the feed shown: its FeedStuffID and formatted identity
+    QVariant feedId_;
+    QString feedFormatted_;
+    bool secretAnalysis_ = false;
+    // the row the list stood on as it began its last scroll (invalid: none begun)
+    QVariant listRowLeft_;
+    // one row holding the shown feed's FeedStuffID: the parameter rows' master
+    platform::ds::ClientDataSet pin_;
+    platform::ds::DataSource dsrPin_;
     // the name, the four prices and the second page's values of the feedstuff shown, as
     // stored; kept in edit state (never posted: a posting would write what is typed)
     platform::ds::ClientDataSet shown_;
     platform::ds::DataSource dsrShown_;
+    // the record's changes, for the fields the window only shows
+    std::unique_ptr<platform::ds::DataLink> recordWatch_;
     // set while the fields are filled from the record (nothing written) and while a value of
     // the second page goes into the record (its edit allowed as the page's controls' is)
     bool fillingShown_ = false;
@@ -238,6 +281,8 @@ private:
     QGridLayout *pageLayout_ = nullptr;
     // the user's press or key during which a refusal was last told for a feed change
     quint64 toldForAction_ = 0;
+    // set once the window has been shown: placed and given its first field
+    bool shownBefore_ = false;
 };
 
 // The open editor (null when none).

@@ -402,6 +402,12 @@ void THerdFeedStuffForm::detailViewSetShowSelection(bool show)
         HerdFeedStuffEditForm->SetShowSelection(show);
 }
 
+void THerdFeedStuffForm::currentRowPressed()
+{
+    if (HerdFeedStuffEditForm && HerdFeedStuffEditForm->DataMode() == 0)
+        HerdFeedStuffEditForm->ShowListsFeed();
+}
+
 // ---- permissions ---------------------------------------------------------------------------
 
 bool THerdFeedStuffForm::CanEditField(const QVariant &feedStuffId)
@@ -650,13 +656,15 @@ void THerdFeedStuffForm::EditFormClick()
     l.CheckBrowseMode();
     EndBatchEntry();
     if (HerdFeedStuffEditForm) {
-        HerdFeedStuffEditForm->show();
-        HerdFeedStuffEditForm->raise();
+        // the editor shows the row chosen, after the feed it showed is left as a scroll leaves it
+        if (HerdFeedStuffEditForm->DataMode() == 0)
+            shell::DeliverGuarded([] { return HerdFeedStuffEditForm->ShowListsFeed(); });
+        HerdFeedStuffEditForm->ShowInFront();
     } else {
         auto *editor = new THerdFeedStuffEditForm(this, nf_);
         editor->SetDataMode(0);
         editor->SetShowSelection(showSelection_);
-        editor->show();
+        editor->ShowInFront();
     }
 }
 

@@ -90,6 +90,7 @@ protected:
     platform::ds::ClientDataSet &parameterValueSource() const override;
     QString fixedCellHint(const QString &fieldName) override;
     void detailViewSetShowSelection(bool show) override;
+    void currentRowPressed() override;
     void extraCellColors(platform::ds::Field *field, bool highlight, platform::ds::CellAttributes &attrs) override;
 
 private:

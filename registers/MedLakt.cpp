@@ -213,7 +213,7 @@ void TInstLaktDlg::accept()
         EnsureMjkPrVarRow(herdDb());
         WriteLaktChartSettings(herdDb(), s);
     } catch (const platform::Exception &e) {
-        ShowMessageDlg(e.message(), mtError, mbOKOnly);
+        ShowMessageDlg(ErrorTextInSwedish(e), mtError, mbOKOnly);
         return;
     }
     QDialog::accept();

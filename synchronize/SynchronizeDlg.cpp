@@ -6,6 +6,7 @@
 #include "app/Password.h"
 #include "app/StrlistShdlg.h"
 #include "app/Trace.h"
+#include "CommonSql/ExtData.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/Fpu.h"
 #include "platform/ui/MainWindowRef.h"
@@ -322,10 +323,10 @@ void TSynchronizeDlg::btnStartClick()
         Run.StartSynchronize();
     } catch (const platform::EAbort &) {
     } catch (const platform::Exception &e) {
-        // The program's error handling: the error's text as an error.
-        ShowMessageDlg(e.message(), mtError, mbOKOnly, e.helpContext);
+        // The program's error handling: the error's text as an error, in Swedish.
+        ShowMessageDlg(ErrorTextInSwedish(e), mtError, mbOKOnly, e.helpContext);
     } catch (const std::exception &e) {
-        ShowMessageDlg(QString::fromUtf8(e.what()), mtError, mbOKOnly);
+        ShowMessageDlg(ErrorTextInSwedish(e), mtError, mbOKOnly);
     }
 }
 
@@ -345,7 +346,7 @@ void TSynchronizeDlg::btnCreateTokenClick()
     try {
         Run.GetServiceToken();
     } catch (const platform::Exception &e) {
-        ShowMessageDlg(e.message(), mtError, mbOKOnly);
+        ShowMessageDlg(ErrorTextInSwedish(e), mtError, mbOKOnly);
     }
     if (Run.Token.trimmed().isEmpty()) {
         ShowMessageDlg(QStringLiteral("Lyckades inte erhålla nyckel!"), mtInformation, mbOKOnly);

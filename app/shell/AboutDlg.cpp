@@ -6,6 +6,7 @@
 #include "norforplan/ComXmlClient.h"
 #include "platform/core/VersionInfo.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDialogButtonBox>
 #include <QFrame>
@@ -82,7 +83,7 @@ QString VersionText()
 QString DatabaseVersionText() { return u"Databasversion "_s + versionValue("DatabaseVersion"); }
 
 TSplashDlg::TSplashDlg(QWidget *owner, int closeAfterMs)
-    : QWidget(owner, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
+    : QWidget(owner, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
 {
     setObjectName(u"SplashDlg"_s);
     setAttribute(Qt::WA_DeleteOnClose);
@@ -97,6 +98,17 @@ TSplashDlg::TSplashDlg(QWidget *owner, int closeAfterMs)
     connect(timer_, &QTimer::timeout, this, &TSplashDlg::release);
     timer_->start(closeAfterMs);
     centreOn(this, owner);
+    qApp->installEventFilter(this);
+}
+
+bool TSplashDlg::eventFilter(QObject *object, QEvent *event)
+{
+    if (event->type() == QEvent::Show && object != this && object->isWidgetType()) {
+        auto *window = static_cast<QWidget *>(object);
+        if (window->isWindow() && window->isModal() && isVisible())
+            QTimer::singleShot(0, this, &TSplashDlg::release);
+    }
+    return false;
 }
 
 void TSplashDlg::mousePressEvent(QMouseEvent *) { release(); }

@@ -20,7 +20,10 @@ QString DatabaseVersionText();   // "Databasversion 6.40"
 inline const QString kNorForText = QStringLiteral("Foderstatsberäkning enligt NorFor fodervärderingssystem");
 
 // Borderless, on top, centred on the main window; closes itself after five
-// seconds or at a click and is then deleted.
+// seconds or at a click and is then deleted. It is a splash screen, which is
+// never a box's owner (platform/ui/MainWindowRef.h): a box or modal dialog
+// shown while it is up belongs to the main window, and the splash closes
+// for it, so that nothing of the box is hidden under it.
 class TSplashDlg : public QWidget {
     Q_OBJECT
 public:
@@ -34,6 +37,7 @@ signals:
 protected:
     void mousePressEvent(QMouseEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *object, QEvent *event) override;
 
 private:
     void release();

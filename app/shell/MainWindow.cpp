@@ -169,11 +169,14 @@ void ProcessPendingMessages()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
-// A line edit or spin box claims some keys of the menu for itself (Ctrl+U
-// deletes the line, Ctrl+A selects all, Ctrl+Y redoes, by the platform's key
-// scheme): the menu's command runs instead, as it does for every other key of
-// the menu, and posts what was typed first. Left unaccepted, the override
-// lets the key reach the menu's shortcut. Ctrl+Tab, with which the MDI area
+// A text control claims some keys of the menu for itself by the platform's
+// key scheme (on X11 Ctrl+U deletes the line, Ctrl+E goes to its end, Ctrl+D
+// deletes a character; Ctrl+A selects all, Ctrl+Y redoes elsewhere): the
+// menu's command runs instead, as it does for every other key of the menu, and
+// posts what was typed first; a key of a command that is not enabled does
+// nothing there (menuKeyUse). In a window of the program's own over the frame
+// (the feedstuff editors, the notes) the menu's keys run their commands too,
+// after that window settled what it holds typed. Ctrl+Tab, with which the MDI area
 // chooses the next window (also from the editor over the active one), and a
 // click into another window that is not maximised post what was typed in the
 // active one (and its editor) first, as a click on another window's tab does:
@@ -190,15 +193,50 @@ protected:
              || event->type() == QEvent::MouseButtonRelease)
             && frame_.isWindowCloseClick(watched, *event))
             return true;
-        if (event->type() == QEvent::KeyPress)
-            return frame_.isHeldWindowSwitch(watched, *static_cast<QKeyEvent *>(event));
+        if (event->type() == QEvent::KeyPress) {
+            const auto &key = *static_cast<QKeyEvent *>(event);
+            return frame_.isHeldWindowSwitch(watched, key) || menuKeyPressed(watched, key);
+        }
         if (event->type() == QEvent::MouseButtonPress)
             return frame_.isHeldWindowClick(watched, *static_cast<QMouseEvent *>(event));
-        return event->type() == QEvent::ShortcutOverride &&
-               frame_.isMenuKey(watched, *static_cast<QKeyEvent *>(event));
+        if (event->type() == QEvent::ShortcutOverride)
+            return menuKeyOverride(watched, *static_cast<QKeyEvent *>(event));
+        return false;
     }
 
 private:
+    // A key of the menu is the control's own only where menuKeyUse says so. An
+    // enabled command's key in the frame goes on to the menu's shortcut (the
+    // override left unaccepted); every other key of the menu comes as a key
+    // press (the override accepted, so no shortcut takes it: Qt would give a
+    // tool window's keys to the frame's shortcuts without the window's settling).
+    bool menuKeyOverride(QObject *watched, QKeyEvent &key)
+    {
+        const TMenuKeyUse use = frame_.menuKeyUse(watched, key);
+        if (use == TMenuKeyUse::Control)
+            return false;
+        auto *widget = static_cast<QWidget *>(watched);
+        if (use == TMenuKeyUse::Nothing || widget->window() != &frame_)
+            key.accept();
+        return true;
+    }
+    // A key of the menu that no shortcut took (in a window of the program's
+    // own, or of a command not enabled) is taken at its first receiver.
+    bool menuKeyPressed(QObject *watched, const QKeyEvent &key)
+    {
+        auto *widget = qobject_cast<QWidget *>(watched);
+        if (!widget || (QApplication::focusWidget() && widget != QApplication::focusWidget()))
+            return false;
+        TCmd command = TCmd::Count;
+        switch (frame_.menuKeyUse(watched, key, &command)) {
+        case TMenuKeyUse::Control: return false;
+        case TMenuKeyUse::Nothing: return true;
+        case TMenuKeyUse::Command: break;
+        }
+        frame_.runMenuKey(command, *widget->window());
+        return true;
+    }
+
     TMainForm &frame_;
 };
 
@@ -601,18 +639,42 @@ bool TMainForm::PostActiveChildEdits()
     }
 }
 
-bool TMainForm::isMenuKey(QObject *receiver, const QKeyEvent &key) const
+bool TMainForm::menuKeysReach(const QWidget *window) const
+{
+    if (window == this)
+        return true;
+    if (!window || window->windowType() == Qt::Popup || window->isModal() || QApplication::activeModalWidget()
+        || !isEnabled())
+        return false;
+    for (const QWidget *owner = window->parentWidget(); owner; owner = owner->parentWidget())
+        if (owner == this)
+            return true;
+    return false;
+}
+
+TMainForm::TMenuKeyUse TMainForm::menuKeyUse(QObject *receiver, const QKeyEvent &key, TCmd *command) const
 {
     auto *widget = qobject_cast<QWidget *>(receiver);
-    if (!widget || widget->window() != this || destroying_)
-        return false;
+    if (!widget || destroying_ || !menuKeysReach(widget->window()))
+        return TMenuKeyUse::Control;
     const QKeySequence pressed(key.keyCombination());
     for (int c = 0; c < kCmdCount; ++c) {
         const QAction *item = items_[size_t(c)];
-        if (item && item->isEnabled() && item->shortcut() == pressed)
-            return c < int(TCmd::EditUndo) || c > int(TCmd::EditPaste);
+        if (!item || item->shortcut() != pressed)
+            continue;
+        const TCmd cmd = TCmd(c);
+        if (cmd >= TCmd::EditUndo && cmd <= TCmd::EditPaste)
+            return TMenuKeyUse::Control;
+        if (widget->window() != this && (cmd == TCmd::HelpContents || cmd == TCmd::FileExit))
+            return TMenuKeyUse::Control;
+        if (item->isEnabled()) {
+            if (command)
+                *command = cmd;
+            return TMenuKeyUse::Command;
+        }
+        return key.matches(QKeySequence::SelectAll) ? TMenuKeyUse::Control : TMenuKeyUse::Nothing;
     }
-    return false;
+    return TMenuKeyUse::Control;
 }
 
 bool TMainForm::isHeldWindowSwitch(QObject *receiver, const QKeyEvent &key)
@@ -652,21 +714,30 @@ bool TMainForm::activeChildHoldsInput()
            || (ActiveChild() && !platform::ui::EndPendingInput(ActiveChild()));
 }
 
-bool TMainForm::editorHoldsInput(TShellChild *child)
+bool TMainForm::editorHoldsInput(TShellChild *child) { return ownWindowHoldsInput(editorOf(child)); }
+
+void TMainForm::runMenuKey(TCmd command, QWidget &window)
 {
-    // (the editor may go while it settles)
-    const QPointer<QWidget> editor = editorOf(child);
-    if (!editor)
+    if (&window != this && postsChildEditsFirst(command) && ownWindowHoldsInput(&window))
+        return;
+    RunCommand(command);
+}
+
+bool TMainForm::ownWindowHoldsInput(QWidget *window)
+{
+    // (the window may go while it settles)
+    const QPointer<QWidget> held = window;
+    if (!held)
         return false;
     // settled as for a window chosen, not closed: its box names no close
     bool settled = false;
     try {
-        settled = settleOwnWindow(*editor);
+        settled = settleOwnWindow(*held);
     } catch (...) {
         ReportException(std::current_exception());   // a refusal was told already (EAbort)
     }
-    if (!settled && editor)
-        showHeldWindow(*editor);
+    if (!settled && held)
+        showHeldWindow(*held);
     return !settled;
 }
 

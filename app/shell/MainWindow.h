@@ -305,9 +305,22 @@ private:
     void onTabClicked(int index);
     bool onTabChanging(int index);
     void triggerButton(TBtn btn);
-    // A key of an enabled command of the menu pressed in a control of this
-    // window (other than the edit commands, which act on the control).
-    bool isMenuKey(QObject *receiver, const QKeyEvent &key) const;
+    // What a key of the menu does pressed in a control of a window that takes
+    // the menu's keys (menuKeysReach): the edit commands' keys act on the
+    // control, and so does select all while no command has it; any other key
+    // of the menu runs its command when it is enabled, else nothing, whatever
+    // the control would make of it by the platform's key scheme. From a window
+    // of its own F1 is that window's help and Alt+F4 closes that window.
+    enum class TMenuKeyUse { Control, Command, Nothing };
+    TMenuKeyUse menuKeyUse(QObject *receiver, const QKeyEvent &key, TCmd *command = nullptr) const;
+    // The frame itself, and a window of the program's own over it (the
+    // feedstuff editors, the notes window) that is not modal, while no modal
+    // window is up.
+    bool menuKeysReach(const QWidget *window) const;
+    // A command's key pressed in a control of `window`. A window of its own is
+    // left for the command as for another window chosen (ownWindowHoldsInput):
+    // a text it holds that cannot be written holds the command.
+    void runMenuKey(TCmd command, QWidget &window);
     // Ctrl+Tab or Ctrl+Shift+Tab to another window, pressed in the active one
     // or in the editor over it, that a refused text in either holds back (the
     // refusal shown once).
@@ -321,6 +334,8 @@ private:
     // for a choice, not a close (the refusal told once, without a way out),
     // the editor then in front with the keys in the field.
     bool editorHoldsInput(TShellChild *child);
+    // The same for a window of the program's own (an editor, the notes).
+    bool ownWindowHoldsInput(QWidget *window);
     bool switchChecking_ = false;   // a Ctrl+Tab's check is running (its refusal being told)
     bool switchRefused_ = false;    // the last Ctrl+Tab of this press of Ctrl was refused
     // A mouse press into another window of the MDI area that a refused text

@@ -96,18 +96,8 @@ QString ExceptionText(std::exception_ptr error)
     } catch (const platform::EIniFileException &) {
         // a settings file that could not be saved was told once by the settings' notice
         return {};
-    } catch (const platform::EDatabaseError &e) {
-        return TranslateDbErrorText(e.message());
-    } catch (const platform::EConvertError &e) {
-        return TranslateDbErrorText(e.message());
-    } catch (const platform::ERangeError &e) {
-        return TranslateDbErrorText(e.message());
-    } catch (const platform::Exception &e) {
-        const QString storage = SwedishDatabaseError(e.message());
-        return storage.isEmpty() ? e.message() : storage;
     } catch (const std::exception &e) {
-        const QString storage = SwedishDatabaseError(QString::fromUtf8(e.what()));
-        return storage.isEmpty() ? QString::fromUtf8(e.what()) : storage;
+        return ErrorTextInSwedish(e);
     } catch (...) {
         return u"Okänt fel"_s;
     }

@@ -6,8 +6,9 @@
 // off undone and told (it runs again when it had made Common; otherwise the
 // user is told to run it and the start ends) or finished, before any
 // database there is opened (the run may have been making master), and a
-// master that a start cut off while making it left without its header made
-// anew (a mark that cannot be removed ends the start instead), the
+// master or Common that a start cut off while making it left unmade (master
+// without its header, Common without its tables) made anew (a mark that
+// cannot be removed ends the start instead), the
 // database instance, the hand-over to the rebuild program when only old data exist,
 // Common opened (created, upgraded), a backup after a rebuild, the main
 // window and the message loop.

@@ -10,7 +10,9 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -109,6 +111,30 @@ QString FileWriteFailureText(const QString &fileName, FileFault fault, int error
 {
     return QStringLiteral("Kan inte spara filen ") + QDir::toNativeSeparators(fileName)
            + FileWriteFailureCause(fileName, fault, error);
+}
+
+QString FileRemovalFailureCause(const QString &fileName, int error)
+{
+    const FileFault fault = FileFaultOfErrno(error);
+    const QByteArray file = QFile::encodeName(fileName);
+    const QByteArray folder = QFile::encodeName(QFileInfo(fileName).absolutePath());
+    if (fault != FileFault::ReadOnly || error == EROFS || ::access(folder.constData(), W_OK) != 0)
+        return FileWriteFailureCause(fileName, fault, error);
+    int flags = 0;
+    if (const int fd = ::open(file.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK); fd >= 0) {
+        if (::ioctl(fd, FS_IOC_GETFLAGS, &flags) != 0)
+            flags = 0;
+        ::close(fd);
+    }
+    if (flags & (FS_IMMUTABLE_FL | FS_APPEND_FL)) {
+        const QString attribute = (flags & FS_IMMUTABLE_FL) ? QStringLiteral("i") : QStringLiteral("a");
+        return QStringLiteral(": filen är låst mot ändringar (chattr +") + attribute
+               + QStringLiteral(").\rTa bort låsningen med chattr -") + attribute + QStringLiteral(" och försök igen.");
+    }
+    if (::access(file.constData(), W_OK) != 0)
+        return QStringLiteral(": filen är skrivskyddad.\rTa bort skrivskyddet från filen och försök igen.");
+    return QStringLiteral(": filen tillhör en annan användare och mappen tillåter bara ägaren att ta bort den.\r"
+                          "Be filens ägare ta bort den och försök igen.");
 }
 
 FileReplacement::FileReplacement(const QString &fileName, MissingFolder folder) : fileName_(fileName)

@@ -49,6 +49,12 @@ private:
 QString FileWriteFailureCause(const QString &fileName, FileFault fault, int error = 0);
 // "Kan inte spara filen <file>" and the cause.
 QString FileWriteFailureText(const QString &fileName, FileFault fault, int error = 0);
+// Why a file could not be removed (its unlink failed with `error`) and what
+// to do, as it follows the file's name. A refusal in a folder that may be
+// written is the file's own protection, which is named (locked against
+// changes with chattr +i or +a, write-protected, or another user's file in a
+// folder where only owners remove files); else as FileWriteFailureCause.
+QString FileRemovalFailureCause(const QString &fileName, int error);
 
 // The replacement of one file, written in pieces (a copy of a large file):
 // the constructor creates the new file beside the old one (and, when asked,

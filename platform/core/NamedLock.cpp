@@ -175,10 +175,15 @@ void ReleaseNamedLock(const QString &name) { releaseLock(fileNameFor(NamedLockDi
 
 NamedLockResult TakeFolderLock(const QString &folder, const QString &name)
 {
+    if (folder.isEmpty())
+        return NamedLockResult::Unusable;   // no folder: no file made anywhere else
     return takeLock(fileNameFor(folder, name));
 }
 
-bool FolderLockExists(const QString &folder, const QString &name) { return lockExists(fileNameFor(folder, name)); }
+bool FolderLockExists(const QString &folder, const QString &name)
+{
+    return !folder.isEmpty() && lockExists(fileNameFor(folder, name));
+}
 
 void ReleaseFolderLock(const QString &folder, const QString &name) { releaseLock(fileNameFor(folder, name)); }
 

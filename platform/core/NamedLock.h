@@ -50,7 +50,7 @@ QString NamedLockDir();
 
 // The lock `name` in `folder` (made when missing): as TakeNamedLock,
 // NamedLockExists, ReleaseNamedLock and NamedLockHeldBy for the user's lock
-// folder.
+// folder. An empty folder names none: its lock is unusable and never exists.
 NamedLockResult TakeFolderLock(const QString &folder, const QString &name);
 bool FolderLockExists(const QString &folder, const QString &name);
 void ReleaseFolderLock(const QString &folder, const QString &name);

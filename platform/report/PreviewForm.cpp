@@ -2,6 +2,7 @@
 
 #include "platform/core/Paths.h"
 #include "platform/report/ReportRender.h"
+#include "platform/ui/FormGeometry.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -104,7 +105,8 @@ TPreviewForm::TPreviewForm(const QString &reportFile, ReportSettingsStore &setti
     const int height = settings_.ReadInteger(Section, QStringLiteral("Height"), screen.height() - 100);
     const int left = settings_.ReadInteger(Section, QStringLiteral("Left"), 50);
     const int width = settings_.ReadInteger(Section, QStringLiteral("Width"), screen.width() - 100);
-    setGeometry(left, top, width, height);
+    // the bounds it had when it closed, or bounds on the screen: pixels, no designed size
+    platform::ui::SetKeptGeometry(this, QRect(left, top, width, height));
     maximized_ = settings_.ReadInteger(Section, QStringLiteral("Maximized"), 1) == 1;
 }
 

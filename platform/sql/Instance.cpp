@@ -13,6 +13,8 @@
 #include <QRegularExpression>
 #include <QTemporaryFile>
 
+#include <sqlite3.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <unistd.h>
@@ -41,6 +43,13 @@ QString inUse(const QString &database)
 QString cannotChange(const QString &what, const QString &file, int error)
 {
     return what + QDir::toNativeSeparators(file) + FileWriteFailureCause(file, FileFaultOfErrno(error), error);
+}
+
+// "Kan inte ta bort filen <file>: <cause>.\r<what to do>", the file's own
+// protection named where the folder may be written.
+QString cannotRemove(const QString &file, int error)
+{
+    return QStringLiteral("Kan inte ta bort filen ") + QDir::toNativeSeparators(file) + FileRemovalFailureCause(file, error);
 }
 } // namespace
 
@@ -120,12 +129,61 @@ bool Instance::exists(const QString &database) const
     return databases().contains(database);
 }
 
-bool Instance::isUnmade(const QString &database) const
+namespace {
+// The file holds no table of its own once SQLite has rolled back what was not
+// committed: its first read under the write lock plays a hot journal back or
+// leaves the uncommitted end of the log out. A file that may not be written
+// is read as it stands (nothing writes it, and a hot journal that cannot be
+// rolled back refuses the read). Nothing is written. False when that cannot
+// be told for certain.
+bool holdsNoTable(const QString &file)
+{
+    if (isDatabaseFileOpen(file))
+        return false;
+    try {
+        RawDb db(file, RawDb::ReadWrite, false);
+        sqlite3 *handle = db.handle();
+        // another connection's lock means the file is in use: no waiting for it
+        sqlite3_busy_timeout(handle, 0);
+        const bool readOnly = sqlite3_db_readonly(handle, "main") != 0;
+        execRaw(handle, readOnly ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN IMMEDIATE"));
+        sqlite3_stmt *count = nullptr;
+        bool none = false;
+        if (sqlite3_prepare_v2(handle,
+                               "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' "
+                               "ESCAPE '\\'",
+                               -1, &count, nullptr)
+                == SQLITE_OK
+            && sqlite3_step(count) == SQLITE_ROW)
+            none = sqlite3_column_int64(count, 0) == 0;
+        sqlite3_finalize(count);
+        sqlite3_exec(handle, "ROLLBACK", nullptr, nullptr, nullptr);
+        return none;
+    } catch (const Exception &) {
+        return false;
+    }
+}
+} // namespace
+
+bool Instance::isUnmade(const QString &database, Unmade what) const
 {
     if (!exists(database))
         return false;
-    const QFileInfo info(databaseFile(database));
-    return info.isFile() && info.size() < HeaderSize;
+    const QString file = databaseFile(database);
+    const QFileInfo info(file);
+    if (!info.isFile())
+        return false;
+    if (info.size() < HeaderSize)
+        return true;
+    return what == Unmade::WithoutTables && holdsNoTable(file);
+}
+
+bool Instance::dropUnmade(const QString &database, Unmade what) const
+{
+    if (!isUnmade(database, what))
+        return false;
+    drop(database);
+    return true;
 }
 
 void Instance::create(const QString &database) const
@@ -156,7 +214,7 @@ void Instance::drop(const QString &database) const
     if (isDatabaseFileOpen(file))
         throw EDatabaseError(inUse(database));
     if (::unlink(QFile::encodeName(file).constData()) != 0)
-        throw EDatabaseError(cannotChange(QStringLiteral("Kan inte ta bort filen "), file, errno));
+        throw EDatabaseError(cannotRemove(file, errno));
     for (const QString &f : companionFiles(file))
         QFile::remove(f);
 }

@@ -43,11 +43,25 @@ public:
 
     // The database's file exists; the name is compared exactly (case-sensitive).
     bool exists(const QString &database) const;
-    // The database's file is there but shorter than the header that its
-    // creation writes first: a creation cut off before that write, with or
-    // without the journal of it. Such a file holds no table; a file with a
-    // header may hold data, whatever its state.
-    bool isUnmade(const QString &database) const;
+    // What a creation cut off (a kill, a power cut) leaves of a database.
+    // WithoutHeader: the file is there but shorter than the header that its
+    // creation writes first, with or without the journal of that write (SQLite
+    // takes such a journal for a leftover, so nothing can come back from it).
+    // WithoutTables, for a database whose creation writes its tables in one
+    // transaction: the same, or a header and no table of its own once SQLite
+    // has rolled back what was not committed (a hot journal put back, the
+    // uncommitted end of the log left out). That is looked at under the
+    // file's write lock, taken without waiting (a file that may not be
+    // written is read as it stands). A file that cannot be read for certain
+    // (damaged, held by another connection or program, a journal that cannot
+    // be rolled back, one this process has open) is not unmade: it may hold
+    // data.
+    enum class Unmade { WithoutHeader, WithoutTables };
+    bool isUnmade(const QString &database, Unmade what = Unmade::WithoutHeader) const;
+    // Drops the database when it is unmade (above), so that it can be made
+    // anew as a missing one; true when it was dropped. A drop that fails
+    // raises EDatabaseError with the cause and what to do.
+    bool dropUnmade(const QString &database, Unmade what) const;
     // Creates an empty database in WAL mode. Throws EDatabaseError when a
     // database of that name exists (compared without regard to case, like the
     // server) or the file cannot be made.

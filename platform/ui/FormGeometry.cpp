@@ -30,6 +30,7 @@ namespace platform::ui {
 namespace {
 
 constexpr char kAppliedProperty[] = "DesignedGeometryApplied";
+constexpr char kKeptSizeProperty[] = "KeptSize";
 
 QRect &screenOverride()
 {
@@ -281,6 +282,12 @@ QWidget *ScrolledLayout(QLayout *layout, QWidget *parent, Qt::Orientation along)
     return area;
 }
 
+void SetKeptGeometry(QWidget *window, const QRect &bounds)
+{
+    window->setProperty(kKeptSizeProperty, true);
+    window->setGeometry(bounds);
+}
+
 void ApplyDesignedGeometry(QWidget *window)
 {
     if (!window || window->property(kAppliedProperty).toBool() || window->property(kOwnScalingProperty).toBool())
@@ -292,7 +299,8 @@ void ApplyDesignedGeometry(QWidget *window)
         return;   // the MDI area sizes its data windows
     const QSize room = RoomFor(window);
     QSize size = window->size();
-    if (window->testAttribute(Qt::WA_Resized) || window->minimumSize() == window->maximumSize())
+    if ((window->testAttribute(Qt::WA_Resized) || window->minimumSize() == window->maximumSize())
+        && !window->property(kKeptSizeProperty).toBool())
         size = ScaleDesigned(size, ratio);
     if (window->layout())
         size = size.expandedTo(window->minimumSizeHint());
@@ -317,11 +325,15 @@ void ApplyDesignedGeometry(QWidget *window)
         Qt::QueuedConnection);
     // inside the screen
     const QRect screen = ScreenArea();
-    QPoint pos = window->pos();
     if (window->testAttribute(Qt::WA_Moved)) {
-        pos.setX(std::clamp(pos.x(), screen.left(), std::max(screen.left(), screen.right() - size.width() - kFrameAllowanceWidth)));
-        pos.setY(std::clamp(pos.y(), screen.top(), std::max(screen.top(), screen.bottom() - size.height() - kFrameAllowanceHeight)));
-        window->move(pos);
+        // moved only when it must be: a move places the frame, so a window
+        // placed by its own area would move down by its frame
+        const QPoint at = window->pos();
+        const QPoint inside(
+            std::clamp(at.x(), screen.left(), std::max(screen.left(), screen.right() - size.width() - kFrameAllowanceWidth)),
+            std::clamp(at.y(), screen.top(), std::max(screen.top(), screen.bottom() - size.height() - kFrameAllowanceHeight)));
+        if (inside != at)
+            window->move(inside);
     }
 }
 

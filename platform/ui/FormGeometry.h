@@ -15,7 +15,11 @@
 // that a form places by coordinates are moved and sized by the same ratio,
 // and the window is kept inside the screen (a larger designed size is
 // reduced; its layout then lays out within the room it has). A form that
-// scales itself sets the property kOwnScalingProperty and is left alone.
+// scales itself sets the property kOwnScalingProperty and is left alone. A
+// window whose bounds come from the settings, as it had them when it closed,
+// is already in the running font's pixels: SetKeptGeometry gives them, and
+// the first showing leaves its size as it is (only a designed default is
+// scaled).
 
 #include <QFont>
 #include <QList>
@@ -81,6 +85,11 @@ bool SplitterSizesFit(const QSplitter *splitter, const QList<int> &sizes, int le
 // than it. A row keeps its height, a column its width; a column's controls
 // keep to its top.
 QWidget *ScrolledLayout(QLayout *layout, QWidget *parent, Qt::Orientation along);
+
+// Gives a top-level window the bounds the settings kept for it (its own area,
+// in pixels): its size is not scaled as a designed one when it is first shown;
+// the window is still kept inside the screen.
+void SetKeptGeometry(QWidget *window, const QRect &bounds);
 
 // Applies the designed geometry to one window (once; later calls do nothing).
 void ApplyDesignedGeometry(QWidget *window);

@@ -64,12 +64,21 @@ bool canOwn(const QWidget *window, const QWidget *shown)
 {
     if (!window || window == shown || !window->isWindow() || !window->isVisible() || window->isMinimized())
         return false;
+    // a splash screen goes by itself, maybe under the box
     const Qt::WindowType type = window->windowType();
-    if (type == Qt::Popup || type == Qt::ToolTip)
+    if (type == Qt::Popup || type == Qt::ToolTip || type == Qt::SplashScreen)
         return false;
     // never a window already stacked over the one about to show
     const QWindow *self = shown ? shown->windowHandle() : nullptr;
     return !self || !anyInTransientChain(window->windowHandle(), [self](const QWindow *w) { return w == self; });
+}
+
+// A top-level window's frame, as far as the window system has told it.
+QMargins marginsOf(const QWidget *window)
+{
+    const QRect outer = window->frameGeometry(), inner = window->geometry();
+    return QMargins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                    outer.bottom() - inner.bottom());
 }
 
 class DialogStacking : public QObject {
@@ -128,7 +137,12 @@ void centreOver(QWidget *window, QWidget *over)
     } else {
         return;
     }
-    const QSize size = window->frameGeometry().size().expandedTo(window->size());
+    // the frame the window manager puts around it: its own once it has one, before that the
+    // one around the window it is centred over (the same decorations)
+    QMargins frame = marginsOf(window);
+    if (frame.isNull() && !(window->windowFlags() & Qt::FramelessWindowHint) && over && over->isVisible())
+        frame = marginsOf(over->window());
+    const QSize size = window->size().grownBy(frame);
     QPoint topLeft = area.center() - QPoint(size.width() / 2, size.height() / 2);
     // whole on the screen, even over a window moved partly off it
     if (screen) {
@@ -136,7 +150,9 @@ void centreOver(QWidget *window, QWidget *over)
         topLeft.setX(qMax(room.left(), qMin(topLeft.x(), room.right() + 1 - size.width())));
         topLeft.setY(qMax(room.top(), qMin(topLeft.y(), room.bottom() + 1 - size.height())));
     }
-    window->move(topLeft);
+    // placed by its own area, which means the same before and after the window system
+    // framed it
+    window->setGeometry(QRect(topLeft + QPoint(frame.left(), frame.top()), window->size()));
 }
 
 void centreOnMainWindow(QWidget *window) { centreOver(window, mainWindow()); }

@@ -21,7 +21,9 @@ void setMainWindow(QWidget *window);
 QWidget *mainWindow();   // nullptr when none is registered (or it was destroyed)
 
 // Places a top-level window centred over `over` (its frame), or on the primary
-// screen when `over` is null or hidden, kept whole on that screen.
+// screen when `over` is null or hidden, kept whole on that screen, its frame
+// with it (before the window is first shown, its frame is taken to be as wide
+// as the one around `over`).
 void centreOver(QWidget *window, QWidget *over);
 // The same over the registered main window.
 void centreOnMainWindow(QWidget *window);
@@ -30,8 +32,9 @@ void centreOnMainWindow(QWidget *window);
 // shown window of the program that is kept above (a keep-above window, or a
 // modal window stacked over one), else the modal window in front, else the
 // active window, else the main window; nullptr when there is none. The window
-// about to show (`shown`) and windows stacked over it are never its owner.
-// Of the windows kept above, the one shown or activated last is uppermost.
+// about to show (`shown`) and windows stacked over it are never its owner,
+// nor is a splash screen, which goes by itself while the box is up. Of the
+// windows kept above, the one shown or activated last is uppermost.
 QWidget *dialogOwner(const QWidget *shown = nullptr);
 
 // Makes `window` (a top-level window) a transient of `owner`, created if it was

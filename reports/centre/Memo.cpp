@@ -10,6 +10,7 @@
 #include "platform/sql/Connection.h"
 #include "app/shell/MainWindow.h"
 #include "app/shell/ShellSupport.h"
+#include "platform/ui/FormGeometry.h"
 #include "platform/ui/InputRules.h"
 #include "platform/ui/LeaveCheck.h"
 #include "platform/ui/MessageSeam.h"
@@ -89,10 +90,17 @@ TMemoForm::TMemoForm(TGlobals &globals, platform::sql::Connection &herd, QWidget
     tclMemo->addTab(cover, u"Försättsblad"_s);
     main->addWidget(tclMemo, 1);
 
-    platform::IniFile ini(globals.IniFileName);
-    setGeometry(ini.ReadInteger(kSection, u"Left"_s, 125), ini.ReadInteger(kSection, u"Top"_s, 145),
-                ini.ReadInteger(kSection, u"Width"_s, 401), ini.ReadInteger(kSection, u"Height"_s, 225));
+    // (a change of the window's kind places it anew: made first)
     SetStayOnTop(globals.StayOnTopAnteckningar);
+    // the designed place and size until the window was first closed; then the
+    // bounds it had, in pixels, not scaled again
+    platform::IniFile ini(globals.IniFileName);
+    const QRect bounds(ini.ReadInteger(kSection, u"Left"_s, 125), ini.ReadInteger(kSection, u"Top"_s, 145),
+                       ini.ReadInteger(kSection, u"Width"_s, 401), ini.ReadInteger(kSection, u"Height"_s, 225));
+    if (ini.ValueExists(kSection, u"Width"_s) && ini.ValueExists(kSection, u"Height"_s))
+        platform::ui::SetKeptGeometry(this, bounds);
+    else
+        setGeometry(bounds);
 
     table_ = std::make_unique<SqlTable>(herd.database(), u"rv_besvar"_s);
     source_ = std::make_unique<DataSource>(table_.get());

@@ -7,6 +7,7 @@
 #include "CommonSql/DbErrors.h"
 #include "CommonSql/ExtData.h"
 #include "platform/core/Exceptions.h"
+#include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/SqlDataSet.h"
 #include "platform/sql/Connection.h"
 #include "platform/sql/Sqlite.h"
@@ -341,4 +342,36 @@ TEST(DbErrors, ARowSQLiteRefusesIsToldInSwedish)
           {"constraint failed", "Raden kan inte sparas så: databasen tillåter det inte."},
           {"no such column: VIFOD", "Kolumnen VIFOD finns inte i databasen."}})
         EXPECT_EQ(TranslateDbErrorText(QString::fromUtf8(english)), QString::fromUtf8(swedish)) << english;
+}
+
+// The data layer's own refusals that reach a box: a row deleted in the change
+// log and shown (a status filter that lists deleted rows) cannot be changed,
+// and a table missing from the database (a herd file made only in part)
+// cannot be opened. Both read in Swedish, whatever the data set's name.
+TEST(DbErrors, ARowOrTableTheDataLayerRefusesIsToldInSwedish)
+{
+    platform::ds::ClientDataSet feeds;
+    feeds.Name = QStringLiteral("cdsFeeds");
+    feeds.AddField("ID", platform::ds::FieldType::Integer);
+    feeds.AddField("Amount", platform::ds::FieldType::Float);
+    feeds.CreateDataSet();
+    feeds.AppendRecord({1, 5.0});
+    feeds.MergeChangeLog();
+    feeds.Delete();
+    feeds.SetStatusFilter(platform::ds::usDeleted);
+    ASSERT_EQ(feeds.RecordCount(), 1);
+    const QString deleted = errorOf([&] {
+        feeds.Edit();
+        feeds.FieldByName("Amount").SetAsFloat(7);
+    });
+    ASSERT_FALSE(deleted.isEmpty());
+    EXPECT_EQ(TranslateDbErrorText(deleted), QStringLiteral("Raden är borttagen och kan inte ändras")) << deleted.toStdString();
+
+    testsupport::TempDir dir;
+    platform::sql::Connection c;
+    c.open(makeDatabase(dir, QStringLiteral("SE000001")));
+    platform::ds::SqlTable missing(c.database(), QStringLiteral("rv_besefkfk"));
+    const QString table = errorOf([&] { missing.Open(); });
+    ASSERT_FALSE(table.isEmpty());
+    EXPECT_EQ(TranslateDbErrorText(table), QStringLiteral("Tabellen rv_besefkfk finns inte i databasen.")) << table.toStdString();
 }

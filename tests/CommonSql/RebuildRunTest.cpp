@@ -6,10 +6,13 @@
 #include "ReadOnlyFile.h"
 #include "TestSupport.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -18,6 +21,14 @@ void touch(const QString &file)
     QFile f(file);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("x");
+}
+
+// A database as its creation leaves it: the header and a table of its own.
+void createMade(const platform::sql::Instance &instance, const QString &name)
+{
+    instance.create(name);
+    platform::sql::RawDb db(instance.databaseFile(name), platform::sql::RawDb::ReadWrite);
+    platform::sql::execRaw(db.handle(), QStringLiteral("CREATE TABLE t (a INTEGER)"));
 }
 
 } // namespace
@@ -29,7 +40,7 @@ TEST(RebuildRun, AnUndoDropsWhatTheRunMadeAndNothingElse)
     testsupport::TempDir dir;
     const QString server = dir.file(QStringLiteral("QUELMIRA"));
     const platform::sql::Instance instance(server);
-    instance.create(QStringLiteral("Common"));
+    createMade(instance, QStringLiteral("Common"));
     instance.create(QStringLiteral("SE000007"));
     const QString scratch = dir.file(QStringLiteral("quelmira.ini.rekonstruktion"));
 
@@ -53,7 +64,7 @@ TEST(RebuildRun, AMarkWithoutItsListDropsNothing)
     testsupport::TempDir dir;
     const QString server = dir.file(QStringLiteral("QUELMIRA"));
     const platform::sql::Instance instance(server);
-    instance.create(QStringLiteral("Common"));
+    createMade(instance, QStringLiteral("Common"));
     platform::ReplaceFile(RebuildMarkFile(server), QByteArray());
     const TCutRebuild cut = SettleCutRebuild(server);
     EXPECT_EQ(cut.Outcome, TCutRebuildOutcome::Undone);
@@ -92,7 +103,7 @@ TEST(RebuildRun, OnlyAMasterWithoutItsHeaderIsDropped)
         testsupport::TempDir dir;
         const QString server = dir.file(QStringLiteral("QUELMIRA"));
         const platform::sql::Instance instance(server);
-        instance.create(QStringLiteral("Common"));
+        createMade(instance, QStringLiteral("Common"));
         const QString master = instance.databaseFile(QStringLiteral("master"));
         if (c.file.isNull()) {
             instance.create(QStringLiteral("master"));
@@ -123,6 +134,47 @@ TEST(RebuildRun, OnlyAMasterWithoutItsHeaderIsDropped)
     }
 }
 
+// With no mark, or once a run is undone or finished, a Common that a start
+// cut off while it made it left without its tables (no header, beside its
+// journal; or a header and nothing committed) is dropped, for the open of
+// Common to make it anew; one that holds a table stays as it is.
+TEST(RebuildRun, ACommonACutStartLeftWithoutItsTablesIsDropped)
+{
+    const struct {
+        const char *what;
+        std::function<void(const platform::sql::Instance &)> make;
+        bool dropped;
+    } cases[] = {
+        {"empty beside its journal",
+         [](const platform::sql::Instance &instance) {
+             QDir().mkpath(instance.folder());
+             QFile common(instance.databaseFile(QStringLiteral("Common")));
+             ASSERT_TRUE(common.open(QIODevice::WriteOnly));
+             QFile journal(common.fileName() + QStringLiteral("-journal"));
+             ASSERT_TRUE(journal.open(QIODevice::WriteOnly));
+             journal.write(QByteArray(512, '\0'));
+         },
+         true},
+        {"a header and no table", [](const platform::sql::Instance &instance) { instance.create(QStringLiteral("Common")); },
+         true},
+        {"a table", [](const platform::sql::Instance &instance) { createMade(instance, QStringLiteral("Common")); }, false},
+    };
+    for (const auto &c : cases) {
+        for (const bool marked : {false, true}) {
+            SCOPED_TRACE(QStringLiteral("%1%2").arg(QString::fromUtf8(c.what), marked ? QStringLiteral(", a run undone") : QString()).toStdString());
+            testsupport::TempDir dir;
+            const QString server = dir.file(QStringLiteral("QUELMIRA"));
+            const platform::sql::Instance instance(server);
+            c.make(instance);
+            if (marked)
+                BeginRebuildRun(server, {});
+            EXPECT_EQ(SettleCutRebuild(server).Outcome, marked ? TCutRebuildOutcome::Undone : TCutRebuildOutcome::None);
+            EXPECT_EQ(instance.exists(QStringLiteral("Common")), !c.dropped);
+            EXPECT_FALSE(QFile::exists(instance.databaseFile(QStringLiteral("Common")) + QStringLiteral("-journal")));
+        }
+    }
+}
+
 // A mark that cannot be removed once its run is settled, undone or finished,
 // stays, and the settling says so naming the file: a start that went on
 // would leave it to drop, at the next start, every database made since.
@@ -133,7 +185,7 @@ TEST(RebuildRun, AMarkThatCannotBeRemovedIsToldNamingItsFile)
         testsupport::TempDir dir;
         const QString server = dir.file(QStringLiteral("QUELMIRA"));
         const platform::sql::Instance instance(server);
-        instance.create(QStringLiteral("Common"));
+        createMade(instance, QStringLiteral("Common"));
         const QString from = dir.file(QStringLiteral("quelmira.ini.rekonstruktion")),
                       to = dir.file(QStringLiteral("quelmira.ini"));
         if (finished) {
@@ -154,6 +206,10 @@ TEST(RebuildRun, AMarkThatCannotBeRemovedIsToldNamingItsFile)
         const TCutRebuild cut = SettleCutRebuild(server);
         EXPECT_EQ(cut.Outcome, TCutRebuildOutcome::Failed);
         EXPECT_TRUE(cut.Failure.startsWith(QStringLiteral("Kan inte ta bort filen ") + mark + QStringLiteral(": ")))
+            << cut.Failure.toStdString();
+        // the folder may be written: the file's lock is what to undo
+        EXPECT_TRUE(cut.Failure.endsWith(QStringLiteral(": filen är låst mot ändringar (chattr +i).\rTa bort låsningen "
+                                                         "med chattr -i och försök igen.")))
             << cut.Failure.toStdString();
         EXPECT_TRUE(CutRebuildText(cut).endsWith(cut.Failure));
         EXPECT_TRUE(QFile::exists(mark));

@@ -1205,3 +1205,22 @@ TEST_F(QlmstWindow, ASwipeWithAnAmountOpenStoresNothingOutOfView)
     EXPECT_EQ(levelAmount(2), level2);
     EXPECT_TRUE(herd->messages.texts().isEmpty()) << herd->messages.texts().join(u'|').toStdString();
 }
+
+// A limit typed in the control grid whose lock the row refuses in the data
+// layer's own words (here a lock column that cannot be changed): the value is
+// put back and the box reads in Swedish.
+TEST_F(QlmstWindow, ALimitTheRowRefusesIsToldInSwedish)
+{
+    herd->herdExec(u"INSERT INTO rv_besqlmk (IDQLMST, IDQLMSTK, IDRADNR, PARAMID) VALUES (1, 1, 1, 'DMI')"_s);
+    qlmst::TQlmstForm *w = openShownWindow();
+    ASSERT_TRUE(w);
+    TDBGridNew *grid = w->ControlGrid();
+    TDataSet &rows = *grid->GetDataSet();
+    ASSERT_FALSE(rows.IsEmpty());
+    TField &lock = rows.FieldByName(u"KDLAASFK1"_s);
+    lock.SetReadOnly(true);
+    herd->messages.clear();
+    typeCell(grid, u"MINVARDE1"_s, 2);
+    EXPECT_EQ(herd->messages.texts(), QStringList{u"Fältet '"_s + lock.DisplayName() + u"' kan inte ändras"_s});
+    EXPECT_TRUE(rows.FieldByName(u"MINVARDE1"_s).IsNull());
+}

@@ -3,6 +3,7 @@
 #include "ExportFixture.h"
 
 #include "app/MessageDlg.h"
+#include "CommonSql/DbErrors.h"
 #include "budget/ExportSend.h"
 #include "platform/soap/Soap.h"
 #include "tests/platform/soap/SoapTestServer.h"
@@ -204,6 +205,27 @@ TEST_F(ExportSendTest, StopsBeforeSendingWithItsMessage)
         EXPECT_TRUE(server.requests.isEmpty()) << c.name;
         EXPECT_EQ(logRows(), 0) << c.name;
     }
+}
+
+// The herd file failing the export or the log of the send: the box tells it in
+// Swedish, never in SQLite's words.
+TEST_F(ExportSendTest, AHerdFileThatFailsIsToldInSwedish)
+{
+    server.handler = [](const Request &) { return reply(QStringLiteral("1")); };
+    // the send's log on a full disk: the data is sent, the log's failure told
+    env.failWrites(QStringLiteral("rv_bessend"));
+    EXPECT_TRUE(sender.Start(true, 1, nullptr));
+    EXPECT_EQ(env.messages.texts(), QStringList{SwedishDatabaseError(platform::sql::StorageFault::DiskFull)});
+    EXPECT_EQ(server.requests.size(), 1);
+    env.allowWrites(QStringLiteral("rv_bessend"));
+    EXPECT_EQ(logRows(), 0);
+    // a herd file without the check's results (a herd made only in part)
+    env.messages.clear();
+    env.herdExec(QStringLiteral("DROP TABLE rv_besefkfk"));
+    EXPECT_FALSE(sender.Start(true, 1, nullptr));
+    EXPECT_EQ(env.messages.texts(),
+              QStringList{QStringLiteral("Fel vid skapande av exportfil!\r\rTabellen rv_besefkfk finns inte i databasen.")});
+    EXPECT_EQ(server.requests.size(), 1);
 }
 
 TEST_F(ExportSendTest, MissingBalancesAreToldAndTheDataStillSent)

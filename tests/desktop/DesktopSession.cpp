@@ -161,6 +161,9 @@ KeyStroke strokeOf(KeySym sym)
     KeySym pair[2] = {lower, upper};
     XChangeKeyboardMapping(d, spare, 2, pair, 1);
     sync();
+    // the window manager grabs its keys anew for the new map; a key sent meanwhile would pass
+    // its bindings by (Alt+F4 reaching the program itself)
+    SyncWindowManager();
     stroke.code = KeyCode(spare);
     stroke.shift = lower != sym;
     return stroke;
@@ -243,12 +246,21 @@ void Click(QPoint rootPos, int button)
     MoveTo(rootPos);
     Press(button);
     Release(button);
+    // as a hand clicks: the window manager, which holds the pointer while it decides what a
+    // press on a window means, is done with the click before the next one comes (a second
+    // press sent meanwhile can be lost)
+    SyncWindowManager();
 }
 
 void DoubleClick(QPoint rootPos)
 {
-    Click(rootPos);
-    Click(rootPos);
+    MoveTo(rootPos);
+    // the four button events go to the server together, so that the two clicks are as close
+    // in time as a user's however loaded the machine is (a wait between them may outlast the
+    // double-click's interval)
+    for (const bool down : {true, false, true, false})
+        XTestFakeButtonEvent(dpy(), 1, down ? True : False, CurrentTime);
+    sync();
 }
 
 QPoint RootPos(QWidget *widget, QPoint local)
@@ -340,6 +352,8 @@ bool DragByTitle(QWidget *window, QPoint by, int steps)
         taken = SyncWindowManager();
     }
     Release();
+    // the move ends with the release the manager took: a press before that would end the move
+    taken = SyncWindowManager() && taken;
     return taken && WaitUntil([&] { return FrameGeometry(x).topLeft() == frame.topLeft() + by; });
 }
 

@@ -56,7 +56,8 @@ bool WaitActive(QWidget *window);
 
 // ---- input, as a user's arrives --------------------------------------------
 
-// Points in root (screen) coordinates.
+// Points in root (screen) coordinates. A click returns once the window manager
+// has taken it (SyncWindowManager), as the next click of a hand comes after it.
 void MoveTo(QPoint rootPos);
 void Press(int button = 1);
 void Release(int button = 1);

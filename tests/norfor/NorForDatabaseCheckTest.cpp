@@ -7,6 +7,7 @@
 #include "norfor/NorForDatabaseCheck.h"
 #include "norforplan/OfflineDatabase.h"
 #include "platform/sql/Admin.h"
+#include "platform/sql/Instance.h"
 
 #include <QFile>
 
@@ -78,6 +79,48 @@ TEST_F(NorForDatabaseCheck, ADamagedDatabaseAtStartIsToldInSwedishAndKeptOrMadeA
         messages.clear();
         EXPECT_TRUE(CheckNorForDatabaseAtStart(settings.DBHost, settings.DBName));
         EXPECT_EQ(messages.count(), 0);
+    }
+}
+
+// A first start cut off while the component made the database left it with
+// nothing in it: an empty file, beside the journal of its first page or not,
+// or a header without the tables. The next start makes it anew without a word
+// (no question of a damaged file), and the component has its data.
+TEST_F(NorForDatabaseCheck, ADatabaseACutStartLeftUnmadeIsMadeAnewWithoutAWord)
+{
+    const struct {
+        const char *what;
+        bool header, journal;
+    } cases[] = {
+        {"empty", false, false},
+        {"empty beside the journal of its first page", false, true},
+        {"a header and no table", true, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        data.reset();
+        const platform::sql::Instance instance(settings.DBHost);
+        instance.drop(settings.DBName);
+        if (c.header) {
+            instance.create(settings.DBName);
+        } else {
+            QFile empty(file());
+            ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
+        }
+        if (c.journal) {
+            QFile journal(file() + QStringLiteral("-journal"));
+            ASSERT_TRUE(journal.open(QIODevice::WriteOnly));
+            journal.write(QByteArray(512, '\0'));
+        }
+        platform::ui::ScriptedMessages messages;
+        EXPECT_TRUE(CheckNorForDatabaseAtStart(settings.DBHost, settings.DBName));
+        EXPECT_EQ(messages.texts(), QStringList());
+        EXPECT_TRUE(keptFiles().isEmpty());
+
+        data = std::make_unique<TNorForData>(settings);
+        ASSERT_TRUE(data->OpenBasicData());
+        ASSERT_TRUE(data->LoadNorForFeedStuffs(true));
+        EXPECT_GT(data->cdsNorForFeedStuffs.RecordCount(), 100);
     }
 }
 

@@ -14,6 +14,7 @@
 #include "registers/HerdFeedStuffEditForm.h"
 #include "tests/support/FocusTakingMessages.h"
 #include "tests/support/GridCells.h"
+#include "tests/support/ListChoice.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -156,18 +157,7 @@ protected:
     }
 
     // A choice in a list as the user makes it: the list dropped down and its line clicked.
-    static void choose(QComboBox *combo, const QString &text)
-    {
-        combo->setFocus();
-        combo->showPopup();
-        settle();
-        QAbstractItemView *list = combo->view();
-        const QModelIndex item = list->model()->index(combo->findText(text), combo->modelColumn(), list->rootIndex());
-        ASSERT_TRUE(item.isValid()) << text.toStdString();
-        list->scrollTo(item);
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(item).center());
-        settle();
-    }
+    static void choose(QComboBox *combo, const QString &text) { testsupport::ChooseInList(combo, text); }
     // The particle size the processing's question is answered with (OK).
     void answerParticleSize(double size)
     {

@@ -2,7 +2,9 @@
 // write fails on a full disk or on another program's lock of the file, told at
 // its Enter and kept; then a command of the frame chosen over it: a menu key
 // (Ctrl+Y, or Ctrl+D over the type rations), the tool bar's "Anteckningar",
-// or a window chosen in the Register menu. The command waits: one box over the
+// or a window chosen in the Register menu; over the herd table also the tool
+// buttons that have no menu command ("Detaljer", "Inställningar", "Inställning
+// av urval"). The command waits: one box over the
 // grid tells why the value holds and that the window is not left, the value
 // stays in its cell, selected, with the keys, and nothing else opens (not the
 // window, not the herd table's feedstuff check). Escape there gives a refused
@@ -17,6 +19,7 @@
 #include "app/DBGridNew.h"
 #include "budget/FodBdgForm.h"
 #include "registers/FeedMixtureForm.h"
+#include "registers/HerdFeedStuffEditForm.h"
 #include "reports/centre/Memo.h"
 #include "tests/support/FocusTakingMessages.h"
 
@@ -35,7 +38,9 @@ namespace {
 
 const QString kHeldCommandSentence = u"Fönstret lämnas inte förrän värdet är sparat. Tryck Esc i fältet för att lämna det osparat."_s;
 
-enum class Command { MenuKey, ToolButton, RegisterMenu };
+enum class Command { MenuKey, ToolButton, RegisterMenu, DetailsButton, SettingsButton, SelectionButton };
+
+const QList<Command> kMenuCommands = {Command::MenuKey, Command::ToolButton, Command::RegisterMenu};
 
 const char *commandName(Command command)
 {
@@ -43,6 +48,9 @@ const char *commandName(Command command)
     case Command::MenuKey: return "a menu key";
     case Command::ToolButton: return "the tool bar's Anteckningar";
     case Command::RegisterMenu: return "a window chosen in the Register menu";
+    case Command::DetailsButton: return "the tool bar's Detaljer";
+    case Command::SettingsButton: return "the tool bar's Inställningar";
+    case Command::SelectionButton: return "the tool bar's Inställning av urval";
     }
     return "";
 }
@@ -88,15 +96,10 @@ protected:
             QTest::keyClick(QApplication::focusWidget(), g.windowClass == shell::wnd::Qlmst ? Qt::Key_D : Qt::Key_Y,
                             Qt::ControlModifier);
             break;
-        case Command::ToolButton: {
-            QToolButton *button = nullptr;
-            for (QObject *shown : f.Button(shell::TBtn::MemoBtn)->associatedObjects())
-                if (auto *b = qobject_cast<QToolButton *>(shown); b && b->isVisible())
-                    button = b;
-            ASSERT_TRUE(button);
-            QTest::mouseClick(button, Qt::LeftButton);
-            break;
-        }
+        case Command::ToolButton: clickButton(shell::TBtn::MemoBtn); break;
+        case Command::DetailsButton: clickButton(shell::TBtn::FormBtn); break;
+        case Command::SettingsButton: clickButton(shell::TBtn::InstBtn); break;
+        case Command::SelectionButton: clickButton(shell::TBtn::SelectionBtn); break;
         case Command::RegisterMenu: {
             QMenu *menu = f.Menu(shell::TMenu::Register);
             QAction *item = f.Action(g.windowClass == shell::wnd::Mix ? shell::TCmd::RegHerdFeed : shell::TCmd::RegMix);
@@ -108,9 +111,23 @@ protected:
         }
         settle();
     }
-    // Whether what the command opens is open.
+    void clickButton(shell::TBtn which)
+    {
+        QToolButton *button = nullptr;
+        for (QObject *shown : frame().Button(which)->associatedObjects())
+            if (auto *b = qobject_cast<QToolButton *>(shown); b && b->isVisible())
+                button = b;
+        ASSERT_TRUE(button);
+        ASSERT_TRUE(button->isEnabled());
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+    // Whether what the command opens is open (a dialog: asked for).
     bool opened(const Grid &g, Command command)
     {
+        if (command == Command::DetailsButton)
+            return registers::HerdFeedStuffEditForm && registers::HerdFeedStuffEditForm->isVisible();
+        if (command == Command::SettingsButton || command == Command::SelectionButton)
+            return !dialogs.isEmpty();
         if (command == Command::ToolButton) {
             auto *notes = frame().findChild<TMemoForm *>();
             return notes && notes->isVisible();
@@ -186,10 +203,27 @@ protected:
         frame().CloseMemoWindow();
     }
 
-    void runTable(const Grid &g)
+    // "Opt pris" of the herd feedstuff table.
+    Grid herdTablePrice()
+    {
+        return {"the herd feedstuff table", shell::wnd::HerdFeed, File::NorFor, u"-5"_s, u"82"_s, u"93"_s,
+                [this]() -> platform::ds::DataGrid * {
+                    registers::THerdFeedStuffForm *table = openTable();
+                    if (!table)
+                        return nullptr;
+                    platform::ds::DataGrid *grid = table->Grid();
+                    grid->setFocus();
+                    grid->setCurrentIndex(
+                        grid->Model()->index(grid->currentIndex().row(), grid->Model()->ColumnOfField(u"Price_Kg"_s)));
+                    return grid;
+                },
+                [this] { return storedPrice(); }};
+    }
+
+    void runTable(const Grid &g, const QList<Command> &commands = kMenuCommands)
     {
         testsupport::FocusTakingMessages boxes;
-        for (Command command : {Command::MenuKey, Command::ToolButton, Command::RegisterMenu})
+        for (Command command : commands)
             for (Fault fault : g.faults) {
                 tryCase(g, command, fault);
                 if (HasFatalFailure())
@@ -198,20 +232,12 @@ protected:
     }
 };
 
-TEST_F(HeldCommand, TheHerdFeedStuffTablesPrice)
+TEST_F(HeldCommand, TheHerdFeedStuffTablesPrice) { runTable(herdTablePrice()); }
+
+// The tool buttons of their own, with no menu command, wait as the menu commands do.
+TEST_F(HeldCommand, TheHerdFeedStuffTablesPriceUnderButtonsWithoutAMenuCommand)
 {
-    runTable({"the herd feedstuff table", shell::wnd::HerdFeed, File::NorFor, u"-5"_s, u"82"_s, u"93"_s,
-              [this]() -> platform::ds::DataGrid * {
-                  registers::THerdFeedStuffForm *table = openTable();
-                  if (!table)
-                      return nullptr;
-                  platform::ds::DataGrid *grid = table->Grid();
-                  grid->setFocus();
-                  grid->setCurrentIndex(
-                      grid->Model()->index(grid->currentIndex().row(), grid->Model()->ColumnOfField(u"Price_Kg"_s)));
-                  return grid;
-              },
-              [this] { return storedPrice(); }});
+    runTable(herdTablePrice(), {Command::DetailsButton, Command::SettingsButton, Command::SelectionButton});
 }
 
 // The mixture window's "Namn" (emptied: refused; the name's write tells no failed write).

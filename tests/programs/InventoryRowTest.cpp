@@ -129,6 +129,15 @@ protected:
             return data->cdsHerdFeedStuffs.FieldByName(u"FeedStuffID"_s).AsLargeInt() != barley;
         return !page || !page->isVisible();
     }
+    // Stäng closes the editor without a word, the row typed stored.
+    void closesStoringTheRow(const QPointer<QWidget> &page)
+    {
+        QTest::mouseClick(button(u"Stäng"_s), Qt::LeftButton);
+        settle();
+        EXPECT_FALSE(page);
+        EXPECT_EQ(herd->messages.texts(), QStringList()) << herd->messages.texts().join(u'|').toStdString();
+        EXPECT_EQ(storedAmount(), u"5000"_s);
+    }
     QString heldSentence(Out out) const
     {
         if (out == Out::AnotherFeed)
@@ -379,11 +388,50 @@ TEST_F(InventoryRow, ARowTypedOutlivesARefreshOfItsFeed)
     editor()->FeedStuffEntered(data->cdsHerdFeedStuffs);
     settle();
     EXPECT_TRUE(editor()->Inventory().HoldsRow());
-    QTest::mouseClick(button(u"Stäng"_s), Qt::LeftButton);
+    closesStoringTheRow(page);
+}
+
+
+// A row held in the grid that the full disk keeps from being written (its
+// amount entered, the focus in the grid), and the focus taken by another
+// window without the user leaving the grid: a box of the program shown over
+// it, the main window activated (as a window manager hands the activation
+// back when a box closes). Neither counts as leaving the grid: nothing is
+// told or tried, the row stays; with room, Stäng writes it.
+TEST_F(InventoryRow, AnotherWindowTakingTheFocusIsNoLeaveOfTheGrid)
+{
+    testsupport::FocusTakingMessages boxes;
+    QPointer<QWidget> page = openPage();
+    ASSERT_TRUE(page);
+    std::optional<HeldFault> held;
+    held.emplace(*this, Fault::FullDisk, File::Herd);
+    QPointer<QWidget> amount = addRow(true);
+    ASSERT_TRUE(amount);
+    QTest::keyClick(amount, Qt::Key_Return);
     settle();
-    EXPECT_FALSE(page);
-    EXPECT_EQ(herd->messages.texts(), QStringList()) << herd->messages.texts().join(u'|').toStdString();
-    EXPECT_EQ(storedAmount(), u"5000"_s);
+    ASSERT_TRUE(gridHasFocus());
+    ASSERT_TRUE(herd->messages.texts().isEmpty()) << herd->messages.texts().join(u'|').toStdString();
+    const std::pair<const char *, std::function<void()>> takers[] = {
+        {"a box of the program",
+         [] { platform::ui::MessageDlg(u"Prov"_s, platform::ui::mtInformation, platform::ui::mbOKOnly); }},
+        {"the main window activated",
+         [this] {
+             frame().activateWindow();
+             EXPECT_TRUE(QTest::qWaitForWindowActive(&frame()));
+         }},
+    };
+    for (const auto &[what, take] : takers) {
+        SCOPED_TRACE(what);
+        herd->messages.clear();
+        take();
+        settle();
+        EXPECT_TRUE(herd->messages.texts().isEmpty() || herd->messages.texts() == QStringList{u"Prov"_s})
+            << herd->messages.texts().join(u'|').toStdString();
+        EXPECT_TRUE(editor()->Inventory().HoldsRow());
+    }
+    held.reset();
+    herd->messages.clear();
+    closesStoringTheRow(page);
 }
 
 } // namespace inventoryrow

@@ -11,6 +11,7 @@
 #include "HelperProcess.h"
 
 #include "CommonSql/RebuildRun.h"
+#include "CommonSql/SqlUtils.h"
 #include "rebuild/DbConvertDlg.h"
 #include "rebuild/Finish.h"
 #include "rebuild/Startup.h"
@@ -37,6 +38,7 @@
 #include <iostream>
 #include <string>
 #include <sys/resource.h>
+#include <unistd.h>
 
 using namespace rebuildtest;
 
@@ -232,6 +234,36 @@ SpaceTold spaceTold(const QString &text)
 }
 
 } // namespace
+
+// Started by hand on a server name that gives no folder for its databases:
+// one box naming the setting and its file, and the end with exit code 0.
+// Nothing is made outside the data folders: no lock, no mark, neither in the
+// file system's root nor in the folder it was started in.
+TEST_F(HandOver, AServerNameWithoutAFolderIsToldInOneBoxAndNothingIsMade)
+{
+    writeOldData(data + QStringLiteral("/KtoData"), false);
+    const QString server = QStringLiteral("(local)\\QUEL MIRA"), settings = data + QStringLiteral("/quelmira.ini");
+    {
+        platform::IniFile ini(settings);
+        ini.WriteString(QStringLiteral("Settings"), QStringLiteral("DBHostName"), server);
+        ini.UpdateFile();
+    }
+    const QStringList outside = {QStringLiteral("/Rekonstruera databas - Quelmira.lock"), QStringLiteral("/Rekonstruktion.ini")};
+    for (const QString &file : outside)
+        ASSERT_FALSE(QFile::exists(file)) << "left by an earlier run: " << file.toStdString();
+    const QString started = root.file(QStringLiteral("started here"));
+    ASSERT_TRUE(QDir().mkpath(started));
+    const QByteArray folder = QFile::encodeName(started);
+
+    const ChildRun run = runChild(root.path(), {{QString::fromLatin1(kChildByHand), QStringLiteral("1")}},
+                                  [folder] { (void)::chdir(folder.constData()); });
+    EXPECT_TRUE(run.lines.contains(QStringLiteral("exit 0"))) << run.all().toStdString();
+    EXPECT_EQ(run.messages, QStringList{ServerWithoutFolderText(server, settings).replace(u'\r', u'|')});
+    for (const QString &file : outside)
+        EXPECT_FALSE(QFile::exists(file)) << file.toStdString();
+    EXPECT_EQ(QDir(started).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+              QStringList());
+}
 
 // A disk that fills in the second herd: the first herd and Common fit under
 // the child's file-size limit, the second herd's rows do not. SQLite calls the

@@ -11,6 +11,7 @@
 #include "platform/core/IniFile.h"
 
 #include <QFile>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -43,6 +44,8 @@ struct FakeSteps : TRebuildSteps {
     void ShowMessage(const QString &text) override { log << QStringLiteral("message ") + text; }
     void SetTitle(const QString &title) override { log << QStringLiteral("title ") + title; }
     void CreateGlobals() override { log << QStringLiteral("globals"); }
+    QString folder = QStringLiteral("/data/Databases/QUELMIRA");   // empty: the server names none
+    QString DatabaseFolder() override { return folder; }
     bool CheckStartUp() override { log << QStringLiteral("check"); return checkStartUp; }
     bool EnsureServerRunning() override { log << QStringLiteral("server"); return server; }
     bool OtherInstanceOnDatabases(const QString &name) override
@@ -139,6 +142,8 @@ TEST(RebuildStartup, RefusalsAndExitCodes)
          [](FakeSteps &s) { s.otherOnDatabases = true; }, 0,
          QStringLiteral("message Rekonstruktion kan inte utföras då Rekonstruera databas körs.\r\r"
                         "Avsluta Rekonstruera databas och försök igen!\r")},
+        {"server without a folder", {}, [](FakeSteps &s) { s.folder.clear(); s.server = false; }, 0,
+         QStringLiteral("server")},
         {"start check", {QStringLiteral("/ALLOWSTART")}, [](FakeSteps &s) { s.checkStartUp = false; }, -1, QStringLiteral("check")},
         {"server", {QStringLiteral("/ALLOWSTART")}, [](FakeSteps &s) { s.server = false; }, 0, QStringLiteral("server")},
         {"common", {QStringLiteral("/ALLOWSTART")}, [](FakeSteps &s) { s.common = false; }, 0, QStringLiteral("common")},
@@ -155,9 +160,13 @@ TEST(RebuildStartup, RefusalsAndExitCodes)
         EXPECT_EQ(log.last(), c.lastStep) << steps.log.join(u'|').toStdString();
         const bool converted = steps.log.contains(QStringLiteral("dialog 0")) || steps.log.contains(QStringLiteral("dialog 1"));
         EXPECT_EQ(converted, c.converted);
-        // a refusal comes before any run is settled or marked
+        // a refusal comes before any run is settled or marked; a server
+        // without a folder before any lock in the folder too
         if (c.lastStep.startsWith(QLatin1String("message Rekonstruktion kan inte utföras")))
             EXPECT_FALSE(steps.log.contains(QStringLiteral("leftovers")) || steps.log.contains(QStringLiteral("cut?")));
+        if (steps.folder.isEmpty())
+            EXPECT_EQ(steps.log.filter(QRegularExpression(QStringLiteral("^(folder|leftovers|cut|check|mark)"))),
+                      QStringList());
     }
 }
 

@@ -6,12 +6,16 @@
 #include "tests/app/QStringPrint.h"
 
 #include "app/shell/ChildWindow.h"
+#include "platform/dataset/DataControls.h"
 #include "platform/dataset/DataGrid.h"
 #include "registers/FeedMixtureForm.h"
 #include "registers/HerdFeedStuffEditForm.h"
 #include "registers/HerdFeedStuffForm.h"
 #include "registers/Install.h"
+#include "registers/FeedStuffGridSupport.h"
 #include "tests/support/FocusTakingMessages.h"
+#include "tests/support/GridCells.h"
+#include "tests/support/TypeKeys.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -209,6 +213,60 @@ TEST_F(EditorBesideTheLists, ARefusalHoldingTheFeedIsToldOncePerKey)
     editor->removeEventFilter(&atTheEditor);
     QTest::keyClick(price, Qt::Key_Escape);
     EXPECT_TRUE(editor->SettleForAnotherFeed());
+}
+
+// The editor on barley, its storage 80 m³ at 200 kg DM per m³, and the mixture
+// window's list scrolled, which takes the data module's record along: the values
+// the editor only shows ("Tot, kg TS") are still barley's.
+TEST_F(EditorBesideTheLists, WhatTheEditorShowsStaysItsFeedsWhenAnotherListScrolls)
+{
+    ASSERT_TRUE(gotoFeed(u"010-0001-001"_s));
+    editor->SetDataMode(0);
+    ASSERT_NO_THROW(editor->StoreRecordField(u"StorageVolume"_s, 80));
+    ASSERT_NO_THROW(editor->StoreRecordField(u"KgDryMatterPerM3"_s, 200));
+    editor->tbsView->setCurrentIndex(1);
+    settle();
+    const QList<platform::ds::DBText *> shown = editor->grpStorage->findChildren<platform::ds::DBText *>();
+    ASSERT_EQ(shown.size(), 1);
+    const QString total = shown.first()->text();
+    ASSERT_TRUE(total.contains(u"16"_s)) << total.toStdString();
+    ASSERT_TRUE(data->cdsFeedMixtures.Locate(u"FeedStuffID"_s, mixture));
+    settle();
+    ASSERT_EQ(data->cdsHerdFeedStuff.FieldByName(u"FeedStuffID"_s).AsLargeInt(), mixture);
+    EXPECT_EQ(shown.first()->text(), total);
+}
+
+// The mixture window's filter hiding the mixture the editor shows ("Alla som kan tas
+// bort", the mixture now an ingredient of another) moves the list to the other
+// mixture without a scroll: the editor stays on its mixture and a name typed is
+// stored on it; a press on the list's row then leaves it for that row.
+TEST_F(EditorBesideTheLists, AMixtureTheFilterHidesKeepsTheEditorAndItsName)
+{
+    const qint64 outer = addMixture(mixture, mixtureId(), 11, u"Blandning 2"_s);
+    ASSERT_NE(outer, 0);
+    ASSERT_TRUE(data->cdsFeedMixtures.Locate(u"FeedStuffID"_s, mixture));
+    settle();
+    editor->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(editor));
+    const QString shownId = editor->lblId->text();
+    mixtures->cboFeedStuff->setCurrentIndex(uiRemovable);
+    settle();
+    ASSERT_EQ(data->cdsFeedMixtures.FieldByName(u"FeedStuffID"_s).AsLargeInt(), outer);
+    EXPECT_EQ(editor->lblId->text(), shownId);
+    EXPECT_EQ(editor->edtName->text(), u"Blandning"_s);
+
+    testsupport::TypeOver(editor->edtName, u"Blandning vår"_s);
+    QTest::keyClick(editor->edtName, Qt::Key_Tab);
+    settle();
+    EXPECT_TRUE(messages().isEmpty()) << messages().join(u'|').toStdString();
+    EXPECT_EQ(inDatabase(mixture, u"Name"_s).toString(), u"Blandning vår"_s);
+    EXPECT_EQ(inDatabase(outer, u"Name"_s).toString(), u"Blandning 2"_s);
+
+    platform::ds::DataGrid &grid = *mixtures->Grid();
+    testsupport::ClickCell(grid, grid.Model()->index(grid.Model()->CurrentRow(), grid.Model()->ColumnOfField(u"Name"_s)));
+    settle();
+    EXPECT_EQ(editor->edtName->text(), u"Blandning 2"_s);
+    EXPECT_NE(editor->lblId->text(), shownId);
 }
 
 } // namespace editoronitsfeed

@@ -386,6 +386,16 @@ protected:
         return !open;
     }
     QString storedName() const { return data->cdsHerdFeedStuff.FieldByName(u"Name"_s).AsString(); }
+    // Barley in a correctable period closing, listed (a feedstuff used only in history is
+    // listed when asked for) and current.
+    void barleyInAPeriodClosing()
+    {
+        inRecentHistory(u"010-0001-001"_s);
+        data->UpdateInUse(data->cdsHerdFeedStuffs);
+        table->chkHistorical->setChecked(true);
+        table->FilterClick(nullptr);
+        ASSERT_TRUE(gotoFeed(u"010-0001-001"_s));
+    }
     testsupport::FocusTakingMessages boxes;
 };
 
@@ -833,11 +843,7 @@ TEST_F(TypedEditor, APriceTypedForOneFeedStaysWithIt)
 // in a correctable period closing may not change).
 TEST_F(TypedEditor, EnterOverARefusedPriceOrNameLeavesTheTextSelected)
 {
-    inRecentHistory(u"010-0001-001"_s);
-    data->UpdateInUse(data->cdsHerdFeedStuffs);
-    table->chkHistorical->setChecked(true);   // used only in history: listed when asked for
-    table->FilterClick(nullptr);
-    ASSERT_TRUE(gotoFeed(u"010-0001-001"_s));
+    ASSERT_NO_FATAL_FAILURE(barleyInAPeriodClosing());
     settle();
     const struct {
         const char *what;
@@ -867,11 +873,7 @@ TEST_F(TypedEditor, EnterOverARefusedPriceOrNameLeavesTheTextSelected)
 // there) and notes written by "Stäng" are stored without a word.
 TEST_F(TypedEditor, AFeedInAPeriodClosingStoresItsSecondPage)
 {
-    inRecentHistory(u"010-0001-001"_s);
-    data->UpdateInUse(data->cdsHerdFeedStuffs);
-    table->chkHistorical->setChecked(true);
-    table->FilterClick(nullptr);
-    ASSERT_TRUE(gotoFeed(u"010-0001-001"_s));
+    ASSERT_NO_FATAL_FAILURE(barleyInAPeriodClosing());
     editor->tbsView->setCurrentIndex(1);
     settle();
     typeOver(editor->findChild<QLineEdit *>(u"StorageVolume"_s), u"90"_s);
@@ -1002,6 +1004,55 @@ TEST_F(TypedEditor, TheWayOutWritesTheFieldsBeforeTheRecordIsSent)
     ASSERT_TRUE(HerdFeedStuffEditForm);
     EXPECT_EQ(editor->edtName->text(), u"Korn tre"_s);
     EXPECT_EQ(data->cdsHerdFeedStuff.FieldByName(u"FormattedFeedStuffID"_s).AsString(), u"010-0001-001"_s);
+}
+
+// "Behandling" chosen anew on a feedstuff in a period closing of the last 16
+// months: the refusal is told once, no particle size is asked, and the stored
+// method shows again in the list; nothing is stored.
+TEST_F(TypedEditor, AProcessingRefusedForAFeedInAPeriodClosingShowsTheStoredOne)
+{
+    ASSERT_NO_FATAL_FAILURE(barleyInAPeriodClosing());
+    settle();
+    const QVariant stored = data->cdsHerdFeedStuff.FieldByName(u"ProcessingID"_s).Value();
+    const QString shown = editor->dlcProcessing->currentText();
+    ASSERT_TRUE(editor->dlcProcessing->isEnabled());
+    ASSERT_GT(editor->dlcProcessing->count(), 1);
+    herd->messages.clear();
+    editor->dlcProcessing->setFocus();
+    QTest::keyClick(editor->dlcProcessing, editor->dlcProcessing->currentIndex() > 0 ? Qt::Key_Up : Qt::Key_Down);
+    settle();
+    EXPECT_EQ(messages(), QStringList{u"Detta fodermedel ingår i ett eller flera periodavslut och kan inte ändras!"_s});
+    EXPECT_TRUE(dialogs.isEmpty()) << dialogs.join(u'|').toStdString();
+    EXPECT_EQ(editor->dlcProcessing->currentText(), shown) << "the stored method shown again";
+    EXPECT_EQ(data->cdsHerdFeedStuff.FieldByName(u"ProcessingID"_s).Value(), stored);
+    EXPECT_TRUE(clickClose());
+    EXPECT_EQ(messages().size(), 1) << messages().join(u'|').toStdString();
+    QSqlQuery q(data->NorForConnection());
+    ASSERT_TRUE(q.exec(u"SELECT ProcessingID FROM HerdFeedStuff WHERE FormattedFeedStuffID = '010-0001-001'"_s));
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0), stored);
+}
+
+// A mixture's processing and prices come from its recipe: on a mixture, from the
+// herd table as from the mixture window, "Behandling" and the prices cannot be
+// changed; on a feedstuff they can.
+TEST_F(Editor, AMixturesProcessingAndPricesCannotBeChanged)
+{
+    const qint64 mixture = addMixture(barley, u"010-0001-001"_s);
+    ASSERT_GT(mixture, 0);
+    const auto changeable = [this] {
+        bool prices = true;
+        for (platform::ds::DBEdit *price : editor->dbePrice)
+            prices = prices && price->isEnabled();
+        return std::pair{editor->dlcProcessing->isEnabled(), prices};
+    };
+    ASSERT_TRUE(data->cdsHerdFeedStuffs.Locate(u"FeedStuffID"_s, mixture));
+    EXPECT_EQ(changeable(), std::pair(false, false)) << "a mixture in the herd table";
+    ASSERT_TRUE(gotoFeed(u"010-0001-001"_s));
+    EXPECT_EQ(changeable(), std::pair(true, true)) << "a feedstuff in the herd table";
+    editor->SetDataMode(1);
+    ASSERT_TRUE(data->cdsFeedMixtures.Locate(u"FeedStuffID"_s, mixture));
+    EXPECT_EQ(changeable(), std::pair(false, false)) << "the mixture window's mixture";
 }
 
 } // namespace

@@ -2,12 +2,15 @@
 // edits, spin buttons, chart values), the recalculation modes and the saves,
 // on herd and Common databases made by the shipped scripts.
 #include "registers/Laktk.h"
+#include "registers/MedLakt.h"
 #include "registers/MedLaktCurves.h"
 
 #include "../app/HerdEnv.h"
 
+#include "CommonSql/DbErrors.h"
 #include "platform/core/Exceptions.h"
 
+#include <QRadioButton>
 #include <QSqlQuery>
 
 using herdtest::HerdEnv;
@@ -201,6 +204,21 @@ TEST(LaktCurves, TestMilkingSumsAndChartValues)
     EXPECT_TRUE(read.Show[2]);
     EXPECT_EQ(read.Type, 3);
     h.herdExec(u"DELETE FROM rv_mjkprvar"_s);
+    EXPECT_EQ(ReadLaktChartSettings(&h.herdDb()).Type, 1);
+}
+
+// "Inställningar - diagram" whose OK the herd cannot store: the box tells the
+// fault in Swedish, not in SQLite's words, and the dialog stays.
+TEST(LaktCurves, ChartSettingsTheHerdCannotStoreAreToldInSwedish)
+{
+    CurveHerd h;
+    h.failWrites(u"rv_mjkprvar"_s);
+    TInstLaktDlg dlg;
+    dlg.Radiobox1[1]->setChecked(true);
+    dlg.accept();
+    EXPECT_EQ(h.messages.texts(), QStringList{SwedishDatabaseError(platform::sql::StorageFault::DiskFull)});
+    EXPECT_NE(dlg.result(), int(QDialog::Accepted));
+    h.allowWrites(u"rv_mjkprvar"_s);
     EXPECT_EQ(ReadLaktChartSettings(&h.herdDb()).Type, 1);
 }
 

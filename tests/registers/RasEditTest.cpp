@@ -3,6 +3,7 @@
 
 #include "../app/HerdEnv.h"
 
+#include "CommonSql/DbErrors.h"
 #include "CommonSql/ExtData.h"
 #include "platform/core/Exceptions.h"
 
@@ -200,4 +201,29 @@ TEST(RasEdit, PickerListsDeletesAndKeepsTheBasicSet)
     EXPECT_EQ(picker.cboName->count(), 1);
     EXPECT_EQ(h.headers(), 0);
     EXPECT_EQ(e.Sets.FreeNumbers.size(), 99);
+}
+
+// OK whose commit the disk refuses: the box tells the fault in Swedish with what
+// to do (not SQLite's words), and nothing of the dialog's edits is kept.
+TEST(RasEdit, ACommitTheDiskRefusesIsToldInSwedish)
+{
+    BreedHerd h;
+    const QVariant before = h.herdValue(u"VIFOEDVIKT"_s, 1, 2);
+    TRasEditor e(&h.herdDb(), &h.commonDb());
+    ASSERT_TRUE(e.Activate());
+    TUniTable &t = e.BreedSettings();
+    ASSERT_TRUE(t.Locate(u"KDRAS"_s, 1));
+    t.Edit();
+    t.FieldByName(u"VIFOEDVIKT"_s).SetAsInteger(42);
+    t.Post();
+    {
+        const testsupport::FileSizeLimit full(16);
+        EXPECT_TRUE(e.Close(true));
+    }
+    ASSERT_EQ(h.messages.count(), 1);
+    const QString told = h.messages.at(0).text;
+    EXPECT_TRUE(told == SwedishDatabaseError(platform::sql::StorageFault::DiskFull)
+                || told == SwedishDatabaseError(platform::sql::StorageFault::IoError))
+        << told.toStdString();
+    EXPECT_EQ(h.herdValue(u"VIFOEDVIKT"_s, 1, 2), before);
 }

@@ -2,6 +2,7 @@
 // list of changes, from a reply document as the component sends it.
 #include "SyncFixture.h"
 
+#include "CommonSql/DbErrors.h"
 #include "norfor/xml/DNDataSet.h"
 #include "norfor/xml/DotNetDataSet.h"
 #include "synchronize/SynchronizeDlg.h"
@@ -230,7 +231,8 @@ TEST_F(SyncFixture, ARenameThatFailsIsShownByTheWindow)
     dlg.btnStartClick();
     EXPECT_FALSE(dlg.Succeeded());
     ASSERT_EQ(messages.count(), 1) << messages.texts().join(u'|').toStdString();
-    EXPECT_EQ(messages.at(0).text, QStringLiteral("database is locked"));
+    // told in Swedish with what to do, not in SQLite's words
+    EXPECT_EQ(messages.at(0).text, SwedishDatabaseError(platform::sql::StorageFault::Locked));
     EXPECT_EQ(messages.at(0).kind, platform::ui::mtError);
     EXPECT_EQ(c1->scalar(QStringLiteral("SELECT IDFODNR FROM rv_besffod")).toString(), QStringLiteral("001-0001-001"));
 }

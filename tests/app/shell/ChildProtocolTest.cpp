@@ -317,3 +317,58 @@ TEST_F(ChildProtocol, APressIntoAnotherWindowOverARefusedAmountIsHeldAndToldOnce
     }
     EXPECT_TRUE(stored.isEmpty()) << stored.join(u'|').toStdString();
 }
+
+namespace {
+
+// A window whose grids refuse to be written without a word of their own (a
+// silent veto) while `refuses` is set.
+class SilentRefusal : public FakeChild {
+public:
+    SilentRefusal(TMainForm &f, TDataSource *source) : FakeChild(f, wnd::Mix, 1, 0x3022, 13, source, u"Foderblandningar"_s) {}
+    void PostGrids() override
+    {
+        FakeChild::PostGrids();
+        if (refuses)
+            platform::Abort();
+    }
+    bool refuses = true;
+};
+
+} // namespace
+
+// What the window holds cannot be written and nothing said why: a command of
+// the frame (Ny post) and Stäng wait all the same, each in one box that says a
+// typed value cannot be saved and names the way; once it can be written the
+// command runs.
+TEST_F(ChildProtocol, AWaitWithoutARefusalOfItsOwnIsToldInOneBox)
+{
+    platform::ui::ScriptedMessages messages;
+    Memory mixes{1, 2};
+    RegisterChildWindow(wnd::Mix, [&](TMainForm &f) { return new SilentRefusal(f, mixes.source.get()); });
+    const QPointer<SilentRefusal> window = static_cast<SilentRefusal *>(frame->OpenChildWindow(wnd::Mix));
+    ASSERT_TRUE(window);
+    ProcessPendingMessages();
+    const QString untold = u"Ett inskrivet värde kan inte sparas.\r\r"_s;
+    const struct {
+        TCmd command;
+        QString sentence;
+    } ways[] = {
+        {TCmd::EditNew, u"Fönstret lämnas inte förrän värdet är sparat. Tryck Esc i fältet för att lämna det osparat."_s},
+        {TCmd::FileClose, u"Fönstret stängs inte förrän värdet är sparat. Tryck Esc i fältet för att lämna det osparat."_s},
+    };
+    for (const auto &way : ways) {
+        SCOPED_TRACE(int(way.command));
+        messages.clear();
+        frame->RunCommand(way.command);
+        ProcessPendingMessages();
+        EXPECT_EQ(messages.texts(), QStringList{untold + way.sentence});
+        ASSERT_TRUE(window);
+        EXPECT_EQ(frame->ActiveChild(), window);
+        EXPECT_EQ(mixes.set->State(), platform::ds::DataSetState::Browse) << "no new row";
+    }
+    window->refuses = false;
+    messages.clear();
+    frame->RunCommand(TCmd::EditNew);
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(u'|').toStdString();
+    EXPECT_EQ(mixes.set->State(), platform::ds::DataSetState::Insert);
+}

@@ -25,10 +25,12 @@
 #include "platform/ui/ScriptedMessages.h"
 #include "tests/platform/dataset/CellTyping.h"
 #include "tests/support/FocusTakingMessages.h"
+#include "tests/support/SqliteCut.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <optional>
 #include <sstream>
 
@@ -42,7 +44,9 @@
 #include <QMenuBar>
 #include <QPointer>
 #include <QScopeGuard>
+#include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTableWidget>
 #include <QTest>
 #include <QVBoxLayout>
@@ -1234,6 +1238,138 @@ INSTANTIATE_TEST_SUITE_P(Cases, ChooserOnTheDisk, ::testing::ValuesIn([] {
                              PrintTo(info.param, &name);
                              return name.str();
                          });
+
+namespace {
+
+const char kNewHerdChildRoot[] = "QUELMIRA_NEW_HERD_CHILD_ROOT";
+const char kNewHerdChildHerd[] = "QUELMIRA_NEW_HERD_CHILD_HERD";
+
+// How the making of herd 7-<herd> on the databases under `root` ended in a
+// process of its own: cut (killed), or with the operations it counted.
+struct NewHerdInChild {
+    bool cut = false;
+    bool made = false;
+    int operations = -1;
+};
+
+NewHerdInChild newHerdInChild(const QString &root, int herd, int cutAt)
+{
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QString::fromLatin1(kNewHerdChildRoot), root);
+    env.insert(QString::fromLatin1(kNewHerdChildHerd), QString::number(herd));
+    env.insert(QString::fromLatin1(testsupport::kSqliteCutVariable),
+               testsupport::SqliteCutValue(cutAt, {TDbGlobals::HerdDbName(herd) + u".sqlite"_s, u"Common.sqlite"_s}));
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(), {u"--gtest_filter=NewHerdCutChild.Run"_s});
+    NewHerdInChild run;
+    if (!child.waitForFinished(120000))
+        return run;
+    run.cut = child.exitStatus() == QProcess::CrashExit;
+    const QString out = QString::fromUtf8(child.readAllStandardOutput());
+    const QRegularExpressionMatch end = QRegularExpression(u"operations (\\d+) made (\\d)"_s).match(out);
+    if (end.hasMatch()) {
+        run.operations = end.captured(1).toInt();
+        run.made = end.captured(2) == u"1"_s;
+    }
+    return run;
+}
+
+} // namespace
+
+// The child: what OK in "Ny..." has the database layer do for herd 7-<herd>,
+// on the parent's databases, killed where the parent's cut says.
+TEST(NewHerdCutChild, Run)
+{
+    const QString root = qEnvironmentVariable(kNewHerdChildRoot);
+    if (root.isEmpty())
+        GTEST_SKIP() << "runs only as the child of the cut test of Ny...";
+    ASSERT_TRUE(testsupport::InstallSqliteCut());
+    ShellDbEnv env(root);
+    TSqlConnectionPtr created;
+    QString failure;
+    testsupport::ArmSqliteCut();
+    const bool made = env.db.AddBesSQLDatabase(env.db.CommonConnection, created, 7,
+                                               qEnvironmentVariableIntValue(kNewHerdChildHerd), u"Avbruten"_s, true,
+                                               &failure);
+    std::printf("operations %d made %d\n", testsupport::SqliteCutOperations(), made ? 1 : 0);
+    std::fflush(stdout);
+}
+
+// "Ny..." killed right after OK, at steps spread over what SQLite does to the
+// new herd's files and the herd register: an empty file beside the journal of
+// its first page, a header whose tables were in the log uncommitted, a whole
+// herd's file not yet registered. "Ny..." for the same number then makes the
+// herd without a word (anew, or its whole file registered), opens it and
+// makes it current.
+TEST_F(Herds, ANewHerdCutRightAfterOKIsMadeAgainWithTheSameNumber)
+{
+    int operations = 0;
+    {
+        testsupport::TempDir scratch;   // databases of its own, counted uncut
+        const NewHerdInChild whole = newHerdInChild(scratch.path(), 100, 0);
+        ASSERT_FALSE(whole.cut);
+        ASSERT_TRUE(whole.made);
+        operations = whole.operations;
+        ASSERT_GT(operations, 20);
+    }
+    const platform::sql::Instance instance(env.host.settings.DbHostName);
+    QStringList left;
+    for (int i = 0; i < 10; ++i) {
+        const int herd = 101 + i, at = 1 + i * (operations - 2) / 9;
+        const QString file = instance.databaseFile(TDbGlobals::HerdDbName(herd));
+        SCOPED_TRACE(u"7-%1 cut at %2 of %3"_s.arg(herd).arg(at).arg(operations).toStdString());
+        ASSERT_TRUE(newHerdInChild(env.dir.path(), herd, at).cut);
+        EXPECT_EQ(env.CommonScalar(u"SELECT COUNT(*) FROM rv_besreg WHERE idbesnr = ?"_s, {herd}).toInt(), 0);
+        left << testsupport::CutFilesLeft(file) + u", tables %1"_s.arg(testsupport::CutTablesIn(file));
+        SCOPED_TRACE(left.last().toStdString());
+
+        messages.clear();
+        const QString name = u"Gård %1"_s.arg(herd);
+        createHerd(u"7-%1"_s.arg(herd), name);
+        EXPECT_EQ(messages.texts(), QStringList());
+        EXPECT_EQ(Globals->IDBESNR, herd);
+        ASSERT_TRUE(env.db.CurBesConnected());
+        EXPECT_EQ(env.db.CurBesConnection->databaseName(), TDbGlobals::HerdDbName(herd));
+        EXPECT_EQ(env.HerdScalar(u"SELECT idfornr * 1000000 + idbesnr FROM rv_besupp"_s).toInt(), 7000000 + herd);
+        EXPECT_EQ(env.CommonScalar(u"SELECT bebesnamn FROM rv_besreg WHERE idfornr = 7 AND idbesnr = ? AND kdappl1 = 1"_s,
+                                   {herd})
+                      .toString(),
+                  name);
+    }
+    const QString all = left.join(u" | "_s);
+    EXPECT_TRUE(left.filter(QRegularExpression(u"^file 0, journal \\d+"_s)).size() > 0) << all.toStdString();
+    EXPECT_TRUE(left.filter(QRegularExpression(u"^file 4096, journal -, log [1-9]\\d*, tables 0$"_s)).size() > 0)
+        << all.toStdString();
+    EXPECT_TRUE(left.filter(QRegularExpression(u"tables [1-9]\\d*$"_s)).size() > 0) << all.toStdString();
+}
+
+// A herd's file left without its tables that cannot be made anew (locked
+// against changes, chattr +i): "Ny..." for its number tells in one box what
+// keeps it and what to do, and registers nothing; once the lock is gone,
+// "Ny..." makes the herd.
+TEST_F(Herds, AnUnmadeHerdFileThatCannotBeMadeAnewIsToldWithWhatToDo)
+{
+    const platform::sql::Instance instance(env.host.settings.DbHostName);
+    instance.create(TDbGlobals::HerdDbName(321));
+    const QString file = instance.databaseFile(TDbGlobals::HerdDbName(321));
+    if (QProcess::execute(u"chattr"_s, {u"+i"_s, file}) != 0)
+        GTEST_SKIP() << "no chattr here";
+    auto unlock = qScopeGuard([&] { QProcess::execute(u"chattr"_s, {u"-i"_s, file}); });
+    createHerd(u"7-321"_s, u"Låsta gården"_s);
+    EXPECT_EQ(messages.texts(), QStringList{u"Fel vid skapande av ny besättning!\r\rKan inte ta bort filen "_s + file
+                                            + u": filen är låst mot ändringar (chattr +i).\rTa bort låsningen med "
+                                              u"chattr -i och försök igen."_s});
+    EXPECT_EQ(env.CommonScalar(u"SELECT COUNT(*) FROM rv_besreg WHERE idbesnr = 321"_s).toInt(), 0);
+
+    unlock.dismiss();
+    QProcess::execute(u"chattr"_s, {u"-i"_s, file});
+    messages.clear();
+    createHerd(u"7-321"_s, u"Låsta gården"_s);
+    EXPECT_EQ(messages.texts(), QStringList());
+    EXPECT_EQ(Globals->IDBESNR, 321);
+    EXPECT_EQ(env.HerdScalar(u"SELECT idfornr * 1000000 + idbesnr FROM rv_besupp"_s).toInt(), 7000321);
+}
 
 // "Ny..." on a disk with room for the herd but not for what is written after
 // it (here the settings file refuses its new content): the one box that tells

@@ -60,7 +60,7 @@ TEST(MenuKeys, EveryKeyOfTheMenuReachesItsCommandFromADataWindowsEditors)
     // a line edit takes some of them for itself by the platform's key scheme
     // (Ctrl+A select all, Ctrl+Y redo; Ctrl+U, Ctrl+E on X11): an enabled
     // command of the menu has them; the edit commands' keys stay with the
-    // control they act on, and so does the key of a disabled command
+    // control they act on
     int keys = 0;
     for (int c = 0; c < kCmdCount; ++c) {
         QAction *item = frame.Action(TCmd(c));
@@ -69,6 +69,10 @@ TEST(MenuKeys, EveryKeyOfTheMenuReachesItsCommandFromADataWindowsEditors)
         ++keys;
         const bool was = item->isEnabled();
         item->setEnabled(true);
+        if (!item->isEnabled()) {   // a command not shown
+            item->setEnabled(was);
+            continue;
+        }
         const QKeyCombination key = item->shortcut()[0];
         const bool editCommand = c >= int(TCmd::EditUndo) && c <= int(TCmd::EditPaste);
         for (QWidget *editor : {static_cast<QWidget *>(cell), static_cast<QWidget *>(amount)}) {
@@ -81,10 +85,23 @@ TEST(MenuKeys, EveryKeyOfTheMenuReachesItsCommandFromADataWindowsEditors)
         item->setEnabled(was);
     }
     EXPECT_EQ(keys, 29);
+    // the key of a command not enabled does nothing in the control (the line
+    // edit's redo on Ctrl+Y here), but select all stays the control's own
+    cell->setText(QString());
+    QTest::keyClicks(cell, u"12"_s);
+    QTest::keyClick(cell, Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_EQ(cell->text(), QString());
+    frame.Action(TCmd::FuncQlmst)->setEnabled(false);
+    QTest::keyClick(cell, Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(cell->text(), QString());
+    frame.UpdateMenuItems();
     ASSERT_FALSE(frame.Action(TCmd::EditSort)->isEnabled());
     QKeyEvent selectAll(QEvent::ShortcutOverride, Qt::Key_A, Qt::ControlModifier);
     QApplication::sendEvent(cell, &selectAll);
     EXPECT_TRUE(selectAll.isAccepted());
+    cell->setText(u"12"_s);
+    QTest::keyClick(cell, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(cell->selectedText(), u"12"_s);
 
     // Ctrl+Y, the line edit's redo here: the type-ration command runs, after the window posted
     cell->setFocus();

@@ -33,6 +33,7 @@
 #include <QKeyEvent>
 #include <QMainWindow>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QTest>
 #include <QWindow>
 #include <QTimer>
@@ -282,6 +283,34 @@ TEST_F(NewUser, LaterActivationsDoNothingAndAClickEndsTheSplash)
     EXPECT_EQ(script.shown, QStringList{u"Besättningsval"_s});
     frame.FirstActivation();   // a later activation does nothing
     EXPECT_EQ(script.shown.size(), 1);
+}
+
+// A box told while the splash is up (the start's loading of the NorFor data
+// may tell one) belongs to the main window, never to the splash, which goes
+// by itself; a modal dialog shown then has the splash close for it, so that
+// nothing of the dialog is hidden under the splash.
+TEST_F(NewUser, ABoxToldWhileTheSplashIsUpBelongsToTheMainWindowAndTheSplashGivesWay)
+{
+    TMainForm frame;
+    frame.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+    QPointer<TSplashDlg> splash = new TSplashDlg(&frame, 60000);
+    splash->show();
+    splash->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(splash));
+
+    ShellMessage(u"Fel vid hämtning av NorFor-data"_s, smError);
+    ASSERT_EQ(messages.count(), 1);
+    EXPECT_EQ(messages.at(0).owner.data(), &frame);
+    EXPECT_FALSE(splash.isNull());
+
+    QDialog dialog(&frame);
+    dialog.setWindowModality(Qt::ApplicationModal);
+    dialog.show();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return splash.isNull(); }, 5000));
+    ASSERT_TRUE(dialog.windowHandle());
+    EXPECT_EQ(dialog.windowHandle()->transientParent(), frame.windowHandle());
+    EXPECT_TRUE(dialog.isVisible());
 }
 
 TEST(ShellDialogs, ADialogWithoutACaptionShowsTheApplicationTitle)

@@ -71,7 +71,9 @@ public:
 // DbGlobals with Common open; herds are added on demand.
 class ShellDbEnv {
 public:
-    ShellDbEnv() : host(dir.path())
+    ShellDbEnv() : ShellDbEnv(QString()) {}
+    // On the databases under `root` (another process's), else under a folder of its own.
+    explicit ShellDbEnv(const QString &root) : host(root.isEmpty() ? dir.path() : root)
     {
         platform::paths::setProgramDir(testsupport::sourceDir());
         SetDbHost(&host);

@@ -8,10 +8,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <unistd.h>
 
 #include "tests/support/PrintQString.h"
 
@@ -99,6 +101,57 @@ TEST(FileReplace, EachCauseTellsWhatToDo)
     EXPECT_EQ(platform::FileWriteFailureText(file, platform::FileFault::Other),
               QStringLiteral("Kan inte spara filen ") + file
                   + QStringLiteral(".\rKontrollera att mappen /data/Quelmira finns och att du har behörighet att skriva i den."));
+}
+
+// A removal the system refused: in a folder that may be written the file's
+// own protection is named with what undoes it (a lock against changes set
+// with chattr, another user's file); in one that may not, the folder is.
+TEST(FileReplace, ARefusedRemovalNamesTheFilesProtectionWhereTheFolderMayBeWritten)
+{
+    const struct {
+        const char *what;
+        const char *chattr;   // set on the file, or on the folder for "-folder"
+        const char *text;     // null: the folder's text
+    } cases[] = {
+        {"locked against changes", "+i",
+         ": filen är låst mot ändringar (chattr +i).\rTa bort låsningen med chattr -i och försök igen."},
+        {"only to be added to", "+a",
+         ": filen är låst mot ändringar (chattr +a).\rTa bort låsningen med chattr -a och försök igen."},
+        {"in a folder locked against changes", "+i-folder", nullptr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::TempDir dir;
+        const QString folder = dir.file(QStringLiteral("Databases"));
+        QDir().mkpath(folder);
+        const QString file = folder + QStringLiteral("/Rekonstruktion.ini");
+        QFile(file).open(QIODevice::WriteOnly);
+        const bool onFolder = QByteArray(c.chattr).endsWith("-folder");
+        const QString attribute = QString::fromLatin1(c.chattr).section(u'-', 0, 0);
+        const QString target = onFolder ? folder : file;
+        if (QProcess::execute(QStringLiteral("chattr"), {attribute, target}) != 0)
+            GTEST_SKIP() << "no chattr here";
+        const int refused = ::unlink(QFile::encodeName(file).constData()) == 0 ? 0 : errno;
+        const QString told = platform::FileRemovalFailureCause(file, refused);
+        QProcess::execute(QStringLiteral("chattr"), {QString(attribute).replace(u'+', u'-'), target});
+        ASSERT_NE(refused, 0) << "the removal was not refused";
+        const QString expected = c.text ? QString::fromUtf8(c.text)
+                                        : platform::FileWriteFailureCause(file, platform::FileFaultOfErrno(refused), refused);
+        EXPECT_EQ(told, expected);
+        if (!c.text)
+            EXPECT_TRUE(expected.startsWith(QStringLiteral(": mappen är skrivskyddad."))) << expected.toStdString();
+    }
+    // refused with no lock on a file that may be written: a folder where only
+    // owners remove their files
+    testsupport::TempDir dir;
+    const QString file = dir.file(QStringLiteral("annans.ini"));
+    QFile(file).open(QIODevice::WriteOnly);
+    EXPECT_EQ(platform::FileRemovalFailureCause(file, EPERM),
+              QStringLiteral(": filen tillhör en annan användare och mappen tillåter bara ägaren att ta bort den.\r"
+                             "Be filens ägare ta bort den och försök igen."));
+    // a cause that is no refusal reads as for a write
+    EXPECT_EQ(platform::FileRemovalFailureCause(file, EIO),
+              platform::FileWriteFailureCause(file, platform::FileFault::IoError, EIO));
 }
 
 // Every common cause of a failed file operation reads in Swedish; none of the

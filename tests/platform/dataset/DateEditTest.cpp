@@ -12,7 +12,9 @@
 #include <QCalendarWidget>
 #include <QFormLayout>
 #include <QLineEdit>
+#include <QTableView>
 #include <QTest>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -162,6 +164,35 @@ TEST_F(DateEdit, TheCalendarOpensAtTheFieldsDateOrTodayAndWritesTheDayChosen)
     settle();
     EXPECT_FALSE(calendar->isVisible());
     EXPECT_TRUE(table.FieldByName("HarvestDate").IsNull()) << "nothing chosen, nothing written";
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('|').toStdString();
+}
+
+// The calendar opened by the button in the field and a day clicked there with
+// the mouse: the day is written at once, the calendar closes and the keys are
+// back in the field.
+TEST_F(DateEdit, ADayClickedInTheCalendarIsWrittenAtOnce)
+{
+    QToolButton *button = date->findChild<QToolButton *>();
+    ASSERT_TRUE(button && button->isVisible());
+    QTest::mouseClick(button, Qt::LeftButton);
+    settle();
+    QCalendarWidget *calendar = date->Calendar();
+    ASSERT_TRUE(calendar && calendar->isVisible());
+    auto *days = calendar->findChild<QTableView *>();
+    ASSERT_TRUE(days);
+    // the 15th is on the month's page once, whatever day the month begins on
+    QModelIndex fifteenth;
+    for (int row = 0; row < days->model()->rowCount(); ++row)
+        for (int column = 0; column < days->model()->columnCount(); ++column)
+            if (const QModelIndex at = days->model()->index(row, column); at.data().toString() == QStringLiteral("15"))
+                fifteenth = at;
+    ASSERT_TRUE(fifteenth.isValid());
+    QTest::mouseClick(days->viewport(), Qt::LeftButton, {}, days->visualRect(fifteenth).center());
+    settle();
+    EXPECT_FALSE(calendar->isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), date);
+    EXPECT_EQ(stored(), QDate(2025, 6, 15));
+    EXPECT_EQ(date->text(), QStringLiteral("2025-06-15"));
     EXPECT_TRUE(errors.isEmpty()) << errors.join('|').toStdString();
 }
 

@@ -3,8 +3,10 @@
 #include "platform/report/PreviewForm.h"
 #include "platform/report/ReportOutputs.h"
 #include "platform/report/ReportSystem.h"
+#include "platform/ui/FormGeometry.h"
 #include "SampleReport.h"
 #include "TestSupport.h"
+#include "tests/support/PrintGeometry.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -300,6 +302,36 @@ TEST(PrintCentrePreview, EscapeKeepsZoomAndPlacementLikeClose)
     // Reopened at the saved zoom.
     TPreviewForm again(rpt, settings);
     EXPECT_EQ(again.Preview()->ZoomFactor(), 150);
+}
+
+// In a font larger than the design font the preview opens as it was when it
+// closed: the bounds it keeps are pixels, not a designed size to scale.
+TEST(PrintCentrePreview, OpensAtThePlaceAndSizeItHadWhenItClosed)
+{
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(16);
+    QApplication::setFont(font);
+    platform::ui::InstallDesignedGeometry();
+    platform::ui::SetScreenArea(QRect(0, 0, 1366, 768));
+    testsupport::TempDir dir;
+    const QString rpt = writeSampleReportFile(dir);
+    MapSettings settings;
+    settings.values[QStringLiteral("Utskrift/Maximized")] = 0;
+    settings.values[QStringLiteral("Utskrift/Left")] = 60;
+    settings.values[QStringLiteral("Utskrift/Top")] = 70;
+    settings.values[QStringLiteral("Utskrift/Width")] = 1150;
+    settings.values[QStringLiteral("Utskrift/Height")] = 600;
+    for (int i = 0; i < 3; ++i) {
+        TPreviewForm form(rpt, settings);
+        form.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+        QApplication::processEvents();
+        EXPECT_EQ(form.geometry(), QRect(60, 70, 1150, 600)) << "opening " << i + 1;
+        form.close();
+    }
+    platform::ui::SetScreenArea({});
+    EXPECT_EQ(settings.values.value(QStringLiteral("Utskrift/Width")), 1150);
+    EXPECT_EQ(settings.values.value(QStringLiteral("Utskrift/Height")), 600);
 }
 
 namespace {

@@ -3,6 +3,8 @@
 // splitter sizes that only count when they fit.
 #include "platform/ui/FormGeometry.h"
 
+#include "tests/support/PrintGeometry.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -98,6 +100,17 @@ TEST(FormGeometry, AFormPlacedByCoordinatesGrowsWithTheFontAndStaysOnTheScreen)
     own.resize(300, 100);
     ApplyDesignedGeometry(&own);
     EXPECT_EQ(own.size(), QSize(300, 100));
+
+    // bounds the settings kept (the window's as it closed) are pixels: its size
+    // is not scaled again, its controls placed by coordinates still are
+    QDialog kept;
+    kept.setFont(font);
+    auto *keptOk = new QPushButton(QStringLiteral("OK"), &kept);
+    keptOk->setGeometry(300, 160, 75, 25);
+    SetKeptGeometry(&kept, QRect(40, 50, 667, 292));
+    ApplyDesignedGeometry(&kept);
+    EXPECT_EQ(kept.geometry(), QRect(40, 50, 667, 292));
+    EXPECT_EQ(keptOk->geometry(), QRect(500, 234, 125, 36));
 }
 
 TEST(FormGeometry, StoredSplitterSizesCountOnlyWhenTheyFit)

@@ -98,6 +98,17 @@ TEST_F(WindowStacking, TheOwnerIsTheUppermostWindowKeptAboveElseTheActiveWindow)
          [&] { editor->show(); activate(notes.get()); activate(&main); }, notes.get()},
         {"the editor activated after the notes", [&] { notes->show(); activate(editor.get()); activate(&main); },
          editor.get()},
+        {"the editor, shown first, activated alone after the notes showed",
+         [&] {
+             editor->show();
+             notes->show();
+             // a tool window of the active window counts as active before it is
+             editor->activateWindow();
+             ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == editor.get(); }));
+             main.activateWindow();
+             ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &main; }));
+         },
+         editor.get()},
         {"the notes not kept above",
          [&] {
              notes->setWindowFlag(Qt::WindowStaysOnTopHint, false);

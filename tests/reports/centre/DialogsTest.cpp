@@ -7,12 +7,15 @@
 #include "reports/centre/PrintDef.h"
 
 #include "../../app/HerdEnv.h"
+#include "tests/support/PrintGeometry.h"
 
 #include "platform/core/IniFile.h"
+#include "platform/ui/FormGeometry.h"
 #include "platform/dataset/DataControls.h"
 #include "platform/dataset/SqlDataSet.h"
 #include "reports/PReport.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -309,6 +312,38 @@ TEST(MemoForm, TabsPerGroupAndAFontSizePerText)
     EXPECT_TRUE(env.herdScalar(u"SELECT MEMOTHERFS FROM rv_besvar"_s).isNull());
     platform::IniFile ini(env.g().IniFileName);
     EXPECT_TRUE(ini.ValueExists(u"Anteckningar"_s, u"Width"_s));
+}
+
+// Shown in a font larger than the design font: the designed size grows once,
+// at the first opening; after that the window opens as it was when it closed.
+TEST(MemoForm, OpensAtThePlaceAndSizeItHadWhenItClosed)
+{
+    QFont font(u"DejaVu Sans"_s);
+    font.setPixelSize(16);
+    QApplication::setFont(font);
+    platform::ui::InstallDesignedGeometry();
+    platform::ui::SetScreenArea(QRect(0, 0, 1366, 768));
+    herdtest::HerdEnv env;
+    QList<QRect> opened;
+    for (int i = 0; i < 4; ++i) {
+        TMemoForm memo(env.g(), env.herdDb());
+        memo.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&memo));
+        QApplication::processEvents();
+        opened << memo.geometry();
+        if (i == 2)
+            memo.setGeometry(200, 150, 830, 500);   // moved and resized by the user
+        memo.close();
+    }
+    platform::ui::SetScreenArea({});
+    EXPECT_GT(opened[0].width(), 401);
+    EXPECT_GT(opened[0].height(), 225);
+    EXPECT_EQ(opened[1], opened[0]);
+    EXPECT_EQ(opened[2], opened[0]);
+    EXPECT_EQ(opened[3], QRect(200, 150, 830, 500));
+    const platform::IniFile ini(env.g().IniFileName);
+    EXPECT_EQ(ini.ReadInteger(u"Anteckningar"_s, u"Width"_s, 0), 830);
+    EXPECT_EQ(ini.ReadInteger(u"Anteckningar"_s, u"Height"_s, 0), 500);
 }
 
 TEST(MemoForm, ClosesOnAFullDiskKeepingItsFormerPlace)

@@ -15,13 +15,17 @@
 // - a conversion cut off wherever it was, also while it made master, is
 //   undone before any database there is opened and runs again (the built
 //   rebuild program on old data), and the main window comes up on its herds;
-//   so does a start after a first start cut while it made master;
+//   so does a start after a first start cut while it made master; a first
+//   start killed while it made Common, wherever SQLite was in its files,
+//   leaves the next start to make Common anew and reach the herd chooser;
 // - a server name that gives no folder is told in one box;
 // - the tool bar has its icons after a start that showed a box first.
 // A start that reaches the main window is ended once the test has looked at
 // it, as the end of the message loop ends it.
 
 #include "app/Globals.h"
+#include "app/shell/AboutDlg.h"
+#include "app/shell/HerdDlg.h"
 #include "app/shell/MainWindow.h"
 #include "app/shell/Startup.h"
 #include "CommonSql/RebuildRun.h"
@@ -35,6 +39,7 @@
 #include "platform/ui/ScriptedMessages.h"
 #include "tests/support/PrintQString.h"
 #include "tests/support/ReadOnlyFile.h"
+#include "tests/support/SqliteCut.h"
 #include "tests/support/WheelNotch.h"
 #ifdef VELKATUN_PROGRAM
 #include "tests/rebuild/OldDataTree.h"
@@ -51,12 +56,16 @@
 #include <QIcon>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QMouseEvent>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <cstdio>
 #include <functional>
 #include <optional>
 
@@ -161,9 +170,24 @@ public:
 };
 
 // Set by a test for the application object that the start makes: what is
-// done as it is made, and what is looked at once the main window stands.
+// done as it is made, and what is looked at once the main window stands (with
+// untilHerdChooser, once the first activation shows the herd chooser, the
+// splash clicked away as it shows).
 std::function<void()> atApplication;
 std::function<void(shell::TMainForm &)> atMainWindow;
+bool untilHerdChooser = false;
+
+// The herd chooser is up: the splash, once it shows, is clicked away first.
+bool herdChooserUp()
+{
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        if (auto *splash = qobject_cast<shell::TSplashDlg *>(widget); splash && splash->isVisible()) {
+            QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton, Qt::LeftButton,
+                              Qt::NoModifier);
+            QApplication::sendEvent(splash, &press);
+        }
+    return qobject_cast<shell::TKlientDlg *>(QApplication::activeModalWidget()) != nullptr;
+}
 
 // A routine of every application object: the test's look at the main window,
 // then the end of the message loop (asked again until the start's own loop
@@ -178,6 +202,8 @@ void watchTheStart()
             return;
         for (QWidget *widget : QApplication::topLevelWidgets()) {
             if (auto *frame = qobject_cast<shell::TMainForm *>(widget)) {
+                if (untilHerdChooser && !herdChooserUp())
+                    return;
                 if (auto look = std::exchange(atMainWindow, {}))
                     look(*frame);
                 QCoreApplication::exit(0);
@@ -269,6 +295,11 @@ TEST(ProgramStart, ACutConversionIsUndoneNamingOnlyWhatTheRunMade)
     ProgramFolders folders;
     const platform::sql::Instance instance(folders.databases());
     instance.create(u"Common"_s);
+    {
+        platform::sql::Connection common;
+        common.open(instance, u"Common"_s);
+        common.exec(u"CREATE TABLE egen (a INTEGER)"_s);
+    }
     BeginRebuildRun(folders.databases(), {});
     instance.create(u"SE001234"_s);
     ASSERT_FALSE(instance.exists(u"master"_s));
@@ -346,6 +377,114 @@ TEST(ProgramStart, AServerNameWithoutAFolderIsToldInOneBox)
     atMainWindow = {};
 
     EXPECT_EQ(messages.texts(), QStringList{ServerWithoutFolderText(server, folders.settings())});
+}
+
+namespace {
+
+const char kCutStartChild[] = "QUELMIRA_CUT_START_CHILD";
+
+// How a start run in a process of its own ended: cut (killed) or at the main
+// window with the operations on Common's files it counted and its messages.
+struct StartInChild {
+    bool cut = false;
+    int operations = -1;
+    QStringList messages;
+};
+
+StartInChild startInChild(int cutAt)
+{
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QString::fromLatin1(kCutStartChild), u"1"_s);
+    env.insert(QString::fromLatin1(testsupport::kSqliteCutVariable),
+               testsupport::SqliteCutValue(cutAt, {u"Common.sqlite"_s}));
+    child.setProcessEnvironment(env);
+    // this program (it has no application object of its own to ask)
+    child.start(QFileInfo(u"/proc/self/exe"_s).canonicalFilePath(), {u"--gtest_filter=CutStartChild.Run"_s});
+    StartInChild run;
+    if (!child.waitForFinished(120000))
+        return run;
+    run.cut = child.exitStatus() == QProcess::CrashExit;
+    for (const QString &line : QString::fromUtf8(child.readAllStandardOutput()).split(u'\n')) {
+        if (line.startsWith(u"operations "_s))
+            run.operations = line.mid(11).toInt();
+        else if (line.startsWith(u"message "_s))
+            run.messages << line.mid(8);
+    }
+    return run;
+}
+
+} // namespace
+
+// The child: the program's start on the folders the parent's environment
+// names, killed where the parent's cut says in Common's files; uncut, it
+// prints the operations counted there once the main window stands.
+TEST(CutStartChild, Run)
+{
+    if (!qEnvironmentVariableIsSet(kCutStartChild))
+        GTEST_SKIP() << "runs only as the child of the start's cut tests";
+    platform::paths::setProgramDir(QStringLiteral(QUELMIRA_SOURCE_DIR));
+    ASSERT_TRUE(testsupport::InstallSqliteCut());
+    testsupport::ArmSqliteCut();
+    platform::ui::ScriptedMessages messages;
+    atMainWindow = [](shell::TMainForm &) {};
+    runProgram();
+    for (const QString &text : messages.texts())
+        std::printf("message %s\n", qPrintable(QString(text).replace(u'\r', u'|')));
+    std::printf("operations %d\n", testsupport::SqliteCutOperations());
+    std::fflush(stdout);
+}
+
+// A first start on a fresh machine killed while it made Common: at every
+// step of SQLite's work while the journal of Common's first page is there (an
+// empty file beside it, the page written, the journal left), and at steps
+// spread over the rest (the header without the tables, the tables in the log
+// uncommitted, Common whole). Every next start makes what was cut anew
+// without a word and reaches the herd chooser on a whole Common.
+TEST(ProgramStart, AFirstStartCutWhileItMadeCommonLeavesTheNextStartToReachTheHerdChooser)
+{
+    int operations = 0;
+    {
+        ProgramFolders folders;
+        const StartInChild whole = startInChild(0);
+        ASSERT_FALSE(whole.cut);
+        ASSERT_EQ(whole.messages, QStringList());
+        operations = whole.operations;
+        ASSERT_GT(operations, 20);
+    }
+    QList<int> cuts{1, 2, 3, 4, 5, 6, 7};
+    for (int i = 1; i <= 5; ++i)
+        cuts << 7 + i * (operations - 8) / 5;
+    QStringList left;
+    for (const int at : cuts) {
+        SCOPED_TRACE(u"cut at %1 of %2"_s.arg(at).arg(operations).toStdString());
+        ProgramFolders folders;
+        const platform::sql::Instance instance(folders.databases());
+        const QString common = instance.databaseFile(u"Common"_s);
+        const StartInChild cut = startInChild(at);
+        ASSERT_TRUE(cut.cut);
+        left << testsupport::CutFilesLeft(common);
+        SCOPED_TRACE(left.last().toStdString());
+
+        platform::ui::ScriptedMessages messages;
+        int registerRows = -1;
+        untilHerdChooser = true;
+        atMainWindow = [&](shell::TMainForm &) {
+            platform::sql::Connection connection;
+            connection.open(instance, u"Common"_s);
+            registerRows = connection.scalar(u"SELECT COUNT(*) FROM rv_besreg"_s).toInt();
+        };
+        EXPECT_EQ(runProgram(), 0);
+        untilHerdChooser = false;
+        atMainWindow = {};
+        EXPECT_EQ(registerRows, 0);   // reached, with the register of a whole Common
+        EXPECT_EQ(messages.texts(), QStringList());
+    }
+    // the cuts met what a kill leaves: an empty file beside the journal of its
+    // first page, and a header without the tables of the script
+    EXPECT_TRUE(left.contains(u"file 0, journal 512, log -"_s)) << left.join(u" | "_s).toStdString();
+    EXPECT_TRUE(left.filter(QRegularExpression(u"^file 4096, journal -, log [1-9]"_s)).size() > 0)
+        << left.join(u" | "_s).toStdString();
 }
 
 // A first start on old data hands over to the rebuild program. One that did
