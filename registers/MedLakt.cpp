@@ -723,13 +723,6 @@ bool TMedLaktForm::SaveCurves()
     return ok;
 }
 
-namespace {
-
-// What a command of the frame held by curves that could not be written says of it, in the same box.
-const QString kLeaveHeld = u"Fönstret lämnas inte förrän värdet är sparat. Tryck Esc i fältet för att lämna det osparat."_s;
-
-} // namespace
-
 void TMedLaktForm::PostHeaderEdits()
 {
     if (!platform::ui::EndPendingInput(this))
@@ -739,7 +732,8 @@ void TMedLaktForm::PostHeaderEdits()
     // written before the command takes the user elsewhere: a failure is told
     // in one box with what stays, and the month that holds takes the focus
     {
-        platform::ui::MessageNote note(kLeaveHeld);
+        // what a command of the frame held by curves that could not be written says of it, in the same box
+        platform::ui::MessageNote note(platform::ui::kLeaveHeldNote);
         if (SaveCurves())
             return;
         note.Held();

@@ -10,8 +10,10 @@
 #include "platform/ui/FormGeometry.h"
 #include "platform/ui/IconTheme.h"
 #include "platform/ui/InputRules.h"
+#include "platform/ui/LeaveCheck.h"
 #include "platform/ui/MainWindowRef.h"
 #include "platform/ui/MessageSeam.h"
+#include "platform/ui/ProgramActivation.h"
 #include "app/shell/AboutDlg.h"
 #include "app/shell/HelpViewer.h"
 #include "app/shell/ShellSupport.h"
@@ -275,6 +277,7 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
     tabs->canChange = [this](int index) { return onTabChanging(index); };
     tabs->chosenByKey = [this](int index) { onTabClicked(index); };
     tabs_ = tabs;
+    platform::ui::MarkWindowChoice(tabs_);
     tabs_->setVisible(false);
     layout->addWidget(mdi_, 1);
     layout->addWidget(tabs_);
@@ -286,12 +289,9 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
     buildToolBar();
     buildStatusBar();
 
-    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
-        if (state == Qt::ApplicationActive)
-            AppActivate();
-        else if (state == Qt::ApplicationInactive)
-            AppDeactivate();
-    });
+    // the program left for another program and back; the window manager's own
+    // doings (a window moved by its frame, a box gone) are neither
+    platform::ui::WatchProgramActivation(this, [this] { AppDeactivate(); }, [this] { AppActivate(); });
     auto *idle = new QTimer(this);
     idle->setInterval(500);
     connect(idle, &QTimer::timeout, this, [this] {
@@ -709,9 +709,14 @@ bool TMainForm::activeChildHoldsInput()
 {
     // what the editor over the window holds typed (it goes when another window
     // is chosen), what the window posts before a command, then what its grids'
-    // cells and its data controls hold typed, as leaving them for another window would
-    return editorHoldsInput(ActiveChild()) || !PostActiveChildEdits()
-           || (ActiveChild() && !platform::ui::EndPendingInput(ActiveChild()));
+    // cells and its data controls hold typed, as leaving them for another window
+    // would; what holds is told in one box that names the way
+    platform::ui::MessageNote note(platform::ui::kLeaveHeldNote);
+    const bool holds = editorHoldsInput(ActiveChild()) || !PostActiveChildEdits()
+                       || (ActiveChild() && !platform::ui::EndPendingInput(ActiveChild()));
+    if (holds)
+        note.Held();
+    return holds;
 }
 
 bool TMainForm::editorHoldsInput(TShellChild *child) { return ownWindowHoldsInput(editorOf(child)); }
@@ -729,7 +734,9 @@ bool TMainForm::ownWindowHoldsInput(QWidget *window)
     const QPointer<QWidget> held = window;
     if (!held)
         return false;
-    // settled as for a window chosen, not closed: its box names no close
+    // settled as for a window chosen, not closed: its box names no close, but the
+    // way the text is left
+    platform::ui::MessageNote note(platform::ui::kLeaveHeldNote);
     bool settled = false;
     try {
         settled = settleOwnWindow(*held);
@@ -738,6 +745,8 @@ bool TMainForm::ownWindowHoldsInput(QWidget *window)
     }
     if (!settled && held)
         showHeldWindow(*held);
+    if (!settled)
+        note.Held();
     return !settled;
 }
 
@@ -1037,8 +1046,13 @@ bool TMainForm::onTabChanging(int)
     if (selectingTab_)
         return false;
     // what was typed in the window and in the editor over it is stored before
-    // another is chosen; a refused text keeps the user in its window, the text as typed
-    return !editorHoldsInput(ActiveChild()) && CanLeaveActiveChild() && PostActiveChildEdits();
+    // another is chosen; a refused text keeps the user in its window, the text as
+    // typed, told in one box that names the way
+    platform::ui::MessageNote note(platform::ui::kLeaveHeldNote);
+    const bool leaves = !editorHoldsInput(ActiveChild()) && CanLeaveActiveChild() && PostActiveChildEdits();
+    if (!leaves)
+        note.Held();
+    return leaves;
 }
 
 void TMainForm::onTabClicked(int index)
@@ -1162,7 +1176,7 @@ void bringToFront(QWidget &window)
 {
     window.show();
     window.raise();
-    window.activateWindow();
+    platform::ui::AskActivation(&window);
 }
 
 // Whether a control of the window holds typed input not written yet.
@@ -1180,8 +1194,6 @@ const QString kCloseHeld = u"Fönstret stängs inte förrän värdet är sparat.
 const QString kQuitHeld = u"Quelmira avslutas inte förrän värdet är sparat. Tryck Esc i fältet för att lämna det osparat."_s;
 const QString kSwitchHeld =
     u"Besättningen byts inte förrän värdet är sparat. Tryck Esc i fältet för att lämna det osparat."_s;
-// What a command of the frame held by a value typed in the active window says of it.
-const QString kCommandHeld = u"Fönstret lämnas inte förrän värdet är sparat. Tryck Esc i fältet för att lämna det osparat."_s;
 // A window held without a word of its own (its refusal told before).
 const QString kHeldUntold = u"Ett inskrivet värde kan inte sparas."_s;
 
@@ -1219,7 +1231,8 @@ bool settleActiveChildForCommand(TMainForm &frame)
     if (!child)
         return true;
     {
-        platform::ui::MessageNote note(kCommandHeld);
+        // what a command of the frame held by a value typed in the active window says of it
+        platform::ui::MessageNote note(platform::ui::kLeaveHeldNote);
         if (platform::ui::EndPendingInput(child) && frame.PostActiveChildEdits() && commitActiveGrid(*child))
             return true;
         if (note.Told() == 0)
@@ -1338,7 +1351,7 @@ void TMainForm::showHeldChild(TShellChild &child)
         mdi_->setActiveSubWindow(sub);
     }
     raise();
-    activateWindow();
+    platform::ui::AskActivation(this);
     // the field that holds the text takes the keys, so that Escape there drops it
     if (!platform::ui::FocusHeldInput(&child) && text && child.isAncestorOf(text))
         text->setFocus(Qt::OtherFocusReason);

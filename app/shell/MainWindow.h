@@ -144,6 +144,8 @@ public:
     TDataSet *BoundDataSet() const;
 
     // --- Application-wide events ---
+    // The program back from another program, and left for one (platform/ui/ProgramActivation.h:
+    // the window manager's own doings are neither); both do nothing under the program's own box.
     void AppActivate();
     void AppDeactivate();
     void AppMessage();   // a second start asks this window to come to the front

@@ -164,7 +164,8 @@ bool FieldControl::writeInput()
         });
         return false;
     }
-    leaveWrite.reset();   // a refusal is told now
+    if (leaveWrite)
+        leaveWrite->Tell();   // a refusal is told now, or with what holds the leave
     platform::ui::KeepRefusedField(widget(), leaving_);
     return false;
 }
@@ -173,9 +174,6 @@ bool FieldControl::leave(const QFocusEvent &event)
 {
     if (!widget() || !platform::ui::IsLeave(*widget(), event))
         return true;
-    const bool toldHeld = told_ != Told::Nothing && link_.IsModified();
-    if (platform::ui::KeepsRefusalOnLateActivation(widget(), event, toldHeld))
-        return false;
     bool written = false;
     {
         const QScopedValueRollback<Qt::FocusReason> leaving(leaving_, event.reason());

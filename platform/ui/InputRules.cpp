@@ -1,6 +1,7 @@
 #include "platform/ui/InputRules.h"
 
 #include "platform/ui/LeaveCheck.h"
+#include "platform/ui/MainWindowRef.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -68,6 +69,7 @@ QDialog *dataDialogOf(const QWidget *w)
 }
 
 const char *const kWayOut = "platformWayOut";
+const char *const kWindowChoice = "platformWindowChoice";
 
 bool isWayOut(const QAbstractButton *b) { return b->property(kWayOut).toBool(); }
 
@@ -235,7 +237,14 @@ private:
         // way out settles it in its close handling
         if (auto *b = qobject_cast<QAbstractButton *>(w); b && ((isCancelButton(b) && dataDialogOf(b)) || isWayOut(b)))
             return false;
-        return !control->EndEditInProgress();
+        if (!w->property(kWindowChoice).toBool())
+            return !control->EndEditInProgress();
+        // another window chosen: what holds the user names the way
+        MessageNote note(kLeaveHeldNote);
+        if (control->EndEditInProgress())
+            return false;
+        note.Held();
+        return true;
     }
 
     static void cancelClick(QWidget *w, QMouseEvent *event)
@@ -270,6 +279,12 @@ void MarkWayOut(QAbstractButton *button)
 {
     if (button)
         button->setProperty(kWayOut, true);
+}
+
+void MarkWindowChoice(QWidget *control)
+{
+    if (control)
+        control->setProperty(kWindowChoice, true);
 }
 
 bool HoldsDataControls(const QWidget *window)
@@ -360,7 +375,7 @@ bool FocusHeldInput(QWidget *window, bool selectCellText)
     if (!field)
         return false;
     if (QWidget *top = field->window(); QApplication::activeWindow() != top)
-        top->activateWindow();
+        AskActivation(top);
     field->setFocus(Qt::OtherFocusReason);
     // a refused text shows selected, as its refusal left it; so does, when
     // asked, the text held in a grid's cell editor, ready to be typed over

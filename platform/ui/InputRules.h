@@ -83,6 +83,11 @@ void InstallInputRules();
 // refused and told): a press on it ends no edit first.
 void MarkWayOut(QAbstractButton *button);
 
+// Marks a control whose press chooses another window (the frame's strip of
+// window tabs): the edit a press there ends, refused, is told in a box that
+// names the way (kLeaveHeldNote, platform/ui/LeaveCheck.h).
+void MarkWindowChoice(QWidget *control);
+
 // Whether `window` holds a control with pending input (PendingInput) or a
 // field checked on leaving (platform/ui/LeaveCheck.h).
 bool HoldsDataControls(const QWidget *window);

@@ -1,10 +1,13 @@
 #include "platform/ui/LeaveCheck.h"
 
 #include "platform/ui/InputRules.h"
+#include "platform/ui/MainWindowRef.h"
+#include "platform/ui/ProgramActivation.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
@@ -12,6 +15,7 @@
 #include <QScopedValueRollback>
 #include <QTextEdit>
 #include <QTimer>
+#include <QWindow>
 
 #include <utility>
 
@@ -34,41 +38,6 @@ protected:
         return true;
     }
 };
-
-// Marks a field refused as another window of the program was chosen, until
-// the next key or press in it (or its next refusal for another reason).
-class ActivationRefusal : public QObject {
-public:
-    explicit ActivationRefusal(QWidget *field) : QObject(field) { field->installEventFilter(this); }
-    bool Live() const { return live_; }
-    void End()
-    {
-        if (!live_)
-            return;
-        live_ = false;
-        parent()->removeEventFilter(this);
-        deleteLater();
-    }
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::KeyPress || event->type() == QEvent::MouseButtonPress)
-            End();
-        return false;
-    }
-
-private:
-    bool live_ = true;
-};
-
-ActivationRefusal *activationRefusalOf(const QWidget *field)
-{
-    for (QObject *child : field->children())
-        if (auto *mark = dynamic_cast<ActivationRefusal *>(child); mark && mark->Live())
-            return mark;
-    return nullptr;
-}
 
 // The text of a field as typed (a line edit, a spin or date box, an editable combo box, a text box).
 QString fieldText(const QWidget *field)
@@ -136,7 +105,7 @@ protected:
             return false;
         const auto *focus = static_cast<QFocusEvent *>(event);
         auto *field = static_cast<QWidget *>(watched);
-        if (!IsLeave(*field, *focus) || KeepsRefusalOnLateActivation(field, *focus, holdsToldRefusal()))
+        if (!IsLeave(*field, *focus))
             return false;
         check(focus->reason());
         return false;
@@ -161,44 +130,176 @@ bool inHiddenWindow(const QWidget &field)
     return !w->isVisible();
 }
 
-// A field the program losing the focus took the focus from, without a leave. A press while
-// the program is inactive moves the window's focus to the control pressed without a word to the
-// field (the window system activates the window after the press): when the window comes back
-// with the focus elsewhere, that was the user leaving the field, and the field hears it then as
-// the focus-out it missed. Back in the field, nothing was left.
-class LeaveWhileInactive : public QObject {
-public:
-    explicit LeaveWhileInactive(QWidget *field) : QObject(field)
-    {
-        connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) { focusBack(now); });
+bool isModifier(int key)
+{
+    switch (key) {
+    case Qt::Key_Control:
+    case Qt::Key_Shift:
+    case Qt::Key_Alt:
+    case Qt::Key_AltGr:
+    case Qt::Key_Meta:
+    case Qt::Key_Super_L:
+    case Qt::Key_Super_R:
+    case Qt::Key_CapsLock:
+    case Qt::Key_NumLock:
+        return true;
+    default:
+        return false;
     }
+}
+
+// Set while the user's press or key in another window of the program is told to
+// the field it leaves: that focus-out is the leave.
+bool choosing = false;
+// Counts the fields kept with a refused text, so that the press or key that met a refusal does nothing more.
+int keptFields = 0;
+
+// A field whose window lost the activation with no choice of the user's known: the
+// window manager gave it to another window of the program (a box gone, a window
+// minimised) or to none (the window manager holding the keyboard for a move by the
+// frame or for its keys, another program chosen). The user's next press or key in
+// another window of the program is the choice of that window: the field hears it
+// as its leave before the press or key acts there, and a refusal there holds it (the
+// field's window takes the activation back and the press or key does nothing
+// more). The box that tells a refusal then names the way (kLeaveHeldNote). The
+// focus back in the field is no leave. A press in the field's own window while the
+// program was inactive moves the window's focus to the control pressed without a
+// word to the field (the window system activates the window after the press): when
+// the window comes back with the focus there, that was the user leaving the field,
+// and the field hears it then as the focus-out it missed.
+class PendingLeave : public QObject {
+public:
     static void Watch(QWidget *field)
     {
         for (QObject *child : field->children())
-            if (auto *watch = dynamic_cast<LeaveWhileInactive *>(child); watch && !watch->done_)
+            if (auto *watch = dynamic_cast<PendingLeave *>(child); watch && !watch->done_)
                 return;
-        new LeaveWhileInactive(field);
+        new PendingLeave(field);
+    }
+
+protected:
+    bool eventFilter(QObject *receiver, QEvent *event) override
+    {
+        const QEvent::Type type = event->type();
+        if (done_ || (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonDblClick && type != QEvent::KeyPress))
+            return false;
+        // a modifier alone is half of a key (Ctrl of Ctrl+F4, whose command settles what it needs itself)
+        if (type == QEvent::KeyPress && isModifier(static_cast<QKeyEvent *>(event)->key()))
+            return false;
+        QWidget *to = InputWindowOf(receiver);
+        auto *field = static_cast<QWidget *>(parent());
+        // a box or a menu over the program is answered there; the field's own window decides by its focus
+        if (!to || to == field->window() || QApplication::activeModalWidget() || QApplication::activePopupWidget())
+            return false;
+        // a key typed before the activation given back after a box reached the field's window goes there
+        if (type == QEvent::KeyPress && HandingActivationBack(field->window()))
+            return false;
+        end();
+        if (leaveFor(field))
+            return false;
+        event->accept();   // the press or key met a refusal: it does nothing more, not as a shortcut either
+        return true;
     }
 
 private:
+    explicit PendingLeave(QWidget *field) : QObject(field)
+    {
+        connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) { focusBack(now); });
+        qApp->installEventFilter(this);
+    }
+
+    void end()
+    {
+        done_ = true;
+        qApp->removeEventFilter(this);
+        deleteLater();
+    }
+
     void focusBack(QWidget *now)
     {
         auto *field = static_cast<QWidget *>(parent());
-        if (!now || done_)
+        if (!now || done_ || now->window() != field->window())
             return;
-        const bool ownWindow = now->window() == field->window();
-        // a message or a pop-up over the window is no choice of the user's: the watch waits on
-        if (!ownWindow && (QApplication::activeModalWidget() || QApplication::activePopupWidget()))
-            return;
-        done_ = true;
-        deleteLater();
+        end();
         if (now == field || field->isAncestorOf(now))
             return;
-        // another control of the window (as a press there leaves it), or another window of the program
-        QFocusEvent out(QEvent::FocusOut, ownWindow ? Qt::OtherFocusReason : Qt::ActiveWindowFocusReason);
+        // another control of the window, as a press there leaves it
+        QFocusEvent out(QEvent::FocusOut, Qt::OtherFocusReason);
         QApplication::sendEvent(field, &out);
     }
 
+    // The leave of the field for the window the user chose; false when the field kept its text.
+    static bool leaveFor(QWidget *field)
+    {
+        const int kept = keptFields;
+        MessageNote note(kLeaveHeldNote);
+        {
+            const QScopedValueRollback<bool> chosen(choosing, true);
+            QFocusEvent out(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+            QApplication::sendEvent(field, &out);
+        }
+        if (keptFields == kept)
+            return true;
+        note.Held();
+        return false;
+    }
+
+    bool done_ = false;
+};
+
+// A window left with the user's choice not known yet (WhenWindowLeft).
+class WindowLeave : public QObject {
+public:
+    WindowLeave(QWidget *window, std::function<void()> leave) : QObject(window), leave_(std::move(leave))
+    {
+        qApp->installEventFilter(this);
+        WatchProgramActivation(this, [this] { left(); }, {});
+    }
+    bool Watching() const { return !done_; }
+    void SetLeave(std::function<void()> leave) { leave_ = std::move(leave); }
+
+protected:
+    bool eventFilter(QObject *receiver, QEvent *event) override
+    {
+        auto *window = static_cast<QWidget *>(parent());
+        switch (event->type()) {
+        case QEvent::WindowActivate:
+            if (receiver == window)
+                end();   // back, nothing left
+            return false;
+        case QEvent::ShortcutOverride:   // (a key of a command there comes as a shortcut first)
+        case QEvent::KeyPress:
+            if (isModifier(static_cast<QKeyEvent *>(event)->key()) || HandingActivationBack(window))
+                return false;
+            [[fallthrough]];
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+            if (QWidget *to = InputWindowOf(receiver);
+                to && to != window && !QApplication::activeModalWidget() && !QApplication::activePopupWidget())
+                left();
+            return false;
+        default:
+            return false;
+        }
+    }
+
+private:
+    void left()
+    {
+        if (done_)
+            return;
+        end();
+        if (leave_)
+            leave_();
+    }
+    void end()
+    {
+        done_ = true;
+        qApp->removeEventFilter(this);
+        deleteLater();
+    }
+
+    std::function<void()> leave_;
     bool done_ = false;
 };
 
@@ -223,13 +324,14 @@ bool IsLeave(QWidget &field, const QFocusEvent &event)
     case Qt::MenuBarFocusReason:
         return false;
     case Qt::ActiveWindowFocusReason:
-        // the program losing the focus to another program: the leave, if any, comes with its return
-        if (!QApplication::activeWindow()) {
-            LeaveWhileInactive::Watch(&field);
-            return false;
-        }
-        // the window that takes the activation is already the active one
-        return !QApplication::activeModalWidget() && !QApplication::activePopupWidget();
+        // the user's press or key in another window of the program
+        if (choosing)
+            return true;
+        // the window manager's doings and a message over the window are no leave: the user's
+        // choice of another window, if any, is known by the next press or key there
+        if (!QApplication::activeModalWidget() && !QApplication::activePopupWidget())
+            PendingLeave::Watch(&field);
+        return false;
     case Qt::OtherFocusReason:
         // the focus taken away with nothing to go to: a window or control being
         // destroyed, or the program clearing the focus, is not the user leaving
@@ -244,12 +346,7 @@ void KeepRefusedField(QWidget *field, Qt::FocusReason reason)
     if (!field)
         return;
     MarkHeldInput(field);
-    // a refusal that met another window's choice is remembered until the next key or press in the field
-    ActivationRefusal *mark = activationRefusalOf(field);
-    if (reason == Qt::ActiveWindowFocusReason && !mark)
-        new ActivationRefusal(field);
-    else if (reason != Qt::ActiveWindowFocusReason && mark)
-        mark->End();
+    ++keptFields;
     if (reason == Qt::MouseFocusReason)
         SwallowPressAfterRefusal();
     {
@@ -258,7 +355,7 @@ void KeepRefusedField(QWidget *field, Qt::FocusReason reason)
         // (also when the refusal's message, closing, left no window of the program active:
         // the window system gives the activation back to the message's parent, not to the field)
         if (QWidget *window = field->window(); QApplication::activeWindow() != window && !QApplication::activeModalWidget())
-            window->activateWindow();
+            AskActivation(window);
         field->setFocus(Qt::OtherFocusReason);
     }
     selectText(field);
@@ -268,14 +365,6 @@ void KeepRefusedField(QWidget *field, Qt::FocusReason reason)
         if (field)
             selectText(field);
     });
-}
-
-bool KeepsRefusalOnLateActivation(QWidget *field, const QFocusEvent &event, bool refusalHeld)
-{
-    if (!field || event.reason() != Qt::ActiveWindowFocusReason || !refusalHeld || !activationRefusalOf(field))
-        return false;
-    KeepRefusedField(field, event.reason());
-    return true;
 }
 
 void CheckOnLeave(QWidget *field, std::function<bool()> check) { new LeaveCheckFilter(field, std::move(check)); }
@@ -288,6 +377,31 @@ void SwallowPressAfterRefusal()
 }
 
 bool HasLeaveCheck(const QWidget *field) { return leaveCheckOf(field) != nullptr; }
+
+void WhenWindowLeft(QWidget *window, std::function<void()> leave)
+{
+    if (!window)
+        return;
+    for (QObject *child : window->children())
+        if (auto *watch = dynamic_cast<WindowLeave *>(child); watch && watch->Watching()) {
+            watch->SetLeave(std::move(leave));
+            return;
+        }
+    new WindowLeave(window, std::move(leave));
+}
+
+QWidget *InputWindowOf(QObject *receiver)
+{
+    if (!receiver)
+        return nullptr;
+    if (receiver->isWidgetType())
+        return static_cast<QWidget *>(receiver)->window();
+    if (receiver->isWindowType())
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->windowHandle() == receiver)
+                return w;
+    return nullptr;
+}
 
 bool RunLeaveCheck(QWidget *field)
 {
@@ -326,15 +440,19 @@ private:
             QTimer::singleShot(50, this, &HeldLeaveFailure::tell);
             return;
         }
-        const QVector<MessageRequest> boxes = std::exchange(boxes_, {});
+        QVector<MessageRequest> boxes = std::exchange(boxes_, {});
         const std::function<void()> told = std::move(told_);
         // shown now: a try of the owner's during the box is a new one
         setParent(nullptr);
         deleteLater();
-        for (const MessageRequest &request : boxes)
-            presentMessage(request);
+        // the text takes its window back first, so that the box gives the activation back
+        // there as it closes; the box says how the text is left
         if (told)
             told();
+        if (!boxes.isEmpty())
+            boxes.last().text += QStringLiteral("\r\r") + kLeaveHeldNote;
+        for (const MessageRequest &request : std::as_const(boxes))
+            presentMessage(request);
     }
     QVector<MessageRequest> boxes_;
     std::function<void()> told_;
@@ -342,13 +460,27 @@ private:
 
 } // namespace
 
-LeaveWrite::LeaveWrite(QObject *owner) : owner_(owner), note_(QString()) { DropLeaveFailure(owner); }
+LeaveWrite::LeaveWrite(QObject *owner) : owner_(owner)
+{
+    DropLeaveFailure(owner);
+    note_.emplace(QString());
+}
 
 void LeaveWrite::Hold(std::function<void()> told)
 {
-    QVector<MessageRequest> boxes = note_.TakeWaiting();
+    QVector<MessageRequest> boxes = note_ ? note_->TakeWaiting() : QVector<MessageRequest>();
     if (owner_ && !boxes.isEmpty())
         new HeldLeaveFailure(owner_, std::move(boxes), std::move(told));
+}
+
+void LeaveWrite::Tell()
+{
+    if (!note_)
+        return;
+    const QVector<MessageRequest> boxes = note_->TakeWaiting();
+    note_.reset();
+    for (const MessageRequest &request : boxes)
+        presentMessage(request);
 }
 
 void DropLeaveFailure(QObject *owner)

@@ -11,7 +11,14 @@
 // while is no leave, nor is the program losing the focus to another
 // program: the focus comes back to the field and nothing is checked (a
 // press on another control of the field's window while the program was
-// inactive is a leave, checked as the window is active again). A
+// inactive is a leave, checked as the window is active again). Nor is
+// what the window manager does on its own: a window moved or resized by its
+// frame, minimised or restored, the keyboard taken for its keys, the
+// activation handed to another window of the program as a box closes. Another
+// window of the program is chosen by the user's press or key there (a click
+// into it, on its menu): that is the leave, checked once before the press or
+// key acts, and a refusal there holds it with one box that names the way
+// (kLeaveHeldNote), the field's window active again. A
 // window or control being destroyed (or the program taking the focus away
 // with nothing to go to) is no leave either: no check runs on its way out.
 // A window that closes settles its fields in its own close handling
@@ -25,8 +32,7 @@
 //     platform::ui::CheckOnLeave(edtTotal, [this] { return totalLeft(); });
 //
 // A control that checks itself as its focus goes (the data-aware controls)
-// asks KeepsRefusalOnLateActivation and IsLeave and, on a refusal, calls
-// KeepRefusedField.
+// asks IsLeave and, on a refusal, calls KeepRefusedField.
 
 #include "platform/ui/MessageSeam.h"
 
@@ -34,6 +40,7 @@
 #include <QPointer>
 
 #include <functional>
+#include <optional>
 
 class QWidget;
 
@@ -41,15 +48,32 @@ namespace platform::ui {
 
 // Whether a focus-out of `field` is the user leaving it: not a pop-up, a
 // menu, a message or a dialog over the window, the program losing the focus,
-// the field's window hidden or closing, the field or its window being
-// destroyed (the focus taken away with nothing to go to), nor a refused field
-// taking the focus back. Another window of the program chosen without a modal
-// one is a leave, and so is the field's page being switched away. A field the
-// program losing the focus left is watched until the program comes back: where
-// its window then gives the focus to another control (a press there while the
-// program was inactive) or another window of the program takes it, the field
-// gets the focus-out of that leave then.
+// the window manager's doings, the field's window hidden or closing, the field
+// or its window being destroyed (the focus taken away with nothing to go to),
+// nor a refused field taking the focus back. The field's page switched away is
+// a leave. A field whose window lost the activation is watched until the
+// user's choice is known: where its window gives the focus to another control
+// (a press there while the program was inactive), or the user's press or key
+// arrives in another window of the program, the field gets the focus-out of
+// that leave then (before that press or key acts).
 bool IsLeave(QWidget &field, const QFocusEvent &event);
+
+// A window that lost the activation (its own controls watch themselves,
+// IsLeave): `leave` runs once the user is known to have left it, by a press or
+// key in another window of the program (before that press or key acts) or by
+// leaving the program for another (platform/ui/ProgramActivation.h). Nothing
+// runs when the activation comes back to the window first: the window
+// manager's doings, a message or a menu over the program are no leave.
+void WhenWindowLeft(QWidget *window, std::function<void()> leave);
+
+// What the box of a text that holds its field says of the way, when the user
+// chose another window over it.
+inline const QString kLeaveHeldNote =
+    QStringLiteral("Fönstret lämnas inte förrän värdet är sparat. Tryck Esc i fältet för att lämna det osparat.");
+
+// The top-level window of the program a press or key given to `receiver`
+// (a widget, or the window system's window of a top-level widget) is for.
+QWidget *InputWindowOf(QObject *receiver);
 
 // A field whose text was refused as the focus left it (`reason`: that of the
 // focus-out): it takes the focus back with its text selected, and a press
@@ -80,14 +104,6 @@ bool HoldsToldRefusal(const QWidget *field);
 // brings it in front) finds the text ready to be typed over.
 void SelectToldRefusal(QWidget *field);
 
-// A focus-out of a field whose last refusal met the choice of another window
-// of the program and still holds (`refusalHeld`: the text refused and told
-// stands) with nothing done in the field since: that window's activation
-// coming again, late, is the same choice. The field takes the activation and
-// the focus back (KeepRefusedField) and nothing is checked or told again; true
-// when it was so.
-bool KeepsRefusalOnLateActivation(QWidget *field, const QFocusEvent &event, bool refusalHeld);
-
 // The mouse press now on its way to the widget it gave the focus to does
 // nothing more (a leave that press caused was refused: no row, list line or
 // button acts on it); gone by the next turn of the event loop if none comes.
@@ -100,8 +116,9 @@ void SwallowPressAfterRefusal();
 // held (Hold): its box waits while a menu is open or a mouse button is down,
 // so that a way out chosen there (the program's end, a herd switch), trying
 // the write again, tells it in its own one box with what stays; with nothing
-// chosen the held box shows on its own, and then `told` runs. Anything told
-// and not held shows as the object ends.
+// chosen `told` runs, which gives the text its window and the focus back, and
+// the held box shows on its own, naming the way (kLeaveHeldNote).
+// Anything told and not held shows as the object ends.
 class LeaveWrite {
 public:
     // `owner`: whose write it is (DropLeaveFailure); the held box goes with it.
@@ -109,10 +126,13 @@ public:
     LeaveWrite(const LeaveWrite &) = delete;
     LeaveWrite &operator=(const LeaveWrite &) = delete;
     void Hold(std::function<void()> told = {});
+    // A refusal: what was told shows now, or waits with what holds the leave
+    // around the write (a MessageNote living outside this object).
+    void Tell();
 
 private:
     QPointer<QObject> owner_;
-    MessageNote note_;
+    std::optional<MessageNote> note_;
 };
 
 // A new try of the owner's write: the failure a leave held, not shown yet,

@@ -1,15 +1,26 @@
 #include "platform/ui/MainWindowRef.h"
 
+#include "platform/ui/MessageSeam.h"
+#include "platform/ui/ProgramActivation.h"
+
 #include <QApplication>
 #include <QDialog>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QHash>
 #include <QPointer>
 #include <QScreen>
 #include <QWindow>
 
 namespace platform::ui {
 namespace {
+// The window asked to be active, until its activation arrives or the user presses or types.
+QPointer<QWidget> &askedWindow()
+{
+    static QPointer<QWidget> window;
+    return window;
+}
+
 QPointer<QWidget> &mainWindowRef()
 {
     static QPointer<QWidget> window;
@@ -77,13 +88,25 @@ public:
     bool eventFilter(QObject *object, QEvent *event) override
     {
         const QEvent::Type type = event->type();
-        if (type != QEvent::Show && type != QEvent::WindowActivate)
+        if (type == QEvent::MouseButtonPress || type == QEvent::KeyPress || (type == QEvent::WindowActivate && object == askedWindow()))
+            askedWindow() = nullptr;
+        if (type != QEvent::Show && type != QEvent::Hide && type != QEvent::WindowActivate)
             return false;
         auto *window = qobject_cast<QWidget *>(object);
         if (!window || !window->isWindow())
             return false;
-        if (type == QEvent::Show && !event->spontaneous() && window->windowModality() == Qt::ApplicationModal)
+        const bool modal = !event->spontaneous() && window->windowModality() == Qt::ApplicationModal;
+        if (type == QEvent::Hide) {
+            // the activation goes back to the window the modal one was opened over
+            if (modal && OnDesktop())
+                HandActivationBack(openedOver_.take(window));
+            return false;
+        }
+        if (type == QEvent::Show && modal) {
             place(window);
+            if (QWidget *active = QApplication::activeWindow(); active && active != window)
+                openedOver_.insert(window, active);
+        }
         touch(window);
         return false;
     }
@@ -101,6 +124,9 @@ private:
         if (parent && parent != owner && qobject_cast<QDialog *>(window) && !window->testAttribute(Qt::WA_Moved))
             centreOver(window, owner);
     }
+
+    // The window that was active as each modal window showed.
+    QHash<QWidget *, QPointer<QWidget>> openedOver_;
 };
 } // namespace
 
@@ -147,6 +173,22 @@ void centreOver(QWidget *window, QWidget *over)
 }
 
 void centreOnMainWindow(QWidget *window) { centreOver(window, mainWindow()); }
+
+void AskActivation(QWidget *window)
+{
+    if (!window)
+        return;
+    installDialogStacking();
+    window = window->window();
+    window->activateWindow();
+    askedWindow() = QApplication::activeWindow() == window ? nullptr : window;
+}
+
+QWidget *ActivationAsked()
+{
+    QWidget *window = askedWindow();
+    return window && window->isVisible() && QApplication::activeWindow() != window ? window : nullptr;
+}
 
 QWidget *dialogOwner(const QWidget *shown)
 {

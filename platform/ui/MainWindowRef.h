@@ -46,10 +46,21 @@ bool isKeptAbove(const QWidget *window);
 // the owner. A null owner leaves the window as it is.
 void stackOver(QWidget *window, QWidget *owner);
 
+// Asks the window system to activate `window` (a top-level window of the
+// program), as QWidget::activateWindow does, and keeps it as the window asked
+// until it is active or the user's next press or key: a box told before the
+// activation arrived gives it back to this window as it closes
+// (ActivationReturn, MessageSeam.h), not to the one active as it opened.
+void AskActivation(QWidget *window);
+// The window asked to be active whose activation has not arrived yet; nullptr when none.
+QWidget *ActivationAsked();
+
 // Installs, once, the application's filter that stacks every application-modal
 // window over its owner as it shows, and centres a dialog that Qt would centre
 // on its parent over that owner instead. It also keeps which windows were shown
-// or activated last. setMainWindow installs it.
+// or activated last, and on a desktop gives the activation back, as a modal
+// window hides, to the window it was opened over (HandActivationBack,
+// MessageSeam.h). setMainWindow installs it.
 void installDialogStacking();
 
 } // namespace platform::ui

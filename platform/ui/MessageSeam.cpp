@@ -1,10 +1,14 @@
 #include "platform/ui/MessageSeam.h"
 
+#include "platform/ui/LeaveCheck.h"
 #include "platform/ui/MainWindowRef.h"
 #include "platform/ui/MessageDialog.h"
+#include "platform/ui/ProgramActivation.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMessageBox>
+#include <QScopedValueRollback>
 #include <QPushButton>
 
 namespace platform::ui {
@@ -123,19 +127,134 @@ QPointer<QWidget> &handedBack()
 }
 } // namespace
 
-ActivationReturn::ActivationReturn() : window_(QApplication::activeWindow())
+ActivationReturn::ActivationReturn() : window_(ActivationAsked())
 {
+    // the window asked to take the activation goes first (a refusal that took it back
+    // before its box): the one active now is only on its way out
+    if (!window_)
+        window_ = QApplication::activeWindow();
     if (!window_ || !window_->isVisible())
         window_ = handedBack();
 }
 
 ActivationReturn::~ActivationReturn()
 {
-    const QWidget *now = QApplication::activeWindow();
-    if (window_ && window_->isVisible() && (!now || !now->isVisible())) {
-        window_->activateWindow();
+    if (window_ && window_->isVisible()) {
         handedBack() = window_;
+        HandActivationBack(window_);
     }
+}
+
+namespace {
+
+// The activation given back after a modal window closed, on its way (ActivationReturn).
+class HandBack : public QObject {
+public:
+    static HandBack &instance()
+    {
+        static QPointer<HandBack> handBack;
+        if (!handBack)
+            handBack = new HandBack;
+        return *handBack;
+    }
+    void start(QWidget *window)
+    {
+        window_ = window;
+        ask();
+        // on a desktop the window manager's choice may come between (not offscreen)
+        if (OnDesktop()) {
+            qApp->removeEventFilter(this);
+            qApp->installEventFilter(this);
+        } else {
+            end();
+        }
+    }
+    bool to(const QWidget *window) const { return window_ && window_ == window; }
+
+protected:
+    bool eventFilter(QObject *receiver, QEvent *event) override
+    {
+        if (!window_ || forwarding_)
+            return false;
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+            end();   // the user's own choice, whatever it is
+            return false;
+        case QEvent::Show:
+            // a window the program shows (a box, a dialog, a window opened) takes the activation itself
+            if (auto *w = qobject_cast<QWidget *>(receiver); w && w->isWindow() && w != window_ && !isPopup(w))
+                end();
+            return false;
+        case QEvent::Hide:
+            if (receiver == window_)
+                end();
+            return false;
+        case QEvent::ShortcutOverride:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+            return key(receiver, static_cast<QKeyEvent *>(event));
+        default:
+            return false;
+        }
+    }
+
+private:
+    HandBack() : QObject(qApp) {}
+
+    static bool isPopup(const QWidget *w) { return w->windowType() == Qt::Popup || w->windowType() == Qt::ToolTip; }
+
+    void ask()
+    {
+        if (window_ && QApplication::activeWindow() != window_)
+            AskActivation(window_);
+    }
+    void end()
+    {
+        window_ = nullptr;
+        qApp->removeEventFilter(this);
+    }
+
+    bool key(QObject *receiver, QKeyEvent *event)
+    {
+        QWidget *to = InputWindowOf(receiver);
+        if (!to || QApplication::activeModalWidget() || QApplication::activePopupWidget())
+            return false;
+        if (to == window_) {
+            // the activation is there: the user's key arrived in the window itself
+            if (event->type() == QEvent::KeyPress)
+                end();
+            return false;
+        }
+        // no shortcut of the window the key arrived in acts on it
+        if (event->type() == QEvent::ShortcutOverride) {
+            event->accept();
+            return true;
+        }
+        // a key typed before the activation came back goes to the window it comes back to
+        QWidget *target = window_->focusWidget() ? window_->focusWidget() : window_.data();
+        QKeyEvent copy(event->type(), event->key(), event->modifiers(), event->nativeScanCode(),
+                       event->nativeVirtualKey(), event->nativeModifiers(), event->text(), event->isAutoRepeat(),
+                       event->count());
+        ask();
+        const QScopedValueRollback<bool> forwarding(forwarding_, true);
+        QApplication::sendEvent(target, &copy);
+        event->accept();
+        return true;
+    }
+
+    QPointer<QWidget> window_;
+    bool forwarding_ = false;
+};
+
+} // namespace
+
+bool HandingActivationBack(const QWidget *window) { return HandBack::instance().to(window); }
+
+void HandActivationBack(QWidget *window)
+{
+    if (window && window->isVisible())
+        HandBack::instance().start(window);
 }
 
 int buttonResult(TMsgDlgBtn b)

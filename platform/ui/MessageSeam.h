@@ -88,10 +88,13 @@ struct MessageRequest {
 };
 
 // Gives the activation back, when a modal window it spans closes, to the
-// window that was active when it opened, unless a visible window holds it by
-// then. A session without a window manager leaves no window active after a
-// modal window closed with a key, and the menu's keys would find none; a
-// window manager gives it to the window the modal one was stacked over. A
+// window that was active when it opened. A session without a window manager
+// leaves no window active after a modal window closed with a key, and the
+// menu's keys would find none; a window manager may first give it to another
+// window of the program (its own choice as a window goes) and only then to
+// the one asked. Until that window has the user's next key, or the user
+// presses the mouse, a key that arrives in another window of the program goes
+// to it (Escape pressed right after OK reaches the field the box was about). A
 // modal window opened while the activation given back has not arrived yet
 // gives it back to that same window.
 class ActivationReturn {
@@ -104,6 +107,12 @@ public:
 private:
     QPointer<QWidget> window_;
 };
+
+// Whether the activation is on its way back to `window` after a modal window
+// over it closed (ActivationReturn), keys typed meanwhile going to it.
+bool HandingActivationBack(const QWidget *window);
+// Gives the activation back to `window` as ActivationReturn does as it ends.
+void HandActivationBack(QWidget *window);
 
 // The way out of a quit or a herd switch held by a text the program cannot
 // write, said in the very box that tells why: while an object of this class

@@ -13,6 +13,7 @@
 #include "platform/ui/FormGeometry.h"
 #include "platform/ui/InputRules.h"
 #include "platform/ui/LeaveCheck.h"
+#include "platform/ui/MainWindowRef.h"
 #include "platform/ui/MessageSeam.h"
 
 #include <QApplication>
@@ -23,6 +24,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPointer>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QTabWidget>
@@ -241,7 +243,13 @@ void TMemoForm::writeOnLeave()
 {
     platform::ui::LeaveWrite leave(this);
     if (!writeRow())
-        leave.Hold();
+        leave.Hold([memo = QPointer<TMemoForm>(this)] {
+            // the box told, the text it tells of takes the keys, so that Escape gives it up
+            if (!memo)
+                return;
+            platform::ui::AskActivation(memo);
+            memo->ShownMemo()->setFocus(Qt::OtherFocusReason);
+        });
 }
 
 bool TMemoForm::SettleBeforeClose()
@@ -330,11 +338,15 @@ void TMemoForm::changeEvent(QEvent *event)
                 table_->Refresh();
             }
         } else if (!QApplication::activeModalWidget() && !writeFailureTold_) {
-            // the window left for another one: the text is written (a message
-            // or a dialog over the program is no leave, and a failed write is
-            // tried again by the next try of the user's, not by every leave);
-            // its failure is told once the user's choice there is known
-            writeOnLeave();
+            // the window left for another one, or the program for another program: the
+            // text is written (a message or a dialog over the program, and the window
+            // manager's own doings, are no leave, and a failed write is tried again by the
+            // next try of the user's, not by every leave); its failure is told once the
+            // user's choice there is known
+            platform::ui::WhenWindowLeft(this, [this] {
+                if (!writeFailureTold_ && table_->Active())
+                    writeOnLeave();
+            });
         }
     }
     shell::TShellMemo::changeEvent(event);

@@ -89,10 +89,12 @@ private:
     // Posts the row the texts are typed into; false when the write failed
     // (told, the text kept in the row being edited and shown).
     bool writeRow();
-    // The window left for another one: the row is written. Its failure's box
-    // waits while a menu is open or a button held (platform::ui::LeaveWrite): a
-    // way out chosen there (the program's end, a herd switch) tries the row
-    // again and tells it in its own one box, with what stays.
+    // The window left for another one (platform::ui::WhenWindowLeft): the row is
+    // written. Its failure's box waits while a menu is open or a button held
+    // (platform::ui::LeaveWrite): a way out chosen there (the program's end, a
+    // herd switch) tries the row again and tells it in its own one box, with
+    // what stays; else it shows on its own, naming the way, and the text takes
+    // the keys again.
     void writeOnLeave();
     TGlobals &globals_;
     platform::sql::Connection &herd_;

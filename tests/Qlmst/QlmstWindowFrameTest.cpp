@@ -913,6 +913,9 @@ TEST_F(QlmstWindow, TheWheelLeavesAnOpenAmountAndTheFeedAmountDialogLeavesARefus
     }
 }
 
+// "-5" in a cell and another window of the frame chosen (its tab, Ctrl+Tab, a
+// click into it): the refusal is told once, naming the way, and the user stays
+// with the text in its cell.
 TEST_F(QlmstWindow, ARefusedAmountKeepsTheUserInItsWindow)
 {
     TMainForm &f = frame();
@@ -972,9 +975,10 @@ TEST_F(QlmstWindow, ARefusedAmountKeepsTheUserInItsWindow)
         ASSERT_TRUE(editor);
         act(editor);
         QApplication::processEvents();
-        // told once, and the user is where the text is
+        // told once, naming the way, and the user is where the text is
         EXPECT_EQ(herd->messages.texts(),
-                  QStringList{u"-5 är inte ett giltigt värde för fältet 'Giva, kg'. Tillåtna värden är mellan 0 och 99,99"_s});
+                  QStringList{u"-5 är inte ett giltigt värde för fältet 'Giva, kg'. Tillåtna värden är mellan 0 och 99,99"
+                              u"\r\rFönstret lämnas inte förrän värdet är sparat. Tryck Esc i fältet för att lämna det osparat."_s});
         EXPECT_EQ(f.ActiveChild(), w);
         EXPECT_EQ(tabs->tabText(tabs->currentIndex()), w->windowTitle());
         ASSERT_EQ(grid->indexWidget(grid->currentIndex()), editor);

@@ -1281,11 +1281,12 @@ TEST_F(FodBdgWindow, APeriodTypedInTheHeaderCountsBeforeEveryCommandOfTheFrame)
             settle();
             if (refused) {
                 // refused once, with the user where the text is: nothing ran, nothing moved
-                // (a close names its way out, a command of the menu that waits for the text says so)
+                // (a close names its way out; a command of the menu, or another window chosen, that
+                // waits for the text says so)
                 const QString way = QString::fromLatin1(what);
                 const bool close = way.startsWith(QLatin1String("Ctrl+F4"));
                 const bool command = way.startsWith(QLatin1String("F8")) || way.startsWith(QLatin1String("Ctrl+U"))
-                                     || way.startsWith(QLatin1String("Ctrl+W"));
+                                     || way.startsWith(QLatin1String("Ctrl+W")) || way.startsWith(QLatin1String("the tab"));
                 EXPECT_EQ(env.messages.texts(),
                           QStringList{refusal + (close ? kCloseHeld : command ? kCommandHeld : QString())});
                 EXPECT_EQ(env.herdScalar(end).toString(), QStringLiteral("2027-12-31"));

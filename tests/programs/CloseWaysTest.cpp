@@ -29,6 +29,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QStatusBar>
 
 #include <functional>
 
@@ -287,8 +288,8 @@ TEST_F(CloseWays, TheNotes)
 // A window's text left for the frame (a press on it, on its menu) over a write
 // that fails on a full disk: a quit chosen there, at once or from the menu,
 // tells the failure in its one box with what holds the quit; a leave followed
-// by nothing else tells it in a box of its own. Once there is room the text
-// is stored by the window's close.
+// by nothing else tells it in a box of its own that names the way. Once there
+// is room the text is stored by the window's close.
 void CloseWays::leaveForTheFrameOnAFullDisk(const LeftText &w)
 {
     enum class Then { QuitAtOnce, QuitFromTheMenu, Nothing };
@@ -307,7 +308,9 @@ void CloseWays::leaveForTheFrameOnAFullDisk(const LeftText &w)
         shell::TMainForm &f = frame();
         {
             const HeldFault full(*this, Fault::FullDisk, w.file);
+            // the frame chosen by a press in it (its activation alone is no choice)
             QApplication::setActiveWindow(&f);
+            QTest::mouseClick(f.statusBar(), Qt::LeftButton, {}, QPoint(2, 2));
             if (then == Then::QuitFromTheMenu) {
                 QMenu *menu = f.Menu(shell::TMenu::Arkiv);
                 menu->popup(f.mapToGlobal(QPoint(10, 10)));
@@ -323,7 +326,7 @@ void CloseWays::leaveForTheFrameOnAFullDisk(const LeftText &w)
         ASSERT_EQ(told.size(), 1) << told.join(u'|').toStdString();
         // (a file-size limit is a write error to SQLite)
         EXPECT_TRUE(told.constFirst().contains(u"disken"_s)) << told.constFirst().toStdString();
-        EXPECT_EQ(told.constFirst().endsWith(u"\r\r"_s + heldSentence(Way::Quit)), then != Then::Nothing)
+        EXPECT_TRUE(told.constFirst().endsWith(u"\r\r"_s + (then == Then::Nothing ? kLeaveHeld : heldSentence(Way::Quit))))
             << told.constFirst().toStdString();
         EXPECT_TRUE(f.isVisible());
         ASSERT_TRUE(window);

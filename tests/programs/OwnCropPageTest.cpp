@@ -169,9 +169,10 @@ protected:
                 leave(out);
                 ASSERT_EQ(herd->messages.count(), 1) << herd->messages.texts().join(u'|').toStdString();
                 // (the press on the table, the field's leave, may hold the value itself: told
-                // there, without a way out taken)
+                // there, naming the way of a leave for a refusal, without a way out taken)
                 const QString told = herd->messages.at(0).text;
-                EXPECT_TRUE(told.endsWith(u"\r\r"_s + heldSentence(out)) || (viaTheTable(out) && !told.contains(u"\r\r"_s)))
+                EXPECT_TRUE(told.endsWith(u"\r\r"_s + heldSentence(out))
+                            || (viaTheTable(out) && (!told.contains(u"\r\r"_s) || told.endsWith(u"\r\r"_s + kLeaveHeld))))
                     << told.toStdString();
                 ASSERT_TRUE(editor) << "the editor stays with the value";
                 EXPECT_TRUE(editor->isVisible());

@@ -84,6 +84,10 @@ inline QString heldSentence(Way way)
     }
 }
 
+// What the box of a text that holds its window says as the user chose another window.
+inline const QString kLeaveHeld =
+    u"Fönstret lämnas inte förrän värdet är sparat. Tryck Esc i fältet för att lämna det osparat."_s;
+
 // Another program's write transaction on a database file, held while the object lives.
 class FileLock {
 public:

@@ -3,7 +3,7 @@
 // window chosen as the user chooses one: Ctrl+Tab in the editor's field, a
 // press on another window's tab, a window chosen in the menu and a menu key
 // (Ctrl+Y) that opens one. Nothing closes, so each try tells the refusal in
-// one box without a way out's sentence; the herd table stays the active
+// one box that names the way (not a close); the herd table stays the active
 // window with its editor, and the text stays in its field with the keys.
 // Escape there gives the text up, and the choice goes through.
 #include "ProgramWindows.h"
@@ -69,7 +69,7 @@ protected:
 
 } // namespace
 
-TEST_F(WindowChoice, TheEditorsRefusalHoldsTheChoiceOfAnotherWindowInOneBoxWithoutAWayOut)
+TEST_F(WindowChoice, TheEditorsRefusalHoldsTheChoiceOfAnotherWindowInOneBoxNamingTheWay)
 {
     testsupport::FocusTakingMessages boxes;
     const RedoOnCtrlShiftZ keyScheme;
@@ -118,7 +118,9 @@ TEST_F(WindowChoice, TheEditorsRefusalHoldsTheChoiceOfAnotherWindowInOneBoxWitho
             const QStringList told = herd->messages.texts();
             ASSERT_EQ(told.size(), 1) << told.join(u'|').toStdString();
             EXPECT_TRUE(told.constFirst().startsWith(text.told)) << told.constFirst().toStdString();
-            EXPECT_FALSE(told.constFirst().contains(u"förrän värdet är sparat"_s)) << told.constFirst().toStdString();
+            EXPECT_TRUE(told.constFirst().endsWith(
+                u"\r\rFönstret lämnas inte förrän värdet är sparat. Tryck Esc i fältet för att lämna det osparat."_s))
+                << told.constFirst().toStdString();
             EXPECT_EQ(f.ActiveChild(), table);
             EXPECT_FALSE(f.FindChild(shell::wnd::Qlmst)) << "no window opened";
             ASSERT_TRUE(editor);

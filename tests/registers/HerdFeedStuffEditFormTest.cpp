@@ -35,6 +35,7 @@ namespace {
 const QString kNotANumber = u"'12x' är inte ett giltigt flyttalsvärde för fältet 'Opt pris, öre/kg foder'"_s;
 // the sentence a close held by a text adds to the box that tells it
 const QString kCloseHeld = u"\r\rFönstret stängs inte förrän värdet är sparat. Tryck Esc i fältet för att lämna det osparat."_s;
+const QString kLeaveHeld = u"\r\rFönstret lämnas inte förrän värdet är sparat. Tryck Esc i fältet för att lämna det osparat."_s;
 
 class Editor : public regtest::FeedStuffEnv {
 protected:
@@ -562,8 +563,10 @@ TEST_F(TypedEditor, TheComponentsRefusalOfAPriceIsToldCleaned)
     EXPECT_EQ(price->text(), u"-5"_s);
 }
 
-// A refused price when the main window is chosen: told once, and the editor
-// takes the activation back with the focus, so the next key goes there.
+// A refused price when the main window is chosen (activated, and a press in
+// it): told once, naming the way, and the editor takes the activation back
+// with the focus, so the next key goes there. The activation alone is no
+// choice of the user's (the window manager gives it as a window goes).
 TEST_F(TypedEditor, AnotherWindowOfTheProgramChosenChecksThePriceOnce)
 {
     frame().show();
@@ -573,9 +576,12 @@ TEST_F(TypedEditor, AnotherWindowOfTheProgramChosenChecksThePriceOnce)
     QLineEdit *price = editor->dbePrice[0];
     typeOver(price, u"12x"_s);
     frame().activateWindow();
-    QTest::qWait(50);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&frame()));
     settle();
-    EXPECT_EQ(messages(), QStringList{kNotANumber});
+    EXPECT_EQ(messages(), QStringList());
+    QTest::mouseClick(&frame(), Qt::LeftButton, {}, QPoint(2, frame().height() - 2));
+    settle();
+    EXPECT_EQ(messages(), QStringList{kNotANumber + kLeaveHeld});
     EXPECT_EQ(QApplication::activeWindow(), editor);
     EXPECT_EQ(QApplication::focusWidget(), price);
     EXPECT_EQ(price->text(), u"12x"_s);

@@ -3,9 +3,12 @@
 // answered as the scripted messages queued under this object answer it, but
 // first a modal window of its own is shown and activated with the focus on
 // its button, and the widget that had the focus gets it back when the box
-// closes. Cell editors and edits thus see the focus go into another window
-// and come back, as they do in the program.
+// closes (in the window asked to take the activation, when one was asked
+// before the box: a refused field taking its window back, as the program's
+// box gives it back there). Cell editors and edits thus see the focus go into
+// another window and come back, as they do in the program.
 
+#include "platform/ui/MainWindowRef.h"
 #include "platform/ui/MessageSeam.h"
 
 #include <QApplication>
@@ -27,7 +30,8 @@ public:
 
     int present(const platform::ui::MessageRequest &request) override
     {
-        const QPointer<QWidget> had = QApplication::focusWidget();
+        QWidget *asked = platform::ui::ActivationAsked();
+        const QPointer<QWidget> had = asked && asked->focusWidget() ? asked->focusWidget() : QApplication::focusWidget();
         QDialog box;
         box.setModal(true);
         auto *ok = new QPushButton(QStringLiteral("OK"), &box);

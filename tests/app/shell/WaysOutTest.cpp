@@ -26,6 +26,8 @@ namespace {
 
 const QString kCloseHeldNote =
     u"\r\rFönstret stängs inte förrän värdet är sparat. Tryck Esc i fältet för att lämna det osparat."_s;
+const QString kLeaveHeldNote =
+    u"\r\rFönstret lämnas inte förrän värdet är sparat. Tryck Esc i fältet för att lämna det osparat."_s;
 
 // The herd table: its check on leaving, and its editor closed with it.
 class TableWithEditor : public FakeChild {
@@ -135,9 +137,10 @@ TEST_F(WaysOut, AnEditorsRefusedNameHoldsTheTablesCloseBeforeItsCheck)
 
 // The editor beside the herd table holding an emptied name, and another window
 // chosen by its tab or by Ctrl+Tab: nothing closes, so the editor's refusal is
-// told once without the close, and holds the choice before the table's check
-// on leaving: the table stays in front with its editor, the keys in its name.
-TEST_F(WaysOut, AnEditorsRefusedNameHoldsTheChoiceOfAnotherWindowWithoutAClose)
+// told once, naming the way and not the close, and holds the choice before the
+// table's check on leaving: the table stays in front with its editor, the keys
+// in its name.
+TEST_F(WaysOut, AnEditorsRefusedNameHoldsTheChoiceOfAnotherWindowNamingTheWayNotAClose)
 {
     RegisterChildWindow(wnd::Qlmst, [](TMainForm &f) {
         return new FakeChild(f, wnd::Qlmst, 1, kTypeRationCaps, 0, nullptr, u"Quelmirastat"_s);
@@ -168,7 +171,7 @@ TEST_F(WaysOut, AnEditorsRefusedNameHoldsTheChoiceOfAnotherWindowWithoutAClose)
         messages.clear();
         choose();
         ProcessPendingMessages();
-        EXPECT_EQ(messages.texts(), QStringList{StayOnTopEditor::kNameRequired});
+        EXPECT_EQ(messages.texts(), QStringList{StayOnTopEditor::kNameRequired + kLeaveHeldNote});
         EXPECT_EQ(log, QStringList{u"editor settles ''"_s});
         EXPECT_EQ(frame->ActiveChild(), table);
         ASSERT_TRUE(editor);
