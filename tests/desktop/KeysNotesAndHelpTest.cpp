@@ -50,9 +50,12 @@ protected:
     // Its "Stäng", clicked; the window gone.
     bool closeNotes()
     {
+        // (the click may close the window and its buttons before it returns)
         for (QToolButton *button : notes()->findChildren<QToolButton *>())
-            if (button->text() == u"&Stäng"_s)
+            if (button->text() == u"&Stäng"_s) {
                 Click(button);
+                break;
+            }
         const bool closed = WaitUntil([this] { return !notes() || !notes()->isVisible(); });
         settle();
         return closed && !notes();
