@@ -1,6 +1,7 @@
 #include "app/shell/HelpViewer.h"
 
 #include "platform/core/Paths.h"
+#include "platform/ui/MainWindowRef.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -85,7 +86,19 @@ void ShowHelp(int helpContext)
     // help asked for in a modal dialog is read and closed while that dialog
     // stays open: the help window belongs to the dialog, which then does not
     // block it (another modal dialog over the main window blocks it again
-    // until help is asked for there)
+    // until help is asked for there). While a window kept above the others is
+    // up (the feedstuff editors, the notes kept above, the search), the help
+    // window is kept above too, and shows whole over it as it comes.
+    QWidget *owner = platform::ui::dialogOwner(window);
+    const bool above = owner && platform::ui::isKeptAbove(owner);
+    if (above != bool(window->windowFlags() & Qt::WindowStaysOnTopHint)) {
+        // (the window is made anew, hidden: it comes back where it was)
+        const QRect bounds = window->geometry();
+        const bool shown = window->isVisible();
+        window->setWindowFlag(Qt::WindowStaysOnTopHint, above);
+        if (shown)
+            window->setGeometry(bounds);
+    }
     window->winId();
     if (QWindow *handle = window->windowHandle()) {
         QWidget *modal = QApplication::activeModalWidget();

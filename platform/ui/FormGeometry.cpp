@@ -325,15 +325,11 @@ void ApplyDesignedGeometry(QWidget *window)
         Qt::QueuedConnection);
     // inside the screen
     const QRect screen = ScreenArea();
+    QPoint pos = window->pos();
     if (window->testAttribute(Qt::WA_Moved)) {
-        // moved only when it must be: a move places the frame, so a window
-        // placed by its own area would move down by its frame
-        const QPoint at = window->pos();
-        const QPoint inside(
-            std::clamp(at.x(), screen.left(), std::max(screen.left(), screen.right() - size.width() - kFrameAllowanceWidth)),
-            std::clamp(at.y(), screen.top(), std::max(screen.top(), screen.bottom() - size.height() - kFrameAllowanceHeight)));
-        if (inside != at)
-            window->move(inside);
+        pos.setX(std::clamp(pos.x(), screen.left(), std::max(screen.left(), screen.right() - size.width() - kFrameAllowanceWidth)));
+        pos.setY(std::clamp(pos.y(), screen.top(), std::max(screen.top(), screen.bottom() - size.height() - kFrameAllowanceHeight)));
+        window->move(pos);
     }
 }
 

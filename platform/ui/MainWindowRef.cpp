@@ -61,15 +61,6 @@ bool anyInTransientChain(const QWindow *window, Step step)
     return false;
 }
 
-// Kept above the other windows: with the hint itself, or stacked over a window that has it.
-bool keptAbove(const QWidget *window)
-{
-    if (window->windowFlags() & Qt::WindowStaysOnTopHint)
-        return true;
-    return anyInTransientChain(window->windowHandle(),
-                               [](const QWindow *w) { return bool(w->flags() & Qt::WindowStaysOnTopHint); });
-}
-
 // A shown window of the program that a box or dialog can be stacked over.
 bool canOwn(const QWidget *window, const QWidget *shown)
 {
@@ -205,7 +196,7 @@ QWidget *dialogOwner(const QWidget *shown)
     QWidget *above = nullptr;
     int aboveRank = -1;
     for (QWidget *window : QApplication::topLevelWidgets()) {
-        if (!canOwn(window, shown) || !keptAbove(window))
+        if (!canOwn(window, shown) || !isKeptAbove(window))
             continue;
         const int rank = recency(window);
         if (!above || rank > aboveRank) {
@@ -219,6 +210,14 @@ QWidget *dialogOwner(const QWidget *shown)
         if (canOwn(window, shown))
             return window;
     return nullptr;
+}
+
+bool isKeptAbove(const QWidget *window)
+{
+    if (window->windowFlags() & Qt::WindowStaysOnTopHint)
+        return true;
+    return anyInTransientChain(window->windowHandle(),
+                               [](const QWindow *w) { return bool(w->flags() & Qt::WindowStaysOnTopHint); });
 }
 
 void stackOver(QWidget *window, QWidget *owner)

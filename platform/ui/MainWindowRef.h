@@ -37,6 +37,10 @@ void centreOnMainWindow(QWidget *window);
 // windows kept above, the one shown or activated last is uppermost.
 QWidget *dialogOwner(const QWidget *shown = nullptr);
 
+// Whether a shown top-level window is kept above the others: it has the hint
+// itself, or it is stacked over a window that has it.
+bool isKeptAbove(const QWidget *window);
+
 // Makes `window` (a top-level window) a transient of `owner`, created if it was
 // not yet; set before the window is mapped, the window system stacks it over
 // the owner. A null owner leaves the window as it is.

@@ -296,7 +296,19 @@ void TMemoForm::SetTabs(int textTab, int pageTab)
     ApplyFontSize();
 }
 
-void TMemoForm::SetStayOnTop(bool onTop) { setWindowFlag(Qt::WindowStaysOnTopHint, onTop); }
+void TMemoForm::SetStayOnTop(bool onTop)
+{
+    if (windowFlags().testFlag(Qt::WindowStaysOnTopHint) == onTop)
+        return;
+    // a window's kind changed hides it: an open notes window stays open where it was
+    const bool shown = isVisible();
+    const QRect place = geometry();
+    setWindowFlag(Qt::WindowStaysOnTopHint, onTop);
+    if (shown) {
+        setGeometry(place);
+        show();
+    }
+}
 
 void TMemoForm::RunModal()
 {

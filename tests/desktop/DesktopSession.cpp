@@ -261,6 +261,7 @@ void DoubleClick(QPoint rootPos)
     for (const bool down : {true, false, true, false})
         XTestFakeButtonEvent(dpy(), 1, down ? True : False, CurrentTime);
     sync();
+    SyncWindowManager();
 }
 
 QPoint RootPos(QWidget *widget, QPoint local)

@@ -57,7 +57,8 @@ bool WaitActive(QWidget *window);
 // ---- input, as a user's arrives --------------------------------------------
 
 // Points in root (screen) coordinates. A click returns once the window manager
-// has taken it (SyncWindowManager), as the next click of a hand comes after it.
+// has taken it (SyncWindowManager), as the next click of a hand comes after it;
+// so does a double-click, whose two clicks reach the server together.
 void MoveTo(QPoint rootPos);
 void Press(int button = 1);
 void Release(int button = 1);

@@ -72,13 +72,7 @@ protected:
         return form;
     }
     static registers::THerdFeedStuffEditForm *editor() { return registers::HerdFeedStuffEditForm.data(); }
-    static QPushButton *button(const QString &caption)
-    {
-        for (QPushButton *b : editor()->findChildren<QPushButton *>())
-            if (b->text() == caption)
-                return b;
-        return nullptr;
-    }
+    static QPushButton *button(const QString &caption) { return editorButton(caption); }
     QString storedAmount() { return inHerd(u"SELECT group_concat(CAST(VIFOD AS INTEGER)) FROM rv_besfodinv"_s); }
     bool gridHasFocus() const
     {

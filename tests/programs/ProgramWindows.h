@@ -298,13 +298,19 @@ protected:
         return editor;
     }
 
+    // A button of "Fodermedelsuppgifter" by its caption; nullptr when it has none.
+    static QPushButton *editorButton(const QString &caption)
+    {
+        if (registers::HerdFeedStuffEditForm)
+            for (QPushButton *b : registers::HerdFeedStuffEditForm->findChildren<QPushButton *>())
+                if (b->text() == caption)
+                    return b;
+        return nullptr;
+    }
     // "Stäng" of "Fodermedelsuppgifter" clicked.
     static void clickEditorsStang()
     {
-        QPushButton *close = nullptr;
-        for (QPushButton *b : registers::HerdFeedStuffEditForm->findChildren<QPushButton *>())
-            if (b->text() == u"Stäng"_s)
-                close = b;
+        QPushButton *close = editorButton(u"Stäng"_s);
         ASSERT_TRUE(close);
         QTest::mouseClick(close, Qt::LeftButton);
         settle();

@@ -14,8 +14,10 @@
 #include "norforplan/ComXmlClient.h"
 #include "norforplan/OfflineDatabase.h"
 #include "platform/ui/FormGeometry.h"
+#include "platform/ui/MainWindowRef.h"
 #include "platform/ui/ScriptedMessages.h"
 #include "platform/ui/WaitCursor.h"
+#include "tests/support/PrintGeometry.h"
 #include "tests/support/WheelNotch.h"
 
 #include <gtest/gtest.h>
@@ -354,6 +356,37 @@ TEST(ShellDialogs, ARealDialogClosedByAKeyGivesTheActivationBackToTheWindowUnder
         EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &main; }, 1000)) << owned;
     }
     shell::SetDialogExecutor(previous);
+}
+
+// While a window kept above the others is up (a feedstuff editor), help asked
+// for is kept above too, so that a window manager shows it whole over that
+// window as it comes; with none up it is a normal window again, where it was.
+TEST(ShellDialogs, HelpIsStackedOverTheWindowKeptAbove)
+{
+    QMainWindow main;
+    platform::ui::setMainWindow(&main);
+    main.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    auto *editor = new QWidget(&main, Qt::Tool | Qt::WindowStaysOnTopHint);
+    editor->setWindowTitle(u"Fodermedelsuppgifter"_s);
+    editor->show();
+    editor->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(editor));
+    ShowHelp(890);
+    QWidget *help = HelpWindow();
+    ASSERT_NE(help, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(help));
+    EXPECT_TRUE(help->windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_TRUE(QTest::qWaitForWindowActive(help));
+    help->move(help->pos() + QPoint(30, 20));
+    const QRect moved = help->geometry();
+    delete editor;
+    ShowHelp(1);
+    EXPECT_FALSE(help->windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_TRUE(help->isVisible());
+    EXPECT_EQ(help->geometry(), moved);
+    QuitHelp();
+    platform::ui::setMainWindow(nullptr);
 }
 
 TEST(ShellDialogs, HelpAskedForInAModalDialogCanBeReadAndClosed)

@@ -346,6 +346,28 @@ TEST(MemoForm, OpensAtThePlaceAndSizeItHadWhenItClosed)
     EXPECT_EQ(ini.ReadInteger(u"Anteckningar"_s, u"Height"_s, 0), 500);
 }
 
+// "Övriga inställningar" changing whether the notes are kept above leaves an open
+// notes window open where it was.
+TEST(MemoForm, StaysOpenWhenItsKeepAboveSettingChanges)
+{
+    herdtest::HerdEnv env;
+    TMemoForm memo(env.g(), env.herdDb());
+    memo.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&memo));
+    memo.setGeometry(210, 160, 700, 400);
+    QApplication::processEvents();
+    const QRect place = memo.geometry();
+    for (const bool onTop : {!memo.windowFlags().testFlag(Qt::WindowStaysOnTopHint),
+                             memo.windowFlags().testFlag(Qt::WindowStaysOnTopHint)}) {
+        memo.SetStayOnTop(onTop);
+        QApplication::processEvents();
+        EXPECT_TRUE(memo.isVisible()) << onTop;
+        EXPECT_EQ(memo.windowFlags().testFlag(Qt::WindowStaysOnTopHint), onTop);
+        EXPECT_EQ(memo.geometry(), place) << onTop;
+    }
+    memo.close();
+}
+
 TEST(MemoForm, ClosesOnAFullDiskKeepingItsFormerPlace)
 {
     herdtest::HerdEnv env;
