@@ -256,6 +256,7 @@ public:
         WatchProgramActivation(this, [this] { left(); }, {});
     }
     bool Watching() const { return !done_; }
+    void Left() { left(); }
     void SetLeave(std::function<void()> leave) { leave_ = std::move(leave); }
 
 protected:
@@ -387,7 +388,10 @@ void WhenWindowLeft(QWidget *window, std::function<void()> leave)
             watch->SetLeave(std::move(leave));
             return;
         }
-    new WindowLeave(window, std::move(leave));
+    auto *watch = new WindowLeave(window, std::move(leave));
+    // the program already left for another one (its windows hear of it after the program)
+    if (ProgramLeft())
+        watch->Left();
 }
 
 QWidget *InputWindowOf(QObject *receiver)

@@ -16,6 +16,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QProcess>
 
 #include <functional>
 #include <iterator>
@@ -259,6 +260,44 @@ TEST_F(HeldValue, AClickOnArkivOverNotesTheDiskCannotTakeGivesOneBoxNamingTheWay
     }
     EXPECT_NE(inHerd(u"SELECT MEMO FROM rv_besvar"_s), u"Kor i losdrift"_s);
     EXPECT_EQ(boxes->count(), 1) << boxes->texts().join(u" | "_s).toStdString();
+}
+
+// Notes typed and another program's window chosen by a click (the program left,
+// as the window manager names another program's window the active one): the
+// text is stored as the notes window is left. A window the program's own
+// dragged meanwhile stored nothing.
+TEST_F(HeldValue, NotesLeftForAnotherProgramAreStored)
+{
+    frame().FileMemoItemClick();
+    QPointer<TMemoForm> notes = frame().findChild<TMemoForm *>();
+    ASSERT_TRUE(notes);
+    ASSERT_TRUE(WaitShown(notes));
+    ASSERT_TRUE(WaitActive(notes));
+    QPlainTextEdit *text = notes->ShownMemo();
+    Click(text);
+    Type(u"Kvigor pa bete"_s);
+    ASSERT_TRUE(WaitUntil([&] { return text->toPlainText() == u"Kvigor pa bete"_s; }));
+    const QString stored = u"SELECT ifnull(MEMO, '') FROM rv_besvar"_s;
+    ASSERT_TRUE(dragByTitle(notes, QPoint(40, 40)));
+    ASSERT_TRUE(WaitActive(notes));
+    EXPECT_EQ(inHerd(stored), QString());
+
+    QProcess other;
+    other.start(u"xlogo"_s, {u"-geometry"_s, u"160x160+1150+560"_s});
+    ASSERT_TRUE(other.waitForStarted()) << "xlogo (x11-apps)";
+    XWindow logo = 0;
+    ASSERT_TRUE(WaitUntil([&] {
+        for (XWindow w : Stacking())
+            if (WindowTitle(w) == u"xlogo"_s && Viewable(w))
+                logo = w;
+        return logo != 0;
+    }));
+    Click(FrameGeometry(logo).center());
+    EXPECT_TRUE(WaitUntil([&] { return ActiveWindow() == logo; }));
+    EXPECT_TRUE(WaitUntil([&] { return inHerd(stored) == u"Kvigor pa bete"_s; })) << inHerd(stored).toStdString();
+    other.kill();
+    other.waitForFinished();
+    EXPECT_EQ(boxes->count(), 0) << boxes->texts().join(u" | "_s).toStdString();
 }
 
 } // namespace
