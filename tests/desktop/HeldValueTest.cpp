@@ -97,6 +97,18 @@ protected:
         moved = SyncWindowManager() && moved;
         return moved && WaitUntil([&] { return FrameGeometry(x).topLeft() == frame.topLeft() + by; });
     }
+    // The notes window (Ctrl+E), active, `typed` typed into its general text (not left).
+    TMemoForm *openNotes(const QString &typed)
+    {
+        frame().FileMemoItemClick();
+        auto *notes = frame().findChild<TMemoForm *>();
+        if (!notes || !WaitShown(notes) || !WaitActive(notes))
+            return nullptr;
+        QPlainTextEdit *text = notes->ShownMemo();
+        Click(text);
+        Type(typed);
+        return WaitUntil([&] { return text->toPlainText() == typed; }) ? notes : nullptr;
+    }
     // Where the main window's Arkiv is, on its menu bar.
     QPoint arkiv()
     {
@@ -228,15 +240,9 @@ TEST_F(HeldValue, AClickOnArkivOverARefusedPriceGivesOneBoxNamingTheWay)
 // above the main window.
 TEST_F(HeldValue, AClickOnArkivOverNotesTheDiskCannotTakeGivesOneBoxNamingTheWay)
 {
-    frame().FileMemoItemClick();
-    QPointer<TMemoForm> notes = frame().findChild<TMemoForm *>();
+    QPointer<TMemoForm> notes = openNotes(u"Kor i losdrift"_s);
     ASSERT_TRUE(notes);
-    ASSERT_TRUE(WaitShown(notes));
-    ASSERT_TRUE(WaitActive(notes));
     QPlainTextEdit *text = notes->ShownMemo();
-    Click(text);
-    Type(u"Kor i losdrift"_s);
-    ASSERT_TRUE(WaitUntil([&] { return text->toPlainText() == u"Kor i losdrift"_s; })) << text->toPlainText().toStdString();
     {
         const progtest::FileLock lock(herdFile);
         ASSERT_TRUE(dragByTitle(notes, QPoint(60, 30)));
@@ -268,15 +274,8 @@ TEST_F(HeldValue, AClickOnArkivOverNotesTheDiskCannotTakeGivesOneBoxNamingTheWay
 // dragged meanwhile stored nothing.
 TEST_F(HeldValue, NotesLeftForAnotherProgramAreStored)
 {
-    frame().FileMemoItemClick();
-    QPointer<TMemoForm> notes = frame().findChild<TMemoForm *>();
+    QPointer<TMemoForm> notes = openNotes(u"Kvigor pa bete"_s);
     ASSERT_TRUE(notes);
-    ASSERT_TRUE(WaitShown(notes));
-    ASSERT_TRUE(WaitActive(notes));
-    QPlainTextEdit *text = notes->ShownMemo();
-    Click(text);
-    Type(u"Kvigor pa bete"_s);
-    ASSERT_TRUE(WaitUntil([&] { return text->toPlainText() == u"Kvigor pa bete"_s; }));
     const QString stored = u"SELECT ifnull(MEMO, '') FROM rv_besvar"_s;
     ASSERT_TRUE(dragByTitle(notes, QPoint(40, 40)));
     ASSERT_TRUE(WaitActive(notes));
