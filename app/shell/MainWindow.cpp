@@ -233,6 +233,13 @@ private:
         switch (frame_.menuKeyUse(watched, key, &command)) {
         case TMenuKeyUse::Control: return false;
         case TMenuKeyUse::Nothing: return true;
+        case TMenuKeyUse::Window:
+            // F1 of a control with a help context of its own never gets here
+            if (key.key() == Qt::Key_F4)
+                QMetaObject::invokeMethod(widget->window(), &QWidget::close, Qt::QueuedConnection);
+            else
+                ShowHelp(HelpContextOf(widget) > 0 ? HelpContextOf(widget) : 1);
+            return true;
         case TMenuKeyUse::Command: break;
         }
         frame_.runMenuKey(command, *widget->window());
@@ -666,7 +673,7 @@ TMainForm::TMenuKeyUse TMainForm::menuKeyUse(QObject *receiver, const QKeyEvent 
         if (cmd >= TCmd::EditUndo && cmd <= TCmd::EditPaste)
             return TMenuKeyUse::Control;
         if (widget->window() != this && (cmd == TCmd::HelpContents || cmd == TCmd::FileExit))
-            return TMenuKeyUse::Control;
+            return TMenuKeyUse::Window;
         if (item->isEnabled()) {
             if (command)
                 *command = cmd;

@@ -313,7 +313,8 @@ private:
     // of the menu runs its command when it is enabled, else nothing, whatever
     // the control would make of it by the platform's key scheme. From a window
     // of its own F1 is that window's help and Alt+F4 closes that window.
-    enum class TMenuKeyUse { Control, Command, Nothing };
+    // (Window: the key is that window's own and never reaches the frame's command.)
+    enum class TMenuKeyUse { Control, Command, Nothing, Window };
     TMenuKeyUse menuKeyUse(QObject *receiver, const QKeyEvent &key, TCmd *command = nullptr) const;
     // The frame itself, and a window of the program's own over it (the
     // feedstuff editors, the notes window) that is not modal, while no modal

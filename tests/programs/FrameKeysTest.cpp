@@ -6,7 +6,11 @@
 // field with the keys.
 #include "ProgramWindows.h"
 
+#include "app/shell/HelpViewer.h"
 #include "reports/centre/Memo.h"
+
+#include <QScopeGuard>
+#include <QTextBrowser>
 
 #include <QPlainTextEdit>
 
@@ -28,6 +32,19 @@ protected:
         frame().UpdateMenuItems();
     }
     QStringList printedWith;
+
+    // the notes window opened by its command, active with the keys in its text
+    TMemoForm *openNotes()
+    {
+        frame().FileMemoItemClick();
+        auto *notes = frame().findChild<TMemoForm *>();
+        if (!notes)
+            return nullptr;
+        notes->activateWindow();
+        QTest::qWaitForWindowActive(notes);
+        notes->ShownMemo()->setFocus();
+        return notes;
+    }
 };
 
 TEST_F(FrameKeys, CtrlUInTheEditorsPricePrintsAfterTheTypedPriceIsWritten)
@@ -83,12 +100,8 @@ TEST_F(FrameKeys, CtrlUInTheEditorsPricePrintsAfterTheTypedPriceIsWritten)
 
 TEST_F(FrameKeys, CtrlUInTheNotesPrintsAfterTheTextIsWritten)
 {
-    frame().FileMemoItemClick();
-    auto *notes = frame().findChild<TMemoForm *>();
+    TMemoForm *notes = openNotes();
     ASSERT_TRUE(notes);
-    notes->activateWindow();
-    QTest::qWaitForWindowActive(notes);
-    notes->ShownMemo()->setFocus();
     notes->ShownMemo()->selectAll();
     QTest::keyClicks(notes->ShownMemo(), u"Kor i losdrift"_s);
     QString storedThen;
@@ -101,6 +114,50 @@ TEST_F(FrameKeys, CtrlUInTheNotesPrintsAfterTheTextIsWritten)
     settle();
     EXPECT_EQ(storedThen, u"Kor i losdrift"_s);
     EXPECT_EQ(herd->messages.count(), 0) << herd->messages.texts().join(u'|').toStdString();
+}
+
+// The keys of the frame that belong to the window they are pressed in: F1 shows
+// that window's help page (the editor's, the notes'), not the frame's contents
+// after the herd table's leave check; Alt+F4 arriving at the program (a window
+// manager that leaves it to the window) closes that window, not the program.
+TEST_F(FrameKeys, FOneAndAltFFourInAWindowOverTheFrameAreThatWindowsOwn)
+{
+    QStringList dialogs;
+    const auto previous = shell::SetDialogExecutor([&dialogs](QDialog &dialog) {
+        dialogs << dialog.windowTitle();
+        return int(QDialog::Rejected);
+    });
+    const auto restore = qScopeGuard([previous] { shell::SetDialogExecutor(previous); });
+    const auto helpClosed = qScopeGuard([] { shell::QuitHelp(); });
+
+    ASSERT_TRUE(openEditor());
+    platform::ds::DBEdit *price = registers::HerdFeedStuffEditForm->dbePrice[0];
+    price->setFocus();
+    QTest::keyClick(price, Qt::Key_F1);
+    settle();
+    ASSERT_TRUE(shell::HelpBrowser());
+    EXPECT_TRUE(shell::HelpBrowser()->source().toLocalFile().endsWith(u"/data/help/890.html"_s))
+        << shell::HelpBrowser()->source().toString().toStdString();
+    EXPECT_EQ(dialogs, QStringList{});
+    shell::QuitHelp();
+
+    QPointer<QWidget> editor = registers::HerdFeedStuffEditForm.data();
+    price->setFocus();
+    QTest::keyClick(price, Qt::Key_F4, Qt::AltModifier);
+    settle();
+    EXPECT_FALSE(editor && editor->isVisible());
+    EXPECT_TRUE(frame().isVisible());
+    EXPECT_EQ(dialogs, QStringList{});
+
+    TMemoForm *notes = openNotes();
+    ASSERT_TRUE(notes);
+    dialogs.clear();
+    QTest::keyClick(notes->ShownMemo(), Qt::Key_F1);
+    settle();
+    ASSERT_TRUE(shell::HelpBrowser());
+    EXPECT_TRUE(shell::HelpBrowser()->source().toLocalFile().endsWith(u"/data/help/35.html"_s))
+        << shell::HelpBrowser()->source().toString().toStdString();
+    EXPECT_EQ(dialogs, QStringList{});
 }
 
 } // namespace
