@@ -184,7 +184,15 @@ TEST_P(EditorOpened, IsActiveCentredOnTheMainWindowWithTheKeysInItsFirstFieldAnd
 
 INSTANTIATE_TEST_SUITE_P(Ways, EditorOpened,
                          ::testing::Values(Opening::TableDoubleClick, Opening::ToolBarDetails,
-                                           Opening::MixtureDoubleClick));
+                                           Opening::MixtureDoubleClick),
+                         [](const ::testing::TestParamInfo<Opening> &info) {
+                             switch (info.param) {
+                             case Opening::TableDoubleClick: return std::string("TableDoubleClick");
+                             case Opening::ToolBarDetails: return std::string("ToolBarDetails");
+                             case Opening::MixtureDoubleClick: return std::string("MixtureDoubleClick");
+                             }
+                             return std::string("Unknown");
+                         });
 
 TEST_F(EditorAtOpening, OverAMainWindowAtTheScreensCornerItIsKeptWholeOnTheScreen)
 {
@@ -241,6 +249,9 @@ TEST_P(EditorOpenedAgain, ComesToTheFrontWithTheKeysWhereTheUserPutIt)
     EXPECT_EQ(FrameGeometry(XWindowOf(editor)), movedTo);
 }
 
-INSTANTIATE_TEST_SUITE_P(FromTheTableOrTheMixtures, EditorOpenedAgain, ::testing::Bool());
+INSTANTIATE_TEST_SUITE_P(FromTheTableOrTheMixtures, EditorOpenedAgain, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool> &info) {
+                             return std::string(info.param ? "Mixtures" : "Table");
+                         });
 
 } // namespace

@@ -12,6 +12,7 @@
 
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextBrowser>
 #include <QToolButton>
 
 namespace {
@@ -122,6 +123,7 @@ TEST_F(KeysNotesAndHelp, TheHelpWindowShowsWholeOverTheWindowKeptAboveAndActive)
         const char *name;
         std::function<QWidget *()> open;
         std::function<void(QWidget *)> askHelp;
+        QString page;   // the help page shown: the window's own
     };
     const Case cases[] = {
         {"F1 in the editor's price",
@@ -129,14 +131,16 @@ TEST_F(KeysNotesAndHelp, TheHelpWindowShowsWholeOverTheWindowKeptAboveAndActive)
          [](QWidget *) {
              ASSERT_TRUE(clickInto(registers::HerdFeedStuffEditForm->dbePrice[0]));
              Key(u"F1"_s);
-         }},
+         },
+         u"890.html"_s},
         {"the notes' Hjälp",
          [this]() -> QWidget * { return openNotesByKey(); },
          [](QWidget *notes) {
              for (QToolButton *button : notes->findChildren<QToolButton *>())
                  if (button->text() == u"Hjälp"_s)
                      Click(button);
-         }},
+         },
+         u"35.html"_s},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -146,6 +150,7 @@ TEST_F(KeysNotesAndHelp, TheHelpWindowShowsWholeOverTheWindowKeptAboveAndActive)
         ASSERT_TRUE(WaitUntil([] { return shell::HelpWindow() && shell::HelpWindow()->isVisible(); }));
         QWidget *help = shell::HelpWindow();
         ASSERT_TRUE(WaitShown(help));
+        EXPECT_EQ(shell::HelpBrowser()->source().fileName().toStdString(), c.page.toStdString());
         EXPECT_TRUE(WaitActive(help));
         const XWindow h = XWindowOf(help);
         EXPECT_TRUE(StackedAbove(h, XWindowOf(kept)));
