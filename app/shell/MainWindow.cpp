@@ -234,10 +234,9 @@ private:
         case TMenuKeyUse::Control: return false;
         case TMenuKeyUse::Nothing: return true;
         case TMenuKeyUse::Window:
-            // F1 of a control with a help context of its own never gets here
-            if (key.key() == Qt::Key_F4)
+            if (command == TCmd::FileExit)
                 QMetaObject::invokeMethod(widget->window(), &QWidget::close, Qt::QueuedConnection);
-            else
+            else  // the page of the focused control's context, else the contents
                 ShowHelp(HelpContextOf(widget) > 0 ? HelpContextOf(widget) : 1);
             return true;
         case TMenuKeyUse::Command: break;
@@ -672,13 +671,12 @@ TMainForm::TMenuKeyUse TMainForm::menuKeyUse(QObject *receiver, const QKeyEvent 
         const TCmd cmd = TCmd(c);
         if (cmd >= TCmd::EditUndo && cmd <= TCmd::EditPaste)
             return TMenuKeyUse::Control;
+        if (command)
+            *command = cmd;
         if (widget->window() != this && (cmd == TCmd::HelpContents || cmd == TCmd::FileExit))
             return TMenuKeyUse::Window;
-        if (item->isEnabled()) {
-            if (command)
-                *command = cmd;
+        if (item->isEnabled())
             return TMenuKeyUse::Command;
-        }
         return key.matches(QKeySequence::SelectAll) ? TMenuKeyUse::Control : TMenuKeyUse::Nothing;
     }
     return TMenuKeyUse::Control;

@@ -3,23 +3,15 @@
 // window, it is centred on the main window, whole on the screen, and it is the
 // window manager's active window with the keyboard in its first field, so that
 // Escape and Alt+F4 are the editor's; the list keeps the row opened.
-#include "DesktopSession.h"
+#include "FeedWindows.h"
 
-#include "tests/registers/FeedStuffEnv.h"
-#include "tests/support/GridCells.h"
-
-#include "app/shell/ChildWindow.h"
-#include "app/shell/MainWindow.h"
 #include "registers/FeedMixtureForm.h"
 #include "registers/HerdFeedStuffEditForm.h"
 #include "registers/HerdFeedStuffForm.h"
-#include "registers/Install.h"
 
 #include <QApplication>
 #include <QLineEdit>
 #include <QToolButton>
-
-#include <optional>
 
 namespace {
 
@@ -29,50 +21,29 @@ using registers::HerdFeedStuffEditForm;
 
 enum class Opening { TableDoubleClick, ToolBarDetails, MixtureDoubleClick };
 
-const char *openingName(Opening way)
-{
-    switch (way) {
-    case Opening::TableDoubleClick: return "a double-click in the herd table";
-    case Opening::ToolBarDetails: return "the tool bar's Detaljer";
-    case Opening::MixtureDoubleClick: return "a double-click in the mixture window";
-    }
-    return "";
-}
+// each way with what the user does and the test's name
+struct OpeningNames {
+    const char *done;
+    const char *test;
+};
+constexpr OpeningNames kOpenings[] = {
+    {"a double-click in the herd table", "TableDoubleClick"},
+    {"the tool bar's Detaljer", "ToolBarDetails"},
+    {"a double-click in the mixture window", "MixtureDoubleClick"},
+};
+const char *openingName(Opening way) { return kOpenings[int(way)].done; }
 
 // Barley and a protein feed, a mixture of barley; the main window smaller than
 // the screen and off its centre, with the herd table or the mixture window.
-class EditorAtOpening : public regtest::FeedStuffEnv {
+class EditorAtOpening : public FeedWindows {
 protected:
     void SetUp() override
     {
-        FeedStuffEnv::SetUp();
-        herd->g().IdPnr = 202612;
-        InstallRegisters();
-        shell::InstallDataErrorHandler();
+        FeedWindows::SetUp();
         barley = add({u"010-0001"_s});
         protein = add({u"012-0005"_s});
         mixture = addMixture(barley, u"010-0001-001"_s);
         ASSERT_NE(mixture, 0);
-        // the program's own boxes, none expected
-        boxes.emplace();
-    }
-    void TearDown() override
-    {
-        boxes.reset();
-        destroyFrame();
-        platform::ds::SetDataErrorHandler(nullptr);
-        shell::ClearWindowRegistry();
-        FeedStuffEnv::TearDown();
-    }
-
-    // The main window shown by the window manager at `place`, active.
-    void showFrame(QRect place)
-    {
-        shell::TMainForm &f = frame();
-        f.setGeometry(place);
-        f.show();
-        ASSERT_TRUE(WaitShown(&f));
-        ASSERT_TRUE(WaitActive(&f));
     }
 
     // The list window the editor is opened from, with the feed `formatted` current.
@@ -88,21 +59,6 @@ protected:
     static platform::ds::ClientDataSet &rowsOf(TNorForData &data, bool mixtures)
     {
         return mixtures ? data.cdsFeedMixtures : data.cdsHerdFeedStuffs;
-    }
-
-    // Where a list window shows a feed's name (or the cell `right` columns beyond it), once
-    // the window is shown as the main window's active child; no viewport when it is not.
-    testsupport::CellSpot cellOf(registers::TFeedStuffTableForm &list, platform::ds::ClientDataSet &rows, qint64 id,
-                                 int right = 0)
-    {
-        if (!WaitUntil([&] { return list.Grid()->isVisible() && frame().ActiveChild() == &list; }))
-            return {};
-        platform::ds::DataGrid &grid = *list.Grid();
-        for (int row = 0; row < rows.BufferRowCount(); ++row)
-            if (rows.BufferValue(row, rows.FieldByName(u"FeedStuffID"_s)).toLongLong() == id)
-                return testsupport::CellShownAt(
-                    grid, grid.Model()->index(row, grid.Model()->ColumnOfField(u"Name"_s) + right));
-        return {};
     }
 
     // The editor opened as the user opens it, on `id` (barley or the mixture).
@@ -129,7 +85,6 @@ protected:
     }
 
     qint64 barley = 0, protein = 0, mixture = 0;
-    std::optional<ModalScript> boxes;
 };
 
 class EditorOpened : public EditorAtOpening, public ::testing::WithParamInterface<Opening> {};
@@ -186,12 +141,7 @@ INSTANTIATE_TEST_SUITE_P(Ways, EditorOpened,
                          ::testing::Values(Opening::TableDoubleClick, Opening::ToolBarDetails,
                                            Opening::MixtureDoubleClick),
                          [](const ::testing::TestParamInfo<Opening> &info) {
-                             switch (info.param) {
-                             case Opening::TableDoubleClick: return std::string("TableDoubleClick");
-                             case Opening::ToolBarDetails: return std::string("ToolBarDetails");
-                             case Opening::MixtureDoubleClick: return std::string("MixtureDoubleClick");
-                             }
-                             return std::string("Unknown");
+                             return std::string(kOpenings[int(info.param)].test);
                          });
 
 TEST_F(EditorAtOpening, OverAMainWindowAtTheScreensCornerItIsKeptWholeOnTheScreen)

@@ -3,16 +3,10 @@
 // particle size's dialog answered OK), which takes Korn out of the list and leaves
 // the list on Komplett kraftfoder, then "77" Tab in "Opt pris": the editor still
 // shows Korn everywhere, and the 77 is Korn's price, not Komplett's.
-#include "DesktopSession.h"
+#include "FeedWindows.h"
 
-#include "tests/registers/FeedStuffEnv.h"
-#include "tests/support/GridCells.h"
-
-#include "app/shell/ChildWindow.h"
-#include "app/shell/MainWindow.h"
 #include "registers/HerdFeedStuffEditForm.h"
 #include "registers/HerdFeedStuffForm.h"
-#include "registers/Install.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -21,35 +15,21 @@
 #include <QLineEdit>
 #include <QSqlQuery>
 
-#include <optional>
-
 namespace {
 
 using namespace Qt::Literals::StringLiterals;
 using namespace desktop;
 using registers::HerdFeedStuffEditForm;
 
-class HerdTableFilter : public regtest::FeedStuffEnv {
+class HerdTableFilter : public FeedWindows {
 protected:
     void SetUp() override
     {
-        FeedStuffEnv::SetUp();
-        herd->g().IdPnr = 202612;
-        InstallRegisters();
-        shell::InstallDataErrorHandler();
+        FeedWindows::SetUp();
         korn = add({u"008-0015"_s});
         komplett = add({u"013-0001"_s});
         // the particle size's dialog is the program's own, under the window manager
         shell::SetDialogExecutor(nullptr);
-        boxes.emplace();
-    }
-    void TearDown() override
-    {
-        boxes.reset();
-        destroyFrame();
-        platform::ds::SetDataErrorHandler(nullptr);
-        shell::ClearWindowRegistry();
-        FeedStuffEnv::TearDown();
     }
     QVariant stored(qint64 feed, const QString &sql)
     {
@@ -65,16 +45,12 @@ protected:
     QVariant processing(qint64 feed) { return stored(feed, u"SELECT ProcessingID FROM HerdFeedStuff WHERE FeedStuffID = ?"_s); }
 
     qint64 korn = 0, komplett = 0;
-    std::optional<ModalScript> boxes;
 };
 
 TEST_F(HerdTableFilter, AValueTypedAfterTheFeedLeftTheListIsStoredOnTheFeedTheEditorShows)
 {
     shell::TMainForm &f = frame();
-    f.setGeometry(QRect(0, 0, 1366, 740));
-    f.show();
-    ASSERT_TRUE(WaitShown(&f));
-    ASSERT_TRUE(WaitActive(&f));
+    showFrame(QRect(0, 0, 1366, 740));
     f.RegHerdFeedItemClick();
     auto *table = qobject_cast<registers::THerdFeedStuffForm *>(f.FindChild(shell::wnd::HerdFeed));
     ASSERT_TRUE(table);
@@ -87,13 +63,8 @@ TEST_F(HerdTableFilter, AValueTypedAfterTheFeedLeftTheListIsStoredOnTheFeedTheEd
     ASSERT_EQ(rows.RecordCount(), 2);
 
     // the editor opened on Korn by a double-click on its name
-    platform::ds::DataGrid &grid = *table->Grid();
-    QModelIndex kornCell;
-    for (int row = 0; row < rows.BufferRowCount(); ++row)
-        if (rows.BufferValue(row, rows.FieldByName(u"FeedStuffID"_s)).toLongLong() == korn)
-            kornCell = grid.Model()->index(row, grid.Model()->ColumnOfField(u"Name"_s));
-    ASSERT_TRUE(kornCell.isValid());
-    const testsupport::CellSpot spot = testsupport::CellShownAt(grid, kornCell);
+    const testsupport::CellSpot spot = cellOf(*table, rows, korn);
+    ASSERT_TRUE(spot.viewport);
     DoubleClick(spot.viewport, spot.center);
     ASSERT_TRUE(WaitUntil([] { return HerdFeedStuffEditForm && HerdFeedStuffEditForm->isVisible(); }));
     const QPointer<registers::THerdFeedStuffEditForm> editor = HerdFeedStuffEditForm.data();
